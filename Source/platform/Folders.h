@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace platform
+{
+/** The operating system's shared data folders. Tests point them at folders of their own. */
+struct Folders
+{
+    /** The user's roaming application-data folder; may not exist yet. */
+    static juce::File getRoamingAppData();
+
+    /** The folder shared by all users of the machine; may not exist yet. */
+    static juce::File getAllUsersData();
+
+    /** While alive, the folders answer the given locations instead of the system's. */
+    class ScopedOverride
+    {
+    public:
+        ScopedOverride (const juce::File& roamingAppData, const juce::File& allUsersData);
+        ~ScopedOverride();
+
+        ScopedOverride (const ScopedOverride&) = delete;
+        ScopedOverride& operator= (const ScopedOverride&) = delete;
+
+    private:
+        juce::File previousRoaming, previousAllUsers;
+    };
+};
+} // namespace platform

@@ -1,0 +1,72 @@
+#include "Launcher.h"
+
+#include <mutex>
+
+namespace platform::Launcher
+{
+namespace
+{
+std::mutex& overrideLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+StartProcess& overrideStarter()
+{
+    static StartProcess starter;
+    return starter;
+}
+
+bool start (const juce::StringArray& arguments)
+{
+    StartProcess starter;
+    {
+        const std::scoped_lock guard (overrideLock());
+        starter = overrideStarter();
+    }
+    if (starter)
+        return starter (arguments);
+
+    juce::ChildProcess process;
+    return process.start (arguments, 0);
+}
+} // namespace
+
+bool isOpenableLink (const juce::String& url)
+{
+    if (url.containsAnyOf (" \t\r\n"))
+        return false;
+
+    const auto scheme = url.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+    const auto rest = url.fromFirstOccurrenceOf (":", false, false);
+    return (scheme == "http" || scheme == "https") && rest.startsWith ("//") && rest.length() > 2;
+}
+
+bool revealInFileManager (const juce::File& file)
+{
+    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+    if (! folder.isDirectory())
+        return false;
+    return start ({ "xdg-open", folder.getFullPathName() });
+}
+
+bool openLink (const juce::String& url)
+{
+    if (! isOpenableLink (url))
+        return false;
+    return start ({ "xdg-open", url });
+}
+
+ScopedOverride::ScopedOverride (StartProcess replacement)
+{
+    const std::scoped_lock guard (overrideLock());
+    previous = std::exchange (overrideStarter(), std::move (replacement));
+}
+
+ScopedOverride::~ScopedOverride()
+{
+    const std::scoped_lock guard (overrideLock());
+    overrideStarter() = std::move (previous);
+}
+} // namespace platform::Launcher

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quarn_test
+{
+/** Runs the message loop for about the given time, so that timers and async calls fire. */
+void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time runs out; returns the condition. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
+/** Lays the component out at the given size and renders it into an image. */
+juce::Image renderComponent (juce::Component& component, int width, int height);
+
+/** A fresh folder under the temporary directory, deleted with this object. */
+class TemporaryFolder
+{
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+
+    const juce::File& get() const noexcept { return folder; }
+    juce::File getChildFile (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+
+private:
+    juce::File folder;
+};
+} // namespace quarn_test
