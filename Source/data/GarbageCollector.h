@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace data
+{
+/** Deferred deletion for objects the audio thread holds references to: the collector keeps
+    one reference to each, and its thread deletes those that nobody else still holds, so
+    that the audio thread only ever drops references and never runs a destructor. */
+class GarbageCollector : private juce::Thread
+{
+public:
+    class CollectedObject : public juce::ReferenceCountedObject
+    {
+    public:
+        explicit CollectedObject (juce::String objectName) : name (std::move (objectName)) {}
+        ~CollectedObject() override = default;
+
+        const juce::String& getName() const noexcept { return name; }
+
+    private:
+        juce::String name;
+    };
+
+    using Ptr = juce::ReferenceCountedObjectPtr<CollectedObject>;
+
+    static constexpr int periodMilliseconds = 500;
+
+    explicit GarbageCollector (const juce::String& threadName = "GarbageCollector");
+    ~GarbageCollector() override;
+
+    /** Takes a reference to a new object. Locks, so never call it on the audio thread. */
+    void add (Ptr object);
+
+    /** One pass: deletes every object only the collector still references. */
+    void collect();
+
+    int getNumObjects() const;
+    int getNumAllocated() const;
+
+private:
+    void run() override;
+
+    std::vector<Ptr> objects;
+    juce::CriticalSection lock;
+};
+} // namespace data

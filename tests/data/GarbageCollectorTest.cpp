@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "audio/ReferenceCountedBuffer.h"
+#include "data/GarbageCollector.h"
+
+#include <atomic>
+
+namespace
+{
+struct Tracked : data::GarbageCollector::CollectedObject
+{
+    explicit Tracked (std::atomic<int>& deletionsToCount)
+        : data::GarbageCollector::CollectedObject ("tracked"), deletions (deletionsToCount) {}
+    ~Tracked() override { ++deletions; }
+    std::atomic<int>& deletions;
+};
+} // namespace
+
+// The collector's own thread sleeps 500 ms between passes; the tests drive passes with
+// collect() and only rely on the thread for the destructor.
+TEST (GarbageCollector, DeletesOnlyWhatNobodyElseHolds)
+{
+    std::atomic<int> deletions { 0 };
+    data::GarbageCollector collector;
+
+    juce::ReferenceCountedObjectPtr<Tracked> heldByVoice (new Tracked (deletions));
+    collector.add (heldByVoice.get());
+    collector.add (new Tracked (deletions));
+
+    EXPECT_EQ (deletions.load(), 0) << "released objects wait for the next pass";
+    collector.collect();
+    EXPECT_EQ (deletions.load(), 1);
+    EXPECT_EQ (collector.getNumObjects(), 1);
+
+    collector.collect();
+    EXPECT_EQ (deletions.load(), 1) << "still referenced by a voice";
+
+    heldByVoice = nullptr;
+    EXPECT_EQ (deletions.load(), 1) << "dropping a reference never deletes while the collector holds one";
+    collector.collect();
+    EXPECT_EQ (deletions.load(), 2);
+}
+
+TEST (GarbageCollector, DestructionReleasesWithoutDeletingObjectsStillInUse)
+{
+    std::atomic<int> deletions { 0 };
+    juce::ReferenceCountedObjectPtr<Tracked> survivor (new Tracked (deletions));
+    {
+        data::GarbageCollector collector;
+        collector.add (survivor.get());
+        collector.add (new Tracked (deletions));
+    }
+    EXPECT_EQ (deletions.load(), 1);
+    EXPECT_EQ (survivor->getReferenceCount(), 1);
+}
+
+TEST (GarbageCollector, ShrinksAfterAPassRemovesMostEntries)
+{
+    data::GarbageCollector collector;
+    audio::ReferenceCountedBuffer::Ptr kept (new audio::ReferenceCountedBuffer ("kept", 2, 16, 48000.0));
+    collector.add (kept.get());
+    for (int i = 0; i < 63; ++i)
+        collector.add (new audio::ReferenceCountedBuffer ("dropped", 2, 16, 48000.0));
+    ASSERT_GE (collector.getNumAllocated(), 64);
+
+    collector.collect();
+    EXPECT_EQ (collector.getNumObjects(), 1);
+    EXPECT_EQ (collector.getNumAllocated(), 1);
+    EXPECT_EQ (kept->getName(), "kept");
+    EXPECT_EQ (kept->getAudio().getNumChannels(), 2);
+    EXPECT_EQ (kept->getSampleRate(), 48000.0);
+}
