@@ -175,7 +175,7 @@ void SampleBufferLoader::load (std::unique_ptr<JobHandle>& handle,
         handle = std::make_unique<JobHandle> (job, requestId);
         job->addCallback (requestId, std::move (progressCallback), completionCallback);
 
-        if (job->isNotified())
+        if (job->isNotified() && completionCallback != nullptr)
         {
             const auto buffer = job->getBuffer();
             completionCallback (buffer != nullptr, buffer);
