@@ -71,11 +71,9 @@ public:
         bool isFinished() const noexcept { return finished; }
         bool isCancelled() const noexcept { return cancelled; }
         bool isNotified() const noexcept { return notified; }
-        bool hasProgressChanged() const noexcept { return progressChanged; }
 
         /** Asks a queued or running load to stop; the load function sees it. */
         void requestExit();
-        bool wasAskedToExit() const noexcept { return exitRequested; }
 
         /** Whether a new request can still be answered by this job: false once it was
             cancelled, or asked to exit before it finished. */
@@ -83,7 +81,6 @@ public:
 
         /** Only after isFinished() was seen. */
         BufferPtr getBuffer() const { return buffer; }
-        double getSampleRate() const noexcept { return sampleRate; }
 
     private:
         using Callbacks = std::pair<ProgressCallback, CompletionCallback>;

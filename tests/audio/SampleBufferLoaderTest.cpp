@@ -141,6 +141,7 @@ TEST_F (LoaderFixture, RequestsForOneKeyShareOneJobAndOneBuffer)
     EXPECT_EQ (first.completions[0].second, second.completions[0].second);
     EXPECT_EQ (first.completions[0].second->getSampleRate(), 48000.0);
     EXPECT_EQ (source.starts.load(), 2) << "one decode per key";
+    EXPECT_EQ (first.progress, std::vector<float> { 0.5f }) << "progress is reported only when it changed";
 }
 
 TEST_F (LoaderFixture, RequestForANotifiedKeyIsAnsweredInsideLoad)
