@@ -1,0 +1,26 @@
+#pragma once
+
+#include "audio/ReferenceCountedBuffer.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <memory>
+
+namespace audio
+{
+/** Decodes at most the first 10 seconds of a file into the stereo buffer an engine sample
+    plays: converted to the target rate, faded out when cut at 10 s, and normalised to peak
+    with at most double gain. Runs on the loader's pool threads, polling shouldExit between
+    steps. Every failure (also cancellation) gives an empty reference. */
+ReferenceCountedBuffer::Ptr readAudioFile (const juce::File& file,
+                                           const juce::String& name,
+                                           double targetSampleRate,
+                                           const std::function<bool()>& shouldExit);
+
+/** The same from a stream, which is owned from here on. */
+ReferenceCountedBuffer::Ptr readAudioStream (std::unique_ptr<juce::InputStream> stream,
+                                             const juce::String& name,
+                                             double targetSampleRate,
+                                             const std::function<bool()>& shouldExit);
+} // namespace audio

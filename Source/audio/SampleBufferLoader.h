@@ -1,0 +1,147 @@
+#pragma once
+
+#include "audio/ReferenceCountedBuffer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace audio
+{
+/** Decodes sample audio on a pool of background threads and shares the result between
+    everybody who asks for the same key. Results are delivered by timerCallback, on the thread
+    that drives the loader (the message thread, or the user of a clone).
+
+    A requester holds a JobHandle while it wants the audio; while any handle on a key lives,
+    further requests for it are answered with the same buffer. */
+class SampleBufferLoader : private juce::Timer
+{
+public:
+    using BufferPtr = ReferenceCountedBuffer::Ptr;
+    using LoadFunction = std::function<BufferPtr (double sampleRate,
+                                                  std::function<bool()> shouldExit,
+                                                  std::function<void (float)> reportProgress)>;
+    using ProgressCallback = std::function<void (float)>;
+    using CompletionCallback = std::function<void (bool success, BufferPtr buffer)>;
+
+    static constexpr int numThreads = 6;
+    static constexpr int timerIntervalMilliseconds = 33;
+    static constexpr int shutdownTimeoutMilliseconds = 10000;
+
+    class LoaderJob;
+
+    /** One request. Destroying it withdraws the request: a request whose load has not
+        finished is told (false, no buffer) at once. */
+    class JobHandle
+    {
+    public:
+        JobHandle (std::weak_ptr<LoaderJob> job, juce::uint64 requestId);
+        ~JobHandle();
+
+        juce::uint64 getRequestId() const noexcept { return requestId; }
+
+    private:
+        juce::uint64 requestId;
+        std::weak_ptr<LoaderJob> job;
+
+        JUCE_DECLARE_NON_COPYABLE (JobHandle)
+    };
+
+    class LoaderJob : public juce::ThreadPoolJob
+    {
+    public:
+        LoaderJob (const juce::String& key, double sampleRate, LoadFunction loadFunction);
+
+        /** A finished entry restored from elsewhere; never runs. */
+        LoaderJob (double sampleRate, BufferPtr buffer);
+
+        JobStatus runJob() override;
+
+        void addCallback (juce::uint64 requestId, ProgressCallback progress, CompletionCallback completion);
+        void removeCallback (juce::uint64 requestId);
+        void notifyProgress();
+        void notifyCompletion();
+
+        bool hasRequests() const noexcept { return ! callbacks.empty(); }
+        bool isFinished() const noexcept { return finished; }
+        bool isCancelled() const noexcept { return cancelled; }
+        bool isNotified() const noexcept { return notified; }
+
+        /** Asks a queued or running load to stop; the load function sees it. */
+        void requestExit();
+
+        /** Whether a new request can still be answered by this job: false once it was
+            cancelled, or asked to exit before it finished. */
+        bool canServeNewRequests() const noexcept;
+
+        /** Only after isFinished() was seen. */
+        BufferPtr getBuffer() const { return buffer; }
+
+    private:
+        using Callbacks = std::pair<ProgressCallback, CompletionCallback>;
+
+        bool isStillRequested (juce::uint64 requestId) const { return callbacks.find (requestId) != callbacks.end(); }
+
+        BufferPtr buffer;
+        const double sampleRate;
+        LoadFunction loadFunction;
+        std::unordered_map<juce::uint64, Callbacks> callbacks;
+        bool notified = false;
+        bool exitRequested = false;
+        std::atomic<bool> finished { false };
+        std::atomic<bool> cancelled { false };
+        std::atomic<float> progress { 0.0f };
+        std::atomic<bool> progressChanged { true };
+    };
+
+    explicit SampleBufferLoader (bool startTimer);
+    ~SampleBufferLoader() override;
+
+    /** Requests the audio of a key. The caller's handle is replaced by the new request's
+        handle (withdrawing its previous request). Dropped without any report while the
+        sample rate is unknown. The completion callback is required. */
+    void load (std::unique_ptr<JobHandle>& handle,
+               const juce::String& key,
+               LoadFunction loadFunction,
+               ProgressCallback progressCallback,
+               CompletionCallback completionCallback);
+
+    bool hasJob (juce::int64 keyHash) const;
+
+    /** Any thread: the controller manager sets it when the engine is prepared. */
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+    void setSampleRate (double newSampleRate) noexcept;
+
+    /** One delivery pass: progress, completions, and dropping entries nobody requests. */
+    void timerCallback() override;
+
+    /** A loader without timer holding the same buffers (waits for running loads first). */
+    std::unique_ptr<SampleBufferLoader> clone();
+
+    /** The key hash: h = h * 101 + code point over the key text, wrapping at 64 bits. */
+    static juce::int64 hashKey (const juce::String& key) noexcept;
+
+    static juce::uint64 createRequestId();
+
+private:
+    using JobPtr = std::shared_ptr<LoaderJob>;
+
+    /** One job's share of a timer pass; true when nothing holds it any more. */
+    bool updateJob (const JobPtr& job);
+    void addPreloadedEntry (juce::int64 keyHash, double entrySampleRate, BufferPtr buffer);
+    void replaceEntry (juce::int64 keyHash, JobPtr job);
+
+    std::atomic<double> sampleRate { -1.0 };
+    std::unordered_map<juce::int64, JobPtr> jobs;
+    // Replaced entries whose job the pool still holds; kept alive until the pool lets go.
+    std::vector<JobPtr> retiredJobs;
+    std::unique_ptr<juce::ThreadPool> pool;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleBufferLoader)
+};
+} // namespace audio
