@@ -1,0 +1,158 @@
+#include "UndoManager.h"
+
+namespace data
+{
+UndoManager::UndoManager() = default;
+
+UndoManager::~UndoManager() = default;
+
+bool UndoManager::beginTransaction (const juce::String& name, bool allowMerge)
+{
+    if (! recordingEnabled || openIndex != -1 || isUndoingOrRedoing())
+        return false;
+
+    auto transaction = std::make_unique<Transaction> (name, allowMerge);
+    dropRedoHistory();
+    transactions.push_back (std::move (transaction));
+    ++position;
+    openIndex = position;
+    notifyChange();
+    return true;
+}
+
+void UndoManager::endTransaction()
+{
+    if (openIndex == -1 || ! recordingEnabled)
+        return;
+
+    closeOpenTransaction();
+}
+
+void UndoManager::closeOpenTransaction()
+{
+    const auto index = openIndex;
+    openIndex = -1;
+
+    if (transactions[static_cast<size_t> (index)]->isEmpty())
+    {
+        transactions.erase (transactions.begin() + index);
+        position = std::min (position, getNumTransactions() - 1);
+        notifyChange();
+    }
+}
+
+void UndoManager::perform (std::unique_ptr<UndoAction> action)
+{
+    if (! recordingEnabled || isUndoingOrRedoing() || transactions.empty())
+        return;
+
+    if (position >= 0)
+        transactions[static_cast<size_t> (position)]->addAction (std::move (action));
+
+    if (dropRedoHistory())
+        notifyChange();
+}
+
+bool UndoManager::dropRedoHistory()
+{
+    const auto numToKeep = static_cast<size_t> (position + 1);
+    if (transactions.size() <= numToKeep)
+        return false;
+
+    while (transactions.size() > numToKeep)
+        transactions.pop_back();
+
+    return true;
+}
+
+void UndoManager::undo()
+{
+    if (isUndoingOrRedoing())
+        return;
+
+    if (openIndex != -1)
+        closeOpenTransaction();
+
+    if (position < 0)
+        return;
+
+    undoing = true;
+    transactions[static_cast<size_t> (position)]->undo (getSenderTag());
+    --position;
+    notifyChange();
+    undoing = false;
+}
+
+void UndoManager::redo()
+{
+    if (isUndoingOrRedoing())
+        return;
+
+    if (openIndex != -1)
+        closeOpenTransaction();
+
+    if (position >= getNumTransactions() - 1)
+        return;
+
+    redoing = true;
+    transactions[static_cast<size_t> (position + 1)]->redo (getSenderTag());
+    ++position;
+    notifyChange();
+    redoing = false;
+}
+
+const juce::String* UndoManager::getUndoDescription() const noexcept
+{
+    return position >= 0 ? &transactions[static_cast<size_t> (position)]->getName() : nullptr;
+}
+
+const juce::String* UndoManager::getRedoDescription() const noexcept
+{
+    return canRedo() ? &transactions[static_cast<size_t> (position + 1)]->getName() : nullptr;
+}
+
+void UndoManager::addOnChange (CallbackHandles& handles, std::function<void()> callback)
+{
+    if (callback)
+        changes.addToHandleList (handles, std::move (callback), nullptr);
+}
+
+const Transaction* UndoManager::getTransaction (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, getNumTransactions()) ? transactions[static_cast<size_t> (index)].get() : nullptr;
+}
+
+void UndoManager::notifyChange()
+{
+    changes.call (getSenderTag());
+}
+
+ScopedTransaction::ScopedTransaction (UndoManager* manager, const juce::String& name)
+    : undoManager (manager)
+{
+    if (undoManager != nullptr)
+        undoManager->beginTransaction (name, false);
+}
+
+ScopedTransaction::~ScopedTransaction()
+{
+    if (undoManager != nullptr)
+        undoManager->endTransaction();
+}
+
+ScopedUndoSuspend::ScopedUndoSuspend (UndoManager* manager)
+    : undoManager (manager)
+{
+    if (undoManager != nullptr && undoManager->isRecordingEnabled())
+    {
+        undoManager->setRecordingEnabled (false);
+        disabledRecording = true;
+    }
+}
+
+ScopedUndoSuspend::~ScopedUndoSuspend()
+{
+    if (disabledRecording)
+        undoManager->setRecordingEnabled (true);
+}
+} // namespace data

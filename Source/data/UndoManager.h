@@ -1,0 +1,108 @@
+#pragma once
+
+#include "CallbackList.h"
+#include "Transaction.h"
+
+namespace data
+{
+/** The model's undo history: a list of named transactions and the position of the last
+    applied one (-1 when none is). Message thread only.
+
+    The history is never changed while an undo or redo runs: reactions to an undo that
+    try to open a transaction or record an action are refused. Undo and redo first close
+    a transaction that is still open, so that the position always stays in range. */
+class UndoManager
+{
+public:
+    UndoManager();
+    virtual ~UndoManager();
+
+    UndoManager (const UndoManager&) = delete;
+    UndoManager& operator= (const UndoManager&) = delete;
+
+    /** Refused (false) while recording is disabled, a transaction is open, or an undo or
+        redo runs. Drops the redo history. */
+    bool beginTransaction (const juce::String& name, bool allowMerge);
+
+    /** Closes the open transaction; an empty one leaves the history. Does nothing while
+        recording is disabled, so the transaction then stays open. */
+    void endTransaction();
+
+    /** Files the action into the open transaction, or, when none is open, into the last
+        applied one. An action that cannot be filed (recording disabled, an undo or redo in
+        progress, nothing applied) is deleted. Any filed or unfiled change drops the redo
+        history, since what it would redo no longer follows from the current state. */
+    void perform (std::unique_ptr<UndoAction> action);
+
+    void undo();
+    void redo();
+
+    bool canUndo() const noexcept { return position >= 0; }
+    bool canRedo() const noexcept { return position < getNumTransactions() - 1; }
+
+    const juce::String* getUndoDescription() const noexcept;
+    const juce::String* getRedoDescription() const noexcept;
+
+    bool isUndoing() const noexcept { return undoing; }
+    bool isRedoing() const noexcept { return redoing; }
+    bool isUndoingOrRedoing() const noexcept { return undoing || redoing; }
+    bool isTransactionOpen() const noexcept { return openIndex != -1; }
+
+    void setRecordingEnabled (bool shouldRecord) noexcept { recordingEnabled = shouldRecord; }
+    bool isRecordingEnabled() const noexcept { return recordingEnabled; }
+
+    /** Subscribes to changes of the history or the position; an empty callback is ignored. */
+    void addOnChange (CallbackHandles& handles, std::function<void()> callback);
+
+    /** The sender of every undo and redo step and of the change notification. */
+    const void* getSenderTag() const noexcept { return &senderTag; }
+
+    int getNumTransactions() const noexcept { return static_cast<int> (transactions.size()); }
+    int getPosition() const noexcept { return position; }
+    const Transaction* getTransaction (int index) const noexcept;
+
+private:
+    void closeOpenTransaction();
+    bool dropRedoHistory();
+    void notifyChange();
+
+    std::vector<std::unique_ptr<Transaction>> transactions;
+    int position = -1;
+    int openIndex = -1;
+    const char senderTag = 0;
+    CallbackList<> changes;
+    bool undoing = false;
+    bool redoing = false;
+    bool recordingEnabled = true;
+};
+
+/** Opens a named transaction for the length of a scope. The end always closes whatever
+    transaction is open, even when this guard's own begin was refused. */
+class ScopedTransaction
+{
+public:
+    ScopedTransaction (UndoManager* manager, const juce::String& name);
+    ~ScopedTransaction();
+
+    ScopedTransaction (const ScopedTransaction&) = delete;
+    ScopedTransaction& operator= (const ScopedTransaction&) = delete;
+
+private:
+    UndoManager* undoManager;
+};
+
+/** Suspends undo recording for the length of a scope, unless it was already suspended. */
+class ScopedUndoSuspend
+{
+public:
+    explicit ScopedUndoSuspend (UndoManager* manager);
+    ~ScopedUndoSuspend();
+
+    ScopedUndoSuspend (const ScopedUndoSuspend&) = delete;
+    ScopedUndoSuspend& operator= (const ScopedUndoSuspend&) = delete;
+
+private:
+    UndoManager* undoManager;
+    bool disabledRecording = false;
+};
+} // namespace data
