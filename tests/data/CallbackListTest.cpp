@@ -229,3 +229,36 @@ TEST (CallbackList, HandlesMayOutliveTheirList)
     EXPECT_FALSE (handle->isSubscribed());
     handle.reset();
 }
+
+// A handle destroyed during a call frees its address at once; a handle created right after
+// may get the same address and must still unsubscribe its own entry later.
+TEST (CallbackList, ResubscribingDuringACallKeepsTheNewSubscription)
+{
+    data::CallbackList<int> list;
+    Recorder recorder;
+    std::unique_ptr<data::CallbackHandle> swapped = list.add (recorder.note ('o'), nullptr);
+
+    auto swapper = list.add ([&] (int round)
+                             {
+                                 if (round != 0)
+                                     return;
+                                 swapped.reset();
+                                 swapped = list.add (recorder.note ('n'), nullptr);
+                             },
+                             nullptr);
+    auto tail = list.add (recorder.note ('t'), nullptr);
+
+    list.call (0, &ownerA);
+    EXPECT_EQ (recorder.calls, "otn");
+    EXPECT_EQ (list.size(), 3);
+
+    recorder.calls.clear();
+    list.call (1, &ownerA);
+    EXPECT_EQ (recorder.calls, "tn");
+
+    swapped.reset();
+    recorder.calls.clear();
+    list.call (1, &ownerA);
+    EXPECT_EQ (recorder.calls, "t");
+    EXPECT_EQ (list.size(), 2);
+}
