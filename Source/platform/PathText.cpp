@@ -61,6 +61,13 @@ juce::File toFile (const juce::String& path, const juce::File& relativeTo)
     return file;
 }
 
+std::optional<juce::File> toAbsoluteFile (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return std::nullopt;
+    return juce::File (path);
+}
+
 std::optional<juce::File> resolveInside (const juce::File& folder, const juce::String& relativePath)
 {
     if (folder == juce::File() || relativePath.isEmpty()

@@ -24,6 +24,10 @@ juce::String getFileName (const juce::String& path);
     anything else relative to the given folder with either separator. */
 juce::File toFile (const juce::String& path, const juce::File& relativeTo);
 
+/** The file a stored absolute path names on this machine; nothing for relative paths and for
+    absolute paths of another system (a drive path on POSIX), which name no file here. */
+std::optional<juce::File> toAbsoluteFile (const juce::String& path);
+
 /** Joins a relative path from outside input below a folder, segment by segment.
     Refuses absolute paths, drive letters, ".." segments and anything that would not end up inside the folder. */
 std::optional<juce::File> resolveInside (const juce::File& folder, const juce::String& relativePath);
