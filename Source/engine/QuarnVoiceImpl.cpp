@@ -34,19 +34,6 @@ int toSamples (double value)
 }
 } // namespace
 
-// The framework marks its classic state-variable filter as superseded, but its coefficient
-// set (g, R2, h) is the one our filters are defined by.
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-
-QuarnVoiceImpl::StereoFilter::StereoFilter (juce::dsp::StateVariableFilter::StateVariableFilterType type)
-    : parameters (new FilterParameters()),
-      channels { Filter (parameters), Filter (parameters) }
-{
-    parameters->type = type;
-}
-
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
-
 void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, double sampleRate)
 {
     if (sampleRate <= 0.0)
@@ -54,35 +41,77 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
 
     // Held just below half the sample rate, where the tangent would run off to infinity.
     const auto fs = (float) sampleRate;
-    const auto g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
-    const auto r2 = 1.0f / q;
-    parameters->g = g;
-    parameters->R2 = r2;
-    parameters->h = 1.0f / (1.0f + r2 * g + g * g);
+    g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
+    r2 = 1.0f / q;
+    h = 1.0f / (1.0f + r2 * g + g * g);
 }
 
-void QuarnVoiceImpl::StereoFilter::process (const audio::AudioBufferRegion& region)
+namespace
 {
-    juce::dsp::AudioBlock<float> block (*region.buffer);
-    auto part = block.getSubBlock ((size_t) region.startSample, (size_t) region.numSamples);
+/** One step of the state-variable recurrence; returns {low, high}. */
+inline std::pair<float, float> filterStep (float x, float& s1, float& s2, float g, float r2, float h) noexcept
+{
+    const auto high = (x - s1 * r2 - s1 * g - s2) * h;
+    const auto band = high * g + s1;
+    s1 = high * g + band;
+    const auto low = band * g + s2;
+    s2 = band * g + low;
+    return { low, high };
+}
 
-    for (size_t channel = 0; channel < std::min ((size_t) 2, part.getNumChannels()); ++channel)
+/** Keeps a decaying state from sinking into denormals. */
+float flushTiny (float value) noexcept
+{
+    return std::abs (value) < 1.0e-15f ? 0.0f : value;
+}
+} // namespace
+
+void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
+{
+    auto& buffer = *region.buffer;
+    const auto stereo = buffer.getNumChannels() > 1;
+    float scratchRight = 0.0f;
+    auto* left = buffer.getWritePointer (0, region.startSample);
+    auto* right = stereo ? buffer.getWritePointer (1, region.startSample) : &scratchRight;
+    const auto rightStride = stereo ? 1 : 0;
+
+    const auto useLowPass = lowPassActive;
+    const auto useHighPass = highPassActive;
+    const auto lg = lowPass.g, lr2 = lowPass.r2, lh = lowPass.h;
+    const auto hg = highPass.g, hr2 = highPass.r2, hh = highPass.h;
+    auto lowL1 = lowPass.s1[0], lowL2 = lowPass.s2[0], lowR1 = lowPass.s1[1], lowR2 = lowPass.s2[1];
+    auto highL1 = highPass.s1[0], highL2 = highPass.s2[0], highR1 = highPass.s1[1], highR2 = highPass.s2[1];
+
+    // Both channels and both filters in one pass, so their recurrences run side by side.
+    for (int i = 0; i < region.numSamples; ++i)
     {
-        auto single = part.getSingleChannelBlock (channel);
-        channels[channel].process (juce::dsp::ProcessContextReplacing<float> (single));
-    }
-}
+        auto l = left[i];
+        auto r = right[i * rightStride];
 
-void QuarnVoiceImpl::StereoFilter::reset()
-{
-    for (auto& filter : channels)
-        filter.reset();
+        if (useLowPass)
+        {
+            l = filterStep (l, lowL1, lowL2, lg, lr2, lh).first;
+            r = filterStep (r, lowR1, lowR2, lg, lr2, lh).first;
+        }
+
+        if (useHighPass)
+        {
+            l = filterStep (l, highL1, highL2, hg, hr2, hh).second;
+            r = filterStep (r, highR1, highR2, hg, hr2, hh).second;
+        }
+
+        left[i] = l;
+        right[i * rightStride] = r;
+    }
+
+    lowPass.s1 = { flushTiny (lowL1), flushTiny (lowR1) };
+    lowPass.s2 = { flushTiny (lowL2), flushTiny (lowR2) };
+    highPass.s1 = { flushTiny (highL1), flushTiny (highR1) };
+    highPass.s2 = { flushTiny (highL2), flushTiny (highR2) };
 }
 
 QuarnVoiceImpl::QuarnVoiceImpl()
     : shapeTemplate (shapeDefaults),
-      lowPass (juce::dsp::StateVariableFilter::StateVariableFilterType::lowPass),
-      highPass (juce::dsp::StateVariableFilter::StateVariableFilterType::highPass),
       releaseTemplate (releaseDefaults),
       fadeTemplate (fadeDefaults)
 {
@@ -492,11 +521,8 @@ void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const Trans
     if (phaseFlipOn)
         phaseFlip.process (region, position);
 
-    if (lowPassActive)
-        lowPass.process (region);
-
-    if (highPassActive)
-        highPass.process (region);
+    if (lowPassActive || highPassActive)
+        applyFilters (region);
 
     if (shapeActive)
         shapeEnvelope.process (region, position);
@@ -521,17 +547,39 @@ void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const Trans
 
 int QuarnVoiceImpl::advanceReadPosition (int numSamples)
 {
+    if (outputEnded)
+        return 0;
+
     // Steps through the frames exactly as the resampler does; returns how many output
     // samples were rendered before the read position passed the end of the sample.
-    for (int i = 0; i < numSamples && ! outputEnded; ++i)
+    const auto step = [this] (int& frames, double& offset)
     {
-        subSampleOffset += resamplingRatio;
+        offset += resamplingRatio;
 
-        while (subSampleOffset >= 1.0)
+        while (offset >= 1.0)
         {
-            ++framesUsed;
-            subSampleOffset -= 1.0;
+            ++frames;
+            offset -= 1.0;
         }
+    };
+
+    auto frames = framesUsed;
+    auto offset = subSampleOffset;
+
+    for (int i = 0; i < numSamples; ++i)
+        step (frames, offset);
+
+    // The end is only searched for in the block where it falls.
+    if (! sample->isFinished (readStart + frames))
+    {
+        framesUsed = frames;
+        subSampleOffset = offset;
+        return numSamples;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        step (framesUsed, subSampleOffset);
 
         if (sample->isFinished (readStart + framesUsed))
         {
@@ -540,6 +588,6 @@ int QuarnVoiceImpl::advanceReadPosition (int numSamples)
         }
     }
 
-    return outputEnded ? 0 : numSamples;
+    return numSamples;
 }
 } // namespace engine

@@ -5,7 +5,7 @@
 #include "audio/Voice.h"
 #include "engine/VolumeEnvelope.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <array>
 
 namespace engine
 {
@@ -63,20 +63,19 @@ public:
     static double denormaliseFrequency (double normalised);
 
 private:
-    using Filter = juce::dsp::StateVariableFilter::Filter<float>;
-    using FilterParameters = juce::dsp::StateVariableFilter::Parameters<float>;
-
+    /** A stereo two-pole state-variable filter (topology-preserving transform): one set of
+        coefficients, one state per channel. The state lives in locals while a block runs,
+        so the recurrences stay in registers and the low- and high-pass overlap. */
     struct StereoFilter
     {
-        explicit StereoFilter (juce::dsp::StateVariableFilter::StateVariableFilterType type);
-
         void setCoefficients (float cutoff, float q, double sampleRate);
-        void process (const audio::AudioBufferRegion& region);
-        void reset();
+        void reset() { s1 = { 0.0f, 0.0f }; s2 = { 0.0f, 0.0f }; }
 
-        FilterParameters::Ptr parameters;
-        std::array<Filter, 2> channels;
+        float g = 0.0f, r2 = 1.0f, h = 1.0f;
+        std::array<float, 2> s1 { 0.0f, 0.0f }, s2 { 0.0f, 0.0f };
     };
+
+    void applyFilters (const audio::AudioBufferRegion& region);
 
     double nextRandom() { return random.nextDouble(); }
     double velocityAmount (double amount, double velocity) const;

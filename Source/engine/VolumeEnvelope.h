@@ -117,27 +117,69 @@ private:
         return (int) (found - points.begin());
     }
 
+    static float power (float base, float exponent) noexcept
+    {
+        // The curves in use are mostly whole exponents; those need no power function.
+        if (exponent == 1.0f)
+            return base;
+
+        if (exponent == 2.0f)
+            return base * base;
+
+        if (exponent == 3.0f)
+            return base * base * base;
+
+        return std::pow (base, exponent);
+    }
+
+    template <typename GainFunction>
+    static void applyGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m, GainFunction&& gainAt) noexcept
+    {
+        // Gains are worked out a chunk at a time, then applied to every channel at once.
+        constexpr int chunkSize = 64;
+        float gains[chunkSize];
+
+        for (int done = 0; done < count; done += chunkSize)
+        {
+            const auto size = std::min (chunkSize, count - done);
+
+            for (int j = 0; j < size; ++j)
+            {
+                const auto i = done + j;
+                gains[j] = gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h));
+            }
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start + done), gains, size);
+        }
+    }
+
     static void applySegment (juce::AudioBuffer<float>& buffer, int start, int count,
                               const EnvelopePoint& prev, const EnvelopePoint& next, float h, float m) noexcept
     {
         if (count <= 0)
             return;
 
-        const auto channels = buffer.getNumChannels();
-        float* data[2] = { channels > 0 ? buffer.getWritePointer (0, start) : nullptr,
-                           channels > 1 ? buffer.getWritePointer (1, start) : nullptr };
+        const auto from = prev.level;
+        const auto delta = next.level - prev.level;
+        const auto exponent = prev.curve;
 
-        for (int i = 0; i < count; ++i)
+        if (delta == 0.0f || (prev.curveType != EnvelopePoint::linear && prev.curveType != EnvelopePoint::power))
         {
-            const auto t = juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h);
-            const auto gain = levelBetween (prev, next, t);
-
-            for (auto* channel : data)
-                if (channel != nullptr)
-                    channel[i] *= gain;
-
-            for (int channel = 2; channel < channels; ++channel)
-                buffer.getWritePointer (channel, start)[i] *= gain;
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start), from, count);
+        }
+        else if (prev.curveType == EnvelopePoint::linear)
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + delta * t; });
+        }
+        else if (delta > 0.0f)
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + power (t, exponent) * delta; });
+        }
+        else
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + (1.0f - power (1.0f - t, exponent)) * delta; });
         }
     }
 
