@@ -170,7 +170,8 @@ void Sampler::noteOff (int number)
 
 void Sampler::process (const AudioBufferRegion& region, const TransportSnapshot* position)
 {
-    if (region.buffer == nullptr || region.numSamples <= 0 || scratch.getNumSamples() <= 0)
+    // Unprepared (or released) voices have no buffers to render with.
+    if (! isPrepared() || region.buffer == nullptr || region.numSamples <= 0 || scratch.getNumSamples() <= 0)
         return;
 
     // Blocks longer than prepared render in pieces the scratch buffer holds.

@@ -150,6 +150,35 @@ TEST_F (SamplerTest, TriggerStartsOneVoicePerSampleInRange)
     expectEveryVoiceInOneList();
 }
 
+TEST_F (SamplerTest, NothingRendersWhileUnprepared)
+{
+    addPad (0);
+    sampler.releaseResources();
+    EXPECT_EQ (sampler.getBlockSize(), -1);
+    EXPECT_EQ (sampler.getSampleRate(), -1.0);
+
+    sampler.trigger (0, 1.0);
+    juce::AudioBuffer<float> out (2, blockSize);
+    out.clear();
+    sampler.process ({ &out, 0, blockSize }, nullptr);
+    EXPECT_EQ (out.getMagnitude (0, blockSize), 0.0f);
+
+    sampler.prepareToPlay (blockSize, rate);
+    EXPECT_GT (renderBlocks (1).getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (SamplerTest, LongerBlocksThanPreparedRenderInPieces)
+{
+    addPad (0, 48000, 0.5f);
+    sampler.trigger (0, 1.0);
+    juce::AudioBuffer<float> out (2, blockSize * 5 + 7);
+    out.clear();
+    sampler.process ({ &out, 0, out.getNumSamples() }, nullptr);
+    const auto level = 0.5f * std::pow (10.0f, -0.375f) * std::cos (juce::MathConstants<float>::pi / 4.0f);
+    EXPECT_NEAR (out.getSample (0, 0), level, 1e-5f);
+    EXPECT_NEAR (out.getSample (1, out.getNumSamples() - 1), level, 1e-5f);
+}
+
 TEST_F (SamplerTest, OutOfRangeTriggersAreRefused)
 {
     EXPECT_FALSE (sampler.trigger (3, 1.0)); // no samples at all
