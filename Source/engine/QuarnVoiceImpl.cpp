@@ -32,22 +32,7 @@ int toSamples (double value)
 {
     return (int) std::min (2147483647.0, std::max (0.0, value));
 }
-} // namespace
 
-void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, double sampleRate)
-{
-    if (sampleRate <= 0.0)
-        return;
-
-    // Held just below half the sample rate, where the tangent would run off to infinity.
-    const auto fs = (float) sampleRate;
-    g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
-    r2 = 1.0f / q;
-    h = 1.0f / (1.0f + r2 * g + g * g);
-}
-
-namespace
-{
 /** One step of the state-variable recurrence; returns {low, high}. */
 inline std::pair<float, float> filterStep (float x, float& s1, float& s2, float g, float r2, float h) noexcept
 {
@@ -65,6 +50,18 @@ float flushTiny (float value) noexcept
     return std::abs (value) < 1.0e-15f ? 0.0f : value;
 }
 } // namespace
+
+void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, double sampleRate)
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    // Held just below half the sample rate, where the tangent would run off to infinity.
+    const auto fs = (float) sampleRate;
+    g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
+    r2 = 1.0f / q;
+    h = 1.0f / (1.0f + r2 * g + g * g);
+}
 
 void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
 {

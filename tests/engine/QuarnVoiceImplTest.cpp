@@ -396,3 +396,29 @@ TEST_F (QuarnVoiceImplTest, EveryStageRendersTheSameInOneBlockOrMany)
                     << "channel " << channel << " sample " << i << " blocks " << blocks[0];
     }
 }
+
+TEST_F (QuarnVoiceImplTest, FiltersPassAndStopTheRightBands)
+{
+    // DC through a 1 kHz high-pass dies away; through a 1 kHz low-pass it passes.
+    Note note;
+    note.length = 4800;
+    note.parameters = { { engine::QuarnSample::highPassCutoff, 1000.0 } };
+    auto out = render (note);
+    EXPECT_TRUE (voice.isHighPassActive());
+    EXPECT_LT (std::abs (out.audio.getSample (0, 4799)), 1e-4f);
+
+    note.parameters = { { engine::QuarnSample::lowPassCutoff, 1000.0 } };
+    out = render (note);
+    EXPECT_TRUE (voice.isLowPassActive());
+    EXPECT_NEAR (out.audio.getSample (0, 4799), headroom * centre, 1e-4f);
+
+    // The highest frequency through the low-pass is almost gone.
+    engine::QuarnSample::Ptr alternating = new engine::QuarnSample ("nyquist");
+    audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("nyquist", 2, 4800, rate);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 4800; ++i)
+            buffer->getAudio().setSample (channel, i, i % 2 == 0 ? 1.0f : -1.0f);
+    alternating->setBuffer (buffer);
+    out = renderNote (*alternating, voice, note);
+    EXPECT_LT (out.audio.getMagnitude (1, 2400, 2400), 1e-3f);
+}
