@@ -292,13 +292,15 @@ TEST_F (QuarnVoiceImplTest, SampleStartSkipsIntoTheSample)
 TEST_F (QuarnVoiceImplTest, StartDelayAcrossBlockBoundaries)
 {
     Note note;
-    note.parameters = { { engine::QuarnSample::velocityToTime, 2.5 } }; // 120 samples at full velocity
+    note.parameters = { { engine::QuarnSample::velocityToTime, 2.0834 } }; // 100 samples at full velocity
     note.length = 256;
     const auto out = render (note);
     const auto full = headroom * centre;
 
-    EXPECT_EQ (out.audio.getMagnitude (0, 0, 120), 0.0f);
-    EXPECT_NEAR (out.audio.getSample (0, 120), full, 1e-6f);
+    // 64-sample blocks: the first is silent, the second silent for 36 samples, then sound.
+    EXPECT_EQ (out.audio.getMagnitude (0, 0, 64), 0.0f);
+    EXPECT_EQ (out.audio.getMagnitude (0, 64, 36), 0.0f);
+    EXPECT_NEAR (out.audio.getSample (0, 100), full, 1e-6f);
     EXPECT_NEAR (out.audio.getSample (0, 255), full, 1e-6f);
 
     // A negative amount delays soft notes instead.
