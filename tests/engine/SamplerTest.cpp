@@ -531,8 +531,8 @@ TEST_F (SamplerTest, SameEventsInOneBlockOrManyGiveTheSameAudio)
     };
 
     const auto whole = renderWith ({ 6000 });
-    EXPECT_GT (whole.getMagnitude (0, 6000), 0.1f);
-    EXPECT_GT (whole.getMagnitude (2, 6000), 0.1f);
+    EXPECT_GT (whole.getMagnitude (0, 0, 6000), 0.1f);
+    EXPECT_GT (whole.getMagnitude (2, 0, 6000), 0.1f);
 
     for (const auto& blocks : { std::vector<int> { 64 }, std::vector<int> { 1, 511, 33 }, std::vector<int> { 512 } })
     {
