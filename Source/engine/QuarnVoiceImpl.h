@@ -1,0 +1,174 @@
+#pragma once
+
+#include "audio/PhaseFlip.h"
+#include "audio/SampleAudioSource.h"
+#include "audio/Voice.h"
+#include "engine/VolumeEnvelope.h"
+
+#include <array>
+
+namespace engine
+{
+/** The sound of one voice: reads an engine sample at a pitch-dependent speed, then applies
+    phase inversion, low- and high-pass filters, the shape, fade and release envelopes, level
+    and equal-power pan. Velocity and random modulation are drawn once per note. */
+class QuarnVoiceImpl : public audio::Voice::Impl,
+                       public audio::SampleBase::ParameterListener
+{
+public:
+    /** The resampler's buffers are sized for this ratio when prepared, so no pitch reached
+        while playing makes it grow; faster ratios are held at this one. */
+    static constexpr double maxResamplingRatio = 32.0;
+
+    /** -7.5 dB, so that many voices at full level leave room before the output clips. */
+    static constexpr float headroom = 0.42169650342f;
+
+    QuarnVoiceImpl();
+    ~QuarnVoiceImpl() override;
+
+    void prepareToPlay (int newBlockSize, double newSampleRate) override;
+    void releaseResources() override;
+    void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
+
+    void setSample (audio::SampleBase* sample) override;
+    void start (int note, double velocity) override;
+    void noteOff (int note) override;
+    void reset() override;
+    bool isFinished() const override;
+
+    void parameterChanged (int id, double value) override;
+
+    /** Replaces the per-voice random generator's seed, for repeatable renders. */
+    void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
+
+    // Read-outs of the per-note state.
+    float getVelocityLevel() const noexcept { return velocityLevel; }
+    float getLevel() const noexcept;
+    float getLeftGain() const noexcept { return leftGain; }
+    float getRightGain() const noexcept { return rightGain; }
+    double getResamplingRatio() const noexcept { return resamplingRatio; }
+    int getStartDelay() const noexcept { return startDelay; }
+    bool isShapeActive() const noexcept { return shapeActive; }
+    bool isFadeActive() const noexcept { return fadeActive; }
+    bool isReleaseActive() const noexcept { return releaseActive; }
+    bool isLowPassActive() const noexcept { return lowPassActive; }
+    bool isHighPassActive() const noexcept { return highPassActive; }
+    float getLowPassCutoff() const noexcept { return lowPassCutoff; }
+    float getHighPassCutoff() const noexcept { return highPassCutoff; }
+    const VolumeEnvelope<4>& getShapeEnvelope() const noexcept { return shapeEnvelope; }
+    const VolumeEnvelope<4>& getFadeEnvelope() const noexcept { return fadeEnvelope; }
+    const VolumeEnvelope<2>& getReleaseEnvelope() const noexcept { return releaseEnvelope; }
+
+    static double normaliseFrequency (double frequency);
+    static double denormaliseFrequency (double normalised);
+
+private:
+    /** A stereo two-pole state-variable filter (topology-preserving transform): one set of
+        coefficients, one state per channel. The state lives in locals while a block runs,
+        so the recurrences stay in registers and the low- and high-pass overlap. */
+    struct StereoFilter
+    {
+        void setCoefficients (float cutoff, float q, double sampleRate);
+        void reset() { s1 = { 0.0f, 0.0f }; s2 = { 0.0f, 0.0f }; }
+
+        float g = 0.0f, r2 = 1.0f, h = 1.0f;
+        std::array<float, 2> s1 { 0.0f, 0.0f }, s2 { 0.0f, 0.0f };
+    };
+
+    void applyFilters (const audio::AudioBufferRegion& region);
+
+    double nextRandom() { return random.nextDouble(); }
+    double velocityAmount (double amount, double velocity) const;
+    void setLowPass (float cutoff);
+    void setHighPass (float cutoff);
+    void updateFilterCoefficients();
+    void updatePitch();
+    void updatePan();
+    void updateShape();
+    void updateFadeEnvelope();
+    void updateReleaseEnvelope();
+    void render (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
+    int advanceReadPosition (int numSamples);
+
+    audio::SampleBase* sample = nullptr;
+    bool started = false;
+    juce::Random random;
+
+    float gain = 1.0f;
+    float velocityLevel = 1.0f;
+    bool muted = false;
+    bool fixedVelocity = false;
+    double randomVelocityAmount = 0.0;
+    double velocityToGain = 0.0;
+
+    double pan = 0.0;
+    double randomPanAmount = 0.0;
+    double randomPanOffset = 0.0;
+    bool randomPanMirror = false;
+    double velocityToPan = 0.0;
+    double velocityPanOffset = 0.0;
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
+
+    float shape = 0.0f;
+    bool shapeActive = false;
+    double randomShapeAmount = 0.0;
+    double randomShapeOffset = 0.0;
+    double velocityToShape = 0.0;
+    double velocityShapeOffset = 0.0;
+    VolumeEnvelope<4> shapeEnvelope;
+    VolumeEnvelope<4>::Points shapeTemplate;
+
+    float pitch = 0.0f;
+    float pitchFine = 0.0f;
+    double randomPitchAmount = 0.0;
+    double randomPitchOffset = 0.0;
+    double velocityToPitch = 0.0;
+    double velocityPitchOffset = 0.0;
+    bool velocityPitchSnap = true;
+    double resamplingRatio = 1.0;
+
+    audio::SampleAudioSource source;
+    juce::ResamplingAudioSource resampler { &source, false, 2 };
+
+    bool lowPassActive = false;
+    float lowPassCutoff = -1.0f;
+    bool highPassActive = false;
+    float highPassCutoff = -1.0f;
+    float resonance = 0.70710677f;
+    double randomFilterAmount = 0.0;
+    double velocityToFilter = 0.0;
+    StereoFilter lowPass;
+    StereoFilter highPass;
+
+    bool phaseFlipOn = false;
+    audio::PhaseFlip phaseFlip;
+
+    bool gateMode = false;
+    bool releaseActive = false;
+    double releaseTime = -1.0;
+    bool releaseDirty = true;
+    VolumeEnvelope<2> releaseEnvelope;
+    VolumeEnvelope<2>::Points releaseTemplate;
+
+    // Where the output reads the sample: the resampler reads a few frames ahead, so the
+    // voice ends by the frames its output has used, at the same sample whatever the blocks.
+    int readStart = 0;
+    int framesUsed = 0;
+    double subSampleOffset = 0.0;
+    bool outputEnded = false;
+
+    double randomTimeAmount = 0.0;
+    double velocityToTime = 0.0;
+    int startDelay = 0;
+
+    double sampleStart = -1.0;
+    double fadeInEnd = -1.0;
+    double fadeOutStart = -1.0;
+    double sampleEnd = -1.0;
+    bool fadeActive = false;
+    bool fadeDirty = true;
+    VolumeEnvelope<4> fadeEnvelope;
+    VolumeEnvelope<4>::Points fadeTemplate;
+};
+} // namespace engine

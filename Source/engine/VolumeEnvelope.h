@@ -1,0 +1,189 @@
+#pragma once
+
+#include "audio/AudioProcessorBase.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+namespace engine
+{
+/** One breakpoint of a volume envelope. */
+struct EnvelopePoint
+{
+    enum CurveType : std::int32_t
+    {
+        linear = 0,
+        power = 1
+    };
+
+    std::int32_t curveType = linear; // any other value holds the level until the next point
+    std::int32_t position = 0;       // samples from the start of the note
+    float level = 0.0f;
+    float curve = 1.0f;              // exponent of the power curve towards the next point
+};
+
+/** A breakpoint gain envelope of N points, applied sample by sample from a running position.
+    The owner sets the points (positions ascending, the first at 0) and rewinds it when a
+    note starts; rendering allocates nothing. */
+template <int N>
+class VolumeEnvelope : public audio::AudioProcessorBase
+{
+public:
+    using Points = std::array<EnvelopePoint, (size_t) N>;
+
+    void releaseResources() override {}
+
+    void setPoints (const Points& newPoints) noexcept { points = newPoints; }
+    const Points& getPoints() const noexcept { return points; }
+
+    void rewind() noexcept { position = 0; }
+    int getPosition() const noexcept { return position; }
+
+    static float levelBetween (const EnvelopePoint& prev, const EnvelopePoint& next, float t) noexcept
+    {
+        const auto delta = next.level - prev.level;
+
+        if (delta == 0.0f)
+            return prev.level;
+
+        switch (prev.curveType)
+        {
+            case EnvelopePoint::linear:
+                return prev.level + delta * t;
+            case EnvelopePoint::power:
+                return next.level > prev.level ? prev.level + std::pow (t, prev.curve) * delta
+                                               : prev.level + (1.0f - std::pow (1.0f - t, prev.curve)) * delta;
+            default:
+                return prev.level;
+        }
+    }
+
+    void process (const audio::AudioBufferRegion& region, const TransportSnapshot*) override
+    {
+        const auto s = region.startSample;
+        const auto n = region.numSamples;
+
+        if (region.buffer == nullptr || n <= 0)
+            return;
+
+        auto& buffer = *region.buffer;
+        const auto pos = position;
+        auto w = s;
+        auto segmentStart = pos;
+        auto next = firstPointAfter (pos);
+
+        // Before the first point (which owners keep at 0) the first point's level holds.
+        if (next == 0)
+            next = firstPointAfter (points[0].position);
+
+        while (next < N && w < s + n)
+        {
+            // The segment always starts at the last of any points sharing a position, so
+            // the curve does not depend on where a block boundary falls.
+            const auto& prev = points[(size_t) next - 1];
+            const auto& target = points[(size_t) next];
+            const auto span = (float) (target.position - prev.position);
+            const auto h = (float) (pos + (w - s) - prev.position) / span;
+
+            if (pos + n < target.position)
+            {
+                const auto k = s + n - w;
+                const auto m = (float) (pos + n - prev.position) / span - h;
+                applySegment (buffer, w, k, prev, target, h, m);
+                w = s + n;
+                break;
+            }
+
+            const auto k = target.position - segmentStart;
+            applySegment (buffer, w, k, prev, target, h, 1.0f - h);
+            w += k;
+            segmentStart = target.position;
+            next = firstPointAfter (target.position);
+        }
+
+        if (w < s + n)
+            buffer.applyGain (w, s + n - w, points[(size_t) N - 1].level);
+
+        position += n;
+    }
+
+private:
+    int firstPointAfter (int samplePosition) const noexcept
+    {
+        const auto found = std::upper_bound (points.begin(), points.end(), samplePosition,
+                                             [] (int value, const EnvelopePoint& point) { return value < point.position; });
+        return (int) (found - points.begin());
+    }
+
+    static float power (float base, float exponent) noexcept
+    {
+        // The curves in use are mostly whole exponents; those need no power function.
+        if (exponent == 1.0f)
+            return base;
+
+        if (exponent == 2.0f)
+            return base * base;
+
+        if (exponent == 3.0f)
+            return base * base * base;
+
+        return std::pow (base, exponent);
+    }
+
+    template <typename GainFunction>
+    static void applyGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m, GainFunction&& gainAt) noexcept
+    {
+        // Gains are worked out a chunk at a time, then applied to every channel at once.
+        constexpr int chunkSize = 64;
+        float gains[chunkSize];
+
+        for (int done = 0; done < count; done += chunkSize)
+        {
+            const auto size = std::min (chunkSize, count - done);
+
+            for (int j = 0; j < size; ++j)
+            {
+                const auto i = done + j;
+                gains[j] = gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h));
+            }
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start + done), gains, size);
+        }
+    }
+
+    static void applySegment (juce::AudioBuffer<float>& buffer, int start, int count,
+                              const EnvelopePoint& prev, const EnvelopePoint& next, float h, float m) noexcept
+    {
+        if (count <= 0)
+            return;
+
+        const auto from = prev.level;
+        const auto delta = next.level - prev.level;
+        const auto exponent = prev.curve;
+
+        if (delta == 0.0f || (prev.curveType != EnvelopePoint::linear && prev.curveType != EnvelopePoint::power))
+        {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start), from, count);
+        }
+        else if (prev.curveType == EnvelopePoint::linear)
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + delta * t; });
+        }
+        else if (delta > 0.0f)
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + power (t, exponent) * delta; });
+        }
+        else
+        {
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + (1.0f - power (1.0f - t, exponent)) * delta; });
+        }
+    }
+
+    Points points {};
+    int position = 0;
+};
+} // namespace engine
