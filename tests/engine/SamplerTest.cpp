@@ -4,66 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-// A test-only allocation counter: every global allocation and release made on a thread while
-// it has counting switched on is counted, so audio-thread code can be checked for none.
-namespace
-{
-std::atomic<long> allocationCount { 0 };
-thread_local bool countingAllocations = false;
-
-void* countedAllocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-
-    if (auto* memory = std::malloc (size == 0 ? 1 : size))
-        return memory;
-
-    throw std::bad_alloc();
-}
-
-void countedFree (void* memory) noexcept
-{
-    if (countingAllocations && memory != nullptr)
-        ++allocationCount;
-
-    std::free (memory);
-}
-
-class AllocationCounter
-{
-public:
-    AllocationCounter()
-    {
-        allocationCount = 0;
-        countingAllocations = true;
-    }
-
-    ~AllocationCounter() { countingAllocations = false; }
-
-    long stop()
-    {
-        countingAllocations = false;
-        return allocationCount.load();
-    }
-};
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocate (size); }
-void* operator new[] (std::size_t size) { return countedAllocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* memory) noexcept { countedFree (memory); }
-void operator delete[] (void* memory) noexcept { countedFree (memory); }
-void operator delete (void* memory, std::size_t) noexcept { countedFree (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { countedFree (memory); }
-void operator delete (void* memory, const std::nothrow_t&) noexcept { countedFree (memory); }
-void operator delete[] (void* memory, const std::nothrow_t&) noexcept { countedFree (memory); }
 
 namespace
 {
@@ -415,7 +362,7 @@ TEST_F (SamplerTest, SampleListKeepsItsCapacity)
     for (int pad = 0; pad < audio::Sampler::maxSamples + 1; ++pad)
         many.push_back (makeSample (pad, 16));
 
-    AllocationCounter counter;
+    quarn_test::ScopedAllocationCount counter;
     for (int pad = 0; pad < audio::Sampler::maxSamples; ++pad)
         ASSERT_TRUE (sampler.addSample (many[(size_t) pad]));
     EXPECT_FALSE (sampler.addSample (many.back()));
@@ -457,7 +404,7 @@ TEST_F (SamplerTest, AudioThreadWorkAllocatesNothing)
     }
 
     juce::AudioBuffer<float> out (32, blockSize);
-    AllocationCounter counter;
+    quarn_test::ScopedAllocationCount counter;
 
     for (int round = 0; round < 3; ++round)
     {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
+
 #include "engine/SequenceData.h"
 
 #include <cmath>
@@ -10,69 +12,6 @@
 #include <optional>
 #include <vector>
 
-//==============================================================================
-// A test-only allocation counter: the global operators count, on the calling thread only,
-// while a ScopedAllocationCount is alive.
-namespace
-{
-thread_local bool countingAllocations = false;
-thread_local long numAllocationCalls = 0;
-
-void* allocate (std::size_t size) noexcept
-{
-    if (countingAllocations)
-        ++numAllocationCalls;
-
-    return std::malloc (size == 0 ? 1 : size);
-}
-
-void release (void* pointer) noexcept
-{
-    if (pointer != nullptr && countingAllocations)
-        ++numAllocationCalls;
-
-    std::free (pointer);
-}
-
-struct ScopedAllocationCount
-{
-    ScopedAllocationCount()
-    {
-        numAllocationCalls = 0;
-        countingAllocations = true;
-    }
-
-    ~ScopedAllocationCount() { countingAllocations = false; }
-
-    long stop()
-    {
-        countingAllocations = false;
-        return numAllocationCalls;
-    }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (auto* pointer = allocate (size))
-        return pointer;
-
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
-void operator delete (void* pointer) noexcept { release (pointer); }
-void operator delete[] (void* pointer) noexcept { release (pointer); }
-void operator delete (void* pointer, std::size_t) noexcept { release (pointer); }
-void operator delete[] (void* pointer, std::size_t) noexcept { release (pointer); }
-
-//==============================================================================
 namespace
 {
 using Channel = engine::SequenceData::SequenceChannel;
@@ -634,9 +573,10 @@ TEST (SequenceData, DropsInsertsBeyondItsPoolAndLongMessages)
 TEST (SequenceData, NeitherEmittingNorEditingAllocates)
 {
     {
-        ScopedAllocationCount counting;
-        auto* probe = new int (1);
-        delete probe;
+        quarn_test::ScopedAllocationCount counting;
+        // Direct operator calls, unlike new-expressions, may not be optimised away.
+        auto* probe = ::operator new (16);
+        ::operator delete (probe);
         ASSERT_EQ (counting.stop(), 2) << "the counter must see allocations";
     }
 
@@ -646,7 +586,7 @@ TEST (SequenceData, NeitherEmittingNorEditingAllocates)
 
     long calls = 0;
     {
-        ScopedAllocationCount counting;
+        quarn_test::ScopedAllocationCount counting;
 
         for (int step = 0; step < 600; ++step)
         {

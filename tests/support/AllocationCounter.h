@@ -1,0 +1,20 @@
+#pragma once
+
+namespace quarn_test
+{
+/** Counts the global allocations and releases the calling thread makes while it is alive,
+    so that audio-thread code can be checked for none. Every test program links the
+    counting operators. */
+class ScopedAllocationCount
+{
+public:
+    ScopedAllocationCount();
+    ~ScopedAllocationCount();
+
+    ScopedAllocationCount (const ScopedAllocationCount&) = delete;
+    ScopedAllocationCount& operator= (const ScopedAllocationCount&) = delete;
+
+    /** Stops counting and returns the number of allocations and releases seen. */
+    long stop();
+};
+} // namespace quarn_test
