@@ -1,5 +1,7 @@
 #include "SampleBufferLoader.h"
 
+#include "audio/SampleCache.h"
+
 namespace audio
 {
 //==============================================================================
@@ -276,6 +278,68 @@ std::unique_ptr<SampleBufferLoader> SampleBufferLoader::clone()
         copy->addPreloadedEntry (keyHash, rate, job->isFinished() ? job->getBuffer() : nullptr);
 
     return copy;
+}
+
+juce::ValueTree SampleBufferLoader::writeCache()
+{
+    // Deliver what has finished since the last pass; what is still loading is not waited for.
+    if (pool->getNumJobs() > 0)
+        timerCallback();
+
+    juce::ValueTree cache (SampleCache::cacheType);
+    cache.setProperty (SampleCache::versionProperty, SampleCache::currentVersion, nullptr);
+
+    for (const auto& [keyHash, job] : jobs)
+    {
+        // A cancelled load may have returned a partial buffer; its requesters were told it failed.
+        if (! job->isFinished() || job->isCancelled())
+            continue;
+
+        const auto buffer = job->getBuffer();
+
+        if (buffer == nullptr)
+            continue;
+
+        const auto name = job->getJobName().fromFirstOccurrenceOf ("LoaderJob_", false, false);
+        const auto entry = SampleCache::createEntry (keyHash, name, *buffer);
+
+        if (entry.isValid())
+            cache.appendChild (entry, nullptr);
+    }
+
+    return cache;
+}
+
+juce::String SampleBufferLoader::readCache (const juce::ValueTree& cache)
+{
+    if (! cache.hasType (SampleCache::cacheType))
+        return "Invalid data";
+
+    const int version = cache.getProperty (SampleCache::versionProperty, -1);
+
+    if (version != SampleCache::currentVersion)
+        return "Invalid data version: " + juce::String (version);
+
+    for (int index = 0; index < cache.getNumChildren(); ++index)
+    {
+        const auto child = cache.getChild (index);
+
+        if (! child.hasType (SampleCache::sampleType))
+            continue;
+
+        // An incomplete entry ends the reading; the entries before it stay restored.
+        if (! SampleCache::hasAllProperties (child))
+            break;
+
+        juce::String reason;
+
+        if (const auto entry = SampleCache::readEntry (child, reason))
+            addPreloadedEntry (entry->keyHash, entry->buffer->getSampleRate(), entry->buffer);
+        else
+            juce::Logger::writeToLog ("Sample cache: entry " + juce::String (index) + " skipped, " + reason);
+    }
+
+    return {};
 }
 
 void SampleBufferLoader::addPreloadedEntry (juce::int64 keyHash, double entrySampleRate, BufferPtr buffer)

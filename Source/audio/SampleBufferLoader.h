@@ -2,6 +2,7 @@
 
 #include "audio/ReferenceCountedBuffer.h"
 
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -122,6 +123,16 @@ public:
 
     /** A loader without timer holding the same buffers (waits for running loads first). */
     std::unique_ptr<SampleBufferLoader> clone();
+
+    /** The loaded buffers as a "SampleCache" tree for the host project. Loads that are still
+        queued or running are left out rather than waited for: a host's save must not hang on
+        a slow file or download. */
+    juce::ValueTree writeCache();
+
+    /** Restores entries from a "SampleCache" tree as finished entries, so that requests for
+        their keys are answered at once. Returns an error text, empty when the tree was
+        accepted; entries that fail their checks are skipped with a log message. */
+    juce::String readCache (const juce::ValueTree& cache);
 
     /** The key hash: h = h * 101 + code point over the key text, wrapping at 64 bits. */
     static juce::int64 hashKey (const juce::String& key) noexcept;
