@@ -1,5 +1,7 @@
 #include "DataID.h"
 
+#include "DataGroupFactory.h"
+
 namespace data
 {
 DataIDBase::~DataIDBase()
@@ -17,6 +19,7 @@ void DataIDBase::registerID (DataIDRegistry& newRegistry)
 }
 
 DataIDRegistry::DataIDRegistry()
+    : factory (std::make_unique<DataGroupFactory>())
 {
     table.reserve (reservedEntries);
 }

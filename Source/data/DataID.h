@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace data
 {
 class DataIDRegistry;
+class DataGroupFactory;
 
 /** Base of every value and group of the live model tree: a small id handed out by
     the instance's registry, so that undo steps can refer to objects that may be gone. */
@@ -37,7 +39,8 @@ private:
     std::uint64_t generation = 0;
 };
 
-/** One per plug-in instance: hands out ids and maps them back to objects. Message thread only. */
+/** One per plug-in instance: hands out ids and maps them back to objects, and owns the
+    factory that rebuilds the instance's group trees from stored data. Message thread only. */
 class DataIDRegistry
 {
 public:
@@ -70,6 +73,8 @@ public:
     std::size_t getTableSize() const noexcept { return table.size(); }
     const std::vector<std::uint64_t>& getFreeIds() const noexcept { return freeIds; }
 
+    DataGroupFactory& getFactory() noexcept { return *factory; }
+
 private:
     friend class DataIDBase;
 
@@ -80,5 +85,6 @@ private:
     std::vector<DataIDBase*> table;
     std::vector<std::uint64_t> freeIds;
     std::uint64_t generationCounter = 0;
+    std::unique_ptr<DataGroupFactory> factory;
 };
 } // namespace data
