@@ -272,7 +272,7 @@ TEST (ControllerManager, FlushesNeverCompeteWithTheAudioDrain)
 
         for (int round = 0; round < 300; ++round)
         {
-            for (int i = 0; i < 16; ++i, ++pushed)
+            for (int i = 0; i < 512; ++i, ++pushed)
                 queue.push (&target, &Target::hit);
 
             if (round % 2 == 0)
