@@ -260,6 +260,19 @@ TEST (ControllerManager, FlushAllQueuesDestroysEveryPendingCallUnrun)
     EXPECT_EQ (target.runs.load(), 0);
 }
 
+TEST (ControllerManager, DestructionDestroysPendingCallsUnrun)
+{
+    Target target;
+    auto token = std::make_shared<int> (0);
+    {
+        data::ControllerManager manager (thisThread(), false);
+        manager.getMessageToAudioQueue().push (&target, &Target::keep, token);
+        manager.getAudioToMessageQueue().push (&target, &Target::keep, token);
+    }
+    EXPECT_EQ (token.use_count(), 1);
+    EXPECT_EQ (target.runs.load(), 0);
+}
+
 TEST (ControllerManager, FlushesNeverCompeteWithTheAudioDrain)
 {
     ManagerSetup s;

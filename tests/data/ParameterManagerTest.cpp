@@ -346,3 +346,10 @@ TEST (ParameterManager, SeveralHostChangesBeforeABlockDeliverTheLatest)
     EXPECT_EQ (engine, (std::vector<double> { 24.0 }));
     EXPECT_DOUBLE_EQ (static_cast<double> (live.pads[0]->pitch.getValue()), 24.0);
 }
+
+TEST (ParameterManager, PathKeyIsTheTextHashWithMultiplier101)
+{
+    EXPECT_EQ (data::ParameterManager::hashPath ("ab"), 97u * 101u + 98u);
+    EXPECT_EQ (data::ParameterManager::hashPath (""), 0u);
+    EXPECT_NE (data::ParameterManager::hashPath ("Sample[1].gain"), data::ParameterManager::hashPath ("Sample[2].gain"));
+}
