@@ -1,0 +1,117 @@
+#pragma once
+
+#include "CallbackList.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace data
+{
+class DataGroup;
+class DataValue;
+class UndoManager;
+
+/** Exposes model values as host-automatable parameters and keeps both sides in step.
+
+    A change made in the plug-in reaches the host with its gesture. A host change is
+    recorded with atomics on whatever thread the host uses; the audio engine picks it up in
+    processPendingCallbacks at the start of the next block, the model on the message thread
+    from a timer that runs for the manager's whole life, so that a host thread never has to
+    start one. Host changes never enter the undo history. */
+class ParameterManager : public juce::AudioProcessorParameter::Listener,
+                         private juce::Timer
+{
+public:
+    using EngineCallback = std::function<void (double)>;
+
+    /** How often the message thread looks for host changes. */
+    static constexpr int hostPollIntervalMilliseconds = 10;
+
+    ParameterManager (juce::AudioProcessor& processor, const juce::String& stateTypeName);
+    ~ParameterManager() override;
+
+    /** Creates one parameter per pad 0..15 and per value of the template flagged as host
+        parameter, in the template's order. Called once. */
+    void createParameterLayout (const juce::String& pathPrefix, const DataGroup& templateGroup);
+
+    /** Binds the parameter of the path to the value; a path without parameter is ignored. */
+    void bindDataValue (const juce::String& path, DataValue& value, EngineCallback engineCallback);
+
+    /** True when the path has a parameter, whose binding is then removed. */
+    bool unbindDataValue (const juce::String& path);
+
+    /** Undo recording is suspended on it while host changes are written. */
+    void setUndoManager (UndoManager* manager) noexcept { undoManager = manager; }
+
+    /** The sender of host changes written into the model. */
+    void setSender (const void* tag) noexcept { sender = tag; }
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    /** Message thread: writes the latest host change of every bound parameter into the model. */
+    void applyPendingHostChanges();
+
+    /** Audio thread, at the start of each block: hands the latest host change of every
+        parameter to its engine callback. */
+    void processPendingCallbacks();
+
+    juce::AudioProcessorValueTreeState& getState() noexcept { return *state; }
+    const juce::String& getStateTypeName() const noexcept { return stateTypeName; }
+    int getNumParameters() const noexcept { return static_cast<int> (parameters.size()); }
+    juce::RangedAudioParameter* getParameter (int index) const noexcept;
+    juce::RangedAudioParameter* findParameter (const juce::String& path) const;
+    DataValue* getBoundValue (int index) const noexcept;
+
+    /** The key of a value path: h = h * 101 + code point, wrapping at 64 bits. */
+    static std::uint64_t hashPath (const juce::String& path) noexcept;
+
+    static constexpr int numPads = 16;
+
+private:
+    struct PendingChange
+    {
+        std::atomic<float> value { 0.0f };
+        std::atomic<bool> changed { false };
+    };
+
+    struct Binding
+    {
+        DataValue* value = nullptr;
+        std::unique_ptr<CallbackHandle> valueHandle;
+        std::unique_ptr<CallbackHandle> gestureHandle;
+    };
+
+    void timerCallback() override;
+    void addParameter (const juce::String& path, const juce::String& id, const juce::String& name, const DataValue& value);
+    int findIndex (const juce::String& path) const;
+    void sendToHost (int index, const DataValue& value, const juce::var& newValue);
+    void writeHostChange (int index, float normalised);
+
+    const juce::Thread::ThreadID messageThread;
+    const juce::String stateTypeName;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> state;
+    std::vector<std::unique_ptr<PendingChange>> hostValues;
+    std::vector<std::unique_ptr<PendingChange>> engineValues;
+    std::atomic<bool> anyHostChanged { false };
+    std::atomic<bool> anyEngineChanged { false };
+    std::vector<juce::RangedAudioParameter*> parameters;
+    std::vector<juce::NormalisableRange<float>> ranges;
+    std::vector<Binding> bindings;
+    std::unordered_map<std::uint64_t, int> parameterByPath;
+    bool applying = false;
+    juce::SpinLock engineLock;
+    std::vector<EngineCallback> engineCallbacks;
+    UndoManager* undoManager = nullptr;
+    const char ownerTag = 0;
+    const void* sender = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterManager)
+};
+} // namespace data
