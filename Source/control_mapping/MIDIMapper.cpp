@@ -61,7 +61,7 @@ void MIDIMapper::registerMessageThreadCommand (const juce::String& name, int kin
 
     // Map nodes keep their address, so the queued call can name the command directly.
     auto& command = position->second;
-    command.valueHandler = [this, &command] (float value) { queue.postCommandValue (*this, command, value); };
+    command.valueHandler = [this, &command] (float value) { queue.postCommandValue (*this, &command, value); };
 }
 
 bool MIDIMapper::hasCommand (const juce::String& name) const
@@ -181,12 +181,12 @@ void MIDIMapper::onMidiLearnMessage (juce::MidiMessage message)
     }
 }
 
-void MIDIMapper::onCommandValue (const Command& command, float value)
+void MIDIMapper::onCommandValue (const Command* command, float value)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (command.messageThreadAction != nullptr)
-        command.messageThreadAction (value);
+    if (command != nullptr && command->messageThreadAction != nullptr)
+        command->messageThreadAction (value);
 }
 
 void MIDIMapper::processMidi (juce::MidiBuffer& buffer)

@@ -50,11 +50,12 @@ public:
         /** Queue mapper.onMidiLearnMessage (message). */
         virtual void postMidiLearnMessage (MIDIMapper& mapper, const juce::MidiMessage& message) = 0;
 
-        /** Queue mapper.onCommandValue (command, value). */
-        virtual void postCommandValue (MIDIMapper& mapper, const Command& command, float value) = 0;
+        /** Queue mapper.onCommandValue (command, value); the command lives as long as the mapper. */
+        virtual void postCommandValue (MIDIMapper& mapper, const Command* command, float value) = 0;
     };
 
-    /** Owned by whoever keeps a learned mapping alive; destroying it removes the mapping. */
+    /** Owned by whoever keeps a learned mapping alive; destroying it removes the mapping.
+        Handles must not outlive their mapper. */
     class MappingHandle
     {
     public:
@@ -118,7 +119,7 @@ public:
     void onMidiLearnMessage (juce::MidiMessage message);
 
     /** Message thread: a queued value of a command registered with registerMessageThreadCommand. */
-    void onCommandValue (const Command& command, float value);
+    void onCommandValue (const Command* command, float value);
 
     /** Audio thread, once per block: mapped messages are removed and drive their commands,
         everything else passes on in order. While learning the whole block is swallowed. */

@@ -19,9 +19,9 @@ struct RecordingQueue : MIDIMapper::MessageThreadQueue
         pending.push_back ([&mapper, message] { mapper.onMidiLearnMessage (message); });
     }
 
-    void postCommandValue (MIDIMapper& mapper, const MIDIMapper::Command& command, float value) override
+    void postCommandValue (MIDIMapper& mapper, const MIDIMapper::Command* command, float value) override
     {
-        pending.push_back ([&mapper, &command, value] { mapper.onCommandValue (command, value); });
+        pending.push_back ([&mapper, command, value] { mapper.onCommandValue (command, value); });
     }
 
     void drain()

@@ -1,0 +1,491 @@
+#include "PackFile.h"
+
+#include "PackFileSettings.h"
+#include "platform/PathText.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace model
+{
+namespace
+{
+constexpr int extractBufferSize = 16384;
+
+juce::String textOfBytes (const void* data, size_t numBytes)
+{
+    // Unscrambled names of plain entries need not be valid UTF-8; this reads them without complaint.
+    const auto* start = static_cast<const char*> (data);
+    return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
+}
+
+template <size_t maskSize>
+void combine (juce::MemoryBlock& bytes, const std::array<uint8_t, maskSize>& mask, const juce::MemoryBlock& fileKey)
+{
+    auto* data = static_cast<uint8_t*> (bytes.getData());
+    const auto* key = static_cast<const uint8_t*> (fileKey.getData());
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        data[i] = (uint8_t) (data[i] ^ mask[i % maskSize] ^ key[i % fileKey.getSize()]);
+}
+} // namespace
+
+//==============================================================================
+/** The key/value store under a pack file: one SQLite connection and one table. A write
+    opens a transaction that stays pending until committed or rolled back; closing commits
+    it. Failures leave SQLite's message in the error log. */
+class PackFile::Store
+{
+public:
+    enum class Fetch
+    {
+        found,
+        notFound,
+        failed
+    };
+
+    static std::unique_ptr<Store> open (const juce::File& file, bool create)
+    {
+        sqlite3* connection = nullptr;
+        const auto flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        const auto opened = sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr);
+        std::unique_ptr<Store> store (new Store (connection));
+
+        if (opened != SQLITE_OK)
+            return nullptr;
+
+        if (create && sqlite3_exec (connection, "CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID",
+                                    nullptr, nullptr, nullptr) != SQLITE_OK)
+            return nullptr;
+
+        return store;
+    }
+
+    ~Store()
+    {
+        if (connection == nullptr)
+            return;
+
+        if (! sqlite3_get_autocommit (connection) && ! execute ("COMMIT"))
+            execute ("ROLLBACK");
+
+        sqlite3_close_v2 (connection);
+    }
+
+    Fetch fetch (const juce::MemoryBlock& key, juce::MemoryBlock& value)
+    {
+        errorLog.clear();
+        Statement select (*this, "SELECT value FROM pack_entries WHERE key = ?1");
+        if (! select.prepared() || ! bindKey (select, key))
+            return Fetch::failed;
+
+        switch (sqlite3_step (select.statement))
+        {
+            case SQLITE_ROW:
+            {
+                const auto size = (size_t) sqlite3_column_bytes (select.statement, 0);
+                value.setSize (size);
+                if (size > 0)
+                    std::memcpy (value.getData(), sqlite3_column_blob (select.statement, 0), size);
+                return Fetch::found;
+            }
+            case SQLITE_DONE:
+                return Fetch::notFound;
+            default:
+                recordFailure();
+                return Fetch::failed;
+        }
+    }
+
+    bool store (const juce::MemoryBlock& key, const void* data, size_t numBytes)
+    {
+        errorLog.clear();
+        if (sqlite3_get_autocommit (connection) && ! execute ("BEGIN"))
+            return false;
+
+        Statement insert (*this, "INSERT OR REPLACE INTO pack_entries (key, value) VALUES (?1, ?2)");
+        if (! insert.prepared() || ! bindKey (insert, key))
+            return false;
+
+        // A non-null pointer keeps an empty value an empty blob rather than NULL.
+        if (sqlite3_bind_blob64 (insert.statement, 2, numBytes > 0 ? data : "", numBytes, SQLITE_STATIC) != SQLITE_OK
+            || sqlite3_step (insert.statement) != SQLITE_DONE)
+        {
+            recordFailure();
+            return false;
+        }
+
+        return true;
+    }
+
+    bool commit()
+    {
+        errorLog.clear();
+        return sqlite3_get_autocommit (connection) || execute ("COMMIT");
+    }
+
+    void rollback()
+    {
+        if (! sqlite3_get_autocommit (connection))
+            execute ("ROLLBACK");
+    }
+
+    /** Calls the visitor with every stored key in the table's order; false when reading fails. */
+    bool forEachKey (const std::function<void (const void*, size_t)>& visit)
+    {
+        errorLog.clear();
+        Statement select (*this, "SELECT key FROM pack_entries");
+        if (! select.prepared())
+            return false;
+
+        for (;;)
+        {
+            const auto stepped = sqlite3_step (select.statement);
+            if (stepped == SQLITE_DONE)
+                return true;
+
+            if (stepped != SQLITE_ROW)
+            {
+                recordFailure();
+                return false;
+            }
+
+            const auto size = (size_t) sqlite3_column_bytes (select.statement, 0);
+            visit (sqlite3_column_blob (select.statement, 0), size);
+        }
+    }
+
+    juce::String getErrorText() const
+    {
+        return errorLog.isNotEmpty() ? errorLog : juce::String ("Unknown error");
+    }
+
+private:
+    struct Statement
+    {
+        Statement (Store& owner, const char* sql)
+        {
+            if (sqlite3_prepare_v2 (owner.connection, sql, -1, &statement, nullptr) != SQLITE_OK)
+                owner.recordFailure();
+        }
+
+        ~Statement() { sqlite3_finalize (statement); }
+
+        bool prepared() const noexcept { return statement != nullptr; }
+
+        sqlite3_stmt* statement = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (Statement)
+    };
+
+    explicit Store (sqlite3* openedConnection) : connection (openedConnection) {}
+
+    bool bindKey (Statement& statement, const juce::MemoryBlock& key)
+    {
+        if (sqlite3_bind_blob64 (statement.statement, 1, key.getSize() > 0 ? key.getData() : "", key.getSize(), SQLITE_STATIC) == SQLITE_OK)
+            return true;
+
+        recordFailure();
+        return false;
+    }
+
+    bool execute (const char* sql)
+    {
+        if (sqlite3_exec (connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+
+        recordFailure();
+        return false;
+    }
+
+    void recordFailure() { errorLog = juce::String::fromUTF8 (sqlite3_errmsg (connection)); }
+
+    sqlite3* connection = nullptr;
+    juce::String errorLog;
+
+    JUCE_DECLARE_NON_COPYABLE (Store)
+};
+
+//==============================================================================
+PackFile::PackFile (const juce::File& filePath, std::unique_ptr<Store> openedStore)
+    : path (filePath), store (std::move (openedStore))
+{
+}
+
+PackFile::~PackFile() = default;
+
+juce::Result PackFile::create (const juce::File& path, const juce::String& dataType, std::unique_ptr<PackFile>& pack)
+{
+    pack.reset();
+
+    if (path.existsAsFile())
+        return juce::Result::fail ("Pack file already exists");
+
+    auto store = Store::open (path, true);
+    if (store == nullptr)
+        return juce::Result::fail ("Could not create pack file");
+
+    std::unique_ptr<PackFile> created (new PackFile (path, std::move (store)));
+
+    if (const auto stored = created->setData ("data_type", dataType.toRawUTF8(), dataType.getNumBytesAsUTF8() + 1, false); stored.failed())
+        return stored;
+
+    const auto versionBytes = juce::ByteOrder::swapIfBigEndian ((uint32_t) PackFileSettings::formatVersion);
+    if (const auto stored = created->setData ("version", &versionBytes, sizeof (versionBytes), false); stored.failed())
+        return stored;
+
+    juce::Random random;
+    juce::MemoryBlock fileKey ((size_t) PackFileSettings::fileKeyLength);
+    for (size_t i = 0; i < fileKey.getSize(); ++i)
+        fileKey[i] = (char) random.nextInt (PackFileSettings::fileKeyByteLimit);
+
+    // Left pending: the next write commits it, or closing the file does.
+    if (! created->store->store (fileKeyEntryName(), fileKey.getData(), fileKey.getSize()))
+        return juce::Result::fail (created->store->getErrorText());
+
+    created->fileKey = std::move (fileKey);
+    created->version = PackFileSettings::formatVersion;
+    created->dataType = dataType;
+    pack = std::move (created);
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& pack)
+{
+    pack.reset();
+
+    auto store = Store::open (path, false);
+    if (store == nullptr)
+        return juce::Result::fail ("Could not open pack file");
+
+    std::unique_ptr<PackFile> opened (new PackFile (path, std::move (store)));
+
+    if (opened->getInt ("version", opened->version).failed())
+        return juce::Result::fail ("Invalid version : " + opened->getLastError());
+
+    if (opened->version > PackFileSettings::formatVersion)
+        return juce::Result::fail ("PackFile was saved with a NEWER version of the app.  You will have to upgrade the app to open this.");
+
+    if (opened->getString ("data_type", opened->dataType).failed())
+        return juce::Result::fail ("Invalid data type : " + opened->getLastError());
+
+    // Without its own key the file was written unscrambled and stays so.
+    juce::MemoryBlock fileKey;
+    switch (opened->store->fetch (fileKeyEntryName(), fileKey))
+    {
+        case Store::Fetch::found:
+            opened->fileKey = std::move (fileKey);
+            break;
+        case Store::Fetch::notFound:
+            break;
+        case Store::Fetch::failed:
+            return juce::Result::fail (opened->store->getErrorText());
+    }
+
+    pack = std::move (opened);
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::getData (const juce::String& key, juce::MemoryBlock& data, bool unscramble)
+{
+    if (store == nullptr)
+        return juce::Result::fail ("No database open");
+
+    if (key.isEmpty())
+        return juce::Result::fail ("No key");
+
+    if (store->fetch (scrambleKey (key), data) != Store::Fetch::found)
+        return juce::Result::fail (store->getErrorText());
+
+    if (unscramble)
+        scrambleValue (data);
+
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::getString (const juce::String& key, juce::String& text)
+{
+    juce::MemoryBlock data;
+    if (const auto fetched = getData (key, data, true); fetched.failed())
+        return fetched;
+
+    const auto* bytes = static_cast<const char*> (data.getData());
+    text = textOfBytes (bytes, data.isEmpty() ? 0 : strnlen (bytes, data.getSize()));
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::getInt (const juce::String& key, int& value)
+{
+    juce::MemoryBlock data;
+    if (const auto fetched = getData (key, data, true); fetched.failed())
+        return fetched;
+
+    if (data.getSize() != sizeof (int32_t))
+        return juce::Result::fail (key + " is not an int");
+
+    value = (int32_t) juce::ByteOrder::littleEndianInt (data.getData());
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::setData (const juce::String& key, const void* data, size_t numBytes, bool scramble)
+{
+    if (store == nullptr)
+        return juce::Result::fail ("No database open");
+
+    if (key.isEmpty())
+        return juce::Result::fail ("No key");
+
+    if (! scramble || fileKey.isEmpty() || numBytes == 0)
+        return storeAndCommit (scrambleKey (key), data, numBytes);
+
+    juce::MemoryBlock scrambled (data, numBytes);
+    scrambleValue (scrambled);
+    return storeAndCommit (scrambleKey (key), scrambled.getData(), scrambled.getSize());
+}
+
+juce::Result PackFile::setData (const juce::String& key, const juce::MemoryBlock& data)
+{
+    return setData (key, data.getData(), data.getSize(), true);
+}
+
+juce::Result PackFile::setInt (const juce::String& key, int value)
+{
+    const auto bytes = juce::ByteOrder::swapIfBigEndian ((uint32_t) value);
+    return setData (key, &bytes, sizeof (bytes), true);
+}
+
+juce::Result PackFile::setString (const juce::String& key, const juce::String& text)
+{
+    return setData (key, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, true);
+}
+
+juce::Result PackFile::setDataFromFile (const juce::String& key, const juce::File& source)
+{
+    if (store == nullptr)
+        return juce::Result::fail ("No database open");
+
+    if (key.isEmpty())
+        return juce::Result::fail ("No key");
+
+    if (source == juce::File() || ! source.existsAsFile())
+        return juce::Result::fail ("File does not exist");
+
+    // Sample audio goes in straight from the mapping, never scrambled; an empty file maps to nothing.
+    const juce::MemoryMappedFile mapped (source, juce::MemoryMappedFile::readOnly);
+    if (mapped.getData() == nullptr && source.getSize() > 0)
+        return juce::Result::fail (getLastError());
+
+    return storeAndCommit (scrambleKey (key), mapped.getData(), mapped.getSize());
+}
+
+juce::Result PackFile::copyDataTo (const juce::String& key, PackFile& target, const juce::String& targetKey, bool scrambled)
+{
+    juce::MemoryBlock data;
+    if (getData (key, data, scrambled).failed())
+        return juce::Result::fail ("Could not find data to copy");
+
+    return target.setData (targetKey, data.getData(), data.getSize(), scrambled);
+}
+
+juce::Result PackFile::extractToFile (const juce::String& key, const juce::File& target)
+{
+    if (target.existsAsFile())
+        target.deleteFile();
+
+    juce::MemoryBlock data;
+    if (getData (key, data, false).failed())
+        return juce::Result::fail ("Could not read from pack file");
+
+    if (target.create().failed())
+        return juce::Result::fail ("Could not create output file: " + target.getFullPathName());
+
+    juce::FileOutputStream stream (target, extractBufferSize);
+    const auto written = stream.openedOk() && stream.write (data.getData(), data.getSize());
+    stream.flush();
+
+    if (! written || stream.getStatus().failed())
+        return juce::Result::fail ("Could not write to file: " + target.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::Result PackFile::extractToFolder (const juce::String& entryName, const juce::File& folder)
+{
+    const auto target = platform::PathText::resolveInside (folder, entryName);
+    if (! target.has_value())
+        return juce::Result::fail ("Entry name leads outside the target folder: " + entryName);
+
+    return extractToFile (entryName, *target);
+}
+
+juce::Result PackFile::getKeys (std::set<juce::String>& keys)
+{
+    keys.clear();
+
+    if (store == nullptr)
+        return juce::Result::fail ("No database open");
+
+    const auto read = store->forEachKey ([this, &keys] (const void* storedKey, size_t size)
+    {
+        keys.insert (unscrambleKey (juce::MemoryBlock (storedKey, size)));
+    });
+
+    return read ? juce::Result::ok() : juce::Result::fail (store->getErrorText());
+}
+
+juce::String PackFile::getLastError() const
+{
+    return store != nullptr ? store->getErrorText() : juce::String ("No database open");
+}
+
+juce::MemoryBlock PackFile::fileKeyEntryName()
+{
+    juce::MemoryBlock name (PackFileSettings::fileKeyNameBase.size());
+    for (size_t i = 0; i < name.getSize(); ++i)
+        name[i] = (char) (PackFileSettings::fileKeyNameBase[i]
+                          ^ PackFileSettings::fileKeyNamePattern[i % PackFileSettings::fileKeyNamePattern.size()]);
+    return name;
+}
+
+juce::MemoryBlock PackFile::plainKey (const juce::String& key)
+{
+    return { key.toRawUTF8(), key.getNumBytesAsUTF8() };
+}
+
+juce::MemoryBlock PackFile::scrambleKey (const juce::String& key) const
+{
+    auto bytes = plainKey (key);
+    if (! fileKey.isEmpty())
+        combine (bytes, PackFileSettings::keyMask, fileKey);
+    return bytes;
+}
+
+juce::String PackFile::unscrambleKey (const juce::MemoryBlock& storedKey) const
+{
+    auto bytes = storedKey;
+    if (! fileKey.isEmpty())
+        combine (bytes, PackFileSettings::keyMask, fileKey);
+    return textOfBytes (bytes.getData(), bytes.getSize());
+}
+
+void PackFile::scrambleValue (juce::MemoryBlock& value) const
+{
+    if (! fileKey.isEmpty())
+        combine (value, PackFileSettings::valueMask, fileKey);
+}
+
+juce::Result PackFile::storeAndCommit (const juce::MemoryBlock& storedKey, const void* data, size_t numBytes)
+{
+    if (! store->store (storedKey, data, numBytes))
+        return juce::Result::fail (store->getErrorText());
+
+    if (! store->commit())
+    {
+        const auto error = store->getErrorText();
+        store->rollback();
+        return juce::Result::fail (error);
+    }
+
+    return juce::Result::ok();
+}
+} // namespace model
