@@ -186,15 +186,15 @@ void ControllerManager::postMidiLearnMessage (control_mapping::MIDIMapper& mappe
 
 // The command travels by pointer: a copy would copy its handlers, which allocates.
 void ControllerManager::postCommandValue (control_mapping::MIDIMapper& mapper,
-                                          const control_mapping::MIDIMapper::Command& command, float value)
+                                          const control_mapping::MIDIMapper::Command* command, float value)
 {
-    audioToMessage->push (this, &ControllerManager::deliverCommandValue, &mapper, &command, value);
+    audioToMessage->push (this, &ControllerManager::deliverCommandValue, &mapper, command, value);
 }
 
 void ControllerManager::deliverCommandValue (control_mapping::MIDIMapper* mapper,
                                              const control_mapping::MIDIMapper::Command* command, float value)
 {
-    mapper->onCommandValue (*command, value);
+    mapper->onCommandValue (command, value);
 }
 
 juce::File getVendorDataFolder (const juce::File& roamingAppData)

@@ -113,7 +113,7 @@ private:
 
     void queueValueChange (int index, const Converter& converter, const juce::var& newValue);
     void postMidiLearnMessage (control_mapping::MIDIMapper& mapper, const juce::MidiMessage& message) override;
-    void postCommandValue (control_mapping::MIDIMapper& mapper, const control_mapping::MIDIMapper::Command& command,
+    void postCommandValue (control_mapping::MIDIMapper& mapper, const control_mapping::MIDIMapper::Command* command,
                            float value) override;
     void deliverCommandValue (control_mapping::MIDIMapper* mapper, const control_mapping::MIDIMapper::Command* command,
                               float value);

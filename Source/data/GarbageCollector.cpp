@@ -2,10 +2,11 @@
 
 namespace data
 {
-GarbageCollector::GarbageCollector (const juce::String& threadName)
+GarbageCollector::GarbageCollector (const juce::String& threadName, bool runThread)
     : juce::Thread (threadName)
 {
-    startThread();
+    if (runThread)
+        startThread();
 }
 
 GarbageCollector::~GarbageCollector()

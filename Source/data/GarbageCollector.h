@@ -28,7 +28,8 @@ public:
 
     static constexpr int periodMilliseconds = 500;
 
-    explicit GarbageCollector (const juce::String& threadName = "GarbageCollector");
+    /** Tests drive the passes by hand with runThread false. */
+    explicit GarbageCollector (const juce::String& threadName = "GarbageCollector", bool runThread = true);
     ~GarbageCollector() override;
 
     /** Takes a reference to a new object. Locks, so never call it on the audio thread. */

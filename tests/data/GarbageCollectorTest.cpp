@@ -16,12 +16,11 @@ struct Tracked : data::GarbageCollector::CollectedObject
 };
 } // namespace
 
-// The collector's own thread sleeps 500 ms between passes; the tests drive passes with
-// collect() and only rely on the thread for the destructor.
+// The tests drive the passes by hand, so that no pass of the collector's thread races them.
 TEST (GarbageCollector, DeletesOnlyWhatNobodyElseHolds)
 {
     std::atomic<int> deletions { 0 };
-    data::GarbageCollector collector;
+    data::GarbageCollector collector ("GarbageCollector", false);
 
     juce::ReferenceCountedObjectPtr<Tracked> heldByVoice (new Tracked (deletions));
     collector.add (heldByVoice.get());
@@ -46,7 +45,7 @@ TEST (GarbageCollector, DestructionReleasesWithoutDeletingObjectsStillInUse)
     std::atomic<int> deletions { 0 };
     juce::ReferenceCountedObjectPtr<Tracked> survivor (new Tracked (deletions));
     {
-        data::GarbageCollector collector;
+        data::GarbageCollector collector ("GarbageCollector", false);
         collector.add (survivor.get());
         collector.add (new Tracked (deletions));
     }
@@ -56,7 +55,7 @@ TEST (GarbageCollector, DestructionReleasesWithoutDeletingObjectsStillInUse)
 
 TEST (GarbageCollector, ShrinksAfterAPassRemovesMostEntries)
 {
-    data::GarbageCollector collector;
+    data::GarbageCollector collector ("GarbageCollector", false);
     audio::ReferenceCountedBuffer::Ptr kept (new audio::ReferenceCountedBuffer ("kept", 2, 16, 48000.0));
     collector.add (kept.get());
     for (int i = 0; i < 63; ++i)
@@ -69,4 +68,16 @@ TEST (GarbageCollector, ShrinksAfterAPassRemovesMostEntries)
     EXPECT_EQ (kept->getName(), "kept");
     EXPECT_EQ (kept->getAudio().getNumChannels(), 2);
     EXPECT_EQ (kept->getSampleRate(), 48000.0);
+}
+
+TEST (GarbageCollector, ItsThreadCollectsOnItsOwn)
+{
+    std::atomic<int> deletions { 0 };
+    data::GarbageCollector collector;
+    collector.add (new Tracked (deletions));
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (deletions.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (deletions.load(), 1);
 }
