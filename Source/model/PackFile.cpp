@@ -400,7 +400,7 @@ juce::Result PackFile::extractToFile (const juce::String& key, const juce::File&
         return juce::Result::fail ("Could not create output file: " + target.getFullPathName());
 
     juce::FileOutputStream stream (target, extractBufferSize);
-    const auto written = stream.openedOk() && stream.write (data.getData(), data.getSize());
+    const auto written = stream.openedOk() && (data.isEmpty() || stream.write (data.getData(), data.getSize()));
     stream.flush();
 
     if (! written || stream.getStatus().failed())

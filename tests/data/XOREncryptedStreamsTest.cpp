@@ -26,7 +26,7 @@ juce::MemoryBlock makePayload (size_t size)
     return payload;
 }
 
-/** Writes the payload through the scrambling stream in pieces of the given sizes, cycling them. */
+/** Writes the payload through the scrambling stream in chunks of the given sizes, cycling them. */
 void writeInChunks (const juce::File& file, const juce::MemoryBlock& key, const juce::MemoryBlock& payload,
                     std::initializer_list<size_t> chunkSizes)
 {
