@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/SampleBufferLoader.h"
+#include "LoaderPasses.h"
 #include "support/TestHelpers.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 namespace
 {
+using quarn_test::passUntil;
 using Loader = audio::SampleBufferLoader;
 using BufferPtr = Loader::BufferPtr;
 
@@ -68,20 +70,6 @@ struct Request
         loader.load (handle, key, source.function(), onProgress(), onCompletion());
     }
 };
-
-/** Runs timer passes by hand until the condition holds (generous limit, not a timing check). */
-bool passUntil (Loader& loader, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        loader.timerCallback();
-    }
-    return true;
-}
 
 bool waitFor (const std::function<bool()>& condition)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/SampleBufferLoader.h"
+#include "LoaderPasses.h"
 #include "audio/SampleCache.h"
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 namespace
 {
+using quarn_test::passUntil;
 using Loader = audio::SampleBufferLoader;
 using BufferPtr = Loader::BufferPtr;
 namespace Cache = audio::SampleCache;
@@ -53,19 +55,6 @@ struct Request
                      [this] (bool success, BufferPtr buffer) { completions.emplace_back (success, buffer); });
     }
 };
-
-bool passUntil (Loader& loader, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        loader.timerCallback();
-    }
-    return true;
-}
 
 /** A load the test releases by hand. */
 struct HeldLoad
