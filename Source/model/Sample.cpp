@@ -85,10 +85,7 @@ Sample::Sample()
         addDataValue (value, true);
 }
 
-Sample::~Sample()
-{
-    loadedBuffer = nullptr;
-}
+Sample::~Sample() = default;
 
 juce::String Sample::getDescription() const
 {

@@ -162,6 +162,29 @@ TEST_F (SettingsFileTest, FailedLoadsReportAndLeaveTheGroupUnchanged)
     EXPECT_EQ (error, "Settings file does not exist");
 }
 
+TEST_F (SettingsFileTest, AFailingFileUpgradeMeansCorrupt)
+{
+    struct Refuse : data::SchemaUpdateStep
+    {
+        Refuse() : SchemaUpdateStep ("Settings", 0, 1) {}
+        bool apply (juce::ValueTree&) override { return false; }
+    };
+
+    writeSettings ("midi_root_note=\"40\"");
+    data::SchemaUpdateList updates;
+    updates.add (std::make_unique<Refuse>());
+
+    juce::String error;
+    model::loadGroupFromSettingsFile (error, settings, settingsFile(), 1, updates, settings.getSenderToken());
+    EXPECT_EQ (error, "Settings file is corrupt");
+    EXPECT_EQ (static_cast<int> (settings.midiRootNote.getValue()), 36);
+
+    // A file version below the step's target leaves the step out.
+    model::loadGroupFromSettingsFile (error, settings, settingsFile(), 0, updates, settings.getSenderToken());
+    EXPECT_EQ (error, empty);
+    EXPECT_EQ (static_cast<int> (settings.midiRootNote.getValue()), 40);
+}
+
 TEST_F (SettingsFileTest, UnversionedFileResetsLearnedNotesAndKeepsTheRest)
 {
     writeSettings ("undo_midi_note=\"40\" lock_drum_midi_note=\"41\" favorite_map_sample=\"42\" midi_root_note=\"48\"");
