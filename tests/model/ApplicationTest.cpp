@@ -2,6 +2,7 @@
 
 #include "ModelTreeMatchers.h"
 #include "data/DataGroupFactory.h"
+#include "data/Transaction.h"
 #include "model/Application.h"
 #include "model/Core.h"
 
@@ -75,6 +76,28 @@ TEST (ApplicationModel, OnlyMasterGainIsUndoableAndLimited)
     EXPECT_EQ (limits->getRange().end, 1.0f);
     EXPECT_EQ (limits->getRange().interval, 0.001f);
     EXPECT_TRUE (limits->getLabel().empty());
+}
+
+TEST (ApplicationModel, PanelChangesRecordNothingWhileMasterGainIsRecorded)
+{
+    data::DataIDRegistry registry;
+    Application application;
+    auto& undo = application.getInstanceUndoManager();
+    application.registerIDs (registry);
+    application.setUndoManager (&undo);
+
+    ASSERT_TRUE (undo.beginTransaction ("Change", false));
+    application.showSettingsPanel.setValue (true, nullptr);
+    application.windowWidth.setValue (800, nullptr);
+    EXPECT_EQ (undo.getTransaction (0)->getNumActions(), 0);
+
+    application.masterGain.setValue (0.5, nullptr);
+    EXPECT_EQ (undo.getTransaction (0)->getNumActions(), 1);
+    undo.endTransaction();
+
+    undo.undo();
+    EXPECT_EQ (static_cast<double> (application.masterGain.getValue()), 0.0);
+    EXPECT_TRUE (static_cast<bool> (application.showSettingsPanel.getValue()));
 }
 
 TEST (ApplicationModel, OwnsAnEmptyUndoManagerAndThumbnailCache)
