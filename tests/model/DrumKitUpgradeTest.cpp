@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "data/DataGroupFactory.h"
 #include "model/DrumKit.h"
+#include "model/Sample.h"
 #include "platform/Folders.h"
 #include "support/TestHelpers.h"
 
@@ -212,4 +214,166 @@ TEST (DrumKitUpgrade, From1100AnchorsEverySampleBelowTheKit)
     EXPECT_EQ (kit.getChild (1)["sample_path"].toString(), "..\\b.wav");
     EXPECT_EQ (kit.getChild (2)["sample_path"].toString(), "C\\c.wav");
     EXPECT_EQ (kit.getChild (3)["sample_path"].toString(), quarnFolder + "/D/d.wav");
+}
+
+TEST (DrumKitUpgrade, ChainBringsEveryStoredVersionUpToDate)
+{
+    struct Case
+    {
+        juce::var version;
+        int storedPads;
+        int expectedPads;
+    };
+    const Case cases[] = {
+        { {}, 16, 65 }, { 1000, 16, 65 }, { 1000, 17, 65 }, { 1100, 65, 65 },
+        { 1200, 65, 65 }, { 2021030200, 65, 65 }, { 1000, 65, 65 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.version.toString() + " " + juce::String (c.storedPads));
+        auto stored = makeStoredKit (c.storedPads, c.version);
+
+        DrumKit kit;
+        juce::String message = "not run";
+        kit.updateSchema (message, stored);
+
+        EXPECT_EQ (message, "");
+        EXPECT_EQ (static_cast<int> (stored["schema_version"]), 2022011700);
+        EXPECT_EQ (stored.getNumChildren(), c.expectedPads);
+        for (const auto& pad : stored)
+            EXPECT_FALSE (pad.hasProperty ("solo_state"));
+    }
+}
+
+TEST (DrumKitUpgrade, SoloIndexBecomesOneSoloStatePerPad)
+{
+    struct Case
+    {
+        juce::var soloIndex;
+        int soloedPad; // -1: no pad gets a solo state
+    };
+    const Case cases[] = { { 2, 2 }, { 0, 0 }, { 4, 4 }, { -1, -1 }, { {}, -1 }, { 5, -1 }, { -3, -1 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.soloIndex.toString());
+        auto stored = makeStoredKit (5, 2021030200);
+        stored.appendChild (juce::ValueTree ("Other"), nullptr);
+        if (! c.soloIndex.isVoid())
+            stored.setProperty ("solo_drum_index", c.soloIndex, nullptr);
+
+        DrumKit kit;
+        juce::String message;
+        kit.updateSchema (message, stored);
+
+        EXPECT_EQ (message, "");
+        EXPECT_EQ (static_cast<int> (stored["schema_version"]), 2022011700);
+        EXPECT_EQ (stored.hasProperty ("solo_drum_index"), ! c.soloIndex.isVoid()); // kept as stored
+        EXPECT_FALSE (stored.getChild (5).hasProperty ("solo_state"));
+
+        for (int pad = 0; pad < 5; ++pad)
+        {
+            const auto child = stored.getChild (pad);
+            if (c.soloedPad == -1)
+                EXPECT_FALSE (child.hasProperty ("solo_state")) << pad;
+            else
+                EXPECT_EQ (static_cast<int> (child.getProperty ("solo_state", 0)), pad == c.soloedPad ? 1 : 2) << pad;
+        }
+    }
+}
+
+TEST (DrumKitUpgrade, OtherVersionsPassUnchanged)
+{
+    for (const auto version : { 999, 1001, 2020000000, 2022011600 })
+    {
+        auto stored = makeStoredKit (16, version);
+        stored.setProperty ("multi_audio_output", true, nullptr);
+        const auto before = stored.createCopy();
+
+        DrumKit kit;
+        juce::String message = "not run";
+        kit.updateSchema (message, stored);
+
+        EXPECT_EQ (message, "") << version;
+        EXPECT_TRUE (stored.isEquivalentTo (before)) << version;
+    }
+}
+
+TEST (DrumKitUpgrade, FailedStepReportsAndLeavesTheTreeAlone)
+{
+    struct Case
+    {
+        juce::var version;
+        const char* message;
+    };
+    const Case cases[] = {
+        { {}, "Could not upgrade Drumkit from 1000 -> 1100" },
+        { 1000, "Could not upgrade Drumkit from 1000 -> 1100" },
+        { 1100, "Could not upgrade Drumkit from 1100 -> 1200" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree stored ("Drumkit");
+        if (! c.version.isVoid())
+            stored.setProperty ("schema_version", c.version, nullptr);
+        stored.setProperty ("multi_audio_output", true, nullptr);
+        stored.appendChild (juce::ValueTree ("Sample"), nullptr);
+        const auto before = stored.createCopy();
+
+        DrumKit kit;
+        juce::String message;
+        kit.updateSchema (message, stored);
+
+        EXPECT_EQ (message, c.message);
+        EXPECT_TRUE (stored.isEquivalentTo (before));
+    }
+}
+
+TEST (DrumKitUpgrade, StoredFirstFormatKitLoadsAsAFullKit)
+{
+    const quarn_test::TemporaryFolder allUsers;
+    const platform::Folders::ScopedOverride folders (juce::File(), allUsers.get());
+
+    auto stored = makeStoredKit (16);
+    stored.setProperty ("name", "Old Kit", nullptr);
+    stored.setProperty ("multi_audio_output", true, nullptr);
+    stored.getChild (3).setProperty ("library_uuid", builtInUuid, nullptr);
+    stored.getChild (3).setProperty ("sample_path", "Kicks\\k.wav", nullptr);
+
+    data::DataGroupFactory factory;
+    factory.registerType<DrumKit>();
+    factory.registerType<model::Sample>();
+    juce::String message;
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, factory, stored, nullptr, created);
+
+    ASSERT_EQ (message, "");
+    auto* kit = dynamic_cast<DrumKit*> (created.get());
+    ASSERT_NE (kit, nullptr);
+    EXPECT_EQ (kit->name.getValue(), juce::var ("Old Kit"));
+    ASSERT_EQ (kit->getChildrenOfType<model::Sample>().size(), 65u);
+    EXPECT_EQ (static_cast<int> (kit->getPad (7)->getDataValue ("audio_output_channel")->getValue()), 8);
+    EXPECT_EQ (static_cast<int> (kit->getPad (8)->getDataValue ("audio_output_channel")->getValue()), 0);
+    EXPECT_EQ (kit->getPad (3)->getDataValue ("sample_path")->getValue().toString(),
+               allUsers.get().getFullPathName() + "/Tessarin/Quarn/Kicks/k.wav");
+    EXPECT_TRUE (kit->getPad (64)->getDataValue ("gain")->isNotUndoable());
+    EXPECT_EQ (kit->getValueTree().getProperty ("schema_version"), juce::var (2022011700));
+    EXPECT_FALSE (kit->getValueTree().hasProperty ("multi_audio_output"));
+}
+
+TEST (DrumKitUpgrade, NewerKitIsRefused)
+{
+    auto stored = makeStoredKit (65, 2022011701);
+
+    data::DataGroupFactory factory;
+    factory.registerType<DrumKit>();
+    factory.registerType<model::Sample>();
+    juce::String message;
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, factory, stored, nullptr, created);
+
+    EXPECT_EQ (message, "Schema update error: Data is newer than this app code.");
+    EXPECT_EQ (created, nullptr);
 }
