@@ -23,6 +23,17 @@ public:
     juce::String getDescription() const override;
     void updateSchema (juce::String& message, juce::ValueTree& stored) override;
 
+    /** Returns the sound controls (gain, envelope, filter, pitch, pan, randomisation,
+        velocity modulation, response) to their defaults. */
+    void resetSoundToDefaults (const void* sender);
+
+    /** Returns the played region to the whole sample. */
+    void resetRegionToDefaults (const void* sender);
+
+    /** Empties the slot: its sample, category, state, sound and locks; the output bus,
+        fixed velocity and MIDI override note stay. */
+    void clear();
+
     data::DataValue loadProgress;
     data::DataValue libraryUuid;
     data::DataValue sampleIndex;
