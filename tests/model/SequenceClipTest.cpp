@@ -31,6 +31,23 @@ TEST (SequenceClipLength, ShrinkCutsAndRemovesNotes)
     EXPECT_DOUBLE_EQ (lengthOf (live.clip->lengthBeats), 4.0);
 }
 
+TEST (SequenceClipLength, LengthsStayAtLeastOneStep)
+{
+    LiveSequencer live (1);
+    live.channel (0)->addNote (0, 0, 100, 1.0f, nullptr);
+    live.channel (0)->addNote (0, 480, 600, 1.0f, nullptr);
+
+    live.clip->shrinkLength (0.0, nullptr);
+    EXPECT_DOUBLE_EQ (lengthOf (live.clip->lengthBeats), 0.25);
+    EXPECT_DOUBLE_EQ (lengthOf (live.channel (0)->lengthBeats), 0.25);
+    EXPECT_EQ (spansOf (*live.channel (0)), (std::vector<Span> { { 0, 100 } }));
+
+    live.clip->growLength (std::numeric_limits<double>::quiet_NaN(), nullptr);
+    live.channel (0)->lengthBeats.setValue (-1.0, nullptr);
+    EXPECT_DOUBLE_EQ (lengthOf (live.clip->lengthBeats), 0.25);
+    EXPECT_DOUBLE_EQ (lengthOf (live.channel (0)->lengthBeats), 0.0625);
+}
+
 TEST (SequenceClipLength, GrowRepeatsThePattern)
 {
     struct Case
