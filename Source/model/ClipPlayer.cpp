@@ -1,0 +1,106 @@
+#include "ClipPlayer.h"
+
+#include "data/DataGroupFactory.h"
+#include "data/UndoManager.h"
+
+namespace model
+{
+namespace
+{
+/** Opens a transaction without merging for the scope, when there is an undo manager. */
+class NamedTransaction
+{
+public:
+    NamedTransaction (data::UndoManager* manager, const juce::String& name) : undoManager (manager)
+    {
+        if (undoManager != nullptr)
+            undoManager->beginTransaction (name, false);
+    }
+
+    ~NamedTransaction()
+    {
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+    }
+
+    NamedTransaction (const NamedTransaction&) = delete;
+    NamedTransaction& operator= (const NamedTransaction&) = delete;
+
+private:
+    data::UndoManager* undoManager;
+};
+
+/** The factory of the instance; a detached player rebuilds notes with one of its own. */
+data::DataGroupFactory& getNoteFactory (const data::DataGroup& group)
+{
+    if (auto* registry = group.getRegistry(); registry != nullptr && registry->getFactory().getCreator ("Note") != nullptr)
+        return registry->getFactory();
+
+    static data::DataGroupFactory fallback;
+    fallback.registerType<Note>();
+    return fallback;
+}
+} // namespace
+
+ClipPlayer::ClipPlayer() : DataGroup ("ClipPlayer", currentSchemaVersion)
+{
+    addDataValue (&bpm, true);
+    addDataValue (&playbackMode, true);
+    addDataValue (&playheadBeats, true);
+    addDataValue (&playState, true);
+    addDataValue (&hostBpmSync, true);
+    addDataValue (&hostBpm, true);
+    addDataValue (&hostPlayState, false);
+    addDataValue (&hostBpmMultiplier, true);
+    addDataValue (&muteNotes, true);
+}
+
+ClipPlayer::~ClipPlayer() = default;
+
+juce::String ClipPlayer::getDescription() const
+{
+    return "Holds and controls playback of a tempo synced item.\n\nCHILDREN: SequenceClip";
+}
+
+void ClipPlayer::copyNotes (const SequenceChannel& channel)
+{
+    noteClipboard.clear();
+
+    for (auto* n : channel.getNotes())
+        noteClipboard.push_back (n->getValueTree().createCopy());
+}
+
+void ClipPlayer::cutNotes (SequenceChannel& channel)
+{
+    copyNotes (channel);
+
+    const NamedTransaction transaction (channel.getUndoManager(), "Cut notes");
+    channel.clearNotes (getSenderToken());
+}
+
+void ClipPlayer::pasteNotes (SequenceChannel& channel)
+{
+    const NamedTransaction transaction (channel.getUndoManager(), "Paste Notes");
+    channel.clearNotes (getSenderToken());
+
+    auto& factory = getNoteFactory (*this);
+
+    for (const auto& entry : noteClipboard)
+    {
+        juce::String message;
+        std::unique_ptr<data::DataGroup> rebuilt;
+        data::createFromValueTree (message, factory, entry.createCopy(), getSenderToken(), rebuilt);
+
+        if (message.isNotEmpty())
+            continue;
+
+        if (auto* n = dynamic_cast<Note*> (rebuilt.get()))
+        {
+            const int id = channel.nextUuid.getValue();
+            n->uuid.setValue (id, getSenderToken());
+            channel.nextUuid.setValue (id + 2, getSenderToken());
+            channel.addChildGroup (std::move (rebuilt), getSenderToken());
+        }
+    }
+}
+} // namespace model

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SequenceClip.h"
+
+namespace model
+{
+/** Playback state of the sequencer (tempo, transport, host sync), its clip and the note
+    clipboard shared by all channels. Message thread only. */
+class ClipPlayer : public data::DataGroup
+{
+public:
+    static constexpr int currentSchemaVersion = 2021030200;
+
+    enum PlayState : int
+    {
+        stopped = 0,
+        playing = 1
+    };
+
+    ClipPlayer();
+    ~ClipPlayer() override;
+
+    juce::String getDescription() const override;
+
+    /** The clipboard becomes copies of the channel's notes. */
+    void copyNotes (const SequenceChannel& channel);
+
+    /** Copies, then clears the channel as the undo step "Cut notes". */
+    void cutNotes (SequenceChannel& channel);
+
+    /** Replaces the channel's notes by the clipboard, with fresh ids, as the undo step
+        "Paste Notes"; the clipboard keeps its notes. */
+    void pasteNotes (SequenceChannel& channel);
+
+    data::DataValue bpm { "bpm", 120.0, 0, std::make_unique<data::Limits> (20.0f, 999.0f, 0.1f) };
+    data::DataValue playbackMode { "playback_mode", 1 };
+    data::DataValue playheadBeats { "playhead_beats", 0.0, 1 };
+    data::DataValue playState { "play_state", 0, 1 };
+    data::DataValue hostBpmSync { "host_bpm_sync", true, 1 };
+    data::DataValue hostBpm { "host_bpm", 120.0, 1 };
+    data::DataValue hostPlayState { "host_play_state", -1, 1 };
+    data::DataValue hostBpmMultiplier { "host_bpm_multiplier", 1.0, 1 };
+    data::DataValue muteNotes { "mute_notes", false, 1 };
+
+    /** Deep copies of note trees; never stored. */
+    std::vector<juce::ValueTree> noteClipboard;
+};
+} // namespace model

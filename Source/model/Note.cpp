@@ -1,0 +1,41 @@
+#include "Note.h"
+
+namespace model
+{
+Note::Note() : DataGroup ("Note", currentSchemaVersion)
+{
+    addDataValue (&start, true);
+    addDataValue (&end, true);
+    addDataValue (&note, true);
+    addDataValue (&velocity, true);
+    addDataValue (&uuid, true);
+}
+
+Note::~Note() = default;
+
+juce::String Note::getDescription() const
+{
+    return "An individual note in the sequencer. This has a start and end position which are measured in ticks (PPQ - pulses per quarter note)\n\nCHILDREN: NONE";
+}
+
+int Note::compareByStart (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    static const juce::Identifier noteType ("Note");
+    static const juce::Identifier startKey ("start");
+
+    const auto aIsNote = a.hasType (noteType);
+    const auto bIsNote = b.hasType (noteType);
+
+    if (aIsNote && bIsNote)
+    {
+        const int aStart = a.getProperty (startKey, -1);
+        const int bStart = b.getProperty (startKey, -1);
+        return aStart < bStart ? -1 : (aStart > bStart ? 1 : 0);
+    }
+
+    if (aIsNote)
+        return -1;
+
+    return bIsNote ? 1 : 0;
+}
+} // namespace model

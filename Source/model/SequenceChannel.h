@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Note.h"
+#include "data/UndoAction.h"
+
+#include <juce_core/juce_core.h>
+
+namespace model
+{
+/** One sequencer row: the notes it plays, its loop length and the pad or drum category it
+    plays. Message thread only. */
+class SequenceChannel : public data::DataGroup
+{
+public:
+    static constexpr int currentSchemaVersion = 2021030200;
+
+    SequenceChannel();
+    ~SequenceChannel() override;
+
+    juce::String getDescription() const override;
+
+    /** A new last note with the next id, or null when start is not before end. */
+    Note* addNote (int noteNumber, int startTick, int endTick, float noteVelocity, const void* sender);
+
+    /** Removes every note and starts the ids again at 0. */
+    void clearNotes (const void* sender);
+
+    /** Cuts the notes that begin before the range at rangeStart - 1 and removes those that
+        begin inside it; onRemove hears of each note before it goes. */
+    void clearNoteRange (int rangeStart, int rangeEnd, const void* sender, const std::function<void (Note*)>& onRemove);
+
+    /** Ids 0, 2, 4, ... in child order. */
+    void renumberNoteUuids (const void* sender);
+
+    /** Rotates the notes in time, wrapping at the loop length, as one undo step. */
+    void rotateNotes (float amountBeats, float loopLengthBeats, int ticksPerBeat, const void* sender);
+
+    /** Moves every note by the offset, wrapping at the loop length; a note whose wrapped end
+        falls before its start is cut at the loop end. Nothing happens for a loop of no length. */
+    void applyRotation (int offsetTicks, int loopLengthTicks, const void* sender);
+
+    /** Bit k set when a note starts on step k of 32 spread over the length. */
+    juce::BigInteger getNoteStepMask (double lengthBeats) const;
+
+    /** Repeats the pattern of the old length up to the new length, cutting copies at it. */
+    void repeatNotes (double oldLengthTicks, double newLengthTicks, const void* sender);
+
+    std::vector<Note*> getNotes() const { return getChildrenOfType<Note>(); }
+
+    data::DataValue nextUuid { "next_uuid", 0, 1 };
+    data::DataValue lengthBeats { "length_beats", 8.0 };
+    data::DataValue rootNote { "root_note", 0 };
+    data::DataValue target { "target", -1 };
+    data::DataValue targetCategory { "target_category", "NONE", 1 };
+    data::DataValue nudge { "nudge", 0.0, 0, std::make_unique<data::Limits> (-0.99f, 0.99f, 0.001f) };
+    data::DataValue lock { "lock", false };
+    data::DataValue selectedAutomationTarget { "selected_automation_target", 0, 1 };
+
+    data::CallbackList<int> onNotesRotated;
+
+private:
+    data::CallbackHandles ownCallbacks;
+    const char lengthGuardTag = 0;
+};
+
+/** Undo step of a rotation. It finds its channel by id, so it does nothing once the channel
+    is gone. The rotated places are restored by the value changes the first rotation
+    recorded, so redo only announces the rotation again instead of moving the notes twice. */
+class UndoAction_RotateNotes : public data::UndoAction
+{
+public:
+    UndoAction_RotateNotes (int offsetTicks, int loopLengthTicks, data::DataIDRegistry* registry, std::uint64_t channelId);
+
+    void undo (const void* sender) override;
+    void redo (const void* sender) override;
+    bool mergeWith (data::UndoAction*) override { return false; }
+
+private:
+    SequenceChannel* findChannel() const;
+
+    int offset;
+    int loopLength;
+    data::DataIDRegistry* registry;
+    std::uint64_t channelId;
+};
+} // namespace model

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "SequenceChannel.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace model
+{
+/** A sequence: its channels, length, grid and timing. Message thread only. */
+class SequenceClip : public data::DataGroup
+{
+public:
+    static constexpr int currentSchemaVersion = 2021030200;
+
+    SequenceClip();
+    ~SequenceClip() override;
+
+    juce::String getDescription() const override;
+    void updateSchema (juce::String& message, juce::ValueTree& stored) override;
+
+    /** Converts a clip stored without note ends (stamp 1100) to the 2000 layout. */
+    static bool upgradeFrom1100 (juce::ValueTree& stored);
+
+    /** Rotates every channel, wrapping at the clip's length. */
+    void rotateNotes (float amountBeats, const void* sender);
+
+    void shrinkLength (double newLengthBeats, const void* sender);
+    void growLength (double newLengthBeats, const void* sender);
+
+    /** Empties every channel and resets the per-channel settings and the shuffle. */
+    void clearSequence (const void* sender);
+
+    double getMinimumChannelLength() const;
+    static double getMinimumChannelLength (const std::vector<SequenceChannel*>& channels);
+
+    /** Replaces the clip's content by a Standard MIDI File; the message is empty on success.
+        A root note of -1 is taken from the file. */
+    void importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse);
+
+    /** Writes the clip as a format-1 Standard MIDI File with one track. */
+    void exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,
+                         bool applyGroove, const std::vector<int>& channelsToLeaveOut,
+                         const std::function<void (const juce::MidiMessage&)>& observer = {});
+
+    std::vector<SequenceChannel*> getChannels() const { return getChildrenOfType<SequenceChannel>(); }
+
+    /** The grid resolution, the default one when the stored value is not one the grid offers. */
+    int getStepResolution() const;
+
+    /** Ticks per beat, the default when the stored value is not positive. */
+    int getTicksPerBeat() const;
+
+    data::DataValue name { "name", juce::String() };
+    data::DataValue lengthBeats { "length_beats", 8.0 };
+    data::DataValue stepResolution { "step_resolution", 16 };
+    data::DataValue ppq { "ppq", 960, 1 };
+    data::DataValue bpmOriginal { "bpm_original", 120.0, 1 };
+    data::DataValue mirrorEdit { "mirror_edit", 0, 1 };
+
+private:
+    juce::var selectedChannelsDefault { juce::Array<juce::var>() };
+
+public:
+    data::DataValue selectedChannels { "selected_channels", selectedChannelsDefault, 1 };
+    data::DataValue globalShuffle { "global_shuffle", 0.5, 0, std::make_unique<data::Limits> (0.5f, 0.75f, 0.0001f) };
+    data::DataValue record { "record", false, 1 };
+    data::DataValue generateSequenceOption { "generate_sequence_option", 1, 1 };
+    data::DataValue generatePatternOption { "generate_pattern_option", 1, 1 };
+
+    /** Never stored nor found by name; always starts at 16 beats. */
+    data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0 };
+
+private:
+    data::CallbackHandles ownCallbacks;
+    const char guardTag = 0;
+};
+} // namespace model

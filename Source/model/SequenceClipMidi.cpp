@@ -1,0 +1,231 @@
+#include "SequenceClip.h"
+
+#include "Shuffle.h"
+#include "StepGrid.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <limits>
+
+namespace model
+{
+namespace
+{
+constexpr int noteOffsetOfFirstPad = 36;
+
+/** A power of two of at most 16 beats covering the file; no length for an empty file. */
+double chooseImportLength (double beats)
+{
+    if (! (beats > 0.0))
+        return 0.0;
+
+    return std::min (16.0, std::pow (2.0, std::ceil (std::log2 (beats))));
+}
+
+int detectRootNote (const juce::MidiFile& file)
+{
+    if (file.getNumTracks() == 0)
+        return 36;
+
+    int lowest = std::numeric_limits<int>::max();
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* event : *file.getTrack (t))
+            if (event->message.isNoteOn())
+                lowest = std::min (lowest, event->message.getNoteNumber());
+
+    if (lowest == std::numeric_limits<int>::max())
+        return 36;
+
+    return lowest == 35 ? 35 : lowest / 12 * 12;
+}
+
+int toClipTicks (double fileTicks, int division)
+{
+    if (division == defaultTicksPerBeat)
+        return static_cast<int> (fileTicks);
+
+    return static_cast<int> (fileTicks * defaultTicksPerBeat / division);
+}
+} // namespace
+
+void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
+{
+    // The reader refuses files larger than 200 MiB.
+    juce::MidiFile file;
+    if (! file.readFrom (input, true))
+    {
+        message = "Not a valid midi file.";
+        return;
+    }
+
+    const auto division = static_cast<int> (file.getTimeFormat());
+    if (division <= 0)
+    {
+        message = "Invalid midi file time format.";
+        return;
+    }
+
+    clearSequence (sender);
+
+    juce::MidiMessageSequence tempoEvents;
+    file.findAllTempoEvents (tempoEvents);
+    tempoEvents.sort();
+
+    if (tempoEvents.getNumEvents() > 0)
+    {
+        const auto secondsPerQuarter = tempoEvents.getEventPointer (tempoEvents.getNumEvents() - 1)->message.getTempoSecondsPerQuarterNote();
+
+        if (secondsPerQuarter > 0.0)
+            bpmOriginal.setValue (60.0 / secondsPerQuarter, getSenderToken());
+    }
+
+    ppq.setValue (defaultTicksPerBeat, sender);
+
+    double lastTime = 0.0;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        if (file.getTrack (t)->getNumEvents() > 0)
+            lastTime = std::max (lastTime, file.getTrack (t)->getEndTime());
+
+    // An empty file has no length; a clip of no length would loop endlessly in the player.
+    const auto length = clampLengthToStep (static_cast<double> (static_cast<float> (chooseImportLength (lastTime / division))),
+                                           getStepLengthBeats (getStepResolution()));
+    lengthBeats.setValue (length, sender);
+
+    const auto root = rootNoteToUse == -1 ? detectRootNote (file) : rootNoteToUse;
+    const auto channels = getChannels();
+    int nextId = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        for (const auto* event : *file.getTrack (t))
+        {
+            if (! event->message.isNoteOn() || event->noteOffObject == nullptr)
+                continue;
+
+            const auto index = event->message.getNoteNumber() - root;
+            if (! juce::isPositiveAndBelow (index, static_cast<int> (channels.size())))
+                continue;
+
+            auto newNote = std::make_unique<Note>();
+            newNote->start.setValue (toClipTicks (event->message.getTimeStamp(), division), sender);
+            newNote->end.setValue (toClipTicks (event->noteOffObject->message.getTimeStamp(), division), sender);
+            newNote->velocity.setValue (static_cast<double> (event->message.getVelocity() * (1.0f / 127.0f)), sender);
+            newNote->note.setValue (0, sender);
+            newNote->uuid.setValue (nextId, sender);
+
+            auto* channel = channels[static_cast<size_t> (index)];
+            channel->nextUuid.setValue (nextId + 2, sender);
+            nextId += 2;
+            channel->addChildGroup (std::move (newNote), nullptr);
+        }
+    }
+
+    for (auto* channel : channels)
+        channel->lengthBeats.setValue (length, getSenderToken());
+
+    message = {};
+}
+
+void SequenceClip::exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,
+                                   bool applyGroove, const std::vector<int>& channelsToLeaveOut,
+                                   const std::function<void (const juce::MidiMessage&)>& observer)
+{
+    juce::MidiMessageSequence sequence;
+    sequence.addEvent (juce::MidiMessage::textMetaEvent (3, trackName), 0.0);
+
+    auto channels = getChannels();
+    for (auto index = channelsToLeaveOut.rbegin(); index != channelsToLeaveOut.rend(); ++index)
+        if (juce::isPositiveAndBelow (*index, static_cast<int> (channels.size())))
+            channels.erase (channels.begin() + *index);
+
+    if (channels.empty())
+    {
+        message = "All sequence channels are muted. Nothing to export.";
+        return;
+    }
+
+    const auto ticksPerBeat = getTicksPerBeat();
+    const auto step = getStepLengthBeats (getStepResolution());
+
+    auto exportBeats = clampLengthToStep (lengthBeats.getValue(), step);
+    const auto shortest = clampLengthToStep (getMinimumChannelLength(), step);
+    const auto ratio = exportBeats / shortest;
+
+    if (std::abs (exportBeats - shortest) > 0.0625 && std::abs (ratio - std::round (ratio)) >= 0.000001)
+        exportBeats = clampLengthToStep (polyrhythmResetBeats.getValue(), step);
+
+    const auto totalTicks = static_cast<int> (std::min (std::round (exportBeats * ticksPerBeat),
+                                                        static_cast<double> (std::numeric_limits<int>::max())));
+    const double shuffle = globalShuffle.getValue();
+
+    for (auto* channel : channels)
+    {
+        const int targetPad = channel->target.getValue();
+        const auto channelBeats = clampLengthToStep (channel->lengthBeats.getValue(), step);
+        const auto channelTicks = channelBeats * ticksPerBeat;
+        const double nudgeAmount = channel->nudge.getValue();
+        const auto repetitions = static_cast<int> (std::ceil (exportBeats / channelBeats));
+
+        auto notes = channel->getNotes();
+        std::stable_sort (notes.begin(), notes.end(), [] (const Note* a, const Note* b)
+                          { return static_cast<int> (a->start.getValue()) < static_cast<int> (b->start.getValue()); });
+
+        juce::MidiMessageSequence::MidiEventHolder* lastNoteOff = nullptr;
+
+        for (int j = 0; j < repetitions; ++j)
+        {
+            for (const auto* n : notes)
+            {
+                const int start = n->start.getValue();
+                if (start >= channelTicks)
+                    continue;
+
+                const auto offset = static_cast<int> (j * channelTicks);
+                const auto position = start + offset;
+                auto shifted = position;
+
+                if (applyGroove)
+                    shifted = applyShuffle (position, ticksPerBeat, 0.5, shuffle)
+                            - static_cast<int> (ticksPerBeat * -0.125 * nudgeAmount);
+
+                if (shifted < 0 || shifted >= totalTicks)
+                    continue;
+
+                const auto shift = shifted - position;
+                const auto offTime = std::min (totalTicks, static_cast<int> (n->end.getValue()) + offset + shift);
+                const auto key = (static_cast<int> (n->note.getValue()) + targetPad + noteOffsetOfFirstPad) & 0x7F;
+                const auto scaledVelocity = static_cast<float> (static_cast<double> (n->velocity.getValue())) * 127.0f;
+                const auto velocityByte = static_cast<juce::uint8> (juce::jlimit (0, 127, static_cast<int> (std::nearbyint (scaledVelocity))));
+
+                if (lastNoteOff != nullptr && lastNoteOff->message.getTimeStamp() >= shifted)
+                    lastNoteOff->message.setTimeStamp (shifted - 1);
+
+                sequence.addEvent (juce::MidiMessage::noteOn (1, key, velocityByte), shifted);
+                lastNoteOff = sequence.addEvent (juce::MidiMessage::noteOff (1, key, velocityByte), offTime);
+            }
+        }
+    }
+
+    sequence.updateMatchedPairs();
+    sequence.sort();
+
+    if (observer)
+        for (const auto* event : sequence)
+            observer (event->message);
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerBeat);
+    file.addTrack (sequence);
+
+    if (! file.writeTo (output, 1))
+    {
+        message = "Could not write to output";
+        return;
+    }
+
+    output.flush();
+    message = {};
+}
+} // namespace model

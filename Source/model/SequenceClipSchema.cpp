@@ -1,0 +1,112 @@
+#include "SequenceClip.h"
+
+#include "StepGrid.h"
+#include "data/DataGroupFactory.h"
+
+namespace model
+{
+namespace
+{
+const juce::Identifier schemaVersionKey ("schema_version");
+const juce::Identifier stepResolutionKey ("step_resolution");
+const juce::Identifier ppqKey ("ppq");
+const juce::Identifier startKey ("start");
+const juce::Identifier endKey ("end");
+const juce::Identifier noteType ("Note");
+const juce::Identifier channelType ("SequenceChannel");
+constexpr int version1100 = 1100;
+constexpr int version2000 = 2000;
+
+/** Sorts a channel's children by start, keeping equal ones in order. */
+struct StartComparator
+{
+    static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) { return Note::compareByStart (a, b); }
+};
+
+/** Of several notes with one start, keeps the last one of the sorted order. */
+void removeNotesWithEqualStarts (juce::ValueTree& channel)
+{
+    int i = 1;
+
+    while (i < channel.getNumChildren())
+    {
+        const auto current = channel.getChild (i);
+
+        if (! current.hasType (noteType))
+            break;
+
+        const int currentStart = current.getProperty (startKey, 0);
+        const int previousStart = channel.getChild (i - 1).getProperty (startKey, 0);
+
+        if (currentStart == previousStart)
+            channel.removeChild (i - 1, nullptr);
+        else
+            ++i;
+    }
+}
+} // namespace
+
+void SequenceClip::updateSchema (juce::String& message, juce::ValueTree& stored)
+{
+    message = {};
+
+    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == 0)
+        stored.setProperty (schemaVersionKey, version1100, nullptr);
+
+    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == version1100 && ! upgradeFrom1100 (stored))
+    {
+        message = "Could not update SequenceClip data to version: " + juce::String (version1100);
+        return;
+    }
+
+    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == version2000)
+        stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+}
+
+bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
+{
+    if (! stored.isValid() || ! stored.hasType ("SequenceClip"))
+        return false;
+
+    // The step length divides by the resolution: one the grid does not offer (zero among
+    // them) counts as the default one.
+    int resolution = stored.getProperty (stepResolutionKey, defaultStepResolution);
+    if (! stored.hasProperty (stepResolutionKey) || ! isAllowedStepResolution (resolution))
+    {
+        resolution = defaultStepResolution;
+        stored.setProperty (stepResolutionKey, resolution, nullptr);
+    }
+
+    stored.setProperty ("mirror_edit", 0, nullptr);
+    stored.setProperty ("generate_sequence_option", 1, nullptr);
+    stored.setProperty ("generate_pattern_option", 1, nullptr);
+
+    const int ticksPerBeat = stored.getProperty (ppqKey, defaultTicksPerBeat);
+    if (ticksPerBeat != defaultTicksPerBeat)
+        return false;
+
+    const auto stepTicks = ticksPerBeat * 4 / resolution;
+
+    data::forEachValueTreeOfType (stored, noteType, [stepTicks] (juce::ValueTree& note)
+                                  {
+                                      const int start = note.getProperty (startKey, -1);
+                                      if (start >= 0)
+                                          note.setProperty (endKey, start + stepTicks - 1, nullptr);
+                                      return true;
+                                  });
+
+    data::forEachValueTreeOfType (stored, channelType, [] (juce::ValueTree& channel)
+                                  {
+                                      if (channel.getNumChildren() > 0)
+                                      {
+                                          StartComparator comparator;
+                                          channel.sort (comparator, nullptr, true);
+                                          removeNotesWithEqualStarts (channel);
+                                      }
+                                      return true;
+                                  });
+
+    stored.setProperty (schemaVersionKey, version2000, nullptr);
+    return true;
+}
+} // namespace model

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include "SequenceFixtures.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+using namespace sequence_fixtures;
+
+namespace
+{
+struct FileNote
+{
+    int key;
+    double on, off;
+    int velocity = 100;
+};
+
+juce::MemoryBlock writeMidiFile (const std::vector<FileNote>& notes, int ticksPerQuarter = 480, double bpm = 0.0)
+{
+    juce::MidiMessageSequence track;
+
+    if (bpm > 0.0)
+        track.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / bpm)), 0.0);
+
+    for (const auto& n : notes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, n.key, static_cast<juce::uint8> (n.velocity)), n.on);
+        if (n.off >= 0.0)
+            track.addEvent (juce::MidiMessage::noteOff (1, n.key), n.off);
+    }
+
+    track.sort();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (track);
+
+    juce::MemoryOutputStream out;
+    file.writeTo (out, 1);
+    return out.getMemoryBlock();
+}
+
+juce::String importInto (LiveSequencer& live, const juce::MemoryBlock& data, int root = -1)
+{
+    juce::MemoryInputStream in (data, false);
+    juce::String message = "not set";
+    live.clip->importMidiFile (message, in, nullptr, root);
+    return message;
+}
+
+std::vector<int> uuidsOf (const model::SequenceChannel& channel)
+{
+    std::vector<int> ids;
+    for (auto* note : channel.getNotes())
+        ids.push_back (note->uuid.getValue());
+    return ids;
+}
+
+TEST (SequenceClipMidiImport, KickAt480TicksPerQuarter)
+{
+    LiveSequencer live;
+    live.clip->ppq.setValue (480, nullptr);
+    const auto data = writeMidiFile ({ { 36, 0, 240 }, { 36, 480, 720 }, { 36, 960, 1200 }, { 36, 1440, 1680, 127 } }, 480, 90.0);
+
+    EXPECT_EQ (importInto (live, data), "");
+
+    auto* kick = live.channel (0);
+    EXPECT_EQ (spansOf (*kick), (std::vector<Span> { { 0, 480 }, { 960, 1440 }, { 1920, 2400 }, { 2880, 3360 } }));
+    EXPECT_EQ (uuidsOf (*kick), (std::vector<int> { 0, 2, 4, 6 }));
+    EXPECT_EQ (static_cast<int> (kick->nextUuid.getValue()), 8);
+    EXPECT_NEAR (static_cast<double> (kick->getNotes()[3]->velocity.getValue()), 1.0, 1e-6);
+    EXPECT_EQ (static_cast<int> (kick->getNotes()[0]->note.getValue()), 0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (live.clip->lengthBeats.getValue()), 4.0);
+    EXPECT_DOUBLE_EQ (static_cast<double> (live.channel (15)->lengthBeats.getValue()), 4.0);
+    EXPECT_EQ (static_cast<int> (live.clip->ppq.getValue()), 960);
+    EXPECT_NEAR (static_cast<double> (live.clip->bpmOriginal.getValue()), 90.0, 0.001);
+}
+
+TEST (SequenceClipMidiImport, RootNoteDecidesTheChannels)
+{
+    struct Case
+    {
+        std::vector<int> keys;
+        int root;
+        std::vector<size_t> expectedCounts; // notes in channels 0, 1, 2, 3
+    };
+
+    const Case cases[] = {
+        { { 35, 36 }, -1, { 1, 1, 0, 0 } },
+        { { 38 }, -1, { 0, 0, 1, 0 } },
+        { { 36, 39 }, 36, { 1, 0, 0, 1 } },
+        { { 30, 60 }, 36, { 0, 0, 0, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<FileNote> notes;
+        for (size_t i = 0; i < c.keys.size(); ++i)
+            notes.push_back ({ c.keys[i], 480.0 * static_cast<double> (i), 480.0 * static_cast<double> (i) + 100 });
+
+        LiveSequencer live;
+        EXPECT_EQ (importInto (live, writeMidiFile (notes), c.root), "");
+
+        std::vector<size_t> counts;
+        for (int i = 0; i < 4; ++i)
+            counts.push_back (live.channel (i)->getNotes().size());
+        EXPECT_EQ (counts, c.expectedCounts) << c.keys.front();
+    }
+}
+
+TEST (SequenceClipMidiImport, IdsRunAcrossChannelsInFileOrder)
+{
+    LiveSequencer live;
+    EXPECT_EQ (importInto (live, writeMidiFile ({ { 36, 0, 100 }, { 38, 100, 200 }, { 36, 200, 300 } })), "");
+
+    EXPECT_EQ (uuidsOf (*live.channel (0)), (std::vector<int> { 0, 4 }));
+    EXPECT_EQ (uuidsOf (*live.channel (2)), (std::vector<int> { 2 }));
+    EXPECT_EQ (static_cast<int> (live.channel (0)->nextUuid.getValue()), 6);
+    EXPECT_EQ (static_cast<int> (live.channel (2)->nextUuid.getValue()), 4);
+}
+
+TEST (SequenceClipMidiImport, UnpairedAndSilentNoteOnsAreNotNotes)
+{
+    LiveSequencer live;
+    live.channel (3)->addNote (0, 0, 10, 1.0f, nullptr);
+    EXPECT_EQ (importInto (live, writeMidiFile ({ { 36, 0, 240 }, { 36, 480, 960, 0 }, { 37, 960, -1 } })), "");
+
+    EXPECT_EQ (spansOf (*live.channel (0)), (std::vector<Span> { { 0, 480 } }));
+    EXPECT_TRUE (live.channel (1)->getNotes().empty());
+    EXPECT_TRUE (live.channel (3)->getNotes().empty());
+}
+
+TEST (SequenceClipMidiImport, FilesLongerThanSixteenBeatsKeepTheirNotes)
+{
+    LiveSequencer live;
+    EXPECT_EQ (importInto (live, writeMidiFile ({ { 36, 0, 240 }, { 36, 480 * 19, 480 * 20 } })), "");
+
+    EXPECT_DOUBLE_EQ (static_cast<double> (live.clip->lengthBeats.getValue()), 16.0);
+    EXPECT_EQ (spansOf (*live.channel (0)), (std::vector<Span> { { 0, 480 }, { 960 * 19, 960 * 20 } }));
+}
+
+TEST (SequenceClipMidiImport, EmptyAndShortFilesGetOneStep)
+{
+    struct Case
+    {
+        std::vector<FileNote> notes;
+        double expectedLength;
+    };
+
+    const Case cases[] = {
+        { {}, 0.25 },
+        { { { 36, 0, 1 } }, 0.25 },
+        { { { 36, 0, 240 } }, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LiveSequencer live;
+        EXPECT_EQ (importInto (live, writeMidiFile (c.notes)), "");
+        EXPECT_DOUBLE_EQ (static_cast<double> (live.clip->lengthBeats.getValue()), c.expectedLength);
+        EXPECT_DOUBLE_EQ (static_cast<double> (live.channel (0)->lengthBeats.getValue()), c.expectedLength);
+
+        // Lengths from an empty file must leave the length operations finite.
+        live.clip->rotateNotes (0.25f, nullptr);
+        live.clip->growLength (1.0, nullptr);
+        juce::MemoryOutputStream out;
+        juce::String message;
+        live.clip->exportMidiFile (message, out, "t", true, {});
+        EXPECT_EQ (message, "");
+    }
+}
+
+TEST (SequenceClipMidiImport, RefusedFilesLeaveTheClipAlone)
+{
+    juce::MidiFile smpte;
+    smpte.setSmpteTimeFormat (25, 40);
+    smpte.addTrack (juce::MidiMessageSequence());
+    juce::MemoryOutputStream smpteData;
+    smpte.writeTo (smpteData, 1);
+
+    const std::pair<juce::MemoryBlock, juce::String> cases[] = {
+        { juce::MemoryBlock(), "Not a valid midi file." },
+        { juce::MemoryBlock ("MThd garbage", 12), "Not a valid midi file." },
+        { smpteData.getMemoryBlock(), "Invalid midi file time format." },
+    };
+
+    for (const auto& [data, expected] : cases)
+    {
+        LiveSequencer live;
+        live.channel (0)->addNote (0, 0, 10, 1.0f, nullptr);
+        EXPECT_EQ (importInto (live, data), expected);
+        EXPECT_EQ (live.channel (0)->getNotes().size(), 1u);
+        EXPECT_DOUBLE_EQ (static_cast<double> (live.clip->lengthBeats.getValue()), 8.0);
+    }
+}
+
+struct ExportedEvent
+{
+    double time;
+    bool on;
+    int key;
+    int velocity;
+
+    bool operator== (const ExportedEvent& other) const
+    {
+        return time == other.time && on == other.on && key == other.key && velocity == other.velocity;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const ExportedEvent& e)
+{
+    return os << (e.on ? "on " : "off ") << e.key << " @" << e.time << " v" << e.velocity;
+}
+
+struct ExportResult
+{
+    juce::String message;
+    juce::MidiFile file;
+    int format = -1;
+    std::vector<ExportedEvent> notes;
+};
+
+ExportResult exportClip (model::SequenceClip& clip, bool groove = false, const std::vector<int>& leaveOut = {})
+{
+    ExportResult result;
+    juce::MemoryOutputStream out;
+    clip.exportMidiFile (result.message, out, "Beat", groove, leaveOut);
+
+    juce::MemoryInputStream in (out.getMemoryBlock(), true);
+    if (result.file.readFrom (in, true, &result.format) && result.file.getNumTracks() == 1)
+        for (const auto* event : *result.file.getTrack (0))
+            if (event->message.isNoteOnOrOff())
+                result.notes.push_back ({ event->message.getTimeStamp(), event->message.isNoteOn(),
+                                          event->message.getNoteNumber(), event->message.getVelocity() });
+    return result;
+}
+
+TEST (SequenceClipMidiExport, FormatOneAtTheClipTicksPerBeat)
+{
+    LiveSequencer live (2);
+    live.clip->lengthBeats.setValue (4.0, nullptr);
+    live.channel (0)->lengthBeats.setValue (2.0, nullptr);
+    live.channel (0)->addNote (0, 0, 240, 1.0f, nullptr);
+    live.channel (0)->addNote (0, 1920, 2000, 1.0f, nullptr); // at the channel's end: never exported
+    live.channel (1)->lengthBeats.setValue (4.0, nullptr);
+    live.channel (1)->target.setValue (4, nullptr);
+    live.channel (1)->addNote (0, 960, 1200, 0.5f, nullptr);
+
+    const auto result = exportClip (*live.clip);
+
+    ASSERT_EQ (result.message, "");
+    ASSERT_EQ (result.format, 1);
+    EXPECT_EQ (result.file.getTimeFormat(), 960);
+    const auto& track = *result.file.getTrack (0);
+    EXPECT_TRUE (track.getEventPointer (0)->message.isTrackNameEvent());
+    EXPECT_EQ (track.getEventPointer (0)->message.getTextFromTextMetaEvent(), "Beat");
+    EXPECT_EQ (result.notes, (std::vector<ExportedEvent> { { 0, true, 36, 127 }, { 240, false, 36, 127 },
+                                                         { 960, true, 40, 64 }, { 1200, false, 40, 64 },
+                                                         { 1920, true, 36, 127 }, { 2160, false, 36, 127 } }));
+}
+
+TEST (SequenceClipMidiExport, PolyrhythmsRunToTheResetLength)
+{
+    LiveSequencer live (2);
+    live.clip->lengthBeats.setValue (4.0, nullptr);
+    live.clip->polyrhythmResetBeats.setValue (12.0, nullptr);
+    live.channel (0)->lengthBeats.setValue (3.0, nullptr);
+    live.channel (0)->addNote (0, 0, 100, 1.0f, nullptr);
+    live.channel (1)->lengthBeats.setValue (4.0, nullptr);
+    live.channel (1)->addNote (0, 0, 100, 1.0f, nullptr);
+
+    const auto result = exportClip (*live.clip);
+
+    std::vector<double> kickOns, snareOns;
+    for (const auto& e : result.notes)
+        if (e.on)
+            (e.key == 36 ? kickOns : snareOns).push_back (e.time);
+
+    EXPECT_EQ (kickOns, (std::vector<double> { 0, 2880, 5760, 8640 }));
+    EXPECT_EQ (snareOns, (std::vector<double> { 0, 3840, 7680 }));
+}
+
+TEST (SequenceClipMidiExport, GrooveShufflesAndNudges)
+{
+    struct Case
+    {
+        double shuffle, nudge;
+        int start;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { 0.75, 0.0, 240, 360 },
+        { 0.5, 0.5, 0, 60 },
+        { 0.5, -0.5, 0, -1 }, // moved before the start: left out
+    };
+
+    for (const auto& c : cases)
+    {
+        LiveSequencer live (1);
+        live.clip->globalShuffle.setValue (c.shuffle, nullptr);
+        live.channel (0)->nudge.setValue (c.nudge, nullptr);
+        live.channel (0)->addNote (0, c.start, c.start + 100, 1.0f, nullptr);
+
+        const auto result = exportClip (*live.clip, true);
+
+        if (c.expected < 0)
+            EXPECT_TRUE (result.notes.empty());
+        else
+            ASSERT_FALSE (result.notes.empty()) << c.shuffle;
+
+        if (! result.notes.empty())
+        {
+            EXPECT_EQ (result.notes[0].time, c.expected);
+            EXPECT_EQ (result.notes[1].time, c.expected + 100);
+        }
+    }
+}
+
+TEST (SequenceClipMidiExport, NoteOffsAreCutAtTheEndAndBeforeOverlaps)
+{
+    LiveSequencer live (1);
+    live.clip->lengthBeats.setValue (4.0, nullptr);
+    live.channel (0)->lengthBeats.setValue (4.0, nullptr);
+    live.channel (0)->addNote (0, 0, 600, 1.0f, nullptr);
+    live.channel (0)->addNote (0, 480, 700, 1.0f, nullptr);
+    live.channel (0)->addNote (0, 3600, 5000, 1.0f, nullptr);
+
+    const auto result = exportClip (*live.clip);
+
+    EXPECT_EQ (result.notes, (std::vector<ExportedEvent> { { 0, true, 36, 127 }, { 479, false, 36, 127 },
+                                                         { 480, true, 36, 127 }, { 700, false, 36, 127 },
+                                                         { 3600, true, 36, 127 }, { 3840, false, 36, 127 } }));
+}
+
+TEST (SequenceClipMidiExport, LeftOutChannelsAndWriteFailures)
+{
+    LiveSequencer live (3);
+    for (int i = 0; i < 3; ++i)
+        live.channel (i)->addNote (0, 0, 100, 1.0f, nullptr);
+
+    const auto keysAfterLeavingOut = [&live] (const std::vector<int>& leaveOut)
+    {
+        std::vector<int> keys;
+        for (const auto& e : exportClip (*live.clip, false, leaveOut).notes)
+            if (e.on)
+                keys.push_back (e.key);
+        std::sort (keys.begin(), keys.end());
+        return keys;
+    };
+
+    EXPECT_EQ (keysAfterLeavingOut ({ 0, 0 }), (std::vector<int> { 38 }));
+    EXPECT_EQ (keysAfterLeavingOut ({ 1, 7 }), (std::vector<int> { 36, 38 }));
+    EXPECT_EQ (exportClip (*live.clip, false, { 0, 0, 0 }).message, "All sequence channels are muted. Nothing to export.");
+
+    struct FailingStream : juce::OutputStream
+    {
+        void flush() override {}
+        bool setPosition (juce::int64) override { return false; }
+        juce::int64 getPosition() override { return 0; }
+        bool write (const void*, size_t) override { return false; }
+    } failing;
+
+    juce::String message;
+    std::vector<juce::MidiMessage> observed;
+    live.clip->exportMidiFile (message, failing, "t", false, {}, [&observed] (const juce::MidiMessage& m) { observed.push_back (m); });
+    EXPECT_EQ (message, "Could not write to output");
+    EXPECT_EQ (observed.size(), 7u);
+}
+} // namespace
