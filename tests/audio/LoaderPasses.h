@@ -21,4 +21,17 @@ inline bool passUntil (audio::SampleBufferLoader& loader, const std::function<bo
     }
     return true;
 }
+
+/** Waits for a condition that other threads make true (a generous limit, not a timing check). */
+inline bool waitFor (const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
 } // namespace quarn_test

@@ -12,6 +12,7 @@
 namespace
 {
 using quarn_test::passUntil;
+using quarn_test::waitFor;
 using Loader = audio::SampleBufferLoader;
 using BufferPtr = Loader::BufferPtr;
 
@@ -70,18 +71,6 @@ struct Request
         loader.load (handle, key, source.function(), onProgress(), onCompletion());
     }
 };
-
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 struct LoaderFixture : ::testing::Test
 {

@@ -16,6 +16,7 @@
 namespace
 {
 using quarn_test::passUntil;
+using quarn_test::waitFor;
 using Loader = audio::SampleBufferLoader;
 using BufferPtr = Loader::BufferPtr;
 namespace Cache = audio::SampleCache;
@@ -74,18 +75,6 @@ struct HeldLoad
         };
     }
 };
-
-bool waitFor (const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 
 /** The way a host project stores it: inside the application tree, in the binary form. */
 juce::ValueTree throughHostProject (const juce::ValueTree& cache)
