@@ -1,0 +1,86 @@
+#pragma once
+
+#include "audio/ReferenceCountedBuffer.h"
+#include "data/CallbackList.h"
+#include "data/DataGroup.h"
+
+#include <vector>
+
+namespace model
+{
+/** One playable sample slot: a drum kit pad or the browser's audition sample. Its values
+    are the stored form of a pad; the loaded audio, the analysis features and the play
+    notifications live only in memory. */
+class Sample : public data::DataGroup
+{
+public:
+    static constexpr const char* typeName = "Sample";
+    static constexpr int currentSchemaVersion = 2024011200;
+
+    Sample();
+    ~Sample() override;
+
+    juce::String getDescription() const override;
+    void updateSchema (juce::String& message, juce::ValueTree& stored) override;
+
+    data::DataValue loadProgress;
+    data::DataValue libraryUuid;
+    data::DataValue sampleIndex;
+    data::DataValue samplePath;
+    data::DataValue sampleColour;
+    data::DataValue sampleCategory;
+    data::DataValue playSelectedSoundOnChange;
+    data::DataValue isLockedFromRandom;
+    data::DataValue gain;
+    data::DataValue shape;
+    data::DataValue filter;
+    data::DataValue pitch;
+    data::DataValue pan;
+    data::DataValue shapeCurve;
+    data::DataValue filterResonance;
+    data::DataValue pitchFine;
+    data::DataValue mute;
+    data::DataValue soloState;
+    data::DataValue lockControlsDuringRandomize;
+    data::DataValue audioOutputChannel;
+    data::DataValue fixedVelocity;
+    data::DataValue noteResponse;
+    data::DataValue release;
+    data::DataValue sampleStart;
+    data::DataValue fadeInEnd;
+    data::DataValue fadeOutStart;
+    data::DataValue sampleEnd;
+    data::DataValue reverse;
+    data::DataValue phaseFlip;
+    data::DataValue chokeGroup;
+    data::DataValue randomizeVelocity;
+    data::DataValue randomizePan;
+    data::DataValue randomizeShape;
+    data::DataValue randomizeFilter;
+    data::DataValue randomizePitch;
+    data::DataValue randomizeTime;
+    data::DataValue randomizePanMirrorStereo;
+    data::DataValue velocityModGain;
+    data::DataValue velocityModPan;
+    data::DataValue velocityModShape;
+    data::DataValue velocityModFilter;
+    data::DataValue velocityModPitch;
+    data::DataValue velocityModPitchSnap;
+    data::DataValue velocityModTime;
+    data::DataValue midiOverrideNote;
+    data::DataValue quality;
+
+    /** Called by the pad view when the user presses the pad. */
+    data::CallbackList<> onTriggerRequested;
+    /** Called by views that audition the sample; its engine controller plays it. */
+    data::CallbackList<> onAuditionRequested;
+    /** Called whenever the sample is played or shown as played, so views can flash. */
+    data::CallbackList<> onPlayed;
+
+    /** The loaded audio; null while nothing is loaded. Set by the sample's engine controller. */
+    audio::ReferenceCountedBuffer::Ptr loadedBuffer;
+
+    /** Analysis features for the similar-samples search; empty until computed. */
+    std::vector<double> featureVector;
+};
+} // namespace model

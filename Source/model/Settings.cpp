@@ -1,0 +1,105 @@
+#include "Settings.h"
+
+#include "SettingsFile.h"
+
+namespace model
+{
+namespace
+{
+const juce::Identifier schemaVersionKey ("schema_version");
+
+constexpr int notUndoable = 1;
+
+// Before versioning, learned notes were stored in a form that no longer means a note.
+const char* const unversionedLearnedNoteKeys[] = { "new_kit_midi_note", "clear_all_midi_note", "undo_midi_note",
+                                                   "redo_midi_note", "randmomize_drum_midi_note",
+                                                   "mute_drum_midi_note", "lock_drum_midi_note" };
+} // namespace
+
+Settings::Settings()
+    : DataGroup (typeName, currentSchemaVersion),
+      activeDrumLayout ("active_drum_layout", 2, notUndoable),
+      midiRootNote ("midi_root_note", 36, notUndoable),
+      newKitCategoryConfig ("new_kit_category_config", 0, notUndoable),
+      drumkitAutoGain ("drumkit_auto_gain", true, notUndoable),
+      sequencerAlwaysVelocityEdit ("sequencer_always_velocity_edit", false, notUndoable),
+      sequencerHostSyncType ("sequencer_host_sync_type", 0, notUndoable),
+      midiOutput ("midi_output", false, notUndoable),
+      mapModeDefault ("map_mode_default", 0, notUndoable),
+      newKitMidiNote ("new_kit_midi_note", -1, notUndoable),
+      clearAllMidiNote ("clear_all_midi_note", -1, notUndoable),
+      undoMidiNote ("undo_midi_note", -1, notUndoable),
+      redoMidiNote ("redo_midi_note", -1, notUndoable),
+      randomizeDrumMidiNote ("randmomize_drum_midi_note", -1, notUndoable),
+      muteDrumMidiNote ("mute_drum_midi_note", -1, notUndoable),
+      lockDrumMidiNote ("lock_drum_midi_note", -1, notUndoable),
+      favoriteMapSample ("favorite_map_sample", -1, notUndoable),
+      midiMapNewSequence ("midi_map_new_sequence", -1, notUndoable),
+      shortcutPlaySelectedSample ("shortcut_play_selected_sample", juce::String(), notUndoable),
+      shortcutHotswap ("shortcut_hotswap", juce::String(), notUndoable),
+      shortcutLoadIntoCategory ("shortcut_load_into_category", juce::String(), notUndoable),
+      shortcutLoadIntoFreeSlot ("shortcut_load_into_free_slot", juce::String(), notUndoable),
+      shortcutZoomIn ("shortcut_zoom_in", "=+", notUndoable),
+      shortcutZoomOut ("shortcut_zoom_out", "-", notUndoable),
+      shortcutWasdForMap ("shortcut_wasd_for_map", false, notUndoable),
+      checkForUpdates ("check_for_updates", true, notUndoable),
+      fastLoadUi ("fast_load_ui", true, notUndoable),
+      mapStartup ("map_startup", juce::String(), notUndoable),
+      showCornerResizer ("show_corner_resizer", false, notUndoable),
+      autoUiScaleWithResize ("auto_ui_scale_with_resize", true, notUndoable),
+      uiScale ("ui_scale", 1.0, notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
+      embedAudioInSave ("embed_audio_in_save", true, notUndoable),
+      useOpenGl ("use_open_gl", false, notUndoable)
+{
+    for (auto* value : { &activeDrumLayout, &midiRootNote, &newKitCategoryConfig, &drumkitAutoGain,
+                         &sequencerAlwaysVelocityEdit, &sequencerHostSyncType, &midiOutput, &mapModeDefault,
+                         &newKitMidiNote, &clearAllMidiNote, &undoMidiNote, &redoMidiNote, &randomizeDrumMidiNote,
+                         &muteDrumMidiNote, &lockDrumMidiNote, &favoriteMapSample, &midiMapNewSequence,
+                         &shortcutPlaySelectedSample, &shortcutHotswap, &shortcutLoadIntoCategory,
+                         &shortcutLoadIntoFreeSlot, &shortcutZoomIn, &shortcutZoomOut, &shortcutWasdForMap,
+                         &checkForUpdates, &fastLoadUi, &mapStartup, &showCornerResizer, &autoUiScaleWithResize,
+                         &uiScale, &embedAudioInSave, &useOpenGl })
+        addDataValue (value, true);
+}
+
+Settings::~Settings() = default;
+
+juce::String Settings::getDescription() const
+{
+    return "Application Settings\n\nCHILDREN: NONE";
+}
+
+void Settings::updateSchema (juce::String& message, juce::ValueTree& stored)
+{
+    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == 0)
+    {
+        for (const auto* key : unversionedLearnedNoteKeys)
+            if (stored.hasProperty (key))
+                stored.setProperty (key, -1, nullptr);
+
+        stored.setProperty (schemaVersionKey, firstSchemaVersion, nullptr);
+    }
+
+    // Nothing changed in the stored form between the first stamp and this one.
+    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == firstSchemaVersion)
+        stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+
+    message = {};
+}
+
+juce::File Settings::getSettingsFile (const juce::File& dataFolder)
+{
+    return dataFolder == juce::File() ? juce::File() : dataFolder.getChildFile (fileName);
+}
+
+juce::String& Settings::loadFromFile (juce::String& error, const juce::File& dataFolder)
+{
+    return loadGroupFromSettingsFile (error, *this, getSettingsFile (dataFolder), fileVersion, updateList,
+                                      getSenderToken());
+}
+
+juce::String& Settings::saveToFile (juce::String& error, const juce::File& dataFolder)
+{
+    return saveGroupToSettingsFile (error, *this, getSettingsFile (dataFolder), fileVersion);
+}
+} // namespace model

@@ -1,0 +1,83 @@
+#include "SettingsFile.h"
+
+namespace model
+{
+namespace
+{
+const juce::Identifier outerTag ("settings_outer");
+const juce::String schemaVersionAttribute ("schema_version");
+const juce::String corrupt ("Settings file is corrupt");
+
+constexpr int writeBufferSize = 32768;
+} // namespace
+
+juce::ValueTree settings_file::readStoredGroup (juce::String& error, const juce::File& file, const juce::String& typeName,
+                                                int fileVersion, data::SchemaUpdateList& updates)
+{
+    if (file.getFileName().isEmpty() || ! file.existsAsFile())
+    {
+        error = "Settings file does not exist";
+        return {};
+    }
+
+    const auto outer = juce::parseXML (file);
+    if (outer == nullptr || outer->getIntAttribute (schemaVersionAttribute, -1) == -1)
+    {
+        error = corrupt;
+        return {};
+    }
+
+    const auto* element = outer->getChildByName (typeName);
+    if (element == nullptr)
+    {
+        error = corrupt;
+        return {};
+    }
+
+    auto stored = juce::ValueTree::fromXml (*element);
+    if (! stored.isValid() || ! updates.apply (stored, fileVersion))
+    {
+        error = corrupt;
+        return {};
+    }
+
+    error = {};
+    return stored;
+}
+
+juce::String& saveGroupToSettingsFile (juce::String& error, data::DataGroup& group, const juce::File& file,
+                                       int fileVersion)
+{
+    juce::XmlElement outer (outerTag);
+    outer.setAttribute (schemaVersionAttribute, fileVersion);
+
+    if (group.getValueTree().isValid())
+        if (auto element = group.getValueTree().createXml())
+            outer.addChildElement (element.release());
+
+    const juce::String failed ("Could not open settings file for saving.");
+
+    if (file.getFileName().isEmpty())
+        return error = failed;
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream stream (temporary.getFile(), writeBufferSize);
+        if (! stream.openedOk())
+            return error = failed;
+
+        outer.writeTo (stream);
+        stream.flush();
+
+        // A short write (a full disk) must not replace the good file.
+        if (stream.getStatus().failed())
+            return error = failed;
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return error = failed;
+
+    return error = {};
+}
+} // namespace model
