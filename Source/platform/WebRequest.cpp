@@ -1,5 +1,9 @@
 #include "WebRequest.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace platform
 {
 namespace
@@ -23,6 +27,7 @@ bool isLoopbackHost (const juce::String& host)
 
 constexpr int connectionTimeoutMilliseconds = 15000;
 constexpr int chunkBytes = 16384;
+constexpr int watchIntervalMilliseconds = 20;
 } // namespace
 
 void WebRequest::setAllowedHosts (const juce::StringArray& hosts)
@@ -64,13 +69,39 @@ bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& tar
     if (! isAllowed (address))
         return false;
 
-    int statusCode = 0;
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (connectionTimeoutMilliseconds)
-                       .withStatusCode (&statusCode)
-                       .withNumRedirectsToFollow (0);
-    const auto stream = address.createInputStream (options);
-    if (stream == nullptr || statusCode < 200 || statusCode > 299)
+    juce::WebInputStream stream (address, false);
+    stream.withConnectionTimeout (connectionTimeoutMilliseconds).withNumRedirectsToFollow (0);
+
+    // A blocking read only ends when data arrives, so a watcher cancels the stream as soon
+    // as the caller wants to stop.
+    std::atomic<bool> finished { false };
+    std::thread watcher ([&]
+    {
+        while (! finished.load())
+        {
+            if (shouldExit != nullptr && shouldExit())
+            {
+                stream.cancel();
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (watchIntervalMilliseconds));
+        }
+    });
+    const auto result = copyBody (stream, target, shouldExit, progress);
+    finished = true;
+    watcher.join();
+    return result;
+}
+
+bool WebRequest::copyBody (juce::WebInputStream& stream, const juce::File& target,
+                           const std::function<bool()>& shouldExit,
+                           const std::function<void (double)>& progress)
+{
+    if (! stream.connect (nullptr) || stream.isError())
+        return false;
+
+    const auto statusCode = stream.getStatusCode();
+    if (statusCode < 200 || statusCode > 299)
         return false;
 
     target.deleteFile();
@@ -78,16 +109,16 @@ bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& tar
     if (! output.openedOk())
         return false;
 
-    const auto total = stream->getTotalLength();
+    const auto total = stream.getTotalLength();
     juce::int64 received = 0;
     juce::HeapBlock<char> chunk (chunkBytes);
 
-    while (! stream->isExhausted())
+    while (! stream.isExhausted())
     {
         if (shouldExit != nullptr && shouldExit())
             return false;
 
-        const auto numRead = stream->read (chunk.get(), chunkBytes);
+        const auto numRead = stream.read (chunk.get(), chunkBytes);
         if (numRead < 0)
             return false;
         if (numRead == 0)
@@ -101,6 +132,6 @@ bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& tar
     }
 
     output.flush();
-    return output.getStatus().wasOk() && (total < 0 || received == total);
+    return ! stream.isError() && output.getStatus().wasOk() && (total < 0 || received == total);
 }
 } // namespace platform

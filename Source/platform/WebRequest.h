@@ -27,5 +27,10 @@ public:
     static bool downloadToFile (const juce::URL& address, const juce::File& target,
                                 const std::function<bool()>& shouldExit,
                                 const std::function<void (double)>& progress);
+
+private:
+    static bool copyBody (juce::WebInputStream& stream, const juce::File& target,
+                          const std::function<bool()>& shouldExit,
+                          const std::function<void (double)>& progress);
 };
 } // namespace platform
