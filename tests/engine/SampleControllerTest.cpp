@@ -352,27 +352,32 @@ TEST_F (SampleControllerTest, UnresolvableReferencesFailAndClearThePad)
     ASSERT_TRUE (model::PackFile::create (packFile, "DrumKit", pack).wasOk());
     pack.reset();
 
-    const juce::StringArray references {
-        "Samples/relative.wav",
-        "PACK|" + folder.getChildFile ("missing.qdkp").getFullPathName() + "|kick.wav",
-        "PACK|" + packFile.getFullPathName(),
-        "PACK|" + packFile.getFullPathName() + "|no-such-entry.wav",
-        folder.getChildFile ("missing.wav").getFullPathName(),
+    // Unresolvable references clear the pad; references that resolve but give no audio keep
+    // the previous sample playing.
+    struct Case { juce::String reference; bool clears; };
+    const std::vector<Case> cases {
+        { "Samples/relative.wav", true },
+        { "PACK|" + folder.getChildFile ("missing.qdkp").getFullPathName() + "|kick.wav", true },
+        { "PACK|" + packFile.getFullPathName(), true },
+        { "PACK|" + packFile.getFullPathName() + "|no-such-entry.wav", false },
+        { folder.getChildFile ("missing.wav").getFullPathName(), false },
     };
 
-    for (const auto& reference : references)
+    for (const auto& c : cases)
     {
         auto* pad = addPad();
         auto& audio = control (pad).getAudio();
         pad->samplePath.setValue (writeSampleFile ("first.wav").getFullPathName(), nullptr);
         ASSERT_TRUE (loadSettles (pad));
-        ASSERT_NE (audio.getPlaying(), nullptr);
+        auto* previous = audio.getPlaying();
+        ASSERT_NE (previous, nullptr);
 
-        pad->samplePath.setValue (reference, nullptr);
-        ASSERT_TRUE (loadSettles (pad)) << reference;
+        pad->samplePath.setValue (c.reference, nullptr);
+        ASSERT_TRUE (loadSettles (pad)) << c.reference;
         drain();
-        EXPECT_EQ (progressOf (pad), -1.0) << reference;
-        EXPECT_EQ (pad->loadedBuffer, nullptr) << reference;
+        EXPECT_EQ (progressOf (pad), -1.0) << c.reference;
+        EXPECT_EQ (pad->loadedBuffer, nullptr) << c.reference;
+        EXPECT_EQ (audio.getPlaying(), c.clears ? nullptr : previous) << c.reference;
     }
 }
 
