@@ -1,0 +1,137 @@
+#include "WebRequest.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform
+{
+namespace
+{
+juce::CriticalSection& settingsLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::StringArray& allowedHosts()
+{
+    static juce::StringArray hosts;
+    return hosts;
+}
+
+bool isLoopbackHost (const juce::String& host)
+{
+    return host == "127.0.0.1" || host.equalsIgnoreCase ("localhost") || host == "[::1]";
+}
+
+constexpr int connectionTimeoutMilliseconds = 15000;
+constexpr int chunkBytes = 16384;
+constexpr int watchIntervalMilliseconds = 20;
+} // namespace
+
+void WebRequest::setAllowedHosts (const juce::StringArray& hosts)
+{
+    const juce::ScopedLock guard (settingsLock());
+    allowedHosts() = hosts;
+}
+
+juce::StringArray WebRequest::getAllowedHosts()
+{
+    const juce::ScopedLock guard (settingsLock());
+    return allowedHosts();
+}
+
+bool WebRequest::isAllowed (const juce::URL& address)
+{
+    const auto text = address.toString (false);
+    const auto scheme = text.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    // The domain without any port or credentials; an address carrying credentials is refused.
+    const auto authority = text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    if (authority.isEmpty() || authority.containsChar ('@'))
+        return false;
+
+    const auto host = authority.startsWithChar ('[') ? authority.upToFirstOccurrenceOf ("]", true, false)
+                                                     : authority.upToFirstOccurrenceOf (":", false, false);
+    if (scheme == "http" && ! isLoopbackHost (host))
+        return false;
+    if (scheme != "http" && scheme != "https")
+        return false;
+
+    const juce::ScopedLock guard (settingsLock());
+    return allowedHosts().contains (host, true);
+}
+
+bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& target,
+                                 const std::function<bool()>& shouldExit,
+                                 const std::function<void (double)>& progress)
+{
+    if (! isAllowed (address))
+        return false;
+
+    juce::WebInputStream stream (address, false);
+    stream.withConnectionTimeout (connectionTimeoutMilliseconds).withNumRedirectsToFollow (0);
+
+    // A blocking read only ends when data arrives, so a watcher cancels the stream as soon
+    // as the caller wants to stop.
+    std::atomic<bool> finished { false };
+    std::thread watcher ([&]
+    {
+        while (! finished.load())
+        {
+            if (shouldExit != nullptr && shouldExit())
+            {
+                stream.cancel();
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (watchIntervalMilliseconds));
+        }
+    });
+    const auto result = copyBody (stream, target, shouldExit, progress);
+    finished = true;
+    watcher.join();
+    return result;
+}
+
+bool WebRequest::copyBody (juce::WebInputStream& stream, const juce::File& target,
+                           const std::function<bool()>& shouldExit,
+                           const std::function<void (double)>& progress)
+{
+    if (! stream.connect (nullptr) || stream.isError())
+        return false;
+
+    const auto statusCode = stream.getStatusCode();
+    if (statusCode < 200 || statusCode > 299)
+        return false;
+
+    target.deleteFile();
+    juce::FileOutputStream output (target);
+    if (! output.openedOk())
+        return false;
+
+    const auto total = stream.getTotalLength();
+    juce::int64 received = 0;
+    juce::HeapBlock<char> chunk (chunkBytes);
+
+    while (! stream.isExhausted())
+    {
+        if (shouldExit != nullptr && shouldExit())
+            return false;
+
+        const auto numRead = stream.read (chunk.get(), chunkBytes);
+        if (numRead < 0)
+            return false;
+        if (numRead == 0)
+            break;
+        if (! output.write (chunk.get(), (size_t) numRead))
+            return false;
+
+        received += numRead;
+        if (progress != nullptr && total > 0)
+            progress ((double) received / (double) total);
+    }
+
+    output.flush();
+    return ! stream.isError() && output.getStatus().wasOk() && (total < 0 || received == total);
+}
+} // namespace platform
