@@ -1,5 +1,8 @@
 #include "TestHelpers.h"
 
+#include <filesystem>
+#include <unistd.h>
+
 namespace quarn_test
 {
 void pumpMessages (int milliseconds)
@@ -26,10 +29,21 @@ juce::Image renderComponent (juce::Component& component, int width, int height)
 }
 
 TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quarn_test_", "", false))
 {
-    folder.createDirectory();
+    // Test programs run in parallel: a name checked free and then created could be claimed by
+    // two processes at once, so the folder is claimed atomically under a name unique to us.
+    const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    for (;;)
+    {
+        const auto candidate = temp.getChildFile ("quarn_test_" + juce::String ((int) ::getpid()) + "_"
+                                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+        std::error_code error;
+        if (std::filesystem::create_directory (candidate.getFullPathName().toStdString(), error))
+        {
+            folder = candidate;
+            return;
+        }
+    }
 }
 
 TemporaryFolder::~TemporaryFolder()
