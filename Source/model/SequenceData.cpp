@@ -11,6 +11,9 @@
 #include "data/UndoManager.h"
 #include "platform/Trash.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace model
 {
 namespace
@@ -352,15 +355,22 @@ juce::String loadChannelFromClip (SequenceClip& source, int channelIndex, Sequen
     if (sourceChannel == nullptr)
         return "Internal error: Could not load given sequencer channel";
 
+    // The ids of the replaced notes stay retired (the player and the undo history may still
+    // know them), so the loaded notes are numbered on from the channel's counter.
+    const auto firstFreeId = std::max (0, static_cast<int> (target.nextUuid.getValue()) + 1) / 2 * 2;
+
     target.clearNotes (nullptr);
     target.removeAllChildren (nullptr);
 
-    sourceChannel->renumberNoteUuids (nullptr);
     sourceChannel->moveChildGroupsTo (&target, nullptr, {});
 
-    // Renumbering the moved notes (rather than only setting the counter) keeps every id unique
-    // even when the channel's notes came in out of order.
-    target.renumberNoteUuids (nullptr);
+    auto nextId = firstFreeId;
+    for (auto* note : target.getNotes())
+    {
+        note->uuid.setValue (nextId, nullptr);
+        nextId += 2;
+    }
+    target.nextUuid.setValue (nextId, nullptr);
 
     if (auto* targetClip = dynamic_cast<SequenceClip*> (target.getParentGroup()))
     {

@@ -299,9 +299,14 @@ TEST (SequenceDataChannel, LoadingAShorterChannelRepeatsItAndKeepsIdsUnique)
     EXPECT_EQ (static_cast<int> (target->target.getValue()), 1);
     EXPECT_DOUBLE_EQ (static_cast<double> (target->lengthBeats.getValue()), 8.0);
 
+    // The replaced notes had ids 0 to 8; none of them comes back, and none repeats.
     auto ids = idsOf (*target);
     std::sort (ids.begin(), ids.end());
     EXPECT_EQ (std::adjacent_find (ids.begin(), ids.end()), ids.end());
+    EXPECT_GE (ids.front(), 10);
+    for (const auto id : ids)
+        EXPECT_EQ (id % 2, 0);
+    EXPECT_GT (static_cast<int> (target->nextUuid.getValue()), ids.back());
     const auto* added = target->addNote (0, 7000, 7100, 1.0f, nullptr);
     ASSERT_NE (added, nullptr);
     EXPECT_EQ (std::count (ids.begin(), ids.end(), static_cast<int> (added->uuid.getValue())), 0);
