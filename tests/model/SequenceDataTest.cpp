@@ -314,3 +314,56 @@ TEST (SequenceDataChannel, LoadingAShorterChannelRepeatsItAndKeepsIdsUnique)
     EXPECT_EQ (model::loadChannelFromClip (*source, 7, *target), "Internal error: Could not load given sequencer channel");
 }
 } // namespace
+
+namespace
+{
+using Attributes = std::vector<std::pair<juce::String, juce::String>>;
+
+Attributes attributesOf (const juce::ValueTree& tree)
+{
+    Attributes attributes;
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        attributes.emplace_back (tree.getPropertyName (i).toString(), tree[tree.getPropertyName (i)].toString());
+    return attributes;
+}
+
+TEST (SequenceDataDefaultClipPlayer, UpgradedApplicationGetsTheDefaultClipPlayerExactly)
+{
+    juce::ValueTree stored ("Application");
+    stored.setProperty ("schema_version", 2020010100, nullptr);
+    model::Application application;
+    juce::String message;
+    application.updateSchema (message, stored);
+    ASSERT_EQ (message, "");
+    EXPECT_EQ (static_cast<int> (stored["schema_version"]), 2021030200);
+
+    const auto player = stored.getChildWithName ("ClipPlayer");
+    EXPECT_EQ (attributesOf (player), (Attributes { { "bpm", "120.0" }, { "playback_mode", "1" }, { "playhead_beats", "0.0" },
+                                                    { "play_state", "0" }, { "host_bpm_sync", "1" }, { "host_bpm", "120.0" },
+                                                    { "mute_notes", "0" } }));
+    ASSERT_EQ (player.getNumChildren(), 1);
+
+    const auto clip = player.getChild (0);
+    EXPECT_EQ (clip.getType().toString(), "SequenceClip");
+    EXPECT_EQ (attributesOf (clip), (Attributes { { "schema_version", "2000" }, { "name", "" }, { "length_beats", "8.0" },
+                                                  { "step_resolution", "16" }, { "ppq", "960" }, { "bpm_original", "120.0" },
+                                                  { "mirror_edit", "0" }, { "global_shuffle", "0.5" },
+                                                  { "generate_sequence_option", "1" }, { "generate_pattern_option", "1" } }));
+    ASSERT_EQ (clip.getNumChildren(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (clip.getChild (i).getType().toString(), "SequenceChannel");
+        EXPECT_EQ (attributesOf (clip.getChild (i)),
+                   (Attributes { { "next_uuid", "0" }, { "length_beats", "8.0" }, { "root_note", "0" },
+                                 { "target", juce::String (i) }, { "target_category", "NONE" }, { "nudge", "0.0" } }));
+        EXPECT_EQ (clip.getChild (i).getNumChildren(), 0);
+    }
+
+    // A stored version at or above the stamp is left unchanged, clip player or not.
+    juce::ValueTree current ("Application");
+    current.setProperty ("schema_version", 2021030200, nullptr);
+    application.updateSchema (message, current);
+    EXPECT_EQ (message, "");
+    EXPECT_EQ (current.getNumChildren(), 0);
+}
+} // namespace
