@@ -148,7 +148,7 @@ juce::String saveSequenceToFolder (SequenceClip& clip, const juce::String& name,
 
     if (const auto message = writeSequenceFile (clip, written, kit); message.isNotEmpty())
     {
-        if (replacing)
+        if (replacing && written.exists())
             platform::Trash::moveToTrash (written);
 
         return message;
