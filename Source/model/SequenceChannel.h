@@ -7,6 +7,8 @@
 
 namespace model
 {
+class SequenceRandom;
+
 /** One sequencer row: the notes it plays, its loop length and the pad or drum category it
     plays. Message thread only. */
 class SequenceChannel : public data::DataGroup
@@ -44,6 +46,20 @@ public:
 
     /** Repeats the pattern of the old length up to the new length, cutting copies at it. */
     void repeatNotes (double oldLengthTicks, double newLengthTicks, const void* sender);
+
+    /** Clears the channel and writes random one-step notes on a share of the steps; with a
+        period (in beats) the same steps repeat in every whole period. */
+    void generateRandomPattern (int stepResolution, int ticksPerBeat, float density, float velocityFloor,
+                                int periodBeats, const void* sender);
+    void generateRandomPattern (int stepResolution, int ticksPerBeat, float density, float velocityFloor,
+                                int periodBeats, const void* sender, SequenceRandom& random);
+
+    /** Regenerates the channel with about the density, softest velocity and repeat period of its notes. */
+    void generateVariation (int stepResolution, int ticksPerBeat);
+    void generateVariation (int stepResolution, int ticksPerBeat, SequenceRandom& random);
+
+    /** 1, 2 or 4 when the notes repeat with that period in beats, else 0. */
+    static int detectRepeatPeriod (std::vector<Note*> notes, double channelLengthBeats);
 
     std::vector<Note*> getNotes() const { return getChildrenOfType<Note>(); }
 

@@ -6,6 +6,10 @@
 
 namespace model
 {
+class DrumKit;
+class RandomSequenceSource;
+class SequenceRandom;
+
 /** A sequence: its channels, length, grid and timing. Message thread only. */
 class SequenceClip : public data::DataGroup
 {
@@ -20,6 +24,16 @@ public:
 
     /** Converts a clip stored without note ends (stamp 1100) to the 2000 layout. */
     static bool upgradeFrom1100 (juce::ValueTree& stored);
+
+    /** Runs the command chosen by "generate_sequence_option"; the message is empty on success. */
+    juce::String generateSequence (const void* sender);
+    juce::String generateSequence (const void* sender, SequenceRandom& random);
+
+    /** Replaces the clip's content by a random stored sequence, keeping the locked channels. */
+    juce::String generateFromBrowser (RandomSequenceSource* browser, const void* sender);
+
+    /** Channel i takes the category of the kit's sample i, "NONE" past the kit's samples. */
+    void setChannelCategoriesFromKit (const DrumKit& kit, const void* sender);
 
     /** Rotates every channel, wrapping at the clip's length. */
     void rotateNotes (float amountBeats, const void* sender);

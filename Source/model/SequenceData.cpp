@@ -1,0 +1,400 @@
+#include "SequenceData.h"
+
+#include "Application.h"
+#include "Automation.h"
+#include "ClipPlayer.h"
+#include "DrumKit.h"
+#include "PackFile.h"
+#include "Sample.h"
+#include "SequenceClip.h"
+#include "data/DataGroupFactory.h"
+#include "data/UndoManager.h"
+#include "platform/Trash.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace model
+{
+namespace
+{
+const juce::Identifier sequenceDataType ("SequenceData");
+const juce::Identifier schemaVersionKey ("schema_version");
+const juce::Identifier sequenceClipType ("SequenceClip");
+const juce::String packEntryName ("sequence.model");
+const juce::String corruptFile ("Corrupt file");
+const juce::String corruptSequenceData ("Corrupt sequence data");
+
+juce::ValueTree buildSequenceData (SequenceClip& clip, DrumKit* kit)
+{
+    if (kit != nullptr)
+        clip.setChannelCategoriesFromKit (*kit, nullptr);
+
+    juce::ValueTree data (sequenceDataType);
+    data.setProperty (schemaVersionKey, sequenceDataVersion, nullptr);
+    data.appendChild (clip.getValueTree().createCopy(), nullptr);
+    return data;
+}
+
+/** XML text when the data starts with "<?xml" and is longer than that, else the binary form;
+    an invalid tree when neither parses. */
+juce::ValueTree decodeSequenceData (const juce::MemoryBlock& bytes)
+{
+    static constexpr const char* xmlStart = "<?xml";
+
+    if (bytes.getSize() > 5 && std::memcmp (bytes.getData(), xmlStart, 5) == 0)
+    {
+        if (const auto xml = juce::parseXML (bytes.toString()))
+            return juce::ValueTree::fromXml (*xml);
+
+        return {};
+    }
+
+    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+}
+
+/** The sequence file of a name inside a folder; empty when the name would lead elsewhere. */
+juce::File sequenceFileInFolder (const juce::String& name, const juce::File& folder)
+{
+    const auto file = folder.getChildFile (name + "." + getSequenceFileExtension());
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+bool isLegalSequenceName (const juce::String& name)
+{
+    return name == juce::File::createLegalFileName (name);
+}
+
+void registerReadingTypes (data::DataGroupFactory& factory)
+{
+    factory.registerType<ClipPlayer>();
+    factory.registerType<SequenceClip>();
+    factory.registerType<SequenceChannel>();
+    factory.registerType<Note>();
+    factory.registerType<Automation>();
+    factory.registerType<AutomationModulator_StepSequence>();
+    factory.registerType<AutomationStep>();
+    factory.registerType<AutomationModulator_Envelope>();
+    factory.registerType<AutomationEnvelopePoint>();
+    factory.registerType<AutomationModulator_LFO>();
+}
+} // namespace
+
+void SequenceClip::setChannelCategoriesFromKit (const DrumKit& kit, const void* sender)
+{
+    const auto samples = kit.getChildrenOfType<Sample>();
+    const auto channels = getChannels();
+
+    for (size_t i = 0; i < channels.size(); ++i)
+        channels[i]->targetCategory.setValue (i < samples.size() ? samples[i]->sampleCategory.getValue() : juce::var ("NONE"),
+                                              sender);
+}
+
+juce::String getSequenceFolderPrefix() { return "Sequence_"; }
+juce::String getSequenceFileExtension() { return "qnd"; }
+
+juce::String saveSequenceData (SequenceClip& clip, DrumKit* kit, PackFile& pack, const juce::String& keyPrefix)
+{
+    const auto data = buildSequenceData (clip, kit);
+    juce::MemoryOutputStream stream;
+    data.writeToStream (stream);
+    const auto result = pack.setData (keyPrefix + packEntryName, stream.getData(), stream.getDataSize(), true);
+    return result.failed() ? result.getErrorMessage() : juce::String();
+}
+
+juce::String writeSequenceFile (SequenceClip& clip, const juce::File& file, DrumKit* kit)
+{
+    const auto data = buildSequenceData (clip, kit);
+    file.getParentDirectory().createDirectory();
+
+    if (data.createXml() == nullptr)
+        return "Internal error: Could not serialize sequence.";
+
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = temp.getFile().createOutputStream();
+
+        if (stream == nullptr || stream->failedToOpen())
+            return "Internal error: Could not create temp Sequence file.";
+
+        data.writeToStream (*stream);
+        stream->flush();
+
+        if (stream->getStatus().failed())
+            return "Could not write to sequence file.\n" + file.getFullPathName();
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return "Could not write to sequence file.\n" + file.getFullPathName();
+
+    return {};
+}
+
+juce::String saveSequenceToFolder (SequenceClip& clip, const juce::String& name, const juce::File& folder,
+                                   DrumKit* kit, juce::File& writtenFile)
+{
+    writtenFile = juce::File();
+
+    if (! folder.isDirectory())
+        return "Target folder does not exist";
+
+    const auto target = sequenceFileInFolder (name, folder);
+
+    if (! isLegalSequenceName (name) || target == juce::File())
+        return "Sequence name contains illegal filesystem characters: ";
+
+    const auto replacing = target.existsAsFile();
+    const auto written = replacing ? target.getNonexistentSibling() : target;
+
+    if (const auto message = writeSequenceFile (clip, written, kit); message.isNotEmpty())
+    {
+        if (replacing && written.exists())
+            platform::Trash::moveToTrash (written);
+
+        return message;
+    }
+
+    if (replacing)
+    {
+        const juce::String couldNotOverwrite ("Could not overwrite existing Sequence.");
+
+        if (platform::Trash::moveToTrash (target).isNotEmpty() || ! written.copyFileTo (target))
+        {
+            platform::Trash::moveToTrash (written);
+            return couldNotOverwrite;
+        }
+
+        platform::Trash::moveToTrash (written);
+    }
+
+    writtenFile = target;
+    return {};
+}
+
+bool sequenceExistsInFolder (const juce::String& name, const juce::File& folder)
+{
+    if (! folder.isDirectory() || ! isLegalSequenceName (name))
+        return false;
+
+    const auto file = sequenceFileInFolder (name, folder);
+    return file != juce::File() && file.existsAsFile();
+}
+
+juce::String readSequenceData (const juce::ValueTree& data, const juce::String& name, std::unique_ptr<SequenceClip>& clip)
+{
+    clip.reset();
+
+    if (! data.isValid())
+        return corruptFile;
+
+    if (static_cast<int> (data.getProperty (schemaVersionKey, 0)) > sequenceDataVersion)
+        return "This Sequence data was created with a newer version of Quarn.";
+
+    const auto stored = data.getChildWithName (sequenceClipType);
+
+    if (! stored.isValid())
+        return corruptFile;
+
+    data::DataGroupFactory factory;
+    registerReadingTypes (factory);
+
+    juce::String message;
+    std::unique_ptr<data::DataGroup> group;
+    data::createFromValueTree (message, factory, stored.createCopy(), nullptr, group);
+
+    if (message.isNotEmpty())
+        return message;
+
+    auto* built = dynamic_cast<SequenceClip*> (group.get());
+
+    if (built == nullptr)
+        return corruptFile;
+
+    group.release();
+    clip.reset (built);
+
+    for (auto* channel : clip->getChannels())
+        channel->renumberNoteUuids (nullptr);
+
+    if (clip->name.getValue().toString().isEmpty())
+        clip->name.setValue (name, nullptr);
+
+    return {};
+}
+
+juce::String readSequenceDataFromPack (PackFile& pack, const juce::String& key, std::unique_ptr<SequenceClip>& clip)
+{
+    clip.reset();
+
+    juce::MemoryBlock bytes;
+
+    if (const auto result = pack.getData (key, bytes, true); result.failed())
+        return result.getErrorMessage();
+
+    if (bytes.isEmpty())
+        return corruptSequenceData;
+
+    return readSequenceData (decodeSequenceData (bytes), juce::File (pack.getPath()).getFileNameWithoutExtension(), clip);
+}
+
+juce::String readSequenceFile (const juce::File& file, std::unique_ptr<SequenceClip>& clip)
+{
+    clip.reset();
+
+    juce::FileInputStream stream (file);
+
+    if (stream.failedToOpen())
+        return stream.getStatus().getErrorMessage();
+
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes);
+
+    return readSequenceData (decodeSequenceData (bytes), file.getFileNameWithoutExtension(), clip);
+}
+
+juce::String loadSequenceFromResource (const ResourcePath& resource, std::unique_ptr<SequenceClip>& clip)
+{
+    clip.reset();
+
+    switch (resource.getKind())
+    {
+        case ResourcePath::filePath:
+        {
+            const juce::File path (resource.getField (0));
+
+            if (! juce::File::isAbsolutePath (resource.getField (0)))
+                return "No resource to load";
+
+            if (path.isDirectory())
+            {
+                const auto folderName = path.getFileName();
+                const auto prefixAt = folderName.indexOf (getSequenceFolderPrefix());
+                const auto name = prefixAt < 0 ? juce::String()
+                                               : folderName.substring (prefixAt + getSequenceFolderPrefix().length());
+                const auto file = sequenceFileInFolder (name, path);
+
+                if (file == juce::File() || ! file.existsAsFile())
+                    return "Could not find Sequence file in folder";
+
+                return readSequenceFile (file, clip);
+            }
+
+            return readSequenceFile (path, clip);
+        }
+
+        case ResourcePath::packEntry:
+        {
+            if (! juce::File::isAbsolutePath (resource.getField (1)))
+                return "No resource to load";
+
+            std::unique_ptr<PackFile> pack;
+
+            if (const auto result = PackFile::open (juce::File (resource.getField (1)), pack); result.failed())
+                return result.getErrorMessage();
+
+            return readSequenceDataFromPack (*pack, resource.getField (2), clip);
+        }
+
+        case ResourcePath::downloadable:
+            return "Can't handle this resource type";
+
+        default:
+            return "No resource to load";
+    }
+}
+
+juce::String installSequenceClip (std::unique_ptr<SequenceClip> clip, Application& application, const void* sender)
+{
+    if (clip == nullptr)
+        return corruptSequenceData;
+
+    auto* player = application.getChildOfType<ClipPlayer>();
+
+    if (player == nullptr)
+        return "Internal error: No clip player";
+
+    for (auto index = player->getNumChildGroups() - 1; index >= 0; --index)
+        if (dynamic_cast<SequenceClip*> (player->getChildGroup (index)) != nullptr)
+            player->removeChildGroup (index, sender);
+
+    auto* installed = player->addChildGroup (std::move (clip), sender);
+
+    if (application.isStandalone() || ! static_cast<bool> (player->hostBpmSync.getValue()))
+        player->bpm.setValue (static_cast<float> (installed->bpmOriginal.getValue()), sender);
+
+    return {};
+}
+
+juce::String loadSequenceDataIntoClipPlayer (const ResourcePath& resource, Application& application, const void* sender)
+{
+    std::unique_ptr<SequenceClip> clip;
+
+    if (const auto message = loadSequenceFromResource (resource, clip); message.isNotEmpty())
+        return message;
+
+    return installSequenceClip (std::move (clip), application, sender);
+}
+
+juce::String loadSequenceFile (const juce::File& file, Application& application, const void* sender)
+{
+    std::unique_ptr<SequenceClip> clip;
+
+    if (const auto message = readSequenceFile (file, clip); message.isNotEmpty())
+        return message;
+
+    if (clip == nullptr)
+        return "Sequence file is corrupt:\n" + file.getFullPathName();
+
+    return installSequenceClip (std::move (clip), application, sender);
+}
+
+juce::String loadChannelFromClip (SequenceClip& source, int channelIndex, SequenceChannel& target)
+{
+    auto* sourceChannel = channelIndex >= 0 ? source.getChildOfTypeAt<SequenceChannel> (channelIndex) : nullptr;
+
+    if (sourceChannel == nullptr)
+        return "Internal error: Could not load given sequencer channel";
+
+    // The ids of the replaced notes stay retired (the player and the undo history may still
+    // know them), so the loaded notes are numbered on from the channel's counter.
+    const auto firstFreeId = std::max (0, static_cast<int> (target.nextUuid.getValue()) + 1) / 2 * 2;
+
+    target.clearNotes (nullptr);
+    target.removeAllChildren (nullptr);
+
+    sourceChannel->moveChildGroupsTo (&target, nullptr, {});
+
+    auto nextId = firstFreeId;
+    for (auto* note : target.getNotes())
+    {
+        note->uuid.setValue (nextId, nullptr);
+        nextId += 2;
+    }
+    target.nextUuid.setValue (nextId, nullptr);
+
+    if (auto* targetClip = dynamic_cast<SequenceClip*> (target.getParentGroup()))
+    {
+        const auto sourceLength = static_cast<float> (source.lengthBeats.getValue());
+        const auto targetLength = static_cast<float> (targetClip->lengthBeats.getValue());
+        const auto ticksPerBeat = static_cast<double> (source.ppq.getValue());
+
+        if (sourceLength < targetLength)
+            target.repeatNotes (sourceLength * ticksPerBeat, targetLength * ticksPerBeat, nullptr);
+    }
+
+    return {};
+}
+
+juce::String loadSequenceChannel (const ResourcePath& resource, int channelIndex, SequenceChannel& target)
+{
+    std::unique_ptr<SequenceClip> clip;
+
+    if (const auto message = loadSequenceFromResource (resource, clip); message.isNotEmpty())
+        return message;
+
+    if (clip == nullptr)
+        return "Could not load sequence channel";
+
+    return loadChannelFromClip (*clip, channelIndex, target);
+}
+} // namespace model
