@@ -6,6 +6,7 @@
 #include "model/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
+#include "platform/GuardedSetting.h"
 #include "platform/PathText.h"
 #include "platform/WebRequest.h"
 
@@ -15,15 +16,9 @@ namespace engine
 {
 namespace
 {
-juce::CriticalSection& downloadSettingsLock()
+platform::GuardedSetting<QuarnSampleController::DownloadSettings>& storedDownloadSettings()
 {
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-QuarnSampleController::DownloadSettings& storedDownloadSettings()
-{
-    static QuarnSampleController::DownloadSettings settings;
+    static platform::GuardedSetting<QuarnSampleController::DownloadSettings> settings;
     return settings;
 }
 
@@ -123,14 +118,12 @@ audio::ReferenceCountedBuffer::Ptr downloadOrReadSample (const juce::String& rem
 
 void QuarnSampleController::setDownloadSettings (const DownloadSettings& settings)
 {
-    const juce::ScopedLock guard (downloadSettingsLock());
-    storedDownloadSettings() = settings;
+    storedDownloadSettings().exchange (settings);
 }
 
 QuarnSampleController::DownloadSettings QuarnSampleController::getDownloadSettings()
 {
-    const juce::ScopedLock guard (downloadSettingsLock());
-    return storedDownloadSettings();
+    return storedDownloadSettings().get();
 }
 
 float QuarnSampleController::getLowPassCutoff (double position)

@@ -1,53 +1,49 @@
 #include "Folders.h"
 
-#include <mutex>
+#include "GuardedSetting.h"
 
 namespace platform
 {
 namespace
 {
-struct Overrides
+GuardedSetting<juce::File>& roamingOverride()
 {
-    std::mutex lock;
-    juce::File roaming, allUsers;
-};
+    static GuardedSetting<juce::File> folder;
+    return folder;
+}
 
-Overrides& overrides()
+GuardedSetting<juce::File>& allUsersOverride()
 {
-    static Overrides instance;
-    return instance;
+    static GuardedSetting<juce::File> folder;
+    return folder;
+}
+
+juce::File overriddenOr (const GuardedSetting<juce::File>& setting, juce::File::SpecialLocationType location)
+{
+    const auto folder = setting.get();
+    return folder != juce::File() ? folder : juce::File::getSpecialLocation (location);
 }
 } // namespace
 
 juce::File Folders::getRoamingAppData()
 {
-    auto& o = overrides();
-    const std::scoped_lock guard (o.lock);
-    return o.roaming != juce::File() ? o.roaming
-                                     : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+    return overriddenOr (roamingOverride(), juce::File::userApplicationDataDirectory);
 }
 
 juce::File Folders::getAllUsersData()
 {
-    auto& o = overrides();
-    const std::scoped_lock guard (o.lock);
-    return o.allUsers != juce::File() ? o.allUsers
-                                      : juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+    return overriddenOr (allUsersOverride(), juce::File::commonApplicationDataDirectory);
 }
 
 Folders::ScopedOverride::ScopedOverride (const juce::File& roamingAppData, const juce::File& allUsersData)
+    : previousRoaming (roamingOverride().exchange (roamingAppData)),
+      previousAllUsers (allUsersOverride().exchange (allUsersData))
 {
-    auto& o = overrides();
-    const std::scoped_lock guard (o.lock);
-    previousRoaming = std::exchange (o.roaming, roamingAppData);
-    previousAllUsers = std::exchange (o.allUsers, allUsersData);
 }
 
 Folders::ScopedOverride::~ScopedOverride()
 {
-    auto& o = overrides();
-    const std::scoped_lock guard (o.lock);
-    o.roaming = previousRoaming;
-    o.allUsers = previousAllUsers;
+    roamingOverride().exchange (previousRoaming);
+    allUsersOverride().exchange (previousAllUsers);
 }
 } // namespace platform

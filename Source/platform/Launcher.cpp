@@ -1,31 +1,20 @@
 #include "Launcher.h"
 
-#include <mutex>
+#include "GuardedSetting.h"
 
 namespace platform::Launcher
 {
 namespace
 {
-std::mutex& overrideLock()
+GuardedSetting<StartProcess>& overrideStarter()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-StartProcess& overrideStarter()
-{
-    static StartProcess starter;
+    static GuardedSetting<StartProcess> starter;
     return starter;
 }
 
 bool start (const juce::StringArray& arguments)
 {
-    StartProcess starter;
-    {
-        const std::scoped_lock guard (overrideLock());
-        starter = overrideStarter();
-    }
-    if (starter)
+    if (const auto starter = overrideStarter().get())
         return starter (arguments);
 
     juce::ChildProcess process;
@@ -59,14 +48,12 @@ bool openLink (const juce::String& url)
 }
 
 ScopedOverride::ScopedOverride (StartProcess replacement)
+    : previous (overrideStarter().exchange (std::move (replacement)))
 {
-    const std::scoped_lock guard (overrideLock());
-    previous = std::exchange (overrideStarter(), std::move (replacement));
 }
 
 ScopedOverride::~ScopedOverride()
 {
-    const std::scoped_lock guard (overrideLock());
-    overrideStarter() = std::move (previous);
+    overrideStarter().exchange (std::move (previous));
 }
 } // namespace platform::Launcher

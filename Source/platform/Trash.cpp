@@ -1,20 +1,14 @@
 #include "Trash.h"
 
-#include <mutex>
+#include "GuardedSetting.h"
 
 namespace platform::Trash
 {
 namespace
 {
-std::mutex& overrideLock()
+GuardedSetting<juce::File>& overrideFolder()
 {
-    static std::mutex lock;
-    return lock;
-}
-
-juce::File& overrideFolder()
-{
-    static juce::File folder;
+    static GuardedSetting<juce::File> folder;
     return folder;
 }
 
@@ -27,11 +21,8 @@ juce::String makeTrashInfo (const juce::File& original)
 
 juce::File getTrashFolder()
 {
-    {
-        const std::scoped_lock guard (overrideLock());
-        if (overrideFolder() != juce::File())
-            return overrideFolder();
-    }
+    if (const auto folder = overrideFolder().get(); folder != juce::File())
+        return folder;
 
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     if (dataHome.isNotEmpty() && juce::File::isAbsolutePath (dataHome))
@@ -81,14 +72,12 @@ juce::String moveToTrash (const juce::File& fileOrFolder)
 }
 
 ScopedOverride::ScopedOverride (const juce::File& trashFolder)
+    : previous (overrideFolder().exchange (trashFolder))
 {
-    const std::scoped_lock guard (overrideLock());
-    previous = std::exchange (overrideFolder(), trashFolder);
 }
 
 ScopedOverride::~ScopedOverride()
 {
-    const std::scoped_lock guard (overrideLock());
-    overrideFolder() = previous;
+    overrideFolder().exchange (previous);
 }
 } // namespace platform::Trash

@@ -1,5 +1,7 @@
 #include "WebRequest.h"
 
+#include "GuardedSetting.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -8,15 +10,9 @@ namespace platform
 {
 namespace
 {
-juce::CriticalSection& settingsLock()
+GuardedSetting<juce::StringArray>& allowedHosts()
 {
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-juce::StringArray& allowedHosts()
-{
-    static juce::StringArray hosts;
+    static GuardedSetting<juce::StringArray> hosts;
     return hosts;
 }
 
@@ -32,14 +28,12 @@ constexpr int watchIntervalMilliseconds = 20;
 
 void WebRequest::setAllowedHosts (const juce::StringArray& hosts)
 {
-    const juce::ScopedLock guard (settingsLock());
-    allowedHosts() = hosts;
+    allowedHosts().exchange (hosts);
 }
 
 juce::StringArray WebRequest::getAllowedHosts()
 {
-    const juce::ScopedLock guard (settingsLock());
-    return allowedHosts();
+    return allowedHosts().get();
 }
 
 bool WebRequest::isAllowed (const juce::URL& address)
@@ -58,8 +52,7 @@ bool WebRequest::isAllowed (const juce::URL& address)
     if (scheme != "http" && scheme != "https")
         return false;
 
-    const juce::ScopedLock guard (settingsLock());
-    return allowedHosts().contains (host, true);
+    return allowedHosts().get().contains (host, true);
 }
 
 bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& target,
