@@ -1,0 +1,233 @@
+#include "StoredTreeCheck.h"
+
+#include <vector>
+
+namespace data
+{
+namespace
+{
+// The markers the framework writes in front of a stored property value.
+enum VarMarker : std::uint8_t
+{
+    markerInt = 1,
+    markerBoolTrue = 2,
+    markerBoolFalse = 3,
+    markerDouble = 4,
+    markerString = 5,
+    markerInt64 = 6,
+    markerArray = 7,
+    markerBinary = 8,
+};
+
+class ByteReader
+{
+public:
+    ByteReader (const void* data, size_t size) : bytes (static_cast<const std::uint8_t*> (data)), remaining (size) {}
+
+    size_t getRemaining() const noexcept { return remaining; }
+
+    bool skip (size_t count)
+    {
+        if (count > remaining)
+            return false;
+        bytes += count;
+        remaining -= count;
+        return true;
+    }
+
+    bool readByte (std::uint8_t& value)
+    {
+        if (remaining == 0)
+            return false;
+        value = *bytes;
+        return skip (1);
+    }
+
+    /** A zero-terminated text; false when the terminator is missing. Sets empty when the
+        text has no characters. */
+    bool readString (bool& empty)
+    {
+        for (size_t i = 0; i < remaining; ++i)
+        {
+            if (bytes[i] == 0)
+            {
+                empty = i == 0;
+                return skip (i + 1);
+            }
+        }
+        return false;
+    }
+
+    /** The framework's compressed int: a size byte (top bit: negative) and up to four
+        little-endian bytes. */
+    bool readCompressedInt (std::int64_t& value)
+    {
+        std::uint8_t sizeByte = 0;
+        if (! readByte (sizeByte))
+            return false;
+
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || static_cast<size_t> (numBytes) > remaining)
+            return false;
+
+        std::uint32_t magnitude = 0;
+        for (int i = 0; i < numBytes; ++i)
+            magnitude |= static_cast<std::uint32_t> (bytes[i]) << (8 * i);
+        skip (static_cast<size_t> (numBytes));
+
+        value = (sizeByte & 0x80) != 0 ? -static_cast<std::int64_t> (magnitude) : static_cast<std::int64_t> (magnitude);
+        return true;
+    }
+
+private:
+    const std::uint8_t* bytes;
+    size_t remaining;
+};
+
+/** What is still to be read at one nesting level. */
+struct Pending
+{
+    enum class Kind
+    {
+        treeChildren,
+        arrayElements
+    };
+
+    Kind kind;
+    std::int64_t count;
+};
+
+bool countFits (std::int64_t count, const ByteReader& reader)
+{
+    // Every tree node and every value takes at least one byte, so a count beyond the bytes
+    // left is a lie, whatever storage it would make the reader reserve.
+    return count >= 0 && static_cast<std::uint64_t> (count) <= reader.getRemaining();
+}
+} // namespace
+
+juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDepth)
+{
+    const juce::String truncated ("The data is truncated or damaged.");
+    const juce::String tooDeep ("Data is nested more than " + juce::String (maxDepth) + " levels deep.");
+
+    if (data == nullptr || numBytes == 0)
+        return "The data is empty.";
+
+    ByteReader reader (data, numBytes);
+    std::vector<Pending> stack;
+    int treeDepth = 0;
+
+    // Reads one value; an array pushes its elements onto the stack.
+    const auto readValue = [&]() -> bool
+    {
+        std::int64_t size = 0;
+        if (! reader.readCompressedInt (size))
+            return false;
+        if (size <= 0)
+            return true;
+
+        std::uint8_t marker = 0;
+        if (! reader.readByte (marker))
+            return false;
+
+        switch (marker)
+        {
+            case markerInt:       return reader.skip (4);
+            case markerInt64:     return reader.skip (8);
+            case markerDouble:    return reader.skip (8);
+            case markerBoolTrue:
+            case markerBoolFalse: return true;
+            case markerArray:
+            {
+                std::int64_t count = 0;
+                if (! reader.readCompressedInt (count) || ! countFits (count, reader))
+                    return false;
+                stack.push_back ({ Pending::Kind::arrayElements, count });
+                return true;
+            }
+            default:              return reader.skip (static_cast<size_t> (size - 1));
+        }
+    };
+
+    // Reads a node's header and properties and pushes its children.
+    const auto readNode = [&] (bool& isEmptyType) -> bool
+    {
+        if (! reader.readString (isEmptyType))
+            return false;
+        if (isEmptyType)
+            return true;
+
+        std::int64_t numProperties = 0;
+        if (! reader.readCompressedInt (numProperties) || ! countFits (numProperties, reader))
+            return false;
+
+        for (std::int64_t i = 0; i < numProperties; ++i)
+        {
+            bool emptyName = false;
+            if (! reader.readString (emptyName) || emptyName)
+                return false;
+
+            const auto depthBefore = stack.size();
+            if (! readValue())
+                return false;
+
+            // Arrays inside the property are walked to their end before the next property.
+            while (stack.size() > depthBefore)
+            {
+                auto& top = stack.back();
+                if (top.count == 0)
+                {
+                    stack.pop_back();
+                    continue;
+                }
+                if (stack.size() - depthBefore > static_cast<size_t> (maxDepth))
+                    return false;
+                --top.count;
+                if (! readValue())
+                    return false;
+            }
+        }
+
+        std::int64_t numChildren = 0;
+        if (! reader.readCompressedInt (numChildren) || ! countFits (numChildren, reader))
+            return false;
+
+        stack.push_back ({ Pending::Kind::treeChildren, numChildren });
+        return true;
+    };
+
+    bool emptyType = false;
+    if (! readNode (emptyType))
+        return truncated;
+    if (emptyType)
+        return "The data holds no tree.";
+
+    treeDepth = 1;
+
+    while (! stack.empty())
+    {
+        auto& top = stack.back();
+        if (top.count == 0)
+        {
+            stack.pop_back();
+            --treeDepth;
+            continue;
+        }
+
+        --top.count;
+
+        if (treeDepth >= maxDepth)
+            return tooDeep;
+
+        if (! readNode (emptyType))
+            return truncated;
+        if (emptyType)
+            return truncated;
+
+        ++treeDepth;
+    }
+
+    // Bytes after the tree are ignored, as the framework's reader ignores them.
+    return {};
+}
+} // namespace data

@@ -1,0 +1,132 @@
+#include "data/StoredTreeCheck.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MemoryBlock toBytes (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+juce::String check (const juce::MemoryBlock& block, int maxDepth = 64)
+{
+    return data::checkStoredTreeBytes (block.getData(), block.getSize(), maxDepth);
+}
+
+juce::ValueTree makeRichTree()
+{
+    juce::ValueTree tree ("Application");
+    tree.setProperty ("int", 7, nullptr);
+    tree.setProperty ("int64", juce::int64 (1) << 40, nullptr);
+    tree.setProperty ("double", 0.25, nullptr);
+    tree.setProperty ("flag", true, nullptr);
+    tree.setProperty ("off", false, nullptr);
+    tree.setProperty ("text", "h\xc3\xa9llo", nullptr);
+    juce::Array<juce::var> inner { 1, "two" };
+    tree.setProperty ("array", juce::Array<juce::var> { 3, juce::var (inner), 4.5 }, nullptr);
+    juce::MemoryBlock audio (1000);
+    audio.fillWith (0x5a);
+    tree.setProperty ("data", audio, nullptr);
+
+    juce::ValueTree kit ("DrumKit");
+    for (int pad = 0; pad < 4; ++pad)
+        kit.appendChild (juce::ValueTree ("Sample", { { "gain", pad } }), nullptr);
+    tree.appendChild (kit, nullptr);
+    tree.appendChild (juce::ValueTree ("ClipPlayer"), nullptr);
+    return tree;
+}
+
+// Built as bytes: the framework's own writer would recurse as deep as the chain.
+juce::MemoryBlock makeChain (int depth)
+{
+    juce::MemoryOutputStream out;
+    for (int level = 0; level < depth; ++level)
+    {
+        out.writeString ("Node");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (level + 1 < depth ? 1 : 0);
+    }
+    return out.getMemoryBlock();
+}
+
+TEST (StoredTreeCheck, AcceptsWhatTheFrameworkWrites)
+{
+    const auto tree = makeRichTree();
+    const auto bytes = toBytes (tree);
+    EXPECT_EQ (check (bytes), "");
+    EXPECT_TRUE (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).isEquivalentTo (tree));
+
+    // Trailing bytes are ignored, as the framework's reader ignores them.
+    auto padded = bytes;
+    padded.append ("\0\0\0", 3);
+    EXPECT_EQ (check (padded), "");
+}
+
+TEST (StoredTreeCheck, RefusesEveryTruncation)
+{
+    const auto bytes = toBytes (makeRichTree());
+    for (size_t size = 0; size < bytes.getSize(); ++size)
+        EXPECT_NE (data::checkStoredTreeBytes (bytes.getData(), size, 64), "") << "kept " << size << " bytes";
+}
+
+TEST (StoredTreeCheck, RefusesNestingBeyondTheLimit)
+{
+    EXPECT_EQ (check (makeChain (64)), "");
+    EXPECT_NE (check (makeChain (65)), "");
+    EXPECT_NE (check (makeChain (1000000)), "");
+
+    juce::var nested = 1;
+    for (int level = 0; level < 70; ++level)
+        nested = juce::Array<juce::var> { nested };
+    juce::ValueTree tree ("Application");
+    tree.setProperty ("deep", nested, nullptr);
+    EXPECT_NE (check (toBytes (tree)), "");
+}
+
+TEST (StoredTreeCheck, RefusesCountsAndLengthsTheBytesCannotHold)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    const std::vector<Case> cases {
+        { "empty type", { 0 } },
+        { "no terminator", { 'A', 'p', 'p' } },
+        { "huge child count", { 'A', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "negative child count", { 'A', 0, 0, 0x81, 5 } },
+        { "huge property count", { 'A', 0, 4, 0xff, 0xff, 0xff, 0x7f, 0 } },
+        { "binary longer than the data", { 'A', 0, 1, 'p', 0, 4, 0, 0, 0, 0x40, 8, 1, 2, 0 } },
+        { "size byte over four", { 'A', 0, 5, 1, 1, 1, 1, 1, 0 } },
+        { "empty child type", { 'A', 0, 0, 1, 1, 0 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NE (data::checkStoredTreeBytes (c.bytes.data(), c.bytes.size(), 64), "") << c.what;
+
+    EXPECT_NE (data::checkStoredTreeBytes (nullptr, 0, 64), "");
+}
+
+TEST (StoredTreeCheck, RandomBytesNeverPassUnlessTheFrameworkReadsThemWhole)
+{
+    juce::Random random (1234);
+    for (int round = 0; round < 2000; ++round)
+    {
+        juce::MemoryBlock bytes (static_cast<size_t> (random.nextInt ({ 1, 64 })));
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+
+        if (check (bytes).isEmpty())
+        {
+            // Whatever passes must be readable without running off the end.
+            juce::MemoryInputStream in (bytes, false);
+            EXPECT_TRUE (juce::ValueTree::readFromStream (in).isValid());
+        }
+    }
+}
+} // namespace
