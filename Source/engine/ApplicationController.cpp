@@ -35,8 +35,10 @@ bool ApplicationController::midiMessageFromVar (const juce::var& stored, juce::M
 //==============================================================================
 ApplicationController::Main::Main (data::ControllerManager& managerToUse, ApplicationController& ownerToUse,
                                    data::DataGroup& root)
-    : manager (managerToUse), owner (ownerToUse)
+    : manager (managerToUse), owner (ownerToUse), relay (std::make_shared<CommandRelay>())
 {
+    relay->main = this;
+
     // The commands exist before the settings are bound, so that settings already present
     // map at once.
     registerCommands();
@@ -69,6 +71,7 @@ ApplicationController::Main::~Main()
     settingsHandles.clear();
     undoMapping.reset();
     redoMapping.reset();
+    relay->main = nullptr;
 }
 
 void ApplicationController::Main::registerCommands()
@@ -78,9 +81,9 @@ void ApplicationController::Main::registerCommands()
 
     // Audio thread: the handlers only queue the step for the message thread.
     mapper.registerCommand (undoCommand, control_mapping::CommandKind::trigger,
-                            [queue, this] (float) { queue->push (this, &Main::undoStep); });
+                            [queue, target = relay] (float) { queue->push (target.get(), &CommandRelay::undo); });
     mapper.registerCommand (redoCommand, control_mapping::CommandKind::trigger,
-                            [queue, this] (float) { queue->push (this, &Main::redoStep); });
+                            [queue, target = relay] (float) { queue->push (target.get(), &CommandRelay::redo); });
 }
 
 void ApplicationController::Main::onSettingsAdded (model::Settings* newSettings)

@@ -47,6 +47,17 @@ public:
         bool isRedoMapped() const noexcept { return redoMapping != nullptr; }
 
     private:
+        /** What the command handlers queue their steps to. The mapper keeps its commands for
+            its whole life, so the handlers hold this relay rather than this half, which
+            lets go of it when destroyed: a step queued or mapped afterwards does nothing. */
+        struct CommandRelay
+        {
+            void undo() { if (main != nullptr) main->undoStep(); }
+            void redo() { if (main != nullptr) main->redoStep(); }
+
+            Main* main = nullptr;
+        };
+
         void registerCommands();
         void onSettingsAdded (model::Settings* newSettings);
         void onSettingsRemoved();
@@ -57,6 +68,7 @@ public:
         ApplicationController& owner;
         model::Application* application = nullptr;
         model::Settings* settings = nullptr;
+        std::shared_ptr<CommandRelay> relay;
         std::unique_ptr<control_mapping::MIDIMapper::MappingHandle> undoMapping;
         std::unique_ptr<control_mapping::MIDIMapper::MappingHandle> redoMapping;
         data::CallbackHandles rootHandles;

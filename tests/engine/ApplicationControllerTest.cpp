@@ -179,3 +179,26 @@ TEST_F (ApplicationControllerTest, SettingsPresentBeforeTheControllerMapAtOnce)
     EXPECT_TRUE (late.getMain().isUndoMapped());
 }
 } // namespace
+
+namespace
+{
+TEST_F (ApplicationControllerTest, StepsQueuedOrMappedAfterTheControllerIsGoneDoNothing)
+{
+    settings->undoMidiNote.setValue (storedMapping (noteOnChannel1, 60), nullptr);
+    changeGainInTransaction (0.5);
+
+    processOnAudioThread (blockOf ({ juce::MidiMessage::noteOn (1, 60, 1.0f) }));
+    controller.reset();
+    manager.processMessageThreadQueue();
+    EXPECT_EQ (gain(), 0.5);
+
+    // The mapper keeps the command: a mapping someone else makes must not reach the old controller.
+    std::unique_ptr<control_mapping::MIDIMapper::MappingHandle> learned;
+    manager.getMIDIMapper().addMapping (engine::ApplicationController::undoCommand,
+                                        juce::MidiMessage::noteOn (1, 64, 1.0f), learned);
+    ASSERT_NE (learned, nullptr);
+    processOnAudioThread (blockOf ({ juce::MidiMessage::noteOn (1, 64, 1.0f) }));
+    manager.processMessageThreadQueue();
+    EXPECT_EQ (gain(), 0.5);
+}
+} // namespace
