@@ -1,0 +1,135 @@
+#include "ApplicationController.h"
+
+#include "data/ControllerManager.h"
+#include "data/DataGroup.h"
+#include "model/Application.h"
+#include "model/Settings.h"
+
+namespace engine
+{
+ApplicationController::ApplicationController (data::ControllerManager& manager, data::DataGroup& root)
+    : main (manager, *this, root)
+{
+}
+
+ApplicationController::~ApplicationController() = default;
+
+bool ApplicationController::midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message)
+{
+    message = juce::MidiMessage::createSysExMessage (nullptr, 0);
+
+    // Settings read back from their file hold the number as text.
+    const auto packed = static_cast<juce::int64> (stored);
+    if (packed < 0 || packed > 0xffff)
+        return false;
+
+    const auto status = static_cast<int> (packed >> 8);
+    const auto kind = status & 0xf0;
+    if (kind != 0x90 && kind != 0xb0)
+        return false;
+
+    message = juce::MidiMessage (status, static_cast<int> (packed & 0xff), 0xff);
+    return true;
+}
+
+//==============================================================================
+ApplicationController::Main::Main (data::ControllerManager& managerToUse, ApplicationController& ownerToUse,
+                                   data::DataGroup& root)
+    : manager (managerToUse), owner (ownerToUse), relay (std::make_shared<CommandRelay>())
+{
+    relay->main = this;
+
+    // The commands exist before the settings are bound, so that settings already present
+    // map at once.
+    registerCommands();
+
+    root.watchChildrenOfType<model::Application> (
+        rootHandles,
+        [this] (model::Application* added)
+        {
+            applicationHandles.clear();
+            application = added;
+        },
+        [this] (model::Application*)
+        {
+            applicationHandles.clear();
+            application = nullptr;
+        },
+        &ownerTag);
+
+    root.watchChildrenOfType<model::Settings> (
+        rootHandles,
+        [this] (model::Settings* added) { onSettingsAdded (added); },
+        [this] (model::Settings*) { onSettingsRemoved(); },
+        &ownerTag);
+}
+
+ApplicationController::Main::~Main()
+{
+    rootHandles.clear();
+    applicationHandles.clear();
+    settingsHandles.clear();
+    undoMapping.reset();
+    redoMapping.reset();
+    relay->main = nullptr;
+}
+
+void ApplicationController::Main::registerCommands()
+{
+    auto& mapper = manager.getMIDIMapper();
+    auto* queue = &manager.getAudioToMessageQueue();
+
+    // Audio thread: the handlers only queue the step for the message thread.
+    mapper.registerCommand (undoCommand, control_mapping::CommandKind::trigger,
+                            [queue, target = relay] (float) { queue->push (target.get(), &CommandRelay::undo); });
+    mapper.registerCommand (redoCommand, control_mapping::CommandKind::trigger,
+                            [queue, target = relay] (float) { queue->push (target.get(), &CommandRelay::redo); });
+}
+
+void ApplicationController::Main::onSettingsAdded (model::Settings* newSettings)
+{
+    settingsHandles.clear();
+    settings = newSettings;
+
+    bindMapping (undoCommand, settings->undoMidiNote, undoMapping);
+    bindMapping (redoCommand, settings->redoMidiNote, redoMapping);
+}
+
+void ApplicationController::Main::onSettingsRemoved()
+{
+    if (settings == nullptr)
+        return;
+
+    settingsHandles.clear();
+    settings = nullptr;
+    undoMapping.reset();
+    redoMapping.reset();
+}
+
+void ApplicationController::Main::bindMapping (const juce::String& command, data::DataValue& value,
+                                               std::unique_ptr<control_mapping::MIDIMapper::MappingHandle>& slot)
+{
+    value.addCallback (settingsHandles,
+                       [this, command, &slot] (juce::var& stored)
+                       {
+                           juce::MidiMessage message;
+                           if (midiMessageFromVar (stored, message))
+                               manager.getMIDIMapper().addMapping (command, message, slot);
+                           else
+                               slot.reset();
+                       },
+                       &ownerTag);
+}
+
+void ApplicationController::Main::undoStep()
+{
+    if (application != nullptr)
+        application->getInstanceUndoManager().undo();
+}
+
+void ApplicationController::Main::redoStep()
+{
+    if (application != nullptr)
+        application->getInstanceUndoManager().redo();
+}
+} // namespace engine

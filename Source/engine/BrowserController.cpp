@@ -1,0 +1,181 @@
+#include "BrowserController.h"
+
+#include "data/ControllerManager.h"
+#include "engine/QuarnSampleController.h"
+#include "engine/QuarnVoiceImpl.h"
+#include "model/BrowserModel.h"
+#include "model/Sample.h"
+
+#include <algorithm>
+
+namespace engine
+{
+BrowserController::BrowserController (data::ControllerManager& managerToUse, data::DataGroup& rootGroup)
+    : manager (managerToUse), root (rootGroup), main (managerToUse, *this), audioHalf (managerToUse, *this)
+{
+    root.watchChildrenOfType<model::BrowserModel> (
+        rootHandles,
+        [this] (model::BrowserModel* browser) { main.setBrowserModel (browser); },
+        [this] (model::BrowserModel*) { main.clearBrowserModel(); },
+        &ownerTag);
+}
+
+BrowserController::~BrowserController()
+{
+    main.clearBrowserModel();
+    rootHandles.clear();
+}
+
+void BrowserController::prepareToPlay (int newBlockSize, double newSampleRate)
+{
+    audioHalf.prepareToPlay (newBlockSize, newSampleRate);
+
+    if (newSampleRate != sampleRate)
+        manager.getAudioToMessageQueue().push (&main, &Main::onSampleRateChanged, newSampleRate);
+
+    blockSize = newBlockSize;
+    sampleRate = newSampleRate;
+}
+
+void BrowserController::process (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+{
+    audioHalf.process (region, position);
+}
+
+void BrowserController::releaseResources()
+{
+    // The last rate seen stays, so that preparing again at the same rate reloads nothing.
+    audioHalf.releaseResources();
+}
+
+//==============================================================================
+BrowserController::Main::Main (data::ControllerManager& managerToUse, BrowserController& ownerToUse)
+    : manager (managerToUse), owner (ownerToUse)
+{
+}
+
+BrowserController::Main::~Main() = default;
+
+void BrowserController::Main::setBrowserModel (model::BrowserModel* browser)
+{
+    if (browser == nullptr)
+        return;
+
+    browserModel = browser;
+    browser->watchChildrenOfType<model::Sample> (
+        browserHandles,
+        [this] (model::Sample* sample) { sampleAdded (sample); },
+        [this] (model::Sample* sample) { sampleRemoved (sample); },
+        &ownerTag);
+}
+
+void BrowserController::Main::clearBrowserModel()
+{
+    browserHandles.clear();
+
+    for (auto& entry : sampleControllers)
+        manager.getMessageToAudioQueue().push (&entry.second->getAudio(), &QuarnSampleController::Audio::clear);
+
+    manager.flushMainToAudioQueue();
+    sampleControllers.clear();
+    browserModel = nullptr;
+}
+
+void BrowserController::Main::sampleAdded (model::Sample* sample)
+{
+    if (sample == nullptr)
+        return;
+
+    if (const auto found = sampleControllers.find (sample); found != sampleControllers.end())
+    {
+        retire (*found->second);
+        sampleControllers.erase (found);
+    }
+
+    sampleControllers.emplace (sample, std::make_unique<QuarnSampleController> (&manager, sample,
+                                                                                &owner.getAudio().getSampler()));
+}
+
+void BrowserController::Main::sampleRemoved (model::Sample* sample)
+{
+    const auto found = sampleControllers.find (sample);
+    if (found == sampleControllers.end())
+        return;
+
+    retire (*found->second);
+    sampleControllers.erase (found);
+}
+
+void BrowserController::Main::retire (QuarnSampleController& controller)
+{
+    manager.getMessageToAudioQueue().push (&controller.getAudio(), &QuarnSampleController::Audio::clear);
+    manager.flushMainToAudioQueue();
+}
+
+void BrowserController::Main::onSampleRateChanged (double)
+{
+    for (auto& entry : sampleControllers)
+        entry.second->reload();
+}
+
+QuarnSampleController* BrowserController::Main::getSampleController (model::Sample* sample) const
+{
+    const auto found = sampleControllers.find (sample);
+    return found != sampleControllers.end() ? found->second.get() : nullptr;
+}
+
+//==============================================================================
+BrowserController::Audio::Audio (data::ControllerManager& managerToUse, BrowserController& ownerToUse)
+    : manager (managerToUse), owner (ownerToUse),
+      sampler (std::make_unique<audio::Sampler> ([] { return new audio::Voice (new QuarnVoiceImpl()); }))
+{
+}
+
+BrowserController::Audio::~Audio() = default;
+
+void BrowserController::Audio::prepareToPlay (int newBlockSize, double newSampleRate)
+{
+    AudioProcessorBase::prepareToPlay (newBlockSize, newSampleRate);
+    monoScratch.setSize (audio::Sampler::channelsPerOutput, std::max (1, newBlockSize));
+    sampler->prepareToPlay (newBlockSize, newSampleRate);
+}
+
+void BrowserController::Audio::releaseResources()
+{
+    sampler->releaseResources();
+    AudioProcessorBase::releaseResources();
+}
+
+void BrowserController::Audio::setOutputChannelCount (int numChannels) noexcept
+{
+    outputChannelCount.store (numChannels <= 1 ? 1 : audio::Sampler::channelsPerOutput, std::memory_order_relaxed);
+}
+
+void BrowserController::Audio::process (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+{
+    if (getOutputChannelCount() == 1)
+        renderMono (region, position);
+    else
+        sampler->process (region, position);
+}
+
+void BrowserController::Audio::renderMono (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+{
+    if (region.buffer == nullptr || region.numSamples <= 0 || region.buffer->getNumChannels() < 1 || ! isPrepared())
+        return;
+
+    const auto chunkLength = monoScratch.getNumSamples();
+
+    for (int done = 0; done < region.numSamples; done += chunkLength)
+    {
+        const auto count = std::min (chunkLength, region.numSamples - done);
+        monoScratch.clear (0, count);
+        sampler->process ({ &monoScratch, 0, count }, position);
+
+        // Both sides at half level, so a centred preview keeps its level in one channel.
+        const auto start = region.startSample + done;
+        region.buffer->addFrom (0, start, monoScratch, 0, 0, count, 0.5f);
+        region.buffer->addFrom (0, start, monoScratch, 1, 0, count, 0.5f);
+    }
+}
+} // namespace engine

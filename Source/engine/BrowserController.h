@@ -1,0 +1,127 @@
+#pragma once
+
+#include "audio/AudioProcessorBase.h"
+#include "audio/Sampler.h"
+#include "data/CallbackList.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace data
+{
+class ControllerManager;
+class DataGroup;
+} // namespace data
+
+namespace model
+{
+class BrowserModel;
+class Sample;
+} // namespace model
+
+namespace engine
+{
+class QuarnSampleController;
+
+/** Plays the audition (preview) samples of the content browser and the map: one sample
+    controller per preview sample of the browser model, all sharing one preview sampler
+    that the audio half renders after the drum kit in every block. */
+class BrowserController : public audio::AudioProcessorBase
+{
+public:
+    /** The message-thread half: follows the browser model's preview samples. */
+    class Main
+    {
+    public:
+        Main (data::ControllerManager& manager, BrowserController& owner);
+        virtual ~Main();
+
+        /** Follows the model's preview samples too (models bound before stay bound). */
+        void setBrowserModel (model::BrowserModel* browser);
+
+        /** Lets go of every browser model and destroys every sample controller, once the
+            calls queued for their audio halves have run. */
+        void clearBrowserModel();
+
+        void sampleAdded (model::Sample* sample);
+        void sampleRemoved (model::Sample* sample);
+
+        /** Reloads every preview sample's audio for the new rate. */
+        void onSampleRateChanged (double newSampleRate);
+
+        model::BrowserModel* getBrowserModel() const noexcept { return browserModel; }
+        int getNumSampleControllers() const noexcept { return static_cast<int> (sampleControllers.size()); }
+        QuarnSampleController* getSampleController (model::Sample* sample) const;
+
+    private:
+        /** Takes the controller's sample out of the sampler on the audio thread, then lets
+            the queue drain, so that nothing of the controller is touched there afterwards. */
+        void retire (QuarnSampleController& controller);
+
+        data::ControllerManager& manager;
+        BrowserController& owner;
+        model::BrowserModel* browserModel = nullptr;
+        std::map<model::Sample*, std::unique_ptr<QuarnSampleController>> sampleControllers;
+        data::CallbackHandles browserHandles;
+        const char ownerTag = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (Main)
+    };
+
+    /** The audio-thread half: owns and renders the preview sampler. */
+    class Audio : public audio::AudioProcessorBase
+    {
+    public:
+        Audio (data::ControllerManager& manager, BrowserController& owner);
+        ~Audio() override;
+
+        void prepareToPlay (int newBlockSize, double newSampleRate) override;
+        void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
+        void releaseResources() override;
+
+        /** 1 renders the preview mono into the first channel, 2 stereo into the sample's
+            output bus. Audio thread, or while no block is processed. */
+        void setOutputChannelCount (int numChannels) noexcept;
+        int getOutputChannelCount() const noexcept { return outputChannelCount.load (std::memory_order_relaxed); }
+
+        audio::Sampler& getSampler() noexcept { return *sampler; }
+
+    private:
+        void renderMono (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
+
+        data::ControllerManager& manager;
+        BrowserController& owner;
+        std::unique_ptr<audio::Sampler> sampler;
+        juce::AudioBuffer<float> monoScratch;
+        std::atomic<int> outputChannelCount { audio::Sampler::channelsPerOutput };
+
+        JUCE_DECLARE_NON_COPYABLE (Audio)
+    };
+
+    /** Message thread. Binds any browser model already below the root at once. */
+    BrowserController (data::ControllerManager& manager, data::DataGroup& root);
+    ~BrowserController() override;
+
+    void prepareToPlay (int newBlockSize, double newSampleRate) override;
+    void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
+    void releaseResources() override;
+
+    /** The preview's channel mode, as applyOutputChannelMode computes it (1 mono, 2 stereo). */
+    void setOutputChannelCount (int numChannels) noexcept { audioHalf.setOutputChannelCount (numChannels); }
+
+    Main& getMain() noexcept { return main; }
+    Audio& getAudio() noexcept { return audioHalf; }
+    audio::Sampler& getSampler() noexcept { return audioHalf.getSampler(); }
+
+private:
+    data::ControllerManager& manager;
+    data::DataGroup& root;
+    data::CallbackHandles rootHandles;
+    const char ownerTag = 0;
+    Main main;
+    Audio audioHalf;
+
+    JUCE_DECLARE_NON_COPYABLE (BrowserController)
+};
+} // namespace engine

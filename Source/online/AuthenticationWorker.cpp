@@ -1,0 +1,53 @@
+#include "AuthenticationWorker.h"
+
+namespace online
+{
+AuthenticationWorker::AuthenticationWorker() : juce::Thread ("worker")
+{
+}
+
+AuthenticationWorker::~AuthenticationWorker()
+{
+    stopThread (stopTimeoutMilliseconds);
+}
+
+bool AuthenticationWorker::startJob (Job job, ProgressCallback progress, CompletionCallback completion)
+{
+    if (job == nullptr || isThreadRunning())
+        return false;
+
+    // A finished run leaves the thread object joinable; this reclaims it before reuse.
+    stopThread (stopTimeoutMilliseconds);
+
+    currentJob = std::move (job);
+    currentProgress = std::move (progress);
+    currentCompletion = std::move (completion);
+    return startThread();
+}
+
+void AuthenticationWorker::run()
+{
+    // Copies, so that a result still on its way is delivered to the job that produced it
+    // even when the next job has started meanwhile.
+    const auto guard = lifetimeGuard.getWeakPtr();
+    const auto progress = currentProgress;
+    const auto completion = currentCompletion;
+
+    const ProgressCallback reportProgress = [guard, progress] (const juce::String& text)
+    {
+        juce::MessageManager::callAsync ([guard, progress, text]
+                                         {
+                                             if (guard.lock() != nullptr && progress != nullptr)
+                                                 progress (text);
+                                         });
+    };
+
+    auto result = currentJob (reportProgress);
+
+    juce::MessageManager::callAsync ([guard, completion, result = std::move (result)]
+                                     {
+                                         if (guard.lock() != nullptr && completion != nullptr)
+                                             completion (result);
+                                     });
+}
+} // namespace online

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "data/DataGroup.h"
+#include "online/AuthenticationWorker.h"
+
+namespace online
+{
+/** The user's account with the maker's online services, a child of the Core. */
+class UserAccount : public data::DataGroup
+{
+public:
+    static constexpr const char* typeName = "User";
+
+    enum LoginState : int
+    {
+        signedOut = 0,
+        authenticating = 1,
+        signedIn = 2
+    };
+
+    UserAccount();
+    ~UserAccount() override;
+
+    juce::String getDescription() const override;
+
+    /** Message thread: clears the access token, reports "authenticating" and starts
+        signing in from the account file in the folder on the worker. False when a job
+        is already running. */
+    bool startSignInFromStoredAccount (const juce::File& vendorDataFolder);
+
+    /** Message thread: takes the result of a sign-in. */
+    void handleLoginResult (const AuthenticationResult& result);
+
+    AuthorisationTokens& getTokens() noexcept { return tokens; }
+    AuthenticationWorker& getAuthenticationWorker() noexcept { return worker; }
+
+    data::DataValue loginState;
+    data::DataValue statusMessage;
+
+private:
+    AuthorisationTokens tokens;
+    AuthenticationWorker worker;
+};
+
+/** Where the signed-in account is kept between sessions. */
+juce::File getStoredAccountFile (const juce::File& vendorDataFolder);
+
+/** The job that signs in from the stored account. Reports "not signed in" when no account
+    is stored; the stored form is never read into logs or messages. */
+AuthenticationResult signInFromStoredAccount (const juce::File& vendorDataFolder,
+                                              const AuthenticationWorker::ProgressCallback& progress);
+} // namespace online

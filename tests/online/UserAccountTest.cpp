@@ -1,0 +1,83 @@
+#include "online/UserAccount.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestHelpers.h"
+
+namespace
+{
+TEST (UserAccount, StartsSignedOutWithItsWorker)
+{
+    online::UserAccount account;
+    EXPECT_EQ (account.getTypeName(), "User");
+    EXPECT_EQ (static_cast<int> (account.loginState.getValue()), 0);
+    EXPECT_TRUE (account.statusMessage.getValue().toString().isEmpty());
+    EXPECT_EQ (account.getAuthenticationWorker().getThreadName(), "worker");
+    EXPECT_FALSE (account.getAuthenticationWorker().isRunning());
+}
+
+TEST (UserAccount, SignInWithoutAStoredAccountReportsNotSignedIn)
+{
+    quarn_test::TemporaryFolder folder;
+    online::UserAccount account;
+    account.getTokens() = { "old access", "old refresh" };
+
+    std::vector<int> states;
+    data::CallbackHandles handles;
+    account.loginState.addCallback (handles, [&states] (juce::var& v) { states.push_back (static_cast<int> (v)); }, &states);
+
+    ASSERT_TRUE (account.startSignInFromStoredAccount (folder.get()));
+    EXPECT_TRUE (account.getTokens().accessToken.isEmpty());
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&states] { return states.size() >= 3; }, 30000));
+    EXPECT_EQ (states, (std::vector<int> { 0, 1, 0 }));
+    EXPECT_EQ (account.statusMessage.getValue().toString(), "not signed in");
+    EXPECT_TRUE (account.getTokens().refreshToken.isEmpty());
+}
+
+TEST (UserAccount, AStoredAccountIsNeverReadIntoTheResult)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto file = online::getStoredAccountFile (folder.get());
+    ASSERT_TRUE (file.replaceWithText ("secret-token"));
+
+    const auto result = online::signInFromStoredAccount (folder.get(), {});
+    EXPECT_FALSE (result.signedIn);
+    EXPECT_FALSE (result.error.contains ("secret"));
+    EXPECT_TRUE (result.tokens.accessToken.isEmpty());
+
+    EXPECT_EQ (online::getStoredAccountFile (juce::File()), juce::File());
+    EXPECT_EQ (online::signInFromStoredAccount (juce::File(), {}).error, "not signed in");
+}
+
+TEST (AuthenticationWorker, RunsOneJobAtATimeAndDeliversOnTheMessageThread)
+{
+    online::AuthenticationWorker worker;
+    juce::WaitableEvent release;
+    std::vector<juce::String> progress;
+    bool completed = false;
+    bool onMessageThread = false;
+
+    const auto job = [&release] (const online::AuthenticationWorker::ProgressCallback& report)
+    {
+        report ("working");
+        release.wait (30000);
+        online::AuthenticationResult result;
+        result.signedIn = true;
+        return result;
+    };
+
+    ASSERT_TRUE (worker.startJob (job, [&progress] (const juce::String& text) { progress.push_back (text); },
+                                  [&] (const online::AuthenticationResult& r)
+                                  {
+                                      completed = r.signedIn;
+                                      onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                  }));
+    EXPECT_FALSE (worker.startJob (job, {}, {})) << "a second job waits for the first";
+
+    release.signal();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&completed] { return completed; }, 30000));
+    EXPECT_TRUE (onMessageThread);
+    EXPECT_EQ (progress, (std::vector<juce::String> { "working" }));
+}
+} // namespace
