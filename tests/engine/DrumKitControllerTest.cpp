@@ -13,7 +13,10 @@
 #include "support/AllocationCounter.h"
 #include "support/TestHelpers.h"
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -482,4 +485,63 @@ TEST_F (DrumKitControllerTest, ReplacingTheApplicationWhileNotesPlayReleasesTheO
         for (int block = 0; block < 4; ++block)
             playBlock();
     }
+}
+
+TEST_F (DrumKitControllerTest, ReplacingTheApplicationTwiceWhileAnAudioThreadPlays)
+{
+    engine::RootNoteController rootNotes { manager, model.core };
+    engine::DrumKitEventControllerMain padPresses { manager, model.core };
+    manager.prepareToPlay (blockSize, rate);
+    controller.prepareToPlay (blockSize, rate);
+    const auto file = writeWav ("threaded.wav");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> samplesInSampler { 0 };
+    std::atomic<int> blocks { 0 };
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> out (2 * numBuses, blockSize);
+        juce::MidiBuffer midi;
+        while (! stop)
+        {
+            out.clear();
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36 + blocks % 3, (juce::uint8) 100), blocks % blockSize);
+            manager.processAudioThreadQueue();
+            rootNotes.getAudio().translateIncoming (midi);
+            padPresses.getAudio().renderNoteOffs (blockSize, midi);
+            controller.renderBlock (out, midi, blockSize, nullptr);
+            samplesInSampler = sampler().getNumSamples();
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    const auto loadPadsAndPlay = [&]
+    {
+        for (auto pad : { 0, 1, 2 })
+            model.pad (pad)->samplePath.setValue (file.getFullPathName(), nullptr);
+        model.pad (1)->onTriggerRequested.call (nullptr);
+        EXPECT_TRUE (quarn_test::passUntil (manager.getSampleBufferLoader(), [&]
+        {
+            manager.processMessageThreadQueue();
+            return samplesInSampler == 3;
+        }));
+        const auto target = blocks + 20;
+        EXPECT_TRUE (quarn_test::waitFor ([&] { return blocks > target; }));
+    };
+
+    loadPadsAndPlay();
+    for (int round = 0; round < 2; ++round)
+    {
+        model.replaceApplication();
+        EXPECT_EQ (controller.getMain().getNumSampleControllers(), 65);
+        EXPECT_EQ (padPresses.getNumFollowedSamples(), 65);
+        loadPadsAndPlay();
+    }
+
+    stop = true;
+    audioThread.join();
+    manager.processMessageThreadQueue();
+    manager.releaseResources();
 }
