@@ -321,8 +321,7 @@ DrumKitController::Audio::~Audio() = default;
 
 void DrumKitController::Audio::prepareToPlay (int newBlockSize, double newSampleRate)
 {
-    preparedBlockSize = newBlockSize;
-    preparedSampleRate = newSampleRate;
+    AudioProcessorBase::prepareToPlay (newBlockSize, newSampleRate);
     sampler->prepareToPlay (newBlockSize, newSampleRate);
 }
 
@@ -343,6 +342,7 @@ void DrumKitController::Audio::process (const audio::AudioBufferRegion& region, 
 void DrumKitController::Audio::releaseResources()
 {
     sampler->releaseResources();
+    AudioProcessorBase::releaseResources();
 }
 
 void DrumKitController::Audio::setPadMasked (int pad, bool masked)

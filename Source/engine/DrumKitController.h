@@ -127,8 +127,6 @@ public:
         data::ControllerManager& manager;
         DrumKitController& owner;
         std::unique_ptr<audio::Sampler> sampler;
-        int preparedBlockSize = -1;
-        double preparedSampleRate = -1.0;
         std::array<bool, numMaskedPads> padMask {};
         bool randomizeSingleDrumMode = false;
         bool lockSingleDrumMode = false;

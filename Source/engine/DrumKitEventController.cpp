@@ -7,9 +7,8 @@
 
 namespace engine
 {
-DrumKitEventControllerAudio::DrumKitEventControllerAudio (data::ControllerManager& managerToUse,
-                                                          DrumKitEventControllerMain& ownerToUse)
-    : manager (managerToUse), owner (ownerToUse)
+DrumKitEventControllerAudio::DrumKitEventControllerAudio (data::ControllerManager& managerToUse)
+    : manager (managerToUse)
 {
     pendingEvents.ensureSize (pendingBytes);
 }
@@ -84,7 +83,7 @@ void DrumKitEventControllerAudio::renderNoteOffs (int numSamples, juce::MidiBuff
 DrumKitEventControllerMain::DrumKitEventControllerMain (data::ControllerManager& managerToUse, data::DataGroup& modelRoot)
     : manager (managerToUse),
       root (modelRoot),
-      audio (std::make_shared<DrumKitEventControllerAudio> (managerToUse, *this))
+      audio (std::make_shared<DrumKitEventControllerAudio> (managerToUse))
 {
     sampleWatcher = std::make_unique<data::DataGroupPathWatcher<model::Sample>> (
         root, "Application.DrumKit.Sample", [this] (model::Sample& sample) { onSampleAdded (sample); },

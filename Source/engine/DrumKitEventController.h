@@ -21,8 +21,6 @@ class Sample;
 
 namespace engine
 {
-class DrumKitEventControllerMain;
-
 /** Audio half: turns queued pad presses into a note-on at the start of the next block and
     its note-off half a second later, merged into the block's MIDI in the kit's numbering. */
 class DrumKitEventControllerAudio
@@ -33,7 +31,7 @@ public:
     static constexpr int lengthWithoutSampleRate = 22050;
     static constexpr int shortestLength = 100;
 
-    DrumKitEventControllerAudio (data::ControllerManager& manager, DrumKitEventControllerMain& owner);
+    explicit DrumKitEventControllerAudio (data::ControllerManager& manager);
 
     /** Audio thread (queued from a pad press). */
     void triggerPad (int pad);
@@ -49,7 +47,6 @@ private:
     void addNote (bool on, int note);
 
     data::ControllerManager& manager;
-    DrumKitEventControllerMain& owner;
     juce::MidiBuffer pendingEvents;
     int midiChannel = 1;
     float velocity = 1.0f;
