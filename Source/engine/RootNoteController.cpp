@@ -174,6 +174,10 @@ void RootNoteController::Audio::translateIncoming (juce::MidiBuffer& midi)
                       // Offline renders must not change the model: selecting is a live gesture.
                       if (isNoteOnWithVelocity (bytes) && pad >= 0 && ! manager.isNonRealtime())
                           manager.getAudioToMessageQueue().push (&owner.main, &Main::selectTriggeredPad, pad);
+
+                      // Everything after this point sees a silent note-on as what it means.
+                      if ((bytes[0] & 0xf0) == 0x90 && bytes[2] == 0)
+                          bytes[0] = (juce::uint8) (0x80 | (bytes[0] & 0x0f));
                   });
 }
 

@@ -78,7 +78,8 @@ public:
         /** Audio thread (queued): chooses the active translator; none for unknown types. */
         void setTranslationType (int type);
 
-        /** Audio thread, on the host's MIDI before anything else reads it. */
+        /** Audio thread, on the host's MIDI before anything else reads it. A note-on with
+            velocity 0 leaves as a note-off. */
         void translateIncoming (juce::MidiBuffer& midi);
 
         /** Audio thread, on the block's final MIDI when MIDI output is on. */

@@ -123,6 +123,22 @@ TEST_F (RootNoteControllerTest, OnlyNotesChangeAndEverythingKeepsItsOrderAndPosi
     EXPECT_EQ (messages[3].getTimeStamp(), 30.0);
 }
 
+TEST_F (RootNoteControllerTest, AVelocityZeroNoteOnBecomesANoteOff)
+{
+    model.kit->newKitCategoryConfig.setValue (3, nullptr);
+    drain();
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (5, 35, (juce::uint8) 0), 7);
+    controller.getAudio().translateIncoming (midi);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    const auto message = (*midi.begin()).getMessage();
+    EXPECT_EQ (message.getRawData()[0], 0x84);
+    EXPECT_EQ (message.getNoteNumber(), 36);
+    EXPECT_EQ (message.getVelocity(), 0);
+    EXPECT_EQ ((*midi.begin()).samplePosition, 7);
+}
+
 TEST (RootNoteController, WithoutAKitNotesPassUnchanged)
 {
     data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
