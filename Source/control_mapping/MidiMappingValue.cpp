@@ -6,7 +6,8 @@ namespace control_mapping
 {
 bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& out)
 {
-    out = juce::MidiMessage::createSysExMessage (nullptr, 0);
+    const juce::uint8 noData = 0;
+    out = juce::MidiMessage::createSysExMessage (&noData, 0);
 
     const auto m = static_cast<juce::int64> (stored);
     if (m < 0 || m > 0xffff)
