@@ -46,8 +46,8 @@ public:
         Main (DrumKitController& owner, data::ControllerManager& manager);
         virtual ~Main();
 
-        /** Binds the kit's pad samples and the settings' command mappings. Binding again
-            replaces each pad's controller and subscriptions one by one. */
+        /** Binds the kit's pad samples and the settings' command mappings; an earlier
+            binding is released first. */
         void setDrumKit (model::DrumKit& kit, model::Settings& settings);
         void setSettings (model::Settings& settings);
 

@@ -545,3 +545,28 @@ TEST_F (DrumKitControllerTest, ReplacingTheApplicationTwiceWhileAnAudioThreadPla
     manager.processMessageThreadQueue();
     manager.releaseResources();
 }
+
+TEST_F (DrumKitControllerTest, ANewSampleRateReloadsEveryPad)
+{
+    prepare();
+    ASSERT_TRUE (loadPad (0, writeWav ("reload.wav")));
+    auto& toMessage = manager.getAudioToMessageQueue();
+    std::vector<double> progress;
+    data::CallbackHandles handles;
+    const char observer = 0;
+    model.pad (0)->loadProgress.addCallback (handles, [&] (juce::var& v) { progress.push_back (v); }, &observer);
+    progress.clear();
+
+    controller.releaseResources();
+    controller.prepareToPlay (blockSize, rate);
+    EXPECT_EQ (toMessage.getNumReady(), 0);
+
+    // As the processor does: the manager (and its loader) learn the new rate first.
+    manager.prepareToPlay (blockSize, 44100.0);
+    manager.releaseResources();
+    controller.prepareToPlay (blockSize, 44100.0);
+    EXPECT_EQ (toMessage.getNumReady(), 1);
+    deliver();
+    ASSERT_TRUE (quarn_test::passUntil (manager.getSampleBufferLoader(), [&] { return ! progress.empty() && progress.back() == 1.0; }));
+    EXPECT_EQ (progress.front(), 0.0);
+}
