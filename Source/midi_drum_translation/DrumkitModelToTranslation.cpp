@@ -1,5 +1,7 @@
 #include "DrumkitModelToTranslation.h"
 
+#include "model/DrumKit.h"
+
 namespace midi_drum_translation
 {
 namespace
@@ -21,5 +23,11 @@ DrumkitModelToTranslation::TranslationType DrumkitModelToTranslation::getTransla
 
     const auto config = (newKitCategoryConfig >= 0 && newKitCategoryConfig <= 3) ? newKitCategoryConfig : 0;
     return config == generalMidiCategoryConfig ? generalMIDI : relativeRootNote;
+}
+
+DrumkitModelToTranslation::TranslationType DrumkitModelToTranslation::getTranslationType (const model::DrumKit& kit)
+{
+    return getTranslationType (static_cast<int> (kit.newKitCategoryConfig.getValue()),
+                               static_cast<int> (kit.activeDrumLayout.getValue()));
 }
 } // namespace midi_drum_translation

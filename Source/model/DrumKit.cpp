@@ -2,6 +2,7 @@
 
 #include "Sample.h"
 #include "Settings.h"
+#include "data/UndoManager.h"
 
 namespace model
 {
@@ -146,6 +147,24 @@ std::vector<Sample*> DrumKit::getSelectedSamples() const
 Sample* DrumKit::getPad (int pad) const
 {
     return pad < 0 ? nullptr : getChildOfTypeAt<Sample> (pad);
+}
+
+void DrumKit::clearAllDrums (bool withUndo)
+{
+    auto* undo = withUndo ? getUndoManager() : nullptr;
+
+    // A transaction already open takes these changes too, and is the one ended here.
+    if (undo != nullptr)
+        undo->beginTransaction ("Clear all drums", false);
+
+    for (int pad = 0; pad < numPlayablePads; ++pad)
+        if (auto* sample = getPad (pad))
+            sample->clear();
+
+    name.setValue (juce::String(), getSenderToken());
+
+    if (undo != nullptr)
+        undo->endTransaction();
 }
 
 int DrumKit::clampCategoryConfig (int config) noexcept

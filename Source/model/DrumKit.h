@@ -74,6 +74,10 @@ public:
     /** Null when the kit has no such pad. */
     Sample* getPad (int pad) const;
 
+    /** Clears the playable pads (the map select pad keeps its sample) and the kit's name;
+        with withUndo and an undo manager, as the one step "Clear all drums". */
+    void clearAllDrums (bool withUndo);
+
     static int clampCategoryConfig (int config) noexcept;
     static int clampActiveLayout (int layout) noexcept;
 

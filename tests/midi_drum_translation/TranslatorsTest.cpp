@@ -2,6 +2,7 @@
 
 #include "midi_drum_translation/DrumkitModelToTranslation.h"
 #include "midi_drum_translation/Translators.h"
+#include "model/DrumKit.h"
 
 using namespace midi_drum_translation;
 
@@ -91,4 +92,20 @@ TEST (DrumkitModelToTranslation, ChoosesFromLayoutThenCategoryConfig)
     };
     for (const auto& c : cases)
         EXPECT_EQ (T::getTranslationType (c.config, c.layout), c.expected) << "config " << c.config << " layout " << c.layout;
+}
+
+TEST (DrumkitModelToTranslation, ReadsTheKitsValues)
+{
+    using T = DrumkitModelToTranslation;
+    const struct { juce::var config, layout; T::TranslationType expected; } cases[] = {
+        { 0, 0, T::relativeRootNote }, { 3, 0, T::generalMIDI },       { 3, 4, T::launchpadAbleton },
+        { 0, 5, T::launchpadStandalone }, { 7, 0, T::relativeRootNote }, { "3", "6", T::launchpadStandalone },
+    };
+    for (const auto& c : cases)
+    {
+        model::DrumKit kit;
+        kit.newKitCategoryConfig.setValue (c.config, nullptr);
+        kit.activeDrumLayout.setValue (c.layout, nullptr);
+        EXPECT_EQ (T::getTranslationType (kit), c.expected) << c.config.toString() << " " << c.layout.toString();
+    }
 }
