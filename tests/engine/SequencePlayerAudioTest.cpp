@@ -290,8 +290,8 @@ TEST (SequencePlayerAudio, PreRollHoldsEventsUntilTheSongPositionCrossesZero)
 
     ASSERT_EQ (onsets.size(), 2u);
     // Half a second of pre-roll; positions are truncated to whole samples.
-    EXPECT_NEAR ((double) onsets[0], samplesPerBeatAt120, 1.0);
-    EXPECT_NEAR ((double) onsets[1], samplesPerBeatAt120 + 12000.0, 1.0);
+    EXPECT_EQ (onsets[0], (std::int64_t) samplesPerBeatAt120);
+    EXPECT_EQ (onsets[1], (std::int64_t) samplesPerBeatAt120 + 12000);
 }
 
 TEST (SequencePlayerAudio, AStopFromTheModelSendsNoteOffsAndAHostStopDoesNot)
