@@ -25,6 +25,11 @@ namespace
     {
         return (int) channel.target.getValue();
     }
+
+    int noteNumberFor (int slot, const model::Note& note)
+    {
+        return ((int) note.note.getValue() + slot + firstPadNote) & 127;
+    }
 } // namespace
 
 //==============================================================================
@@ -188,22 +193,26 @@ void SequencePlayer::Main::dropChannelWatch (model::SequenceChannel& channel)
         noteWatches.erase (note);
 }
 
+juce::MidiMessage SequencePlayer::Main::makeNoteOff (int slot, const model::Note& note)
+{
+    return juce::MidiMessage::noteOff (1, noteNumberFor (slot, note), (juce::uint8) velocityByte (note));
+}
+
 void SequencePlayer::Main::queueNoteEvents (int slot, model::Note& note)
 {
-    const auto noteNumber = ((int) note.note.getValue() + slot + firstPadNote) & 127;
-    const auto velocity = (juce::uint8) velocityByte (note);
     const int id = note.uuid.getValue();
 
-    queue (&Audio::insertEvent, slot, id, juce::MidiMessage::noteOn (1, noteNumber, velocity), (int) note.start.getValue());
-    queue (&Audio::insertEvent, slot, id + 1, juce::MidiMessage::noteOff (1, noteNumber, velocity),
-           (int) note.end.getValue());
+    queue (&Audio::insertEvent, slot, id,
+           juce::MidiMessage::noteOn (1, noteNumberFor (slot, note), (juce::uint8) velocityByte (note)),
+           (int) note.start.getValue());
+    queue (&Audio::insertEvent, slot, id + 1, makeNoteOff (slot, note), (int) note.end.getValue());
 }
 
 void SequencePlayer::Main::noteAdded (model::SequenceChannel& channel, model::Note& note)
 {
     const auto slot = targetOf (channel);
     queueNoteEvents (slot, note);
-    watchVelocity (note, slot);
+    watchNote (note, slot);
 }
 
 void SequencePlayer::Main::noteRemoved (model::SequenceChannel& channel, model::Note& note)
@@ -216,7 +225,7 @@ void SequencePlayer::Main::noteRemoved (model::SequenceChannel& channel, model::
     noteWatches.erase (&note);
 }
 
-void SequencePlayer::Main::watchVelocity (model::Note& note, int slot)
+void SequencePlayer::Main::watchNote (model::Note& note, int slot)
 {
     noteWatches.erase (&note);
     auto& watch = noteWatches[&note];
@@ -236,6 +245,19 @@ void SequencePlayer::Main::watchVelocity (model::Note& note, int slot)
                                    queue (&Audio::setEventVelocity, slot, id, velocity);
                                },
                                &ownerToken);
+
+    // Undoing a recording gives the notes it cut their old end back: the note-off follows.
+    note.end.addCallback (watch.handles,
+                          [this, &watch, &note, slot, id] (juce::var& value)
+                          {
+                              if (! watch.followsEnd)
+                                  return;
+
+                              queue (&Audio::removeEvent, slot, id + 1);
+                              queue (&Audio::insertEvent, slot, id + 1, makeNoteOff (slot, note), (int) value);
+                          },
+                          &ownerToken);
+    watch.followsEnd = true;
 }
 
 void SequencePlayer::Main::retarget (model::SequenceChannel& channel, ChannelWatch& watch, int newSlot)
@@ -259,7 +281,7 @@ void SequencePlayer::Main::retarget (model::SequenceChannel& channel, ChannelWat
     for (auto* note : notes)
     {
         queueNoteEvents (newSlot, *note);
-        watchVelocity (*note, newSlot);
+        watchNote (*note, newSlot);
     }
 
     watch.slot = newSlot;
@@ -313,7 +335,7 @@ void SequencePlayer::Main::onNoteRecorded (int slot, int id, int noteNumber, flo
     // The audio half has made the same edit already, so the removals are not sent to it.
     channel.clearNoteRange (start, end, owner, [this] (model::Note* removed) { noteWatches.erase (removed); });
     auto* added = channel.addChildGroup (std::move (note), owner);
-    watchVelocity (*added, targetOf (channel));
+    watchNote (*added, targetOf (channel));
 }
 
 void SequencePlayer::Main::generateNewSequence()

@@ -76,6 +76,7 @@ public:
         {
             data::CallbackHandles handles;
             float lastVelocity = 0.0f;
+            bool followsEnd = false;
         };
 
         template <typename... Args, typename... Values>
@@ -87,8 +88,9 @@ public:
         void dropChannelWatch (model::SequenceChannel& channel);
         void noteAdded (model::SequenceChannel& channel, model::Note& note);
         void noteRemoved (model::SequenceChannel& channel, model::Note& note);
+        static juce::MidiMessage makeNoteOff (int slot, const model::Note& note);
         void queueNoteEvents (int slot, model::Note& note);
-        void watchVelocity (model::Note& note, int slot);
+        void watchNote (model::Note& note, int slot);
         void retarget (model::SequenceChannel& channel, ChannelWatch& watch, int newSlot);
 
         data::ControllerManager& controllerManager;

@@ -276,10 +276,9 @@ TEST (SequencePlayerModel, ARecordedNoteJoinsTheModelWithTheSameOverlapEditAndUn
 
     undo.undo();
     rig.toAudio();
+    // The removed note comes back and the cut one gets its end back, in the model and the slot.
     EXPECT_EQ (ModelRig::modelEvents (channel), before);
-    const auto restored = rig.slotIdsAndTicks (1);
-    EXPECT_EQ (std::count_if (restored.begin(), restored.end(), [id] (auto& e) { return e.first >= id; }), 0);
-    EXPECT_EQ (std::count (restored.begin(), restored.end(), std::pair { 2, 240 }), 1);
+    EXPECT_EQ (rig.slotIdsAndTicks (1), before);
 }
 
 TEST (SequencePlayerModel, ANoteRecordedOnAPadNoChannelPlaysStaysOutOfTheModel)
