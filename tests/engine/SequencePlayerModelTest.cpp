@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -392,4 +394,53 @@ TEST (SequencePlayerModel, TheLearnedMidiMessageAsksForANewSequence)
     block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     rig.manager.getMIDIMapper().processMidi (block);
     EXPECT_EQ (block.getNumEvents(), 1);
+}
+
+TEST (SequencePlayerModel, EditsWhileTheAudioThreadPlaysEndWithTheSlotsMatchingTheModel)
+{
+    ModelRig rig;
+    rig.addClipPlayer();
+    rig.clipPlayer->playState.setValue (model::ClipPlayer::playing, nullptr);
+    rig.clipPlayer->hostBpmSync.setValue (false, nullptr);
+    rig.toAudio();
+
+    std::atomic<bool> stop { false };
+    std::thread audioThread ([&]
+                             {
+                                 TransportSnapshot transport;
+                                 transport.blockLength = blockSize;
+                                 juce::MidiBuffer incoming, passThrough;
+
+                                 while (! stop.load())
+                                 {
+                                     rig.manager.processAudioThreadQueue();
+                                     rig.player.getAudio().renderEvents (transport);
+                                     rig.player.getAudio().recordIncomingMidi (incoming, passThrough);
+                                 }
+                             });
+
+    juce::Random random (7);
+    for (int round = 0; round < 300; ++round)
+    {
+        auto& channel = rig.channel (random.nextInt (16));
+        const auto notes = channel.getNotes();
+
+        if (notes.size() > 4)
+            channel.removeGivenChildGroup (notes[(size_t) random.nextInt ((int) notes.size())], nullptr);
+        else
+            channel.addNote (random.nextInt (4), random.nextInt (16) * 240, random.nextInt (16) * 240 + 240, random.nextFloat(), nullptr);
+
+        if (const auto remaining = channel.getNotes(); ! remaining.empty())
+            remaining.front()->velocity.setValue (random.nextFloat(), nullptr);
+
+        rig.toMain();
+        std::this_thread::yield();
+    }
+
+    stop = true;
+    audioThread.join();
+    rig.toAudio();
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (rig.slotIdsAndTicks (i), ModelRig::modelEvents (rig.channel (i))) << i;
 }
