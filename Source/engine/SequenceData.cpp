@@ -12,6 +12,10 @@ namespace
 {
     constexpr double shuffleCellBeats = 0.5;
 
+    // The play position is a sum of inexact block lengths: an event that falls on a whole
+    // sample must not slip to the one before it by that rounding error alone.
+    constexpr double sampleRoundingTolerance = 1.0e-6;
+
     int toSamplePosition (double sample) noexcept
     {
         // Also catches NaN, which no comparison lets through.
@@ -102,7 +106,8 @@ void SequenceData::SequenceChannel::emitSegment (juce::MidiBuffer& output, doubl
                 break;
 
             const auto sample = std::trunc (((double) pass * loopTicks + playTick - segmentStart + offsetTicks)
-                                            * samplesPerTick);
+                                                * samplesPerTick
+                                            + sampleRoundingTolerance);
             output.addEvent (node->message, toSamplePosition (sample));
             trackHeldNote (node->message);
             cursor = node;

@@ -1,0 +1,131 @@
+#include "SequencePlayerBinding.h"
+
+#include "data/ControllerManager.h"
+#include "data/UndoManager.h"
+#include "engine/SequencePlayer.h"
+#include "model/Application.h"
+#include "model/Settings.h"
+
+namespace engine
+{
+namespace
+{
+    /** The stored form of a learned message: status byte × 256 + first data byte. Only notes
+        and controllers can be mapped. */
+    bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message)
+    {
+        message = juce::MidiMessage::createSysExMessage (nullptr, 0);
+        const auto packed = (juce::int64) stored;
+
+        if (packed < 0 || packed > 0xffff)
+            return false;
+
+        const auto status = (int) (packed / 256);
+        const auto kind = status & 0xf0;
+
+        if (kind != 0x90 && kind != 0xb0)
+            return false;
+
+        message = juce::MidiMessage (status, (int) (packed % 256), 0xff);
+        return true;
+    }
+} // namespace
+
+SequencePlayerBinding::SequencePlayerBinding (data::ControllerManager& manager, SequencePlayer& sequencePlayer,
+                                              data::DataGroup& root)
+    : controllerManager (manager),
+      player (sequencePlayer)
+{
+    watcher = std::make_unique<data::DataGroupPathWatcher<model::ClipPlayer>> (
+        root, clipPlayerPath, [this] (model::ClipPlayer& found) { clipPlayerFound (found); },
+        [this] (model::ClipPlayer& lost) { clipPlayerLost (lost); });
+
+    root.watchChildrenOfType<model::Settings> (
+        settingsWatchHandles, [this] (model::Settings* added) { settingsAdded (*added); },
+        [this] (model::Settings*) { settingsRemoved(); }, &ownerToken);
+}
+
+SequencePlayerBinding::~SequencePlayerBinding()
+{
+    settingsValueHandles.clear();
+    settingsWatchHandles.clear();
+    newSequenceMapping.reset();
+    watcher.reset();
+}
+
+int SequencePlayerBinding::readHostSyncType (const juce::var& stored)
+{
+    if (stored.isString())
+    {
+        const auto text = stored.toString();
+        return text.isNotEmpty() && text.containsOnly ("0123456789") ? text.getIntValue() : 0;
+    }
+
+    if (stored.isInt() || stored.isInt64() || stored.isDouble() || stored.isBool())
+        return (int) stored;
+
+    return 0;
+}
+
+void SequencePlayerBinding::clipPlayerFound (model::ClipPlayer& found)
+{
+    if (clipPlayer != nullptr)
+        return;
+
+    clipPlayer = &found;
+
+    // A standalone program has no host to follow, whatever the stored project says.
+    if (auto* application = found.findParentOfType<model::Application>(); application != nullptr && application->isStandalone())
+    {
+        const data::ScopedUndoSuspend noUndo (found.hostBpmSync.getUndoManager());
+        found.hostBpmSync.setValue (false, &ownerToken);
+    }
+
+    player.getMain().setClipPlayer (found);
+}
+
+void SequencePlayerBinding::clipPlayerLost (model::ClipPlayer& lost)
+{
+    if (&lost != clipPlayer)
+        return;
+
+    clipPlayer = nullptr;
+    player.getMain().clearClipPlayer();
+}
+
+void SequencePlayerBinding::settingsAdded (model::Settings& settings)
+{
+    settingsValueHandles.clear();
+
+    settings.sequencerHostSyncType.addCallback (
+        settingsValueHandles,
+        [this] (juce::var& value)
+        {
+            const auto type = readHostSyncType (value) == 1 ? SequencePlayer::HostSyncType::AudioPosition
+                                                            : SequencePlayer::HostSyncType::SongPosition;
+            controllerManager.getMessageToAudioQueue().push (&player.getAudio(), &SequencePlayer::Audio::setHostSyncType,
+                                                             type);
+        },
+        &ownerToken);
+
+    settings.midiMapNewSequence.addCallback (
+        settingsValueHandles,
+        [this] (juce::var& value)
+        {
+            juce::MidiMessage message;
+
+            if (midiMessageFromVar (value, message))
+                controllerManager.getMIDIMapper().addMapping (SequencePlayer::newSequenceCommand, message,
+                                                              newSequenceMapping);
+            else
+                newSequenceMapping.reset();
+        },
+        &ownerToken);
+}
+
+void SequencePlayerBinding::settingsRemoved()
+{
+    newSequenceMapping.reset();
+    settingsValueHandles.clear();
+}
+} // namespace engine
