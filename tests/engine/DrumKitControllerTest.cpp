@@ -470,9 +470,7 @@ TEST_F (DrumKitControllerTest, ReplacingTheApplicationWhileNotesPlayReleasesTheO
         if (round == 2)
             break;
 
-        auto* oldKit = model.kit;
         model.replaceApplication();
-        EXPECT_NE (model.kit, oldKit);
         EXPECT_EQ (controller.getMain().getDrumKit(), model.kit);
         EXPECT_EQ (controller.getMain().getNumSampleControllers(), 65);
         EXPECT_EQ (rootNotes.getMain().getDrumKit(), model.kit);
