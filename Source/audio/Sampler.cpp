@@ -202,20 +202,39 @@ void Sampler::renderChunk (juce::AudioBuffer<float>& output, int start, int coun
     updateVoiceLists();
 }
 
+void Sampler::setOutputLayout (int channelMode, int mainBusChannels) noexcept
+{
+    outputChannelMode = channelMode <= 1 ? 1 : channelsPerOutput;
+    mainOutputChannels = mainBusChannels <= 1 ? 1 : channelsPerOutput;
+}
+
 void Sampler::mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int start, int count)
 {
     const auto numOutputChannels = output.getNumChannels();
+    if (numOutputChannels <= 0)
+        return;
 
-    for (int i = 0; i < channelsPerOutput; ++i)
+    // A bus the buffer does not have (the host disabled it) plays on the first bus.
+    auto first = outputChannel <= 0 ? 0 : mainOutputChannels + channelsPerOutput * (outputChannel - 1);
+    auto width = outputChannel <= 0 ? mainOutputChannels : channelsPerOutput;
+
+    if (outputChannel < 0 || first + width > numOutputChannels)
     {
-        auto destination = channelsPerOutput * outputChannel + i;
-
-        if (destination < 0 || destination >= numOutputChannels)
-            destination = std::min (i, numOutputChannels - 1);
-
-        if (destination >= 0)
-            output.addFrom (destination, start, scratch, i, 0, count);
+        first = 0;
+        width = std::min (mainOutputChannels, numOutputChannels);
     }
+
+    if (outputChannelMode == channelsPerOutput && width == channelsPerOutput)
+    {
+        output.addFrom (first, start, scratch, 0, 0, count);
+        output.addFrom (first + 1, start, scratch, 1, 0, count);
+        return;
+    }
+
+    // Mono: both sides at half level into the bus's first channel, so a centred sound keeps
+    // its level.
+    output.addFrom (first, start, scratch, 0, 0, count, 0.5f);
+    output.addFrom (first, start, scratch, 1, 0, count, 0.5f);
 }
 
 void Sampler::stopVoicesOfSample (const SampleBase* sample, bool immediately)

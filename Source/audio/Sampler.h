@@ -46,6 +46,13 @@ public:
 
     bool isPlaying() const noexcept { return ! activeVoices.empty() || ! releasingVoices.empty(); }
 
+    /** Audio thread. How voices reach the output buffer: with channelMode 1 every voice is
+        folded to mono (the mean of its two sides) into the first channel of its bus, with 2
+        it plays in stereo on a stereo bus (folded to mono on a mono one). mainBusChannels is the first bus's channel count (1 or 2);
+        every later bus has two channels, so a mono first bus moves them all down by one. */
+    void setOutputLayout (int channelMode, int mainBusChannels) noexcept;
+    int getOutputChannelMode() const noexcept { return outputChannelMode; }
+
     Voice* getVoice (int index) const noexcept { return voices[(size_t) index].get(); }
     const std::vector<Voice*>& getFreeVoices() const noexcept { return freeVoices; }
     const std::vector<Voice*>& getActiveVoices() const noexcept { return activeVoices; }
@@ -67,5 +74,7 @@ private:
     std::vector<Voice*> releasingVoices;
     std::vector<SampleBase::Ptr> samples;
     juce::AudioBuffer<float> scratch;
+    int outputChannelMode = channelsPerOutput;
+    int mainOutputChannels = channelsPerOutput;
 };
 } // namespace audio

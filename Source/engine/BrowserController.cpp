@@ -136,7 +136,6 @@ BrowserController::Audio::~Audio() = default;
 void BrowserController::Audio::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     AudioProcessorBase::prepareToPlay (newBlockSize, newSampleRate);
-    monoScratch.setSize (audio::Sampler::channelsPerOutput, std::max (1, newBlockSize));
     sampler->prepareToPlay (newBlockSize, newSampleRate);
 }
 
@@ -146,36 +145,8 @@ void BrowserController::Audio::releaseResources()
     AudioProcessorBase::releaseResources();
 }
 
-void BrowserController::Audio::setOutputChannelCount (int numChannels) noexcept
-{
-    outputChannelCount.store (numChannels <= 1 ? 1 : audio::Sampler::channelsPerOutput, std::memory_order_relaxed);
-}
-
 void BrowserController::Audio::process (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
 {
-    if (getOutputChannelCount() == 1)
-        renderMono (region, position);
-    else
-        sampler->process (region, position);
-}
-
-void BrowserController::Audio::renderMono (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
-{
-    if (region.buffer == nullptr || region.numSamples <= 0 || region.buffer->getNumChannels() < 1 || ! isPrepared())
-        return;
-
-    const auto chunkLength = monoScratch.getNumSamples();
-
-    for (int done = 0; done < region.numSamples; done += chunkLength)
-    {
-        const auto count = std::min (chunkLength, region.numSamples - done);
-        monoScratch.clear (0, count);
-        sampler->process ({ &monoScratch, 0, count }, position);
-
-        // Both sides at half level, so a centred preview keeps its level in one channel.
-        const auto start = region.startSample + done;
-        region.buffer->addFrom (0, start, monoScratch, 0, 0, count, 0.5f);
-        region.buffer->addFrom (0, start, monoScratch, 1, 0, count, 0.5f);
-    }
+    sampler->process (region, position);
 }
 } // namespace engine

@@ -80,21 +80,13 @@ public:
         void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
         void releaseResources() override;
 
-        /** 1 renders the preview mono into the first channel, 2 stereo into the sample's
-            output bus. Audio thread, or while no block is processed. */
-        void setOutputChannelCount (int numChannels) noexcept;
-        int getOutputChannelCount() const noexcept { return outputChannelCount.load (std::memory_order_relaxed); }
 
         audio::Sampler& getSampler() noexcept { return *sampler; }
 
     private:
-        void renderMono (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
-
         data::ControllerManager& manager;
         BrowserController& owner;
         std::unique_ptr<audio::Sampler> sampler;
-        juce::AudioBuffer<float> monoScratch;
-        std::atomic<int> outputChannelCount { audio::Sampler::channelsPerOutput };
 
         JUCE_DECLARE_NON_COPYABLE (Audio)
     };
@@ -107,8 +99,12 @@ public:
     void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
     void releaseResources() override;
 
-    /** The preview's channel mode, as applyOutputChannelMode computes it (1 mono, 2 stereo). */
-    void setOutputChannelCount (int numChannels) noexcept { audioHalf.setOutputChannelCount (numChannels); }
+    /** Audio thread: the preview's channel mode (1 mono, 2 stereo) and the first output bus's
+        channel count. */
+    void setOutputLayout (int channelMode, int mainBusChannels) noexcept
+    {
+        audioHalf.getSampler().setOutputLayout (channelMode, mainBusChannels);
+    }
 
     Main& getMain() noexcept { return main; }
     Audio& getAudio() noexcept { return audioHalf; }

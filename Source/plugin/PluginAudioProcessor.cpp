@@ -1,5 +1,48 @@
 #include "PluginAudioProcessor.h"
 
+#include "data/ControllerManager.h"
+#include "data/DataGroupFactory.h"
+#include "engine/ApplicationController.h"
+#include "engine/BrowserController.h"
+#include "engine/DrumKitController.h"
+#include "engine/DrumKitEventController.h"
+#include "engine/MIDINoteToCategoryController.h"
+#include "engine/RootNoteController.h"
+#include "engine/SequencePlayer.h"
+#include "engine/SequencePlayerBinding.h"
+#include "model/Application.h"
+#include "model/Automation.h"
+#include "model/BrowserModel.h"
+#include "model/BrowserSettings.h"
+#include "model/ClipPlayer.h"
+#include "model/DrumKit.h"
+#include "model/ExpansionManagerModel.h"
+#include "model/Library.h"
+#include "model/LibraryElement.h"
+#include "model/Map.h"
+#include "model/NotificationsModel.h"
+#include "model/ResourcePath.h"
+#include "model/Sample.h"
+#include "model/SequenceChannel.h"
+#include "model/SequenceClip.h"
+#include "model/Settings.h"
+#include "model/SettingsFile.h"
+#include "online/UserAccount.h"
+#include "view/PluginAudioProcessorEditor.h"
+#include "view/PluginAudioProcessorEditorContainer.h"
+#include "view/Style.h"
+
+namespace
+{
+std::atomic<int> instanceCount { 0 };
+
+constexpr int numPadSamples = 65;
+constexpr int numSequenceChannels = 16;
+constexpr int spareMidiBytes = 600;
+} // namespace
+
+int PluginAudioProcessor::getNumInstances() noexcept { return instanceCount.load(); }
+
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
 {
     BusesProperties buses;
@@ -9,23 +52,388 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties(
 }
 
 PluginAudioProcessor::PluginAudioProcessor()
-    : juce::AudioProcessor (makeBusesProperties())
+    : juce::AudioProcessor (makeBusesProperties()),
+      parameterManager (*this, parameterStateType)
 {
+    data::getAppDataFolder().createDirectory();
+
+    {
+        const model::Sample parameterTemplate;
+        parameterManager.createParameterLayout ("Application.DrumKit.Sample", parameterTemplate);
+        parameterManager.getState().state = juce::ValueTree (parameterStateType);
+    }
+
+    core.registerIDs (registry);
+    registerGroupTypes();
+
+    // Subscribed under a tag of their own: the processor must hear the groups it adds itself.
+    core.addChildAddedCallback (coreHandles, [this] (data::DataGroup* child) { onCoreChildAdded (child); }, &coreHandles);
+    core.addChildRemovedCallback (coreHandles, [this] (data::DataGroup* child) { onCoreChildRemoved (child); }, &coreHandles);
+
+    controllerManager = std::make_unique<data::ControllerManager> (juce::MessageManager::getInstance()->getCurrentMessageThread(), true);
+    controllerManager->setParameterManager (&parameterManager);
+    parameterManager.setSender (controllerManager->getSenderToken());
+
+    buildEngine();
+
+    core.setUndoManager (nullptr);
+    buildModel();
+
+    if (application != nullptr)
+        application->setUndoManager (&application->getInstanceUndoManager());
+
+    if (instanceCount.fetch_add (1) == 0)
+        view::Style::getInstance();
+
+    spareMidi.ensureSize (spareMidiBytes);
 }
 
-PluginAudioProcessor::~PluginAudioProcessor() = default;
+PluginAudioProcessor::~PluginAudioProcessor()
+{
+    cachedEditor.reset();
+
+    // Controllers first, the hub they all talk through last: its destructor stops the timer,
+    // the garbage collector and the loader, and discards whatever is still queued.
+    applicationController.reset();
+    browserController.reset();
+    drumKitController.reset();
+    drumKitEventController.reset();
+    sequencePlayerBinding.reset();
+    sequencePlayer.reset();
+    controllerManager.reset();
+
+    if (library != nullptr)
+        library->disconnect();
+
+    if (expansionManager != nullptr)
+        expansionManager->disconnect();
+
+    if (instanceCount.fetch_sub (1) == 1)
+        view::Style::deleteInstance();
+
+    coreHandles.clear();
+    applicationHandles.clear();
+    settingsHandles.clear();
+    drumKitControllerBinding.reset();
+    midiNoteToCategoryController.reset();
+    rootNoteController.reset();
+}
+
+void PluginAudioProcessor::registerGroupTypes()
+{
+    auto& factory = registry.getFactory();
+    factory.registerType<model::Application>();
+    factory.registerType<model::Library>();
+    factory.registerType<model::LibraryElement>();
+    factory.registerType<model::Map>();
+    factory.registerType<model::DrumKit>();
+    factory.registerType<model::Sample>();
+    factory.registerType<model::ClipPlayer>();
+    factory.registerType<model::SequenceClip>();
+    factory.registerType<model::SequenceChannel>();
+    factory.registerType<model::Note>();
+    factory.registerType<model::Automation>();
+    factory.registerType<model::AutomationModulator_StepSequence>();
+    factory.registerType<model::AutomationStep>();
+    factory.registerType<model::AutomationModulator_Envelope>();
+    factory.registerType<model::AutomationEnvelopePoint>();
+    factory.registerType<model::AutomationModulator_LFO>();
+    factory.registerType<model::BrowserModel>();
+    factory.registerType<model::BrowserSettings>();
+    factory.registerType<online::UserAccount>();
+    factory.registerType<model::NotificationsModel>();
+    factory.registerType<model::ExpansionManagerModel>();
+}
+
+void PluginAudioProcessor::buildEngine()
+{
+    auto& manager = *controllerManager;
+    const auto wrapper = static_cast<int> (wrapperType);
+
+    applicationController = std::make_unique<engine::ApplicationController> (manager, core);
+    rootNoteController = std::make_unique<engine::RootNoteController> (manager, core);
+
+    if (wrapper == wrapperType_VST || wrapper == wrapperType_VST3)
+        midiNoteToCategoryController = std::make_unique<engine::MIDINoteToCategoryController> (core);
+
+    drumKitController = std::make_unique<engine::DrumKitController> (manager);
+    drumKitEventController = std::make_unique<engine::DrumKitEventControllerMain> (manager, core);
+    browserController = std::make_unique<engine::BrowserController> (manager, core);
+    sequencePlayer = std::make_unique<engine::SequencePlayer> (manager, wrapper != wrapperType_Standalone);
+    drumKitControllerBinding = std::make_unique<engine::DrumKitControllerBinding> (*drumKitController, core);
+    sequencePlayerBinding = std::make_unique<engine::SequencePlayerBinding> (manager, *sequencePlayer, core);
+}
+
+void PluginAudioProcessor::buildModel()
+{
+    const auto* sender = getSenderToken();
+
+    auto newApplication = std::make_unique<model::Application>();
+    newApplication->setWrapperType (static_cast<int> (wrapperType));
+    auto* app = core.addChildGroup (std::move (newApplication), sender);
+
+    auto* newSettings = core.addChildGroup (std::make_unique<model::Settings>(), sender);
+    {
+        juce::String error;
+        newSettings->loadFromFile (error, data::getAppDataFolder());
+    }
+
+    core.addChildGroup (std::make_unique<online::UserAccount>(), sender);
+
+    auto kit = std::make_unique<model::DrumKit> (newSettings);
+    for (int pad = 0; pad < numPadSamples; ++pad)
+        kit->addChildGroup (std::make_unique<model::Sample>(), sender);
+    app->addChildGroup (std::move (kit), sender);
+
+    auto player = std::make_unique<model::ClipPlayer>();
+    auto clip = std::make_unique<model::SequenceClip>();
+    for (int channelIndex = 0; channelIndex < numSequenceChannels; ++channelIndex)
+    {
+        auto channel = std::make_unique<model::SequenceChannel>();
+        channel->target.setValue (channelIndex, sender);
+        clip->addChildGroup (std::move (channel), sender);
+    }
+    player->addChildGroup (std::move (clip), sender);
+    app->addChildGroup (std::move (player), sender);
+
+    auto browser = std::make_unique<model::BrowserModel>();
+    {
+        auto browserSettings = std::make_unique<model::BrowserSettings>();
+        juce::String error;
+        browserSettings->loadFromFile (error, data::getVendorDataFolder());
+        browser->addChildGroup (std::move (browserSettings), sender);
+    }
+    browser->addChildGroup (std::make_unique<model::Sample>(), sender);
+    browser->loadContentDatabase();
+    core.addChildGroup (std::move (browser), sender);
+
+    auto* newLibrary = core.addChildGroup (std::make_unique<model::Library>(), sender);
+    newLibrary->connectToBrowser (browserModel);
+    {
+        const auto startupMap = newSettings->mapStartup.getValue().toString();
+        if (startupMap.isNotEmpty())
+        {
+            const model::ResourcePath reference (startupMap);
+            if (reference.isValid())
+                newLibrary->openMapFile (reference, app, newSettings);
+        }
+    }
+
+    auto expansions = std::make_unique<model::ExpansionManagerModel>();
+    expansions->setUserAccount (userAccount);
+    expansions->setBrowserModel (browserModel);
+    core.addChildGroup (std::move (expansions), sender);
+}
+
+void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)
+{
+    if (auto* app = dynamic_cast<model::Application*> (child))
+    {
+        application = app;
+        parameterManager.setUndoManager (&app->getInstanceUndoManager());
+        applicationHandles.clear();
+        app->masterGain.addCallback (applicationHandles, [this] (const juce::var& value)
+                                     { masterGain.store (static_cast<float> (static_cast<double> (value))); },
+                                     &senderToken);
+        app->standaloneAudioChannelLayout.addCallback (
+            applicationHandles,
+            [this] (const juce::var& value)
+            {
+                channelLayout.store (juce::jlimit (1, 2, static_cast<int> (value)));
+                controllerManager->getMessageToAudioQueue().push (this, &PluginAudioProcessor::applyOutputChannelMode);
+            },
+            &senderToken);
+    }
+    else if (auto* newSettings = dynamic_cast<model::Settings*> (child))
+    {
+        settings = newSettings;
+        settingsHandles.clear();
+        newSettings->fastLoadUi.addCallback (settingsHandles, [this] (const juce::var& value) { fastLoad = static_cast<bool> (value); },
+                                             &senderToken);
+        newSettings->midiOutput.addCallback (settingsHandles, [this] (const juce::var& value) { midiOutput.store (static_cast<bool> (value)); },
+                                             &senderToken);
+    }
+    else if (auto* newLibrary = dynamic_cast<model::Library*> (child))
+        library = newLibrary;
+    else if (auto* newBrowser = dynamic_cast<model::BrowserModel*> (child))
+        browserModel = newBrowser;
+    else if (auto* account = dynamic_cast<online::UserAccount*> (child))
+        userAccount = account;
+    else if (auto* expansions = dynamic_cast<model::ExpansionManagerModel*> (child))
+        expansionManager = expansions;
+}
+
+void PluginAudioProcessor::onCoreChildRemoved (data::DataGroup* child)
+{
+    if (child == application)
+    {
+        applicationHandles.clear();
+        application = nullptr;
+        parameterManager.setUndoManager (nullptr);
+    }
+    else if (child == settings)
+    {
+        settings = nullptr;
+        settingsHandles.clear();
+    }
+    else if (child == library)
+        library = nullptr;
+    else if (child == browserModel)
+        browserModel = nullptr;
+    else if (child == userAccount)
+        userAccount = nullptr;
+    else if (child == expansionManager)
+        expansionManager = nullptr;
+}
+
+void PluginAudioProcessor::applyOutputChannelMode()
+{
+    const auto channels = juce::jmin (channelLayout.load(), mainOutputChannels.load());
+    const auto mode = channels <= 1 ? 1 : 2;
+    outputChannelMode.store (mode);
+
+    const auto mainChannels = mainOutputChannels.load();
+
+    if (drumKitController != nullptr)
+        drumKitController->getAudio().getSampler().setOutputLayout (mode, mainChannels);
+
+    if (browserController != nullptr)
+        browserController->setOutputLayout (mode, mainChannels);
+}
 
 const juce::String PluginAudioProcessor::getName() const { return "Quarn"; }
 
-void PluginAudioProcessor::prepareToPlay (double, int) {}
+void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    controllerManager->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    sequencePlayer->getAudio().prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    drumKitController->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    browserController->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    currentSampleRate = sampleRate;
+}
 
-void PluginAudioProcessor::releaseResources() {}
+void PluginAudioProcessor::releaseResources()
+{
+    sequencePlayer->getAudio().releaseResources();
+    drumKitController->releaseResources();
+    browserController->releaseResources();
+    controllerManager->releaseResources();
+    currentSampleRate = -1.0;
+}
+
+bool PluginAudioProcessor::readTransport (int blockLength)
+{
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+
+    if (! position.hasValue())
+    {
+        transport = TransportSnapshot {};
+        transport.expectedNextSongPosition = -1000.0;
+        return false;
+    }
+
+    const auto tempo = position->getBpm().orFallback (120.0);
+    const auto songPosition = position->getPpqPosition().orFallback (0.0);
+
+    transport.jumped = std::abs (songPosition - transport.expectedNextSongPosition) > tempo * 8.333333333333334e-6;
+    transport.tempo = tempo;
+    transport.playing = position->getIsPlaying();
+    transport.recording = position->getIsRecording();
+    transport.timeInSamples = position->getTimeInSamples().orFallback (0);
+    transport.timeInSeconds = position->getTimeInSeconds().orFallback (0.0);
+    transport.songPosition = songPosition;
+    transport.blockLength = blockLength;
+    transport.blockDuration = blockLength / currentSampleRate;
+    transport.expectedNextSongPosition = transport.playing ? songPosition + transport.blockDuration / 60.0 * tempo
+                                                           : songPosition;
+    return true;
+}
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
-    midiMessages.clear();
+    const juce::ScopedNoDenormals noDenormals;
+    const auto blockLength = buffer.getNumSamples();
+
+    const auto* position = readTransport (blockLength) ? &transport : nullptr;
+
+    controllerManager->setNonRealtime (isNonRealtime());
+    controllerManager->processAudioThreadQueue();
+
+    if (outputModeRequested.exchange (false))
+        applyOutputChannelMode();
+
+    parameterManager.processPendingCallbacks();
+    controllerManager->getMIDIMapper().processMidi (midiMessages);
+
+    for (int channel = getTotalNumInputChannels(); channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, blockLength);
+
+    spareMidi.clear();
+    rootNoteController->getAudio().translateIncoming (midiMessages);
+    drumKitEventController->getAudio().renderNoteOffs (blockLength, midiMessages);
+
+    if (sequencePlayer != nullptr)
+    {
+        auto& sequencer = sequencePlayer->getAudio();
+        const auto& events = sequencer.renderEvents (transport);
+
+        if (sequencer.recordIncomingMidi (midiMessages, spareMidi))
+            midiMessages.swapWith (spareMidi);
+
+        for (const auto metadata : events)
+        {
+            if (metadata.samplePosition < 0)
+                continue;
+            if (metadata.samplePosition >= blockLength)
+                break;
+            midiMessages.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+        }
+    }
+
+    renderDrumKit (buffer, midiMessages, blockLength, position);
+
+    if (browserController != nullptr)
+        browserController->process ({ &buffer, 0, blockLength }, position);
+
+    if (const auto gain = masterGain.load(); gain != 0.0f)
+        buffer.applyGain (0, blockLength, 1.0f + gain);
+
+    if (midiOutput.load())
+        rootNoteController->getAudio().translateOutgoing (midiMessages);
+    else
+        midiMessages.clear();
+}
+
+void PluginAudioProcessor::renderDrumKit (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int blockLength,
+                                          const TransportSnapshot* position)
+{
+    if (application == nullptr || midi.isEmpty())
+    {
+        drumKitController->process ({ &buffer, 0, blockLength }, position);
+        return;
+    }
+
+    auto& kit = drumKitController->getAudio();
+    int rendered = 0;
+
+    for (const auto metadata : midi)
+    {
+        // Events are kept inside the block: one past its end is handled at its last sample.
+        const auto at = juce::jlimit (0, blockLength, metadata.samplePosition);
+
+        if (at > rendered)
+        {
+            drumKitController->process ({ &buffer, rendered, at - rendered }, position);
+            rendered = at;
+        }
+
+        kit.handleMidiMessage (metadata.getMessage());
+    }
+
+    if (rendered < blockLength)
+        drumKitController->process ({ &buffer, rendered, blockLength - rendered }, position);
 }
 
 double PluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -33,8 +441,41 @@ bool PluginAudioProcessor::acceptsMidi() const { return true; }
 bool PluginAudioProcessor::producesMidi() const { return true; }
 bool PluginAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* PluginAudioProcessor::createEditor() { return nullptr; }
-bool PluginAudioProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
+{
+    if (userAccount != nullptr && ! editorOpened && ! userAccount->getAuthenticationWorker().isRunning())
+        userAccount->startSignInFromStoredAccount (data::getVendorDataFolder());
+
+    if (library == nullptr || settings == nullptr || browserModel == nullptr || userAccount == nullptr)
+        return nullptr;
+
+    std::unique_ptr<view::PluginAudioProcessorEditor> owned;
+    view::PluginAudioProcessorEditor* editor = nullptr;
+
+    const auto makeEditor = [this]
+    {
+        return std::make_unique<view::PluginAudioProcessorEditor> (*this, core, *library, *settings, *browserModel,
+                                                                    *userAccount, *controllerManager, editorOpened);
+    };
+
+    if (fastLoad)
+    {
+        if (cachedEditor == nullptr)
+            cachedEditor = makeEditor();
+        editor = cachedEditor.get();
+    }
+    else
+    {
+        owned = cachedEditor != nullptr ? std::move (cachedEditor) : makeEditor();
+        editor = owned.get();
+    }
+
+    auto container = std::make_unique<view::PluginAudioProcessorEditorContainer> (*this, editor, *settings, ! fastLoad);
+    owned.release();
+    return container.release();
+}
+
+bool PluginAudioProcessor::hasEditor() const { return true; }
 
 int PluginAudioProcessor::getNumPrograms() { return 1; }
 int PluginAudioProcessor::getCurrentProgram() { return 0; }
@@ -42,8 +483,28 @@ void PluginAudioProcessor::setCurrentProgram (int) {}
 const juce::String PluginAudioProcessor::getProgramName (int) { return {}; }
 void PluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void PluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void PluginAudioProcessor::setStateInformation (const void*, int) {}
+void PluginAudioProcessor::processorLayoutsChanged()
+{
+    auto* mainBus = getBus (false, 0);
+    mainOutputChannels.store (mainBus != nullptr ? mainBus->getNumberOfChannels() : 0);
+
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (controllerManager != nullptr && messageManager != nullptr && messageManager->isThisTheMessageThread())
+        controllerManager->getMessageToAudioQueue().push (this, &PluginAudioProcessor::applyOutputChannelMode);
+    else
+        outputModeRequested.store (true);
+}
+
+juce::Optional<juce::String> PluginAudioProcessor::getNameForMidiNoteNumber (int note, int)
+{
+    if (midiNoteToCategoryController == nullptr)
+        return {};
+
+    juce::String name;
+    if (midiNoteToCategoryController->getNoteName (note, name))
+        return name;
+    return {};
+}
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

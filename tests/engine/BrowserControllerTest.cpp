@@ -157,7 +157,7 @@ TEST_F (BrowserControllerTest, MonoModeRendersThePreviewIntoTheFirstChannelOnly)
 
     for (const auto c : { Case { 1, false }, Case { 2, true } })
     {
-        controller->setOutputChannelCount (c.channelMode);
+        controller->setOutputLayout (c.channelMode, 2);
         preview->onAuditionRequested.call (nullptr);
         renderBlock();
         EXPECT_GT (buffer.getMagnitude (0, 0, blockLength), 0.0f) << c.channelMode;

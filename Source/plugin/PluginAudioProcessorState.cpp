@@ -1,0 +1,189 @@
+#include "PluginAudioProcessor.h"
+
+#include "data/ControllerManager.h"
+#include "data/DataGroupFactory.h"
+#include "data/StoredTreeCheck.h"
+#include "model/Application.h"
+#include "model/Library.h"
+#include "model/LibraryElement.h"
+#include "model/Map.h"
+#include "model/Settings.h"
+
+#include <iostream>
+
+namespace
+{
+/** A host thread's request for the state, answered by the message thread. The host thread
+    may give up waiting; the answer then goes nowhere. */
+struct StateRequest
+{
+    juce::WaitableEvent answered;
+    juce::CriticalSection lock;
+    juce::MemoryBlock state;
+    bool written = false;
+    bool abandoned = false;
+};
+
+bool isMessageThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+}
+} // namespace
+
+void PluginAudioProcessor::writeState (juce::MemoryBlock& destination)
+{
+    if (application == nullptr)
+        return;
+
+    const auto embedAudio = settings != nullptr && static_cast<bool> (settings->embedAudioInSave.getValue());
+    auto tree = application->getValueTree();
+
+    if (embedAudio)
+    {
+        // The cache joins a copy: the live tree is never changed for a save.
+        tree = tree.createCopy();
+        auto cache = controllerManager->getSampleBufferLoader().writeCache();
+        tree.appendChild (cache, nullptr);
+    }
+
+    juce::MemoryOutputStream out (destination, false);
+    tree.writeToStream (out);
+    out.flush();
+    destination.setSize (out.getDataSize());
+
+    const juce::ScopedLock sl (lastStateLock);
+    lastState = destination;
+}
+
+void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (isMessageThread())
+    {
+        writeState (destData);
+        return;
+    }
+
+    // A host thread never walks the live model: the message thread writes the state and
+    // this thread waits for it, for a bounded time.
+    auto request = std::make_shared<StateRequest>();
+    juce::MessageManager::callAsync ([this, request, guard = lifetimeGuard.getWeakPtr()]
+                                     {
+                                         if (guard.expired())
+                                             return;
+
+                                         {
+                                             const juce::ScopedLock sl (request->lock);
+                                             if (request->abandoned)
+                                                 return;
+                                         }
+
+                                         juce::MemoryBlock state;
+                                         writeState (state);
+
+                                         const juce::ScopedLock sl (request->lock);
+                                         request->state = std::move (state);
+                                         request->written = true;
+                                         request->answered.signal();
+                                     });
+
+    const auto answered = request->answered.wait (stateRequestTimeoutMilliseconds);
+    const juce::ScopedLock sl (request->lock);
+
+    if (answered && request->written)
+    {
+        destData = request->state;
+        return;
+    }
+
+    // The message thread is busy (perhaps waiting for this very thread): the last state it
+    // wrote is a consistent copy; without one the host keeps what it has.
+    request->abandoned = true;
+    const juce::ScopedLock lastLock (lastStateLock);
+    if (lastState.getSize() > 0)
+        destData = lastState;
+}
+
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+    {
+        std::cout << "Failed to load project data: The data is empty." << std::endl;
+        return;
+    }
+
+    loadStateFromMemoryBlock (juce::MemoryBlock (data, static_cast<size_t> (sizeInBytes)));
+}
+
+juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryBlock& block)
+{
+    if (! isMessageThread())
+    {
+        juce::MessageManager::callAsync ([this, copy = block, guard = lifetimeGuard.getWeakPtr()]
+                                         {
+                                             if (! guard.expired())
+                                                 loadStateFromMemoryBlock (copy);
+                                         });
+        return {};
+    }
+
+    const auto fail = [] (const juce::String& message)
+    {
+        std::cout << "Failed to load project data: " << message << std::endl;
+        return message;
+    };
+
+    if (const auto problem = data::checkStoredTreeBytes (block.getData(), block.getSize(), data::maxStoredTreeDepth);
+        problem.isNotEmpty())
+        return fail (problem);
+
+    auto stored = juce::ValueTree::readFromData (block.getData(), block.getSize());
+
+    if (auto cache = stored.getChildWithName ("SampleCache"); cache.isValid())
+    {
+        stored.removeChild (cache, nullptr);
+        controllerManager->getSampleBufferLoader().readCache (cache);
+    }
+
+    juce::String message;
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, registry.getFactory(), stored, getSenderToken(), created);
+
+    if (message.isNotEmpty())
+        return fail (message);
+
+    auto* loaded = dynamic_cast<model::Application*> (created.get());
+    if (loaded == nullptr)
+        return {};
+
+    std::unique_ptr<model::Application> newApplication (loaded);
+    created.release();
+
+    if (application != nullptr)
+    {
+        if (auto* map = application->getChildOfType<model::Map>())
+            if (auto* element = map->getLibraryElement())
+            {
+                element->unloadLibraryData();
+                element->isLoaded.setValue (false, getSenderToken());
+            }
+
+        controllerManager->flushAllQueues();
+
+        for (int index = core.getNumChildGroups(); --index >= 0;)
+            if (dynamic_cast<model::Application*> (core.getChildGroup (index)) != nullptr)
+                core.removeChildGroup (index, getSenderToken());
+    }
+
+    if (auto* map = newApplication->getChildOfType<model::Map>(); map != nullptr && library != nullptr)
+    {
+        const auto libraryId = map->library.getValue().toString();
+        if (libraryId.isNotEmpty())
+            library->openMapWhenContentReady (libraryId, newApplication.get(), settings);
+    }
+
+    newApplication->setWrapperType (static_cast<int> (wrapperType));
+    auto* added = core.addChildGroup (std::move (newApplication), getSenderToken());
+    added->setUndoManager (&added->getInstanceUndoManager());
+    return {};
+}
