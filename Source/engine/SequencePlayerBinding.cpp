@@ -14,7 +14,9 @@ namespace
         and controllers can be mapped. */
     bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message)
     {
-        message = juce::MidiMessage::createSysExMessage (nullptr, 0);
+        // An empty message, from a valid address: the framework copies from it even when empty.
+        const juce::uint8 noData = 0;
+        message = juce::MidiMessage::createSysExMessage (&noData, 0);
         const auto packed = (juce::int64) stored;
 
         if (packed < 0 || packed > 0xffff)
