@@ -51,6 +51,7 @@ ControllerManager::~ControllerManager()
 {
     stopTimer();
     messageToAudio.reset();
+    retired.clear();
     garbageCollector.reset();
     ownedLoader.reset();
     loader = nullptr;
@@ -59,6 +60,7 @@ ControllerManager::~ControllerManager()
 void ControllerManager::timerCallback()
 {
     processMessageThreadQueue();
+    collectRetiredObjects();
 }
 
 void ControllerManager::processAudioThreadQueue()
@@ -68,7 +70,39 @@ void ControllerManager::processAudioThreadQueue()
         return;
 
     messageToAudio->drain();
+    completedDrains.fetch_add (1, std::memory_order_release);
     audioQueueTaken.store (false, std::memory_order_release);
+}
+
+void ControllerManager::destroyAfterQueuedCalls (std::shared_ptr<void> object)
+{
+    if (object == nullptr)
+        return;
+
+    retired.push_back ({ std::move (object), completedDrains.load (std::memory_order_acquire) });
+
+    if (! prepared.load())
+        collectRetiredObjects();
+}
+
+void ControllerManager::collectRetiredObjects()
+{
+    if (retired.empty())
+        return;
+
+    if (! prepared.load())
+    {
+        {
+            const ScopedAudioQueueConsumer consumer (*this);
+            while (messageToAudio->getNumReady() > 0)
+                messageToAudio->drain();
+        }
+        retired.clear();
+        return;
+    }
+
+    const auto drains = completedDrains.load (std::memory_order_acquire);
+    std::erase_if (retired, [drains] (const RetiredObject& entry) { return drains >= entry.drainsAtRetirement + 2; });
 }
 
 void ControllerManager::processMessageThreadQueue()

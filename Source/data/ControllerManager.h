@@ -64,6 +64,18 @@ public:
         for the audio thread to empty the queue; otherwise runs them on the calling thread. */
     void flushMainToAudioQueue();
 
+    /** Message thread: keeps the object until every call queued for the audio side so far
+        has run (or been discarded), then destroys it here, without ever waiting for the audio
+        thread. While the audio side is not prepared the pending calls run on this thread at
+        once and the object goes immediately; otherwise the timer lets it go once the audio
+        thread has finished two drains since (the first may have started before the object's
+        last call was queued). Used for the audio halves that queued calls point at. */
+    void destroyAfterQueuedCalls (std::shared_ptr<void> object);
+
+    /** Message thread: destroys what destroyAfterQueuedCalls holds and may now let go of. */
+    void collectRetiredObjects();
+    int getNumRetiredObjects() const noexcept { return static_cast<int> (retired.size()); }
+
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
     void process (const audio::AudioBufferRegion&, const TransportSnapshot*) override {}
     void releaseResources() override;
@@ -132,6 +144,14 @@ private:
     std::unordered_map<std::uint64_t, int> setterByPath;
     std::atomic<bool> prepared { false };
     std::atomic<bool> audioQueueTaken { false };
+    std::atomic<std::uint64_t> completedDrains { 0 };
+
+    struct RetiredObject
+    {
+        std::shared_ptr<void> object;
+        std::uint64_t drainsAtRetirement = 0;
+    };
+    std::vector<RetiredObject> retired;
     const char senderToken = 0;
     control_mapping::MIDIMapper midiMapper;
 

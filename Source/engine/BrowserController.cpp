@@ -74,9 +74,8 @@ void BrowserController::Main::clearBrowserModel()
     browserHandles.clear();
 
     for (auto& entry : sampleControllers)
-        manager.getMessageToAudioQueue().push (&entry.second->getAudio(), &QuarnSampleController::Audio::clear);
+        QuarnSampleController::retire (std::move (entry.second));
 
-    manager.flushMainToAudioQueue();
     sampleControllers.clear();
     browserModel = nullptr;
 }
@@ -88,7 +87,7 @@ void BrowserController::Main::sampleAdded (model::Sample* sample)
 
     if (const auto found = sampleControllers.find (sample); found != sampleControllers.end())
     {
-        retire (*found->second);
+        QuarnSampleController::retire (std::move (found->second));
         sampleControllers.erase (found);
     }
 
@@ -102,14 +101,8 @@ void BrowserController::Main::sampleRemoved (model::Sample* sample)
     if (found == sampleControllers.end())
         return;
 
-    retire (*found->second);
+    QuarnSampleController::retire (std::move (found->second));
     sampleControllers.erase (found);
-}
-
-void BrowserController::Main::retire (QuarnSampleController& controller)
-{
-    manager.getMessageToAudioQueue().push (&controller.getAudio(), &QuarnSampleController::Audio::clear);
-    manager.flushMainToAudioQueue();
 }
 
 void BrowserController::Main::onSampleRateChanged (double)

@@ -57,7 +57,6 @@ public:
     private:
         /** Takes the controller's sample out of the sampler on the audio thread, then lets
             the queue drain, so that nothing of the controller is touched there afterwards. */
-        void retire (QuarnSampleController& controller);
 
         data::ControllerManager& manager;
         BrowserController& owner;

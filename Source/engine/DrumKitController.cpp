@@ -157,11 +157,9 @@ void DrumKitController::Main::clearDrumKit()
 {
     kitSubscriptions.clear();
 
-    // One flush for the whole kit: every controller first hands its engine sample back.
     for (auto& entry : sampleControllers)
-        manager.getMessageToAudioQueue().push (&entry.second->getAudio(), &QuarnSampleController::Audio::clear);
+        QuarnSampleController::retire (std::move (entry.second));
 
-    manager.flushMainToAudioQueue();
     sampleControllers.clear();
     sampleSubscriptions.clear();
 
@@ -190,10 +188,8 @@ void DrumKitController::Main::retireSampleController (std::unique_ptr<QuarnSampl
         return;
 
     // The sampler belongs to the audio thread: the engine sample leaves it there, and the
-    // controller goes only once no queued call can still reach it.
-    manager.getMessageToAudioQueue().push (&controller->getAudio(), &QuarnSampleController::Audio::clear);
-    manager.flushMainToAudioQueue();
-    controller.reset();
+    // audio half goes only once no queued call can still reach it.
+    QuarnSampleController::retire (std::move (controller));
 }
 
 void DrumKitController::Main::onSampleAdded (model::Sample* sample)

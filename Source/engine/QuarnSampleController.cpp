@@ -155,15 +155,33 @@ QuarnSampleController::QuarnSampleController (data::ControllerManager* managerTo
 
 QuarnSampleController::~QuarnSampleController()
 {
+    detachFromModel();
+    audioHalf.reset();
+}
+
+void QuarnSampleController::detachFromModel()
+{
+    if (main == nullptr)
+        return;
+
     // The bindings go first, so that no host-parameter change can reach the audio half
     // while it is being taken down.
     for (const auto& path : main->boundPaths)
         manager.unbindValue (path);
     main->boundPaths.clear();
     main->handles.clear();
-
-    audioHalf.reset();
     main.reset();
+}
+
+void QuarnSampleController::retire (std::unique_ptr<QuarnSampleController> controller)
+{
+    if (controller == nullptr)
+        return;
+
+    auto& manager = controller->manager;
+    controller->detachFromModel();
+    manager.getMessageToAudioQueue().push (controller->audioHalf.get(), &Audio::clear);
+    manager.destroyAfterQueuedCalls (std::shared_ptr<Audio> (std::move (controller->audioHalf)));
 }
 
 void QuarnSampleController::reload()

@@ -117,6 +117,11 @@ public:
 
     void reload();
 
+    /** Message thread: lets go of the controller without waiting for the audio thread. Its
+        model side ends at once; its audio half first hands its engine sample back to the
+        sampler through the queue and is destroyed once that call has run. */
+    static void retire (std::unique_ptr<QuarnSampleController> controller);
+
     Main& getMain() noexcept { return *main; }
     Audio& getAudio() noexcept { return *audioHalf; }
     data::ControllerManager& getManager() noexcept { return manager; }
@@ -126,6 +131,9 @@ public:
     static float getHighPassCutoff (double position);
 
 private:
+    /** Ends every subscription, binding and load of the message side. */
+    void detachFromModel();
+
     data::ControllerManager& manager;
     std::unique_ptr<Audio> audioHalf;
     std::unique_ptr<Main> main;

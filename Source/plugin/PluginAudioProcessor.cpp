@@ -92,6 +92,10 @@ PluginAudioProcessor::~PluginAudioProcessor()
 {
     cachedEditor.reset();
 
+    // No block runs any more: what the controllers hand back to the audio side while they
+    // go is run here at once, before the samplers it refers to are gone.
+    controllerManager->releaseResources();
+
     // Controllers first, the hub they all talk through last: its destructor stops the timer,
     // the garbage collector and the loader, and discards whatever is still queued.
     applicationController.reset();

@@ -239,6 +239,49 @@ TEST (ControllerManager, PreparedCallsWaitForTheAudioThread)
     EXPECT_NE (ranOn, thisThread());
 }
 
+TEST (ControllerManager, RetiredObjectsOutliveTheCallsQueuedForThemWithoutWaiting)
+{
+    ManagerSetup s;
+    auto& queue = s.manager.getMessageToAudioQueue();
+
+    // Not prepared: the pending call runs here, then the object goes at once.
+    {
+        auto target = std::make_shared<Target>();
+        std::weak_ptr<Target> watch = target;
+        queue.push (target.get(), &Target::hit);
+        s.manager.destroyAfterQueuedCalls (std::move (target));
+        EXPECT_TRUE (watch.expired());
+        EXPECT_EQ (queue.getNumReady(), 0);
+    }
+
+    // Prepared: kept until two drains have finished, whatever the timer does meanwhile.
+    s.manager.prepareToPlay (256, 48000.0);
+    auto target = std::make_shared<Target>();
+    std::weak_ptr<Target> watch = target;
+    queue.push (target.get(), &Target::hit);
+    s.manager.destroyAfterQueuedCalls (std::move (target));
+
+    s.manager.timerCallback();
+    EXPECT_FALSE (watch.expired());
+    s.runBlock();
+    s.manager.timerCallback();
+    ASSERT_FALSE (watch.expired()) << "a drain that may have begun before the call was queued does not count";
+    EXPECT_EQ (watch.lock()->runs.load(), 1);
+    s.runBlock();
+    s.manager.timerCallback();
+    EXPECT_TRUE (watch.expired());
+
+    // Released while something is still held: the next collection runs the call and lets go.
+    auto late = std::make_shared<Target>();
+    std::weak_ptr<Target> lateWatch = late;
+    queue.push (late.get(), &Target::hit);
+    s.manager.destroyAfterQueuedCalls (std::move (late));
+    s.manager.releaseResources();
+    s.manager.timerCallback();
+    EXPECT_TRUE (lateWatch.expired());
+    EXPECT_EQ (queue.getNumReady(), 0);
+}
+
 TEST (ControllerManager, FlushAllQueuesDestroysEveryPendingCallUnrun)
 {
     ManagerSetup s;
