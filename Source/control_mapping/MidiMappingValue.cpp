@@ -9,6 +9,7 @@ bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& out)
     const juce::uint8 noData = 0;
     out = juce::MidiMessage::createSysExMessage (&noData, 0);
 
+    // Settings read back from their file hold the number as text, which converts the same.
     const auto m = static_cast<juce::int64> (stored);
     if (m < 0 || m > 0xffff)
         return false;

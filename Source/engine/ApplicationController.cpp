@@ -1,5 +1,6 @@
 #include "ApplicationController.h"
 
+#include "control_mapping/MidiMappingValue.h"
 #include "data/ControllerManager.h"
 #include "data/DataGroup.h"
 #include "model/Application.h"
@@ -13,24 +14,6 @@ ApplicationController::ApplicationController (data::ControllerManager& manager, 
 }
 
 ApplicationController::~ApplicationController() = default;
-
-bool ApplicationController::midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message)
-{
-    message = juce::MidiMessage::createSysExMessage (nullptr, 0);
-
-    // Settings read back from their file hold the number as text.
-    const auto packed = static_cast<juce::int64> (stored);
-    if (packed < 0 || packed > 0xffff)
-        return false;
-
-    const auto status = static_cast<int> (packed >> 8);
-    const auto kind = status & 0xf0;
-    if (kind != 0x90 && kind != 0xb0)
-        return false;
-
-    message = juce::MidiMessage (status, static_cast<int> (packed & 0xff), 0xff);
-    return true;
-}
 
 //==============================================================================
 ApplicationController::Main::Main (data::ControllerManager& managerToUse, ApplicationController& ownerToUse,
@@ -109,16 +92,7 @@ void ApplicationController::Main::onSettingsRemoved()
 void ApplicationController::Main::bindMapping (const juce::String& command, data::DataValue& value,
                                                std::unique_ptr<control_mapping::MIDIMapper::MappingHandle>& slot)
 {
-    value.addCallback (settingsHandles,
-                       [this, command, &slot] (juce::var& stored)
-                       {
-                           juce::MidiMessage message;
-                           if (midiMessageFromVar (stored, message))
-                               manager.getMIDIMapper().addMapping (command, message, slot);
-                           else
-                               slot.reset();
-                       },
-                       &ownerTag);
+    control_mapping::bindMidiMappingValue (manager.getMIDIMapper(), command, value, slot, settingsHandles, &ownerTag);
 }
 
 void ApplicationController::Main::undoStep()

@@ -85,10 +85,6 @@ public:
 
     Main& getMain() noexcept { return main; }
 
-    /** A stored mapping (status byte * 256 + first data byte) as a message; false unless it
-        is a note-on or a controller within 0 to 65535. */
-    static bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message);
-
 private:
     Main main;
 

@@ -1,5 +1,6 @@
 #include "SequencePlayerBinding.h"
 
+#include "control_mapping/MidiMappingValue.h"
 #include "data/ControllerManager.h"
 #include "data/UndoManager.h"
 #include "engine/SequencePlayer.h"
@@ -8,30 +9,6 @@
 
 namespace engine
 {
-namespace
-{
-    /** The stored form of a learned message: status byte × 256 + first data byte. Only notes
-        and controllers can be mapped. */
-    bool midiMessageFromVar (const juce::var& stored, juce::MidiMessage& message)
-    {
-        // An empty message, from a valid address: the framework copies from it even when empty.
-        const juce::uint8 noData = 0;
-        message = juce::MidiMessage::createSysExMessage (&noData, 0);
-        const auto packed = (juce::int64) stored;
-
-        if (packed < 0 || packed > 0xffff)
-            return false;
-
-        const auto status = (int) (packed / 256);
-        const auto kind = status & 0xf0;
-
-        if (kind != 0x90 && kind != 0xb0)
-            return false;
-
-        message = juce::MidiMessage (status, (int) (packed % 256), 0xff);
-        return true;
-    }
-} // namespace
 
 SequencePlayerBinding::SequencePlayerBinding (data::ControllerManager& manager, SequencePlayer& sequencePlayer,
                                               data::DataGroup& root)
@@ -116,7 +93,7 @@ void SequencePlayerBinding::settingsAdded (model::Settings& settings)
         {
             juce::MidiMessage message;
 
-            if (midiMessageFromVar (value, message))
+            if (control_mapping::midiMessageFromVar (value, message))
                 controllerManager.getMIDIMapper().addMapping (SequencePlayer::newSequenceCommand, message,
                                                               newSequenceMapping);
             else

@@ -11,7 +11,6 @@
 #include "engine/SequencePlayer.h"
 #include "engine/SequencePlayerBinding.h"
 #include "model/Application.h"
-#include "model/Automation.h"
 #include "model/BrowserModel.h"
 #include "model/BrowserSettings.h"
 #include "model/ClipPlayer.h"
@@ -25,6 +24,7 @@
 #include "model/Sample.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
+#include "model/SequenceTypes.h"
 #include "model/Settings.h"
 #include "model/SettingsFile.h"
 #include "online/UserAccount.h"
@@ -132,16 +132,7 @@ void PluginAudioProcessor::registerGroupTypes()
     factory.registerType<model::Map>();
     factory.registerType<model::DrumKit>();
     factory.registerType<model::Sample>();
-    factory.registerType<model::ClipPlayer>();
-    factory.registerType<model::SequenceClip>();
-    factory.registerType<model::SequenceChannel>();
-    factory.registerType<model::Note>();
-    factory.registerType<model::Automation>();
-    factory.registerType<model::AutomationModulator_StepSequence>();
-    factory.registerType<model::AutomationStep>();
-    factory.registerType<model::AutomationModulator_Envelope>();
-    factory.registerType<model::AutomationEnvelopePoint>();
-    factory.registerType<model::AutomationModulator_LFO>();
+    model::registerSequenceTypes (factory);
     factory.registerType<model::BrowserModel>();
     factory.registerType<model::BrowserSettings>();
     factory.registerType<online::UserAccount>();

@@ -4,6 +4,7 @@
 #include "data/UndoManager.h"
 #include "model/Automation.h"
 #include "model/ClipPlayer.h"
+#include "model/SequenceTypes.h"
 
 #include <utility>
 #include <vector>
@@ -19,16 +20,7 @@ struct Root : data::DataGroup
 
 inline void registerSequenceTypes (data::DataGroupFactory& factory)
 {
-    factory.registerType<model::ClipPlayer>();
-    factory.registerType<model::SequenceClip>();
-    factory.registerType<model::SequenceChannel>();
-    factory.registerType<model::Note>();
-    factory.registerType<model::Automation>();
-    factory.registerType<model::AutomationModulator_StepSequence>();
-    factory.registerType<model::AutomationStep>();
-    factory.registerType<model::AutomationModulator_Envelope>();
-    factory.registerType<model::AutomationEnvelopePoint>();
-    factory.registerType<model::AutomationModulator_LFO>();
+    model::registerSequenceTypes (factory);
 }
 
 struct LiveSequencer
