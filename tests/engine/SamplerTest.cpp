@@ -237,13 +237,22 @@ TEST_F (SamplerTest, OutputBusRouting)
         int outputChannel;
         int bufferChannels;
         std::vector<int> soundingChannels;
+        int channelMode = 2;
+        int mainBusChannels = 2;
     };
 
-    const std::vector<Case> cases { { 0, 4, { 0, 1 } }, { 1, 4, { 2, 3 } }, { 7, 4, { 0, 1 } },
-                                    { 7, 16, { 14, 15 } }, { 1, 1, { 0 } }, { -1, 4, { 0, 1 } } };
+    const std::vector<Case> cases {
+        { 0, 4, { 0, 1 } }, { 1, 4, { 2, 3 } }, { 7, 4, { 0, 1 } }, { 7, 16, { 14, 15 } }, { 1, 1, { 0 } },
+        { -1, 4, { 0, 1 } },
+        // Mono mode: one channel per bus.
+        { 1, 4, { 2 }, 1, 2 }, { 0, 4, { 0 }, 1, 2 },
+        // A mono first bus moves the stereo buses after it down by one channel.
+        { 0, 3, { 0 }, 2, 1 }, { 1, 3, { 1, 2 }, 2, 1 }, { 1, 3, { 1 }, 1, 1 }, { 2, 3, { 0 }, 2, 1 },
+    };
 
     for (const auto& c : cases)
     {
+        sampler.setOutputLayout (c.channelMode, c.mainBusChannels);
         sampler.stopAllVoices();
         samples.clear();
         while (sampler.getNumSamples() > 0)
@@ -257,7 +266,8 @@ TEST_F (SamplerTest, OutputBusRouting)
         {
             const auto expected = std::find (c.soundingChannels.begin(), c.soundingChannels.end(), channel) != c.soundingChannels.end();
             EXPECT_EQ (out.getMagnitude (channel, 0, blockSize) > 0.0f, expected)
-                << "bus " << c.outputChannel << " of " << c.bufferChannels << " channel " << channel;
+                << "bus " << c.outputChannel << " of " << c.bufferChannels << " channel " << channel << " mode "
+                << c.channelMode << " main " << c.mainBusChannels;
         }
     }
 }
