@@ -4,6 +4,7 @@
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
 #include "data/SharedConstants.h"
+#include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,36 @@ TEST (PluginAudioProcessor, ConstructsAndTearsDownRepeatedly)
         host.prepare (128);
         host.render ({ { 36, 0 } }, 128);
     }
+}
+
+TEST (PluginAudioProcessor, KeepsTheEditorBetweenOpeningsOnlyWithFastLoad)
+{
+    HeadlessProcessor host;
+    const auto open = [&]
+    {
+        auto* editor = host.processor->createEditor();
+        auto* container = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (editor);
+        EXPECT_NE (container, nullptr);
+        return std::unique_ptr<juce::AudioProcessorEditor> (editor);
+    };
+    const auto shown = [] (const std::unique_ptr<juce::AudioProcessorEditor>& container)
+    { return static_cast<view::PluginAudioProcessorEditorContainer*> (container.get())->getEditor(); };
+
+    host.settings().fastLoadUi.setValue (true, nullptr);
+    auto first = open();
+    const auto* cached = shown (first);
+    first.reset();
+    auto second = open();
+    EXPECT_EQ (shown (second), cached) << "the cached editor is shown again";
+    second.reset();
+
+    // Turned off: the next opening takes the cached editor over, later ones build anew.
+    host.settings().fastLoadUi.setValue (false, nullptr);
+    auto third = open();
+    EXPECT_EQ (shown (third), cached);
+    third.reset();
+    auto fourth = open();
+    EXPECT_NE (shown (fourth), nullptr);
+    fourth.reset();
+    EXPECT_TRUE (host.processor->wasEditorOpened());
 }
