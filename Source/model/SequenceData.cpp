@@ -1,4 +1,5 @@
 #include "SequenceData.h"
+#include "SequenceTypes.h"
 
 #include "Application.h"
 #include "Automation.h"
@@ -63,20 +64,6 @@ juce::File sequenceFileInFolder (const juce::String& name, const juce::File& fol
 bool isLegalSequenceName (const juce::String& name)
 {
     return name == juce::File::createLegalFileName (name);
-}
-
-void registerReadingTypes (data::DataGroupFactory& factory)
-{
-    factory.registerType<ClipPlayer>();
-    factory.registerType<SequenceClip>();
-    factory.registerType<SequenceChannel>();
-    factory.registerType<Note>();
-    factory.registerType<Automation>();
-    factory.registerType<AutomationModulator_StepSequence>();
-    factory.registerType<AutomationStep>();
-    factory.registerType<AutomationModulator_Envelope>();
-    factory.registerType<AutomationEnvelopePoint>();
-    factory.registerType<AutomationModulator_LFO>();
 }
 } // namespace
 
@@ -196,7 +183,7 @@ juce::String readSequenceData (const juce::ValueTree& data, const juce::String& 
         return corruptFile;
 
     data::DataGroupFactory factory;
-    registerReadingTypes (factory);
+    registerSequenceTypes (factory);
 
     juce::String message;
     std::unique_ptr<data::DataGroup> group;

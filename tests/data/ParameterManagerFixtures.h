@@ -3,6 +3,7 @@
 #include "data/DataGroup.h"
 #include "data/ParameterManager.h"
 #include "data/UndoManager.h"
+#include "support/TestProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -57,27 +58,7 @@ struct Switch : data::DataGroup
     data::DataValue mute { "mute", false };
 };
 
-/** The least a juce::AudioProcessor needs to be, to carry parameters. */
-class TestProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using quarn_test::TestProcessor;
 
 /** What the host hears from the processor, as "begin 24", "value 24 0.75", "end 24". */
 class HostRecorder : public juce::AudioProcessorListener

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
+#include "support/TestProcessor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 
@@ -15,26 +16,6 @@
 
 namespace
 {
-class SilentProcessor : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return "Silent"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 struct EditorModels
 {
@@ -44,7 +25,7 @@ struct EditorModels
                                                                    manager, editorOpened);
     }
 
-    SilentProcessor processor;
+    quarn_test::TestProcessor processor;
     model::Core core;
     model::Library library;
     model::Settings settings;
