@@ -190,7 +190,7 @@ TEST_F (BrowserControllerTest, OnlyASampleRateChangeReloadsThePreviews)
     EXPECT_TRUE (loadSettles (*preview));
 }
 
-TEST_F (BrowserControllerTest, RemovingAPlayingPreviewWaitsForTheAudioThread)
+TEST_F (BrowserControllerTest, RemovingAPlayingPreviewHandsItsSampleBackOnTheAudioThread)
 {
     auto* browser = addBrowser();
     auto* preview = addPreview (*browser);
@@ -217,12 +217,21 @@ TEST_F (BrowserControllerTest, RemovingAPlayingPreviewWaitsForTheAudioThread)
     while (blocks.load() < 3)
         std::this_thread::yield();
 
+    // The message thread does not wait: the engine sample leaves the sampler on the audio
+    // thread, and the audio half stays until the audio thread has drained twice more.
     browser->removeGivenChildGroup (preview, nullptr);
     EXPECT_EQ (controller->getMain().getNumSampleControllers(), 0);
-    EXPECT_EQ (manager.getMessageToAudioQueue().getNumReady(), 0);
+    EXPECT_EQ (manager.getNumRetiredObjects(), 1);
+
+    const auto removedAt = blocks.load();
+    while (blocks.load() < removedAt + 3)
+        std::this_thread::yield();
+    manager.collectRetiredObjects();
+    EXPECT_EQ (manager.getNumRetiredObjects(), 0);
 
     stop = true;
     audioThread.join();
+    EXPECT_EQ (manager.getMessageToAudioQueue().getNumReady(), 0);
     EXPECT_EQ (controller->getSampler().getNumSamples(), 0);
 }
 } // namespace
