@@ -387,7 +387,11 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    renderDrumKit (buffer, midiMessages, blockLength, position);
+    // Without an application the kit has no pads to play: the block renders in one piece.
+    if (application != nullptr)
+        drumKitController->renderBlock (buffer, midiMessages, blockLength, position);
+    else
+        drumKitController->process ({ &buffer, 0, blockLength }, position);
 
     if (browserController != nullptr)
         browserController->process ({ &buffer, 0, blockLength }, position);
@@ -399,36 +403,6 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         rootNoteController->getAudio().translateOutgoing (midiMessages);
     else
         midiMessages.clear();
-}
-
-void PluginAudioProcessor::renderDrumKit (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int blockLength,
-                                          const TransportSnapshot* position)
-{
-    if (application == nullptr || midi.isEmpty())
-    {
-        drumKitController->process ({ &buffer, 0, blockLength }, position);
-        return;
-    }
-
-    auto& kit = drumKitController->getAudio();
-    int rendered = 0;
-
-    for (const auto metadata : midi)
-    {
-        // Events are kept inside the block: one past its end is handled at its last sample.
-        const auto at = juce::jlimit (0, blockLength, metadata.samplePosition);
-
-        if (at > rendered)
-        {
-            drumKitController->process ({ &buffer, rendered, at - rendered }, position);
-            rendered = at;
-        }
-
-        kit.handleMidiMessage (metadata.getMessage());
-    }
-
-    if (rendered < blockLength)
-        drumKitController->process ({ &buffer, rendered, blockLength - rendered }, position);
 }
 
 double PluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }

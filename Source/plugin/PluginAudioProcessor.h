@@ -156,8 +156,6 @@ private:
     void onCoreChildRemoved (data::DataGroup* child);
     /** Fills the snapshot; false when the host gives no position for the block. */
     bool readTransport (int blockLength);
-    void renderDrumKit (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int blockLength,
-                        const TransportSnapshot* position);
     void writeState (juce::MemoryBlock& destination);
 
     bool editorOpened = false;

@@ -30,12 +30,6 @@ model::SequenceChannel& firstChannel (HeadlessProcessor& host)
 {
     return *host.clipPlayer().getChildOfType<model::SequenceClip>()->getChildOfType<model::SequenceChannel>();
 }
-
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 } // namespace
 
 TEST (HostState, RoundTripIntoANewProcessorWithAndWithoutEmbeddedAudio)

@@ -38,12 +38,6 @@ std::vector<juce::String> childTypes (const data::DataGroup& group)
         types.push_back (group.getChildGroup (i)->getTypeName());
     return types;
 }
-
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 } // namespace
 
 TEST (PluginAudioProcessor, DeclaresSixteenActiveStereoOutputsAndNoInput)

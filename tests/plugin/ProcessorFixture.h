@@ -43,6 +43,13 @@ public:
     ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
 
+/** A play head that reports whatever position the test sets. */
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
 /** Peak of the block's channels of one output bus (two channels each). */
 inline float busPeak (const juce::AudioBuffer<float>& buffer, int bus, int start = 0, int count = -1)
 {
