@@ -1,0 +1,320 @@
+#include "InputGuard.h"
+
+#include "StoredTreeCheck.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace data
+{
+namespace
+{
+bool startsWith (const char* text, size_t remaining, const char* prefix)
+{
+    const auto length = std::strlen (prefix);
+    return remaining >= length && std::memcmp (text, prefix, length) == 0;
+}
+
+/** Finds the end of a construct that closes with the given text; returns the index just past
+    it, or 0 when the text never closes it. */
+size_t findClose (const char* text, size_t size, size_t from, const char* close)
+{
+    const auto length = std::strlen (close);
+    for (size_t i = from; i + length <= size; ++i)
+        if (std::memcmp (text + i, close, length) == 0)
+            return i + length;
+    return 0;
+}
+
+bool isNameStart (char c)
+{
+    return juce::CharacterFunctions::isLetter (static_cast<juce::juce_wchar> (static_cast<unsigned char> (c)))
+           || c == '_' || c == ':' || (static_cast<unsigned char> (c) >= 0x80);
+}
+
+/** Walks the markup once: element nesting depth, and the constructs that the framework's
+    parser mishandles (processing instructions after the declaration, document types). */
+juce::String scanXmlMarkup (const char* text, size_t size, const InputLimits& limits)
+{
+    size_t i = 0;
+    if (startsWith (text, size, "\xef\xbb\xbf"))
+        i = 3;
+    while (i < size && juce::CharacterFunctions::isWhitespace (text[i]))
+        ++i;
+    if (startsWith (text + i, size - i, "<?xml"))
+    {
+        const auto end = findClose (text, size, i, "?>");
+        if (end == 0)
+            return "The XML declaration is not closed.";
+        i = end;
+    }
+
+    int depth = 0;
+    int elements = 0;
+    bool sawRoot = false;
+    while (i < size)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const auto remaining = size - i;
+        if (startsWith (text + i, remaining, "<!--"))
+        {
+            const auto end = findClose (text, size, i + 4, "-->");
+            if (end == 0)
+                return "An XML comment is not closed.";
+            i = end;
+        }
+        else if (startsWith (text + i, remaining, "<![CDATA["))
+        {
+            const auto end = findClose (text, size, i + 9, "]]>");
+            if (end == 0)
+                return "An XML CDATA section is not closed.";
+            i = end;
+        }
+        else if (startsWith (text + i, remaining, "<?"))
+        {
+            return "The XML holds a processing instruction.";
+        }
+        else if (startsWith (text + i, remaining, "<!"))
+        {
+            return "The XML holds a document type.";
+        }
+        else if (startsWith (text + i, remaining, "</"))
+        {
+            if (--depth < 0)
+                return "The XML closes an element it never opened.";
+            const auto end = findClose (text, size, i, ">");
+            if (end == 0)
+                return "The XML ends inside a closing tag.";
+            i = end;
+        }
+        else if (remaining > 1 && isNameStart (text[i + 1]))
+        {
+            if (depth == 0 && sawRoot)
+                return "The XML has more than one top element.";
+            sawRoot = true;
+            if (++elements > limits.maxCount)
+                return "The XML holds more than " + juce::String (limits.maxCount) + " elements.";
+
+            // Find the tag's end outside quoted attribute values.
+            char quote = 0;
+            size_t j = i + 1;
+            for (; j < size; ++j)
+            {
+                const auto c = text[j];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>' || c == '<')
+                    break;
+            }
+            if (j >= size || text[j] != '>')
+                return "The XML ends inside a tag.";
+            const bool selfClosing = text[j - 1] == '/';
+            if (! selfClosing && ++depth > limits.maxDepth)
+                return "The XML is nested more than " + juce::String (limits.maxDepth) + " levels deep.";
+            i = j + 1;
+        }
+        else
+        {
+            return "The XML holds a stray '<'.";
+        }
+    }
+
+    if (! sawRoot)
+        return "The XML has no element.";
+    if (depth != 0)
+        return "The XML ends before its elements are closed.";
+    return {};
+}
+
+juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& limits)
+{
+    int depth = 0;
+    int items = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limits.maxDepth)
+                return "The JSON is nested more than " + juce::String (limits.maxDepth) + " levels deep.";
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+        else if (c == ',' && ++items > limits.maxCount)
+            return "The JSON holds more than " + juce::String (limits.maxCount) + " items.";
+    }
+    return {};
+}
+} // namespace
+
+juce::String InputGuard::checkSize (size_t numBytes, const InputLimits& limits)
+{
+    if (numBytes > limits.maxBytes)
+        return "The data is larger than " + juce::File::descriptionOfSizeInBytes (static_cast<juce::int64> (limits.maxBytes)) + ".";
+    return {};
+}
+
+juce::String InputGuard::checkValueTreeBytes (const void* data, size_t numBytes, const InputLimits& limits)
+{
+    if (auto problem = checkSize (numBytes, limits); problem.isNotEmpty())
+        return problem;
+    if (data == nullptr || numBytes == 0)
+        return "The data is empty.";
+    return checkStoredTreeBytes (data, numBytes, limits.maxDepth);
+}
+
+juce::ValueTree InputGuard::readValueTree (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
+{
+    error = checkValueTreeBytes (data, numBytes, limits);
+    if (error.isNotEmpty())
+        return {};
+    auto tree = juce::ValueTree::readFromData (data, numBytes);
+    if (! tree.isValid())
+        error = "The data holds no value tree.";
+    return tree;
+}
+
+juce::ValueTree InputGuard::readValueTree (const juce::MemoryBlock& block, const InputLimits& limits, juce::String& error)
+{
+    return readValueTree (block.getData(), block.getSize(), limits, error);
+}
+
+juce::String InputGuard::checkXmlText (const void* data, size_t numBytes, const InputLimits& limits)
+{
+    if (auto problem = checkSize (numBytes, limits); problem.isNotEmpty())
+        return problem;
+    if (data == nullptr || numBytes == 0)
+        return "The XML is empty.";
+    const auto* text = static_cast<const char*> (data);
+    if (std::memchr (text, 0, numBytes) != nullptr)
+        return "The XML holds a zero byte.";
+    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+        return "The XML is not valid UTF-8 text.";
+    return scanXmlMarkup (text, numBytes, limits);
+}
+
+std::unique_ptr<juce::XmlElement> InputGuard::parseXml (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
+{
+    error = checkXmlText (data, numBytes, limits);
+    if (error.isNotEmpty())
+        return {};
+    const juce::String text (juce::CharPointer_UTF8 (static_cast<const char*> (data)),
+                             juce::CharPointer_UTF8 (static_cast<const char*> (data) + numBytes));
+    juce::XmlDocument document (text);
+    auto element = document.getDocumentElement();
+    if (element == nullptr)
+        error = document.getLastParseError().isNotEmpty() ? document.getLastParseError() : juce::String ("The XML could not be read.");
+    return element;
+}
+
+std::unique_ptr<juce::XmlElement> InputGuard::parseXml (const juce::MemoryBlock& block, const InputLimits& limits, juce::String& error)
+{
+    return parseXml (block.getData(), block.getSize(), limits, error);
+}
+
+std::unique_ptr<juce::XmlElement> InputGuard::parseXmlFile (const juce::File& file, const InputLimits& limits, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! readFile (file, limits, bytes, error))
+        return {};
+    return parseXml (bytes, limits, error);
+}
+
+juce::var InputGuard::parseJson (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
+{
+    error = checkSize (numBytes, limits);
+    if (error.isEmpty() && (data == nullptr || numBytes == 0))
+        error = "The JSON is empty.";
+    const auto* text = static_cast<const char*> (data);
+    if (error.isEmpty() && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+        error = "The JSON is not valid UTF-8 text.";
+    if (error.isEmpty())
+        error = scanJsonNesting (text, numBytes, limits);
+    if (error.isNotEmpty())
+        return {};
+
+    juce::var result;
+    const auto parsed = juce::JSON::parse (juce::String (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + numBytes)), result);
+    if (parsed.failed())
+    {
+        error = "The JSON could not be read: " + parsed.getErrorMessage();
+        return {};
+    }
+    return result;
+}
+
+juce::var InputGuard::parseJson (const juce::String& text, const InputLimits& limits, juce::String& error)
+{
+    return parseJson (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits, error);
+}
+
+bool InputGuard::readFile (const juce::File& file, const InputLimits& limits, juce::MemoryBlock& out, juce::String& error)
+{
+    out.reset();
+    std::error_code code;
+    const auto status = std::filesystem::status (file.getFullPathName().toStdString(), code);
+    if (code || status.type() != std::filesystem::file_type::regular)
+    {
+        error = "\"" + file.getFullPathName() + "\" is not a readable file.";
+        return false;
+    }
+    const auto size = file.getSize();
+    if (error = checkSize (static_cast<size_t> (size), limits); error.isNotEmpty())
+        return false;
+
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+    {
+        error = "\"" + file.getFullPathName() + "\" could not be opened.";
+        return false;
+    }
+    // Reads one byte past the limit so that a file growing while it is read is still refused.
+    const auto numRead = stream.readIntoMemoryBlock (out, static_cast<ssize_t> (limits.maxBytes) + 1);
+    if (error = checkSize (numRead, limits); error.isNotEmpty())
+    {
+        out.reset();
+        return false;
+    }
+    return true;
+}
+
+double InputGuard::finiteOr (const juce::var& value, double fallback)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool() || value.isString()))
+        return fallback;
+    const auto number = static_cast<double> (value);
+    return std::isfinite (number) ? number : fallback;
+}
+
+double InputGuard::clamped (const juce::var& value, double minimum, double maximum, double fallback)
+{
+    const auto number = finiteOr (value, fallback);
+    return juce::jlimit (minimum, maximum, number);
+}
+
+int InputGuard::clampedInt (const juce::var& value, int minimum, int maximum, int fallback)
+{
+    return static_cast<int> (std::floor (clamped (value, minimum, maximum, fallback)));
+}
+} // namespace data

@@ -1,0 +1,140 @@
+#include "data/InputGuard.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+constexpr data::InputLimits smallLimits { 4096, 8, 100 };
+
+juce::String xmlProblem (const std::string& text)
+{
+    juce::String error;
+    const auto element = data::InputGuard::parseXml (text.data(), text.size(), smallLimits, error);
+    EXPECT_EQ (element == nullptr, error.isNotEmpty()) << text;
+    return error;
+}
+
+juce::String jsonProblem (const std::string& text)
+{
+    juce::String error;
+    data::InputGuard::parseJson (text.data(), text.size(), smallLimits, error);
+    return error;
+}
+} // namespace
+
+TEST (InputGuard, XmlTable)
+{
+    const struct
+    {
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        { R"(<?xml version="1.0" encoding="UTF-8"?><settings_outer schema_version="1"><a b="x>y"/></settings_outer>)", true },
+        { "<a><!-- c --><![CDATA[<b>]]></a>", true },
+        { R"(<settings_outer schema_version="1"><?x?>b</settings_outer>)", false },
+        { "<a>\xff\xfe</a>", false },
+        { "<a><b></a>", false },
+        { "<a></a><b/>", false },
+        { "<a", false },
+        { "", false },
+        { "text only", false },
+        { "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", false },
+        { std::string ("<a>\0</a>", 8), false },
+        { std::string (9, '<') + "x", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (xmlProblem (c.text).isEmpty(), c.accepted) << c.text;
+}
+
+TEST (InputGuard, XmlDepthSizeAndCountAreBounded)
+{
+    std::string deep;
+    for (int i = 0; i < 9; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 9; ++i)
+        deep += "</a>";
+    EXPECT_TRUE (xmlProblem (deep).contains ("nested"));
+
+    std::string wide = "<a>";
+    for (int i = 0; i < 101; ++i)
+        wide += "<b/>";
+    wide += "</a>";
+    EXPECT_TRUE (xmlProblem (wide).contains ("elements"));
+
+    EXPECT_TRUE (xmlProblem ("<a>" + std::string (5000, 'x') + "</a>").contains ("larger"));
+}
+
+TEST (InputGuard, XmlTruncationsNeverParse)
+{
+    const std::string whole = R"(<?xml version="1.0"?><r v="1"><c n="2"><d/></c></r>)";
+    for (size_t length = 0; length < whole.size() - 1; ++length)
+        EXPECT_TRUE (xmlProblem (whole.substr (0, length)).isNotEmpty()) << length;
+}
+
+TEST (InputGuard, JsonTable)
+{
+    EXPECT_TRUE (jsonProblem (R"({"success": true, "list": [1, 2, {"a": "]"}]})").isEmpty());
+    EXPECT_TRUE (jsonProblem (std::string (20, '[') + std::string (20, ']')).contains ("nested"));
+    EXPECT_TRUE (jsonProblem ("{\"a\": \"\xc3\"}").contains ("UTF-8"));
+    EXPECT_TRUE (jsonProblem ("{\"a\": ").isNotEmpty());
+    EXPECT_TRUE (jsonProblem ("").isNotEmpty());
+}
+
+TEST (InputGuard, ValueTreeBytesAreChecked)
+{
+    juce::ValueTree tree ("Root");
+    tree.setProperty ("n", 3, nullptr);
+    tree.appendChild (juce::ValueTree ("Child"), nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    const auto bytes = out.getMemoryBlock();
+
+    juce::String error;
+    EXPECT_TRUE (data::InputGuard::readValueTree (bytes, smallLimits, error).isEquivalentTo (tree));
+    EXPECT_TRUE (error.isEmpty());
+
+    for (size_t length = 0; length < bytes.getSize(); ++length)
+    {
+        EXPECT_FALSE (data::InputGuard::readValueTree (bytes.getData(), length, smallLimits, error).isValid()) << length;
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+}
+
+TEST (InputGuard, NumbersFromOutsideAreFiniteAndInRange)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ (data::InputGuard::clamped (1e300, 1.0, 999.0, 120.0), 999.0);
+    EXPECT_EQ (data::InputGuard::clamped (inf, 1.0, 999.0, 120.0), 120.0);
+    EXPECT_EQ (data::InputGuard::clamped (std::nan (""), 1.0, 999.0, 120.0), 120.0);
+    EXPECT_EQ (data::InputGuard::clamped ("abc", 1.0, 999.0, 120.0), 1.0);
+    EXPECT_EQ (data::InputGuard::clamped (juce::var(), 1.0, 999.0, 120.0), 120.0);
+    EXPECT_EQ (data::InputGuard::clampedInt (-1e18, 0, 100, 5), 0);
+    EXPECT_EQ (data::InputGuard::clampedInt (42.9, 0, 100, 5), 42);
+}
+
+TEST (InputGuard, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    quarn_test::TemporaryFolder folder;
+    juce::MemoryBlock bytes;
+    juce::String error;
+
+    const auto small = folder.getChildFile ("small.txt");
+    ASSERT_TRUE (small.replaceWithText ("<a/>"));
+    EXPECT_TRUE (data::InputGuard::readFile (small, smallLimits, bytes, error));
+    EXPECT_EQ (bytes.getSize(), 4u);
+
+    const auto large = folder.getChildFile ("large.txt");
+    ASSERT_TRUE (large.replaceWithText (juce::String::repeatedString ("x", 5000)));
+    EXPECT_FALSE (data::InputGuard::readFile (large, smallLimits, bytes, error));
+
+    EXPECT_FALSE (data::InputGuard::readFile (folder.get(), smallLimits, bytes, error));
+    EXPECT_FALSE (data::InputGuard::readFile (folder.getChildFile ("missing"), smallLimits, bytes, error));
+
+    const auto fifo = folder.getChildFile ("fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (data::InputGuard::readFile (fifo, smallLimits, bytes, error));
+    EXPECT_TRUE (error.isNotEmpty());
+}
