@@ -1,0 +1,398 @@
+#include "LibraryData.h"
+
+#include "model/ResourcePath.h"
+#include "model/SampleMapDatabase.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <algorithm>
+
+namespace analysis
+{
+namespace
+{
+    using Database = model::SampleMapDatabase;
+
+    constexpr const char* currentMapVersion = "1000";
+    constexpr const char* newerMapMessage = "Map file was saved with a new version of Quarn. Please update your app to load this.";
+    constexpr const char* noSamplesMessage = "No sample data in library.";
+    constexpr const char* notAnalysedMessage = "Analysis hasn't completed yet.";
+    constexpr int maxSamples = 1 << 21;
+
+    int readStage (Database& database)
+    {
+        juce::String text;
+
+        if (database.getSettingOrDefault ("analysis_stage", text, "0").isNotEmpty()
+            || text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 2)
+            return 0;
+
+        const auto stage = text.getIntValue();
+        return stage <= 4 ? stage : 0;
+    }
+
+    LibrarySample toRecord (const Database::DB_Sample& row, bool withDna)
+    {
+        LibrarySample record;
+        record.id = row.id;
+        record.file_name = row.file_name;
+        record.path_id = row.path_id;
+        record.category = row.category;
+        record.tsne_x = row.tsne_x;
+        record.tsne_y = row.tsne_y;
+        record.show_on_map = row.show_on_map;
+        record.rating = row.favorite ? 1 : 0;
+
+        if (withDna)
+            record.dna = row.dna;
+
+        return record;
+    }
+
+    Database::DB_Sample toRow (const LibrarySample& record)
+    {
+        Database::DB_Sample row;
+        row.id = record.id;
+        row.file_name = record.file_name;
+        row.path_id = record.path_id;
+        row.category = record.category;
+        row.tsne_x = record.tsne_x;
+        row.tsne_y = record.tsne_y;
+        row.colour_x = record.colour_x;
+        row.colour_y = record.colour_y;
+        row.dna = record.dna;
+        row.show_on_map = record.show_on_map;
+        row.favorite = record.rating == 1;
+        row.colour = LibraryData::getColourText (record.colour_x, record.colour_y);
+        return row;
+    }
+
+    juce::String readInto (Database& database, LibraryData& data, bool loadDna)
+    {
+        juce::String version;
+        database.getSettingOrDefault ("version", version, {});
+
+        if (version.isEmpty())
+            return Database::corruptMessage;
+
+        if (version != currentMapVersion)
+            return newerMapMessage;
+
+        data.setAnalysisStage (readStage (database));
+
+        data.pathEntries.clear();
+
+        for (const auto& row : database.getAllPaths())
+            data.pathEntries[row.id] = { LibraryData::translatePathType (row.path_type), juce::String::fromUTF8 (row.path.c_str()) };
+
+        int count = 0;
+
+        if (auto result = database.getSampleCount (count); result.isNotEmpty())
+            return result;
+
+        if (count > maxSamples)
+            return Database::corruptMessage;
+
+        data.records.reserve (size_t (count));
+        const auto withDna = data.getAnalysisStage() < 4 || loadDna;
+
+        const auto result = database.forEachSample ([&] (const Database::DB_Sample& row)
+        {
+            if (data.records.size() >= size_t (maxSamples))
+                throw std::runtime_error (Database::corruptMessage);
+
+            data.records.push_back (toRecord (row, withDna));
+        }, count < 100000 ? 1000 : 10000);
+
+        if (result.isNotEmpty())
+            return result;
+
+        for (const auto& label : database.getAllCategoryLabels())
+            data.categoryLabels[label.category] = { label.sample_count, label.position_x, label.position_y };
+
+        return {};
+    }
+
+    /** What a save changes in the records, applied only once its transaction is committed. */
+    struct SavedRecords
+    {
+        std::vector<size_t> updated;
+        std::vector<std::pair<size_t, int>> inserted;
+    };
+
+    void writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved)
+    {
+        if (modifiedOnly)
+        {
+            for (size_t i = 0; i < data.records.size(); ++i)
+                if (data.records[i].modified && database.updateSample (toRow (data.records[i])).isEmpty())
+                    saved.updated.push_back (i);
+
+            return;
+        }
+
+        database.deleteAllSamples();
+
+        for (size_t i = 0; i < data.records.size(); ++i)
+        {
+            auto row = toRow (data.records[i]);
+
+            if (database.insertSample (row).isEmpty())
+                saved.inserted.emplace_back (i, row.id);
+        }
+    }
+
+    juce::String writeMapTables (Database& database, const LibraryData& data)
+    {
+        database.deleteAllPaths();
+
+        for (const auto& [id, entry] : data.pathEntries)
+            database.insertPath ({ id, LibraryData::translatePathType (entry.type), entry.path.toStdString() });
+
+        database.deleteAllCategoryLabels();
+
+        for (const auto& [category, label] : data.categoryLabels)
+            if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }); result.isNotEmpty())
+                return result;
+
+        if (auto result = database.setSetting ("version", currentMapVersion); result.isNotEmpty())
+            return result;
+
+        return database.setSetting ("analysis_stage", juce::String (data.getAnalysisStage()));
+    }
+
+    juce::String openForSaving (Database& database, const juce::File& file)
+    {
+        if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+            return database.create (file);
+
+        return database.open (file, true);
+    }
+} // namespace
+
+juce::String getMapFileExtension()
+{
+    return "qnmap2";
+}
+
+//==============================================================================
+juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna)
+{
+    data.reset();
+
+    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
+        return "Could not find library file.";
+
+    Database database;
+
+    if (auto result = database.open (file, true); result.isNotEmpty())
+        return result;
+
+    auto loaded = std::make_unique<LibraryData>();
+    loaded->setMapFile (file);
+
+    try
+    {
+        if (auto result = readInto (database, *loaded, loadDna); result.isNotEmpty())
+            return result;
+    }
+    catch (const std::exception& e)
+    {
+        return e.what();
+    }
+
+    database.close();
+    data = std::move (loaded);
+    return {};
+}
+
+juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly)
+{
+    Database database;
+
+    if (auto result = openForSaving (database, file); result.isNotEmpty())
+        return result;
+
+    if (auto result = database.beginTransaction(); result.isNotEmpty())
+        return result;
+
+    SavedRecords saved;
+
+    try
+    {
+        writeSamples (database, data, modifiedOnly, saved);
+
+        if (auto result = writeMapTables (database, data); result.isNotEmpty())
+        {
+            database.abandon();
+            return result;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        database.abandon();
+        return e.what();
+    }
+
+    if (auto result = database.commitTransaction(); result.isNotEmpty())
+        return result;
+
+    for (const auto index : saved.updated)
+        data.records[index].modified = false;
+
+    for (const auto& [index, id] : saved.inserted)
+        data.records[index].id = id;
+
+    return database.close();
+}
+
+//==============================================================================
+juce::String LibraryData::setSampleRating (size_t index, bool liked, bool& changed)
+{
+    changed = false;
+
+    if (records.empty())
+        return noSamplesMessage;
+
+    if (index >= records.size())
+        return "Invalid sample ID";
+
+    if (analysisStage <= 2)
+        return notAnalysedMessage;
+
+    auto& record = records[index];
+    const auto rating = liked ? 1 : 2;
+
+    if (record.rating != rating)
+    {
+        record.rating = rating;
+        record.modified = true;
+        changed = true;
+    }
+
+    return {};
+}
+
+juce::String LibraryData::clearRatings (std::vector<int>* changedIndices)
+{
+    if (records.empty())
+        return noSamplesMessage;
+
+    if (analysisStage <= 2)
+        return notAnalysedMessage;
+
+    if (changedIndices != nullptr)
+        changedIndices->clear();
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        auto& record = records[i];
+
+        if (record.rating == 0)
+            continue;
+
+        record.rating = 0;
+        record.modified = true;
+
+        if (changedIndices != nullptr)
+            changedIndices->push_back (int (i));
+    }
+
+    return {};
+}
+
+//==============================================================================
+juce::File LibraryData::getFolderPathOfRelativeEntry (const PathEntry& entry) const
+{
+    if (entry.type != relativeFolder || ! juce::File::isAbsolutePath (mapFile.getFullPathName()))
+        return {};
+
+    const auto text = mapFile.getParentDirectory().getFullPathName() + "/" + entry.path;
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
+juce::File LibraryData::getFolderPathOfPackEntry (const PathEntry& entry) const
+{
+    if (entry.type != cloudFolder || ! juce::File::isAbsolutePath (mapFile.getFullPathName()))
+        return {};
+
+    const auto fields = juce::StringArray::fromTokens (entry.path, "|", "");
+    const auto folder = fields.size() >= 2 ? fields[1] : juce::String();
+    const auto base = mapFile.getParentDirectory().getChildFile (mapFile.getFileNameWithoutExtension() + "_Samples");
+    const auto text = base.getFullPathName() + (folder.isNotEmpty() ? "/" + folder : juce::String());
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
+bool LibraryData::hasCloudPathEntries() const
+{
+    return std::any_of (pathEntries.begin(), pathEntries.end(), [] (const auto& entry) { return entry.second.type == cloudFolder; });
+}
+
+void LibraryData::removeSampleFromCategory (const std::string& category, int index)
+{
+    if (const auto found = categoryMembers.find (category); found != categoryMembers.end())
+        std::erase (found->second, index);
+}
+
+//==============================================================================
+juce::String LibraryData::getSampleFilePath (const LibrarySample& record) const
+{
+    const auto fileName = juce::String::fromUTF8 (record.file_name.c_str());
+    const auto found = pathEntries.find (record.path_id);
+
+    if (record.path_id == -1 || found == pathEntries.end())
+        return fileName;
+
+    const auto& entry = found->second;
+    const auto mapFolder = mapFile.getParentDirectory().getFullPathName();
+
+    if (entry.type == cloudFolder)
+    {
+        const auto folderFields = juce::StringArray::fromTokens (entry.path, "|", "");
+        const auto fileFields = juce::StringArray::fromTokens (fileName, "|", "");
+
+        if (folderFields.size() != 2 || fileFields.size() != 2)
+            return {};
+
+        const auto& folder = folderFields[1];
+        return model::ResourcePath::createUrlPath (folderFields[0],
+                                                   mapFolder + "/" + mapFile.getFileNameWithoutExtension(),
+                                                   folder.isEmpty() ? fileFields[0] : folder + "/" + fileFields[0],
+                                                   fileFields[1]);
+    }
+
+    auto folderText = (entry.type == relativeFolder ? mapFolder + "/" + entry.path : entry.path).replaceCharacter ('\\', '/');
+
+    if (! folderText.endsWithChar ('/'))
+        folderText << '/';
+
+    if (fileName.startsWith ("PACK|"))
+    {
+        const auto fields = juce::StringArray::fromTokens (fileName, "|", "");
+        const auto escape = [] (const juce::String& text) { return text.replace ("|", "&#124;"); };
+        return "PACK|" + escape (folderText + fields[1]) + "|" + escape (fields[2]);
+    }
+
+    return folderText + fileName;
+}
+
+int LibraryData::translatePathType (int type) noexcept
+{
+    switch (type)
+    {
+        case absoluteFolder: return absoluteFolder;
+        case relativeFolder: return relativeFolder;
+        case otherFolder:    return cloudFolder;
+        case cloudFolder:    return otherFolder;
+        default:             return noPath;
+    }
+}
+
+std::string LibraryData::getColourText (float colourX, float colourY)
+{
+    const auto colour = juce::Colour (0xffff0000)
+                            .interpolatedWith (juce::Colour (0xff008000), std::abs (colourX))
+                            .interpolatedWith (juce::Colour (0xff0000ff), std::abs (colourY));
+    return juce::String::toHexString (colour.getARGB()).toStdString();
+}
+} // namespace analysis

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace analysis
+{
+/** "qnmap2": the extension of map files. */
+juce::String getMapFileExtension();
+
+/** One analysed sample of a map. */
+struct LibrarySample
+{
+    int id = -1;                 ///< its Samples row, -1 while it has none
+    std::string file_name;       ///< relative to its path entry; a pack or cloud reference for those
+    int path_id = -1;
+    std::string category;
+    std::vector<double> dna;
+    int analysis_state = 0;      ///< 0 not analysed, 1 failed, 2 analysed; not stored
+    int sample_type = -1;        ///< not stored
+    float tsne_x = -1.0f, tsne_y = -1.0f;
+    float colour_x = 0.0f, colour_y = 0.0f;
+    int rating = 0;              ///< 0 none, 1 liked, 2 disliked; only "liked" is stored
+    float preference = 1000.0f;  ///< not stored
+    bool show_on_map = true;
+    bool modified = false;       ///< changed since last written to the map file
+};
+
+/** One map's analysed samples in memory, with its folders, labels and analysis stage.
+    Not locked: its owner lets one thread at a time use it. */
+class LibraryData
+{
+public:
+    /** Path entry types in memory; the map file stores cloud folders and "other" swapped. */
+    enum PathType : int
+    {
+        noPath = 0,
+        absoluteFolder = 1,
+        relativeFolder = 2,
+        otherFolder = 3,
+        cloudFolder = 4
+    };
+
+    struct PathEntry
+    {
+        int type = noPath;
+        juce::String path;
+    };
+
+    struct CategoryLabel
+    {
+        int sample_count = 0;
+        float position_x = 0.0f, position_y = 0.0f;
+    };
+
+    static juce::String loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna);
+
+    /** Writes the data in one transaction: on any failure the file keeps what it held before. */
+    static juce::String saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly);
+
+    juce::String setSampleRating (size_t index, bool liked, bool& changed);
+    juce::String clearRatings (std::vector<int>* changedIndices);
+
+    juce::File getFolderPathOfRelativeEntry (const PathEntry&) const;
+    juce::File getFolderPathOfPackEntry (const PathEntry&) const;
+    bool hasCloudPathEntries() const;
+
+    void removeSampleFromCategory (const std::string& category, int index);
+
+    int getAnalysisStage() const noexcept { return analysisStage; }
+    void setAnalysisStage (int stage) noexcept { analysisStage = stage; }
+
+    const juce::File& getMapFile() const noexcept { return mapFile; }
+    void setMapFile (const juce::File& file) { mapFile = file; }
+
+    /** The record's sample reference; empty or unusable for a malformed one. */
+    juce::String getSampleFilePath (const LibrarySample&) const;
+
+    /** The one table between the stored path types and those in memory, both ways. */
+    static int translatePathType (int type) noexcept;
+
+    /** The colour of map coordinates as stored: lower-case ARGB hexadecimal without leading zeros. */
+    static std::string getColourText (float colourX, float colourY);
+
+    std::vector<LibrarySample> records;
+    std::map<int, PathEntry> pathEntries;
+    std::map<std::string, CategoryLabel> categoryLabels;
+    std::map<std::string, std::vector<int>> categoryMembers;
+
+private:
+    int analysisStage = 0;
+    juce::File mapFile;
+};
+} // namespace analysis

@@ -1,0 +1,670 @@
+#include "SqleetVfs.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace model::sqleet
+{
+namespace
+{
+    constexpr int encryptedBytes = pageSize - reservedBytes;
+    constexpr int nonceSize = 16;
+    constexpr int tagSize = 16;
+    constexpr char sqliteHeader[saltSize] = "SQLite format 3";
+
+    // Private file-control operation through which applyKey reaches the main database file.
+    constexpr int keyFileControl = 0x51534b59;
+
+    uint32_t readLittleEndian32 (const uint8_t* bytes)
+    {
+        return uint32_t (bytes[0]) | (uint32_t (bytes[1]) << 8) | (uint32_t (bytes[2]) << 16) | (uint32_t (bytes[3]) << 24);
+    }
+
+    uint32_t readBigEndian32 (const uint8_t* bytes)
+    {
+        return (uint32_t (bytes[0]) << 24) | (uint32_t (bytes[1]) << 16) | (uint32_t (bytes[2]) << 8) | uint32_t (bytes[3]);
+    }
+
+    struct CipherContext
+    {
+        CipherContext() : context (EVP_CIPHER_CTX_new()) {}
+        ~CipherContext() { EVP_CIPHER_CTX_free (context); }
+        EVP_CIPHER_CTX* context;
+    };
+
+    /** ChaCha20 with a 32-bit block counter that wraps to zero, as sqleet's own does;
+        OpenSSL would carry into the nonce instead, so the run is split at the wrap. */
+    bool chacha20Xor (const uint8_t* key, const uint8_t* nonce, uint32_t counter, uint8_t* data, size_t size)
+    {
+        const CipherContext cipher;
+
+        if (cipher.context == nullptr)
+            return false;
+
+        while (size > 0)
+        {
+            const uint64_t blocksToWrap = (uint64_t (1) << 32) - counter;
+            const size_t runSize = size_t (std::min<uint64_t> (size, blocksToWrap * 64));
+
+            uint8_t iv[16];
+            iv[0] = uint8_t (counter);
+            iv[1] = uint8_t (counter >> 8);
+            iv[2] = uint8_t (counter >> 16);
+            iv[3] = uint8_t (counter >> 24);
+            std::memcpy (iv + 4, nonce, 12);
+
+            int written = 0;
+
+            if (EVP_EncryptInit_ex (cipher.context, EVP_chacha20(), nullptr, key, iv) != 1
+                || EVP_EncryptUpdate (cipher.context, data, &written, data, int (runSize)) != 1)
+                return false;
+
+            data += runSize;
+            size -= runSize;
+            counter = 0;
+        }
+
+        return true;
+    }
+
+    EVP_MAC* getPoly1305()
+    {
+        static EVP_MAC* const mac = EVP_MAC_fetch (nullptr, "POLY1305", nullptr);
+        return mac;
+    }
+
+    bool poly1305 (const uint8_t* key, const uint8_t* data, size_t size, uint8_t* tag)
+    {
+        auto* const context = EVP_MAC_CTX_new (getPoly1305());
+
+        if (context == nullptr)
+            return false;
+
+        size_t tagLength = 0;
+        const auto ok = EVP_MAC_init (context, key, 32, nullptr) == 1
+                     && EVP_MAC_update (context, data, size) == 1
+                     && EVP_MAC_final (context, tag, &tagLength, tagSize) == 1
+                     && tagLength == tagSize;
+        EVP_MAC_CTX_free (context);
+        return ok;
+    }
+
+    /** The one-time Poly1305 key and the data key of one page write. */
+    struct PageKeys
+    {
+        ~PageKeys() { OPENSSL_cleanse (bytes, sizeof (bytes)); }
+        uint8_t bytes[64] {};
+        const uint8_t* oneTimeKey() const { return bytes; }
+        const uint8_t* dataKey() const { return bytes + 32; }
+    };
+
+    uint32_t pageCounter (uint32_t pageNumber, const uint8_t* nonce)
+    {
+        return readLittleEndian32 (nonce + 12) ^ pageNumber;
+    }
+
+    bool derivePageKeys (const uint8_t* masterKey, const uint8_t* nonce, uint32_t counter, PageKeys& keys)
+    {
+        return chacha20Xor (masterKey, nonce, counter, keys.bytes, sizeof (keys.bytes));
+    }
+} // namespace
+
+//==============================================================================
+PageCipher::PageCipher (const std::string& password, const Salt& saltToUse) : salt (saltToUse)
+{
+    PKCS5_PBKDF2_HMAC (password.data(), int (password.size()), salt.data(), int (salt.size()),
+                       keyDerivationIterations, EVP_sha256(), int (masterKey.size()), masterKey.data());
+}
+
+PageCipher::~PageCipher()
+{
+    OPENSSL_cleanse (masterKey.data(), masterKey.size());
+}
+
+bool PageCipher::encrypt (uint32_t pageNumber, uint8_t* page) const
+{
+    uint8_t* const nonce = page + encryptedBytes;
+
+    if (RAND_bytes (nonce, nonceSize) != 1)
+        return false;
+
+    const auto counter = pageCounter (pageNumber, nonce);
+    PageKeys keys;
+
+    if (! derivePageKeys (masterKey.data(), nonce, counter, keys)
+        || ! chacha20Xor (keys.dataKey(), nonce, counter + 1, page, encryptedBytes))
+        return false;
+
+    if (pageNumber == 1)
+        std::memcpy (page, salt.data(), saltSize);
+
+    return poly1305 (keys.oneTimeKey(), page, encryptedBytes + nonceSize, nonce + nonceSize);
+}
+
+bool PageCipher::decrypt (uint32_t pageNumber, uint8_t* page) const
+{
+    const uint8_t* const nonce = page + encryptedBytes;
+    const auto counter = pageCounter (pageNumber, nonce);
+    PageKeys keys;
+    uint8_t tag[tagSize];
+
+    if (! derivePageKeys (masterKey.data(), nonce, counter, keys)
+        || ! poly1305 (keys.oneTimeKey(), page, encryptedBytes + nonceSize, tag)
+        || CRYPTO_memcmp (tag, nonce + nonceSize, tagSize) != 0)
+        return false;
+
+    if (! chacha20Xor (keys.dataKey(), nonce, counter + 1, page, encryptedBytes))
+        return false;
+
+    if (pageNumber == 1)
+        std::memcpy (page, sqliteHeader, saltSize);
+
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+    enum class FileKind
+    {
+        database,
+        journal
+    };
+
+    /** What an open file of ours keeps beside SQLite's own file object. */
+    struct FileState
+    {
+        FileKind kind = FileKind::database;
+        const char* databaseName = nullptr;
+        std::string password;
+        std::shared_ptr<const PageCipher> cipher;
+        std::vector<uint8_t> page = std::vector<uint8_t> (pageSize);
+
+        // A journal's page record is written as its page number, the page, then a checksum.
+        sqlite3_int64 expectedPageOffset = -1;
+        uint32_t expectedPageNumber = 0;
+        sqlite3_int64 expectedChecksumOffset = -1;
+
+        ~FileState() { OPENSSL_cleanse (password.data(), password.size()); }
+    };
+
+    struct CipherFile
+    {
+        sqlite3_file base;
+        FileState* state;
+        sqlite3_file* real;
+    };
+
+    sqlite3_vfs* underlyingVfs = nullptr;
+
+    std::mutex& databasesLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    /** Open databases by SQLite's name pointer, through which their journals find the key. */
+    std::map<const char*, FileState*>& openDatabases()
+    {
+        static std::map<const char*, FileState*> databases;
+        return databases;
+    }
+
+    CipherFile& cipherFile (sqlite3_file* file) { return *reinterpret_cast<CipherFile*> (file); }
+
+    bool isAllZero (const uint8_t* bytes, size_t size)
+    {
+        return std::all_of (bytes, bytes + size, [] (uint8_t b) { return b == 0; });
+    }
+
+    bool readSalt (sqlite3_file* real, Salt& salt)
+    {
+        sqlite3_int64 size = 0;
+
+        if (real->pMethods->xFileSize (real, &size) != SQLITE_OK || size < saltSize)
+            return false;
+
+        return real->pMethods->xRead (real, salt.data(), saltSize, 0) == SQLITE_OK;
+    }
+
+    /** A database page read from disk and decrypted; page 1 may carry another connection's
+        new salt, for which the key is derived again. */
+    int decryptDatabasePage (FileState& state, uint32_t pageNumber)
+    {
+        if (pageNumber == 1 && ! std::equal (state.cipher->getSalt().begin(), state.cipher->getSalt().end(), state.page.begin()))
+        {
+            Salt salt;
+            std::copy_n (state.page.begin(), saltSize, salt.begin());
+            state.cipher = std::make_shared<const PageCipher> (state.password, salt);
+        }
+
+        if (! state.cipher->decrypt (pageNumber, state.page.data()))
+            return SQLITE_NOTADB;
+
+        // Pages of another size or without room for the nonce and tag cannot be ours.
+        if (pageNumber == 1 && (readBigEndian32 (state.page.data() + 16) >> 16 != pageSize || state.page[20] != reservedBytes))
+            return SQLITE_NOTADB;
+
+        return SQLITE_OK;
+    }
+
+    int readDatabase (CipherFile& file, uint8_t* out, int amount, sqlite3_int64 offset)
+    {
+        auto& state = *file.state;
+
+        if (state.cipher == nullptr)
+        {
+            // Before the key, SQLite only peeks at the header for the page size; zeros make it
+            // take the default until the first real read.
+            if (offset + amount > 100)
+                return SQLITE_NOTADB;
+
+            std::memset (out, 0, size_t (amount));
+            return SQLITE_OK;
+        }
+
+        int result = SQLITE_OK;
+
+        while (amount > 0)
+        {
+            const auto pageIndex = offset / pageSize;
+            const auto inPage = int (offset % pageSize);
+            const auto count = std::min (amount, pageSize - inPage);
+            const auto rc = file.real->pMethods->xRead (file.real, state.page.data(), pageSize, pageIndex * pageSize);
+
+            if (rc == SQLITE_IOERR_SHORT_READ && isAllZero (state.page.data(), state.page.size()))
+            {
+                std::memset (out, 0, size_t (count));
+                result = SQLITE_IOERR_SHORT_READ;
+            }
+            else if (rc == SQLITE_IOERR_SHORT_READ)
+            {
+                return SQLITE_NOTADB;
+            }
+            else if (rc != SQLITE_OK)
+            {
+                return rc;
+            }
+            else
+            {
+                if (const auto decrypted = decryptDatabasePage (state, uint32_t (pageIndex + 1)); decrypted != SQLITE_OK)
+                    return decrypted;
+
+                std::memcpy (out, state.page.data() + inPage, size_t (count));
+            }
+
+            out += count;
+            offset += count;
+            amount -= count;
+        }
+
+        return result;
+    }
+
+    bool isStorablePageOne (const uint8_t* page)
+    {
+        return std::memcmp (page, sqliteHeader, saltSize) == 0
+            && readBigEndian32 (page + 16) >> 16 == pageSize
+            && page[20] == reservedBytes;
+    }
+
+    int writeEncryptedPage (CipherFile& file, const void* data, uint32_t pageNumber, sqlite3_int64 offset)
+    {
+        auto& state = *file.state;
+
+        if (state.cipher == nullptr)
+            return SQLITE_IOERR_WRITE;
+
+        std::memcpy (state.page.data(), data, pageSize);
+
+        // Nothing is stored in a layout without room for the nonce and tag.
+        if (pageNumber == 1 && state.kind == FileKind::database && ! isStorablePageOne (state.page.data()))
+            return SQLITE_IOERR_WRITE;
+
+        if (! state.cipher->encrypt (pageNumber, state.page.data()))
+            return SQLITE_IOERR_WRITE;
+
+        return file.real->pMethods->xWrite (file.real, state.page.data(), pageSize, offset);
+    }
+
+    int writeDatabase (CipherFile& file, const void* data, int amount, sqlite3_int64 offset)
+    {
+        if (amount != pageSize || offset % pageSize != 0)
+            return SQLITE_IOERR_WRITE;
+
+        return writeEncryptedPage (file, data, uint32_t (offset / pageSize + 1), offset);
+    }
+
+    int writeJournal (CipherFile& file, const void* data, int amount, sqlite3_int64 offset)
+    {
+        auto& state = *file.state;
+        const auto* bytes = static_cast<const uint8_t*> (data);
+
+        if (amount == pageSize && offset == state.expectedPageOffset)
+        {
+            state.expectedPageOffset = -1;
+            state.expectedChecksumOffset = offset + pageSize;
+            return writeEncryptedPage (file, data, state.expectedPageNumber, offset);
+        }
+
+        if (amount == 4 && offset == state.expectedChecksumOffset)
+        {
+            state.expectedChecksumOffset = -1;
+        }
+        else if (amount == 4)
+        {
+            state.expectedPageOffset = offset + 4;
+            state.expectedPageNumber = readBigEndian32 (bytes);
+        }
+        else
+        {
+            state.expectedPageOffset = -1;
+        }
+
+        return file.real->pMethods->xWrite (file.real, data, amount, offset);
+    }
+
+    int readJournal (CipherFile& file, uint8_t* out, int amount, sqlite3_int64 offset)
+    {
+        auto& state = *file.state;
+        const auto rc = file.real->pMethods->xRead (file.real, out, amount, offset);
+
+        if (rc != SQLITE_OK || amount != pageSize || offset < 4)
+            return rc;
+
+        uint8_t pageNumber[4];
+
+        if (const auto numberRead = file.real->pMethods->xRead (file.real, pageNumber, 4, offset - 4); numberRead != SQLITE_OK)
+            return numberRead;
+
+        return state.cipher->decrypt (readBigEndian32 (pageNumber), out) ? SQLITE_OK : SQLITE_NOTADB;
+    }
+
+    int applyKeyToFile (FileState& state, sqlite3_file* real, const char* password)
+    {
+        if (state.kind != FileKind::database)
+            return SQLITE_MISUSE;
+
+        state.password = password;
+        Salt salt;
+
+        if (! readSalt (real, salt) && RAND_bytes (salt.data(), saltSize) != 1)
+            return SQLITE_ERROR;
+
+        state.cipher = std::make_shared<const PageCipher> (state.password, salt);
+        return SQLITE_OK;
+    }
+
+    //==============================================================================
+    int fileClose (sqlite3_file* f)
+    {
+        auto& file = cipherFile (f);
+        const auto rc = file.real->pMethods != nullptr ? file.real->pMethods->xClose (file.real) : SQLITE_OK;
+
+        if (file.state->kind == FileKind::database)
+        {
+            const std::scoped_lock lock (databasesLock());
+            openDatabases().erase (file.state->databaseName);
+        }
+
+        delete file.state;
+        file.state = nullptr;
+        return rc;
+    }
+
+    int fileRead (sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
+    {
+        auto& file = cipherFile (f);
+        auto* bytes = static_cast<uint8_t*> (out);
+        return file.state->kind == FileKind::database ? readDatabase (file, bytes, amount, offset)
+                                                      : readJournal (file, bytes, amount, offset);
+    }
+
+    int fileWrite (sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
+    {
+        auto& file = cipherFile (f);
+        return file.state->kind == FileKind::database ? writeDatabase (file, data, amount, offset)
+                                                      : writeJournal (file, data, amount, offset);
+    }
+
+    int fileTruncate (sqlite3_file* f, sqlite3_int64 size)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xTruncate (file.real, size);
+    }
+
+    int fileSync (sqlite3_file* f, int flags)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xSync (file.real, flags);
+    }
+
+    int fileSize (sqlite3_file* f, sqlite3_int64* size)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xFileSize (file.real, size);
+    }
+
+    int fileLock (sqlite3_file* f, int level)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xLock (file.real, level);
+    }
+
+    int fileUnlock (sqlite3_file* f, int level)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xUnlock (file.real, level);
+    }
+
+    int fileCheckReservedLock (sqlite3_file* f, int* result)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xCheckReservedLock (file.real, result);
+    }
+
+    int fileControl (sqlite3_file* f, int operation, void* argument)
+    {
+        auto& file = cipherFile (f);
+
+        if (operation == keyFileControl)
+            return applyKeyToFile (*file.state, file.real, static_cast<const char*> (argument));
+
+        return file.real->pMethods->xFileControl (file.real, operation, argument);
+    }
+
+    int fileSectorSize (sqlite3_file* f)
+    {
+        auto& file = cipherFile (f);
+        return file.real->pMethods->xSectorSize (file.real);
+    }
+
+    int fileDeviceCharacteristics (sqlite3_file* f)
+    {
+        auto& file = cipherFile (f);
+
+        // Atomic-write devices let SQLite buffer or skip the journal, which would hide the
+        // page records that are encrypted one by one.
+        const int atomicWrites = SQLITE_IOCAP_ATOMIC | SQLITE_IOCAP_ATOMIC512 | SQLITE_IOCAP_ATOMIC1K
+                               | SQLITE_IOCAP_ATOMIC2K | SQLITE_IOCAP_ATOMIC4K | SQLITE_IOCAP_ATOMIC8K
+                               | SQLITE_IOCAP_ATOMIC16K | SQLITE_IOCAP_ATOMIC32K | SQLITE_IOCAP_ATOMIC64K
+                               | SQLITE_IOCAP_BATCH_ATOMIC;
+        return file.real->pMethods->xDeviceCharacteristics (file.real) & ~atomicWrites;
+    }
+
+    // Version 1: no shared memory (so no WAL) and no memory mapping, which would bypass decryption.
+    const sqlite3_io_methods cipherMethods {
+        1, fileClose, fileRead, fileWrite, fileTruncate, fileSync, fileSize, fileLock, fileUnlock,
+        fileCheckReservedLock, fileControl, fileSectorSize, fileDeviceCharacteristics,
+        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr
+    };
+
+    //==============================================================================
+    std::shared_ptr<const PageCipher> findDatabaseCipher (const char* journalName)
+    {
+        const auto* databaseName = sqlite3_filename_database (journalName);
+        const std::scoped_lock lock (databasesLock());
+        const auto found = openDatabases().find (databaseName);
+        return found != openDatabases().end() ? found->second->cipher : nullptr;
+    }
+
+    int vfsOpen (sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags)
+    {
+        auto& file = cipherFile (f);
+        file.base.pMethods = nullptr;
+        file.state = nullptr;
+        file.real = reinterpret_cast<sqlite3_file*> (&file + 1);
+
+        // Temporary files, sub-journals and WAL files would hold pages in the clear: map files
+        // keep temporary data in memory and use a rollback journal.
+        const bool isDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+        const bool isJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
+
+        if (name == nullptr || ! (isDatabase || isJournal))
+            return SQLITE_CANTOPEN;
+
+        std::unique_ptr<FileState> state (new (std::nothrow) FileState());
+
+        if (state == nullptr)
+            return SQLITE_NOMEM;
+
+        state->kind = isDatabase ? FileKind::database : FileKind::journal;
+        state->databaseName = name;
+
+        if (isJournal && (state->cipher = findDatabaseCipher (name)) == nullptr)
+            return SQLITE_CANTOPEN;
+
+        const auto rc = underlyingVfs->xOpen (underlyingVfs, name, file.real, flags, outFlags);
+
+        if (rc != SQLITE_OK)
+        {
+            if (file.real->pMethods != nullptr)
+                file.real->pMethods->xClose (file.real);
+
+            return rc;
+        }
+
+        if (isDatabase)
+        {
+            const std::scoped_lock lock (databasesLock());
+            openDatabases()[name] = state.get();
+        }
+
+        file.state = state.release();
+        file.base.pMethods = &cipherMethods;
+        return SQLITE_OK;
+    }
+
+    int vfsDelete (sqlite3_vfs*, const char* name, int syncDirectory)
+    {
+        return underlyingVfs->xDelete (underlyingVfs, name, syncDirectory);
+    }
+
+    int vfsAccess (sqlite3_vfs*, const char* name, int flags, int* result)
+    {
+        return underlyingVfs->xAccess (underlyingVfs, name, flags, result);
+    }
+
+    int vfsFullPathname (sqlite3_vfs*, const char* name, int size, char* out)
+    {
+        return underlyingVfs->xFullPathname (underlyingVfs, name, size, out);
+    }
+
+    void* vfsDlOpen (sqlite3_vfs*, const char* name)
+    {
+        return underlyingVfs->xDlOpen (underlyingVfs, name);
+    }
+
+    void vfsDlError (sqlite3_vfs*, int size, char* message)
+    {
+        underlyingVfs->xDlError (underlyingVfs, size, message);
+    }
+
+    void (*vfsDlSym (sqlite3_vfs*, void* handle, const char* symbol)) (void)
+    {
+        return underlyingVfs->xDlSym (underlyingVfs, handle, symbol);
+    }
+
+    void vfsDlClose (sqlite3_vfs*, void* handle)
+    {
+        underlyingVfs->xDlClose (underlyingVfs, handle);
+    }
+
+    int vfsRandomness (sqlite3_vfs*, int size, char* out)
+    {
+        return underlyingVfs->xRandomness (underlyingVfs, size, out);
+    }
+
+    int vfsSleep (sqlite3_vfs*, int microseconds)
+    {
+        return underlyingVfs->xSleep (underlyingVfs, microseconds);
+    }
+
+    int vfsCurrentTime (sqlite3_vfs*, double* time)
+    {
+        return underlyingVfs->xCurrentTime (underlyingVfs, time);
+    }
+
+    int vfsGetLastError (sqlite3_vfs*, int size, char* message)
+    {
+        return underlyingVfs->xGetLastError (underlyingVfs, size, message);
+    }
+
+    int vfsCurrentTimeInt64 (sqlite3_vfs*, sqlite3_int64* time)
+    {
+        return underlyingVfs->xCurrentTimeInt64 (underlyingVfs, time);
+    }
+
+    constexpr const char* vfsName = "quarn-sqleet";
+
+    bool registerVfs()
+    {
+        underlyingVfs = sqlite3_vfs_find (nullptr);
+
+        if (underlyingVfs == nullptr)
+            return false;
+
+        static sqlite3_vfs vfs {};
+        vfs.iVersion = 2;
+        vfs.szOsFile = int (sizeof (CipherFile)) + underlyingVfs->szOsFile;
+        vfs.mxPathname = underlyingVfs->mxPathname;
+        vfs.zName = vfsName;
+        vfs.xOpen = vfsOpen;
+        vfs.xDelete = vfsDelete;
+        vfs.xAccess = vfsAccess;
+        vfs.xFullPathname = vfsFullPathname;
+        vfs.xDlOpen = vfsDlOpen;
+        vfs.xDlError = vfsDlError;
+        vfs.xDlSym = vfsDlSym;
+        vfs.xDlClose = vfsDlClose;
+        vfs.xRandomness = vfsRandomness;
+        vfs.xSleep = vfsSleep;
+        vfs.xCurrentTime = vfsCurrentTime;
+        vfs.xGetLastError = vfsGetLastError;
+        vfs.xCurrentTimeInt64 = vfsCurrentTimeInt64;
+        return sqlite3_vfs_register (&vfs, 0) == SQLITE_OK;
+    }
+} // namespace
+
+const char* getVfsName()
+{
+    static const bool registered = registerVfs();
+    return registered ? vfsName : "unregistered-quarn-sqleet";
+}
+
+int applyKey (sqlite3* connection, const std::string& password)
+{
+    if (connection == nullptr || password.empty())
+        return SQLITE_MISUSE;
+
+    return sqlite3_file_control (connection, "main", keyFileControl, const_cast<char*> (password.c_str()));
+}
+} // namespace model::sqleet
