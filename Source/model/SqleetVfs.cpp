@@ -33,20 +33,49 @@ namespace
         return (uint32_t (bytes[0]) << 24) | (uint32_t (bytes[1]) << 16) | (uint32_t (bytes[2]) << 8) | uint32_t (bytes[3]);
     }
 
-    struct CipherContext
+    /** Contexts kept per thread: making them for every page costs as much as the cipher. */
+    struct ThreadContexts
     {
-        CipherContext() : context (EVP_CIPHER_CTX_new()) {}
-        ~CipherContext() { EVP_CIPHER_CTX_free (context); }
-        EVP_CIPHER_CTX* context;
+        ThreadContexts()
+            : cipher (EVP_CIPHER_CTX_new()),
+              mac (getPoly1305() != nullptr ? EVP_MAC_CTX_new (getPoly1305()) : nullptr)
+        {
+            if (cipher != nullptr && EVP_EncryptInit_ex (cipher, EVP_chacha20(), nullptr, nullptr, nullptr) != 1)
+            {
+                EVP_CIPHER_CTX_free (cipher);
+                cipher = nullptr;
+            }
+        }
+
+        ~ThreadContexts()
+        {
+            EVP_CIPHER_CTX_free (cipher);
+            EVP_MAC_CTX_free (mac);
+        }
+
+        static EVP_MAC* getPoly1305()
+        {
+            static EVP_MAC* const poly1305 = EVP_MAC_fetch (nullptr, "POLY1305", nullptr);
+            return poly1305;
+        }
+
+        static ThreadContexts& get()
+        {
+            thread_local ThreadContexts contexts;
+            return contexts;
+        }
+
+        EVP_CIPHER_CTX* cipher;
+        EVP_MAC_CTX* mac;
     };
 
     /** ChaCha20 with a 32-bit block counter that wraps to zero, as sqleet's own does;
         OpenSSL would carry into the nonce instead, so the run is split at the wrap. */
     bool chacha20Xor (const uint8_t* key, const uint8_t* nonce, uint32_t counter, uint8_t* data, size_t size)
     {
-        const CipherContext cipher;
+        auto* const cipher = ThreadContexts::get().cipher;
 
-        if (cipher.context == nullptr)
+        if (cipher == nullptr)
             return false;
 
         while (size > 0)
@@ -63,8 +92,8 @@ namespace
 
             int written = 0;
 
-            if (EVP_EncryptInit_ex (cipher.context, EVP_chacha20(), nullptr, key, iv) != 1
-                || EVP_EncryptUpdate (cipher.context, data, &written, data, int (runSize)) != 1)
+            if (EVP_EncryptInit_ex (cipher, nullptr, nullptr, key, iv) != 1
+                || EVP_EncryptUpdate (cipher, data, &written, data, int (runSize)) != 1)
                 return false;
 
             data += runSize;
@@ -75,26 +104,15 @@ namespace
         return true;
     }
 
-    EVP_MAC* getPoly1305()
-    {
-        static EVP_MAC* const mac = EVP_MAC_fetch (nullptr, "POLY1305", nullptr);
-        return mac;
-    }
-
     bool poly1305 (const uint8_t* key, const uint8_t* data, size_t size, uint8_t* tag)
     {
-        auto* const context = EVP_MAC_CTX_new (getPoly1305());
-
-        if (context == nullptr)
-            return false;
-
+        auto* const mac = ThreadContexts::get().mac;
         size_t tagLength = 0;
-        const auto ok = EVP_MAC_init (context, key, 32, nullptr) == 1
-                     && EVP_MAC_update (context, data, size) == 1
-                     && EVP_MAC_final (context, tag, &tagLength, tagSize) == 1
-                     && tagLength == tagSize;
-        EVP_MAC_CTX_free (context);
-        return ok;
+        return mac != nullptr
+            && EVP_MAC_init (mac, key, 32, nullptr) == 1
+            && EVP_MAC_update (mac, data, size) == 1
+            && EVP_MAC_final (mac, tag, &tagLength, tagSize) == 1
+            && tagLength == tagSize;
     }
 
     /** The one-time Poly1305 key and the data key of one page write. */
