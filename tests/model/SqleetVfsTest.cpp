@@ -111,6 +111,40 @@ protected:
     juce::File mapFile = folder.getChildFile ("map.qnmap2");
     OpenSsl openssl { scratch };
     model::MapFileKey::ScopedOverride key { testKey };
+
+    /** A map file of many pages: tables, overflow pages, a model blob. */
+    void writeMapOfManyPages()
+    {
+        SampleMapDatabase database;
+        ASSERT_EQ (database.create (mapFile), "");
+        ASSERT_EQ (database.setSetting ("version", "1000"), "");
+        ASSERT_EQ (database.insertPath ({ 1, 1, "/samples" }), "");
+        ASSERT_EQ (database.saveModel (juce::MemoryBlock (6000, true)), "");
+        ASSERT_EQ (database.beginTransaction(), "");
+        for (int i = 0; i < 150; ++i)
+        {
+            SampleMapDatabase::DB_Sample sample;
+            sample.file_name = "sample" + std::to_string (i) + ".wav";
+            sample.path_id = 1;
+            sample.dna.assign (41, double (i));
+            ASSERT_EQ (database.insertSample (sample), "");
+        }
+        ASSERT_EQ (database.commitTransaction(), "");
+    }
+
+    /** Whether every page of the file reads back as a sound database. */
+    bool isReadable()
+    {
+        try
+        {
+            auto raw = quarn_test::openRawMapFile (mapFile);
+            return raw->execAndGet ("PRAGMA integrity_check").getString() == "ok";
+        }
+        catch (const SQLite::Exception&)
+        {
+            return false;
+        }
+    }
 };
 
 TEST_F (SqleetVfsTest, PagesWeWriteDecryptWithTheReferencePrimitives)
@@ -219,41 +253,10 @@ TEST_F (SqleetVfsTest, OpensAFileEncryptedByTheReferencePrimitives)
 
 TEST_F (SqleetVfsTest, AFlippedByteInAnyPageIsRefused)
 {
-    {
-        SampleMapDatabase database;
-        ASSERT_EQ (database.create (mapFile), "");
-        ASSERT_EQ (database.setSetting ("version", "1000"), "");
-        ASSERT_EQ (database.insertPath ({ 1, 1, "/samples" }), "");
-        ASSERT_EQ (database.saveModel (juce::MemoryBlock (6000, true)), "");
-        ASSERT_EQ (database.beginTransaction(), "");
-        for (int i = 0; i < 150; ++i)
-        {
-            SampleMapDatabase::DB_Sample sample;
-            sample.file_name = "sample" + std::to_string (i) + ".wav";
-            sample.path_id = 1;
-            sample.dna.assign (41, double (i));
-            ASSERT_EQ (database.insertSample (sample), "");
-        }
-        ASSERT_EQ (database.commitTransaction(), "");
-    }
-
+    writeMapOfManyPages();
     const auto original = readFile (mapFile);
     const auto numPages = original.size() / pageSize;
     ASSERT_GE (numPages, 8u);
-
-    auto isReadable = [&]
-    {
-        try
-        {
-            auto raw = quarn_test::openRawMapFile (mapFile);
-            return raw->execAndGet ("PRAGMA integrity_check").getString() == "ok";
-        }
-        catch (const SQLite::Exception&)
-        {
-            return false;
-        }
-    };
-
     ASSERT_TRUE (isReadable());
 
     for (size_t page = 0; page < numPages; ++page)
@@ -266,6 +269,23 @@ TEST_F (SqleetVfsTest, AFlippedByteInAnyPageIsRefused)
             EXPECT_FALSE (isReadable()) << "page " << page + 1 << " offset " << offset;
         }
     }
+}
+
+TEST_F (SqleetVfsTest, TruncatedFilesAreRefused)
+{
+    writeMapOfManyPages();
+    const auto original = readFile (mapFile);
+    ASSERT_TRUE (isReadable());
+
+    for (const size_t size : { size_t (10), pageSize + 100, original.size() - pageSize, original.size() - 1 })
+    {
+        ASSERT_TRUE (mapFile.replaceWithData (original.data(), size));
+        EXPECT_FALSE (isReadable()) << size << " bytes";
+    }
+
+    ASSERT_TRUE (mapFile.replaceWithData (original.data(), 10));
+    SampleMapDatabase database;
+    EXPECT_EQ (database.open (mapFile, false), "file is not a database");
 }
 
 TEST_F (SqleetVfsTest, JournalsHoldEncryptedPagesAndRollBackAfterACrash)
