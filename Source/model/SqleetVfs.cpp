@@ -211,6 +211,10 @@ namespace
         uint32_t expectedPageNumber = 0;
         sqlite3_int64 expectedChecksumOffset = -1;
 
+        // The page the last checksum written or read belongs to, sampled as SQLite samples it.
+        uint32_t plainSample = 0, storedSample = 0;
+        sqlite3_int64 lastPageEnd = -1;
+
         ~FileState() { OPENSSL_cleanse (password.data(), password.size()); }
     };
 
@@ -361,6 +365,25 @@ namespace
         return writeEncryptedPage (file, data, uint32_t (offset / pageSize + 1), offset);
     }
 
+    /** The sum SQLite's journal checksum adds to its random seed: every 200th byte from the end. */
+    uint32_t checksumSample (const uint8_t* page)
+    {
+        uint32_t sum = 0;
+
+        for (int i = pageSize - 200; i > 0; i -= 200)
+            sum += page[i];
+
+        return sum;
+    }
+
+    void writeBigEndian32 (uint32_t value, uint8_t* bytes)
+    {
+        bytes[0] = uint8_t (value >> 24);
+        bytes[1] = uint8_t (value >> 16);
+        bytes[2] = uint8_t (value >> 8);
+        bytes[3] = uint8_t (value);
+    }
+
     int writeJournal (CipherFile& file, const void* data, int amount, sqlite3_int64 offset)
     {
         auto& state = *file.state;
@@ -370,12 +393,20 @@ namespace
         {
             state.expectedPageOffset = -1;
             state.expectedChecksumOffset = offset + pageSize;
-            return writeEncryptedPage (file, data, state.expectedPageNumber, offset);
+            state.plainSample = checksumSample (bytes);
+            const auto rc = writeEncryptedPage (file, data, state.expectedPageNumber, offset);
+            state.storedSample = checksumSample (state.page.data());
+            return rc;
         }
 
         if (amount == 4 && offset == state.expectedChecksumOffset)
         {
+            // Like sqleet, the stored checksum covers the encrypted page, so it reveals
+            // nothing of the content and hot journals move between the two.
             state.expectedChecksumOffset = -1;
+            uint8_t checksum[4];
+            writeBigEndian32 (readBigEndian32 (bytes) - state.plainSample + state.storedSample, checksum);
+            return file.real->pMethods->xWrite (file.real, checksum, 4, offset);
         }
         else if (amount == 4)
         {
@@ -395,15 +426,32 @@ namespace
         auto& state = *file.state;
         const auto rc = file.real->pMethods->xRead (file.real, out, amount, offset);
 
-        if (rc != SQLITE_OK || amount != pageSize || offset < 4)
+        if (rc != SQLITE_OK)
             return rc;
+
+        if (amount == 4 && offset == state.lastPageEnd)
+        {
+            state.lastPageEnd = -1;
+            writeBigEndian32 (readBigEndian32 (out) - state.storedSample + state.plainSample, out);
+            return SQLITE_OK;
+        }
+
+        if (amount != pageSize || offset < 4)
+            return SQLITE_OK;
 
         uint8_t pageNumber[4];
 
         if (const auto numberRead = file.real->pMethods->xRead (file.real, pageNumber, 4, offset - 4); numberRead != SQLITE_OK)
             return numberRead;
 
-        return state.cipher->decrypt (readBigEndian32 (pageNumber), out) ? SQLITE_OK : SQLITE_NOTADB;
+        state.storedSample = checksumSample (out);
+
+        if (! state.cipher->decrypt (readBigEndian32 (pageNumber), out))
+            return SQLITE_NOTADB;
+
+        state.plainSample = checksumSample (out);
+        state.lastPageEnd = offset + pageSize;
+        return SQLITE_OK;
     }
 
     int applyKeyToFile (FileState& state, sqlite3_file* real, const char* password)

@@ -313,10 +313,24 @@ TEST_F (SqleetVfsTest, JournalsHoldEncryptedPagesAndRollBackAfterACrash)
         const auto journalBytes = readFile (journal);
         EXPECT_GT (journalBytes.size(), 10 * pageSize);
         EXPECT_FALSE (contains (journalBytes, marker));
+
+        // As in sqleet, a record's checksum is the header's seed plus samples of the encrypted page.
+        auto bigEndian = [&] (size_t at) { return (uint32_t (journalBytes[at]) << 24) | (uint32_t (journalBytes[at + 1]) << 16)
+                                                  | (uint32_t (journalBytes[at + 2]) << 8) | uint32_t (journalBytes[at + 3]); };
+        const auto headerSize = bigEndian (20);
+        uint32_t expected = bigEndian (12);
+        for (int i = int (pageSize) - 200; i > 0; i -= 200)
+            expected += journalBytes[headerSize + 4 + size_t (i)];
+        EXPECT_EQ (bigEndian (headerSize + 4 + pageSize), expected);
         EXPECT_FALSE (contains (readFile (mapFile), marker));
         ASSERT_TRUE (mapFile.copyFileTo (crashed));
         ASSERT_TRUE (journal.copyFileTo (juce::File (crashed.getFullPathName() + "-journal")));
     }
+
+    // The transaction rolled back in the process that wrote it, through the same journal.
+    auto rolledBack = quarn_test::openRawMapFile (mapFile);
+    EXPECT_EQ (rolledBack->execAndGet ("SELECT COUNT(*) FROM t WHERE x LIKE 'MARKER-OLD-CONTENT-%'").getInt(), 300);
+    EXPECT_EQ (rolledBack->execAndGet ("PRAGMA integrity_check").getString(), "ok");
 
     auto recovered = quarn_test::openRawMapFile (crashed);
     EXPECT_EQ (recovered->execAndGet ("SELECT COUNT(*) FROM t WHERE x LIKE 'MARKER-OLD-CONTENT-%'").getInt(), 300);
