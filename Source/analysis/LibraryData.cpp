@@ -24,7 +24,7 @@ namespace
         juce::String text;
 
         if (database.getSettingOrDefault ("analysis_stage", text, "0").isNotEmpty()
-            || text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 2)
+            || text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9)
             return 0;
 
         const auto stage = text.getIntValue();

@@ -152,17 +152,10 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
 {
     try
     {
-        closeConnection();
-        const auto path = file.getFullPathName().toStdString();
-        database = std::make_unique<SQLite::Database> (path, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY, 0, sqleet::getVfsName());
+        openConnection (file, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
 
-        if (SQLite::Database::isUnencrypted (path))
+        if (SQLite::Database::isUnencrypted (file.getFullPathName().toStdString()))
             return corruptMessage;
-
-        if (sqleet::applyKey (database->getHandle(), MapFileKey::get()) != SQLITE_OK)
-            return "Could not apply the map file key";
-
-        database->exec ("PRAGMA temp_store = MEMORY");
 
         if (! database->tableExists ("Model"))
             return corruptMessage;
