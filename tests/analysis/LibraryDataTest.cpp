@@ -174,6 +174,29 @@ TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
     EXPECT_EQ (after->pathEntries.size(), 4u);
 }
 
+TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
+{
+    auto saved = makeMap (50);
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+
+    {
+        // A reader in the middle of its transaction keeps the writer from committing.
+        const auto reader = quarn_test::openRawMapFile (mapFile);
+        reader->exec ("BEGIN");
+        EXPECT_EQ (reader->execAndGet ("SELECT COUNT(*) FROM Samples").getInt(), 50);
+
+        auto replacement = makeMap (10);
+        replacement.records[0].modified = true;
+        EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "database is locked");
+        EXPECT_EQ (replacement.records[0].id, -1);
+        reader->exec ("COMMIT");
+    }
+
+    const auto after = load (mapFile);
+    ASSERT_NE (after, nullptr);
+    EXPECT_EQ (after->records.size(), 50u);
+}
+
 TEST_F (LibraryDataTest, FullRewriteGivesEveryRecordItsNewRow)
 {
     auto data = makeMap (650);
