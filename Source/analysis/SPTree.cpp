@@ -138,46 +138,88 @@ void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint3
     for (auto n = rowBegin; n < rowEnd; ++n)
     {
         const auto* pn = point (n);
+        double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
         for (auto k = rowStarts[n]; k < rowStarts[n + 1]; ++k)
         {
             const auto* pm = point (columns[k]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
             const auto q = values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
-            positiveForces[n * dimension] += q * diff[0];
-            positiveForces[n * dimension + 1] += q * diff[1];
+            force[0] += q * diff[0];
+            force[1] += q * diff[1];
         }
+        positiveForces[n * dimension] = force[0];
+        positiveForces[n * dimension + 1] = force[1];
     }
 }
 
 void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept
 {
-    if (! nodes.empty())
-        accumulateNonEdge (0, pointIndex, point (pointIndex), theta * theta, negativeForce, sum);
+    if (nodes.empty())
+        return;
+
+    const auto* position = point (pointIndex);
+    const auto thetaSquared = theta * theta;
+
+    // Depth-first in child order, as a recursion would go; each level adds at most three
+    // pending siblings, so the stack is bounded by the depth limit.
+    std::array<std::uint32_t, 3 * (maxDepth + 1) + numChildren> pending;
+    std::size_t top = 0;
+    pending[top++] = 0;
+
+    while (top > 0)
+    {
+        const auto& node = nodes[pending[--top]];
+        if (node.cumulativeSize == 0 || (node.isLeaf() && node.index == pointIndex))
+            continue;
+
+        const double diff[] = { position[0] - node.centreOfMass[0], position[1] - node.centreOfMass[1] };
+        const auto distanceSquared = diff[0] * diff[0] + diff[1] * diff[1];
+        const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
+
+        // maxWidth / sqrt (D) < theta without the root; a coinciding centre of mass (D = 0) opens the node.
+        if (node.isLeaf() || maxWidth * maxWidth < thetaSquared * distanceSquared)
+        {
+            const auto q = 1.0 / (1.0 + distanceSquared);
+            const auto mult = node.cumulativeSize * q;
+            sum += mult;
+            negativeForce[0] += mult * q * diff[0];
+            negativeForce[1] += mult * q * diff[1];
+            continue;
+        }
+
+        for (int i = numChildren; --i >= 0;)
+            if (nodes[(std::size_t) (node.firstChild + i)].cumulativeSize > 0)
+                pending[top++] = (std::uint32_t) (node.firstChild + i);
+    }
 }
 
-void SPTree::accumulateNonEdge (std::size_t nodeIndex, std::uint32_t pointIndex, const double* position,
-                                double thetaSquared, double* negativeForce, double& sum) const noexcept
+void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen) const
+{
+    seen.assign (order.size(), 0);
+    std::size_t filled = 0;
+    if (! nodes.empty())
+        collectLeaves (0, order, seen, filled);
+
+    // Duplicates and refused points are not stored: they follow in index order.
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        if (seen[i] == 0)
+            order[filled++] = i;
+}
+
+void SPTree::collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+                            std::size_t& filled) const
 {
     const auto& node = nodes[nodeIndex];
-    if (node.cumulativeSize == 0 || (node.isLeaf() && node.index == pointIndex))
-        return;
-
-    const double diff[] = { position[0] - node.centreOfMass[0], position[1] - node.centreOfMass[1] };
-    const auto distanceSquared = diff[0] * diff[0] + diff[1] * diff[1];
-    const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
-
-    // maxWidth / sqrt (D) < theta without the root; a coinciding centre of mass (D = 0) opens the node.
-    if (node.isLeaf() || maxWidth * maxWidth < thetaSquared * distanceSquared)
+    if (! node.isLeaf())
     {
-        const auto q = 1.0 / (1.0 + distanceSquared);
-        const auto mult = node.cumulativeSize * q;
-        sum += mult;
-        negativeForce[0] += mult * q * diff[0];
-        negativeForce[1] += mult * q * diff[1];
-        return;
+        for (int i = 0; i < numChildren; ++i)
+            collectLeaves ((std::size_t) (node.firstChild + i), order, seen, filled);
     }
-
-    for (int i = 0; i < numChildren; ++i)
-        accumulateNonEdge ((size_t) (node.firstChild + i), pointIndex, position, thetaSquared, negativeForce, sum);
+    else if (node.index < order.size())
+    {
+        order[filled++] = node.index;
+        seen[node.index] = 1;
+    }
 }
+
 } // namespace analysis

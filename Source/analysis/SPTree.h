@@ -32,7 +32,7 @@ public:
         that reaches a full leaf there is counted like a duplicate instead of splitting forever. */
     static constexpr int maxDepth = 96;
 
-    struct Node
+    struct alignas (64) Node
     {
         SPTreeCell boundary;
         std::array<double, dimension> centreOfMass {};
@@ -69,6 +69,10 @@ public:
         normalisation to sum. */
     void computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept;
 
+    /** Fills order (sized N by the caller) with every point index, the stored ones in
+        depth-first leaf order, so that points taken in sequence lie close together. */
+    void getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& scratch) const;
+
     const Node& getRoot() const noexcept { return nodes.front(); }
     const std::vector<Node>& getNodes() const noexcept { return nodes; }
     const double* getData() const noexcept { return data; }
@@ -81,7 +85,7 @@ private:
     static void addToCentreOfMass (Node&, const double* point) noexcept;
     int childFor (const Node&, const double* point) const noexcept;
     void subdivide (std::size_t nodeIndex);
-    void accumulateNonEdge (std::size_t nodeIndex, std::uint32_t pointIndex, const double* position,
-                            double thetaSquared, double* negativeForce, double& sum) const noexcept;
+    void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+                        std::size_t& filled) const;
 };
 } // namespace analysis

@@ -164,6 +164,8 @@ private:
     SparseMatrix sparseP;
     std::vector<double> denseP, denseQ;
     std::vector<double> positive, negative, pointSums;
+    std::vector<std::uint32_t> treeOrder;
+    std::vector<std::uint8_t> seen;
     SPTree tree;
 
     double* row (std::size_t n) const noexcept { return X + n * D; }
@@ -374,6 +376,7 @@ private:
         positive.assign (2 * N, 0.0);
         negative.assign (2 * N, 0.0);
         pointSums.assign (N, 0.0);
+        treeOrder.assign (N, 0);
 
         auto momentum = initialMomentum;
         bool cancelled = false;
@@ -440,19 +443,23 @@ private:
     }
 
     /** Builds the tree over Y and fills positive, negative and each point's share of the
-        normalisation; returns the normalisation. */
+        normalisation; returns the normalisation. Points are visited in tree order, so that
+        neighbouring queries walk the same nodes while they are in the cache. */
     double computeForces()
     {
         tree.build (Y, (std::uint32_t) N);
+        tree.getPointsInTreeOrder (treeOrder, seen);
+
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
-            tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
-                                    (std::uint32_t) begin, (std::uint32_t) end, positive.data());
-            for (auto n = begin; n < end; ++n)
+            for (auto position = begin; position < end; ++position)
             {
+                const auto n = treeOrder[position];
+                positive[2 * n] = positive[2 * n + 1] = 0.0;
+                tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
+                                        n, n + 1, positive.data());
                 negative[2 * n] = negative[2 * n + 1] = 0.0;
                 pointSums[n] = 0.0;
-                tree.computeNonEdgeForces ((std::uint32_t) n, params.theta, negative.data() + 2 * n, pointSums[n]);
+                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSums[n]);
             }
         });
         return sumInOrder (pointSums);
