@@ -5,6 +5,7 @@
 #include "analysis/TSNE.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -36,9 +37,16 @@ std::vector<double> makeClusters (int N)
 
 struct Result
 {
-    double seconds = 0.0, cost = 0.0;
+    double seconds = 0.0, cpuSeconds = 0.0, cost = 0.0;
     int threads = 0;
 };
+
+/** The machine's load, for reading the figures: other processes share the processors. */
+juce::String loadAverage()
+{
+    const juce::File file ("/proc/loadavg");
+    return file.existsAsFile() ? file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) : juce::String ("unknown");
+}
 
 Result layOut (int N, int threads)
 {
@@ -48,15 +56,17 @@ Result layOut (int N, int threads)
     analysis::TSNE tsne;
     tsne.setNumThreads (threads);
     const auto start = std::chrono::steady_clock::now();
+    const auto cpuStart = std::clock();
     const auto ok = tsne.run (X.data(), N, numFeatures, Y.data(), 2, 25.0, 0.5, 825, false);
+    const auto cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     if (! ok)
         std::printf ("N = %d: the layout failed: %s\n", N, tsne.getErrorMessage().toRawUTF8());
 
-    const Result result { seconds.count(), tsne.getFinalCost(), threads > 0 ? threads : juce::SystemStats::getNumCpus() };
-    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s  KL divergence %.4f\n", N, numFeatures, result.threads,
-                 result.seconds, result.cost);
+    const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : juce::SystemStats::getNumCpus() };
+    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n",
+                 N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8());
     std::fflush (stdout);
     return result;
 }

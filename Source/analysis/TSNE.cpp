@@ -167,6 +167,7 @@ private:
     std::vector<std::uint32_t> treeOrder;
     std::vector<std::uint8_t> seen;
     SPTree tree;
+    bool exaggerated = true;
 
     double* row (std::size_t n) const noexcept { return X + n * D; }
 
@@ -220,6 +221,10 @@ private:
 
         for (std::size_t i = 0; i < N * D; ++i)
             X[i] /= maxAbsolute;
+
+        // Values near the largest double overflow the centring.
+        if (! allFinite (X, N * D))
+            return owner.fail ("The feature values are too large to arrange.");
         return true;
     }
 
@@ -394,7 +399,10 @@ private:
                 return owner.fail ("The layout diverged: a position is not a number.");
 
             if (t == params.exaggerationEnd)
+            {
                 scaleSimilarities (1.0 / exaggeration);
+                exaggerated = false;
+            }
             if (t == params.momentumSwitch)
                 momentum = finalMomentum;
 
@@ -526,6 +534,10 @@ private:
 
     bool computeFinalCost()
     {
+        // A run too short to end the exaggeration is measured against the true similarities.
+        if (exaggerated)
+            scaleSimilarities (1.0 / exaggeration);
+
         auto& costs = owner.pointCosts;
         costs.assign (N, 0.0);
 

@@ -121,11 +121,14 @@ TEST (TSNE, IdenticalFeatureVectorsNeverGiveNumbersThatAreNot)
         for (int b = a + 3; b < 120; b += 3)
             EXPECT_FALSE (layout.Y[(size_t) a * 2] == layout.Y[(size_t) b * 2] && layout.Y[(size_t) a * 2 + 1] == layout.Y[(size_t) b * 2 + 1]);
 
-    auto withNaN = makeBlobs (30, 4, 2, 5.0, 4);
-    withNaN[17] = NAN;
-    const auto refused = layOut (withNaN, 30, 4);
-    EXPECT_FALSE (refused.ok);
-    EXPECT_TRUE (refused.error.isNotEmpty());
+    for (const double bad : { (double) NAN, (double) INFINITY, 1.7e308 })
+    {
+        auto damaged = makeBlobs (30, 4, 2, 5.0, 4);
+        damaged[17] = damaged[21] = bad;
+        const auto refused = layOut (damaged, 30, 4);
+        EXPECT_FALSE (refused.ok) << bad;
+        EXPECT_TRUE (refused.error.isNotEmpty()) << bad;
+    }
 }
 
 TEST (TSNE, ReportsTwentyTimesAndCancelsAtReportPoints)
