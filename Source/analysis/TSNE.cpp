@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <numeric>
 
 namespace analysis
 {
@@ -115,7 +116,7 @@ class TSNE::Run
 {
 public:
     Run (TSNE& o, double* x, int n, int d, double* y, const Parameters& p)
-        : owner (o), X (x), N ((std::size_t) n), D ((std::size_t) d), Y (y), params (p),
+        : owner (o), X (x), N ((std::size_t) n), D ((std::size_t) d), output (y), params (p),
           K ((std::size_t) neighbourCount (p.perplexity)), exact (p.theta == 0.0), pool (threadsFor (n, o.threads))
     {
     }
@@ -138,23 +139,40 @@ public:
         {
             computeSparseSimilarities();
             symmetrise();
+            relabelSimilarities();
         }
         scaleSimilarities (exaggeration);
 
         if (! params.skipRandomInitialisation)
             for (std::size_t i = 0; i < 2 * N; ++i)
-                Y[i] = gaussian() * initialScale;
-        else if (! allFinite (Y, 2 * N))
+                output[i] = gaussian() * initialScale;
+        else if (! allFinite (output, 2 * N))
             return owner.fail ("The start positions hold values that are not numbers.");
 
-        return iterate() && computeFinalCost();
+        positions.resize (2 * N);
+        Y = positions.data();
+        for (std::size_t i = 0; i < N; ++i)
+            std::copy_n (output + 2 * order[i], 2, Y + 2 * i);
+
+        const auto completed = iterate();
+        for (std::size_t i = 0; i < N; ++i)
+            std::copy_n (Y + 2 * i, 2, output + 2 * order[i]);
+
+        return completed && computeFinalCost();
     }
 
 private:
     TSNE& owner;
     double* X;
     const std::size_t N, D;
-    double* Y;
+    /** The caller's positions, in input order. */
+    double* output;
+    /** The working positions: point i of the run is input row order[i]. The run takes the
+        points in the neighbour tree's order, which keeps similar points, and with them their
+        edges and tree nodes, close together in memory. */
+    std::vector<double> positions;
+    double* Y = nullptr;
+    std::vector<std::uint32_t> order;
     const Parameters params;
     const std::size_t K;
     const bool exact;
@@ -168,6 +186,7 @@ private:
     std::vector<std::uint8_t> seen;
     SPTree tree;
     bool exaggerated = true;
+    int forceEvaluations = 0;
 
     double* row (std::size_t n) const noexcept { return X + n * D; }
 
@@ -242,6 +261,8 @@ private:
         // The tree draws its vantage points on this thread, before the random start.
         VpTree vpTree;
         vpTree.create (X, (int) N, (int) D);
+        const auto& treeRows = vpTree.getRowsInTreeOrder();
+        order.assign (treeRows.begin(), treeRows.end());
         if (K == 0)
             return;
 
@@ -332,8 +353,35 @@ private:
             scaleSimilarities (1.0 / total);
     }
 
+    /** Renumbers the rows and columns of the sparse similarities into the working order. */
+    void relabelSimilarities()
+    {
+        std::vector<std::uint32_t> workingIndex (N);
+        for (std::size_t i = 0; i < N; ++i)
+            workingIndex[order[i]] = (std::uint32_t) i;
+
+        SparseMatrix result;
+        result.rowStarts.assign (N + 1, 0);
+        result.columns.reserve (sparseP.columns.size());
+        result.values.reserve (sparseP.values.size());
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            const auto row = order[i];
+            for (auto k = sparseP.rowStarts[row]; k < sparseP.rowStarts[row + 1]; ++k)
+            {
+                result.columns.push_back (workingIndex[sparseP.columns[k]]);
+                result.values.push_back (sparseP.values[k]);
+            }
+            result.rowStarts[i + 1] = (std::uint32_t) result.columns.size();
+        }
+        sparseP = std::move (result);
+    }
+
     bool computeDenseSimilarities()
     {
+        order.resize (N);
+        std::iota (order.begin(), order.end(), 0u);
+
         try
         {
             denseP.assign (N * N, 0.0);
@@ -452,11 +500,14 @@ private:
 
     /** Builds the tree over Y and fills positive, negative and each point's share of the
         normalisation; returns the normalisation. Points are visited in tree order, so that
-        neighbouring queries walk the same nodes while they are in the cache. */
+        neighbouring queries walk the same nodes while they are in the cache. Points move
+        little between steps, so the order is refreshed only now and then. */
     double computeForces()
     {
+        constexpr int orderRefreshInterval = 16;
         tree.build (Y, (std::uint32_t) N);
-        tree.getPointsInTreeOrder (treeOrder, seen);
+        if (forceEvaluations++ % orderRefreshInterval == 0)
+            tree.getPointsInTreeOrder (treeOrder, seen);
 
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             for (auto position = begin; position < end; ++position)
@@ -538,8 +589,7 @@ private:
         if (exaggerated)
             scaleSimilarities (1.0 / exaggeration);
 
-        auto& costs = owner.pointCosts;
-        costs.assign (N, 0.0);
+        std::vector<double> costs (N, 0.0);
 
         if (exact)
         {
@@ -566,6 +616,9 @@ private:
         }
 
         owner.finalCost = sumInOrder (costs);
+        owner.pointCosts.assign (N, 0.0);
+        for (std::size_t i = 0; i < N; ++i)
+            owner.pointCosts[order[i]] = costs[i];
         return true;
     }
 };

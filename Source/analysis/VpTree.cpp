@@ -57,23 +57,22 @@ void VpTree::create (const double* rows, int N, int D)
     nodes.clear();
     nodes.reserve ((size_t) N);
 
-    const std::vector<double> input (rows, rows + (size_t) N * (size_t) dimension);
     std::vector<int> order ((size_t) N);
     std::iota (order.begin(), order.end(), 0);
     std::vector<std::pair<double, int>> scratch;
     scratch.reserve ((size_t) N);
 
-    root = build (0, N, order, input, scratch);
+    root = build (0, N, order, rows, scratch);
 
     // Items are stored in tree order: a search walks them roughly in sequence.
     rowIndex = order;
-    coords.resize (input.size());
+    coords.resize ((size_t) N * (size_t) dimension);
     for (size_t item = 0; item < order.size(); ++item)
-        std::copy_n (input.begin() + (std::ptrdiff_t) ((size_t) order[item] * (size_t) dimension), dimension,
+        std::copy_n (rows + (size_t) order[item] * (size_t) dimension, dimension,
                      coords.begin() + (std::ptrdiff_t) (item * (size_t) dimension));
 }
 
-int VpTree::build (int lower, int upper, std::vector<int>& order, const std::vector<double>& rows,
+int VpTree::build (int lower, int upper, std::vector<int>& order, const double* rows,
                    std::vector<std::pair<double, int>>& scratch)
 {
     if (upper == lower)
@@ -89,13 +88,13 @@ int VpTree::build (int lower, int upper, std::vector<int>& order, const std::vec
         std::swap (order[(size_t) lower], order[(size_t) vantage]);
 
         const auto median = (lower + upper) / 2;
-        const auto* vantageRow = rows.data() + (size_t) order[(size_t) lower] * (size_t) dimension;
+        const auto* vantageRow = rows + (size_t) order[(size_t) lower] * (size_t) dimension;
 
         scratch.clear();
         for (auto i = lower + 1; i < upper; ++i)
         {
             const auto row = order[(size_t) i];
-            scratch.emplace_back (distanceBetween (vantageRow, rows.data() + (size_t) row * (size_t) dimension, dimension), row);
+            scratch.emplace_back (distanceBetween (vantageRow, rows + (size_t) row * (size_t) dimension, dimension), row);
         }
 
         const auto nth = scratch.begin() + (median - lower - 1);

@@ -54,6 +54,9 @@ public:
         fills neighbours with at most k entries, nearest first. */
     void search (const double* target, int k, std::vector<Neighbour>& neighbours) const;
 
+    /** The row number of every item, in the tree's order: rows close in this order tend to lie close together. */
+    const std::vector<int>& getRowsInTreeOrder() const noexcept { return rowIndex; }
+
     int getNumItems() const noexcept { return static_cast<int> (rowIndex.size()); }
     int getDimension() const noexcept { return dimension; }
 
@@ -73,7 +76,7 @@ private:
 
     const double* itemCoordinates (int item) const noexcept { return coords.data() + (std::size_t) item * (std::size_t) dimension; }
     double distanceTo (int item, const double* target) const noexcept;
-    int build (int lower, int upper, std::vector<int>& order, const std::vector<double>& rows,
+    int build (int lower, int upper, std::vector<int>& order, const double* rows,
                std::vector<std::pair<double, int>>& scratch);
     void visit (int node, const double* target, int k, std::vector<Neighbour>& heap, double& tau) const;
 };
