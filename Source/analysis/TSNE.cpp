@@ -270,8 +270,10 @@ private:
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             std::vector<VpTree::Neighbour> neighbours;
             std::vector<double> squaredDistances (K);
-            for (auto n = begin; n < end; ++n)
+            // Rows taken in the tree's order search the same branches one after another.
+            for (auto position = begin; position < end; ++position)
             {
+                const auto n = (std::size_t) order[position];
                 vpTree.search (row (n), (int) K + 1, neighbours);
                 // The first result is taken to be the point itself.
                 for (std::size_t m = 0; m < K; ++m)

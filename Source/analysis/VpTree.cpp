@@ -11,15 +11,24 @@ namespace analysis
 {
 namespace
 {
+    /** Four partial sums let the processor overlap the additions; neighbour search spends
+        most of its time here. */
     double distanceBetween (const double* a, const double* b, int dimension) noexcept
     {
-        double sum = 0.0;
-        for (int d = 0; d < dimension; ++d)
+        double sums[4] = { 0.0, 0.0, 0.0, 0.0 };
+        int d = 0;
+        for (; d + 4 <= dimension; d += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                const auto diff = a[d + j] - b[d + j];
+                sums[j] += diff * diff;
+            }
+        for (; d < dimension; ++d)
         {
             const auto diff = a[d] - b[d];
-            sum += diff * diff;
+            sums[0] += diff * diff;
         }
-        return std::sqrt (sum);
+        return std::sqrt ((sums[0] + sums[1]) + (sums[2] + sums[3]));
     }
 
     bool byDistance (const VpTree::Neighbour& a, const VpTree::Neighbour& b) noexcept
