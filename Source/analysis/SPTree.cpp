@@ -1,11 +1,26 @@
 #include "analysis/SPTree.h"
 
+#include "analysis/WorkerPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace analysis
 {
+namespace
+{
+    constexpr int numTopNodes = ((1 << (2 * SPTree::splitDepth)) - 1) / 3;
+    constexpr int numCells = 1 << (2 * SPTree::splitDepth);
+    constexpr auto outsideRoot = std::numeric_limits<std::uint16_t>::max();
+
+    /** The position of the first node of a depth in the full top levels. */
+    constexpr int levelStart (int depth) noexcept
+    {
+        return ((1 << (2 * depth)) - 1) / 3;
+    }
+}
+
 bool SPTreeCell::containsPoint (const double* point) const noexcept
 {
     for (int d = 0; d < dimension; ++d)
@@ -19,7 +34,7 @@ SPTree::SPTree (const double* points, std::uint32_t N)
     build (points, N);
 }
 
-void SPTree::build (const double* points, std::uint32_t N)
+void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
 {
     data = points;
     nodes.clear();
@@ -48,8 +63,14 @@ void SPTree::build (const double* points, std::uint32_t N)
         root.boundary.centre[d] = mean[d];
         root.boundary.halfWidth[d] = std::max (maximum[d] - mean[d], mean[d] - minimum[d]) + 1e-5;
     }
-    nodes.push_back (root);
 
+    if (pool != nullptr && N >= parallelBuildThreshold)
+    {
+        buildInParallel (root, N, *pool);
+        return;
+    }
+
+    nodes.push_back (root);
     for (std::uint32_t i = 0; i < N; ++i)
         insert (i);
 }
@@ -64,72 +85,242 @@ void SPTree::addToCentreOfMass (Node& node, const double* position) noexcept
     }
 }
 
-int SPTree::childFor (const Node& node, const double* position) const noexcept
+int SPTree::childSlot (const Node& node, const double* position) noexcept
 {
     // A point on a dividing line goes to the lower-numbered child, the one on the + side.
     int child = 0;
     for (int d = 0; d < dimension; ++d)
         if (position[d] < node.boundary.centre[(size_t) d])
             child |= 1 << d;
-    return node.firstChild + child;
+    return child;
 }
 
 bool SPTree::insert (std::uint32_t pointIndex)
 {
-    const auto* position = point (pointIndex);
-    if (nodes.empty() || ! nodes.front().boundary.containsPoint (position))
+    if (nodes.empty() || ! nodes.front().boundary.containsPoint (point (pointIndex)))
         return false;
 
-    for (size_t current = 0;;)
-    {
-        addToCentreOfMass (nodes[current], position);
+    insertBelow (nodes, 0, pointIndex);
+    return true;
+}
 
-        if (nodes[current].isLeaf())
+void SPTree::insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const
+{
+    const auto* position = point (pointIndex);
+
+    for (auto current = start;;)
+    {
+        addToCentreOfMass (storage[current], position);
+
+        if (storage[current].isLeaf())
         {
-            const auto stored = nodes[current].index;
+            const auto stored = storage[current].index;
             if (stored == noIndex)
             {
-                nodes[current].index = pointIndex;
-                return true;
+                storage[current].index = pointIndex;
+                return;
             }
 
             // Duplicates are counted on their way down but never stored.
-            if (std::equal (position, position + dimension, point (stored)) || nodes[current].depth >= maxDepth)
-                return true;
+            if (std::equal (position, position + dimension, point (stored)) || storage[current].depth >= maxDepth)
+                return;
 
-            subdivide (current);
+            subdivide (storage, current);
         }
 
-        current = (size_t) childFor (nodes[current], position);
+        current = (size_t) (storage[current].firstChild + childSlot (storage[current], position));
     }
 }
 
-void SPTree::subdivide (std::size_t nodeIndex)
+SPTree::Node SPTree::makeChild (const Node& parent, int slot) noexcept
 {
-    const auto firstChild = static_cast<std::int32_t> (nodes.size());
-    const auto parent = nodes[nodeIndex];
+    Node child;
+    child.depth = parent.depth + 1;
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        const auto half = 0.5 * parent.boundary.halfWidth[d];
+        child.boundary.halfWidth[d] = half;
+        child.boundary.centre[d] = (slot >> d) & 1 ? parent.boundary.centre[d] - half
+                                                   : parent.boundary.centre[d] + half;
+    }
+    return child;
+}
+
+void SPTree::subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const
+{
+    const auto firstChild = static_cast<std::int32_t> (storage.size());
+    const auto parent = storage[nodeIndex];
 
     for (int i = 0; i < numChildren; ++i)
-    {
-        Node child;
-        child.depth = parent.depth + 1;
-        for (size_t d = 0; d < dimension; ++d)
-        {
-            const auto half = 0.5 * parent.boundary.halfWidth[d];
-            child.boundary.halfWidth[d] = half;
-            child.boundary.centre[d] = (i >> d) & 1 ? parent.boundary.centre[d] - half
-                                                    : parent.boundary.centre[d] + half;
-        }
-        nodes.push_back (child);
-    }
+        storage.push_back (makeChild (parent, i));
 
-    auto& node = nodes[nodeIndex];
+    auto& node = storage[nodeIndex];
     node.firstChild = firstChild;
     node.index = noIndex;
 
-    auto& child = nodes[(size_t) childFor (node, point (parent.index))];
+    auto& child = storage[(size_t) (firstChild + childSlot (node, point (parent.index)))];
     addToCentreOfMass (child, point (parent.index));
     child.index = parent.index;
+}
+
+/* The parallel build gives exactly the tree of the one-by-one insertion. The levels above
+   splitDepth are laid out as a full quadtree. A first pass replays the insertion through those
+   levels only, with no arithmetic: where each point comes to rest, which point each top leaf
+   keeps, and which top nodes split. The points that reach a cell at splitDepth arrive there in
+   index order (a point moved down by a split is always the oldest), so every cell's subtree is
+   then built on its own; a top node's count and centre of mass come from the points that
+   reached it, in index order. Last, the subtrees are linked in below the top levels. */
+void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& pool)
+{
+    nodes.resize (numTopNodes + numCells);
+    nodes[0] = root;
+    for (int k = 0; k < numTopNodes; ++k)
+        for (int i = 0; i < numChildren; ++i)
+            nodes[(size_t) (4 * k + 1 + i)] = makeChild (nodes[(size_t) k], i);
+
+    cellOf.resize (N);
+    pool.forEach (N, [&] (std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i)
+        {
+            const auto* position = point ((std::uint32_t) i);
+            if (! nodes[0].boundary.containsPoint (position))
+            {
+                cellOf[i] = outsideRoot;
+                continue;
+            }
+            int k = 0;
+            for (int depth = 0; depth < splitDepth; ++depth)
+                k = 4 * k + 1 + childSlot (nodes[(size_t) k], position);
+            cellOf[i] = (std::uint16_t) (k - numTopNodes);
+        }
+    });
+
+    reachedDepth.resize (N);
+    topStored.assign (numTopNodes, noIndex);
+    topSplit.assign (numTopNodes, 0);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot)
+            descendTopLevels (i);
+
+    cellStarts.assign (numCells + 1, 0);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot && reachedDepth[i] == splitDepth)
+            ++cellStarts[(size_t) cellOf[i] + 1];
+    for (int c = 0; c < numCells; ++c)
+        cellStarts[(size_t) c + 1] += cellStarts[(size_t) c];
+    cellPoints.resize (cellStarts.back());
+    cellFill.assign (cellStarts.begin(), cellStarts.end() - 1);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot && reachedDepth[i] == splitDepth)
+            cellPoints[cellFill[cellOf[i]]++] = i;
+
+    cellTrees.resize (numCells);
+    pool.forEach (numTopNodes + numCells, [&] (std::size_t begin, std::size_t end) {
+        for (auto job = begin; job < end; ++job)
+        {
+            if (job < (std::size_t) numTopNodes)
+                summariseTopNode ((int) job);
+            else
+                buildCell ((int) job - numTopNodes);
+        }
+    });
+
+    linkTopNode (0);
+}
+
+int SPTree::topSlot (std::uint32_t pointIndex, int depth) const noexcept
+{
+    return (cellOf[pointIndex] >> (2 * (splitDepth - 1 - depth))) & 3;
+}
+
+void SPTree::descendTopLevels (std::uint32_t pointIndex)
+{
+    int k = 0;
+    for (int depth = 0; depth < splitDepth; ++depth)
+    {
+        if (! topSplit[(size_t) k])
+        {
+            const auto stored = topStored[(size_t) k];
+            if (stored == noIndex)
+            {
+                topStored[(size_t) k] = pointIndex;
+                reachedDepth[pointIndex] = (std::uint8_t) depth;
+                return;
+            }
+            if (std::equal (point (pointIndex), point (pointIndex) + dimension, point (stored)))
+            {
+                reachedDepth[pointIndex] = (std::uint8_t) depth;
+                return;
+            }
+
+            // The split moves the kept point one level down, into a fresh child.
+            topSplit[(size_t) k] = 1;
+            topStored[(size_t) k] = noIndex;
+            const auto child = 4 * k + 1 + topSlot (stored, depth);
+            reachedDepth[stored] = (std::uint8_t) (depth + 1);
+            if (depth + 1 < splitDepth)
+                topStored[(size_t) child] = stored;
+        }
+        k = 4 * k + 1 + topSlot (pointIndex, depth);
+    }
+    reachedDepth[pointIndex] = (std::uint8_t) splitDepth;
+}
+
+void SPTree::summariseTopNode (int k)
+{
+    // The cells below node k form one run of cell numbers.
+    int depth = 0;
+    while (k >= levelStart (depth + 1))
+        ++depth;
+    const auto count = 1 << (2 * (splitDepth - depth));
+    const auto first = (k - levelStart (depth)) * count;
+
+    auto& node = nodes[(size_t) k];
+    for (std::uint32_t i = 0; i < cellOf.size(); ++i)
+    {
+        const int cell = cellOf[i];
+        if (cell != outsideRoot && cell >= first && cell < first + count && reachedDepth[i] >= depth)
+            addToCentreOfMass (node, point (i));
+    }
+}
+
+void SPTree::buildCell (int cell)
+{
+    auto& storage = cellTrees[(size_t) cell];
+    storage.clear();
+    storage.push_back (nodes[(size_t) (numTopNodes + cell)]);
+    for (auto p = cellStarts[(size_t) cell]; p < cellStarts[(size_t) cell + 1]; ++p)
+        insertBelow (storage, 0, cellPoints[p]);
+}
+
+void SPTree::linkTopNode (int k)
+{
+    if (k >= numTopNodes)
+    {
+        // A cell: its own nodes follow, with their children kept together.
+        const auto& storage = cellTrees[(size_t) (k - numTopNodes)];
+        const auto offset = (std::int32_t) nodes.size() - 1;
+        nodes[(size_t) k] = storage.front();
+        if (nodes[(size_t) k].firstChild >= 0)
+            nodes[(size_t) k].firstChild += offset;
+        for (size_t j = 1; j < storage.size(); ++j)
+        {
+            nodes.push_back (storage[j]);
+            if (nodes.back().firstChild >= 0)
+                nodes.back().firstChild += offset;
+        }
+        return;
+    }
+
+    if (! topSplit[(size_t) k])
+    {
+        nodes[(size_t) k].index = topStored[(size_t) k];
+        return;
+    }
+
+    nodes[(size_t) k].firstChild = 4 * k + 1;
+    for (int i = 0; i < numChildren; ++i)
+        linkTopNode (4 * k + 1 + i);
 }
 
 void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,

@@ -6,6 +6,8 @@
 
 namespace analysis
 {
+class WorkerPool;
+
 /** The box of one node of the space-partitioning tree; its border counts as inside. */
 struct SPTreeCell
 {
@@ -32,6 +34,11 @@ public:
         that reaches a full leaf there is counted like a duplicate instead of splitting forever. */
     static constexpr int maxDepth = 96;
 
+    /** Trees over this many points or more are built on a worker pool when one is given; the
+        result is the same node for node. Its top splitDepth levels are built as a whole. */
+    static constexpr std::uint32_t parallelBuildThreshold = 2048;
+    static constexpr int splitDepth = 3;
+
     struct alignas (64) Node
     {
         SPTreeCell boundary;
@@ -53,8 +60,9 @@ public:
     /** Builds the tree over N points of two doubles each (row-major), inserted in index order. */
     SPTree (const double* points, std::uint32_t N);
 
-    /** Rebuilds over new points, keeping the node storage. The points must outlive the tree. */
-    void build (const double* points, std::uint32_t N);
+    /** Rebuilds over new points, keeping the node storage, on the pool's threads when one is
+        given. The points must outlive the tree. */
+    void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
 
     /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
         lies outside the root box (or is not a finite position). */
@@ -81,10 +89,25 @@ private:
     const double* data = nullptr;
     std::vector<Node> nodes;
 
+    // Working storage of the parallel build, kept between builds.
+    std::vector<std::uint16_t> cellOf;
+    std::vector<std::uint32_t> cellStarts, cellFill, cellPoints;
+    std::vector<std::vector<Node>> cellTrees;
+    std::vector<std::uint8_t> reachedDepth, topSplit;
+    std::vector<std::uint32_t> topStored;
+
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
     static void addToCentreOfMass (Node&, const double* point) noexcept;
-    int childFor (const Node&, const double* point) const noexcept;
-    void subdivide (std::size_t nodeIndex);
+    static int childSlot (const Node&, const double* point) noexcept;
+    static Node makeChild (const Node& parent, int slot) noexcept;
+    void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
+    void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
+    void buildInParallel (const Node& root, std::uint32_t N, WorkerPool&);
+    int topSlot (std::uint32_t pointIndex, int depth) const noexcept;
+    void descendTopLevels (std::uint32_t pointIndex);
+    void summariseTopNode (int nodeIndex);
+    void buildCell (int cell);
+    void linkTopNode (int nodeIndex);
     void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                         std::size_t& filled) const;
 };

@@ -507,7 +507,7 @@ private:
     double computeForces()
     {
         constexpr int orderRefreshInterval = 16;
-        tree.build (Y, (std::uint32_t) N);
+        tree.build (Y, (std::uint32_t) N, &pool);
         if (forceEvaluations++ % orderRefreshInterval == 0)
             tree.getPointsInTreeOrder (treeOrder, seen);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/SPTree.h"
+#include "analysis/WorkerPool.h"
 
 #include <cmath>
 #include <random>
@@ -62,7 +63,8 @@ SubtreeSummary checkNode (const SPTree& tree, std::size_t nodeIndex, std::multis
             summary.sum[0] += childSummary.sum[0];
             summary.sum[1] += childSummary.sum[1];
         }
-        // Duplicates stop at the leaf of their twin, so inner counts are the children's total.
+        // Duplicates here all arrive after the nodes above their twin have split, so they end
+        // at its leaf and inner counts are the children's totals.
         EXPECT_EQ (node.cumulativeSize, summary.count);
     }
 
@@ -131,6 +133,24 @@ TEST (SPTree, AllIdenticalPointsStayInOneLeaf)
         EXPECT_EQ (force[0], 0.0);
         EXPECT_EQ (force[1], 0.0);
     }
+}
+
+TEST (SPTree, DuplicatesOfALeafStayCountedWhereTheyStopped)
+{
+    // Three copies reach the root while it is a leaf; when (1, 1) splits it, only the kept
+    // point moves down.
+    const std::vector<double> points { 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0, 1.0 };
+    const SPTree tree (points.data(), 4);
+
+    const auto& root = tree.getRoot();
+    EXPECT_EQ (root.cumulativeSize, 4u);
+    EXPECT_DOUBLE_EQ (root.centreOfMass[0], 0.25);
+    ASSERT_FALSE (root.isLeaf());
+
+    std::uint32_t childTotal = 0;
+    for (int i = 0; i < SPTree::numChildren; ++i)
+        childTotal += tree.getNodes()[(size_t) (root.firstChild + i)].cumulativeSize;
+    EXPECT_EQ (childTotal, 2u);
 }
 
 TEST (SPTree, PointsOnBordersAndDividingLines)
@@ -238,4 +258,51 @@ TEST (SPTree, RebuildingReusesItsStorage)
     checkNode (tree, 0, stored);
     EXPECT_EQ (stored.size(), 200u);
     EXPECT_EQ (tree.getData(), second.data());
+}
+
+namespace
+{
+void expectSameTree (const SPTree& a, std::size_t nodeA, const SPTree& b, std::size_t nodeB)
+{
+    const auto& x = a.getNodes()[nodeA];
+    const auto& y = b.getNodes()[nodeB];
+    ASSERT_EQ (x.isLeaf(), y.isLeaf()) << "depth " << x.depth;
+    ASSERT_EQ (x.cumulativeSize, y.cumulativeSize) << "depth " << x.depth;
+    ASSERT_EQ (x.index, y.index) << "depth " << x.depth;
+    ASSERT_EQ (x.depth, y.depth);
+    // Bit for bit: the layout must not depend on how the tree was built.
+    ASSERT_EQ (x.centreOfMass, y.centreOfMass) << "depth " << x.depth;
+    ASSERT_EQ (x.boundary.centre, y.boundary.centre);
+    ASSERT_EQ (x.boundary.halfWidth, y.boundary.halfWidth);
+    for (int i = 0; ! x.isLeaf() && i < SPTree::numChildren; ++i)
+        expectSameTree (a, (std::size_t) (x.firstChild + i), b, (std::size_t) (y.firstChild + i));
+}
+}
+
+TEST (SPTree, ParallelBuildGivesTheSameTreeNodeForNode)
+{
+    constexpr std::uint32_t N = 6000;
+    auto clustered = randomPoints ((int) N, 21);
+    // A corner of identical points (a top cell that stays one leaf), copies of other points,
+    // and points on the root's dividing lines.
+    for (std::uint32_t i = 0; i < 800; ++i)
+        clustered[2 * i] = clustered[2 * i + 1] = -9.75;
+    for (std::uint32_t i = 1000; i < 1500; ++i)
+        clustered[2 * i] = clustered[2 * (i + 2000)], clustered[2 * i + 1] = clustered[2 * (i + 2000) + 1];
+
+    const std::vector<double> sameEverywhere (2 * N, 0.5);
+    const auto uniform = randomPoints ((int) N, 22);
+
+    analysis::WorkerPool pool (4);
+    for (const auto* points : std::initializer_list<const std::vector<double>*> { &clustered, &sameEverywhere, &uniform })
+    {
+        SPTree sequential (points->data(), N);
+        SPTree parallel;
+        parallel.build (points->data(), N, &pool);
+        expectSameTree (sequential, 0, parallel, 0);
+
+        // Rebuilding over the same storage gives it again.
+        parallel.build (points->data(), N, &pool);
+        expectSameTree (sequential, 0, parallel, 0);
+    }
 }
