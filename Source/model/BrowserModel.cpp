@@ -486,7 +486,7 @@ juce::Result BrowserModel::revealContentFile (const juce::ValueTree& node) const
     if (! file.has_value() || ! file->exists())
         return juce::Result::fail ("Path does not exist: '" + path + "'");
 
-    const auto isContentRoot = *file == juce::File (contentFolder)
+    const auto isContentRoot = *file == juce::File (contentFolder) || *file == getLegacyDrumKitsFolder()
                                || std::find (additionalContentFolders.begin(), additionalContentFolders.end(),
                                              file->getFullPathName())
                                       != additionalContentFolders.end();

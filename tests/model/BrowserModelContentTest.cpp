@@ -277,6 +277,17 @@ TEST_F (BrowserModelContent, DeletingAndRenamingReportWhatHappenedOnDisk)
     EXPECT_EQ (kit["source_file"].toString(), "Kit 11.qdkp");
     EXPECT_EQ (renames, 2) << "told also of the failed rename";
 
+    juce::StringArray revealed;
+    {
+        platform::Launcher::ScopedOverride launcher ([&revealed] (const juce::StringArray& arguments)
+                                                     { revealed.addArray (arguments); return true; });
+        ASSERT_TRUE (browser->revealContentFile (kit).wasOk());
+        EXPECT_EQ (browser->revealContentFile (findNode (tree, "Sequence", "Verse")).wasOk(), true) << "a pack entry shows its file";
+        EXPECT_EQ (browser->revealContentFile (juce::ValueTree ("DrumKit")).getErrorMessage(), "Path does not exist: ''");
+    }
+    EXPECT_TRUE (revealed.joinIntoString (" ").contains ("Drums")) << revealed.joinIntoString (" ");
+    EXPECT_TRUE (revealed.joinIntoString (" ").contains ("Beats")) << revealed.joinIntoString (" ");
+
     auto beats = findNode (tree, "Folder", "Beats");
     ASSERT_TRUE (browser->renameContent (beats, "Grooves").wasOk());
     EXPECT_EQ (browser->getContentTypes().getDiskPath (findNode (tree, "Loop", "Groove")).getField (0),
