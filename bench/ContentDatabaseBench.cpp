@@ -1,6 +1,7 @@
 // The content tree of a folder of 20,000 items in 500 folders: built from disk, and reloaded
 // from the saved database. The aim is a reload under 100 ms; the ratio to the build is printed
 // as the reference measured in the same run.
+#include "data/InputGuard.h"
 #include "model/ContentDatabase.h"
 #include "model/ContentDatabaseBuilder.h"
 #include "model/PackFile.h"
@@ -96,7 +97,7 @@ void BuildAndReloadContentTree (benchmark::State& state)
     registry.registerStandardTypes();
     const auto database = content.folder.getChildFile (model::getContentDatabaseName());
 
-    double buildMs = 0.0, reloadMs = 0.0;
+    double buildMs = 0.0, reloadMs = 0.0, guardMs = 0.0, parseMs = 0.0;
     int nodes = 0;
 
     for (auto _ : state)
@@ -113,6 +114,17 @@ void BuildAndReloadContentTree (benchmark::State& state)
         model::readContentDatabase (database, reloaded);
         reloadMs = millisecondsSince (start);
 
+        // The parts of a reload: the input guard's scan of the bytes and the framework's reader.
+        juce::MemoryBlock bytes;
+        database.loadFileAsData (bytes);
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (data::InputGuard::checkValueTreeBytes (bytes.getData(), bytes.getSize(),
+                                                                         data::inputLimits::contentDatabase));
+        guardMs = millisecondsSince (start);
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()));
+        parseMs = millisecondsSince (start);
+
         std::function<int (const juce::ValueTree&)> count = [&count] (const juce::ValueTree& node)
         {
             int total = 1;
@@ -125,6 +137,8 @@ void BuildAndReloadContentTree (benchmark::State& state)
 
     state.counters["build_ms"] = buildMs;
     state.counters["reload_ms"] = reloadMs;
+    state.counters["guard_ms"] = guardMs;
+    state.counters["framework_read_ms"] = parseMs;
     state.counters["reload_per_build"] = reloadMs / buildMs;
     state.counters["reload_per_100ms_aim"] = reloadMs / 100.0;
     state.counters["nodes"] = nodes;
