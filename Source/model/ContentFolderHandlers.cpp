@@ -37,6 +37,15 @@ bool isExtractionFolderOfFile (const juce::File& folder)
 
     return false;
 }
+/** A link to the folder being scanned or to one above it would make the scan endless. */
+bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
+{
+    if (! entry.isSymbolicLink())
+        return false;
+
+    const auto target = entry.getLinkedTarget();
+    return target == scannedFolder || scannedFolder.isAChildOf (target);
+}
 } // namespace
 
 juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatToFind, const juce::String& pattern)
@@ -115,6 +124,9 @@ juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce
 
     for (const auto& entry : listVisibleEntries (folder, juce::File::findFilesAndDirectories))
     {
+        if (leadsBackUp (entry, folder))
+            continue;
+
         if (auto* handler = registry.findContentObjectForFile (entry))
         {
             auto child = handler->createNodeFromFile (entry);

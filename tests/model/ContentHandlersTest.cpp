@@ -152,6 +152,11 @@ TEST (ContentHandlers, FolderScanSkipsHiddenAndExtractedEntriesAndStopsWhenCance
     ASSERT_EQ (folders.scanFolder (node, folder.get(), true, {}, {}), "");
     EXPECT_EQ (childNames (node), "Sub,Y.qdpk,Y_qdpk");
 
+    ASSERT_TRUE (folder.get().createSymbolicLink (folder.getChildFile ("Sub/Deeper/Loop"), true));
+    juce::ValueTree looped ("Folder");
+    ASSERT_EQ (folders.scanFolder (looped, folder.get(), true, {}, {}), "");
+    EXPECT_EQ (childNames (looped.getChildWithProperty ("name", "Sub")), "Deeper,One") << "a link back up is not followed";
+
     int checks = 0;
     juce::ValueTree cancelled ("Folder");
     EXPECT_EQ (folders.scanFolder (cancelled, folder.get(), true, [&checks] { return ++checks > 1; }, {}),
