@@ -303,19 +303,19 @@ void BrowserModel::saveDatabaseAtShutdown()
 }
 
 //==============================================================================
-bool BrowserModel::liesInsideContent (const juce::File& file) const
+bool BrowserModel::liesInsideContent (const juce::File& file, bool orIsARoot) const
 {
     if (file == juce::File() || hasRelativeSegments (file))
         return false;
 
-    if (contentFolder.isNotEmpty() && isSameOrInside (file, juce::File (contentFolder), false))
+    if (contentFolder.isNotEmpty() && isSameOrInside (file, juce::File (contentFolder), orIsARoot))
         return true;
 
     for (const auto& path : additionalContentFolders)
-        if (juce::File::isAbsolutePath (path) && isSameOrInside (file, juce::File (path), false))
+        if (juce::File::isAbsolutePath (path) && isSameOrInside (file, juce::File (path), orIsARoot))
             return true;
 
-    return isSameOrInside (file, getLegacyDrumKitsFolder(), false);
+    return isSameOrInside (file, getLegacyDrumKitsFolder(), orIsARoot);
 }
 
 juce::String BrowserModel::checkInsideContent (const juce::ValueTree& node) const
@@ -329,7 +329,9 @@ juce::String BrowserModel::checkInsideContent (const juce::ValueTree& node) cons
     const auto path = kind == ResourcePath::packEntry ? location.getField (1) : location.getField (0);
     const auto file = platform::PathText::toAbsoluteFile (path);
 
-    if (kind == ResourcePath::downloadable || (file.has_value() && liesInsideContent (*file)))
+    // A root itself may be named (an additional folder's node is given a new name); its
+    // handler refuses to delete it.
+    if (kind == ResourcePath::downloadable || (file.has_value() && liesInsideContent (*file, true)))
         return {};
 
     return "The content's location lies outside the content folders: '" + path + "'";
@@ -351,12 +353,12 @@ juce::Result BrowserModel::pasteContent (juce::ValueTree target)
         return juce::Result::fail ("Embedded objects are not copyable.");
 
     const auto source = getPlainFile (sourceLocation);
-    if (! source.has_value() || ! liesInsideContent (*source))
+    if (! source.has_value() || ! liesInsideContent (*source, false))
         return juce::Result::fail ("Invalid source object disk path.");
 
     const auto targetFolder = getPlainFile (contentTypes.getDiskPath (target));
     if (! targetFolder.has_value() || ! targetFolder->isDirectory()
-        || ! (liesInsideContent (*targetFolder) || *targetFolder == juce::File (contentFolder)))
+        || ! liesInsideContent (*targetFolder, true))
         return juce::Result::fail ("Invalid target disk path.");
 
     const auto destination = targetFolder->getChildFile (source->getFileName());
@@ -408,7 +410,7 @@ juce::ValueTree BrowserModel::addNewFolder (juce::ValueTree parent, const juce::
         return {};
 
     const auto parentFolder = getPlainFile (contentTypes.getDiskPath (parent));
-    if (! parentFolder.has_value() || ! parentFolder->isDirectory())
+    if (! parentFolder.has_value() || ! parentFolder->isDirectory() || ! liesInsideContent (*parentFolder, true))
         return {};
 
     auto folder = parentFolder->getChildFile (folderName);
@@ -486,11 +488,7 @@ juce::Result BrowserModel::revealContentFile (const juce::ValueTree& node) const
     if (! file.has_value() || ! file->exists())
         return juce::Result::fail ("Path does not exist: '" + path + "'");
 
-    const auto isContentRoot = *file == juce::File (contentFolder) || *file == getLegacyDrumKitsFolder()
-                               || std::find (additionalContentFolders.begin(), additionalContentFolders.end(),
-                                             file->getFullPathName())
-                                      != additionalContentFolders.end();
-    if (! isContentRoot && ! liesInsideContent (*file))
+    if (! liesInsideContent (*file, true))
         return juce::Result::fail ("The content's location lies outside the content folders: '" + path + "'");
 
     platform::Launcher::revealInFileManager (*file);

@@ -109,8 +109,9 @@ private:
     int getState() const;
     void saveDatabaseAtShutdown();
 
-    /** The folders a destructive step may touch: the content, additional and legacy kit folders. */
-    bool liesInsideContent (const juce::File& file) const;
+    /** The folders a destructive step may touch: inside the content, additional and legacy kit
+        folders, or one of those folders itself when asked. */
+    bool liesInsideContent (const juce::File& file, bool orIsARoot) const;
     juce::String checkInsideContent (const juce::ValueTree& node) const;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;

@@ -415,6 +415,11 @@ TEST_F (BrowserModelContent, AnAdditionalFolderFollowsItsVolume)
     browser->getMountDetector().mountedVolumeListChanged();
     EXPECT_EQ (node.getNumChildren(), 1) << "an unchanged volume queues nothing";
 
+    EXPECT_TRUE (browser->renameContent (node, "Samples Drive").wasOk());
+    EXPECT_EQ (node["name"].toString(), "Samples Drive");
+    EXPECT_TRUE (samples.isDirectory()) << "only the node's name changes";
+    EXPECT_EQ (browser->deleteContent (node).getErrorMessage(), "Unable to delete.");
+
     browser.reset();
     juce::ValueTree saved ("BrowserContentModel");
     ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");

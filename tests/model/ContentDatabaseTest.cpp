@@ -101,7 +101,8 @@ TEST (ContentDatabaseFile, DamagedInputIsCorruptAndEmptiesTheTree)
         {
             juce::FileOutputStream stream (file);
             ASSERT_TRUE (stream.setPosition (0) && stream.truncate().wasOk());
-            stream.write (bytes.getData(), bytes.getSize());
+            if (! bytes.isEmpty())
+                stream.write (bytes.getData(), bytes.getSize());
         }
         auto tree = makeRoot (1);
         EXPECT_EQ (readBack (file, tree), "Content Database is corrupt.");

@@ -227,11 +227,10 @@ TEST (ContentIndex, RandomChannelPicksSkipEmptyChannelsAndAlternate)
         picks.push_back (browser.getRandomSequenceChannel ("kick").channelIndex);
 
     for (size_t i = 0; i < picks.size(); ++i)
-    {
         EXPECT_TRUE (picks[i] == 0 || picks[i] == 3);
-        if (i > 0)
-            EXPECT_NE (picks[i], picks[i - 1]);
-    }
+
+    for (size_t i = 1; i < picks.size(); ++i)
+        EXPECT_NE (picks[i], picks[i - 1]);
 
     EXPECT_EQ (browser.getRandomSequenceChannel ("snare").channelIndex, -1);
 }
