@@ -28,6 +28,19 @@ juce::String defaultClipPlayerXml()
 }
 } // namespace
 
+bool ensureDefaultClipPlayer (juce::ValueTree& application)
+{
+    if (application.getChildWithName (clipPlayerType).isValid())
+        return true;
+
+    const auto clipPlayer = juce::ValueTree::fromXml (defaultClipPlayerXml());
+    if (! clipPlayer.isValid())
+        return false;
+
+    application.appendChild (clipPlayer, nullptr);
+    return true;
+}
+
 Application::Application()
     : DataGroup (typeName, currentSchemaVersion),
       showSampleDetailsPanel ("show_sample_details_panel", true, notUndoable),
@@ -82,17 +95,10 @@ void Application::updateSchema (juce::String& message, juce::ValueTree& stored)
         return;
 
     // Projects from before the sequencer get the clip player a fresh application has.
-    if (! stored.getChildWithName (clipPlayerType).isValid())
+    if (! ensureDefaultClipPlayer (stored))
     {
-        const auto clipPlayer = juce::ValueTree::fromXml (defaultClipPlayerXml());
-
-        if (! clipPlayer.isValid())
-        {
-            message = "Could not upgrade Application data to " + juce::String (currentSchemaVersion);
-            return;
-        }
-
-        stored.appendChild (clipPlayer, nullptr);
+        message = "Could not upgrade Application data to " + juce::String (currentSchemaVersion);
+        return;
     }
 
     stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);

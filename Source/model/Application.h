@@ -65,4 +65,8 @@ private:
     juce::AudioThumbnailCache thumbnailCache { 70 };
     int wrapperType = standaloneWrapperType;
 };
+
+/** Appends the default clip player when the stored application tree has none; false only
+    when the default cannot be made. */
+bool ensureDefaultClipPlayer (juce::ValueTree& application);
 } // namespace model

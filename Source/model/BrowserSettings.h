@@ -24,7 +24,14 @@ public:
 
     static juce::File getSettingsFile (const juce::File& vendorDataFolder);
 
+    /** The stored content folder when it is an absolute path, else the empty file. */
+    juce::File getContentFolder() const;
+
     data::SchemaUpdateList& getUpdateList() noexcept { return updateList; }
+
+    data::DataValue showMustHaveSettingsPanel;
+    data::DataValue mainContentFolder;
+    data::DataValue authorExtraDetails;
 
 private:
     data::SchemaUpdateList updateList;

@@ -23,15 +23,14 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
     if (browser == nullptr)
         return;
 
-    browser->onMapContentAdded.addToHandleList (mapContentAddedHandles, [] (const juce::ValueTree&) {}, &ownerTag);
-    browser->onMapContentRemoved.addToHandleList (mapContentRemovedHandles, [] (const juce::ValueTree&) {}, &ownerTag);
+    // Elements for map nodes come with the map file reader; the subscription is in place for it.
+    browser->addContentTypeListener (mapContentHandles, "QuarnSampleMap", [] (juce::ValueTree&) {}, [] (juce::ValueTree&) {});
 }
 
 void Library::disconnect()
 {
     contentStateHandles.clear();
-    mapContentAddedHandles.clear();
-    mapContentRemovedHandles.clear();
+    mapContentHandles.clear();
     browser = nullptr;
 }
 
@@ -52,7 +51,7 @@ void Library::openMapWhenContentReady (const juce::String& mapUuid, Application*
     if (browser == nullptr)
         return;
 
-    if (browser->isContentReady())
+    if (static_cast<int> (browser->contentState.getValue()) == BrowserModel::contentDatabaseLoaded)
     {
         openMapByUuid (mapUuid, application, settings);
         return;

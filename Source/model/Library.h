@@ -40,13 +40,13 @@ public:
 
     BrowserModel* getBrowser() const noexcept { return browser; }
     bool isWaitingForContent() const noexcept { return ! contentStateHandles.empty(); }
+    bool isFollowingMapContent() const noexcept { return ! mapContentHandles.empty(); }
 
 private:
     juce::String openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
 
     BrowserModel* browser = nullptr;
-    data::CallbackHandles mapContentAddedHandles;
-    data::CallbackHandles mapContentRemovedHandles;
+    data::CallbackHandles mapContentHandles;
     data::CallbackHandles contentStateHandles;
     const char ownerTag = 0;
 };

@@ -73,8 +73,7 @@ TEST (ProcessorModelGroups, LibraryFollowsTheBrowserAndWaitsForItsContent)
 
     library.connectToBrowser (&browser);
     EXPECT_EQ (library.getBrowser(), &browser);
-    EXPECT_EQ (browser.onMapContentAdded.size(), 1);
-    EXPECT_EQ (browser.onMapContentRemoved.size(), 1);
+    EXPECT_TRUE (library.isFollowingMapContent());
 
     library.openMapWhenContentReady ("uuid", nullptr, nullptr);
     EXPECT_TRUE (library.isWaitingForContent());
@@ -88,8 +87,7 @@ TEST (ProcessorModelGroups, LibraryFollowsTheBrowserAndWaitsForItsContent)
 
     library.disconnect();
     EXPECT_EQ (library.getBrowser(), nullptr);
-    EXPECT_EQ (browser.onMapContentAdded.size(), 0);
-    EXPECT_EQ (browser.onMapContentRemoved.size(), 0);
+    EXPECT_FALSE (library.isFollowingMapContent());
 }
 
 TEST (ProcessorModelGroups, ExpansionManagerFollowsAccountAndBrowserUntilDisconnected)

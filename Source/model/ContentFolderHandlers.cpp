@@ -1,0 +1,246 @@
+#include "ContentFolderHandlers.h"
+
+#include "platform/PathText.h"
+
+namespace model
+{
+namespace
+{
+bool isHiddenEntry (const juce::File& entry)
+{
+    return entry.isHidden() || entry.getFileName().startsWithChar ('.');
+}
+
+bool isDriveRoot (const juce::File& folder)
+{
+    return folder.getParentDirectory() == folder;
+}
+
+/** A folder "X_flx" beside a loop file "X.flx" (or "X_qdpk" beside "X.qdpk") holds that
+    file's extracted samples, not content of its own. */
+bool isExtractionFolderOfFile (const juce::File& folder)
+{
+    if (isDriveRoot (folder))
+        return false;
+
+    const auto name = folder.getFileName();
+    for (const auto* extension : { "flx", "qdpk" })
+    {
+        const auto suffix = juce::String ("_") + extension;
+        if (! name.endsWith (suffix))
+            continue;
+
+        const auto base = name.substring (0, name.lastIndexOf (suffix));
+        if (folder.getParentDirectory().getChildFile (base + "." + extension).existsAsFile())
+            return true;
+    }
+
+    return false;
+}
+/** A link to the folder being scanned or to one above it would make the scan endless. */
+bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
+{
+    if (! entry.isSymbolicLink())
+        return false;
+
+    const auto target = entry.getLinkedTarget();
+    return target == scannedFolder || scannedFolder.isAChildOf (target);
+}
+} // namespace
+
+juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatToFind, const juce::String& pattern)
+{
+    juce::Array<juce::File> entries;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, whatToFind))
+        if (! isHiddenEntry (entry.getFile()))
+            entries.add (entry.getFile());
+
+    return entries;
+}
+
+ContentObject_Folder::ContentObject_Folder (const ContentTypeRegistry& registry)
+    : ContentObject_Base (registry, content_keys::folderType)
+{
+}
+
+bool ContentObject_Folder::canHandleFile (const juce::File& fileOrFolder) const
+{
+    return fileOrFolder.isDirectory();
+}
+
+ResourcePath ContentObject_Folder::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
+{
+    return childLocation (parentLocation, node[content_keys::name].toString());
+}
+
+juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::String& newName)
+{
+    auto parent = node.getParent();
+    if (! parent.isValid())
+        return "Can't rename the root folder";
+
+    if (newName.isEmpty())
+        return "No new folder name";
+
+    if (juce::File::createLegalFileName (newName) != newName || ! isSinglePathComponent (newName))
+        return "New name is not a valid folder name";
+
+    const auto folder = getPlainFile (getRegistry().getDiskPath (node));
+    if (! folder.has_value() || ! folder->isDirectory() || isDriveRoot (*folder))
+        return "Unable to rename the folder on disk";
+
+    const auto target = folder->getSiblingFile (newName);
+    if (target.exists())
+        return "A folder already exists with this name";
+
+    if (! folder->moveFileTo (target))
+        return "Unable to rename the folder on disk";
+
+    node.setProperty (content_keys::name, newName, nullptr);
+    sortContentChildren (getRegistry(), parent);
+    return {};
+}
+
+juce::String ContentObject_Folder::deleteFromDisk (juce::ValueTree& node)
+{
+    return getRegistry().deleteFolderFromDisk (node);
+}
+
+juce::ValueTree ContentObject_Folder::createNodeFromFile (const juce::File& fileOrFolder) const
+{
+    if (! fileOrFolder.isDirectory() || isExtractionFolderOfFile (fileOrFolder))
+        return {};
+
+    return juce::ValueTree (content_keys::folderType, { { content_keys::name, fileOrFolder.getFileName() } });
+}
+
+juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
+                                               const ScanShouldCancel& shouldCancel, const ScanProgress& progress) const
+{
+    if (! folder.isDirectory())
+        return "Folder does not exist: " + folder.getFullPathName();
+
+    const auto& registry = getRegistry();
+
+    for (const auto& entry : listVisibleEntries (folder, juce::File::findFilesAndDirectories))
+    {
+        if (leadsBackUp (entry, folder))
+            continue;
+
+        if (auto* handler = registry.findContentObjectForFile (entry))
+        {
+            auto child = handler->createNodeFromFile (entry);
+            if (child.isValid())
+            {
+                if (recursive)
+                    handler->scanFolder (child, entry, true, shouldCancel, progress);
+
+                node.appendChild (child, nullptr);
+            }
+        }
+
+        if (shouldCancel != nullptr && shouldCancel())
+            return "File scan was cancelled";
+    }
+
+    sortContentChildren (registry, node);
+    return {};
+}
+
+ContentObject_ShortcutFolder::ContentObject_ShortcutFolder (const ContentTypeRegistry& registry)
+    : ContentObject_Base (registry, content_keys::shortcutFolderType)
+{
+}
+
+bool ContentObject_ShortcutFolder::canHandleFile (const juce::File&) const
+{
+    return false;
+}
+
+ResourcePath ContentObject_ShortcutFolder::getResourcePath (const juce::File&, const juce::ValueTree& node) const
+{
+    const auto target = node[content_keys::target].toString();
+    return platform::PathText::isAbsolute (target) ? ResourcePath (target) : ResourcePath();
+}
+
+juce::String ContentObject_ShortcutFolder::rename (juce::ValueTree&, const juce::String&)
+{
+    return "@todo";
+}
+
+juce::String ContentObject_ShortcutFolder::deleteFromDisk (juce::ValueTree&)
+{
+    return "@todo";
+}
+
+juce::ValueTree ContentObject_ShortcutFolder::createNodeFromFile (const juce::File& fileOrFolder) const
+{
+    if (! fileOrFolder.isDirectory())
+        return {};
+
+    return juce::ValueTree (content_keys::shortcutFolderType, { { content_keys::name, fileOrFolder.getFileName() },
+                                                                { content_keys::target, fileOrFolder.getFullPathName() } });
+}
+
+juce::String ContentObject_ShortcutFolder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
+                                                       const ScanShouldCancel& shouldCancel,
+                                                       const ScanProgress& progress) const
+{
+    return ContentObject_Folder (getRegistry()).scanFolder (node, folder, recursive, shouldCancel, progress);
+}
+
+ContentObject_AdditionalContentRoot::ContentObject_AdditionalContentRoot (const ContentTypeRegistry& registry)
+    : ContentObject_Base (registry, content_keys::additionalFolderType)
+{
+}
+
+bool ContentObject_AdditionalContentRoot::canHandleFile (const juce::File& fileOrFolder) const
+{
+    return fileOrFolder.isDirectory();
+}
+
+ResourcePath ContentObject_AdditionalContentRoot::getResourcePath (const juce::File&, const juce::ValueTree& node) const
+{
+    if (! node.hasType (content_keys::additionalFolderType))
+        return {};
+
+    return ResourcePath (node[content_keys::resourcePath].toString());
+}
+
+juce::String ContentObject_AdditionalContentRoot::rename (juce::ValueTree& node, const juce::String& newName)
+{
+    if (newName.isEmpty())
+        return "Invalid name";
+
+    node.setProperty (content_keys::name, newName, nullptr);
+    return {};
+}
+
+juce::String ContentObject_AdditionalContentRoot::deleteFromDisk (juce::ValueTree&)
+{
+    return "Unable to delete.";
+}
+
+juce::ValueTree ContentObject_AdditionalContentRoot::createNodeFromFile (const juce::File& folder) const
+{
+    const auto driveRoot = isDriveRoot (folder);
+    if (! folder.isDirectory() && ! driveRoot)
+        return {};
+
+    const auto name = driveRoot ? folder.getVolumeLabel() + " (" + folder.getFullPathName().toUpperCase() + ")"
+                                : folder.getFileName();
+
+    return juce::ValueTree (content_keys::additionalFolderType,
+                            { { content_keys::name, name },
+                              { content_keys::resourcePath, folder.getFullPathName() },
+                              { content_keys::exists, folder.isDirectory() },
+                              { content_keys::modelVersion, 20221004 } });
+}
+
+juce::String ContentObject_AdditionalContentRoot::scanFolder (juce::ValueTree& node, const juce::File& folder,
+                                                              bool recursive, const ScanShouldCancel& shouldCancel,
+                                                              const ScanProgress& progress) const
+{
+    return ContentObject_Folder (getRegistry()).scanFolder (node, folder, recursive, shouldCancel, progress);
+}
+} // namespace model

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/CallbackList.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <set>
+#include <unordered_map>
+
+namespace model
+{
+/** The drum kits, sequences and maps of the content tree, by type, for random picks and for
+    listeners of one node type. A removal fills the freed place with the last node of its
+    list, so nothing is ever shifted. A node is found in its list by identity (the framework
+    does not expose the shared data's address to key it by). Message thread only. */
+class ContentIndex
+{
+public:
+    ContentIndex();
+
+    ContentIndex (const ContentIndex&) = delete;
+    ContentIndex& operator= (const ContentIndex&) = delete;
+
+    using NodeCallback = std::function<void (juce::ValueTree&)>;
+
+    /** Calls onAdded at once for every node of the type, then for every node added later, and
+        onRemoved for every node removed. Types outside the index register nothing. */
+    void addTypeListener (data::CallbackHandles& handles, const juce::String& type, NodeCallback onAdded,
+                          NodeCallback onRemoved);
+
+    juce::ValueTree findItemByProperty (const juce::String& type, const juce::Identifier& property, const juce::var& value) const;
+    juce::ValueTree getRandomItem (const juce::String& type) const;
+
+    void addTree (const juce::ValueTree& node);
+    void removeTree (const juce::ValueTree& node);
+    void clear();
+
+    bool isIndexedType (const juce::String& type) const { return indexedTypes.count (type) > 0; }
+    size_t getNumItems (const juce::String& type) const;
+
+private:
+    using Callbacks = data::CallbackList<juce::ValueTree&>;
+
+    void addNode (const juce::ValueTree& node);
+    void removeNode (const juce::ValueTree& node);
+    Callbacks& getCallbacks (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type);
+    static void call (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type,
+                      juce::ValueTree& node);
+
+    std::set<juce::String> indexedTypes;
+    std::unordered_map<juce::String, std::vector<juce::ValueTree>> nodesByType;
+    std::unordered_map<juce::String, std::unique_ptr<Callbacks>> addedCallbacks, removedCallbacks;
+};
+} // namespace model
