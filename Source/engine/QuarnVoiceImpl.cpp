@@ -173,7 +173,7 @@ void QuarnVoiceImpl::updateFilterCoefficients()
 void QuarnVoiceImpl::updatePitch()
 {
     auto speed = 1.0;
-    const auto sampleRateOfSample = source.getSampleRate();
+    const auto sampleRateOfSample = sample != nullptr ? sample->getSampleRate() : -1.0;
 
     if (sampleRateOfSample > 0.0 && sampleRate > 0.0 && sampleRateOfSample != sampleRate)
         speed = sampleRateOfSample / sampleRate;
@@ -182,7 +182,7 @@ void QuarnVoiceImpl::updatePitch()
     const auto offset = pitchFine / 100.0 + pitch + randomPitchOffset + velocityOffset;
 
     resamplingRatio = std::min (maxResamplingRatio, std::pow (2.0, offset / 12.0) * speed);
-    resampler.setResamplingRatio (resamplingRatio);
+    reader.setRatio (resamplingRatio);
     fadeDirty = true;
     releaseDirty = true;
 }
@@ -292,7 +292,7 @@ void QuarnVoiceImpl::parameterChanged (int id, double value)
             break;
         }
         case QuarnSample::fixedVelocity:    fixedVelocity = value > 0.5; break;
-        case QuarnSample::phaseFlip:        phaseFlipOn = value > 0.5; phaseFlip.setEnabled (phaseFlipOn); break;
+        case QuarnSample::phaseFlip:        phaseFlipOn = value > 0.5; break;
         case QuarnSample::gateMode:         gateMode = value == 1.0; break;
         case QuarnSample::release:          releaseTime = value; releaseDirty = true; break;
         case QuarnSample::sampleStart:      sampleStart = value; fadeDirty = true; break;
@@ -321,17 +321,11 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
 
-    // Sized once for the fastest ratio, so that pitching up never makes the resampler
-    // reallocate on the audio thread.
-    resampler.setResamplingRatio (maxResamplingRatio);
-    resampler.prepareToPlay (newBlockSize, newSampleRate);
-    resampler.setResamplingRatio (resamplingRatio);
-
+    reader.prepare();
     updateFilterCoefficients();
     lowPass.reset();
     highPass.reset();
 
-    phaseFlip.prepareToPlay (newBlockSize, newSampleRate);
     shapeEnvelope.prepareToPlay (newBlockSize, newSampleRate);
     fadeEnvelope.prepareToPlay (newBlockSize, newSampleRate);
     releaseEnvelope.prepareToPlay (newBlockSize, newSampleRate);
@@ -342,18 +336,14 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 void QuarnVoiceImpl::releaseResources()
 {
     audio::Voice::Impl::releaseResources();
-    source.releaseResources();
-    resampler.releaseResources();
+    reader.release();
     lowPass.reset();
     highPass.reset();
-    phaseFlip.releaseResources();
 }
 
 void QuarnVoiceImpl::setSample (audio::SampleBase* newSample)
 {
     sample = newSample;
-    source.setSample (newSample);
-    resampler.flushBuffers();
     lowPass.reset();
     highPass.reset();
 
@@ -374,12 +364,8 @@ void QuarnVoiceImpl::start (int, double velocity)
 {
     started = true;
 
-    const auto sampleRateOfSample = source.getSampleRate();
-    readStart = sampleStart > 0.0 && sampleRate > 0.0 ? (int) (sampleRateOfSample * sampleStart) : 0;
-    source.setPosition (readStart);
-    framesUsed = 0;
-    subSampleOffset = 0.0;
-    outputEnded = false;
+    const auto sampleRateOfSample = sample != nullptr ? sample->getSampleRate() : -1.0;
+    reader.start (sample, sampleStart > 0.0 && sampleRate > 0.0 ? (int) (sampleRateOfSample * sampleStart) : 0);
 
     // Shape.
     randomShapeOffset = randomShapeAmount > 0.0 ? nextRandom() * randomShapeAmount : 0.0;
@@ -468,7 +454,7 @@ bool QuarnVoiceImpl::isFinished() const
     if (! started || sample == nullptr)
         return true;
 
-    if (outputEnded)
+    if (reader.hasEnded())
         return true;
 
     return gateMode && releaseEnvelope.getPosition() > releaseEnvelope.getPoints()[1].position;
@@ -480,7 +466,7 @@ void QuarnVoiceImpl::reset()
         sample->removeParameterListener (this);
 
     sample = nullptr;
-    source.setSample (nullptr);
+    reader.start (nullptr, 0);
     started = false;
 }
 
@@ -513,10 +499,7 @@ void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const Tran
 
 void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
 {
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (region.buffer, region.startSample, region.numSamples));
-
-    if (phaseFlipOn)
-        phaseFlip.process (region, position);
+    const auto sounding = reader.render (region);
 
     if (lowPassActive || highPassActive)
         applyFilters (region);
@@ -530,61 +513,14 @@ void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const Trans
     if (releaseActive)
         releaseEnvelope.process (region, position);
 
-    const auto level = getLevel();
+    // Every stage before is linear, so the phase flip is just the sign of the level.
+    const auto level = getLevel() * (phaseFlipOn ? -1.0f : 1.0f);
     region.buffer->applyGain (0, region.startSample, region.numSamples, level * leftGain);
 
     if (region.buffer->getNumChannels() > 1)
         region.buffer->applyGain (1, region.startSample, region.numSamples, level * rightGain);
 
-    const auto sounding = advanceReadPosition (region.numSamples);
-
     if (sounding < region.numSamples)
         region.buffer->clear (region.startSample + sounding, region.numSamples - sounding);
-}
-
-int QuarnVoiceImpl::advanceReadPosition (int numSamples)
-{
-    if (outputEnded)
-        return 0;
-
-    // Steps through the frames exactly as the resampler does; returns how many output
-    // samples were rendered before the read position passed the end of the sample.
-    const auto step = [this] (int& frames, double& offset)
-    {
-        offset += resamplingRatio;
-
-        while (offset >= 1.0)
-        {
-            ++frames;
-            offset -= 1.0;
-        }
-    };
-
-    auto frames = framesUsed;
-    auto offset = subSampleOffset;
-
-    for (int i = 0; i < numSamples; ++i)
-        step (frames, offset);
-
-    // The end is only searched for in the block where it falls.
-    if (! sample->isFinished (readStart + frames))
-    {
-        framesUsed = frames;
-        subSampleOffset = offset;
-        return numSamples;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        step (framesUsed, subSampleOffset);
-
-        if (sample->isFinished (readStart + framesUsed))
-        {
-            outputEnded = true;
-            return i + 1;
-        }
-    }
-
-    return numSamples;
 }
 } // namespace engine

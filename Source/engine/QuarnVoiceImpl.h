@@ -1,8 +1,7 @@
 #pragma once
 
-#include "audio/PhaseFlip.h"
-#include "audio/SampleAudioSource.h"
 #include "audio/Voice.h"
+#include "engine/VoiceResampler.h"
 #include "engine/VolumeEnvelope.h"
 
 #include <array>
@@ -16,8 +15,7 @@ class QuarnVoiceImpl : public audio::Voice::Impl,
                        public audio::SampleBase::ParameterListener
 {
 public:
-    /** The resampler's buffers are sized for this ratio when prepared, so no pitch reached
-        while playing makes it grow; faster ratios are held at this one. */
+    /** The fastest reading speed; higher pitches are held at this one. */
     static constexpr double maxResamplingRatio = 32.0;
 
     /** -7.5 dB, so that many voices at full level leave room before the output clips. */
@@ -88,7 +86,6 @@ private:
     void updateFadeEnvelope();
     void updateReleaseEnvelope();
     void render (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
-    int advanceReadPosition (int numSamples);
 
     audio::SampleBase* sample = nullptr;
     bool started = false;
@@ -128,8 +125,7 @@ private:
     bool velocityPitchSnap = true;
     double resamplingRatio = 1.0;
 
-    audio::SampleAudioSource source;
-    juce::ResamplingAudioSource resampler { &source, false, 2 };
+    VoiceResampler reader;
 
     bool lowPassActive = false;
     float lowPassCutoff = -1.0f;
@@ -142,7 +138,6 @@ private:
     StereoFilter highPass;
 
     bool phaseFlipOn = false;
-    audio::PhaseFlip phaseFlip;
 
     bool gateMode = false;
     bool releaseActive = false;
@@ -150,13 +145,6 @@ private:
     bool releaseDirty = true;
     VolumeEnvelope<2> releaseEnvelope;
     VolumeEnvelope<2>::Points releaseTemplate;
-
-    // Where the output reads the sample: the resampler reads a few frames ahead, so the
-    // voice ends by the frames its output has used, at the same sample whatever the blocks.
-    int readStart = 0;
-    int framesUsed = 0;
-    double subSampleOffset = 0.0;
-    bool outputEnded = false;
 
     double randomTimeAmount = 0.0;
     double velocityToTime = 0.0;
