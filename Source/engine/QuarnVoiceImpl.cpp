@@ -33,21 +33,22 @@ int toSamples (double value)
     return (int) std::min (2147483647.0, std::max (0.0, value));
 }
 
-/** One step of the state-variable recurrence; returns {low, high}. */
-inline std::pair<float, float> filterStep (float x, float& s1, float& s2, float g, float r2, float h) noexcept
+/** Keeps a decaying state from sinking into denormals. */
+double flushTiny (double value) noexcept
 {
-    const auto high = (x - s1 * r2 - s1 * g - s2) * h;
-    const auto band = high * g + s1;
-    s1 = high * g + band;
-    const auto low = band * g + s2;
-    s2 = band * g + low;
-    return { low, high };
+    return std::abs (value) < 1.0e-15 ? 0.0 : value;
 }
 
-/** Keeps a decaying state from sinking into denormals. */
-float flushTiny (float value) noexcept
+/** One step of a filter for one channel: returns its output and moves its states on. */
+template <typename Filter>
+inline double filterStep (const Filter& f, double x, double& s1, double& s2) noexcept
 {
-    return std::abs (value) < 1.0e-15f ? 0.0f : value;
+    const auto out = f.outX * x + f.outS1 * s1 + f.outS2 * s2;
+    const auto next1 = f.s1X * x + f.s1S1 * s1 + f.s1S2 * s2;
+    const auto next2 = f.s2X * x + f.s2S1 * s1 + f.s2S2 * s2;
+    s1 = next1;
+    s2 = next2;
+    return out;
 }
 } // namespace
 
@@ -58,9 +59,70 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
 
     // Held just below half the sample rate, where the tangent would run off to infinity.
     const auto fs = (float) sampleRate;
-    g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
-    r2 = 1.0f / q;
-    h = 1.0f / (1.0f + r2 * g + g * g);
+    const auto g = (double) std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
+    const auto r2 = (double) (1.0f / q);
+    const auto h = 1.0 / (1.0 + r2 * g + g * g);
+
+    // high = h (x - (r2 + g) s1 - s2), band = g high + s1, low = g band + s2;
+    // s1 moves to 2 g high + s1 and s2 to 2 g band + s2.
+    const auto highX = h, highS1 = -h * (r2 + g), highS2 = -h;
+    const auto bandX = g * highX, bandS1 = 1.0 + g * highS1, bandS2 = g * highS2;
+
+    if (output == lowOutput)
+    {
+        outX = g * bandX;
+        outS1 = g * bandS1;
+        outS2 = 1.0 + g * bandS2;
+    }
+    else
+    {
+        outX = highX;
+        outS1 = highS1;
+        outS2 = highS2;
+    }
+
+    s1X = 2.0 * g * highX;
+    s1S1 = 1.0 + 2.0 * g * highS1;
+    s1S2 = 2.0 * g * highS2;
+    s2X = 2.0 * g * bandX;
+    s2S1 = 2.0 * g * bandS1;
+    s2S2 = 1.0 + 2.0 * g * bandS2;
+}
+
+template <bool useLowPass, bool useHighPass>
+void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, int count) noexcept
+{
+    const auto low = lowPass;
+    const auto high = highPass;
+    auto lowL1 = low.s1[0], lowL2 = low.s2[0], lowR1 = low.s1[1], lowR2 = low.s2[1];
+    auto highL1 = high.s1[0], highL2 = high.s2[0], highR1 = high.s1[1], highR2 = high.s2[1];
+
+    // Both channels and both filters in one pass, so their recurrences run side by side.
+    for (int i = 0; i < count; ++i)
+    {
+        double l = left[i];
+        double r = right[i * rightStride];
+
+        if constexpr (useLowPass)
+        {
+            l = filterStep (low, l, lowL1, lowL2);
+            r = filterStep (low, r, lowR1, lowR2);
+        }
+
+        if constexpr (useHighPass)
+        {
+            l = filterStep (high, l, highL1, highL2);
+            r = filterStep (high, r, highR1, highR2);
+        }
+
+        left[i] = (float) l;
+        right[i * rightStride] = (float) r;
+    }
+
+    lowPass.s1 = { flushTiny (lowL1), flushTiny (lowR1) };
+    lowPass.s2 = { flushTiny (lowL2), flushTiny (lowR2) };
+    highPass.s1 = { flushTiny (highL1), flushTiny (highR1) };
+    highPass.s2 = { flushTiny (highL2), flushTiny (highR2) };
 }
 
 void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
@@ -71,40 +133,14 @@ void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
     auto* left = buffer.getWritePointer (0, region.startSample);
     auto* right = stereo ? buffer.getWritePointer (1, region.startSample) : &scratchRight;
     const auto rightStride = stereo ? 1 : 0;
+    const auto count = region.numSamples;
 
-    const auto useLowPass = lowPassActive;
-    const auto useHighPass = highPassActive;
-    const auto lg = lowPass.g, lr2 = lowPass.r2, lh = lowPass.h;
-    const auto hg = highPass.g, hr2 = highPass.r2, hh = highPass.h;
-    auto lowL1 = lowPass.s1[0], lowL2 = lowPass.s2[0], lowR1 = lowPass.s1[1], lowR2 = lowPass.s2[1];
-    auto highL1 = highPass.s1[0], highL2 = highPass.s2[0], highR1 = highPass.s1[1], highR2 = highPass.s2[1];
-
-    // Both channels and both filters in one pass, so their recurrences run side by side.
-    for (int i = 0; i < region.numSamples; ++i)
-    {
-        auto l = left[i];
-        auto r = right[i * rightStride];
-
-        if (useLowPass)
-        {
-            l = filterStep (l, lowL1, lowL2, lg, lr2, lh).first;
-            r = filterStep (r, lowR1, lowR2, lg, lr2, lh).first;
-        }
-
-        if (useHighPass)
-        {
-            l = filterStep (l, highL1, highL2, hg, hr2, hh).second;
-            r = filterStep (r, highR1, highR2, hg, hr2, hh).second;
-        }
-
-        left[i] = l;
-        right[i * rightStride] = r;
-    }
-
-    lowPass.s1 = { flushTiny (lowL1), flushTiny (lowR1) };
-    lowPass.s2 = { flushTiny (lowL2), flushTiny (lowR2) };
-    highPass.s1 = { flushTiny (highL1), flushTiny (highR1) };
-    highPass.s2 = { flushTiny (highL2), flushTiny (highR2) };
+    if (lowPassActive && highPassActive)
+        filterBlock<true, true> (left, right, rightStride, count);
+    else if (lowPassActive)
+        filterBlock<true, false> (left, right, rightStride, count);
+    else if (highPassActive)
+        filterBlock<false, true> (left, right, rightStride, count);
 }
 
 QuarnVoiceImpl::QuarnVoiceImpl()

@@ -62,17 +62,30 @@ public:
 
 private:
     /** A stereo two-pole state-variable filter (topology-preserving transform): one set of
-        coefficients, one state per channel. The state lives in locals while a block runs,
-        so the recurrences stay in registers and the low- and high-pass overlap. */
+        coefficients, one state per channel. Worked out as the next states and the output
+        straight from the present states and input, so each step's chain of dependent
+        operations stays short, and in double precision, so that the slow states of a low
+        cutoff lose nothing. */
     struct StereoFilter
     {
-        void setCoefficients (float cutoff, float q, double sampleRate);
-        void reset() { s1 = { 0.0f, 0.0f }; s2 = { 0.0f, 0.0f }; }
+        enum Output
+        {
+            lowOutput,
+            highOutput
+        };
 
-        float g = 0.0f, r2 = 1.0f, h = 1.0f;
-        std::array<float, 2> s1 { 0.0f, 0.0f }, s2 { 0.0f, 0.0f };
+        void setCoefficients (float cutoff, float q, double sampleRate);
+        void reset() { s1 = { 0.0, 0.0 }; s2 = { 0.0, 0.0 }; }
+
+        Output output = lowOutput;
+        double outX = 1.0, outS1 = 0.0, outS2 = 0.0;
+        double s1X = 0.0, s1S1 = 1.0, s1S2 = 0.0;
+        double s2X = 0.0, s2S1 = 0.0, s2S2 = 1.0;
+        std::array<double, 2> s1 { 0.0, 0.0 }, s2 { 0.0, 0.0 };
     };
 
+    template <bool useLowPass, bool useHighPass>
+    void filterBlock (float* left, float* right, int rightStride, int count) noexcept;
     void applyFilters (const audio::AudioBufferRegion& region);
 
     double nextRandom() { return random.nextDouble(); }
@@ -134,8 +147,8 @@ private:
     float resonance = 0.70710677f;
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
-    StereoFilter lowPass;
-    StereoFilter highPass;
+    StereoFilter lowPass { StereoFilter::lowOutput };
+    StereoFilter highPass { StereoFilter::highOutput };
 
     bool phaseFlipOn = false;
 

@@ -219,48 +219,77 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
     return position;
 }
 
+namespace
+{
+/** The anti-alias filter over one channel: y[n] = u[n] - a1 y[n-1] - a2 y[n-2], with the
+    feed-forward part u worked out ahead. Each output is computed from the outputs two and
+    three back, so two outputs come from every step of the recurrence and its latency is
+    shared between them. */
+template <int chunk>
+void filterChannel (float* samples, int count, const std::array<double, 5>& c, double& x1, double& x2, double& y1, double& y2) noexcept
+{
+    const auto [b0, b1, b2, a1, a2] = c;
+    const auto k1 = a1 * a1 - a2;
+    const auto k2 = a1 * a2;
+    double u[chunk];
+
+    for (int done = 0; done < count; done += chunk)
+    {
+        const auto length = std::min (chunk, count - done);
+        auto* x = samples + done;
+
+        u[0] = b0 * x[0] + b1 * x1 + b2 * x2;
+
+        if (length > 1)
+            u[1] = b0 * x[1] + b1 * x[0] + b2 * x1;
+
+        for (int i = 2; i < length; ++i)
+            u[i] = b0 * x[i] + b1 * x[i - 1] + b2 * x[i - 2];
+
+        x2 = length > 1 ? x[length - 2] : x1;
+        x1 = x[length - 1];
+
+        auto previous = y2, last = y1;
+        int i = 0;
+
+        for (; i + 1 < length; i += 2)
+        {
+            const auto first = u[i] - a1 * last - a2 * previous;
+            const auto second = (u[i + 1] - a1 * u[i]) + k1 * last + k2 * previous;
+            x[i] = (float) first;
+            x[i + 1] = (float) second;
+            previous = first;
+            last = second;
+        }
+
+        if (i < length)
+        {
+            const auto first = u[i] - a1 * last - a2 * previous;
+            x[i] = (float) first;
+            previous = last;
+            last = first;
+        }
+
+        y2 = previous;
+        y1 = last;
+    }
+}
+} // namespace
+
 void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
+    constexpr int chunk = 256;
 
-    const auto step = [=] (double in, FilterState& state) noexcept
+    for (int channel = 0; channel < channels; ++channel)
     {
-        auto out = b0 * in + b1 * state.x1 + b2 * state.x2 - a1 * state.y1 - a2 * state.y2;
+        auto& state = filterStates[(size_t) channel];
+        filterChannel<chunk> (samples[channel], count, coefficients, state.x1, state.x2, state.y1, state.y2);
 
-        // Tiny values go to zero, so a decaying filter never reaches denormals.
-        if (! (out < -1.0e-8 || out > 1.0e-8))
-            out = 0.0;
-
-        state.x2 = state.x1;
-        state.x1 = in;
-        state.y2 = state.y1;
-        state.y1 = out;
-        return (float) out;
-    };
-
-    // Both channels in one loop, so their recurrences run side by side.
-    auto left = filterStates[0];
-    auto right = filterStates[1];
-    auto* leftSamples = samples[0];
-
-    if (channels > 1)
-    {
-        auto* rightSamples = samples[1];
-
-        for (int i = 0; i < count; ++i)
-        {
-            leftSamples[i] = step (leftSamples[i], left);
-            rightSamples[i] = step (rightSamples[i], right);
-        }
+        // A decaying filter is kept out of denormals.
+        for (auto* value : { &state.y1, &state.y2 })
+            if (std::abs (*value) < 1.0e-15)
+                *value = 0.0;
     }
-    else
-    {
-        for (int i = 0; i < count; ++i)
-            leftSamples[i] = step (leftSamples[i], left);
-    }
-
-    filterStates[0] = left;
-    filterStates[1] = right;
 }
 
 void VoiceResampler::keepFilterPrimed (const audio::AudioBufferRegion& region, int channels) noexcept
