@@ -39,9 +39,12 @@ double flushTiny (double value) noexcept
     return std::abs (value) < 1.0e-15 ? 0.0 : value;
 }
 
-/** One step of a filter for one channel: returns its output and moves its states on. */
+/** The two channels side by side, in one vector register. */
+using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
+/** One step of a filter: returns its output and moves its states on. */
 template <typename Filter>
-inline double filterStep (const Filter& f, double x, double& s1, double& s2) noexcept
+inline ChannelPair filterStep (const Filter& f, ChannelPair x, ChannelPair& s1, ChannelPair& s2) noexcept
 {
     const auto out = f.outX * x + f.outS1 * s1 + f.outS2 * s2;
     const auto next1 = f.s1X * x + f.s1S1 * s1 + f.s1S2 * s2;
@@ -94,35 +97,29 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
 {
     const auto low = lowPass;
     const auto high = highPass;
-    auto lowL1 = low.s1[0], lowL2 = low.s2[0], lowR1 = low.s1[1], lowR2 = low.s2[1];
-    auto highL1 = high.s1[0], highL2 = high.s2[0], highR1 = high.s1[1], highR2 = high.s2[1];
+    ChannelPair lowS1 { low.s1[0], low.s1[1] }, lowS2 { low.s2[0], low.s2[1] };
+    ChannelPair highS1 { high.s1[0], high.s1[1] }, highS2 { high.s2[0], high.s2[1] };
 
-    // Both channels and both filters in one pass, so their recurrences run side by side.
+    // Both channels in one register and both filters in one pass, so their recurrences run
+    // side by side.
     for (int i = 0; i < count; ++i)
     {
-        double l = left[i];
-        double r = right[i * rightStride];
+        ChannelPair x { left[i], right[i * rightStride] };
 
         if constexpr (useLowPass)
-        {
-            l = filterStep (low, l, lowL1, lowL2);
-            r = filterStep (low, r, lowR1, lowR2);
-        }
+            x = filterStep (low, x, lowS1, lowS2);
 
         if constexpr (useHighPass)
-        {
-            l = filterStep (high, l, highL1, highL2);
-            r = filterStep (high, r, highR1, highR2);
-        }
+            x = filterStep (high, x, highS1, highS2);
 
-        left[i] = (float) l;
-        right[i * rightStride] = (float) r;
+        left[i] = (float) x[0];
+        right[i * rightStride] = (float) x[1];
     }
 
-    lowPass.s1 = { flushTiny (lowL1), flushTiny (lowR1) };
-    lowPass.s2 = { flushTiny (lowL2), flushTiny (lowR2) };
-    highPass.s1 = { flushTiny (highL1), flushTiny (highR1) };
-    highPass.s2 = { flushTiny (highL2), flushTiny (highR2) };
+    lowPass.s1 = { flushTiny (lowS1[0]), flushTiny (lowS1[1]) };
+    lowPass.s2 = { flushTiny (lowS2[0]), flushTiny (lowS2[1]) };
+    highPass.s1 = { flushTiny (highS1[0]), flushTiny (highS1[1]) };
+    highPass.s2 = { flushTiny (highS2[0]), flushTiny (highS2[1]) };
 }
 
 void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
