@@ -530,28 +530,58 @@ void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const Tran
     render (region, position);
 }
 
-void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+void QuarnVoiceImpl::applyGains (const audio::AudioBufferRegion& region)
+{
+    // Every stage before is linear, so the phase flip is just the sign of the level.
+    const auto level = getLevel() * (phaseFlipOn ? -1.0f : 1.0f);
+    const float sideGains[] { level * leftGain, level * rightGain };
+    const auto channels = std::min (2, region.buffer->getNumChannels());
+
+    if (! (shapeActive || fadeActive || releaseActive))
+    {
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::multiply (region.buffer->getWritePointer (channel, region.startSample),
+                                                   sideGains[channel], region.numSamples);
+        return;
+    }
+
+    // The envelopes meet in one gain per sample, which then scales each side in one pass.
+    constexpr int chunk = 256;
+    float gains[chunk];
+
+    for (int done = 0; done < region.numSamples; done += chunk)
+    {
+        const auto length = std::min (chunk, region.numSamples - done);
+        juce::FloatVectorOperations::fill (gains, 1.0f, length);
+
+        if (shapeActive)
+            shapeEnvelope.multiplyGains (gains, length);
+
+        if (fadeActive)
+            fadeEnvelope.multiplyGains (gains, length);
+
+        if (releaseActive)
+            releaseEnvelope.multiplyGains (gains, length);
+
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            auto* samples = region.buffer->getWritePointer (channel, region.startSample + done);
+            const auto side = sideGains[channel];
+
+            for (int i = 0; i < length; ++i)
+                samples[i] *= gains[i] * side;
+        }
+    }
+}
+
+void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const TransportSnapshot*)
 {
     const auto sounding = reader.render (region);
 
     if (lowPassActive || highPassActive)
         applyFilters (region);
 
-    if (shapeActive)
-        shapeEnvelope.process (region, position);
-
-    if (fadeActive)
-        fadeEnvelope.process (region, position);
-
-    if (releaseActive)
-        releaseEnvelope.process (region, position);
-
-    // Every stage before is linear, so the phase flip is just the sign of the level.
-    const auto level = getLevel() * (phaseFlipOn ? -1.0f : 1.0f);
-    region.buffer->applyGain (0, region.startSample, region.numSamples, level * leftGain);
-
-    if (region.buffer->getNumChannels() > 1)
-        region.buffer->applyGain (1, region.startSample, region.numSamples, level * rightGain);
+    applyGains (region);
 
     if (sounding < region.numSamples)
         region.buffer->clear (region.startSample + sounding, region.numSamples - sounding);

@@ -98,6 +98,7 @@ private:
     void updateShape();
     void updateFadeEnvelope();
     void updateReleaseEnvelope();
+    void applyGains (const audio::AudioBufferRegion& region);
     void render (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
 
     audio::SampleBase* sample = nullptr;

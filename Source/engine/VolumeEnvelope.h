@@ -110,6 +110,15 @@ public:
         position += n;
     }
 
+    /** Multiplies a run of gains by the envelope's, moving it on as process() does, so that
+        several envelopes can meet in one gain before the audio is touched. */
+    void multiplyGains (float* gains, int count) noexcept
+    {
+        float* channels[] { gains };
+        juce::AudioBuffer<float> view (channels, 1, count);
+        process ({ &view, 0, count }, nullptr);
+    }
+
 private:
     int firstPointAfter (int samplePosition) const noexcept
     {

@@ -1,3 +1,4 @@
+#include "audio/Sampler.h"
 #include "engine/QuarnSample.h"
 #include "engine/QuarnVoiceImpl.h"
 
@@ -177,4 +178,87 @@ TEST (VoiceRenderEquivalenceTest, EveryCaseSoundsAsThroughTheJuceResampler)
 
     // All but the one that starts past the sample's end make a sound.
     EXPECT_EQ (sounding, (int) cases().size() - 1);
+}
+
+namespace
+{
+/** Seeds every voice of a sampler in turn, so two samplers draw the same random values. */
+template <typename Impl>
+audio::Sampler::VoiceFactory seededVoices()
+{
+    return [seed = juce::int64 { 0 }]() mutable
+    {
+        auto* impl = new Impl();
+        impl->setRandomSeed (++seed);
+        return new audio::Voice (impl);
+    };
+}
+
+struct SamplerRun
+{
+    int channelMode = 2;
+    int mainBusChannels = 2;
+    int outputChannels = 6;
+};
+
+/** Plays a busy pattern: chokes, steals past the voice limit, gate releases, other buses. */
+juce::AudioBuffer<float> playPattern (const audio::Sampler::VoiceFactory& voices, const SamplerRun& run)
+{
+    audio::Sampler sampler (voices);
+    sampler.prepareToPlay (256, rate);
+    sampler.setOutputLayout (run.channelMode, run.mainBusChannels);
+    std::vector<engine::QuarnSample::Ptr> pads;
+
+    for (int pad = 0; pad < 6; ++pad)
+    {
+        auto sample = makeNoise (pad % 2 + 1, 6000 + 1500 * pad, pad == 3 ? 44100.0 : rate);
+        sample->setPadRange (pad, pad, pad);
+        sample->setOutputChannel (pad % 3);
+        sample->setChokeKey (pad == 4 || pad == 5 ? 1 : -1);
+        sample->setParameter (P::pitch, pad * 2.5 - 4.0);
+        sample->setParameter (P::pan, 0.15 * pad);
+        sample->setParameter (P::gateMode, pad == 2 ? 1.0 : 0.0);
+        sample->setParameter (P::release, 0.02);
+        sample->setParameter (P::randomVelocity, 0.2);
+        sample->setParameter (P::lowPassCutoff, pad == 1 ? 2500.0 : 22000.0);
+        pads.push_back (sample);
+        sampler.addSample (sample);
+    }
+
+    juce::AudioBuffer<float> out (run.outputChannels, 256 * 160);
+    out.clear();
+
+    for (int block = 0; block < 160; ++block)
+    {
+        // Forty notes at once in one block overrun the voices.
+        for (int note = 0; note < (block == 20 ? 40 : 2); ++note)
+            sampler.trigger ((block * 7 + note) % 6, 0.3 + 0.1 * (note % 7));
+
+        if (block % 9 == 4)
+            sampler.noteOff (2);
+
+        sampler.process ({ &out, block * 256, block % 5 == 0 ? 100 : 256 }, nullptr);
+
+        if (block % 5 == 0)
+            sampler.process ({ &out, block * 256 + 100, 156 }, nullptr);
+    }
+
+    sampler.stopAllVoices();
+    return out;
+}
+} // namespace
+
+TEST (VoiceRenderEquivalenceTest, TheSamplerMixesAsWithTheReferenceVoices)
+{
+    for (const auto& run : { SamplerRun {}, SamplerRun { 1, 2, 6 }, SamplerRun { 2, 1, 5 }, SamplerRun { 2, 2, 2 } })
+    {
+        const auto expected = playPattern (seededVoices<quarn_test::ReferenceVoiceImpl>(), run);
+        const auto actual = playPattern (seededVoices<engine::QuarnVoiceImpl>(), run);
+        ASSERT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
+
+        for (int channel = 0; channel < run.outputChannels; ++channel)
+            for (int i = 0; i < expected.getNumSamples(); ++i)
+                ASSERT_NEAR (actual.getSample (channel, i), expected.getSample (channel, i), tolerance)
+                    << "mode " << run.channelMode << ", channel " << channel << ", sample " << i;
+    }
 }
