@@ -505,17 +505,25 @@ void QuarnVoiceImpl::reset()
 
 void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
 {
+    const auto gains = renderForMix (region, position);
+
+    for (int channel = 0; channel < std::min (2, region.buffer->getNumChannels()); ++channel)
+        region.buffer->applyGain (channel, region.startSample, region.numSamples, gains[(size_t) channel]);
+}
+
+audio::Voice::SideGains QuarnVoiceImpl::renderForMix (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+{
     if (sample == nullptr)
     {
         region.buffer->clear (region.startSample, region.numSamples);
-        return;
+        return getSideGains();
     }
 
     if (startDelay >= region.numSamples)
     {
         region.buffer->clear (region.startSample, region.numSamples);
         startDelay -= region.numSamples;
-        return;
+        return getSideGains();
     }
 
     if (startDelay > 0)
@@ -524,30 +532,29 @@ void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const Tran
         const audio::AudioBufferRegion rest { region.buffer, region.startSample + startDelay, region.numSamples - startDelay };
         startDelay = 0;
         render (rest, position);
-        return;
+        return getSideGains();
     }
 
     render (region, position);
+    return getSideGains();
 }
 
-void QuarnVoiceImpl::applyGains (const audio::AudioBufferRegion& region)
+audio::Voice::SideGains QuarnVoiceImpl::getSideGains() const noexcept
 {
     // Every stage before is linear, so the phase flip is just the sign of the level.
     const auto level = getLevel() * (phaseFlipOn ? -1.0f : 1.0f);
-    const float sideGains[] { level * leftGain, level * rightGain };
-    const auto channels = std::min (2, region.buffer->getNumChannels());
+    return { level * leftGain, level * rightGain };
+}
 
+void QuarnVoiceImpl::applyEnvelopes (const audio::AudioBufferRegion& region)
+{
     if (! (shapeActive || fadeActive || releaseActive))
-    {
-        for (int channel = 0; channel < channels; ++channel)
-            juce::FloatVectorOperations::multiply (region.buffer->getWritePointer (channel, region.startSample),
-                                                   sideGains[channel], region.numSamples);
         return;
-    }
 
     // The envelopes meet in one gain per sample, which then scales each side in one pass.
     constexpr int chunk = 256;
     float gains[chunk];
+    const auto channels = region.buffer->getNumChannels();
 
     for (int done = 0; done < region.numSamples; done += chunk)
     {
@@ -564,13 +571,8 @@ void QuarnVoiceImpl::applyGains (const audio::AudioBufferRegion& region)
             releaseEnvelope.multiplyGains (gains, length);
 
         for (int channel = 0; channel < channels; ++channel)
-        {
-            auto* samples = region.buffer->getWritePointer (channel, region.startSample + done);
-            const auto side = sideGains[channel];
-
-            for (int i = 0; i < length; ++i)
-                samples[i] *= gains[i] * side;
-        }
+            juce::FloatVectorOperations::multiply (region.buffer->getWritePointer (channel, region.startSample + done),
+                                                   gains, length);
     }
 }
 
@@ -581,7 +583,7 @@ void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const Trans
     if (lowPassActive || highPassActive)
         applyFilters (region);
 
-    applyGains (region);
+    applyEnvelopes (region);
 
     if (sounding < region.numSamples)
         region.buffer->clear (region.startSample + sounding, region.numSamples - sounding);

@@ -27,6 +27,7 @@ public:
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
     void releaseResources() override;
     void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
+    audio::Voice::SideGains renderForMix (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
 
     void setSample (audio::SampleBase* sample) override;
     void start (int note, double velocity) override;
@@ -98,7 +99,8 @@ private:
     void updateShape();
     void updateFadeEnvelope();
     void updateReleaseEnvelope();
-    void applyGains (const audio::AudioBufferRegion& region);
+    audio::Voice::SideGains getSideGains() const noexcept;
+    void applyEnvelopes (const audio::AudioBufferRegion& region);
     void render (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
 
     audio::SampleBase* sample = nullptr;
