@@ -3,8 +3,9 @@
 // through juce::ResamplingAudioSource (quarn_test::ReferenceVoiceImpl).
 // Argument 1 shifts the pitch (the resampler and its anti-aliasing filter run); argument 0
 // keeps every other stage but plays at the original pitch.
-// Counters: "reference_x" and "product_x" are seconds of audio rendered per second of one
-// core, "speedup" their ratio. Goals: speedup >= 4 at the original pitch, >= 5 shifted.
+// Counters: "reference_x" and "product_x" are seconds of audio rendered per second of this
+// thread's processor time, "speedup" their ratio. Goals: speedup >= 4 at the original pitch,
+// >= 5 shifted.
 
 #include "audio/Sampler.h"
 #include "engine/QuarnSample.h"
@@ -13,11 +14,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace
 {
+/** Seconds of this thread's own processor time: on a shared machine, wall time would count
+    whatever else runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numPads = 32;
@@ -91,7 +101,7 @@ double renderCycles (const audio::Sampler::VoiceFactory& voices, const std::vect
 
     juce::AudioBuffer<float> output (16, blockSize);
     std::int64_t soundingSum = 0;
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = threadSeconds();
 
     for (int cycle = 0; cycle < cycles; ++cycle)
     {
@@ -106,7 +116,7 @@ double renderCycles (const audio::Sampler::VoiceFactory& voices, const std::vect
         }
     }
 
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
+    const auto elapsed = threadSeconds() - begin;
     sampler.stopAllVoices();
     sounding = (double) soundingSum / (cycles * retriggerBlocks);
     return elapsed;

@@ -12,10 +12,11 @@
 // this run on the sampler as above. Goal: product_x >= 300, speedup >= 3.
 //
 // BM_NoteStart: one note started on a prepared sampler whose voices are all taken, in
-// microseconds.
+// microseconds of processor time ("CPU").
 // Goal: a few microseconds.
 //
-// Counters "reference_x" and "product_x" are seconds of audio per second of one core.
+// Counters "reference_x" and "product_x" are seconds of audio per second of this thread's
+// processor time.
 
 #include "audio/AudioFileReader.h"
 #include "audio/Sampler.h"
@@ -33,11 +34,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace
 {
+/** Seconds of this thread's own processor time: on a shared machine, wall time would count
+    whatever else runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numPads = 16;
@@ -92,7 +102,7 @@ double playPattern (const audio::Sampler::VoiceFactory& voices, const std::vecto
 
     juce::AudioBuffer<float> output (2, blockSize);
     const auto totalSamples = (std::int64_t) (seconds * rate);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = threadSeconds();
 
     for (std::int64_t done = 0; done < totalSamples; done += blockSize)
     {
@@ -115,7 +125,7 @@ double playPattern (const audio::Sampler::VoiceFactory& voices, const std::vecto
         benchmark::DoNotOptimize (output.getReadPointer (0));
     }
 
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
+    const auto elapsed = threadSeconds() - begin;
     sampler.stopAllVoices();
     return elapsed;
 }
@@ -197,7 +207,7 @@ double playThroughProcessor (const juce::File& folder)
     }
 
     const auto blocks = (int) (seconds * rate / blockSize);
-    const auto begin = std::chrono::steady_clock::now();
+    const auto begin = threadSeconds();
 
     for (int block = 0; block < blocks; ++block)
     {
@@ -206,7 +216,7 @@ double playThroughProcessor (const juce::File& folder)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - begin).count();
+    const auto elapsed = threadSeconds() - begin;
     processor->releaseResources();
     processor->setPlayHead (nullptr);
     return elapsed;
@@ -255,9 +265,17 @@ void BM_NoteStart (benchmark::State& state)
     sample->setParameter (engine::QuarnSample::pitch, 0.5);
     sampler.addSample (sample);
 
-    // Past the first notes every start takes over the oldest voice, as in a fast roll.
+    juce::AudioBuffer<float> output (2, 16);
+
+    // Past the first notes every start takes over the oldest voice, as in a fast roll; the
+    // voices render a little between the notes, as they would while playing.
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        sampler.process ({ &output, 0, 16 }, nullptr);
+        state.ResumeTiming();
         sampler.trigger (0, 0.8);
+    }
 
     sampler.stopAllVoices();
 }
