@@ -64,6 +64,13 @@ int VoiceResampler::render (const audio::AudioBufferRegion& region)
     if (count <= 0 || channels <= 0)
         return count;
 
+    // Unprepared (or released), there is no window to read through.
+    if (window.getNumSamples() < windowFrames)
+    {
+        region.buffer->clear (region.startSample, count);
+        return count;
+    }
+
     const auto framesBefore = framesUsed;
     const auto offsetBefore = subSampleOffset;
     const auto blockTarget = framesUsed + juce::roundToInt (count * ratio) + framesReadAhead;

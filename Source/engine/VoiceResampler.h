@@ -12,7 +12,8 @@ namespace engine
 
     It keeps the sound of juce::ResamplingAudioSource exactly, including the few frames that
     resampler reads ahead of its output, but reads the sample without a ring buffer, takes no
-    lock and clears nothing when a note starts. Audio thread only, after prepare. */
+    lock and clears nothing when a note starts. Audio thread only; it renders silence until
+    prepared. */
 class VoiceResampler
 {
 public:

@@ -424,3 +424,22 @@ TEST_F (QuarnVoiceImplTest, FiltersPassAndStopTheRightBands)
     out = renderNote (*alternating, voice, note);
     EXPECT_LT (out.audio.getMagnitude (1, 2400, 2400), 1e-3f);
 }
+
+TEST_F (QuarnVoiceImplTest, AnUnpreparedVoiceRendersSilence)
+{
+    for (const auto pitch : { 0.0, 7.0, -7.0 })
+    {
+        engine::QuarnVoiceImpl unprepared;
+        sample = makeConstantSample (4800);
+        Note note;
+        note.parameters = { { engine::QuarnSample::pitch, pitch } };
+        note.length = 256;
+        const auto out = renderNote (*sample, unprepared, note);
+        EXPECT_EQ (out.audio.getMagnitude (0, 256), 0.0f) << pitch;
+
+        // Prepared and released again, the same.
+        unprepared.prepareToPlay (blockSize, rate);
+        unprepared.releaseResources();
+        EXPECT_EQ (renderNote (*sample, unprepared, note).audio.getMagnitude (0, 256), 0.0f) << pitch;
+    }
+}
