@@ -36,6 +36,24 @@ void expectProbabilities (const CategoryPrediction& prediction)
     EXPECT_EQ (prediction.category, argmax (prediction.values).category);
 }
 
+struct ReferenceSample
+{
+    const char* path;
+    int category;
+};
+
+/** A few sounds of the packaged kits with the category their kit gives them; all but the
+    djembe come from kits the network was not trained on. */
+const ReferenceSample referenceSamples[] {
+    { "Millo_MultiLayered2/bd_01.flac", 0 },
+    { "Millo_MultiLayered2/jsnare_03.flac", 1 },
+    { "Millo_MultiLayered2/hhclosed_03.flac", 3 },
+    { "Millo_MultiLayered2/tom_02.flac", 6 },
+    { "Millo_MultiLayered2/ride_01.flac", 7 },
+    { "HardElectro1/Clap_1.flac", 2 },
+    { "HardElectro1/CHH_1.flac", 3 },
+    { "circAfrique v4/Djembe2 Slap.wav", 9 },
+};
 } // namespace
 
 TEST (CategoryClassifier, GivesProbabilitiesForAnySpectrogram)
@@ -118,4 +136,24 @@ TEST (CategoryClassifier, OneHotAndArgmax)
     EXPECT_EQ (argmax ({}).category, 0);
 }
 
+TEST (CategoryClassifier, ClassifiesRealKitSamplesAsTheirKitSays)
+{
+    const juce::File kits ("/usr/share/hydrogen/data/drumkits");
+    if (! kits.isDirectory())
+        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+
+    SampleFeatures features;
+    CategoryClassifier classifier;
+
+    for (const auto& sample : referenceSamples)
+    {
+        const auto file = kits.getChildFile (sample.path);
+        ASSERT_TRUE (file.existsAsFile()) << sample.path;
+        ASSERT_TRUE (features.prepareAnalysisAudio (file, -60.0f).isEmpty()) << sample.path;
+
+        const auto prediction = classifier.classifyCategory (features.computeSpectrogramDb());
+        expectProbabilities (prediction);
+        EXPECT_EQ (getCategoryName (prediction.category), getCategoryName (sample.category)) << sample.path;
+    }
+}
 } // namespace analysis
