@@ -17,7 +17,7 @@ juce::Font makeFont (const char* data, int size)
 
 juce::Colour lightenedPanel (juce::Colour colour)
 {
-    const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 0.952381f)); };
+    const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (float) (255 - c) * 0.952381f); };
     return juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()));
 }
 } // namespace

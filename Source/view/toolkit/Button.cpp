@@ -95,7 +95,8 @@ void Button::setToggleState (bool state, bool notify, const void* sender)
     if (notify)
         onClick.call (state, sender);
 
-    if (boundValue != nullptr && sender == &ownerTag)
+    // A value destroyed first cuts its subscription loose; the button then counts as unbound.
+    if (boundValue != nullptr && valueHandle != nullptr && valueHandle->isSubscribed() && sender == &ownerTag)
         boundValue->setValue (state, &ownerTag);
 }
 

@@ -89,25 +89,31 @@ void QuarnKnob::attachToDataValue (data::DataValue* value, data::UndoManager* ma
         {
             const auto name = transactionNameFor (*value);
             slider.setDragStartCallback (
-                [this, value, manager, name]
+                [this, manager, name]
                 {
-                    if (value->isHostParameter())
-                        value->setGestureActive (true, &ownerTag);
+                    if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
+                        live->setGestureActive (true, &ownerTag);
                     dragTransactionOpen = manager->beginTransaction (name, true);
                 });
             slider.setDragStopCallback (
-                [this, value, manager]
+                [this, manager]
                 {
                     if (dragTransactionOpen)
                         manager->endTransaction();
                     dragTransactionOpen = false;
-                    if (value->isHostParameter())
-                        value->setGestureActive (false, &ownerTag);
+                    if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
+                        live->setGestureActive (false, &ownerTag);
                 });
         }
     }
 
     boundValue = value;
+}
+
+data::DataValue* QuarnKnob::liveValue() const noexcept
+{
+    // A value destroyed first cuts its subscription loose; the knob then counts as unbound.
+    return ! valueHandles.empty() && valueHandles.front()->isSubscribed() ? boundValue : nullptr;
 }
 
 void QuarnKnob::setLabelText (const juce::String& text)
@@ -157,8 +163,8 @@ void QuarnKnob::resized()
 juce::String QuarnKnob::valueText()
 {
     const auto position = (float) slider.getValue();
-    if (boundValue != nullptr)
-        if (const auto* limits = boundValue->getLimits())
+    if (auto* value = liveValue())
+        if (const auto* limits = value->getLimits())
         {
             const auto v = limits->fromNormalised (position);
             return valueToText ? valueToText (v) : juce::String (v, 2);
@@ -209,11 +215,11 @@ void QuarnKnob::sliderValueChanged (juce::Slider* changed)
     if (changed != &slider)
         return;
 
-    if (boundValue != nullptr)
+    if (auto* value = liveValue())
     {
         const auto position = (float) slider.getValue();
-        const auto* limits = boundValue->getLimits();
-        boundValue->setValue ((double) (limits != nullptr ? limits->fromNormalised (position) : position), &ownerTag);
+        const auto* limits = value->getLimits();
+        value->setValue ((double) (limits != nullptr ? limits->fromNormalised (position) : position), &ownerTag);
     }
     repaint();
 }
@@ -248,22 +254,23 @@ bool QuarnKnob::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
-void QuarnKnob::writeInTransaction (double newValue)
+void QuarnKnob::writeInTransaction (data::DataValue& value, double newValue)
 {
-    const auto opened = undoManager != nullptr && undoManager->beginTransaction (transactionNameFor (*boundValue), true);
-    boundValue->setValue (newValue, &ownerTag);
+    const auto opened = undoManager != nullptr && undoManager->beginTransaction (transactionNameFor (value), true);
+    value.setValue (newValue, &ownerTag);
     if (opened)
         undoManager->endTransaction();
 }
 
 void QuarnKnob::stepValue (int direction)
 {
-    if (boundValue == nullptr)
+    auto* value = liveValue();
+    if (value == nullptr)
         return;
 
-    const auto current = (float) (double) boundValue->getValue();
+    const auto current = (float) (double) value->getValue();
     float next;
-    if (const auto* limits = boundValue->getLimits())
+    if (const auto* limits = value->getLimits())
     {
         const auto& range = limits->getRange();
         const auto step = juce::jmax (range.interval, (range.end - range.start) * minimumKeyStep);
@@ -274,7 +281,7 @@ void QuarnKnob::stepValue (int direction)
         next = juce::jlimit (0.0f, 1.0f, current + (float) direction * minimumKeyStep);
     }
 
-    writeInTransaction ((double) next);
+    writeInTransaction (*value, (double) next);
 }
 
 void QuarnKnob::openValueEditor (juce::juce_wchar firstCharacter)
@@ -330,11 +337,11 @@ void QuarnKnob::commitTypedValue()
         v = text.getFloatValue();
     }
 
-    if (boundValue != nullptr)
+    if (auto* value = liveValue())
     {
-        if (const auto* limits = boundValue->getLimits())
+        if (const auto* limits = value->getLimits())
             v = limits->snap (v);
-        writeInTransaction ((double) v);
+        writeInTransaction (*value, (double) v);
     }
 
     showValueBriefly();

@@ -59,12 +59,13 @@ private:
     void timerCallback() override;
 
     void stepValue (int direction);
-    void writeInTransaction (double newValue);
+    void writeInTransaction (data::DataValue& value, double newValue);
     void openValueEditor (juce::juce_wchar firstCharacter);
     void commitTypedValue();
     void discardValueEditor();
     void showValueBriefly();
     juce::String valueText();
+    data::DataValue* liveValue() const noexcept;
 
     data::DataValue* boundValue = nullptr;
     data::UndoManager* undoManager = nullptr;

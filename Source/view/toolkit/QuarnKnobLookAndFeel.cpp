@@ -17,7 +17,7 @@ juce::Colour scaled (juce::Colour c, float factor)
 
 juce::Colour lightened (juce::Colour c, float factor)
 {
-    const auto channel = [factor] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((float) (255 - v) * factor)); };
+    const auto channel = [factor] (juce::uint8 v) { return (juce::uint8) (255.0f - (float) (255 - v) * factor); };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
 } // namespace

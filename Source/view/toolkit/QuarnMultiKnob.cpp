@@ -46,7 +46,10 @@ void QuarnMultiKnob::setDataValues (const std::vector<data::DataValue*>& values,
     valueHandles.clear();
     entries.clear();
     for (auto* value : values)
+    {
         entries.emplace_back (value, 0.0f);
+        value->addCallback (valueHandles, [] (juce::var&) {}, &ownerTag);
+    }
 
     takeSnapshots();
 
@@ -72,6 +75,18 @@ void QuarnMultiKnob::takeSnapshots()
         snapshot = positionOf (*value);
 }
 
+void QuarnMultiKnob::dropDestroyedValues()
+{
+    // Each value's (empty) subscription is cut loose when the value goes; such entries leave.
+    for (size_t i = entries.size(); i-- > 0;)
+    {
+        if (valueHandles[i]->isSubscribed())
+            continue;
+        entries.erase (entries.begin() + (std::ptrdiff_t) i);
+        valueHandles.erase (valueHandles.begin() + (std::ptrdiff_t) i);
+    }
+}
+
 void QuarnMultiKnob::setLabelText (const juce::String& text)
 {
     label = text;
@@ -86,6 +101,7 @@ void QuarnMultiKnob::setArcColour (juce::Colour colour)
 
 void QuarnMultiKnob::handleDragState (bool isDragging)
 {
+    dropDestroyedValues();
     dragging = isDragging;
     valueText = isDragging ? "0%" : juce::String();
 
@@ -114,6 +130,7 @@ void QuarnMultiKnob::handleDragState (bool isDragging)
 
 void QuarnMultiKnob::applyOffset (float offset)
 {
+    dropDestroyedValues();
     valueText = (offset > 0.0f ? "+" : "") + juce::String ((int) (offset * 100.0f)) + "%";
 
     for (const auto& [value, snapshot] : entries)
@@ -128,6 +145,7 @@ void QuarnMultiKnob::applyOffset (float offset)
 
 void QuarnMultiKnob::mouseDoubleClick (const juce::MouseEvent& event)
 {
+    dropDestroyedValues();
     if (event.eventComponent != &rangeKnob || entries.empty())
         return;
 

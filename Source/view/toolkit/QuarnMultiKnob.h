@@ -40,6 +40,7 @@ public:
 
 private:
     void takeSnapshots();
+    void dropDestroyedValues();
     void handleDragState (bool isDragging);
     void applyOffset (float offset);
 

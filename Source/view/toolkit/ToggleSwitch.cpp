@@ -11,7 +11,7 @@ constexpr float disabledAlpha = 0.3f;
 
 juce::Colour lightened (juce::Colour c, float factor)
 {
-    const auto channel = [factor] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((float) (255 - v) * factor)); };
+    const auto channel = [factor] (juce::uint8 v) { return (juce::uint8) (255.0f - (float) (255 - v) * factor); };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
 } // namespace
@@ -92,7 +92,9 @@ void ToggleSwitch::setState (int newState, bool immediate, bool notify)
     else
         slideTo (state);
 
-    if (notify && boundValue != nullptr && toValue)
+    // A value destroyed first cuts its subscription loose; the switch then counts as unbound.
+    const auto bound = boundValue != nullptr && ! valueHandles.empty() && valueHandles.front()->isSubscribed();
+    if (notify && bound && toValue)
         boundValue->setValue (toValue (state), &ownerTag);
 }
 
