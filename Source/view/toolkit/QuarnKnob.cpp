@@ -260,6 +260,12 @@ void QuarnKnob::writeInTransaction (data::DataValue& value, double newValue)
     value.setValue (newValue, &ownerTag);
     if (opened)
         undoManager->endTransaction();
+
+    // The knob's own writes skip its model callback, so the dial follows here.
+    const auto* limits = value.getLimits();
+    const auto x = (float) newValue;
+    slider.setValue (limits != nullptr ? limits->toNormalised (x) : x, juce::dontSendNotification);
+    repaint();
 }
 
 void QuarnKnob::stepValue (int direction)

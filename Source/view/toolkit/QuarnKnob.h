@@ -48,6 +48,8 @@ public:
     static juce::String transactionNameFor (const data::DataValue& value);
 
     void enablementChanged() override;
+    HoverDetector& getHoverDetector() noexcept { return hoverDetector; }
+
     void paint (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void focusGained (FocusChangeType cause) override;

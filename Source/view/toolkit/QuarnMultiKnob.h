@@ -33,6 +33,8 @@ public:
 
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void enablementChanged() override {}
+    HoverDetector& getHoverDetector() noexcept { return hoverDetector; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

@@ -44,6 +44,8 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void enablementChanged() override;
+    HoverDetector& getHoverDetector() noexcept { return hoverDetector; }
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
