@@ -61,7 +61,7 @@ void RangeKnob::mouseDown (const juce::MouseEvent&)
 
 void RangeKnob::mouseDrag (const juce::MouseEvent& event)
 {
-    auto o = dragStartOffset - (float) juce::roundToInt ((float) event.getDistanceFromDragStartY()) * offsetPerPixel;
+    auto o = dragStartOffset - (float) juce::roundToInt ((float) event.getDistanceFromDragStartY()) / pixelsPerUnit;
     if (o + high < 0.0f)
         o = -high;
     if (low + o >= 1.0f)

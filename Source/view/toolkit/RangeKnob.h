@@ -28,7 +28,8 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    static constexpr float offsetPerPixel = 0.005f;
+    /** A drag of 200 pixels moves the range by the whole sweep. */
+    static constexpr float pixelsPerUnit = 200.0f;
 
 private:
     void updateShownRange();
