@@ -76,7 +76,7 @@ void GlobalPopupManager::updatePopupPlacement (juce::Component* popup)
             place (entry);
 }
 
-bool GlobalPopupManager::isShowing (const juce::Component* popup) const
+bool GlobalPopupManager::hasPopup (const juce::Component* popup) const
 {
     return std::any_of (entries.begin(), entries.end(),
                         [popup] (const Entry& e) { return e.popup.getComponent() == popup; });

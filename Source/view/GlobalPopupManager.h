@@ -40,7 +40,7 @@ public:
     /** Places a shown pop-up again at once, as when its anchor is resized. */
     void updatePopupPlacement (juce::Component* popup);
 
-    bool isShowing (const juce::Component* popup) const;
+    bool hasPopup (const juce::Component* popup) const;
 
     static GlobalPopupManager* findInParents (juce::Component* component);
 
