@@ -340,9 +340,9 @@ void knobs (Sheet& sheet)
     unipolar.setArcColour (juce::Colour (0xfff8a310));
     unipolar.attachToDataValue (&decay, nullptr);
     sheet.shoot (unipolar, "normal", 60, 52);
-    unipolar.getSlider().mouseEnter (mouseEvent (unipolar.getSlider(), centreOf (unipolar.getSlider())));
+    unipolar.getHoverDetector().mouseEnter (mouseEvent (unipolar.getSlider(), centreOf (unipolar.getSlider())));
     sheet.shoot (unipolar, "hover", 60, 52);
-    unipolar.getSlider().mouseExit (mouseEvent (unipolar.getSlider(), { -5.0f, -5.0f }));
+    unipolar.getHoverDetector().mouseExit (mouseEvent (unipolar.getSlider(), { -50.0f, -50.0f }));
     unipolar.setEnabled (false);
     sheet.shoot (unipolar, "disabled", 60, 52);
 
