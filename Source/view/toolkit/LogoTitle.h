@@ -15,7 +15,6 @@ public:
         int logoSize = 50;
         float titleFontHeight = 50.0f;
         float subtitleFontHeight = 20.0f;
-        float unusedSpacing = 10.0f;
         int gap = 5;
         juce::Font titleFont;
         juce::Font subtitleFont;
