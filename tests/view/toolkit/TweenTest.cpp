@@ -1,6 +1,7 @@
 #include "ToolkitTestHelpers.h"
 #include "view/toolkit/FadeComponent.h"
 #include "view/toolkit/Tween.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,20 @@ TEST (Tween, AnUpdaterDestroyedFirstLeavesItsTweensIdleInsteadOfDangling)
     Stage another;
     another.addAndMakeVisible (widget);
     EXPECT_EQ (another.getNumRegisteredTweens(), 1);
+}
+
+TEST (Tween, SteppingRunningTweensAllocatesNothing)
+{
+    Stage stage;
+    Widget widget;
+    stage.addAndMakeVisible (widget);
+    float sum = 0.0f;
+    widget.a.start (0.0f, 1.0f, 10.0f, [&sum] (float& v) { sum += v; });
+    widget.b.startLooping (0.0f, 1.0f, 0.5f, [&sum] (float& v) { sum += v; });
+
+    quarn_test::ScopedAllocationCount count;
+    for (int i = 0; i < 100; ++i)
+        stage.step (0.033f);
+    EXPECT_EQ (count.stop(), 0);
+    EXPECT_GT (sum, 0.0f);
 }
