@@ -36,6 +36,9 @@ public:
     /** The control drop shadow with its alpha scaled (1 keeps it). */
     juce::DropShadow getDropShadow (float alphaScale) const;
 
+    /** The same shadow under the name the editor shell uses for it. */
+    juce::DropShadow getOverlayColour (float alphaFactor) const { return getDropShadow (alphaFactor); }
+
     /** A two-line divider in the dark background and a lightened panel colour. */
     void drawVerticalDivider (juce::Graphics& g, int x, int y1, int y2, float alpha) const;
     void drawHorizontalDivider (juce::Graphics& g, int x1, int x2, int y, float alpha) const;

@@ -18,6 +18,8 @@ TEST (Style, FontsPaletteAndShadows)
 
     EXPECT_EQ (style->getDropShadow (1.0f).colour, juce::Colour (0x33000000));
     EXPECT_EQ (style->getDropShadow (0.5f).colour.getAlpha(), 26);
+    EXPECT_EQ (style->getOverlayColour (1.0f).radius, 1);
+    EXPECT_EQ (style->getOverlayColour (1.0f).offset, juce::Point<int> (0, 2));
 }
 
 TEST (Style, DividersDrawTwoLinesOnlyOverAPositiveSpan)
