@@ -3,7 +3,9 @@
 #include "StoredTreeCheck.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 namespace data
 {
@@ -168,6 +170,48 @@ juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& 
 }
 } // namespace
 
+bool InputGuard::isValidUtf8 (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    size_t i = 0;
+    while (i < numBytes)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The lowest code point each length may carry, and the second byte's narrower range
+        // for the leads that would otherwise allow overlong forms, surrogates or too high a value.
+        size_t length = 0;
+        std::uint8_t low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
+        else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
+        else if (lead == 0xed)                 { length = 3; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) length = 3;
+        else if (lead == 0xf0)                 { length = 4; low = 0x90; }
+        else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+        else
+            return false;
+
+        if (numBytes - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+bool InputGuard::isValidUtf8 (const juce::String& text)
+{
+    return isValidUtf8 (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+}
+
 juce::String InputGuard::checkSize (size_t numBytes, const InputLimits& limits)
 {
     if (numBytes > limits.maxBytes)
@@ -181,7 +225,7 @@ juce::String InputGuard::checkValueTreeBytes (const void* data, size_t numBytes,
         return problem;
     if (data == nullptr || numBytes == 0)
         return "The data is empty.";
-    return checkStoredTreeBytes (data, numBytes, limits.maxDepth);
+    return checkStoredTreeBytes (data, numBytes, limits.maxDepth, limits.maxCount);
 }
 
 juce::ValueTree InputGuard::readValueTree (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
@@ -209,7 +253,7 @@ juce::String InputGuard::checkXmlText (const void* data, size_t numBytes, const 
     const auto* text = static_cast<const char*> (data);
     if (std::memchr (text, 0, numBytes) != nullptr)
         return "The XML holds a zero byte.";
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+    if (! isValidUtf8 (text, numBytes))
         return "The XML is not valid UTF-8 text.";
     return scanXmlMarkup (text, numBytes, limits);
 }
@@ -247,7 +291,7 @@ juce::var InputGuard::parseJson (const void* data, size_t numBytes, const InputL
     if (error.isEmpty() && (data == nullptr || numBytes == 0))
         error = "The JSON is empty.";
     const auto* text = static_cast<const char*> (data);
-    if (error.isEmpty() && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+    if (error.isEmpty() && (std::memchr (text, 0, numBytes) != nullptr || ! isValidUtf8 (text, numBytes)))
         error = "The JSON is not valid UTF-8 text.";
     if (error.isEmpty())
         error = scanJsonNesting (text, numBytes, limits);
@@ -316,5 +360,10 @@ double InputGuard::clamped (const juce::var& value, double minimum, double maxim
 int InputGuard::clampedInt (const juce::var& value, int minimum, int maximum, int fallback)
 {
     return static_cast<int> (std::floor (clamped (value, minimum, maximum, fallback)));
+}
+
+int InputGuard::storedInt (const juce::var& value, int fallback)
+{
+    return clampedInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), fallback);
 }
 } // namespace data

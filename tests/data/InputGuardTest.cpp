@@ -138,3 +138,27 @@ TEST (InputGuard, OnlyRegularFilesWithinTheLimitAreRead)
     EXPECT_FALSE (data::InputGuard::readFile (fifo, smallLimits, bytes, error));
     EXPECT_TRUE (error.isNotEmpty());
 }
+
+TEST (InputGuard, Utf8IsCheckedOverEveryByte)
+{
+    const struct
+    {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        { "plain", true },
+        { "h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\xa5\x81", true },
+        { std::string ("a\0b", 3), true },
+        { "\xf0", false },
+        { "ab\xe2\x82", false },
+        { "\x80", false },
+        { "\xc0\x80", false },
+        { "\xe0\x80\xaf", false },
+        { "\xed\xa0\x80", false },
+        { "\xf4\x90\x80\x80", false },
+        { "\xff\xfe", false },
+        { std::string ("a\0\xf0", 3), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (data::InputGuard::isValidUtf8 (c.text.data(), c.text.size()), c.valid) << juce::String::toHexString (c.text.data(), static_cast<int> (c.text.size()));
+}
