@@ -44,6 +44,11 @@ TEST (InputGuard, XmlTable)
         { "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", false },
         { std::string ("<a>\0</a>", 8), false },
         { std::string (9, '<') + "x", false },
+        // A quote where no attribute value starts must not hide markup from the scan.
+        { R"(<settings_outer schema_version="1"><S n"i><?>b</S></settings_outer>)", false },
+        { R"(<a b = 'x"<y' c="1"></a >)", true },
+        { "<a><b></c></a>", false },
+        { "<a b=1/>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (xmlProblem (c.text).isEmpty(), c.accepted) << c.text;
