@@ -208,7 +208,12 @@ private:
         return false;
     }
 
-    void recordFailure() { errorLog = juce::String::fromUTF8 (sqlite3_errmsg (connection)); }
+    // The database's messages may quote names from the damaged file itself.
+    void recordFailure()
+    {
+        const auto* message = sqlite3_errmsg (connection);
+        errorLog = textOfBytes (message, std::strlen (message)).value_or ("The pack file is damaged.");
+    }
 
     sqlite3* connection = nullptr;
     juce::String errorLog;
