@@ -1,5 +1,7 @@
 #include "AudioFileReader.h"
 
+#include <filesystem>
+
 namespace audio
 {
 namespace
@@ -35,6 +37,13 @@ ReferenceCountedBuffer::Ptr readAudioFile (const juce::File& file,
                                            double targetSampleRate,
                                            const std::function<bool()>& shouldExit)
 {
+    // A folder opens as a stream that never yields data, and opening a FIFO waits for a
+    // writer: only a regular file is read.
+    std::error_code error;
+    if (std::filesystem::status (file.getFullPathName().toStdString(), error).type() != std::filesystem::file_type::regular
+        || error)
+        return {};
+
     auto stream = file.createInputStream();
     if (stream == nullptr)
         return {};
@@ -49,7 +58,7 @@ ReferenceCountedBuffer::Ptr readAudioStream (std::unique_ptr<juce::InputStream> 
 {
     const auto askedToExit = [&shouldExit] { return shouldExit != nullptr && shouldExit(); };
 
-    if (stream == nullptr)
+    if (stream == nullptr || askedToExit())
         return {};
 
     juce::AudioFormatManager formats;
@@ -71,6 +80,9 @@ ReferenceCountedBuffer::Ptr readAudioStream (std::unique_ptr<juce::InputStream> 
 
     const auto length = (int) ((double) sourceLength * targetSampleRate / fileSampleRate);
     if (length <= 0)
+        return {};
+
+    if (askedToExit())
         return {};
 
     ReferenceCountedBuffer::Ptr result (new ReferenceCountedBuffer (name, 2, length, targetSampleRate));

@@ -1,4 +1,5 @@
 #include "SampleBufferLoader.h"
+#include "data/InputGuard.h"
 
 #include "audio/SampleCache.h"
 
@@ -315,7 +316,7 @@ juce::String SampleBufferLoader::readCache (const juce::ValueTree& cache)
     if (! cache.hasType (SampleCache::cacheType))
         return "Invalid data";
 
-    const int version = cache.getProperty (SampleCache::versionProperty, -1);
+    const int version = data::InputGuard::storedInt (cache.getProperty (SampleCache::versionProperty, -1), -1);
 
     if (version != SampleCache::currentVersion)
         return "Invalid data version: " + juce::String (version);

@@ -1,4 +1,5 @@
 #include "DataGroup.h"
+#include "InputGuard.h"
 
 #include "DataGroupUndoActions.h"
 #include "UndoManager.h"
@@ -32,7 +33,7 @@ DataGroup::~DataGroup()
 
 void DataGroup::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
-    const int storedVersion = stored.getProperty (schemaVersionKey, 0);
+    const int storedVersion = InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0);
 
     if (storedVersion == 0)
     {
@@ -49,7 +50,7 @@ juce::String DataGroup::checkStoredData (juce::ValueTree& stored)
     if (stored.getType() != tree.getType())
         return "Incorrect data type '" + stored.getType().toString() + "' for this group type '" + getTypeName() + "'";
 
-    const int storedVersion = stored.getProperty (schemaVersionKey, 0);
+    const int storedVersion = InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0);
 
     if (storedVersion == schemaVersion)
         return {};

@@ -1,5 +1,10 @@
 #include "DataGroupFactory.h"
 
+#include "InputGuard.h"
+
+#include <cmath>
+#include <limits>
+
 namespace data
 {
 namespace
@@ -25,6 +30,40 @@ bool isNestedDeeperThan (const juce::ValueTree& root, int maxDepth)
     }
 
     return false;
+}
+
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+/** A stored number for a numeric value, as the engine may use it: finite, inside the value's
+    limits, and inside int's range when the value is an int. Anything else stays as stored. */
+juce::var sanitiseStoredNumber (const DataValue& value, const juce::var& stored)
+{
+    const auto fallback = value.getDefaultValue();
+    if (! isNumber (fallback) || ! (isNumber (stored) || stored.isString()))
+        return stored;
+
+    auto minimum = -std::numeric_limits<double>::max();
+    auto maximum = std::numeric_limits<double>::max();
+    if (const auto* limits = value.getLimits())
+    {
+        minimum = limits->getRange().start;
+        maximum = limits->getRange().end;
+    }
+    if (fallback.isInt())
+    {
+        minimum = std::max (minimum, static_cast<double> (std::numeric_limits<int>::min()));
+        maximum = std::min (maximum, static_cast<double> (std::numeric_limits<int>::max()));
+    }
+
+    const auto number = static_cast<double> (stored);
+    if (std::isfinite (number) && number >= minimum && number <= maximum)
+        return stored;
+
+    const auto sane = InputGuard::clamped (stored, minimum, maximum, static_cast<double> (fallback));
+    return fallback.isInt() ? juce::var (static_cast<int> (sane)) : juce::var (sane);
 }
 
 void createGroup (juce::String& message, DataGroupFactory& factory, juce::ValueTree& stored,
@@ -55,7 +94,7 @@ void createGroup (juce::String& message, DataGroupFactory& factory, juce::ValueT
         const auto name = stored.getPropertyName (i);
 
         if (auto* value = group->getDataValue (name))
-            value->setValue (stored.getProperty (name), sender);
+            value->setValue (sanitiseStoredNumber (*value, stored.getProperty (name)), sender);
     }
 
     for (auto childTree : stored)
@@ -133,9 +172,9 @@ bool SchemaUpdateList::apply (juce::ValueTree& stored, int maxVersion)
 
         const auto visit = [&step] (juce::ValueTree& node)
         {
-            int version = node.getProperty (schemaVersionKey, -1);
-            if (! node.hasProperty (schemaVersionKey))
-                version = node.getProperty (oldVersionKey, -1);
+            const auto& stored = node.hasProperty (schemaVersionKey) ? node.getProperty (schemaVersionKey)
+                                                                      : node.getProperty (oldVersionKey, -1);
+            const auto version = InputGuard::storedInt (stored, -1);
 
             if (version > step->fromVersion)
                 return true;

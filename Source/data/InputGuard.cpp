@@ -3,7 +3,11 @@
 #include "StoredTreeCheck.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
+#include <string_view>
+#include <vector>
 
 namespace data
 {
@@ -26,21 +30,77 @@ size_t findClose (const char* text, size_t size, size_t from, const char* close)
     return 0;
 }
 
-bool isNameStart (char c)
+bool isNameChar (char c)
 {
-    return juce::CharacterFunctions::isLetter (static_cast<juce::juce_wchar> (static_cast<unsigned char> (c)))
-           || c == '_' || c == ':' || (static_cast<unsigned char> (c) >= 0x80);
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
-/** Walks the markup once: element nesting depth, and the constructs that the framework's
-    parser mishandles (processing instructions after the declaration, document types). */
+bool isXmlSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+size_t skipXmlSpace (const char* text, size_t size, size_t i)
+{
+    while (i < size && isXmlSpace (text[i]))
+        ++i;
+    return i;
+}
+
+/** Reads a start tag the way a well-formed document writes it: an ASCII name, then attributes
+    as name="value" or name='value' separated by white space, then '>' or '/>'. The parser is
+    only handed tags it reads the same way, so that no '<' it sees as markup escapes this scan.
+    Returns the index just past the tag, or 0 when the tag is malformed. */
+size_t scanStartTag (const char* text, size_t size, size_t i, std::string_view& name, bool& selfClosing)
+{
+    const auto nameStart = ++i;
+    while (i < size && isNameChar (text[i]))
+        ++i;
+    if (i == nameStart || ! juce::CharacterFunctions::isLetter (text[nameStart]))
+        return 0;
+    name = std::string_view (text + nameStart, i - nameStart);
+
+    for (;;)
+    {
+        const auto beforeSpace = i;
+        i = skipXmlSpace (text, size, i);
+        if (i >= size)
+            return 0;
+        if (text[i] == '>' || (text[i] == '/' && i + 1 < size && text[i + 1] == '>'))
+        {
+            selfClosing = text[i] == '/';
+            return i + (selfClosing ? 2 : 1);
+        }
+        if (i == beforeSpace)
+            return 0;
+
+        const auto attributeStart = i;
+        while (i < size && isNameChar (text[i]))
+            ++i;
+        if (i == attributeStart)
+            return 0;
+        i = skipXmlSpace (text, size, i);
+        if (i >= size || text[i] != '=')
+            return 0;
+        i = skipXmlSpace (text, size, i + 1);
+        if (i >= size || (text[i] != '"' && text[i] != '\''))
+            return 0;
+        const auto* close = static_cast<const char*> (std::memchr (text + i + 1, text[i], size - i - 1));
+        if (close == nullptr)
+            return 0;
+        i = static_cast<size_t> (close - text) + 1;
+    }
+}
+
+/** Walks the markup once: well-formed tags whose end tags match, element nesting depth and
+    count, and the constructs that the framework's parser mishandles (processing instructions
+    after the declaration, document types). */
 juce::String scanXmlMarkup (const char* text, size_t size, const InputLimits& limits)
 {
     size_t i = 0;
     if (startsWith (text, size, "\xef\xbb\xbf"))
         i = 3;
-    while (i < size && juce::CharacterFunctions::isWhitespace (text[i]))
-        ++i;
+    i = skipXmlSpace (text, size, i);
     if (startsWith (text + i, size - i, "<?xml"))
     {
         const auto end = findClose (text, size, i, "?>");
@@ -49,7 +109,7 @@ juce::String scanXmlMarkup (const char* text, size_t size, const InputLimits& li
         i = end;
     }
 
-    int depth = 0;
+    std::vector<std::string_view> open;
     int elements = 0;
     bool sawRoot = false;
     while (i < size)
@@ -85,53 +145,44 @@ juce::String scanXmlMarkup (const char* text, size_t size, const InputLimits& li
         }
         else if (startsWith (text + i, remaining, "</"))
         {
-            if (--depth < 0)
+            if (open.empty())
                 return "The XML closes an element it never opened.";
-            const auto end = findClose (text, size, i, ">");
-            if (end == 0)
-                return "The XML ends inside a closing tag.";
-            i = end;
+            const auto& name = open.back();
+            const auto nameEnd = i + 2 + name.size();
+            if (nameEnd > size || std::string_view (text + i + 2, name.size()) != name)
+                return "The XML closes an element other than the open one.";
+            i = skipXmlSpace (text, size, nameEnd);
+            if (i >= size || text[i] != '>')
+                return "The XML has a malformed closing tag.";
+            ++i;
+            open.pop_back();
         }
-        else if (remaining > 1 && isNameStart (text[i + 1]))
+        else
         {
-            if (depth == 0 && sawRoot)
+            if (open.empty() && sawRoot)
                 return "The XML has more than one top element.";
             sawRoot = true;
             if (++elements > limits.maxCount)
                 return "The XML holds more than " + juce::String (limits.maxCount) + " elements.";
 
-            // Find the tag's end outside quoted attribute values.
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < size; ++j)
+            std::string_view name;
+            bool selfClosing = false;
+            const auto end = scanStartTag (text, size, i, name, selfClosing);
+            if (end == 0)
+                return "The XML has a malformed tag.";
+            if (! selfClosing)
             {
-                const auto c = text[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>' || c == '<')
-                    break;
+                if (static_cast<int> (open.size()) >= limits.maxDepth)
+                    return "The XML is nested more than " + juce::String (limits.maxDepth) + " levels deep.";
+                open.push_back (name);
             }
-            if (j >= size || text[j] != '>')
-                return "The XML ends inside a tag.";
-            const bool selfClosing = text[j - 1] == '/';
-            if (! selfClosing && ++depth > limits.maxDepth)
-                return "The XML is nested more than " + juce::String (limits.maxDepth) + " levels deep.";
-            i = j + 1;
-        }
-        else
-        {
-            return "The XML holds a stray '<'.";
+            i = end;
         }
     }
 
     if (! sawRoot)
         return "The XML has no element.";
-    if (depth != 0)
+    if (! open.empty())
         return "The XML ends before its elements are closed.";
     return {};
 }
@@ -168,6 +219,48 @@ juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& 
 }
 } // namespace
 
+bool InputGuard::isValidUtf8 (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    size_t i = 0;
+    while (i < numBytes)
+    {
+        const auto lead = bytes[i];
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        // The lowest code point each length may carry, and the second byte's narrower range
+        // for the leads that would otherwise allow overlong forms, surrogates or too high a value.
+        size_t length = 0;
+        std::uint8_t low = 0x80, high = 0xbf;
+        if (lead >= 0xc2 && lead <= 0xdf)      length = 2;
+        else if (lead == 0xe0)                 { length = 3; low = 0xa0; }
+        else if (lead == 0xed)                 { length = 3; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef) length = 3;
+        else if (lead == 0xf0)                 { length = 4; low = 0x90; }
+        else if (lead == 0xf4)                 { length = 4; high = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3) length = 4;
+        else
+            return false;
+
+        if (numBytes - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+bool InputGuard::isValidUtf8 (const juce::String& text)
+{
+    return isValidUtf8 (text.toRawUTF8(), std::strlen (text.toRawUTF8()));
+}
+
 juce::String InputGuard::checkSize (size_t numBytes, const InputLimits& limits)
 {
     if (numBytes > limits.maxBytes)
@@ -181,7 +274,7 @@ juce::String InputGuard::checkValueTreeBytes (const void* data, size_t numBytes,
         return problem;
     if (data == nullptr || numBytes == 0)
         return "The data is empty.";
-    return checkStoredTreeBytes (data, numBytes, limits.maxDepth);
+    return checkStoredTreeBytes (data, numBytes, limits.maxDepth, limits.maxCount);
 }
 
 juce::ValueTree InputGuard::readValueTree (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
@@ -209,7 +302,7 @@ juce::String InputGuard::checkXmlText (const void* data, size_t numBytes, const 
     const auto* text = static_cast<const char*> (data);
     if (std::memchr (text, 0, numBytes) != nullptr)
         return "The XML holds a zero byte.";
-    if (! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+    if (! isValidUtf8 (text, numBytes))
         return "The XML is not valid UTF-8 text.";
     return scanXmlMarkup (text, numBytes, limits);
 }
@@ -247,7 +340,7 @@ juce::var InputGuard::parseJson (const void* data, size_t numBytes, const InputL
     if (error.isEmpty() && (data == nullptr || numBytes == 0))
         error = "The JSON is empty.";
     const auto* text = static_cast<const char*> (data);
-    if (error.isEmpty() && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (numBytes)))
+    if (error.isEmpty() && (std::memchr (text, 0, numBytes) != nullptr || ! isValidUtf8 (text, numBytes)))
         error = "The JSON is not valid UTF-8 text.";
     if (error.isEmpty())
         error = scanJsonNesting (text, numBytes, limits);
@@ -316,5 +409,10 @@ double InputGuard::clamped (const juce::var& value, double minimum, double maxim
 int InputGuard::clampedInt (const juce::var& value, int minimum, int maximum, int fallback)
 {
     return static_cast<int> (std::floor (clamped (value, minimum, maximum, fallback)));
+}
+
+int InputGuard::storedInt (const juce::var& value, int fallback)
+{
+    return clampedInt (value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), fallback);
 }
 } // namespace data

@@ -38,6 +38,13 @@ class InputGuard
 public:
     static juce::String checkSize (size_t numBytes, const InputLimits&);
 
+    /** Well-formed UTF-8 over all the bytes (zero bytes included): no stray or missing
+        continuation byte, no overlong form, surrogate or code point past U+10FFFF. The
+        framework's text functions step over a lead byte's continuation bytes unchecked, so
+        text that fails this must never become a juce::String. */
+    static bool isValidUtf8 (const void* data, size_t numBytes);
+    static bool isValidUtf8 (const juce::String&);
+
     /** The framework's binary value-tree form. */
     static juce::String checkValueTreeBytes (const void* data, size_t numBytes, const InputLimits&);
     static juce::ValueTree readValueTree (const void* data, size_t numBytes, const InputLimits&, juce::String& error);
@@ -61,5 +68,7 @@ public:
     static double finiteOr (const juce::var& value, double fallback);
     static double clamped (const juce::var& value, double minimum, double maximum, double fallback);
     static int clampedInt (const juce::var& value, int minimum, int maximum, int fallback);
+    /** Any finite number in int's range (clamped to it), else the fallback. */
+    static int storedInt (const juce::var& value, int fallback);
 };
 } // namespace data

@@ -1,5 +1,9 @@
 #include "StoredTreeCheck.h"
 
+#include "InputGuard.h"
+
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace data
@@ -43,39 +47,56 @@ public:
         return skip (1);
     }
 
-    /** A zero-terminated text; false when the terminator is missing. Sets empty when the
-        text has no characters. */
+    /** A zero-terminated text of valid UTF-8; false when the terminator is missing or the
+        text is not valid. Sets empty when the text has no characters. */
     bool readString (bool& empty)
     {
-        for (size_t i = 0; i < remaining; ++i)
-        {
-            if (bytes[i] == 0)
-            {
-                empty = i == 0;
-                return skip (i + 1);
-            }
-        }
-        return false;
+        const auto* end = static_cast<const std::uint8_t*> (std::memchr (bytes, 0, remaining));
+        if (end == nullptr)
+            return false;
+        const auto length = static_cast<size_t> (end - bytes);
+        empty = length == 0;
+        return InputGuard::isValidUtf8 (bytes, length) && skip (length + 1);
     }
 
-    /** The framework's compressed int: a size byte (top bit: negative) and up to four
-        little-endian bytes. */
-    bool readCompressedInt (std::int64_t& value)
+    /** A stored text value: the framework keeps its bytes up to the first zero as text. */
+    bool skipText (size_t length)
+    {
+        if (length > remaining)
+            return false;
+        const auto* zero = std::memchr (bytes, 0, length);
+        const auto textLength = zero != nullptr ? static_cast<size_t> (static_cast<const std::uint8_t*> (zero) - bytes) : length;
+        return InputGuard::isValidUtf8 (bytes, textLength) && skip (length);
+    }
+
+    /** The framework's compressed int, read as its reader reads it: a size byte (top bit:
+        negate) and up to four little-endian bytes taken as a signed 32-bit value, then
+        negated. Refuses what that reader would misread: more than four bytes, a truncated
+        value, and the one value whose negation overflows. */
+    bool readCompressedInt (std::int32_t& value)
     {
         std::uint8_t sizeByte = 0;
         if (! readByte (sizeByte))
             return false;
 
-        const int numBytes = sizeByte & 0x7f;
-        if (numBytes > 4 || static_cast<size_t> (numBytes) > remaining)
+        const auto numBytes = static_cast<size_t> (sizeByte & 0x7f);
+        if (numBytes > 4 || numBytes > remaining)
             return false;
 
-        std::uint32_t magnitude = 0;
-        for (int i = 0; i < numBytes; ++i)
-            magnitude |= static_cast<std::uint32_t> (bytes[i]) << (8 * i);
-        skip (static_cast<size_t> (numBytes));
+        std::uint32_t raw = 0;
+        for (size_t i = 0; i < numBytes; ++i)
+            raw |= static_cast<std::uint32_t> (bytes[i]) << (8 * i);
+        skip (numBytes);
 
-        value = (sizeByte & 0x80) != 0 ? -static_cast<std::int64_t> (magnitude) : static_cast<std::int64_t> (magnitude);
+        const auto number = static_cast<std::int32_t> (raw);
+        if ((sizeByte & 0x80) == 0)
+        {
+            value = number;
+            return true;
+        }
+        if (number == std::numeric_limits<std::int32_t>::min())
+            return false;
+        value = -number;
         return true;
     }
 
@@ -94,18 +115,18 @@ struct Pending
     };
 
     Kind kind;
-    std::int64_t count;
+    std::int32_t count;
 };
 
-bool countFits (std::int64_t count, const ByteReader& reader)
+bool countFits (std::int32_t count, const ByteReader& reader, int maxCount)
 {
     // Every tree node and every value takes at least one byte, so a count beyond the bytes
     // left is a lie, whatever storage it would make the reader reserve.
-    return count >= 0 && static_cast<std::uint64_t> (count) <= reader.getRemaining();
+    return count >= 0 && count <= maxCount && static_cast<std::uint64_t> (count) <= reader.getRemaining();
 }
 } // namespace
 
-juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDepth)
+juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDepth, int maxCount)
 {
     const juce::String truncated ("The data is truncated or damaged.");
     const juce::String tooDeep ("Data is nested more than " + juce::String (maxDepth) + " levels deep.");
@@ -120,7 +141,7 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
     // Reads one value; an array pushes its elements onto the stack.
     const auto readValue = [&]() -> bool
     {
-        std::int64_t size = 0;
+        std::int32_t size = 0;
         if (! reader.readCompressedInt (size))
             return false;
         if (size <= 0)
@@ -139,12 +160,13 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
             case markerBoolFalse: return true;
             case markerArray:
             {
-                std::int64_t count = 0;
-                if (! reader.readCompressedInt (count) || ! countFits (count, reader))
+                std::int32_t count = 0;
+                if (! reader.readCompressedInt (count) || ! countFits (count, reader, maxCount))
                     return false;
                 stack.push_back ({ Pending::Kind::arrayElements, count });
                 return true;
             }
+            case markerString:    return reader.skipText (static_cast<size_t> (size - 1));
             default:              return reader.skip (static_cast<size_t> (size - 1));
         }
     };
@@ -157,11 +179,11 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
         if (isEmptyType)
             return true;
 
-        std::int64_t numProperties = 0;
-        if (! reader.readCompressedInt (numProperties) || ! countFits (numProperties, reader))
+        std::int32_t numProperties = 0;
+        if (! reader.readCompressedInt (numProperties) || ! countFits (numProperties, reader, maxCount))
             return false;
 
-        for (std::int64_t i = 0; i < numProperties; ++i)
+        for (std::int32_t i = 0; i < numProperties; ++i)
         {
             bool emptyName = false;
             if (! reader.readString (emptyName) || emptyName)
@@ -188,8 +210,8 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
             }
         }
 
-        std::int64_t numChildren = 0;
-        if (! reader.readCompressedInt (numChildren) || ! countFits (numChildren, reader))
+        std::int32_t numChildren = 0;
+        if (! reader.readCompressedInt (numChildren) || ! countFits (numChildren, reader, maxCount))
             return false;
 
         stack.push_back ({ Pending::Kind::treeChildren, numChildren });

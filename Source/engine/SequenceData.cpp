@@ -15,6 +15,8 @@ namespace
     // The play position is a sum of inexact block lengths: an event that falls on a whole
     // sample must not slip to the one before it by that rounding error alone.
     constexpr double sampleRoundingTolerance = 1.0e-6;
+    // Far more replays of a channel loop than one block holds at any tempo a sequence may set.
+    constexpr double maxPassesPerSegment = 4096.0;
 
     int toSamplePosition (double sample) noexcept
     {
@@ -86,7 +88,7 @@ void SequenceData::SequenceChannel::emitSegment (juce::MidiBuffer& output, doubl
         return;
 
     // The number of times the segment crosses the loop end; each crossing replays the loop.
-    const auto lastPass = (std::int64_t) std::min (std::floor (segmentEnd / loopTicks), 1.0e15);
+    const auto lastPass = (std::int64_t) std::min (std::floor (segmentEnd / loopTicks), maxPassesPerSegment);
 
     if (segmentStart == 0.0)
         cursor = &head;

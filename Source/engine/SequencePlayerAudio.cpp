@@ -13,6 +13,8 @@ namespace
 
     constexpr float velocityByteToFloat = 0.007874016f;
     constexpr double reportQueueFillLimit = 0.8;
+    // Far more wraps of the cycle than a block at the highest tempo takes with the shortest clip.
+    constexpr double maxCyclesPerBlock = 4096.0;
     constexpr int numPads = SequenceData::numChannels;
 
     /** fmod for a loop that may not be set yet: a position is only wrapped into a loop of
@@ -165,10 +167,14 @@ void SequencePlayer::Audio::advance (const TransportSnapshot& transport)
     const auto samplesPerTick = sampleRate * 60.0 / playTempo / (double) ticksPerBeat;
     const auto clipTicks = (double) clipLength * (double) ticksPerBeat;
 
-    if (! notesMuted)
+    // A tempo so high (or infinite) that one block would wrap the cycle more often than any real
+    // sequence does would keep this thread emitting without end: such a block stays silent.
+    const auto blockFits = blockTicks < cycleTicks * maxCyclesPerBlock;
+
+    if (! notesMuted && blockFits)
         emitBlock (blockTicks, preRoll, samplesPerTick, cycleTicks);
 
-    cyclePosition = std::fmod (cyclePosition + blockTicks, cycleTicks);
+    cyclePosition = blockFits ? std::fmod (cyclePosition + blockTicks, cycleTicks) : 0.0;
     clipPosition = std::fmod (cyclePosition, clipTicks);
 
     reportPosition (transport, preRoll > blockTicks);

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "data/InputGuard.h"
 
 namespace model
 {
@@ -91,7 +92,7 @@ void Application::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) >= currentSchemaVersion)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) >= currentSchemaVersion)
         return;
 
     // Projects from before the sequencer get the clip player a fresh application has.

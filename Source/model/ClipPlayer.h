@@ -37,9 +37,9 @@ public:
     data::DataValue playheadBeats { "playhead_beats", 0.0, 1 };
     data::DataValue playState { "play_state", 0, 1 };
     data::DataValue hostBpmSync { "host_bpm_sync", true, 1 };
-    data::DataValue hostBpm { "host_bpm", 120.0, 1 };
+    data::DataValue hostBpm { "host_bpm", 120.0, 1, std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
     data::DataValue hostPlayState { "host_play_state", -1, 1 };
-    data::DataValue hostBpmMultiplier { "host_bpm_multiplier", 1.0, 1 };
+    data::DataValue hostBpmMultiplier { "host_bpm_multiplier", 1.0, 1, std::make_unique<data::Limits> (0.125f, 8.0f, 0.0f) };
     data::DataValue muteNotes { "mute_notes", false, 1 };
 
     /** Deep copies of note trees; never stored. */

@@ -1,4 +1,5 @@
 #include "DrumKit.h"
+#include "data/InputGuard.h"
 
 #include "data/DataGroupFactory.h"
 #include "platform/Folders.h"
@@ -33,7 +34,7 @@ constexpr int numOutputPadsOfMultiOutput = 8;
 
 int readVersion (const juce::ValueTree& stored)
 {
-    return stored.getProperty (schemaVersionKey, 0);
+    return data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0);
 }
 
 bool isStoredKit (const juce::ValueTree& stored)
@@ -44,7 +45,7 @@ bool isStoredKit (const juce::ValueTree& stored)
 /** One solo value per pad replaces the kit-wide index; an index that names no pad solos nothing. */
 void convertSoloIndex (juce::ValueTree& stored)
 {
-    const int soloIndex = stored.getProperty (soloDrumIndexKey, -1);
+    const int soloIndex = data::InputGuard::storedInt (stored.getProperty (soloDrumIndexKey, -1), -1);
 
     std::vector<juce::ValueTree> pads;
     for (const auto& child : stored)

@@ -1,4 +1,5 @@
 #include "Note.h"
+#include "data/InputGuard.h"
 
 namespace model
 {
@@ -28,8 +29,8 @@ int Note::compareByStart (const juce::ValueTree& a, const juce::ValueTree& b)
 
     if (aIsNote && bIsNote)
     {
-        const int aStart = a.getProperty (startKey, -1);
-        const int bStart = b.getProperty (startKey, -1);
+        const int aStart = data::InputGuard::storedInt (a.getProperty (startKey, -1), -1);
+        const int bStart = data::InputGuard::storedInt (b.getProperty (startKey, -1), -1);
         return aStart < bStart ? -1 : (aStart > bStart ? 1 : 0);
     }
 

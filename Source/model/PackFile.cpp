@@ -1,11 +1,13 @@
 #include "PackFile.h"
 
 #include "PackFileSettings.h"
+#include "data/InputGuard.h"
 #include "platform/PathText.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 
 namespace model
 {
@@ -13,9 +15,12 @@ namespace
 {
 constexpr int extractBufferSize = 16384;
 
-juce::String textOfBytes (const void* data, size_t numBytes)
+/** Names and texts come from the file: the framework's text functions over-read on bytes
+    that are not UTF-8, so such bytes give no text at all. */
+std::optional<juce::String> textOfBytes (const void* data, size_t numBytes)
 {
-    // Unscrambled names of plain entries need not be valid UTF-8; this reads them without complaint.
+    if (! data::InputGuard::isValidUtf8 (data, numBytes))
+        return std::nullopt;
     const auto* start = static_cast<const char*> (data);
     return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
 }
@@ -84,6 +89,11 @@ public:
             case SQLITE_ROW:
             {
                 const auto size = (size_t) sqlite3_column_bytes (select.statement, 0);
+                if (const auto problem = data::InputGuard::checkSize (size, data::inputLimits::packEntry); problem.isNotEmpty())
+                {
+                    errorLog = problem;
+                    return Fetch::failed;
+                }
                 value.setSize (size);
                 if (size > 0)
                     std::memcpy (value.getData(), sqlite3_column_blob (select.statement, 0), size);
@@ -198,7 +208,12 @@ private:
         return false;
     }
 
-    void recordFailure() { errorLog = juce::String::fromUTF8 (sqlite3_errmsg (connection)); }
+    // The database's messages may quote names from the damaged file itself.
+    void recordFailure()
+    {
+        const auto* message = sqlite3_errmsg (connection);
+        errorLog = textOfBytes (message, std::strlen (message)).value_or ("The pack file is damaged.");
+    }
 
     sqlite3* connection = nullptr;
     juce::String errorLog;
@@ -310,7 +325,10 @@ juce::Result PackFile::getString (const juce::String& key, juce::String& text)
         return fetched;
 
     const auto* bytes = static_cast<const char*> (data.getData());
-    text = textOfBytes (bytes, data.isEmpty() ? 0 : strnlen (bytes, data.getSize()));
+    const auto read = textOfBytes (bytes, data.isEmpty() ? 0 : strnlen (bytes, data.getSize()));
+    if (! read.has_value())
+        return juce::Result::fail ("The entry \"" + key + "\" is not valid text.");
+    text = *read;
     return juce::Result::ok();
 }
 
@@ -425,12 +443,24 @@ juce::Result PackFile::getKeys (std::set<juce::String>& keys)
     if (store == nullptr)
         return juce::Result::fail ("No database open");
 
-    const auto read = store->forEachKey ([this, &keys] (const void* storedKey, size_t size)
+    const auto& limits = data::inputLimits::packEntry;
+    int numKeys = 0;
+    const auto read = store->forEachKey ([this, &keys, &numKeys] (const void* storedKey, size_t size)
     {
-        keys.insert (unscrambleKey (juce::MemoryBlock (storedKey, size)));
+        // A name that is not text can never be asked for, so it is left out.
+        if (++numKeys <= limits.maxCount)
+            if (const auto key = unscrambleKey (juce::MemoryBlock (storedKey, size)))
+                keys.insert (*key);
     });
 
-    return read ? juce::Result::ok() : juce::Result::fail (store->getErrorText());
+    if (! read)
+        return juce::Result::fail (store->getErrorText());
+    if (numKeys > limits.maxCount)
+    {
+        keys.clear();
+        return juce::Result::fail ("The pack file holds more than " + juce::String (limits.maxCount) + " entries.");
+    }
+    return juce::Result::ok();
 }
 
 juce::String PackFile::getLastError() const
@@ -460,7 +490,7 @@ juce::MemoryBlock PackFile::scrambleKey (const juce::String& key) const
     return bytes;
 }
 
-juce::String PackFile::unscrambleKey (const juce::MemoryBlock& storedKey) const
+std::optional<juce::String> PackFile::unscrambleKey (const juce::MemoryBlock& storedKey) const
 {
     auto bytes = storedKey;
     if (! fileKey.isEmpty())

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace model
@@ -74,7 +75,7 @@ private:
     static juce::MemoryBlock plainKey (const juce::String& key);
     juce::MemoryBlock scrambleKey (const juce::String& key) const;
     void scrambleValue (juce::MemoryBlock& value) const;
-    juce::String unscrambleKey (const juce::MemoryBlock& storedKey) const;
+    std::optional<juce::String> unscrambleKey (const juce::MemoryBlock& storedKey) const;
     juce::Result storeAndCommit (const juce::MemoryBlock& storedKey, const void* data, size_t numBytes);
 
     juce::File path;

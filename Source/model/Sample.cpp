@@ -1,4 +1,5 @@
 #include "Sample.h"
+#include "data/InputGuard.h"
 
 namespace model
 {
@@ -105,7 +106,7 @@ void Sample::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) != shapeRemapVersion)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) != shapeRemapVersion)
         return;
 
     // The envelope shape's lower half was compressed; older projects keep their sound.

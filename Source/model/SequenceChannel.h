@@ -7,6 +7,13 @@
 
 namespace model
 {
+/** Upper bounds on what a stored sequence may ask of the engine: every length is walked tick
+    by tick, and generators grow and repeat notes across it. */
+inline constexpr float maxStoredLengthBeats = 1024.0f;
+inline constexpr float maxStoredTicksPerBeat = 15360.0f;
+inline constexpr float minStoredTempo = 1.0f;
+inline constexpr float maxStoredTempo = 999.0f;
+
 class SequenceRandom;
 
 /** One sequencer row: the notes it plays, its loop length and the pad or drum category it
@@ -64,7 +71,7 @@ public:
     std::vector<Note*> getNotes() const { return getChildrenOfType<Note>(); }
 
     data::DataValue nextUuid { "next_uuid", 0, 1 };
-    data::DataValue lengthBeats { "length_beats", 8.0 };
+    data::DataValue lengthBeats { "length_beats", 8.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
     data::DataValue rootNote { "root_note", 0 };
     data::DataValue target { "target", -1 };
     data::DataValue targetCategory { "target_category", "NONE", 1 };

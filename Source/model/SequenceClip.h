@@ -65,10 +65,10 @@ public:
     int getTicksPerBeat() const;
 
     data::DataValue name { "name", juce::String() };
-    data::DataValue lengthBeats { "length_beats", 8.0 };
+    data::DataValue lengthBeats { "length_beats", 8.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
     data::DataValue stepResolution { "step_resolution", 16 };
-    data::DataValue ppq { "ppq", 960, 1 };
-    data::DataValue bpmOriginal { "bpm_original", 120.0, 1 };
+    data::DataValue ppq { "ppq", 960, 1, std::make_unique<data::Limits> (1.0f, maxStoredTicksPerBeat, 1.0f) };
+    data::DataValue bpmOriginal { "bpm_original", 120.0, 1, std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
     data::DataValue mirrorEdit { "mirror_edit", 0, 1 };
 
 private:
@@ -82,7 +82,7 @@ public:
     data::DataValue generatePatternOption { "generate_pattern_option", 1, 1 };
 
     /** Never stored nor found by name; always starts at 16 beats. */
-    data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0 };
+    data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
 
 private:
     data::CallbackHandles ownCallbacks;

@@ -2,6 +2,7 @@
 
 #include "Shuffle.h"
 #include "StepGrid.h"
+#include "data/InputGuard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,22 +42,46 @@ int detectRootNote (const juce::MidiFile& file)
     return lowest == 35 ? 35 : lowest / 12 * 12;
 }
 
+/** Ticks beyond the longest clip are clamped there: the file's own may be far out of int's range. */
 int toClipTicks (double fileTicks, int division)
 {
-    if (division == defaultTicksPerBeat)
-        return static_cast<int> (fileTicks);
+    const auto ticks = fileTicks * defaultTicksPerBeat / division;
+    const auto limit = static_cast<double> (maxStoredLengthBeats) * defaultTicksPerBeat;
+    return static_cast<int> (std::isfinite (ticks) ? juce::jlimit (0.0, limit, ticks) : limit);
+}
 
-    return static_cast<int> (fileTicks * defaultTicksPerBeat / division);
+int countNoteOns (const juce::MidiFile& file)
+{
+    int count = 0;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* event : *file.getTrack (t))
+            count += event->message.isNoteOn() ? 1 : 0;
+    return count;
 }
 } // namespace
 
 void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
 {
-    // The reader refuses files larger than 200 MiB.
+    const auto& limits = data::inputLimits::midiFile;
+    juce::MemoryBlock bytes;
+    input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (limits.maxBytes) + 1);
+    if (const auto problem = data::InputGuard::checkSize (bytes.getSize(), limits); problem.isNotEmpty())
+    {
+        message = "Not a valid midi file. " + problem;
+        return;
+    }
+
     juce::MidiFile file;
-    if (! file.readFrom (input, true))
+    juce::MemoryInputStream stream (bytes, false);
+    if (! file.readFrom (stream, true))
     {
         message = "Not a valid midi file.";
+        return;
+    }
+
+    if (countNoteOns (file) > limits.maxCount)
+    {
+        message = "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
         return;
     }
 
@@ -78,7 +103,9 @@ void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& inp
         const auto secondsPerQuarter = tempoEvents.getEventPointer (tempoEvents.getNumEvents() - 1)->message.getTempoSecondsPerQuarterNote();
 
         if (secondsPerQuarter > 0.0)
-            bpmOriginal.setValue (60.0 / secondsPerQuarter, getSenderToken());
+            bpmOriginal.setValue (juce::jlimit (static_cast<double> (minStoredTempo), static_cast<double> (maxStoredTempo),
+                                                60.0 / secondsPerQuarter),
+                                  getSenderToken());
     }
 
     ppq.setValue (defaultTicksPerBeat, sender);

@@ -1,4 +1,5 @@
 #include "SequenceClip.h"
+#include "data/InputGuard.h"
 
 #include "StepGrid.h"
 #include "data/DataGroupFactory.h"
@@ -35,7 +36,7 @@ void removeNotesWithEqualStarts (juce::ValueTree& channel)
         if (! current.hasType (noteType))
             break;
 
-        const int currentStart = current.getProperty (startKey, 0);
+        const int currentStart = data::InputGuard::storedInt (current.getProperty (startKey, 0), 0);
         const int previousStart = channel.getChild (i - 1).getProperty (startKey, 0);
 
         if (currentStart == previousStart)
@@ -50,16 +51,16 @@ void SequenceClip::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == 0)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == 0)
         stored.setProperty (schemaVersionKey, version1100, nullptr);
 
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == version1100 && ! upgradeFrom1100 (stored))
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == version1100 && ! upgradeFrom1100 (stored))
     {
         message = "Could not update SequenceClip data to version: " + juce::String (version1100);
         return;
     }
 
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == version2000)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == version2000)
         stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
 }
 
@@ -70,7 +71,7 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
 
     // The step length divides by the resolution: one the grid does not offer (zero among
     // them) counts as the default one.
-    int resolution = stored.getProperty (stepResolutionKey, defaultStepResolution);
+    int resolution = data::InputGuard::storedInt (stored.getProperty (stepResolutionKey, defaultStepResolution), defaultStepResolution);
     if (! stored.hasProperty (stepResolutionKey) || ! isAllowedStepResolution (resolution))
     {
         resolution = defaultStepResolution;
@@ -81,7 +82,7 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
     stored.setProperty ("generate_sequence_option", 1, nullptr);
     stored.setProperty ("generate_pattern_option", 1, nullptr);
 
-    const int ticksPerBeat = stored.getProperty (ppqKey, defaultTicksPerBeat);
+    const int ticksPerBeat = data::InputGuard::storedInt (stored.getProperty (ppqKey, defaultTicksPerBeat), defaultTicksPerBeat);
     if (ticksPerBeat != defaultTicksPerBeat)
         return false;
 
@@ -89,7 +90,7 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
 
     data::forEachValueTreeOfType (stored, noteType, [stepTicks] (juce::ValueTree& note)
                                   {
-                                      const int start = note.getProperty (startKey, -1);
+                                      const int start = data::InputGuard::storedInt (note.getProperty (startKey, -1), -1);
                                       if (start >= 0)
                                           note.setProperty (endKey, start + stepTicks - 1, nullptr);
                                       return true;

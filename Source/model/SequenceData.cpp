@@ -9,6 +9,7 @@
 #include "Sample.h"
 #include "SequenceClip.h"
 #include "data/DataGroupFactory.h"
+#include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "platform/Trash.h"
 
@@ -38,20 +39,28 @@ juce::ValueTree buildSequenceData (SequenceClip& clip, DrumKit* kit)
 }
 
 /** XML text when the data starts with "<?xml" and is longer than that, else the binary form;
-    an invalid tree when neither parses. */
+    an invalid tree when the guard refuses the bytes or neither parses. */
 juce::ValueTree decodeSequenceData (const juce::MemoryBlock& bytes)
 {
     static constexpr const char* xmlStart = "<?xml";
 
+    juce::String problem;
+    juce::ValueTree tree;
+
     if (bytes.getSize() > 5 && std::memcmp (bytes.getData(), xmlStart, 5) == 0)
     {
-        if (const auto xml = juce::parseXML (bytes.toString()))
-            return juce::ValueTree::fromXml (*xml);
-
-        return {};
+        if (const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::sequenceData, problem))
+            tree = juce::ValueTree::fromXml (*xml);
+    }
+    else
+    {
+        tree = data::InputGuard::readValueTree (bytes, data::inputLimits::sequenceData, problem);
     }
 
-    return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    if (problem.isNotEmpty())
+        juce::Logger::writeToLog ("Sequence data refused: " + problem);
+
+    return tree;
 }
 
 /** The sequence file of a name inside a folder; empty when the name would lead elsewhere. */
@@ -174,7 +183,7 @@ juce::String readSequenceData (const juce::ValueTree& data, const juce::String& 
     if (! data.isValid())
         return corruptFile;
 
-    if (static_cast<int> (data.getProperty (schemaVersionKey, 0)) > sequenceDataVersion)
+    if (data::InputGuard::storedInt (data.getProperty (schemaVersionKey, 0), sequenceDataVersion + 1) > sequenceDataVersion)
         return "This Sequence data was created with a newer version of Quarn.";
 
     const auto stored = data.getChildWithName (sequenceClipType);
@@ -221,22 +230,25 @@ juce::String readSequenceDataFromPack (PackFile& pack, const juce::String& key, 
     if (bytes.isEmpty())
         return corruptSequenceData;
 
-    return readSequenceData (decodeSequenceData (bytes), juce::File (pack.getPath()).getFileNameWithoutExtension(), clip);
+    return readSequenceDataFromBytes (bytes, juce::File (pack.getPath()).getFileNameWithoutExtension(), clip);
+}
+
+juce::String readSequenceDataFromBytes (const juce::MemoryBlock& bytes, const juce::String& name, std::unique_ptr<SequenceClip>& clip)
+{
+    return readSequenceData (decodeSequenceData (bytes), name, clip);
 }
 
 juce::String readSequenceFile (const juce::File& file, std::unique_ptr<SequenceClip>& clip)
 {
     clip.reset();
 
-    juce::FileInputStream stream (file);
-
-    if (stream.failedToOpen())
-        return stream.getStatus().getErrorMessage();
-
     juce::MemoryBlock bytes;
-    stream.readIntoMemoryBlock (bytes);
+    juce::String problem;
 
-    return readSequenceData (decodeSequenceData (bytes), file.getFileNameWithoutExtension(), clip);
+    if (! data::InputGuard::readFile (file, data::inputLimits::sequenceData, bytes, problem))
+        return problem;
+
+    return readSequenceDataFromBytes (bytes, file.getFileNameWithoutExtension(), clip);
 }
 
 juce::String loadSequenceFromResource (const ResourcePath& resource, std::unique_ptr<SequenceClip>& clip)
@@ -307,7 +319,13 @@ juce::String installSequenceClip (std::unique_ptr<SequenceClip> clip, Applicatio
     auto* installed = player->addChildGroup (std::move (clip), sender);
 
     if (application.isStandalone() || ! static_cast<bool> (player->hostBpmSync.getValue()))
-        player->bpm.setValue (static_cast<float> (installed->bpmOriginal.getValue()), sender);
+    {
+        // The player's tempo keeps to its own range, whatever tempo the clip was made at.
+        const auto& range = player->bpm.getLimits()->getRange();
+        const auto tempo = data::InputGuard::clamped (installed->bpmOriginal.getValue(), range.start, range.end,
+                                                      static_cast<double> (player->bpm.getDefaultValue()));
+        player->bpm.setValue (static_cast<float> (tempo), sender);
+    }
 
     return {};
 }

@@ -34,6 +34,8 @@ bool sequenceExistsInFolder (const juce::String& name, const juce::File& folder)
 juce::String readSequenceData (const juce::ValueTree& data, const juce::String& name, std::unique_ptr<SequenceClip>& clip);
 juce::String readSequenceDataFromPack (PackFile& pack, const juce::String& key, std::unique_ptr<SequenceClip>& clip);
 juce::String readSequenceFile (const juce::File& file, std::unique_ptr<SequenceClip>& clip);
+/** Sequence data as a ".qnd" file or a pack entry holds it: XML text or the binary tree form. */
+juce::String readSequenceDataFromBytes (const juce::MemoryBlock& bytes, const juce::String& name, std::unique_ptr<SequenceClip>& clip);
 juce::String loadSequenceFromResource (const ResourcePath& resource, std::unique_ptr<SequenceClip>& clip);
 
 juce::String installSequenceClip (std::unique_ptr<SequenceClip> clip, Application& application, const void* sender);

@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "data/InputGuard.h"
 
 #include "SettingsFile.h"
 
@@ -71,7 +72,7 @@ juce::String Settings::getDescription() const
 
 void Settings::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == 0)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == 0)
     {
         for (const auto* key : unversionedLearnedNoteKeys)
             if (stored.hasProperty (key))
@@ -81,7 +82,7 @@ void Settings::updateSchema (juce::String& message, juce::ValueTree& stored)
     }
 
     // Nothing changed in the stored form between the first stamp and this one.
-    if (static_cast<int> (stored.getProperty (schemaVersionKey, 0)) == firstSchemaVersion)
+    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == firstSchemaVersion)
         stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
 
     message = {};

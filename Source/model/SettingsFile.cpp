@@ -1,5 +1,7 @@
 #include "SettingsFile.h"
 
+#include "data/InputGuard.h"
+
 namespace model
 {
 namespace
@@ -20,9 +22,12 @@ juce::ValueTree settings_file::readStoredGroup (juce::String& error, const juce:
         return {};
     }
 
-    const auto outer = juce::parseXML (file);
-    if (outer == nullptr || outer->getIntAttribute (schemaVersionAttribute, -1) == -1)
+    juce::String problem;
+    const auto outer = data::InputGuard::parseXmlFile (file, data::inputLimits::settingsFile, problem);
+    if (outer == nullptr || data::InputGuard::storedInt (outer->getStringAttribute (schemaVersionAttribute, "-1"), -1) == -1)
     {
+        if (problem.isNotEmpty())
+            juce::Logger::writeToLog ("Settings file \"" + file.getFullPathName() + "\" refused: " + problem);
         error = corrupt;
         return {};
     }

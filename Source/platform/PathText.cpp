@@ -1,5 +1,7 @@
 #include "PathText.h"
 
+#include "data/InputGuard.h"
+
 namespace platform::PathText
 {
 namespace
@@ -70,7 +72,7 @@ std::optional<juce::File> toAbsoluteFile (const juce::String& path)
 
 std::optional<juce::File> resolveInside (const juce::File& folder, const juce::String& relativePath)
 {
-    if (folder == juce::File() || relativePath.isEmpty()
+    if (folder == juce::File() || relativePath.isEmpty() || ! data::InputGuard::isValidUtf8 (relativePath)
         || isAbsolute (relativePath) || isSeparator (relativePath[0]) || relativePath.containsChar (':'))
         return std::nullopt;
 

@@ -2,7 +2,7 @@
 
 #include "data/ControllerManager.h"
 #include "data/DataGroupFactory.h"
-#include "data/StoredTreeCheck.h"
+#include "data/InputGuard.h"
 #include "model/Application.h"
 #include "model/Library.h"
 #include "model/LibraryElement.h"
@@ -133,11 +133,10 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
         return message;
     };
 
-    if (const auto problem = data::checkStoredTreeBytes (block.getData(), block.getSize(), data::maxStoredTreeDepth);
-        problem.isNotEmpty())
+    juce::String problem;
+    auto stored = data::InputGuard::readValueTree (block, data::inputLimits::hostState, problem);
+    if (problem.isNotEmpty())
         return fail (problem);
-
-    auto stored = juce::ValueTree::readFromData (block.getData(), block.getSize());
 
     if (auto cache = stored.getChildWithName ("SampleCache"); cache.isValid())
     {

@@ -4,6 +4,11 @@
 #include "AudioFileReaderFixtures.h"
 #include "support/TestHelpers.h"
 
+#include <future>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace audio_test_files;
 
 namespace
@@ -116,4 +121,32 @@ TEST (AudioFileReader, EveryFailureGivesNoBuffer)
 
     EXPECT_NE (audio::readAudioStream (wav.createInputStream(), "x", 48000.0, nullptr), nullptr)
         << "no should-exit function means never asked to exit";
+}
+
+TEST (AudioFileReader, AFolderAFifoOrAnUnreadableFileGivesNoBufferAtOnce)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto directory = folder.getChildFile ("kick.wav");
+    ASSERT_TRUE (directory.createDirectory().wasOk());
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto locked = writeWav (folder.getChildFile ("locked.wav"), 48000.0, 1, 4800, constant (0.5f));
+    ASSERT_EQ (chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+
+    for (const auto& path : { directory, fifo, locked })
+    {
+        // A folder used to keep the loader spinning; opening a FIFO waits for a writer.
+        auto result = std::async (std::launch::async, [path] { return audio::readAudioFile (path, "x", 48000.0, neverExit); });
+        if (result.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "reading " << path.getFileName() << " did not return";
+            std::abort();
+        }
+        // Root reads a file without permissions; everyone else gets nothing.
+        if (path != locked || getuid() != 0)
+        {
+            EXPECT_EQ (result.get(), nullptr) << path.getFileName();
+        }
+    }
+    chmod (locked.getFullPathName().toRawUTF8(), 0600);
 }

@@ -214,6 +214,8 @@ TEST_F (SampleCacheTest, ATreeOfAnotherTypeOrVersionIsRefused)
     noVersion.removeProperty (Cache::versionProperty, nullptr);
     auto oldVersion = noVersion.createCopy();
     oldVersion.setProperty (Cache::versionProperty, 1, nullptr);
+    auto farVersion = noVersion.createCopy();
+    farVersion.setProperty (Cache::versionProperty, -1.0e300, nullptr);
     juce::ValueTree otherType ("Cache");
     otherType.copyPropertiesAndChildrenFrom (makeCache ({ makeEntry ("a", makeBuffer (2, 10, 48000.0)) }), nullptr);
 
@@ -226,6 +228,7 @@ TEST_F (SampleCacheTest, ATreeOfAnotherTypeOrVersionIsRefused)
         { "other type", otherType, "Invalid data" },
         { "version 1", oldVersion, "Invalid data version: 1" },
         { "no version", noVersion, "Invalid data version: -1" },
+        { "a version beyond int", farVersion, "Invalid data version: -2147483648" },
         { "invalid tree", juce::ValueTree(), "Invalid data" },
     };
 

@@ -44,6 +44,11 @@ TEST (InputGuard, XmlTable)
         { "<!DOCTYPE a [<!ENTITY x \"y\">]><a/>", false },
         { std::string ("<a>\0</a>", 8), false },
         { std::string (9, '<') + "x", false },
+        // A quote where no attribute value starts must not hide markup from the scan.
+        { R"(<settings_outer schema_version="1"><S n"i><?>b</S></settings_outer>)", false },
+        { R"(<a b = 'x"<y' c="1"></a >)", true },
+        { "<a><b></c></a>", false },
+        { "<a b=1/>", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (xmlProblem (c.text).isEmpty(), c.accepted) << c.text;
@@ -137,4 +142,28 @@ TEST (InputGuard, OnlyRegularFilesWithinTheLimitAreRead)
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_FALSE (data::InputGuard::readFile (fifo, smallLimits, bytes, error));
     EXPECT_TRUE (error.isNotEmpty());
+}
+
+TEST (InputGuard, Utf8IsCheckedOverEveryByte)
+{
+    const struct
+    {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        { "plain", true },
+        { "h\xc3\xa9llo \xe2\x82\xac \xf0\x9f\xa5\x81", true },
+        { std::string ("a\0b", 3), true },
+        { "\xf0", false },
+        { "ab\xe2\x82", false },
+        { "\x80", false },
+        { "\xc0\x80", false },
+        { "\xe0\x80\xaf", false },
+        { "\xed\xa0\x80", false },
+        { "\xf4\x90\x80\x80", false },
+        { "\xff\xfe", false },
+        { std::string ("a\0\xf0", 3), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (data::InputGuard::isValidUtf8 (c.text.data(), c.text.size()), c.valid) << juce::String::toHexString (c.text.data(), static_cast<int> (c.text.size()));
 }

@@ -105,10 +105,17 @@ TEST (StoredTreeCheck, RefusesCountsAndLengthsTheBytesCannotHold)
         { "binary longer than the data", { 'A', 0, 1, 'p', 0, 4, 0, 0, 0, 0x40, 8, 1, 2, 0 } },
         { "size byte over four", { 'A', 0, 5, 1, 1, 1, 1, 1, 0 } },
         { "empty child type", { 'A', 0, 0, 1, 1, 0 } },
+        // The framework reads a negated 0xffffffff as 1: a value with a marker, here an array
+        // claiming INT_MAX elements, where a wider negation would see no payload at all.
+        { "negated minus one", { 'A', 0, 1, 2, 'p', 0, 0x84, 0xff, 0xff, 0xff, 0xff, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0 } },
+        { "negated INT_MIN", { 'A', 0, 0x84, 0, 0, 0, 0x80, 0 } },
+        { "type not UTF-8", { 'A', 0xf0, 0, 0, 0 } },
+        { "text value not UTF-8", { 'A', 0, 1, 1, 'p', 0, 1, 3, 5, 0xe2, 0 } },
+        { "child count over the limit", { 'A', 0, 0, 1, 2, 'B', 0, 0, 0, 'B', 0, 0, 0 } },
     };
 
     for (const auto& c : cases)
-        EXPECT_NE (data::checkStoredTreeBytes (c.bytes.data(), c.bytes.size(), 64), "") << c.what;
+        EXPECT_NE (data::checkStoredTreeBytes (c.bytes.data(), c.bytes.size(), 64, 1), "") << c.what;
 
     EXPECT_NE (data::checkStoredTreeBytes (nullptr, 0, 64), "");
 }
@@ -130,3 +137,78 @@ TEST (StoredTreeCheck, RandomBytesNeverPassUnlessTheFrameworkReadsThemWhole)
     }
 }
 } // namespace
+
+namespace
+{
+/** Reads the bytes as the framework's stream does, noting every read that ran past the end. */
+class WatchedStream : public juce::MemoryInputStream
+{
+public:
+    using juce::MemoryInputStream::MemoryInputStream;
+
+    int read (void* dest, int howMany) override
+    {
+        const auto numRead = juce::MemoryInputStream::read (dest, howMany);
+        overran = overran || numRead < howMany;
+        return numRead;
+    }
+
+    bool overran = false;
+};
+
+/** Whatever the check accepts, the framework's reader must read within the bytes given. */
+void expectAcceptedBytesReadInside (const juce::MemoryBlock& bytes, int& accepted)
+{
+    if (check (bytes).isNotEmpty())
+        return;
+
+    ++accepted;
+    WatchedStream in (bytes, false);
+    const auto tree = juce::ValueTree::readFromStream (in);
+    EXPECT_TRUE (tree.isValid());
+    EXPECT_FALSE (in.overran) << juce::String::toHexString (bytes.getData(), static_cast<int> (bytes.getSize()));
+}
+
+juce::MemoryBlock mutate (const juce::MemoryBlock& source, juce::Random& random)
+{
+    auto bytes = source;
+    auto* data = static_cast<std::uint8_t*> (bytes.getData());
+    for (int edits = random.nextInt ({ 1, 4 }); --edits >= 0;)
+    {
+        const auto at = static_cast<size_t> (random.nextInt (static_cast<int> (bytes.getSize())));
+        switch (random.nextInt (4))
+        {
+            case 0:  data[at] = static_cast<std::uint8_t> (random.nextInt (256)); break;
+            case 1:  data[at] ^= static_cast<std::uint8_t> (1 << random.nextInt (8)); break;
+            case 2:  data[at] = static_cast<std::uint8_t> (random.nextBool() ? 0xff : 0x84); break;
+            default: bytes.setSize (std::max<size_t> (1, bytes.getSize() - static_cast<size_t> (random.nextInt (8)))); return bytes;
+        }
+    }
+    return bytes;
+}
+} // namespace
+
+TEST (StoredTreeCheck, AcceptsOnlyWhatTheFrameworkReadsInsideTheBytes)
+{
+    juce::Random random (98765);
+    int accepted = 0;
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock bytes (static_cast<size_t> (random.nextInt ({ 1, 48 })));
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        static_cast<char*> (bytes.getData())[0] = 'A';
+        expectAcceptedBytesReadInside (bytes, accepted);
+    }
+
+    juce::ValueTree small ("A");
+    small.setProperty ("p", juce::Array<juce::var> { 1, "x" }, nullptr);
+    small.appendChild (juce::ValueTree ("B", { { "q", 2.5 } }), nullptr);
+    const auto seeds = { toBytes (makeRichTree()), toBytes (small) };
+    for (const auto& seed : seeds)
+        for (int round = 0; round < 5000; ++round)
+            expectAcceptedBytesReadInside (mutate (seed, random), accepted);
+
+    // The mutations must leave enough trees intact for the property to say something.
+    EXPECT_GT (accepted, 1000);
+}

@@ -538,6 +538,32 @@ TEST (SequencePlayerAudio, LengthsOfZeroOrLessNeverHangAndNeverMove)
     }
 }
 
+TEST (SequencePlayerAudio, HugeOrInfiniteTempoNeverHangsAndThenPlaysOnAtASaneOne)
+{
+    const double tempos[] = { 1.0e300, std::numeric_limits<double>::infinity(), 1.0e9,
+                              std::numeric_limits<double>::quiet_NaN() };
+
+    for (const auto tempo : tempos)
+    {
+        for (const bool hostSync : { false, true })
+        {
+            PlayerRig rig;
+            rig.addNote (0, 0, 0, 100);
+            rig.audio.setHostSync (hostSync);
+            rig.audio.setBpm (tempo);
+            rig.audio.setPlaying (true);
+
+            expectReturns ([&] { rig.render (8, [&rig, tempo] (std::int64_t block) { return rig.hostBlock (block, 0.0, tempo); }); });
+            EXPECT_TRUE (std::isfinite (rig.audio.getCyclePosition())) << tempo << " sync " << hostSync;
+
+            // Back at a real tempo the clip plays again from a valid position.
+            rig.audio.setBpm (120.0);
+            const auto events = rig.render (200, [&rig] (std::int64_t block) { return rig.hostBlock (block + 1, 0.0); });
+            EXPECT_FALSE (noteOnSamples (events, 36).empty()) << tempo << " sync " << hostSync;
+        }
+    }
+}
+
 TEST (SequencePlayerAudio, RenderEventsBeforePrepareOrWithoutABlockDoesNotMove)
 {
     PlayerRig rig;

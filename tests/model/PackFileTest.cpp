@@ -2,6 +2,8 @@
 
 #include "model/PackFile.h"
 #include "model/PackFileSettings.h"
+#include "platform/PathText.h"
+#include "data/InputGuard.h"
 #include "support/TestHelpers.h"
 
 #include <sqlite3.h>
@@ -315,7 +317,11 @@ TEST_F (PackFileTest, ScrambledKeysAndValuesRoundTrip)
         EXPECT_EQ (keys.count (key), 1u) << key;
     EXPECT_EQ (keys.count ("data_type"), 0u) << "plain entries come out altered";
     EXPECT_EQ (keys.count ("version"), 0u);
-    EXPECT_EQ (keys.size(), 8u);
+    // The three plain entries come out altered; those that are then no text are left out.
+    EXPECT_GE (keys.size(), 5u);
+    EXPECT_LE (keys.size(), 8u);
+    for (const auto& key : keys)
+        EXPECT_TRUE (data::InputGuard::isValidUtf8 (key));
 }
 
 TEST_F (PackFileTest, StoredFilesExtractByteIdentical)
@@ -389,4 +395,32 @@ TEST_F (PackFileTest, ExtractionRefusesEntryNamesLeavingTheTargetFolder)
     ASSERT_TRUE (pack->setData ("Samples/Kicks/kick.wav", payload.data(), payload.size(), false).wasOk());
     ASSERT_TRUE (pack->extractToFolder ("Samples/Kicks/kick.wav", target).wasOk());
     EXPECT_EQ (readFile (target.getChildFile ("Samples/Kicks/kick.wav")), payload);
+}
+
+TEST_F (PackFileTest, KeysThatAreNotTextAreLeftOutAndNeverBecomePaths)
+{
+    const auto file = folder.getChildFile ("damaged.flx");
+    const Bytes notText { 'S', 'a', 'm', 'p', 'l', 'e', 's', '/', 0xf0, 0x9f };
+    {
+        RawPack raw (file, true);
+        raw.put (bytesOf ("data_type"), textValue ("Loop"));
+        raw.put (bytesOf ("version"), intValue (1));
+        raw.put (bytesOf ("loop.model"), { 7 });
+        raw.put (notText, { 1, 2, 3 });
+        raw.put (bytesOf ("name"), { 'a', 0xc0, 0x80, 0 });
+    }
+
+    std::unique_ptr<PackFile> pack;
+    ASSERT_TRUE (PackFile::open (file, pack).wasOk());
+    std::set<juce::String> keys;
+    ASSERT_TRUE (pack->getKeys (keys).wasOk());
+    EXPECT_EQ (keys, (std::set<juce::String> { "data_type", "loop.model", "name", "version" }));
+
+    juce::String text;
+    EXPECT_TRUE (pack->getString ("name", text).failed());
+
+    const auto* raw = reinterpret_cast<const char*> (notText.data());
+    const juce::String key (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + notText.size()));
+    EXPECT_FALSE (platform::PathText::resolveInside (folder.get(), key).has_value());
+    EXPECT_TRUE (pack->extractToFolder (key, folder.getChildFile ("target")).failed());
 }

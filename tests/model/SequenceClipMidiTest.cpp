@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstring>
+
 using namespace sequence_fixtures;
 
 namespace
@@ -190,6 +192,41 @@ TEST (SequenceClipMidiImport, RefusedFilesLeaveTheClipAlone)
         EXPECT_EQ (importInto (live, data), expected);
         EXPECT_EQ (live.channel (0)->getNotes().size(), 1u);
         EXPECT_DOUBLE_EQ (static_cast<double> (live.clip->lengthBeats.getValue()), 8.0);
+    }
+}
+
+TEST (SequenceClipMidiImport, FarTicksAndExtremeTempoLandInsideTheClipLimits)
+{
+    LiveSequencer live;
+    // One tick per quarter and a note far out: ticks x 960 leave int's range. A tempo of one
+    // microsecond per quarter is sixty million beats per minute.
+    const auto data = writeMidiFile ({ { 36, 0, 1 }, { 36, 200000000.0, 200000001.0 } }, 1, 60000000.0);
+
+    EXPECT_EQ (importInto (live, data), "");
+    for (auto* note : live.channel (0)->getNotes())
+    {
+        const auto start = static_cast<int> (note->start.getValue());
+        const auto end = static_cast<int> (note->end.getValue());
+        EXPECT_TRUE (start >= 0 && end >= start && end <= model::maxStoredLengthBeats * 960) << start << " " << end;
+    }
+    EXPECT_EQ (static_cast<double> (live.clip->bpmOriginal.getValue()), model::maxStoredTempo);
+}
+
+TEST (SequenceClipMidiImport, FilesBeyondTheSizeOrNoteLimitAreRefused)
+{
+    std::vector<FileNote> many;
+    for (int i = 0; i < (1 << 16) + 1; ++i)
+        many.push_back ({ 36, static_cast<double> (i), i + 0.5 });
+
+    juce::MemoryBlock huge ((size_t (16) << 20) + 1);
+    std::memcpy (huge.getData(), "MThd", 4);
+
+    for (const auto& data : { writeMidiFile (many, 2), huge })
+    {
+        LiveSequencer live;
+        live.channel (0)->addNote (0, 0, 10, 1.0f, nullptr);
+        EXPECT_TRUE (importInto (live, data).isNotEmpty());
+        EXPECT_EQ (live.channel (0)->getNotes().size(), 1u);
     }
 }
 

@@ -3,11 +3,16 @@
 #include "SequenceFixtures.h"
 #include "support/TestHelpers.h"
 #include "model/Application.h"
+#include "model/ClipPlayer.h"
 #include "model/DrumKit.h"
 #include "model/PackFile.h"
 #include "model/Sample.h"
 #include "model/SequenceData.h"
 #include "platform/Trash.h"
+#include "model/StepGrid.h"
+
+#include <cmath>
+#include <limits>
 
 using namespace sequence_fixtures;
 
@@ -367,3 +372,113 @@ TEST (SequenceDataDefaultClipPlayer, UpgradedApplicationGetsTheDefaultClipPlayer
     EXPECT_EQ (current.getNumChildren(), 0);
 }
 } // namespace
+
+namespace
+{
+juce::MemoryBlock bytesOf (const std::string& text)
+{
+    return { text.data(), text.size() };
+}
+
+juce::MemoryBlock binaryOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+// Built as bytes: the framework's writer would recurse as deep as the chain.
+juce::MemoryBlock deepChain (int depth)
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("SequenceData");
+    out.writeCompressedInt (0);
+    out.writeCompressedInt (1);
+    for (int level = 0; level < depth; ++level)
+    {
+        out.writeString ("SequenceClip");
+        out.writeCompressedInt (0);
+        out.writeCompressedInt (level + 1 < depth ? 1 : 0);
+    }
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (SequenceDataFile, CraftedBytesAreRefusedAsCorrupt)
+{
+    juce::MemoryOutputStream hugeCount;
+    hugeCount.writeString ("SequenceData");
+    hugeCount.writeCompressedInt (0);
+    hugeCount.writeByte (4);
+    hugeCount.writeInt (0x7fffffff);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "a child count far beyond the bytes", hugeCount.getMemoryBlock() },
+        { "nesting until the stack ends", deepChain (200000) },
+        { "XML that is not UTF-8", bytesOf ("<?xml version=\"1.0\"?><SequenceData><SequenceClip name=\"\xf0\"/></SequenceData>") },
+        { "XML with a processing instruction before text", bytesOf ("<?xml version=\"1.0\"?><SequenceData><?x?>b</SequenceData>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<model::SequenceClip> read;
+        EXPECT_EQ (model::readSequenceDataFromBytes (c.bytes, "x", read), "Corrupt file") << c.what;
+        EXPECT_EQ (read, nullptr) << c.what;
+    }
+}
+
+TEST (SequenceDataFile, StoredNumbersAreFiniteAndInsideTheirLimitsOnceRead)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    auto clip = makeClip();
+    auto data = sequenceDataOf (*clip, model::sequenceDataVersion);
+    auto stored = data.getChild (0);
+    stored.setProperty ("length_beats", 1.0e6, nullptr);
+    stored.setProperty ("ppq", nan, nullptr);
+    stored.setProperty ("bpm_original", 1.0e300, nullptr);
+    stored.setProperty ("polyrhythm_reset_beats", -inf, nullptr);
+    auto channel = stored.getChildWithName ("SequenceChannel");
+    channel.setProperty ("length_beats", inf, nullptr);
+    channel.setProperty ("next_uuid", 1.0e300, nullptr);
+    auto note = channel.getChildWithName ("Note");
+    note.setProperty ("velocity", nan, nullptr);
+    note.setProperty ("start", -1.0e300, nullptr);
+
+    // The binary form keeps doubles as they are; the XML form carries them as text.
+    for (const auto& bytes : { binaryOf (data), bytesOf (data.toXmlString().toStdString()) })
+    {
+        std::unique_ptr<model::SequenceClip> read;
+        ASSERT_EQ (model::readSequenceDataFromBytes (bytes, "x", read), "");
+        ASSERT_NE (read, nullptr);
+
+        const auto expectInside = [] (const data::DataValue& value, double minimum, double maximum)
+        {
+            const auto number = static_cast<double> (value.getValue());
+            EXPECT_TRUE (std::isfinite (number) && number >= minimum && number <= maximum) << value.getName() << " " << number;
+        };
+
+        EXPECT_EQ (static_cast<double> (read->lengthBeats.getValue()), model::maxStoredLengthBeats);
+        EXPECT_EQ (static_cast<double> (read->bpmOriginal.getValue()), model::maxStoredTempo);
+        expectInside (read->ppq, 1.0, model::maxStoredTicksPerBeat);
+        expectInside (read->polyrhythmResetBeats, 0.0, model::maxStoredLengthBeats);
+
+        auto* readChannel = read->getChannels()[0];
+        expectInside (readChannel->lengthBeats, model::finestStepBeats, model::maxStoredLengthBeats);
+        auto* readNote = readChannel->getNotes()[0];
+        expectInside (readNote->velocity, -1.0e9, 1.0e9);
+        EXPECT_EQ (static_cast<int> (readNote->start.getValue()), std::numeric_limits<int>::min());
+
+        // The player's tempo keeps to its own range when the clip is installed.
+        model::Application application;
+        application.setWrapperType (model::Application::standaloneWrapperType);
+        auto* player = application.addChildGroup (std::make_unique<model::ClipPlayer>(), nullptr);
+        ASSERT_EQ (model::installSequenceClip (std::move (read), application, nullptr), "");
+        EXPECT_EQ (static_cast<double> (player->bpm.getValue()), 999.0);
+    }
+}

@@ -5,6 +5,8 @@
 #include "model/SettingsFile.h"
 #include "support/TestHelpers.h"
 
+#include <limits>
+
 using model::Settings;
 using model_test::expectProperties;
 
@@ -292,4 +294,47 @@ TEST_F (SettingsFileTest, SaveIsRefusedWithoutAWritableFolder)
     settings.saveToFile (error, folder.get());
     EXPECT_EQ (error, refused);
     EXPECT_TRUE (settingsFile().isDirectory());
+}
+
+TEST_F (SettingsFileTest, DamagedTextIsRefusedBeforeTheParserSeesIt)
+{
+    std::string deep = "<settings_outer schema_version=\"1\">";
+    for (int i = 0; i < 100; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 100; ++i)
+        deep += "</a>";
+    deep += "</settings_outer>";
+
+    const std::string cases[] = {
+        // The framework's parser loops forever on a processing instruction followed by text.
+        "<settings_outer schema_version=\"1\"><?x?>b</settings_outer>",
+        // ... and reads past its buffer on text that is not UTF-8.
+        "<settings_outer schema_version=\"1\"><Settings midi_root_note=\"40\" a=\"\xf0\"/></settings_outer>",
+        "<settings_outer schema_version=\"1\"><Settings midi_root_note=\"40\"/>\xe2</settings_outer>",
+        deep,
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 80));
+        ASSERT_TRUE (settingsFile().replaceWithData (text.data(), text.size()));
+        settings.midiRootNote.setValue (50, nullptr);
+        juce::String error;
+        settings.loadFromFile (error, folder.get());
+        EXPECT_EQ (error, "Settings file is corrupt");
+        EXPECT_EQ (static_cast<int> (settings.midiRootNote.getValue()), 50);
+    }
+}
+
+TEST_F (SettingsFileTest, StoredNumbersBeyondIntLoadClampedToItsRange)
+{
+    writeSettings ("midi_root_note=\"1e300\"");
+    juce::String error;
+    settings.loadFromFile (error, folder.get());
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (static_cast<int> (settings.midiRootNote.getValue()), std::numeric_limits<int>::max());
+
+    writeSettings ("schema_version=\"1e300\" midi_root_note=\"40\"");
+    settings.loadFromFile (error, folder.get());
+    EXPECT_TRUE (error.endsWith ("Data is newer than this app code.")) << error;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace processor_fixture;
@@ -196,4 +197,59 @@ TEST (HostState, ReloadsWhileTheSequencerPlaysOnARunningAudioThread)
     stop = true;
     audio.join();
     host.processor->setPlayHead (nullptr);
+}
+
+TEST (HostState, ACraftedStateIsRefusedAndTheInstancePlaysOn)
+{
+    HeadlessProcessor host;
+    host.prepare();
+    ASSERT_TRUE (host.loadPad (0, writeLevelWav (host.folder.getChildFile ("level.wav"))));
+    auto* application = host.processor->getApplication();
+
+    // The framework reads the negated 0xffffffff as 1: a value whose array claims INT_MAX elements.
+    const std::uint8_t negatedMinusOne[] = { 'A', 0, 1, 2, 'p', 0, 0x84, 0xff, 0xff, 0xff, 0xff,
+                                             7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0, 0, 0, 0 };
+    const juce::MemoryBlock crafted (negatedMinusOne, sizeof (negatedMinusOne));
+
+    EXPECT_NE (host.processor->loadStateFromMemoryBlock (crafted), "");
+    host.processor->setStateInformation (crafted.getData(), static_cast<int> (crafted.getSize()));
+    EXPECT_EQ (host.processor->getApplication(), application);
+    EXPECT_GT (busPeak (host.render ({ { 36, 0 } }), 0), 0.01f);
+}
+
+TEST (HostState, AnEndlessTempoLoadsAsTheHighestAndTheSequencePlays)
+{
+    HeadlessProcessor host;
+    host.prepare();
+    for (int step = 0; step < 4; ++step)
+        firstChannel (host).addNote (0, step * 960, step * 960 + 120, 1.0f, nullptr);
+    host.clipPlayer().hostBpmSync.setValue (false, nullptr);
+    host.clipPlayer().playState.setValue (1, nullptr);
+
+    auto stored = readTree (saveState (*host.processor));
+    auto player = stored.getChildWithName ("ClipPlayer");
+    ASSERT_TRUE (player.isValid());
+
+    for (const auto tempo : { 1.0e300, std::numeric_limits<double>::infinity() })
+    {
+        player.setProperty ("bpm", tempo, nullptr);
+        juce::MemoryOutputStream bytes;
+        stored.writeToStream (bytes);
+        ASSERT_EQ (host.processor->loadStateFromMemoryBlock (bytes.getMemoryBlock()), "");
+
+        const auto bpm = static_cast<double> (host.clipPlayer().bpm.getValue());
+        EXPECT_TRUE (bpm >= 20.0 && bpm <= 999.0) << bpm;
+
+        TestPlayHead head;
+        head.info.setIsPlaying (true);
+        head.info.setBpm (120.0);
+        host.processor->setPlayHead (&head);
+        auto done = std::async (std::launch::async, [&host] { for (int i = 0; i < 50; ++i) host.render ({}); });
+        if (done.wait_for (std::chrono::seconds (20)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the audio thread did not come back";
+            std::abort();
+        }
+        host.processor->setPlayHead (nullptr);
+    }
 }

@@ -1,0 +1,17 @@
+#include "FuzzTargets.h"
+
+namespace quarn_fuzz
+{
+const std::vector<Target>& allTargets()
+{
+    static const std::vector<Target> targets {
+        { "host_state", hostState },
+        { "sequence_data", sequenceData },
+        { "midi_import", midiImport },
+        { "pack_file", packFile },
+        { "sample_cache", sampleCache },
+        { "settings", settings },
+    };
+    return targets;
+}
+} // namespace quarn_fuzz

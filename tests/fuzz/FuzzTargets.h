@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+/** One harness per reader of outside bytes. Each takes any bytes, feeds them to the reader the
+    way the product does and must return without crashing, hanging or leaking. The same
+    functions run under libFuzzer (-DQUARN_FUZZ=ON) and, in the regression test, over the
+    committed corpus. */
+namespace quarn_fuzz
+{
+using Harness = int (*) (const std::uint8_t* data, std::size_t size);
+
+int hostState (const std::uint8_t* data, std::size_t size);
+int sequenceData (const std::uint8_t* data, std::size_t size);
+int midiImport (const std::uint8_t* data, std::size_t size);
+int packFile (const std::uint8_t* data, std::size_t size);
+int sampleCache (const std::uint8_t* data, std::size_t size);
+int settings (const std::uint8_t* data, std::size_t size);
+
+struct Target
+{
+    const char* name;
+    Harness run;
+};
+
+/** Every harness under the name its corpus folder and fuzz program carry. */
+const std::vector<Target>& allTargets();
+} // namespace quarn_fuzz
