@@ -252,6 +252,8 @@ void DataGroup::clearValueCallbacks()
 {
     for (auto* value : values)
         value->clearCallbacks();
+
+    addValueGuards();
 }
 
 juce::String DataGroup::getPath() const

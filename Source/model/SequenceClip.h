@@ -84,6 +84,9 @@ public:
     /** Never stored nor found by name; always starts at 16 beats. */
     data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0 };
 
+protected:
+    void addValueGuards() override;
+
 private:
     data::CallbackHandles ownCallbacks;
     const char guardTag = 0;

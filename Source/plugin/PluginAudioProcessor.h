@@ -68,6 +68,9 @@ public:
         it before it takes the last state written. */
     static constexpr int stateRequestTimeoutMilliseconds = 5000;
 
+    /** Tests shorten the wait of a host thread asking for the state. */
+    void setStateRequestTimeout (int milliseconds) noexcept { stateRequestTimeout = milliseconds; }
+
     PluginAudioProcessor();
     ~PluginAudioProcessor() override;
 
@@ -191,6 +194,7 @@ private:
     // queue (it has one producer, the message thread) is picked up at the next block.
     std::atomic<bool> outputModeRequested { false };
     TransportSnapshot transport;
+    int stateRequestTimeout = stateRequestTimeoutMilliseconds;
     juce::CriticalSection lastStateLock;
     juce::MemoryBlock lastState;
     data::LifetimeGuardRAII lifetimeGuard;
