@@ -185,6 +185,8 @@ private:
     std::unique_ptr<engine::SequencePlayer> sequencePlayer;
     double currentSampleRate = -1.0;
     juce::MidiBuffer spareMidi;
+    // What the audio thread reads of the application pointer, which the message thread changes.
+    std::atomic<bool> applicationPresent { false };
     std::atomic<bool> midiOutput { false };
     std::atomic<float> masterGain { 0.0f };
     std::atomic<int> mainOutputChannels { 2 };
