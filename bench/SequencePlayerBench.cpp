@@ -36,8 +36,8 @@ void BM_SequencePlayerSixteenDenseChannels (benchmark::State& state)
 
         for (int step = 0; step < clipBeats * 4; ++step)
         {
-            audio.insertEvent (slot, step * 2, juce::MidiMessage::noteOn (1, 36 + slot, (juce::uint8) 100), step * stepTicks);
-            audio.insertEvent (slot, step * 2 + 1, juce::MidiMessage::noteOff (1, 36 + slot, (juce::uint8) 100),
+            audio.insertEvent (slot, 0, step * 2, juce::MidiMessage::noteOn (1, 36 + slot, (juce::uint8) 100), step * stepTicks);
+            audio.insertEvent (slot, 0, step * 2 + 1, juce::MidiMessage::noteOff (1, 36 + slot, (juce::uint8) 100),
                                step * stepTicks + stepTicks / 2);
         }
     }

@@ -3,6 +3,8 @@
 
 #include "audio/SampleCache.h"
 
+#include <algorithm>
+
 namespace audio
 {
 //==============================================================================
@@ -281,9 +283,21 @@ std::unique_ptr<SampleBufferLoader> SampleBufferLoader::clone()
     return copy;
 }
 
-juce::ValueTree SampleBufferLoader::writeCache()
+bool SampleBufferLoader::hasLoadsInProgress() const
 {
-    // Deliver what has finished since the last pass; what is still loading is not waited for.
+    return std::any_of (jobs.begin(), jobs.end(),
+                        [] (const auto& entry) { return ! entry.second->isFinished() && ! entry.second->isCancelled(); });
+}
+
+juce::ValueTree SampleBufferLoader::writeCache (int maxWaitMilliseconds)
+{
+    // Loads still running get a bounded wait, so that a save right after a pad change keeps
+    // its audio without a slow file or download hanging the host's save.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + (double) std::max (0, maxWaitMilliseconds);
+
+    while (hasLoadsInProgress() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::Thread::sleep (cacheWaitStepMilliseconds);
+
     if (pool->getNumJobs() > 0)
         timerCallback();
 
@@ -293,8 +307,16 @@ juce::ValueTree SampleBufferLoader::writeCache()
     for (const auto& [keyHash, job] : jobs)
     {
         // A cancelled load may have returned a partial buffer; its requesters were told it failed.
-        if (! job->isFinished() || job->isCancelled())
+        if (job->isCancelled())
             continue;
+
+        if (! job->isFinished())
+        {
+            juce::Logger::writeToLog ("Sample cache: " + job->getJobName().fromFirstOccurrenceOf ("LoaderJob_", false, false)
+                                      + " left out of the saved project, still loading after "
+                                      + juce::String (std::max (0, maxWaitMilliseconds)) + " ms");
+            continue;
+        }
 
         const auto buffer = job->getBuffer();
 

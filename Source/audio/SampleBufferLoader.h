@@ -33,6 +33,8 @@ public:
     static constexpr int numThreads = 6;
     static constexpr int timerIntervalMilliseconds = 33;
     static constexpr int shutdownTimeoutMilliseconds = 10000;
+    static constexpr int cacheWaitMilliseconds = 2000;
+    static constexpr int cacheWaitStepMilliseconds = 5;
 
     class LoaderJob;
 
@@ -124,10 +126,11 @@ public:
     /** A loader without timer holding the same buffers (waits for running loads first). */
     std::unique_ptr<SampleBufferLoader> clone();
 
-    /** The loaded buffers as a "SampleCache" tree for the host project. Loads that are still
-        queued or running are left out rather than waited for: a host's save must not hang on
-        a slow file or download. */
-    juce::ValueTree writeCache();
+    /** The loaded buffers as a "SampleCache" tree for the host project. Loads still queued or
+        running are waited for up to maxWaitMilliseconds; those that have not finished by then
+        are left out, each with a log message: a host's save must not hang on a slow file or
+        download. */
+    juce::ValueTree writeCache (int maxWaitMilliseconds = cacheWaitMilliseconds);
 
     /** Restores entries from a "SampleCache" tree as finished entries, so that requests for
         their keys are answered at once. Returns an error text, empty when the tree was
@@ -141,6 +144,8 @@ public:
 
 private:
     using JobPtr = std::shared_ptr<LoaderJob>;
+
+    bool hasLoadsInProgress() const;
 
     /** One job's share of a timer pass; true when nothing holds it any more. */
     bool updateJob (const JobPtr& job);

@@ -50,8 +50,9 @@ ControllerManager::ControllerManager (juce::Thread::ThreadID threadId, bool star
 ControllerManager::~ControllerManager()
 {
     stopTimer();
-    messageToAudio.reset();
+    // Retired halves may still queue a last call as they go: the queue outlives them.
     retired.clear();
+    messageToAudio.reset();
     garbageCollector.reset();
     ownedLoader.reset();
     loader = nullptr;
@@ -182,7 +183,9 @@ bool ControllerManager::unbindValue (const juce::String& path)
 void ControllerManager::queueValueChange (int index, const Converter& converter, const juce::var& newValue)
 {
     const auto x = converter != nullptr ? converter (newValue) : static_cast<double> (newValue);
-    messageToAudio->push (this, &ControllerManager::setAudioValue, index, x);
+
+    if (! messageToAudio->push (this, &ControllerManager::setAudioValue, index, x))
+        juce::Logger::writeToLog ("A value change could not reach the audio side, the queue is full");
 }
 
 void ControllerManager::setAudioValue (int index, double value)

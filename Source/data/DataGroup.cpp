@@ -253,6 +253,8 @@ void DataGroup::clearValueCallbacks()
 {
     for (auto* value : values)
         value->clearCallbacks();
+
+    addValueGuards();
 }
 
 juce::String DataGroup::getPath() const

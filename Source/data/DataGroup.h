@@ -175,6 +175,12 @@ public:
         return nullptr;
     }
 
+protected:
+    /** Subscribes the group's own checks of its values (clamps, fallbacks). Called again
+        after removal has dropped every value callback, so that a group kept for undo and
+        brought back still guards its values. */
+    virtual void addValueGuards() {}
+
 private:
     friend class ChildGroupUndoAction;
 

@@ -24,7 +24,19 @@ DataIDRegistry::DataIDRegistry()
     table.reserve (reservedEntries);
 }
 
-DataIDRegistry::~DataIDRegistry() = default;
+DataIDRegistry::~DataIDRegistry()
+{
+    // Objects may outlive the registry (a group destroyed after its owner's registry): they
+    // are cut loose here, so that their destructors never reach back into freed memory.
+    for (auto* object : table)
+    {
+        if (object != nullptr)
+        {
+            object->registry = nullptr;
+            object->id = 0;
+        }
+    }
+}
 
 DataIDBase* DataIDRegistry::lookup (std::uint64_t id) const noexcept
 {

@@ -66,9 +66,10 @@ public:
 
     ~LockFreeFunctionFIFO() { discardAll(); }
 
-    /** Producer thread only. Queues target->function (arguments...); a full queue drops it. */
+    /** Producer thread only. Queues target->function (arguments...); a full queue drops it
+        and returns false, so that the producer knows. */
     template <typename Target, typename... Args, typename... Values>
-    void push (std::type_identity_t<Target>* target, void (Target::*function) (Args...), Values&&... values)
+    bool push (std::type_identity_t<Target>* target, void (Target::*function) (Args...), Values&&... values)
     {
         using Call = Callback<Target, Args...>;
         static_assert (sizeof (Call) <= storageBytes, "the call and its arguments must fit into a slot");
@@ -78,12 +79,13 @@ public:
         fifo.prepareToWrite (1, start1, size1, start2, size2);
 
         if (size1 < 1)
-            return;
+            return false;
 
         auto& slot = slots[(std::size_t) start1];
         slot.reset();
         slot.call = new (slot.storage) Call (target, function, std::forward<Values> (values)...);
         fifo.finishedWrite (1);
+        return true;
     }
 
     /** The number of pending calls. Either thread may ask. */

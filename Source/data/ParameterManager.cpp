@@ -230,8 +230,9 @@ void ParameterManager::applyPendingHostChanges()
 
     for (size_t index = 0; index < hostValues.size(); ++index)
     {
+        // A change that arrives while no value is bound is dropped, not kept for a later binding.
         auto& change = *hostValues[index];
-        if (bindings[index].value == nullptr || ! change.changed.exchange (false))
+        if (! change.changed.exchange (false) || bindings[index].value == nullptr)
             continue;
 
         writeHostChange (static_cast<int> (index), change.value.load());

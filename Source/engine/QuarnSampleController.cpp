@@ -149,7 +149,7 @@ QuarnSampleController::QuarnSampleController (data::ControllerManager* managerTo
 {
     jassert (managerToUse != nullptr && sample != nullptr && sampler != nullptr);
     main = std::make_unique<Main> (*this, *sample);
-    audioHalf = std::make_unique<Audio> (*sampler, QuarnSample::getDefaultParameters());
+    audioHalf = std::make_unique<Audio> (manager, *sampler, QuarnSample::getDefaultParameters());
     main->subscribe();
 }
 
@@ -463,15 +463,27 @@ void QuarnSampleController::Main::onLoaded (bool success, audio::ReferenceCounte
 }
 
 //==============================================================================
-QuarnSampleController::Audio::Audio (audio::Sampler& samplerToUse, std::vector<double> defaults)
-    : sampler (samplerToUse), values (std::move (defaults))
+QuarnSampleController::Audio::Audio (data::ControllerManager& managerToUse, audio::Sampler& samplerToUse,
+                                     std::vector<double> defaults)
+    : manager (managerToUse), sampler (samplerToUse), values (std::move (defaults))
 {
 }
 
 QuarnSampleController::Audio::~Audio()
 {
+    // Normally the queued clear has run already. When it was discarded (a host-state load
+    // flushes the queues), the sampler still holds the sample, and while the audio thread may
+    // be iterating it only that thread can take it out: the removal is queued for the sampler,
+    // which outlives this half, and the sample stays alive through the sampler's reference.
     if (playing != nullptr)
-        clear();
+    {
+        if (manager.isAudioPrepared())
+            manager.getMessageToAudioQueue().push (&sampler, &audio::Sampler::removeSample,
+                                                   static_cast<const audio::SampleBase*> (playing));
+        else
+            sampler.removeSample (playing);
+    }
+
     pending = nullptr;
 }
 
@@ -493,9 +505,10 @@ void QuarnSampleController::Audio::setBuffer (audio::ReferenceCountedBuffer::Ptr
     if (requestToken != token || pending == nullptr || buffer == nullptr)
         return;
 
+    // The sample being replaced fades out; the new one has no voices yet.
     if (playing != nullptr)
     {
-        sampler.stopVoicesOfSample (current, false);
+        sampler.stopVoicesOfSample (playing, false);
         sampler.removeSample (playing);
     }
 
@@ -544,7 +557,7 @@ void QuarnSampleController::Audio::setOutputChannel (int channel)
 void QuarnSampleController::Audio::stop (bool immediately)
 {
     if (playing != nullptr)
-        sampler.stopVoicesOfSample (current, immediately);
+        sampler.stopVoicesOfSample (playing, immediately);
 }
 
 void QuarnSampleController::Audio::trigger()

@@ -82,7 +82,7 @@ public:
     class Audio
     {
     public:
-        Audio (audio::Sampler& sampler, std::vector<double> defaults);
+        Audio (data::ControllerManager& manager, audio::Sampler& sampler, std::vector<double> defaults);
         ~Audio();
 
         void setSample (QuarnSample::Ptr sample, juce::int64 requestToken);
@@ -104,6 +104,7 @@ public:
         const std::vector<double>& getParameterValues() const noexcept { return values; }
 
     private:
+        data::ControllerManager& manager;
         audio::Sampler& sampler;
         QuarnSample* current = nullptr;
         QuarnSample* playing = nullptr;

@@ -39,12 +39,15 @@ namespace
 
     bool sortsBefore (const auto& a, const auto& b) noexcept
     {
+        if (a.group != b.group)
+            return a.group < b.group;
+
         return a.key != b.key ? a.key < b.key : a.order < b.order;
     }
 } // namespace
 
 //==============================================================================
-SequenceData::SequenceData()
+SequenceData::SequenceData() : CollectedObject ("SequenceData")
 {
     for (int slot = 0; slot < numChannels; ++slot)
         channels[(size_t) slot] = std::make_shared<SequenceChannel> (slot);
@@ -134,7 +137,7 @@ void SequenceData::SequenceChannel::seekTo (double tick, SeekStart start) noexce
     cursor = partitionPoint (from, [target] (const Node& node) { return (double) node.tick < target; })->previous;
 }
 
-bool SequenceData::SequenceChannel::insert (int id, const juce::MidiMessage& message, int tick) noexcept
+bool SequenceData::SequenceChannel::insert (int id, const juce::MidiMessage& message, int tick, int source) noexcept
 {
     if (freeList == nullptr || message.getRawDataSize() > maxMessageSize)
     {
@@ -146,6 +149,7 @@ bool SequenceData::SequenceChannel::insert (int id, const juce::MidiMessage& mes
     freeList = node.next;
 
     node.id = id;
+    node.source = source;
     node.message = message;
     node.tick = tick;
 
@@ -154,14 +158,14 @@ bool SequenceData::SequenceChannel::insert (int id, const juce::MidiMessage& mes
     return true;
 }
 
-void SequenceData::SequenceChannel::removeById (int id) noexcept
+void SequenceData::SequenceChannel::removeById (int id, int source) noexcept
 {
-    if (lastEdited != nullptr && lastEdited->id == id)
+    if (lastEdited != nullptr && isEvent (*lastEdited, id, source))
         lastEdited = nullptr;
 
     for (auto* node = head.next; node != &head; node = node->next)
     {
-        if (node->id == id)
+        if (isEvent (*node, id, source))
         {
             removeNode (*node);
             return;
@@ -185,9 +189,9 @@ void SequenceData::SequenceChannel::clear() noexcept
     cursor = &head;
 }
 
-void SequenceData::SequenceChannel::setVelocityById (int id, float velocity) noexcept
+void SequenceData::SequenceChannel::setVelocityById (int id, float velocity, int source) noexcept
 {
-    if (lastEdited != nullptr && lastEdited->id == id)
+    if (lastEdited != nullptr && isEvent (*lastEdited, id, source))
     {
         lastEdited->message.setVelocity (velocity);
         return;
@@ -197,7 +201,7 @@ void SequenceData::SequenceChannel::setVelocityById (int id, float velocity) noe
 
     for (auto* node = head.next; node != &head; node = node->next)
     {
-        if (node->id == id)
+        if (isEvent (*node, id, source))
         {
             node->message.setVelocity (velocity);
             lastEdited = node;
@@ -206,7 +210,7 @@ void SequenceData::SequenceChannel::setVelocityById (int id, float velocity) noe
     }
 }
 
-void SequenceData::SequenceChannel::rotate (int ticks, int wrapLength) noexcept
+void SequenceData::SequenceChannel::rotate (int ticks, int wrapLength, int source) noexcept
 {
     if (activeCount == 0 || wrapLength <= 0)
         return;
@@ -217,13 +221,14 @@ void SequenceData::SequenceChannel::rotate (int ticks, int wrapLength) noexcept
     // Wrapped all the way into the loop, as the model wraps its notes, so that events lying
     // beyond the loop end land where the model puts them too.
     for (auto* node = head.next; node != &head; node = node->next)
-        node->tick = (int) ((((std::int64_t) node->tick + shift) % wrap + wrap) % wrap);
+        if (node->source == source)
+            node->tick = (int) ((((std::int64_t) node->tick + shift) % wrap + wrap) % wrap);
 
     // The model lets a note whose end wrapped before its start run to the loop end instead.
     const auto numIndexed = indexNoteOffsets();
 
     for (auto* node = head.next; node != &head; node = node->next)
-        if (isNoteOnStatus (node->message))
+        if (node->source == source && isNoteOnStatus (node->message))
             if (auto* noteOff = takeNoteOffFor (*node, numIndexed); noteOff != nullptr && noteOff->tick < node->tick)
                 noteOff->tick = wrapLength;
 
@@ -245,7 +250,7 @@ void SequenceData::SequenceChannel::flushHeldNotes (juce::MidiBuffer& output) no
     }
 }
 
-void SequenceData::SequenceChannel::clearForRecordedNote (int startTick, int endTick) noexcept
+void SequenceData::SequenceChannel::clearForRecordedNote (int startTick, int endTick, int source) noexcept
 {
     if (activeCount == 0)
         return;
@@ -256,7 +261,7 @@ void SequenceData::SequenceChannel::clearForRecordedNote (int startTick, int end
 
     for (auto* node = head.next; node != &head; node = node->next)
     {
-        if (! isNoteOnStatus (node->message))
+        if (node->source != source || ! isNoteOnStatus (node->message))
             continue;
 
         auto* noteOff = takeNoteOffFor (*node, numIndexed);
@@ -287,6 +292,14 @@ void SequenceData::SequenceChannel::clearForRecordedNote (int startTick, int end
     }
 
     pendingEdits.clear();
+}
+
+void SequenceData::SequenceChannel::takePlayStateFrom (const SequenceChannel& previous) noexcept
+{
+    for (size_t noteNumber = 0; noteNumber < heldNotes.size(); ++noteNumber)
+        heldNotes[noteNumber] = heldNotes[noteNumber] || previous.heldNotes[noteNumber];
+
+    nextRecordId = std::max (nextRecordId, previous.nextRecordId);
 }
 
 int SequenceData::SequenceChannel::takeNextRecordId() noexcept
@@ -417,7 +430,7 @@ int SequenceData::SequenceChannel::indexNoteOffsets() noexcept
 
     for (auto* node = head.next; node != &head; node = node->next)
         if (isNoteOffStatus (node->message))
-            scratch.push_back ({ node->id, order++, node });
+            scratch.push_back ({ node->source, node->id, order++, node });
 
     std::sort (scratch.begin(), scratch.end(), [] (const auto& a, const auto& b) { return sortsBefore (a, b); });
     return (int) scratch.size();
@@ -431,11 +444,13 @@ SequenceData::SequenceChannel::Node* SequenceData::SequenceChannel::takeNoteOffF
 
     const auto end = scratch.begin() + numIndexed;
     const auto offId = noteOn.id + 1;
+    const auto source = noteOn.source;
     auto entry = std::lower_bound (scratch.begin(), end, offId,
-                                   [] (const SortEntry& e, int id) { return e.key < id; });
+                                   [source] (const SortEntry& e, int id)
+                                   { return e.group != source ? e.group < source : e.key < id; });
 
     // Each note-off ends one note only, even when ids repeat.
-    for (; entry != end && entry->key == offId; ++entry)
+    for (; entry != end && entry->group == source && entry->key == offId; ++entry)
         if (auto* noteOff = std::exchange (entry->node, nullptr))
             return noteOff;
 
@@ -448,7 +463,7 @@ void SequenceData::SequenceChannel::sortByTick() noexcept
     int order = 0;
 
     for (auto* node = head.next; node != &head; node = node->next)
-        scratch.push_back ({ node->tick, order++, node });
+        scratch.push_back ({ 0, node->tick, order++, node });
 
     // Ties keep their list order, so the sort is stable without a buffer of its own.
     std::sort (scratch.begin(), scratch.end(), [] (const auto& a, const auto& b) { return sortsBefore (a, b); });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/GarbageCollector.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -14,11 +16,15 @@ namespace engine
     sequence player. The player exposes this type as its nested SequenceData
     (`using SequenceData = engine::SequenceData;` inside engine::SequencePlayer).
 
-    Everything but construction and destruction runs on the audio thread. */
-class SequenceData
+    A whole table can be built on the message thread and handed to the audio half in one
+    queued call; tables are released through the garbage collector, so the audio thread only
+    ever drops a reference. Once handed over, everything runs on the audio thread. */
+class SequenceData : public data::GarbageCollector::CollectedObject
 {
 public:
     class SequenceChannel;
+
+    using Ptr = juce::ReferenceCountedObjectPtr<SequenceData>;
 
     static constexpr int numChannels = 16;
 
@@ -41,7 +47,11 @@ private:
 
     The notes of the model arrive as pairs: a note-on (status 0x9n) with id n and its note-off
     (status 0x8n) with id n + 1. The overlap edit of recording and the rotation treat such a
-    pair as one note, so that they change the slot exactly as the model changes its notes. */
+    pair as one note, so that they change the slot exactly as the model changes its notes.
+
+    Several channels of the model may play one slot, and their note ids are only unique per
+    channel: every event also carries its source (the model channel it came from), and an
+    event is found by source and id together, never by id alone. */
 class SequenceData::SequenceChannel
 {
 public:
@@ -64,6 +74,7 @@ public:
     struct Event
     {
         int id = -1;
+        int source = 0;
         juce::MidiMessage message;
         int tick = std::numeric_limits<int>::max();
     };
@@ -83,27 +94,31 @@ public:
 
     /** Links the event in after every event of the same or an earlier tick. Returns false, and
         counts the drop, when the slot is full or the message is longer than maxMessageSize. */
-    bool insert (int id, const juce::MidiMessage& message, int tick) noexcept;
+    bool insert (int id, const juce::MidiMessage& message, int tick, int source = 0) noexcept;
 
-    /** Removes the first event with this id; an unknown id changes nothing. */
-    void removeById (int id) noexcept;
+    /** Removes the first event of the source with this id; an unknown id changes nothing. */
+    void removeById (int id, int source = 0) noexcept;
 
     /** Removes every event; the cursor returns to the start. */
     void clear() noexcept;
 
-    /** Sets the velocity of the event with this id (note messages only). */
-    void setVelocityById (int id, float velocity) noexcept;
+    /** Sets the velocity of the source's event with this id (note messages only). */
+    void setVelocityById (int id, float velocity, int source = 0) noexcept;
 
-    /** Moves every event by `ticks` around a loop of `wrapLength` ticks. */
-    void rotate (int ticks, int wrapLength) noexcept;
+    /** Moves every event of the source by `ticks` around a loop of `wrapLength` ticks. */
+    void rotate (int ticks, int wrapLength, int source = 0) noexcept;
 
     /** Adds a note-off at sample 0 for every note this slot left sounding. */
     void flushHeldNotes (juce::MidiBuffer& output) noexcept;
 
-    /** Makes room for a recorded note from `startTick` to `endTick`: notes that begin inside
-        the range are removed, and a note that is sounding at `startTick` is cut to end just
-        before it, exactly as the model clears a note range. */
-    void clearForRecordedNote (int startTick, int endTick) noexcept;
+    /** Makes room for a recorded note of the source from `startTick` to `endTick`: its notes
+        that begin inside the range are removed, and one that is sounding at `startTick` is cut
+        to end just before it, exactly as the model clears a note range of that channel. */
+    void clearForRecordedNote (int startTick, int endTick, int source = 0) noexcept;
+
+    /** When a new table replaces this slot's: the notes the old one left sounding, so that
+        they still get their note-offs, and its record ids, so that none is used twice. */
+    void takePlayStateFrom (const SequenceChannel& previous) noexcept;
 
     void setTicksPerBeat (int newTicksPerBeat) noexcept { ticksPerBeat = newTicksPerBeat; }
     void setLength (double newLengthBeats) noexcept { lengthBeats = newLengthBeats; }
@@ -144,6 +159,7 @@ private:
     // Scratch space for the rare whole-list edits, reserved with the pool.
     struct SortEntry
     {
+        int group;
         int key;
         int order;
         Node* node;
@@ -168,6 +184,7 @@ private:
     void removeNode (Node& node) noexcept;
     void moveToTick (Node& node, int tick) noexcept;
 
+    bool isEvent (const Node& node, int id, int source) const noexcept { return node.id == id && node.source == source; }
     int indexNoteOffsets() noexcept;
     Node* takeNoteOffFor (const Node& noteOn, int numIndexed) noexcept;
     void sortByTick() noexcept;

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -21,8 +22,12 @@ namespace engine
 /** The step sequencer's engine controller. Main follows the clip player of the model on the
     message thread and turns every change into queued calls for Audio, which keeps its own
     copy of the channels' note events and writes the events of every block, sample-accurately,
-    into a MIDI buffer. Audio reports the host's transport, the play position and recorded
-    notes back to Main, which writes them into the model.
+    into a MIDI buffer. A clip that Main binds reaches Audio whole, as one prebuilt table of
+    events, however many notes it has. Audio reports the host's transport, the play position
+    and recorded notes back to Main, which writes them into the model.
+
+    Each model channel bound gets a source number of its own; events are known to Audio by
+    slot, source and note id, since several channels may play one slot.
 
     The two halves share nothing: the controller manager's two queues are the only path. */
 class SequencePlayer : public audio::AudioProcessorBase
@@ -40,12 +45,18 @@ public:
 
     class Audio;
 
-    /** The message-thread half. */
-    class Main
+    /** The message-thread half. A change that finds the queue to the audio half full is not
+        lost: once the audio half has caught up, Main sends the clip player's whole state and
+        a new table again. */
+    class Main : private juce::Timer
     {
     public:
+        static constexpr int resyncIntervalMilliseconds = 20;
+        /** Differs from every source and from -1 (none), so that every slot is sent again. */
+        static constexpr int unknownRecordSource = -2;
+
         Main (data::ControllerManager& manager, SequencePlayer& owner);
-        virtual ~Main();
+        ~Main() override;
 
         /** Sends the clip player's whole state, its clip and its notes to the audio half, and
             follows every later change. */
@@ -59,7 +70,7 @@ public:
         void onHostPlayState (model::ClipPlayer::PlayState state);
         void onHostBpm (double bpm);
         void onPlayheadBeats (double beats);
-        void onNoteRecorded (int slot, int id, int noteNumber, float velocity, int start, int end);
+        void onNoteRecorded (int slot, int source, int id, int noteNumber, float velocity, int start, int end);
         void generateNewSequence();
 
         /** The tag of Main's subscriptions and the sender of its model writes. */
@@ -70,6 +81,7 @@ public:
         {
             data::CallbackHandles handles;
             int slot = -1;
+            int source = -1;
         };
 
         struct NoteWatch
@@ -81,6 +93,15 @@ public:
 
         template <typename... Args, typename... Values>
         void queue (void (Audio::*function) (Args...), Values&&... values);
+        void timerCallback() override;
+
+        /** The slot of the table being built while a clip is bound, or null when the change
+            must travel as a queued call. */
+        SequenceData::SequenceChannel* tableSlot (int slot) const noexcept;
+        void setChannelLength (int slot, double lengthBeats);
+        void setChannelNudge (int slot, double nudge);
+        void insertEvent (int slot, int source, int id, const juce::MidiMessage& message, int tick);
+        void updateRecordSources();
 
         void bindClip (model::SequenceClip& newClip);
         void unbindClip();
@@ -89,8 +110,9 @@ public:
         void noteAdded (model::SequenceChannel& channel, model::Note& note);
         void noteRemoved (model::SequenceChannel& channel, model::Note& note);
         static juce::MidiMessage makeNoteOff (int slot, const model::Note& note);
-        void queueNoteEvents (int slot, model::Note& note);
-        void watchNote (model::Note& note, int slot);
+        void sendNoteEvents (int slot, int source, model::Note& note);
+        void watchNote (model::Note& note, int slot, int source);
+        int sourceOf (model::SequenceChannel& channel) const;
         void retarget (model::SequenceChannel& channel, ChannelWatch& watch, int newSlot);
 
         data::ControllerManager& controllerManager;
@@ -101,6 +123,10 @@ public:
         data::CallbackHandles clipHandles;
         std::unordered_map<model::SequenceChannel*, std::unique_ptr<ChannelWatch>> channelWatches;
         std::unordered_map<model::Note*, NoteWatch> noteWatches;
+        SequenceData::Ptr tableBeingBuilt;
+        int nextSource = 0;
+        bool resyncPending = false;
+        std::array<int, SequenceData::numChannels> recordSources;
         const char ownerToken = 0;
 
         JUCE_DECLARE_NON_COPYABLE (Main)
@@ -149,10 +175,15 @@ public:
         void setChannelLength (int slot, double lengthBeats);
         void setChannelNudge (int slot, double nudge);
         void clearChannel (int slot);
-        void rotateChannel (int slot, int ticks);
-        void insertEvent (int slot, int id, juce::MidiMessage message, int tick);
-        void removeEvent (int slot, int id);
-        void setEventVelocity (int slot, int id, float velocity);
+        void rotateChannel (int slot, int source, int ticks);
+        void insertEvent (int slot, int source, int id, juce::MidiMessage message, int tick);
+        void removeEvent (int slot, int source, int id);
+        void setEventVelocity (int slot, int source, int id, float velocity);
+        /** The source whose channel takes the notes recorded on the slot; -1 for none. */
+        void setRecordSource (int slot, int source);
+        /** Replaces every slot with a table built on the message thread; the old table goes
+            back to the garbage collector, which holds a reference to both. */
+        void adoptSequenceData (SequenceData::Ptr newData);
 
         double getClipPosition() const noexcept { return clipPosition; }
         double getCyclePosition() const noexcept { return cyclePosition; }
@@ -182,7 +213,8 @@ public:
         double cyclePosition = 0.0;
         double clipPositionSamples = 0.0;
         juce::MidiBuffer output;
-        std::shared_ptr<SequenceData> sequenceData;
+        SequenceData::Ptr sequenceData;
+        std::array<int, SequenceData::numChannels> recordSources;
         bool playing = false;
         bool recordArmed = false;
         bool notesMuted = false;
@@ -200,7 +232,8 @@ public:
         double lastHostTempo = -1.0;
         double tempoMultiplier = 1.0;
         double effectiveHostTempo = -1.0;
-        int lastHostPlayState = -1;
+        static constexpr int unknownHostPlayState = -1;
+        int lastHostPlayState = unknownHostPlayState;
 
         JUCE_DECLARE_NON_COPYABLE (Audio)
     };

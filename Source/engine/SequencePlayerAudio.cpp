@@ -28,8 +28,10 @@ namespace
 SequencePlayer::Audio::Audio (data::ControllerManager& manager, SequencePlayer& owner)
     : controllerManager (manager),
       player (owner),
-      sequenceData (std::make_shared<SequenceData>())
+      sequenceData (new SequenceData())
 {
+    recordSources.fill (-1);
+    controllerManager.getGarbageCollector().add (sequenceData.get());
     output.ensureSize (outputBufferBytes);
 }
 
@@ -77,17 +79,28 @@ void SequencePlayer::Audio::synchroniseWithHost (const TransportSnapshot& transp
 
     const auto hostPlayState = transport.playing ? 1 : 0;
 
-    if (hostPlayState != lastHostPlayState)
-    {
-        lastHostPlayState = hostPlayState;
-        report (&Main::onHostPlayState, (model::ClipPlayer::PlayState) hostPlayState);
+    if (hostPlayState == lastHostPlayState)
+        return;
 
-        // A host stop leaves the notes to the host: no note-offs are sent for it.
-        if (hostSync)
-            playing = hostPlayState == 1;
-        else if (hostPlayState == 0)
-            playing = false;
+    const auto stateWasKnown = lastHostPlayState != unknownHostPlayState;
+    lastHostPlayState = hostPlayState;
+    report (&Main::onHostPlayState, (model::ClipPlayer::PlayState) hostPlayState);
+
+    // The first block only learns the host's state: a stopped host then is no stop, and must
+    // not end a play the user started before it. A synced player joins a host that already plays.
+    if (! stateWasKnown)
+    {
+        if (hostSync && hostPlayState == 1)
+            playing = true;
+
+        return;
     }
+
+    // A host stop leaves the notes to the host: no note-offs are sent for it.
+    if (hostSync)
+        playing = hostPlayState == 1;
+    else if (hostPlayState == 0)
+        playing = false;
 }
 
 void SequencePlayer::Audio::relocate (const TransportSnapshot& transport)
@@ -288,6 +301,7 @@ bool SequencePlayer::Audio::recordIncomingMidi (const juce::MidiBuffer& incoming
         }
 
         const auto slot = message.getNoteNumber() - firstPadNote;
+        const auto source = recordSources[(size_t) slot];
         auto& channel = *sequenceData->getChannel (slot);
 
         const auto position = (double) metadata.samplePosition / sampleRate / 60.0 * playTempo * (double) ticksPerBeat
@@ -305,12 +319,13 @@ bool SequencePlayer::Audio::recordIncomingMidi (const juce::MidiBuffer& incoming
         const auto end = (int) std::trunc (quantised + grid - 1.0);
         const auto id = channel.takeNextRecordId();
 
-        channel.clearForRecordedNote (start, end);
-        channel.insert (id, message, start);
-        channel.insert (id + 1, juce::MidiMessage::noteOff (message.getChannel(), message.getNoteNumber(), (juce::uint8) 0), end);
+        channel.clearForRecordedNote (start, end, source);
+        channel.insert (id, message, start, source);
+        channel.insert (id + 1, juce::MidiMessage::noteOff (message.getChannel(), message.getNoteNumber(), (juce::uint8) 0), end,
+                        source);
         channel.seekTo (cyclePosition, SeekStart::cursor);
 
-        report (&Main::onNoteRecorded, slot, id, message.getNoteNumber(),
+        report (&Main::onNoteRecorded, slot, source, id, message.getNoteNumber(),
                 (float) message.getVelocity() * velocityByteToFloat, start, end);
 
         if (relative < 0.0)
@@ -461,7 +476,7 @@ void SequencePlayer::Audio::clearChannel (int slot)
         channel->clear();
 }
 
-void SequencePlayer::Audio::rotateChannel (int slot, int ticks)
+void SequencePlayer::Audio::rotateChannel (int slot, int source, int ticks)
 {
     notesOffPending = true;
 
@@ -471,29 +486,49 @@ void SequencePlayer::Audio::rotateChannel (int slot, int ticks)
         const auto wrapLength = clipLength > 0 && ticksPerBeat > 0
                                     ? (int) std::trunc ((double) clipLength * (double) ticksPerBeat)
                                     : 0;
-        channel->rotate (ticks, wrapLength);
+        channel->rotate (ticks, wrapLength, source);
         channel->seekTo (cyclePosition, SeekStart::cursor);
     }
 }
 
-void SequencePlayer::Audio::insertEvent (int slot, int id, juce::MidiMessage message, int tick)
+void SequencePlayer::Audio::insertEvent (int slot, int source, int id, juce::MidiMessage message, int tick)
 {
     if (auto* channel = sequenceData->getChannel (slot))
     {
-        channel->insert (id, message, tick);
+        channel->insert (id, message, tick, source);
         channel->seekTo (cyclePosition, SeekStart::cursor);
     }
 }
 
-void SequencePlayer::Audio::removeEvent (int slot, int id)
+void SequencePlayer::Audio::removeEvent (int slot, int source, int id)
 {
     if (auto* channel = sequenceData->getChannel (slot))
-        channel->removeById (id);
+        channel->removeById (id, source);
 }
 
-void SequencePlayer::Audio::setEventVelocity (int slot, int id, float velocity)
+void SequencePlayer::Audio::setEventVelocity (int slot, int source, int id, float velocity)
 {
     if (auto* channel = sequenceData->getChannel (slot))
-        channel->setVelocityById (id, velocity);
+        channel->setVelocityById (id, velocity, source);
+}
+
+void SequencePlayer::Audio::setRecordSource (int slot, int source)
+{
+    if (juce::isPositiveAndBelow (slot, numPads))
+        recordSources[(size_t) slot] = source;
+}
+
+void SequencePlayer::Audio::adoptSequenceData (SequenceData::Ptr newData)
+{
+    if (newData == nullptr || newData == sequenceData)
+        return;
+
+    for (int slot = 0; slot < numPads; ++slot)
+        newData->getChannel (slot)->takePlayStateFrom (*sequenceData->getChannel (slot));
+
+    // The old table leaves with the argument: the collector's reference keeps its memory
+    // alive, so dropping ours here frees nothing.
+    std::swap (sequenceData, newData);
+    seekAll (cyclePosition, SeekStart::firstEvent);
 }
 } // namespace engine

@@ -46,6 +46,12 @@ SequenceChannel::SequenceChannel() : DataGroup ("SequenceChannel", currentSchema
     addDataValue (&lock, false);
     addDataValue (&selectedAutomationTarget, false);
 
+    addValueGuards();
+}
+
+void SequenceChannel::addValueGuards()
+{
+    ownCallbacks.clear();
     guardLength (lengthBeats, ownCallbacks, &lengthGuardTag);
 }
 
@@ -157,7 +163,8 @@ void SequenceChannel::rotateNotes (float amountBeats, float loopLengthBeats, int
     applyRotation (offset, loopLength, sender);
 
     if (auto* manager = getUndoManager(); manager != nullptr && getRegistry() != nullptr)
-        manager->perform (std::make_unique<UndoAction_RotateNotes> (offset, loopLength, getRegistry(), getID()));
+        manager->perform (std::make_unique<UndoAction_RotateNotes> (offset, loopLength, getRegistry(), getID(),
+                                                                    getGeneration()));
 }
 
 juce::BigInteger SequenceChannel::getNoteStepMask (double beats) const
@@ -220,15 +227,17 @@ void SequenceChannel::repeatNotes (double oldLength, double newLength, const voi
     }
 }
 
-UndoAction_RotateNotes::UndoAction_RotateNotes (int offsetTicks, int loopLengthTicks, data::DataIDRegistry* idRegistry, std::uint64_t id)
-    : offset (offsetTicks), loopLength (loopLengthTicks), registry (idRegistry), channelId (id)
+UndoAction_RotateNotes::UndoAction_RotateNotes (int offsetTicks, int loopLengthTicks, data::DataIDRegistry* idRegistry,
+                                                std::uint64_t id, std::uint64_t generation)
+    : offset (offsetTicks), loopLength (loopLengthTicks), registry (idRegistry), channelId (id), channelGeneration (generation)
 {
     description = "Rotate Notes";
 }
 
 SequenceChannel* UndoAction_RotateNotes::findChannel() const
 {
-    return registry != nullptr ? registry->find<SequenceChannel> (channelId) : nullptr;
+    // A reused id belongs to another channel: the generation tells them apart.
+    return registry != nullptr ? registry->find<SequenceChannel> (channelId, channelGeneration) : nullptr;
 }
 
 void UndoAction_RotateNotes::undo (const void* sender)

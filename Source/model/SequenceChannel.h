@@ -81,18 +81,22 @@ public:
 
     data::CallbackList<int> onNotesRotated;
 
+protected:
+    void addValueGuards() override;
+
 private:
     data::CallbackHandles ownCallbacks;
     const char lengthGuardTag = 0;
 };
 
-/** Undo step of a rotation. It finds its channel by id, so it does nothing once the channel
+/** Undo step of a rotation. It finds its channel by id and generation, so it does nothing once the channel
     is gone. The rotated places are restored by the value changes the first rotation
     recorded, so redo only announces the rotation again instead of moving the notes twice. */
 class UndoAction_RotateNotes : public data::UndoAction
 {
 public:
-    UndoAction_RotateNotes (int offsetTicks, int loopLengthTicks, data::DataIDRegistry* registry, std::uint64_t channelId);
+    UndoAction_RotateNotes (int offsetTicks, int loopLengthTicks, data::DataIDRegistry* registry, std::uint64_t channelId,
+                            std::uint64_t channelGeneration);
 
     void undo (const void* sender) override;
     void redo (const void* sender) override;
@@ -105,5 +109,6 @@ private:
     int loopLength;
     data::DataIDRegistry* registry;
     std::uint64_t channelId;
+    std::uint64_t channelGeneration;
 };
 } // namespace model

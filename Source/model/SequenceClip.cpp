@@ -20,6 +20,13 @@ SequenceClip::SequenceClip() : DataGroup ("SequenceClip", currentSchemaVersion)
     addDataValue (&generateSequenceOption, true);
     addDataValue (&generatePatternOption, true);
 
+    addValueGuards();
+}
+
+void SequenceClip::addValueGuards()
+{
+    ownCallbacks.clear();
+
     // Stored data may carry a resolution the grid does not offer or a length of no steps:
     // both would break the divisions and loops that walk the grid.
     stepResolution.addCallback (ownCallbacks, [this] (juce::var& announced)

@@ -84,6 +84,9 @@ public:
     /** Never stored nor found by name; always starts at 16 beats. */
     data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
 
+protected:
+    void addValueGuards() override;
+
 private:
     data::CallbackHandles ownCallbacks;
     const char guardTag = 0;

@@ -225,6 +225,7 @@ void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)
     if (auto* app = dynamic_cast<model::Application*> (child))
     {
         application = app;
+        applicationPresent.store (true);
         parameterManager.setUndoManager (&app->getInstanceUndoManager());
         applicationHandles.clear();
         app->masterGain.addCallback (applicationHandles, [this] (const juce::var& value)
@@ -263,6 +264,7 @@ void PluginAudioProcessor::onCoreChildRemoved (data::DataGroup* child)
     if (child == application)
     {
         applicationHandles.clear();
+        applicationPresent.store (false);
         application = nullptr;
         parameterManager.setUndoManager (nullptr);
     }
@@ -388,7 +390,7 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // Without an application the kit has no pads to play: the block renders in one piece.
-    if (application != nullptr)
+    if (applicationPresent.load())
         drumKitController->renderBlock (buffer, midiMessages, blockLength, position);
     else
         drumKitController->process ({ &buffer, 0, blockLength }, position);

@@ -68,6 +68,9 @@ public:
         it before it takes the last state written. */
     static constexpr int stateRequestTimeoutMilliseconds = 5000;
 
+    /** Tests shorten the wait of a host thread asking for the state. */
+    void setStateRequestTimeout (int milliseconds) noexcept { stateRequestTimeout = milliseconds; }
+
     PluginAudioProcessor();
     ~PluginAudioProcessor() override;
 
@@ -182,6 +185,8 @@ private:
     std::unique_ptr<engine::SequencePlayer> sequencePlayer;
     double currentSampleRate = -1.0;
     juce::MidiBuffer spareMidi;
+    // What the audio thread reads of the application pointer, which the message thread changes.
+    std::atomic<bool> applicationPresent { false };
     std::atomic<bool> midiOutput { false };
     std::atomic<float> masterGain { 0.0f };
     std::atomic<int> mainOutputChannels { 2 };
@@ -191,6 +196,7 @@ private:
     // queue (it has one producer, the message thread) is picked up at the next block.
     std::atomic<bool> outputModeRequested { false };
     TransportSnapshot transport;
+    int stateRequestTimeout = stateRequestTimeoutMilliseconds;
     juce::CriticalSection lastStateLock;
     juce::MemoryBlock lastState;
     data::LifetimeGuardRAII lifetimeGuard;

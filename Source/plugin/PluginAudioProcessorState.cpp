@@ -87,12 +87,13 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                                          request->answered.signal();
                                      });
 
-    const auto answered = request->answered.wait (stateRequestTimeoutMilliseconds);
+    const auto answered = request->answered.wait (stateRequestTimeout);
     const juce::ScopedLock sl (request->lock);
 
+    // replaceAll, not assignment: assigning an empty block hands memcpy a null pointer.
     if (answered && request->written)
     {
-        destData = request->state;
+        destData.replaceAll (request->state.getData(), request->state.getSize());
         return;
     }
 
@@ -102,6 +103,11 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     const juce::ScopedLock lastLock (lastStateLock);
     if (lastState.getSize() > 0)
         destData = lastState;
+
+    juce::Logger::writeToLog ("Saving project data: the message thread did not answer within "
+                              + juce::String (stateRequestTimeout) + " ms; "
+                              + (lastState.getSize() > 0 ? "the last state written was saved instead."
+                                                         : "nothing was saved."));
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

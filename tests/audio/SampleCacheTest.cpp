@@ -362,6 +362,22 @@ TEST_F (SampleCacheTest, ARestoredEntryReplacesARunningLoadWithoutReleasingIt)
     EXPECT_TRUE (waiting.completions[0].first);
 }
 
+TEST_F (SampleCacheTest, WritingWaitsABoundedTimeForLoadsStillRunning)
+{
+    HeldLoad held;
+    Request pending;
+    pending.load (source, "slow", held.function());
+    ASSERT_TRUE (waitFor ([&] { return held.starts == 1; }));
+
+    // The load finishes well within the bound while the writer waits.
+    std::thread finisher ([&] { juce::Thread::sleep (200); held.release.signal(); });
+    const auto cache = source.writeCache();
+    finisher.join();
+
+    ASSERT_EQ (cache.getNumChildren(), 1);
+    EXPECT_EQ ((juce::int64) cache.getChild (0)[Cache::uuidProperty], Loader::hashKey ("slow"));
+}
+
 TEST_F (SampleCacheTest, WritingLeavesOutLoadsStillRunningInsteadOfWaitingForThem)
 {
     const auto loaded = makeBuffer (2, 200, 48000.0);
@@ -374,10 +390,19 @@ TEST_F (SampleCacheTest, WritingLeavesOutLoadsStillRunningInsteadOfWaitingForThe
     pending.load (source, "pending", held.function());
     ASSERT_TRUE (waitFor ([&] { return held.starts == 1; }));
 
-    auto writing = std::async (std::launch::async, [this] { return source.writeCache(); });
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    auto writing = std::async (std::launch::async, [this] { return source.writeCache (100); });
     const auto returned = writing.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
     held.release.signal(); // also frees a writer that waits, so that a failure cannot hang
+    juce::Logger::setCurrentLogger (nullptr);
     ASSERT_TRUE (returned) << "writing waited for a running load";
+    EXPECT_EQ (logger.messages, juce::StringArray ("Sample cache: pending left out of the saved project, still loading after 100 ms"));
 
     const auto cache = writing.get();
     ASSERT_EQ (cache.getNumChildren(), 1);

@@ -91,3 +91,21 @@ TEST (DataIDRegistry, StaleIdsAreSeenAsGone)
     EXPECT_EQ (registry.lookup (staleId, staleGeneration), nullptr) << "a reused slot is not the old object";
     EXPECT_EQ (registry.lookup (staleId, reuser.getGeneration()), &reuser);
 }
+
+TEST (DataIDRegistry, ObjectsThatOutliveTheirRegistryAreCutLoose)
+{
+    Thing survivor;
+    {
+        data::DataIDRegistry registry;
+        survivor.registerID (registry);
+        ASSERT_EQ (survivor.getRegistry(), &registry);
+    }
+
+    // Its destructor must not reach the freed registry; it may join another one.
+    EXPECT_EQ (survivor.getRegistry(), nullptr);
+    EXPECT_EQ (survivor.getID(), 0u);
+
+    data::DataIDRegistry next;
+    survivor.registerID (next);
+    EXPECT_EQ (next.lookup (survivor.getID()), &survivor);
+}

@@ -305,6 +305,15 @@ TEST (ParameterManager, UnbindingCutsBothDirections)
     setup.parameters.processPendingCallbacks();
     EXPECT_DOUBLE_EQ (static_cast<double> (shape.getValue()), 0.2);
     EXPECT_EQ (engineCalls, 0);
+
+    // The change heard while unbound is gone: binding again and another parameter's change
+    // must not bring it back.
+    setup.parameters.bindDataValue (prefix + ".shape", shape, {});
+    setup.parameters.bindDataValue (prefix + ".gain", live.pads[0]->gain, {});
+    setup.parameters.parameterValueChanged (gainKey, 0.75f);
+    setup.parameters.applyPendingHostChanges();
+    EXPECT_DOUBLE_EQ (static_cast<double> (shape.getValue()), 0.2);
+    EXPECT_DOUBLE_EQ (static_cast<double> (live.pads[0]->gain.getValue()), 0.5);
 }
 
 TEST (ParameterManager, BindingAPathAgainReplacesTheValue)

@@ -418,6 +418,90 @@ TEST_F (SampleControllerTest, DecodeFailureKeepsThePreviousSamplePlaying)
     EXPECT_EQ (sampler.getSample (0), previous);
 }
 
+TEST_F (SampleControllerTest, ReplacingASoundingSampleFadesTheOldVoices)
+{
+    auto* pad = addPad();
+    auto& audio = control (pad).getAudio();
+    const auto longFile = audio_test_files::writeWav (folder.getChildFile ("long.wav"), rate, 2, 96000,
+                                                      audio_test_files::constant (0.5f));
+    pad->samplePath.setValue (longFile.getFullPathName(), nullptr);
+    ASSERT_TRUE (loadSettles (pad));
+    ASSERT_TRUE (sampler.trigger (0, 1.0));
+
+    juce::AudioBuffer<float> out (2, 64);
+    sampler.process ({ &out, 0, 64 }, nullptr);
+    ASSERT_EQ (sampler.getActiveVoices().size(), 1u);
+
+    pad->samplePath.setValue (writeSampleFile ("other.wav").getFullPathName(), nullptr);
+    ASSERT_TRUE (loadSettles (pad));
+    ASSERT_EQ (audio.getPlaying()->getBuffer(), pad->loadedBuffer);
+
+    EXPECT_TRUE (sampler.getActiveVoices().empty()) << "the old sample's voice no longer plays on";
+    EXPECT_EQ (sampler.getReleasingVoices().size(), 1u);
+
+    // The voice fade is a few milliseconds; the old sample would ring for two seconds.
+    for (int block = 0; block < (int) (0.01 * rate) / 64 && sampler.isPlaying(); ++block)
+        sampler.process ({ &out, 0, 64 }, nullptr);
+    EXPECT_FALSE (sampler.isPlaying());
+}
+
+TEST_F (SampleControllerTest, ARetiredHalfWhoseClearWasDiscardedLeavesTheSamplerToTheAudioThread)
+{
+    auto* pad = addPad();
+    control (pad);
+    pad->samplePath.setValue (writeSampleFile ("kick.wav").getFullPathName(), nullptr);
+    ASSERT_TRUE (loadSettles (pad));
+    ASSERT_EQ (sampler.getNumSamples(), 1);
+
+    engine::QuarnSampleController::retire (std::move (controllers.back()));
+    controllers.pop_back();
+    manager.flushAllQueues();
+
+    // The retired half goes after two drains, on this (the message) thread.
+    for (int i = 0; i < 2; ++i)
+    {
+        drain();
+        manager.collectRetiredObjects();
+    }
+    ASSERT_EQ (manager.getNumRetiredObjects(), 0);
+    EXPECT_EQ (sampler.getNumSamples(), 1) << "the message thread must not change the sampler's list";
+
+    drain();
+    EXPECT_EQ (sampler.getNumSamples(), 0);
+}
+
+TEST_F (SampleControllerTest, RetiringWhileTheAudioThreadPlaysNeverSharesTheSampler)
+{
+    auto* pad = addPad();
+    control (pad);
+    pad->samplePath.setValue (writeSampleFile ("kick.wav").getFullPathName(), nullptr);
+    ASSERT_TRUE (loadSettles (pad));
+
+    std::atomic<bool> stop { false };
+    std::thread audioThread ([&]
+                             {
+                                 juce::AudioBuffer<float> out (2, 64);
+                                 while (! stop.load())
+                                 {
+                                     manager.processAudioThreadQueue();
+                                     sampler.trigger (0, 1.0);
+                                     sampler.process ({ &out, 0, 64 }, nullptr);
+                                 }
+                             });
+
+    engine::QuarnSampleController::retire (std::move (controllers.back()));
+    controllers.pop_back();
+    manager.flushAllQueues();
+
+    const auto gone = quarn_test::pumpUntil ([&] { manager.collectRetiredObjects(); return manager.getNumRetiredObjects() == 0; });
+    stop = true;
+    audioThread.join();
+    drain();
+
+    EXPECT_TRUE (gone);
+    EXPECT_EQ (sampler.getNumSamples(), 0);
+}
+
 TEST_F (SampleControllerTest, EmptyPathClearsThePadAndKeepsProgress)
 {
     auto* pad = addPad();

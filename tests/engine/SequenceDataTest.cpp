@@ -620,3 +620,61 @@ TEST (SequenceData, NeitherEmittingNorEditingAllocates)
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (channel->getNumActiveEvents(), 1u);
 }
+
+TEST (SequenceData, EventsOfTwoSourcesWithTheSameIdsNeverMeet)
+{
+    struct SourcedEvent
+    {
+        int source;
+        int id;
+        int tick;
+        int velocity;
+
+        bool operator== (const SourcedEvent&) const = default;
+    };
+
+    const auto eventsBySource = [] (const Channel& channel)
+    {
+        std::vector<SourcedEvent> events;
+        channel.forEachEvent ([&] (const Channel::Event& e)
+                              { events.push_back ({ e.source, e.id, e.tick, e.message.getVelocity() }); });
+        return events;
+    };
+
+    // Source 1 and source 2 each have note 0 (ids 0 and 1) on the same slot.
+    const auto makeShared = []
+    {
+        auto channel = makeChannel();
+        for (const auto& [source, start, end] : { std::tuple { 1, 0, 100 }, std::tuple { 2, 480, 700 } })
+        {
+            channel->insert (0, noteOn(), start, source);
+            channel->insert (1, noteOff(), end, source);
+        }
+        return channel;
+    };
+
+    const std::vector<SourcedEvent> untouchedTwo { { 2, 0, 480, 100 }, { 2, 1, 700, 0 } };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (Channel&)> edit;
+        std::vector<SourcedEvent> expected;
+    };
+
+    const Case cases[] = {
+        { "remove", [] (Channel& c) { c.removeById (0, 1); c.removeById (1, 1); }, untouchedTwo },
+        { "velocity", [] (Channel& c) { c.setVelocityById (0, 0.5f, 1); },
+          { { 1, 0, 0, 64 }, { 1, 1, 100, 0 }, { 2, 0, 480, 100 }, { 2, 1, 700, 0 } } },
+        { "rotate", [] (Channel& c) { c.rotate (960, loopTicks, 1); },
+          { { 2, 0, 480, 100 }, { 2, 1, 700, 0 }, { 1, 0, 960, 100 }, { 1, 1, 1060, 0 } } },
+        { "recording", [] (Channel& c) { c.clearForRecordedNote (0, 900, 1); }, untouchedTwo },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto channel = makeShared();
+        c.edit (*channel);
+        EXPECT_EQ (eventsBySource (*channel), c.expected) << c.what;
+    }
+}

@@ -34,7 +34,7 @@ struct Emitted
     directly on the audio half. */
 struct PlayerRig
 {
-    explicit PlayerRig (bool hostSyncAvailable = true) : player (manager, hostSyncAvailable)
+    explicit PlayerRig (bool hostSyncAvailable = true, bool renderFirstBlock = true) : player (manager, hostSyncAvailable)
     {
         player.prepareToPlay (blockSize, rate);
         audio.setBpm (120.0);
@@ -42,11 +42,18 @@ struct PlayerRig
         audio.setClipLength (4);
         audio.setPolyrhythmResetLength (16.0);
 
+        // Every pad is played by one model channel, source 0, which also takes its recordings.
         for (int slot = 0; slot < 16; ++slot)
+        {
             audio.setChannelLength (slot, 4.0);
+            audio.setRecordSource (slot, 0);
+        }
 
         // The first block tells the player the host is stopped, as a host without a transport
         // does; a later stop would otherwise end the playing that a test starts.
+        if (! renderFirstBlock)
+            return;
+
         TransportSnapshot idle;
         idle.blockLength = blockSize;
         audio.renderEvents (idle);
@@ -55,8 +62,8 @@ struct PlayerRig
 
     void addNote (int slot, int id, int start, int end, int velocity = 100)
     {
-        audio.insertEvent (slot, id, juce::MidiMessage::noteOn (1, 36 + slot, (juce::uint8) velocity), start);
-        audio.insertEvent (slot, id + 1, juce::MidiMessage::noteOff (1, 36 + slot, (juce::uint8) velocity), end);
+        audio.insertEvent (slot, 0, id, juce::MidiMessage::noteOn (1, 36 + slot, (juce::uint8) velocity), start);
+        audio.insertEvent (slot, 0, id + 1, juce::MidiMessage::noteOff (1, 36 + slot, (juce::uint8) velocity), end);
     }
 
     /** A host transport that plays on from `startBeats`; the first block counts as a jump. */
@@ -172,6 +179,28 @@ TEST (SequencePlayerAudio, FollowsTheHostSampleAccuratelyAcrossBlocks)
     EXPECT_EQ (noteOnSamples (events, 36), (std::vector<std::int64_t> { 0, 6000, 12775, 96000, 102000 }));
     EXPECT_EQ (noteOnSamples (events, 37), (std::vector<std::int64_t> { 12800, 95975 }));
     EXPECT_TRUE (rig.audio.isPlaying());
+}
+
+TEST (SequencePlayerAudio, PlayPressedBeforeTheFirstBlockIsNotStoppedByIt)
+{
+    PlayerRig rig (true, false);
+    rig.addNote (0, 0, 0, 100);
+    rig.audio.setPlaying (true);
+
+    const auto events = rig.renderOwnTransport (4);
+
+    EXPECT_TRUE (rig.audio.isPlaying());
+    EXPECT_EQ (noteOnSamples (events, 36), (std::vector<std::int64_t> { 0 }));
+
+    // A synced player joins a host that already plays at the first block.
+    PlayerRig synced (true, false);
+    synced.addNote (0, 0, 0, 100);
+    synced.audio.setHostSync (true);
+
+    const auto syncedEvents = synced.render (4, [&synced] (std::int64_t block) { return synced.hostBlock (block, 0.0); });
+
+    EXPECT_TRUE (synced.audio.isPlaying());
+    EXPECT_EQ (noteOnSamples (syncedEvents, 36), (std::vector<std::int64_t> { 0 }));
 }
 
 TEST (SequencePlayerAudio, RelocatesOnAHostJumpOnly)
@@ -519,7 +548,7 @@ TEST (SequencePlayerAudio, LengthsOfZeroOrLessNeverHangAndNeverMove)
         rig.audio.setHostSync (true);
         rig.audio.setStepResolution (16);
         rig.audio.setRecordArmed (true);
-        rig.audio.rotateChannel (0, 5);
+        rig.audio.rotateChannel (0, 0, 5);
 
         std::vector<Emitted> events;
         expectReturns ([&]
@@ -605,7 +634,7 @@ TEST (SequencePlayerAudio, RotatingSetsNoteOffsPendingEvenForAnEmptyOrUnknownSlo
         rig.audio.setPlaying (true);
         rig.renderOwnTransport (1);
 
-        rig.audio.rotateChannel (slot, 240);
+        rig.audio.rotateChannel (slot, 0, 240);
         const auto events = rig.renderOwnTransport (1);
 
         ASSERT_FALSE (events.empty()) << slot;
@@ -636,10 +665,10 @@ TEST (SequencePlayerAudio, NeitherPlayingNorEditingNorRecordingAllocates)
     quarn_test::ScopedAllocationCount count;
 
     rig.play (400, [&rig] (std::int64_t block) { return rig.hostBlock (block, 0.0); });
-    rig.audio.insertEvent (5, 1000, noteOn, 100);
-    rig.audio.setEventVelocity (5, 1000, 0.5f);
-    rig.audio.removeEvent (5, 1000);
-    rig.audio.rotateChannel (6, 480);
+    rig.audio.insertEvent (5, 0, 1000, noteOn, 100);
+    rig.audio.setEventVelocity (5, 0, 1000, 0.5f);
+    rig.audio.removeEvent (5, 0, 1000);
+    rig.audio.rotateChannel (6, 0, 480);
     rig.audio.clearChannel (7);
     rig.audio.setMuteNotes (true);
     rig.audio.setMuteNotes (false);

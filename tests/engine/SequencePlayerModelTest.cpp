@@ -6,6 +6,7 @@
 #include "model/Application.h"
 #include "model/Automation.h"
 #include "model/Settings.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +444,99 @@ TEST (SequencePlayerModel, EditsWhileTheAudioThreadPlaysEndWithTheSlotsMatchingT
 
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ (rig.slotIdsAndTicks (i), ModelRig::modelEvents (rig.channel (i))) << i;
+}
+
+TEST (SequencePlayerModel, ChannelsSharingAPadKeepTheirNotesApartThoughTheirIdsMatch)
+{
+    ModelRig rig;
+    rig.addClipPlayer();
+    auto& first = rig.channel (0);
+    auto& second = rig.channel (7);
+    second.target.setValue (0, nullptr);
+    auto* gone = first.addNote (0, 0, 100, 1.0f, nullptr);
+    auto* kept = second.addNote (2, 480, 500, 1.0f, nullptr);
+    ASSERT_EQ ((int) gone->uuid.getValue(), (int) kept->uuid.getValue());
+    rig.toAudio();
+
+    // Each edit of one channel's note leaves the other channel's note of the same id alone.
+    gone->velocity.setValue (0.25, nullptr);
+    first.rotateNotes (0.25f, 4.0f, 960, nullptr);
+    first.removeGivenChildGroup (gone, nullptr);
+    rig.toAudio();
+
+    EXPECT_EQ (rig.slotEvents (0), (std::vector<Event> { { 0, 480, 38, 127 }, { 1, 500, 38, 127 } }));
+
+    rig.renderBlocks (1);
+    rig.clipPlayer->hostBpmSync.setValue (false, nullptr);
+    rig.clipPlayer->playState.setValue (model::ClipPlayer::playing, nullptr);
+    rig.toAudio();
+
+    std::vector<int> heard;
+    TransportSnapshot transport;
+    transport.blockLength = blockSize;
+    for (int block = 0; block < 40; ++block)
+        for (const auto metadata : rig.player.getAudio().renderEvents (transport))
+            if (metadata.getMessage().isNoteOn())
+                heard.push_back (metadata.getMessage().getNoteNumber());
+
+    EXPECT_EQ (heard, (std::vector<int> { 38 }));
+}
+
+TEST (SequencePlayerModel, ADenseClipReachesTheAudioSideWhole)
+{
+    constexpr int notesPerChannel = 300;
+    ModelRig rig;
+
+    for (int i = 0; i < 16; ++i)
+        for (int n = 0; n < notesPerChannel; ++n)
+            rig.channel (i).addNote (0, n * 24, n * 24 + 12, 1.0f, nullptr);
+
+    rig.addClipPlayer();
+
+    std::int64_t dropped = 0;
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (rig.slotIdsAndTicks (i), ModelRig::modelEvents (rig.channel (i))) << i;
+        dropped += (std::int64_t) rig.player.getAudio().getSequenceData().getChannel (i)->getNumDroppedInserts();
+    }
+    EXPECT_EQ (dropped, 0);
+
+    // Every note plays once in one pass of the channels' eight beats.
+    rig.renderBlocks (1);
+    rig.clipPlayer->hostBpmSync.setValue (false, nullptr);
+    rig.clipPlayer->playState.setValue (model::ClipPlayer::playing, nullptr);
+    rig.toAudio();
+
+    int noteOns = 0;
+    TransportSnapshot transport;
+    transport.blockLength = blockSize;
+    const auto blocksForEightBeats = (int) (8 * rate / 2.0) / blockSize;
+    for (int block = 0; block < blocksForEightBeats; ++block)
+        for (const auto metadata : rig.player.getAudio().renderEvents (transport))
+            noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+    EXPECT_EQ (noteOns, 16 * notesPerChannel);
+}
+
+TEST (SequencePlayerModel, EditsThatOverflowTheQueueAreSentAgainWhole)
+{
+    ModelRig rig;
+    rig.addClipPlayer();
+
+    // Far more calls than the queue holds, with no block draining it meanwhile.
+    for (int i = 0; i < 16; ++i)
+        for (int n = 0; n < 300; ++n)
+            rig.channel (i).addNote (0, n * 24, n * 24 + 12, 1.0f, nullptr);
+    rig.channel (3).lengthBeats.setValue (2.0, nullptr);
+
+    const auto slotsMatchTheModel = [&rig]
+    {
+        rig.toAudio();
+        for (int i = 0; i < 16; ++i)
+            if (rig.slotIdsAndTicks (i) != ModelRig::modelEvents (rig.channel (i)))
+                return false;
+        return rig.player.getAudio().getSequenceData().getChannel (3)->getLength() == 2.0;
+    };
+
+    EXPECT_TRUE (quarn_test::pumpUntil (slotsMatchTheModel, 5000));
 }

@@ -141,12 +141,31 @@ TEST_F (RotationFixture, UndoRestoresAndRedoRotatesOnce)
     EXPECT_EQ (offsets, (std::vector<int> { 240, -240, 240, -240 }));
 }
 
-TEST_F (RotationFixture, UndoOfAGoneChannelDoesNothing)
+TEST_F (RotationFixture, UndoOfAGoneChannelDoesNothingEvenWhenItsIdIsReused)
 {
     rotate (0.25f);
-    live.clip->removeChildGroup (0, nullptr);
+    const auto goneId = channel->getID();
+    model::SequenceChannel* reused = nullptr;
+    {
+        // Gone outside the undo history, so the rotation's step is the one undo reaches.
+        const data::ScopedUndoSuspend noUndo (&live.undo);
+        live.clip->removeChildGroup (0, nullptr);
+        channel = nullptr;
+
+        for (int i = 0; i < 8 && reused == nullptr; ++i)
+        {
+            live.clip->addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+            reused = live.registry.find<model::SequenceChannel> (goneId);
+        }
+
+        ASSERT_NE (reused, nullptr) << "the registry hands the freed id out again";
+        reused->addNote (0, 0, 239, 1.0f, nullptr);
+    }
+
+    ASSERT_TRUE (live.undo.canUndo());
     live.undo.undo();
-    SUCCEED();
+
+    EXPECT_EQ (spansOf (*reused), (std::vector<Span> { { 0, 239 } }));
 }
 
 TEST_F (RotationFixture, LargeOffsetsWrapAndEmptyLoopsDoNothing)

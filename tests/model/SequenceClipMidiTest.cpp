@@ -262,7 +262,11 @@ ExportResult exportClip (model::SequenceClip& clip, bool groove = false, const s
     juce::MemoryOutputStream out;
     clip.exportMidiFile (result.message, out, "Beat", groove, leaveOut);
 
-    juce::MemoryInputStream in (out.getMemoryBlock(), true);
+    // Nothing written (an export refused): copying an empty block would hand memcpy a null pointer.
+    if (out.getDataSize() == 0)
+        return result;
+
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
     if (result.file.readFrom (in, true, &result.format) && result.file.getNumTracks() == 1)
         for (const auto* event : *result.file.getTrack (0))
             if (event->message.isNoteOnOrOff())

@@ -190,6 +190,32 @@ TEST (SequenceClipStoredValues, BadResolutionsAndLengthsAreMendedOnLoad)
     }
 }
 
+TEST (SequenceClipStoredValues, GroupsBroughtBackByUndoStillMendTheirValues)
+{
+    LiveSequencer live (1);
+    auto* clip = live.clip;
+    auto* channel = live.channel (0);
+
+    for (auto* removed : std::vector<data::DataGroup*> { channel, clip })
+    {
+        const data::ScopedTransaction transaction (&live.undo, "Remove");
+        removed->getParentGroup()->removeGivenChildGroup (removed, nullptr);
+    }
+
+    live.undo.undo();
+    live.undo.undo();
+    ASSERT_EQ (live.player->getChildOfType<model::SequenceClip>(), clip);
+    ASSERT_EQ (clip->getChannels().size(), 1u);
+
+    clip->lengthBeats.setValue (0.0, nullptr);
+    clip->stepResolution.setValue (5, nullptr);
+    channel->lengthBeats.setValue (0.0, nullptr);
+
+    EXPECT_DOUBLE_EQ (lengthOf (clip->lengthBeats), 0.0625);
+    EXPECT_EQ (static_cast<int> (clip->stepResolution.getValue()), 16);
+    EXPECT_DOUBLE_EQ (lengthOf (channel->lengthBeats), 0.0625);
+}
+
 TEST (SequenceClipStoredValues, ObserversHearTheMendedValue)
 {
     model::SequenceClip clip;

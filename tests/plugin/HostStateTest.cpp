@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 
+#include "engine/SequencePlayer.h"
 #include "model/Note.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
@@ -155,6 +156,63 @@ TEST (HostState, CallsFromOtherThreadsAreAnsweredOnTheMessageThread)
     std::thread ([&] { host.processor->setStateInformation (expected.getData(), static_cast<int> (expected.getSize())); }).join();
     host.processor.reset();
     quarn_test::pumpMessages (50);
+}
+
+TEST (HostState, AHostThreadSaveThatTimesOutIsLogged)
+{
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            messages.add (message);
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray messages;
+    };
+
+    HeadlessProcessor host;
+    host.processor->setStateRequestTimeout (50);
+    CapturingLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+
+    // The message loop is not run while the host thread waits, so the request times out.
+    std::thread ([&] { saveState (*host.processor); }).join();
+    juce::Logger::setCurrentLogger (nullptr);
+    quarn_test::pumpMessages (50);
+
+    const auto logged = logger.messages.joinIntoString ("\n");
+    EXPECT_TRUE (logged.contains ("did not answer within 50 ms; nothing was saved.")) << logged;
+}
+
+TEST (HostState, ADenseProjectReachesTheSequencerWhole)
+{
+    constexpr int notesPerChannel = 300;
+    juce::MemoryBlock state;
+    {
+        HeadlessProcessor source;
+        auto* clip = source.clipPlayer().getChildOfType<model::SequenceClip>();
+        ASSERT_EQ (clip->getChannels().size(), 16u);
+        for (auto* channel : clip->getChannels())
+            for (int n = 0; n < notesPerChannel; ++n)
+                channel->addNote (0, n * 24, n * 24 + 12, 1.0f, nullptr);
+        state = saveState (*source.processor);
+    }
+
+    HeadlessProcessor target;
+    target.prepare();
+    ASSERT_EQ (target.processor->loadStateFromMemoryBlock (state), "");
+    target.render ({});
+
+    const auto& table = target.processor->getSequencePlayer()->getAudio().getSequenceData();
+    std::uint64_t events = 0;
+    for (int slot = 0; slot < 16; ++slot)
+    {
+        events += table.getChannel (slot)->getNumActiveEvents();
+        EXPECT_EQ (table.getChannel (slot)->getNumDroppedInserts(), 0u) << slot;
+    }
+    EXPECT_EQ (events, 16u * notesPerChannel * 2u);
 }
 
 TEST (HostState, ReloadsWhileTheSequencerPlaysOnARunningAudioThread)

@@ -1,6 +1,9 @@
 #include "ProcessorFixture.h"
 
+#include "support/AllocationCounter.h"
+
 #include "engine/SequencePlayer.h"
+#include "model/BrowserModel.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
 #include "data/SharedConstants.h"
@@ -284,6 +287,65 @@ TEST (PluginAudioProcessor, SequencerPlaysTheKitThroughTheProcessor)
     const auto sounded = quarn_test::pumpUntil ([&] { return busPeak (host.render ({}), 0) > 0.01f; }, 5000);
     EXPECT_TRUE (sounded);
     host.clipPlayer().playState.setValue (0, nullptr);
+    host.processor->setPlayHead (nullptr);
+}
+
+TEST (PluginAudioProcessor, WholeBlocksAllocateNothing)
+{
+    HeadlessProcessor host (juce::AudioProcessor::wrapperType_Standalone);
+    host.prepare();
+    const auto file = writeLevelWav (host.folder.getChildFile ("level.wav"));
+    ASSERT_TRUE (host.loadPad (0, file));
+
+    auto* preview = host.processor->getBrowserModel()->addChildGroup (std::make_unique<model::Sample>(), nullptr);
+    preview->samplePath.setValue (file.getFullPathName(), nullptr);
+    ASSERT_TRUE (quarn_test::pumpUntil (
+        [&]
+        {
+            host.render ({});
+            return static_cast<double> (preview->loadProgress.getValue()) == 1.0;
+        },
+        10000));
+
+    auto* channel = host.clipPlayer().getChildOfType<model::SequenceClip>()->getChildOfType<model::SequenceChannel>();
+    for (int step = 0; step < 16; ++step)
+        channel->addNote (0, step * 240, step * 240 + 120, 1.0f, nullptr);
+    host.clipPlayer().playState.setValue (1, nullptr);
+
+    TestPlayHead head;
+    head.info.setBpm (120.0);
+    host.processor->setPlayHead (&head);
+
+    juce::AudioBuffer<float> buffer (host.processor->getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    auto* parameter = host.processor->getParameters()[0];
+    long allocations = 0;
+    float loudest = 0.0f;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        // The message thread's share of the block: an audition, a host automation step, MIDI in.
+        if (block % 50 == 10)
+            preview->onAuditionRequested.call (nullptr);
+
+        const auto automated = (float) (block % 10) / 10.0f;
+        parameter->setValue (automated);
+        parameter->sendValueChangedMessageToListeners (automated);
+        quarn_test::pumpMessages (1);
+
+        midi.clear();
+        if (block % 8 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 5);
+
+        quarn_test::ScopedAllocationCount count;
+        host.processor->processBlock (buffer, midi);
+        allocations += count.stop();
+        loudest = std::max (loudest, busPeak (buffer, 0));
+    }
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (loudest, 0.01f);
     host.processor->setPlayHead (nullptr);
 }
 
