@@ -35,18 +35,10 @@ juce::String capitalised (const juce::String& key)
     return key.substring (0, 1).toUpperCase() + key.substring (1);
 }
 
-juce::Thread::ThreadID findMessageThread()
-{
-    if (auto* messageManager = juce::MessageManager::getInstanceWithoutCreating())
-        return messageManager->getCurrentMessageThread();
-
-    return juce::Thread::getCurrentThreadId();
-}
 } // namespace
 
 ParameterManager::ParameterManager (juce::AudioProcessor& processor, const juce::String& typeName)
-    : messageThread (findMessageThread()),
-      stateTypeName (typeName),
+    : stateTypeName (typeName),
       state (std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr))
 {
     startTimer (hostPollIntervalMilliseconds);
@@ -185,7 +177,8 @@ bool ParameterManager::unbindDataValue (const juce::String& path)
 
 void ParameterManager::sendToHost (int index, const DataValue& value, const juce::var& newValue)
 {
-    if (applying)
+    const auto thisThread = juce::Thread::getCurrentThreadId();
+    if (applyingThread.load() == thisThread)
         return;
 
     auto v = toFloat (newValue);
@@ -193,17 +186,18 @@ void ParameterManager::sendToHost (int index, const DataValue& value, const juce
     if (const auto* limits = value.getLimits())
         v = limits->toNormalised (v);
 
-    applying = true;
+    applyingThread.store (thisThread);
     parameters[(size_t) index]->setValueNotifyingHost (v);
-    applying = false;
+    applyingThread.store (nullptr);
 }
 
 void ParameterManager::parameterValueChanged (int parameterIndex, float newValue)
 {
-    // Our own writes to the host come back here on the message thread; only then is
-    // `applying` ours to read. The thread is compared by id: asking the message manager
-    // would take its lock on the host's thread.
-    if (juce::Thread::getCurrentThreadId() == messageThread && applying)
+    // Our own writes to the host come back here, on the thread that wrote them. Plug-in
+    // clients may build and bind the model on a host thread other than the message thread,
+    // so the echo is recognised by thread id; a queued echo would be written back into the
+    // model later from the message thread, racing the thread that is still building it.
+    if (applyingThread.load() == juce::Thread::getCurrentThreadId())
         return;
 
     if (! juce::isPositiveAndBelow (parameterIndex, getNumParameters()))
@@ -244,7 +238,7 @@ void ParameterManager::writeHostChange (int index, float normalised)
     auto* value = bindings[(size_t) index].value;
     const ScopedUndoSuspend noUndo (undoManager);
 
-    applying = true;
+    applyingThread.store (juce::Thread::getCurrentThreadId());
 
     if (value->getValue().isBool())
     {
@@ -257,7 +251,7 @@ void ParameterManager::writeHostChange (int index, float normalised)
         value->setValue (static_cast<double> (v), sender);
     }
 
-    applying = false;
+    applyingThread.store (nullptr);
 }
 
 void ParameterManager::processPendingCallbacks()

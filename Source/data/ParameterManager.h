@@ -94,7 +94,6 @@ private:
     void sendToHost (int index, const DataValue& value, const juce::var& newValue);
     void writeHostChange (int index, float normalised);
 
-    const juce::Thread::ThreadID messageThread;
     const juce::String stateTypeName;
     std::unique_ptr<juce::AudioProcessorValueTreeState> state;
     std::vector<std::unique_ptr<PendingChange>> hostValues;
@@ -105,7 +104,8 @@ private:
     std::vector<juce::NormalisableRange<float>> ranges;
     std::vector<Binding> bindings;
     std::unordered_map<std::uint64_t, int> parameterByPath;
-    bool applying = false;
+    /** The thread writing between the model and the host right now, whose echoes are ours. */
+    std::atomic<juce::Thread::ThreadID> applyingThread { nullptr };
     juce::SpinLock engineLock;
     std::vector<EngineCallback> engineCallbacks;
     UndoManager* undoManager = nullptr;
