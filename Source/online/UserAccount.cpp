@@ -12,13 +12,22 @@ const juce::String storedAccountUnreadable ("The stored account could not be rea
 UserAccount::UserAccount()
     : DataGroup (typeName, firstSchemaVersion),
       loginState ("login_state", static_cast<int> (signedOut), notUndoable),
-      statusMessage ("status_message", juce::String(), notUndoable)
+      statusMessage ("status_message", juce::String(), notUndoable),
+      errorTitle ("error_title", juce::String(), notUndoable),
+      errorMessage ("error_message", juce::String(), notUndoable)
 {
     addDataValue (&loginState, false);
     addDataValue (&statusMessage, false);
+    addDataValue (&errorTitle, false);
+    addDataValue (&errorMessage, false);
+    taskManager = std::make_unique<OnlineTaskManager> (*this);
 }
 
-UserAccount::~UserAccount() = default;
+UserAccount::~UserAccount()
+{
+    taskManager->cancelAllTasks();
+    taskManager.reset();
+}
 
 juce::String UserAccount::getDescription() const
 {

@@ -2,6 +2,7 @@
 
 #include "data/DataGroup.h"
 #include "online/AuthenticationWorker.h"
+#include "online/OnlineTaskManager.h"
 
 namespace online
 {
@@ -15,7 +16,9 @@ public:
     {
         signedOut = 0,
         authenticating = 1,
-        signedIn = 2
+        signedIn = 2,
+        networkError = 3,
+        authenticationError = 4
     };
 
     UserAccount();
@@ -33,13 +36,17 @@ public:
 
     AuthorisationTokens& getTokens() noexcept { return tokens; }
     AuthenticationWorker& getAuthenticationWorker() noexcept { return worker; }
+    OnlineTaskManager& getTaskManager() noexcept { return *taskManager; }
 
     data::DataValue loginState;
     data::DataValue statusMessage;
+    data::DataValue errorTitle;
+    data::DataValue errorMessage;
 
 private:
     AuthorisationTokens tokens;
     AuthenticationWorker worker;
+    std::unique_ptr<OnlineTaskManager> taskManager;
 };
 
 /** Where the signed-in account is kept between sessions. */
