@@ -1,18 +1,33 @@
-// 32 voices with every processing stage active, rendered at 48 kHz in 512-sample blocks.
-// The "realtime_factor" counter is seconds of audio rendered per second of one core.
+// 32 voices with every processing stage active, rendered at 48 kHz in 512-sample blocks, by
+// the product's voice and, in the same run on the same work, by the voice that rendered
+// through juce::ResamplingAudioSource (quarn_test::ReferenceVoiceImpl).
 // Argument 1 shifts the pitch (the resampler and its anti-aliasing filter run); argument 0
 // keeps every other stage but plays at the original pitch.
+// Counters: "reference_x" and "product_x" are seconds of audio rendered per second of this
+// thread's processor time, "speedup" their ratio. Goals: speedup >= 4 at the original pitch,
+// >= 5 shifted.
 
 #include "audio/Sampler.h"
 #include "engine/QuarnSample.h"
 #include "engine/QuarnVoiceImpl.h"
+#include "support/ReferenceVoiceImpl.h"
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <vector>
 
 namespace
 {
+/** Seconds of this thread's own processor time: on a shared machine, wall time would count
+    whatever else runs. */
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numPads = 32;
@@ -64,41 +79,74 @@ void triggerAll (audio::Sampler& sampler)
         sampler.noteOff (pad);
 }
 
+std::vector<engine::QuarnSample::Ptr> makePads (bool shiftPitch)
+{
+    std::vector<engine::QuarnSample::Ptr> pads;
+
+    for (int pad = 0; pad < numPads; ++pad)
+        pads.push_back (makePad (pad, shiftPitch));
+
+    return pads;
+}
+
+/** Renders the given number of trigger cycles; returns the seconds of one core it took. */
+double renderCycles (const audio::Sampler::VoiceFactory& voices, const std::vector<engine::QuarnSample::Ptr>& pads,
+                     int cycles, double& sounding)
+{
+    audio::Sampler sampler (voices);
+    sampler.prepareToPlay (blockSize, rate);
+
+    for (const auto& pad : pads)
+        sampler.addSample (pad);
+
+    juce::AudioBuffer<float> output (16, blockSize);
+    std::int64_t soundingSum = 0;
+    const auto begin = threadSeconds();
+
+    for (int cycle = 0; cycle < cycles; ++cycle)
+    {
+        triggerAll (sampler);
+
+        for (int block = 0; block < retriggerBlocks; ++block)
+        {
+            output.clear();
+            sampler.process ({ &output, 0, blockSize }, nullptr);
+            soundingSum += (std::int64_t) sampler.getActiveVoices().size();
+            benchmark::DoNotOptimize (output.getReadPointer (0));
+        }
+    }
+
+    const auto elapsed = threadSeconds() - begin;
+    sampler.stopAllVoices();
+    sounding = (double) soundingSum / (cycles * retriggerBlocks);
+    return elapsed;
+}
+
+template <typename Impl>
+audio::Sampler::VoiceFactory factory()
+{
+    return [] { return new audio::Voice (new Impl()); };
+}
+
 void BM_Sampler32Voices (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
-    audio::Sampler sampler ([] { return new audio::Voice (new engine::QuarnVoiceImpl()); });
-    sampler.prepareToPlay (blockSize, rate);
-
-    std::vector<engine::QuarnSample::Ptr> pads;
-    for (int pad = 0; pad < numPads; ++pad)
-    {
-        pads.push_back (makePad (pad, state.range (0) != 0));
-        sampler.addSample (pads.back());
-    }
-
-    juce::AudioBuffer<float> output (16, blockSize);
-    int blocksSinceTrigger = retriggerBlocks;
-    std::int64_t sounding = 0;
+    const auto pads = makePads (state.range (0) != 0);
+    constexpr int cyclesPerIteration = 4;
+    double reference = 0.0, product = 0.0, sounding = 0.0;
 
     for (auto _ : state)
     {
-        if (blocksSinceTrigger++ == retriggerBlocks)
-        {
-            triggerAll (sampler);
-            blocksSinceTrigger = 1;
-        }
-
-        output.clear();
-        sampler.process ({ &output, 0, blockSize }, nullptr);
-        sounding += (std::int64_t) sampler.getActiveVoices().size();
-        benchmark::DoNotOptimize (output.getReadPointer (0));
+        reference += renderCycles (factory<quarn_test::ReferenceVoiceImpl>(), pads, cyclesPerIteration, sounding);
+        product += renderCycles (factory<engine::QuarnVoiceImpl>(), pads, cyclesPerIteration, sounding);
     }
 
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
-                                                            benchmark::Counter::kIsRate);
-    state.counters["voices_sounding"] = (double) sounding / (double) state.iterations();
+    const auto audioSeconds = (double) state.iterations() * cyclesPerIteration * retriggerBlocks * blockSize / rate;
+    state.counters["reference_x"] = audioSeconds / reference;
+    state.counters["product_x"] = audioSeconds / product;
+    state.counters["speedup"] = reference / product;
+    state.counters["voices_sounding"] = sounding;
 }
 } // namespace
 
-BENCHMARK (BM_Sampler32Voices)->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond)->MinTime (3.0);
+BENCHMARK (BM_Sampler32Voices)->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();

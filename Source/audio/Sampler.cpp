@@ -194,8 +194,8 @@ void Sampler::renderChunk (juce::AudioBuffer<float>& output, int start, int coun
             const auto* sample = voice->getSample();
             const auto outputChannel = sample != nullptr ? sample->getOutputChannel() : 0;
 
-            voice->process (scratchRegion, position);
-            mixVoice (output, outputChannel, start, count);
+            const auto gains = voice->renderForMix (scratchRegion, position);
+            mixVoice (output, outputChannel, start, count, gains);
         }
     }
 
@@ -208,7 +208,7 @@ void Sampler::setOutputLayout (int channelMode, int mainBusChannels) noexcept
     mainOutputChannels = mainBusChannels <= 1 ? 1 : channelsPerOutput;
 }
 
-void Sampler::mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int start, int count)
+void Sampler::mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int start, int count, Voice::SideGains gains)
 {
     const auto numOutputChannels = output.getNumChannels();
     if (numOutputChannels <= 0)
@@ -226,15 +226,15 @@ void Sampler::mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int
 
     if (outputChannelMode == channelsPerOutput && width == channelsPerOutput)
     {
-        output.addFrom (first, start, scratch, 0, 0, count);
-        output.addFrom (first + 1, start, scratch, 1, 0, count);
+        output.addFrom (first, start, scratch, 0, 0, count, gains[0]);
+        output.addFrom (first + 1, start, scratch, 1, 0, count, gains[1]);
         return;
     }
 
     // Mono: both sides at half level into the bus's first channel, so a centred sound keeps
     // its level.
-    output.addFrom (first, start, scratch, 0, 0, count, 0.5f);
-    output.addFrom (first, start, scratch, 1, 0, count, 0.5f);
+    output.addFrom (first, start, scratch, 0, 0, count, 0.5f * gains[0]);
+    output.addFrom (first, start, scratch, 1, 0, count, 0.5f * gains[1]);
 }
 
 void Sampler::stopVoicesOfSample (const SampleBase* sample, bool immediately)

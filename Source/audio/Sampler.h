@@ -64,7 +64,7 @@ private:
     Voice* takeVoice();
     void updateVoiceLists();
     void renderChunk (juce::AudioBuffer<float>& output, int start, int count, const TransportSnapshot* position);
-    void mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int start, int count);
+    void mixVoice (juce::AudioBuffer<float>& output, int outputChannel, int start, int count, Voice::SideGains gains);
 
     static void moveVoice (std::vector<Voice*>& from, size_t index, std::vector<Voice*>& to);
 

@@ -41,16 +41,24 @@ void Voice::becomeIdle()
 
 void Voice::process (const AudioBufferRegion& region, const TransportSnapshot* position)
 {
+    const auto gains = renderForMix (region, position);
+
+    for (int channel = 0; channel < std::min (2, region.buffer->getNumChannels()); ++channel)
+        region.buffer->applyGain (channel, region.startSample, region.numSamples, gains[(size_t) channel]);
+}
+
+Voice::SideGains Voice::renderForMix (const AudioBufferRegion& region, const TransportSnapshot* position)
+{
     const auto start = region.startSample;
     const auto count = region.numSamples;
 
     if (impl == nullptr || state == idle)
     {
         region.buffer->clear (start, count);
-        return;
+        return { 1.0f, 1.0f };
     }
 
-    impl->process (region, position);
+    const auto gains = impl->renderForMix (region, position);
 
     // The fade applies even when the sample ends inside this block, so that a stolen voice
     // never sounds unfaded, however the host cuts its blocks.
@@ -59,10 +67,11 @@ void Voice::process (const AudioBufferRegion& region, const TransportSnapshot* p
     if (impl->isFinished() || fadeEnded)
     {
         becomeIdle();
-        return;
+        return gains;
     }
 
     elapsedTime += count / sampleRate;
+    return gains;
 }
 
 bool Voice::applyReleaseFade (const AudioBufferRegion& region)

@@ -2,6 +2,7 @@
 
 #include "audio/SampleBase.h"
 
+#include <array>
 #include <memory>
 
 namespace audio
@@ -11,6 +12,8 @@ namespace audio
 class Voice : public AudioProcessorBase
 {
 public:
+    using SideGains = std::array<float, 2>;
+
     enum State
     {
         idle = 0,
@@ -27,6 +30,14 @@ public:
         virtual void noteOff (int note) = 0;
         virtual void reset() = 0;
         virtual bool isFinished() const = 0;
+
+        /** Renders as process() does, but may leave a constant gain per side (left, right)
+            unapplied for the caller to mix with; returns those gains. */
+        virtual SideGains renderForMix (const AudioBufferRegion& region, const TransportSnapshot* position)
+        {
+            process (region, position);
+            return { 1.0f, 1.0f };
+        }
     };
 
     static constexpr double defaultReleaseTime = 0.003;
@@ -38,6 +49,10 @@ public:
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
     void releaseResources() override;
     void process (const AudioBufferRegion& region, const TransportSnapshot* position) override;
+
+    /** Renders as process() does, leaving the returned gain of each side (left, right) for
+        the mix into the bus to apply, so that the audio is touched once less. */
+    SideGains renderForMix (const AudioBufferRegion& region, const TransportSnapshot* position);
 
     /** Starts a note on the sample: the voice counts a reference to it and registers its
         implementation as the sample's parameter listener. */

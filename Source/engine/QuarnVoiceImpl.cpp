@@ -33,21 +33,25 @@ int toSamples (double value)
     return (int) std::min (2147483647.0, std::max (0.0, value));
 }
 
-/** One step of the state-variable recurrence; returns {low, high}. */
-inline std::pair<float, float> filterStep (float x, float& s1, float& s2, float g, float r2, float h) noexcept
+/** Keeps a decaying state from sinking into denormals. */
+double flushTiny (double value) noexcept
 {
-    const auto high = (x - s1 * r2 - s1 * g - s2) * h;
-    const auto band = high * g + s1;
-    s1 = high * g + band;
-    const auto low = band * g + s2;
-    s2 = band * g + low;
-    return { low, high };
+    return std::abs (value) < 1.0e-15 ? 0.0 : value;
 }
 
-/** Keeps a decaying state from sinking into denormals. */
-float flushTiny (float value) noexcept
+/** The two channels side by side, in one vector register. */
+using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
+/** One step of a filter: returns its output and moves its states on. */
+template <typename Filter>
+inline ChannelPair filterStep (const Filter& f, ChannelPair x, ChannelPair& s1, ChannelPair& s2) noexcept
 {
-    return std::abs (value) < 1.0e-15f ? 0.0f : value;
+    const auto out = f.outX * x + f.outS1 * s1 + f.outS2 * s2;
+    const auto next1 = f.s1X * x + f.s1S1 * s1 + f.s1S2 * s2;
+    const auto next2 = f.s2X * x + f.s2S1 * s1 + f.s2S2 * s2;
+    s1 = next1;
+    s2 = next2;
+    return out;
 }
 } // namespace
 
@@ -58,9 +62,64 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
 
     // Held just below half the sample rate, where the tangent would run off to infinity.
     const auto fs = (float) sampleRate;
-    g = std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
-    r2 = 1.0f / q;
-    h = 1.0f / (1.0f + r2 * g + g * g);
+    const auto g = (double) std::tan (juce::MathConstants<float>::pi * std::min (cutoff, 0.49f * fs) / fs);
+    const auto r2 = (double) (1.0f / q);
+    const auto h = 1.0 / (1.0 + r2 * g + g * g);
+
+    // high = h (x - (r2 + g) s1 - s2), band = g high + s1, low = g band + s2;
+    // s1 moves to 2 g high + s1 and s2 to 2 g band + s2.
+    const auto highX = h, highS1 = -h * (r2 + g), highS2 = -h;
+    const auto bandX = g * highX, bandS1 = 1.0 + g * highS1, bandS2 = g * highS2;
+
+    if (output == lowOutput)
+    {
+        outX = g * bandX;
+        outS1 = g * bandS1;
+        outS2 = 1.0 + g * bandS2;
+    }
+    else
+    {
+        outX = highX;
+        outS1 = highS1;
+        outS2 = highS2;
+    }
+
+    s1X = 2.0 * g * highX;
+    s1S1 = 1.0 + 2.0 * g * highS1;
+    s1S2 = 2.0 * g * highS2;
+    s2X = 2.0 * g * bandX;
+    s2S1 = 2.0 * g * bandS1;
+    s2S2 = 1.0 + 2.0 * g * bandS2;
+}
+
+template <bool useLowPass, bool useHighPass>
+void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, int count) noexcept
+{
+    const auto low = lowPass;
+    const auto high = highPass;
+    ChannelPair lowS1 { low.s1[0], low.s1[1] }, lowS2 { low.s2[0], low.s2[1] };
+    ChannelPair highS1 { high.s1[0], high.s1[1] }, highS2 { high.s2[0], high.s2[1] };
+
+    // Both channels in one register and both filters in one pass, so their recurrences run
+    // side by side.
+    for (int i = 0; i < count; ++i)
+    {
+        ChannelPair x { left[i], right[i * rightStride] };
+
+        if constexpr (useLowPass)
+            x = filterStep (low, x, lowS1, lowS2);
+
+        if constexpr (useHighPass)
+            x = filterStep (high, x, highS1, highS2);
+
+        left[i] = (float) x[0];
+        right[i * rightStride] = (float) x[1];
+    }
+
+    lowPass.s1 = { flushTiny (lowS1[0]), flushTiny (lowS1[1]) };
+    lowPass.s2 = { flushTiny (lowS2[0]), flushTiny (lowS2[1]) };
+    highPass.s1 = { flushTiny (highS1[0]), flushTiny (highS1[1]) };
+    highPass.s2 = { flushTiny (highS2[0]), flushTiny (highS2[1]) };
 }
 
 void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
@@ -71,40 +130,14 @@ void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
     auto* left = buffer.getWritePointer (0, region.startSample);
     auto* right = stereo ? buffer.getWritePointer (1, region.startSample) : &scratchRight;
     const auto rightStride = stereo ? 1 : 0;
+    const auto count = region.numSamples;
 
-    const auto useLowPass = lowPassActive;
-    const auto useHighPass = highPassActive;
-    const auto lg = lowPass.g, lr2 = lowPass.r2, lh = lowPass.h;
-    const auto hg = highPass.g, hr2 = highPass.r2, hh = highPass.h;
-    auto lowL1 = lowPass.s1[0], lowL2 = lowPass.s2[0], lowR1 = lowPass.s1[1], lowR2 = lowPass.s2[1];
-    auto highL1 = highPass.s1[0], highL2 = highPass.s2[0], highR1 = highPass.s1[1], highR2 = highPass.s2[1];
-
-    // Both channels and both filters in one pass, so their recurrences run side by side.
-    for (int i = 0; i < region.numSamples; ++i)
-    {
-        auto l = left[i];
-        auto r = right[i * rightStride];
-
-        if (useLowPass)
-        {
-            l = filterStep (l, lowL1, lowL2, lg, lr2, lh).first;
-            r = filterStep (r, lowR1, lowR2, lg, lr2, lh).first;
-        }
-
-        if (useHighPass)
-        {
-            l = filterStep (l, highL1, highL2, hg, hr2, hh).second;
-            r = filterStep (r, highR1, highR2, hg, hr2, hh).second;
-        }
-
-        left[i] = l;
-        right[i * rightStride] = r;
-    }
-
-    lowPass.s1 = { flushTiny (lowL1), flushTiny (lowR1) };
-    lowPass.s2 = { flushTiny (lowL2), flushTiny (lowR2) };
-    highPass.s1 = { flushTiny (highL1), flushTiny (highR1) };
-    highPass.s2 = { flushTiny (highL2), flushTiny (highR2) };
+    if (lowPassActive && highPassActive)
+        filterBlock<true, true> (left, right, rightStride, count);
+    else if (lowPassActive)
+        filterBlock<true, false> (left, right, rightStride, count);
+    else if (highPassActive)
+        filterBlock<false, true> (left, right, rightStride, count);
 }
 
 QuarnVoiceImpl::QuarnVoiceImpl()
@@ -173,7 +206,7 @@ void QuarnVoiceImpl::updateFilterCoefficients()
 void QuarnVoiceImpl::updatePitch()
 {
     auto speed = 1.0;
-    const auto sampleRateOfSample = source.getSampleRate();
+    const auto sampleRateOfSample = sample != nullptr ? sample->getSampleRate() : -1.0;
 
     if (sampleRateOfSample > 0.0 && sampleRate > 0.0 && sampleRateOfSample != sampleRate)
         speed = sampleRateOfSample / sampleRate;
@@ -182,7 +215,7 @@ void QuarnVoiceImpl::updatePitch()
     const auto offset = pitchFine / 100.0 + pitch + randomPitchOffset + velocityOffset;
 
     resamplingRatio = std::min (maxResamplingRatio, std::pow (2.0, offset / 12.0) * speed);
-    resampler.setResamplingRatio (resamplingRatio);
+    reader.setRatio (resamplingRatio);
     fadeDirty = true;
     releaseDirty = true;
 }
@@ -292,7 +325,7 @@ void QuarnVoiceImpl::parameterChanged (int id, double value)
             break;
         }
         case QuarnSample::fixedVelocity:    fixedVelocity = value > 0.5; break;
-        case QuarnSample::phaseFlip:        phaseFlipOn = value > 0.5; phaseFlip.setEnabled (phaseFlipOn); break;
+        case QuarnSample::phaseFlip:        phaseFlipOn = value > 0.5; break;
         case QuarnSample::gateMode:         gateMode = value == 1.0; break;
         case QuarnSample::release:          releaseTime = value; releaseDirty = true; break;
         case QuarnSample::sampleStart:      sampleStart = value; fadeDirty = true; break;
@@ -321,17 +354,11 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
 
-    // Sized once for the fastest ratio, so that pitching up never makes the resampler
-    // reallocate on the audio thread.
-    resampler.setResamplingRatio (maxResamplingRatio);
-    resampler.prepareToPlay (newBlockSize, newSampleRate);
-    resampler.setResamplingRatio (resamplingRatio);
-
+    reader.prepare();
     updateFilterCoefficients();
     lowPass.reset();
     highPass.reset();
 
-    phaseFlip.prepareToPlay (newBlockSize, newSampleRate);
     shapeEnvelope.prepareToPlay (newBlockSize, newSampleRate);
     fadeEnvelope.prepareToPlay (newBlockSize, newSampleRate);
     releaseEnvelope.prepareToPlay (newBlockSize, newSampleRate);
@@ -342,18 +369,14 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 void QuarnVoiceImpl::releaseResources()
 {
     audio::Voice::Impl::releaseResources();
-    source.releaseResources();
-    resampler.releaseResources();
+    reader.release();
     lowPass.reset();
     highPass.reset();
-    phaseFlip.releaseResources();
 }
 
 void QuarnVoiceImpl::setSample (audio::SampleBase* newSample)
 {
     sample = newSample;
-    source.setSample (newSample);
-    resampler.flushBuffers();
     lowPass.reset();
     highPass.reset();
 
@@ -374,12 +397,8 @@ void QuarnVoiceImpl::start (int, double velocity)
 {
     started = true;
 
-    const auto sampleRateOfSample = source.getSampleRate();
-    readStart = sampleStart > 0.0 && sampleRate > 0.0 ? (int) (sampleRateOfSample * sampleStart) : 0;
-    source.setPosition (readStart);
-    framesUsed = 0;
-    subSampleOffset = 0.0;
-    outputEnded = false;
+    const auto sampleRateOfSample = sample != nullptr ? sample->getSampleRate() : -1.0;
+    reader.start (sample, sampleStart > 0.0 && sampleRate > 0.0 ? (int) (sampleRateOfSample * sampleStart) : 0);
 
     // Shape.
     randomShapeOffset = randomShapeAmount > 0.0 ? nextRandom() * randomShapeAmount : 0.0;
@@ -468,7 +487,7 @@ bool QuarnVoiceImpl::isFinished() const
     if (! started || sample == nullptr)
         return true;
 
-    if (outputEnded)
+    if (reader.hasEnded())
         return true;
 
     return gateMode && releaseEnvelope.getPosition() > releaseEnvelope.getPoints()[1].position;
@@ -480,23 +499,31 @@ void QuarnVoiceImpl::reset()
         sample->removeParameterListener (this);
 
     sample = nullptr;
-    source.setSample (nullptr);
+    reader.start (nullptr, 0);
     started = false;
 }
 
 void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
 {
+    const auto gains = renderForMix (region, position);
+
+    for (int channel = 0; channel < std::min (2, region.buffer->getNumChannels()); ++channel)
+        region.buffer->applyGain (channel, region.startSample, region.numSamples, gains[(size_t) channel]);
+}
+
+audio::Voice::SideGains QuarnVoiceImpl::renderForMix (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+{
     if (sample == nullptr)
     {
         region.buffer->clear (region.startSample, region.numSamples);
-        return;
+        return getSideGains();
     }
 
     if (startDelay >= region.numSamples)
     {
         region.buffer->clear (region.startSample, region.numSamples);
         startDelay -= region.numSamples;
-        return;
+        return getSideGains();
     }
 
     if (startDelay > 0)
@@ -505,86 +532,60 @@ void QuarnVoiceImpl::process (const audio::AudioBufferRegion& region, const Tran
         const audio::AudioBufferRegion rest { region.buffer, region.startSample + startDelay, region.numSamples - startDelay };
         startDelay = 0;
         render (rest, position);
-        return;
+        return getSideGains();
     }
 
     render (region, position);
+    return getSideGains();
 }
 
-void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const TransportSnapshot* position)
+audio::Voice::SideGains QuarnVoiceImpl::getSideGains() const noexcept
 {
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (region.buffer, region.startSample, region.numSamples));
+    // Every stage before is linear, so the phase flip is just the sign of the level.
+    const auto level = getLevel() * (phaseFlipOn ? -1.0f : 1.0f);
+    return { level * leftGain, level * rightGain };
+}
 
-    if (phaseFlipOn)
-        phaseFlip.process (region, position);
+void QuarnVoiceImpl::applyEnvelopes (const audio::AudioBufferRegion& region)
+{
+    if (! (shapeActive || fadeActive || releaseActive))
+        return;
+
+    // The envelopes meet in one gain per sample, which then scales each side in one pass.
+    constexpr int chunk = 256;
+    float gains[chunk];
+    const auto channels = region.buffer->getNumChannels();
+
+    for (int done = 0; done < region.numSamples; done += chunk)
+    {
+        const auto length = std::min (chunk, region.numSamples - done);
+        juce::FloatVectorOperations::fill (gains, 1.0f, length);
+
+        if (shapeActive)
+            shapeEnvelope.multiplyGains (gains, length);
+
+        if (fadeActive)
+            fadeEnvelope.multiplyGains (gains, length);
+
+        if (releaseActive)
+            releaseEnvelope.multiplyGains (gains, length);
+
+        for (int channel = 0; channel < channels; ++channel)
+            juce::FloatVectorOperations::multiply (region.buffer->getWritePointer (channel, region.startSample + done),
+                                                   gains, length);
+    }
+}
+
+void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const TransportSnapshot*)
+{
+    const auto sounding = reader.render (region);
 
     if (lowPassActive || highPassActive)
         applyFilters (region);
 
-    if (shapeActive)
-        shapeEnvelope.process (region, position);
-
-    if (fadeActive)
-        fadeEnvelope.process (region, position);
-
-    if (releaseActive)
-        releaseEnvelope.process (region, position);
-
-    const auto level = getLevel();
-    region.buffer->applyGain (0, region.startSample, region.numSamples, level * leftGain);
-
-    if (region.buffer->getNumChannels() > 1)
-        region.buffer->applyGain (1, region.startSample, region.numSamples, level * rightGain);
-
-    const auto sounding = advanceReadPosition (region.numSamples);
+    applyEnvelopes (region);
 
     if (sounding < region.numSamples)
         region.buffer->clear (region.startSample + sounding, region.numSamples - sounding);
-}
-
-int QuarnVoiceImpl::advanceReadPosition (int numSamples)
-{
-    if (outputEnded)
-        return 0;
-
-    // Steps through the frames exactly as the resampler does; returns how many output
-    // samples were rendered before the read position passed the end of the sample.
-    const auto step = [this] (int& frames, double& offset)
-    {
-        offset += resamplingRatio;
-
-        while (offset >= 1.0)
-        {
-            ++frames;
-            offset -= 1.0;
-        }
-    };
-
-    auto frames = framesUsed;
-    auto offset = subSampleOffset;
-
-    for (int i = 0; i < numSamples; ++i)
-        step (frames, offset);
-
-    // The end is only searched for in the block where it falls.
-    if (! sample->isFinished (readStart + frames))
-    {
-        framesUsed = frames;
-        subSampleOffset = offset;
-        return numSamples;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        step (framesUsed, subSampleOffset);
-
-        if (sample->isFinished (readStart + framesUsed))
-        {
-            outputEnded = true;
-            return i + 1;
-        }
-    }
-
-    return numSamples;
 }
 } // namespace engine

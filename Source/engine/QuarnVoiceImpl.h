@@ -1,8 +1,7 @@
 #pragma once
 
-#include "audio/PhaseFlip.h"
-#include "audio/SampleAudioSource.h"
 #include "audio/Voice.h"
+#include "engine/VoiceResampler.h"
 #include "engine/VolumeEnvelope.h"
 
 #include <array>
@@ -16,8 +15,7 @@ class QuarnVoiceImpl : public audio::Voice::Impl,
                        public audio::SampleBase::ParameterListener
 {
 public:
-    /** The resampler's buffers are sized for this ratio when prepared, so no pitch reached
-        while playing makes it grow; faster ratios are held at this one. */
+    /** The fastest reading speed; higher pitches are held at this one. */
     static constexpr double maxResamplingRatio = 32.0;
 
     /** -7.5 dB, so that many voices at full level leave room before the output clips. */
@@ -29,6 +27,7 @@ public:
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
     void releaseResources() override;
     void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
+    audio::Voice::SideGains renderForMix (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
 
     void setSample (audio::SampleBase* sample) override;
     void start (int note, double velocity) override;
@@ -64,17 +63,30 @@ public:
 
 private:
     /** A stereo two-pole state-variable filter (topology-preserving transform): one set of
-        coefficients, one state per channel. The state lives in locals while a block runs,
-        so the recurrences stay in registers and the low- and high-pass overlap. */
+        coefficients, one state per channel. Worked out as the next states and the output
+        straight from the present states and input, so each step's chain of dependent
+        operations stays short, and in double precision, so that the slow states of a low
+        cutoff lose nothing. */
     struct StereoFilter
     {
-        void setCoefficients (float cutoff, float q, double sampleRate);
-        void reset() { s1 = { 0.0f, 0.0f }; s2 = { 0.0f, 0.0f }; }
+        enum Output
+        {
+            lowOutput,
+            highOutput
+        };
 
-        float g = 0.0f, r2 = 1.0f, h = 1.0f;
-        std::array<float, 2> s1 { 0.0f, 0.0f }, s2 { 0.0f, 0.0f };
+        void setCoefficients (float cutoff, float q, double sampleRate);
+        void reset() { s1 = { 0.0, 0.0 }; s2 = { 0.0, 0.0 }; }
+
+        Output output = lowOutput;
+        double outX = 1.0, outS1 = 0.0, outS2 = 0.0;
+        double s1X = 0.0, s1S1 = 1.0, s1S2 = 0.0;
+        double s2X = 0.0, s2S1 = 0.0, s2S2 = 1.0;
+        std::array<double, 2> s1 { 0.0, 0.0 }, s2 { 0.0, 0.0 };
     };
 
+    template <bool useLowPass, bool useHighPass>
+    void filterBlock (float* left, float* right, int rightStride, int count) noexcept;
     void applyFilters (const audio::AudioBufferRegion& region);
 
     double nextRandom() { return random.nextDouble(); }
@@ -87,8 +99,9 @@ private:
     void updateShape();
     void updateFadeEnvelope();
     void updateReleaseEnvelope();
+    audio::Voice::SideGains getSideGains() const noexcept;
+    void applyEnvelopes (const audio::AudioBufferRegion& region);
     void render (const audio::AudioBufferRegion& region, const TransportSnapshot* position);
-    int advanceReadPosition (int numSamples);
 
     audio::SampleBase* sample = nullptr;
     bool started = false;
@@ -128,8 +141,7 @@ private:
     bool velocityPitchSnap = true;
     double resamplingRatio = 1.0;
 
-    audio::SampleAudioSource source;
-    juce::ResamplingAudioSource resampler { &source, false, 2 };
+    VoiceResampler reader;
 
     bool lowPassActive = false;
     float lowPassCutoff = -1.0f;
@@ -138,11 +150,10 @@ private:
     float resonance = 0.70710677f;
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
-    StereoFilter lowPass;
-    StereoFilter highPass;
+    StereoFilter lowPass { StereoFilter::lowOutput };
+    StereoFilter highPass { StereoFilter::highOutput };
 
     bool phaseFlipOn = false;
-    audio::PhaseFlip phaseFlip;
 
     bool gateMode = false;
     bool releaseActive = false;
@@ -150,13 +161,6 @@ private:
     bool releaseDirty = true;
     VolumeEnvelope<2> releaseEnvelope;
     VolumeEnvelope<2>::Points releaseTemplate;
-
-    // Where the output reads the sample: the resampler reads a few frames ahead, so the
-    // voice ends by the frames its output has used, at the same sample whatever the blocks.
-    int readStart = 0;
-    int framesUsed = 0;
-    double subSampleOffset = 0.0;
-    bool outputEnded = false;
 
     double randomTimeAmount = 0.0;
     double velocityToTime = 0.0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -109,6 +110,15 @@ public:
         position += n;
     }
 
+    /** Multiplies a run of gains by the envelope's, moving it on as process() does, so that
+        several envelopes can meet in one gain before the audio is touched. */
+    void multiplyGains (float* gains, int count) noexcept
+    {
+        float* channels[] { gains };
+        juce::AudioBuffer<float> view (channels, 1, count);
+        process ({ &view, 0, count }, nullptr);
+    }
+
 private:
     int firstPointAfter (int samplePosition) const noexcept
     {
@@ -117,19 +127,30 @@ private:
         return (int) (found - points.begin());
     }
 
-    static float power (float base, float exponent) noexcept
+    // Powers with other exponents, to a few parts in a million and without a library call,
+    // so that the gain loops vectorise. Bases here lie in [0, 1].
+    static float log2Of (float x) noexcept
     {
-        // The curves in use are mostly whole exponents; those need no power function.
-        if (exponent == 1.0f)
-            return base;
+        // x = m 2^e with m in [sqrt(1/2), sqrt(2)), found from the bits (those of a positive
+        // float rise with its value), then the odd series of log in (m - 1) / (m + 1).
+        const auto bits = std::bit_cast<std::int32_t> (x);
+        const auto e = (bits - 0x3f3504f3) >> 23;
+        const auto m = std::bit_cast<float> (bits - e * (1 << 23));
+        const auto y = (m - 1.0f) / (m + 1.0f);
+        const auto y2 = y * y;
+        const auto series = y * (2.0f + y2 * (2.0f / 3.0f + y2 * (2.0f / 5.0f + y2 * (2.0f / 7.0f + y2 * (2.0f / 9.0f)))));
+        return (float) e + series * 1.44269504f;
+    }
 
-        if (exponent == 2.0f)
-            return base * base;
+    static constexpr float smallestNormal = 1.17549435e-38f;
 
-        if (exponent == 3.0f)
-            return base * base * base;
-
-        return std::pow (base, exponent);
+    static float exp2Below1 (float z) noexcept
+    {
+        const auto clamped = std::max (-126.0f, std::min (0.0f, z));
+        const auto whole = (std::int32_t) (clamped - 0.5f);
+        const auto f = (clamped - (float) whole) * 0.693147181f;
+        const auto p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f + f * (1.0f / 5040.0f)))))));
+        return p * std::bit_cast<float> ((whole + 127) << 23);
     }
 
     template <typename GainFunction>
@@ -154,6 +175,16 @@ private:
         }
     }
 
+    template <typename Power>
+    static void applyPowerSegment (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m,
+                                   float from, float delta, Power&& power) noexcept
+    {
+        if (delta > 0.0f)
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + power (t) * delta; });
+        else
+            applyGains (buffer, start, count, h, m, [=] (float t) { return from + (1.0f - power (1.0f - t)) * delta; });
+    }
+
     static void applySegment (juce::AudioBuffer<float>& buffer, int start, int count,
                               const EnvelopePoint& prev, const EnvelopePoint& next, float h, float m) noexcept
     {
@@ -166,20 +197,32 @@ private:
 
         if (delta == 0.0f || (prev.curveType != EnvelopePoint::linear && prev.curveType != EnvelopePoint::power))
         {
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start), from, count);
+            // A held full level changes nothing.
+            if (from != 1.0f)
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start), from, count);
         }
-        else if (prev.curveType == EnvelopePoint::linear)
+        else if (prev.curveType == EnvelopePoint::linear || exponent == 1.0f)
         {
             applyGains (buffer, start, count, h, m, [=] (float t) { return from + delta * t; });
         }
-        else if (delta > 0.0f)
+        else if (exponent == 2.0f)
         {
-            applyGains (buffer, start, count, h, m, [=] (float t) { return from + power (t, exponent) * delta; });
+            // The curves in use are mostly whole exponents; those need no power function.
+            applyPowerSegment (buffer, start, count, h, m, from, delta, [] (float base) { return base * base; });
+        }
+        else if (exponent == 3.0f)
+        {
+            applyPowerSegment (buffer, start, count, h, m, from, delta, [] (float base) { return base * base * base; });
         }
         else
         {
-            applyGains (buffer, start, count, h, m, [=] (float t) { return from + (1.0f - power (1.0f - t, exponent)) * delta; });
+            // Worked out for every base and then chosen, so that the loop has no branch.
+            applyPowerSegment (buffer, start, count, h, m, from, delta, [exponent] (float base)
+            {
+                const auto power = exp2Below1 (exponent * log2Of (std::max (base, smallestNormal)));
+                return base > 0.0f ? power : 0.0f;
+            });
         }
     }
 

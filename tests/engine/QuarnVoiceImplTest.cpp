@@ -424,3 +424,51 @@ TEST_F (QuarnVoiceImplTest, FiltersPassAndStopTheRightBands)
     out = renderNote (*alternating, voice, note);
     EXPECT_LT (out.audio.getMagnitude (1, 2400, 2400), 1e-3f);
 }
+
+TEST_F (QuarnVoiceImplTest, AnUnpreparedVoiceRendersSilence)
+{
+    for (const auto pitch : { 0.0, 7.0, -7.0 })
+    {
+        engine::QuarnVoiceImpl unprepared;
+        sample = makeConstantSample (4800);
+        Note note;
+        note.parameters = { { engine::QuarnSample::pitch, pitch } };
+        note.length = 256;
+        const auto out = renderNote (*sample, unprepared, note);
+        EXPECT_EQ (out.audio.getMagnitude (0, 256), 0.0f) << pitch;
+
+        // Prepared and released again, the same.
+        unprepared.prepareToPlay (blockSize, rate);
+        unprepared.releaseResources();
+        EXPECT_EQ (renderNote (*sample, unprepared, note).audio.getMagnitude (0, 256), 0.0f) << pitch;
+    }
+}
+
+TEST_F (QuarnVoiceImplTest, PreparingAgainKeepsTheAntiAliasFilterOfThePitch)
+{
+    // The same pitched note before and after preparing again sounds the same.
+    Note note;
+    note.parameters = { { engine::QuarnSample::pitch, 7.0 } };
+    note.length = 2048;
+
+    auto makeNoise = []
+    {
+        engine::QuarnSample::Ptr noisy = new engine::QuarnSample ("noise");
+        audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("noise", 2, 4800, rate);
+        juce::Random random (3);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 4800; ++i)
+                buffer->getAudio().setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+        noisy->setBuffer (buffer);
+        return noisy;
+    };
+
+    auto first = makeNoise();
+    const auto before = renderNote (*first, voice, note);
+    voice.prepareToPlay (blockSize, rate);
+    auto second = makeNoise();
+    const auto after = renderNote (*second, voice, note);
+
+    for (int i = 0; i < note.length; ++i)
+        ASSERT_EQ (before.audio.getSample (0, i), after.audio.getSample (0, i)) << i;
+}

@@ -139,3 +139,23 @@ TEST (VolumeEnvelope, ResultDoesNotDependOnBlockBoundaries)
     const auto fade = applyInBlocks<4> (shapes[2], 400, { 64 });
     EXPECT_NEAR (fade[64 + 96], 0.125f, 1e-5f);
 }
+
+TEST (VolumeEnvelope, FractionalPowerCurvesFollowThePowerFunction)
+{
+    // Exponents the shape curve reaches, rising and falling, against std::pow.
+    for (const auto exponent : { 0.25f, 0.4545f, 1.3f, 2.9998f, 4.0f })
+    {
+        for (const auto& [from, to] : { std::pair { 0.0f, 1.0f }, std::pair { 1.0f, 0.0f }, std::pair { 0.2f, 0.9f } })
+        {
+            const engine::EnvelopePoint start { EnvelopePoint::power, 0, from, exponent };
+            const engine::EnvelopePoint end { EnvelopePoint::linear, 1000, to, 1.0f };
+            const auto out = applyInBlocks<2> ({ { start, end } }, 1000, { 64, 300 });
+
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_NEAR (out[(size_t) i], engine::VolumeEnvelope<2>::levelBetween (start, end, (float) i / 1000.0f), 2e-6f)
+                    << exponent << " from " << from << " at " << i;
+
+            EXPECT_EQ (out[0], from) << exponent;
+        }
+    }
+}

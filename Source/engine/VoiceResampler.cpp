@@ -1,0 +1,359 @@
+#include "engine/VoiceResampler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine
+{
+namespace
+{
+// Between these ratios the speed counts as the original and no anti-alias filter runs.
+constexpr double lowestUnfilteredRatio = 0.9999;
+constexpr double highestUnfilteredRatio = 1.0001;
+
+// The resampler keeps this many frames read beyond what its output has reached.
+constexpr int framesReadAhead = 3;
+
+// Frames of the window kept free beyond a pass's own, for the frames carried between passes.
+constexpr int windowMargin = 16;
+} // namespace
+
+void VoiceResampler::prepare()
+{
+    window.setSize (2, windowFrames);
+}
+
+void VoiceResampler::release()
+{
+    window.setSize (2, 0);
+}
+
+void VoiceResampler::start (audio::SampleBase* sampleToRead, int firstFrame)
+{
+    sample = sampleToRead;
+    readStart = firstFrame;
+    framesUsed = 0;
+    framesRead = 0;
+    subSampleOffset = 0.0;
+    ended = false;
+    filterStates = {};
+}
+
+void VoiceResampler::updateCoefficients()
+{
+    if (coefficientRatio == ratio)
+        return;
+
+    coefficientRatio = ratio;
+
+    // A Butterworth low-pass at the lower of the two Nyquist frequencies.
+    const auto proportionalRate = ratio > 1.0 ? 0.5 / ratio : 0.5 * ratio;
+    const auto n = 1.0 / std::tan (juce::MathConstants<double>::pi * std::max (0.001, proportionalRate));
+    const auto nSquared = n * n;
+    const auto c1 = 1.0 / (1.0 + juce::MathConstants<double>::sqrt2 * n + nSquared);
+
+    coefficients = { c1, c1 * 2.0, c1, c1 * 2.0 * (1.0 - nSquared),
+                     c1 * (1.0 - juce::MathConstants<double>::sqrt2 * n + nSquared) };
+}
+
+int VoiceResampler::render (const audio::AudioBufferRegion& region)
+{
+    const auto count = region.numSamples;
+    const auto channels = std::min (2, region.buffer->getNumChannels());
+
+    if (count <= 0 || channels <= 0)
+        return count;
+
+    // Unprepared (or released), there is no window to read through.
+    if (window.getNumSamples() < windowFrames)
+    {
+        region.buffer->clear (region.startSample, count);
+        return count;
+    }
+
+    const auto framesBefore = framesUsed;
+    const auto offsetBefore = subSampleOffset;
+    const auto blockTarget = framesUsed + juce::roundToInt (count * ratio) + framesReadAhead;
+    updateCoefficients();
+
+    if (ratio == 1.0 && subSampleOffset == 0.0)
+        renderStraight (region, channels, blockTarget);
+    else
+        renderInterpolated (region, channels, blockTarget, ratio > highestUnfilteredRatio);
+
+    if (ratio < lowestUnfilteredRatio)
+    {
+        float* out[2] {};
+
+        for (int channel = 0; channel < channels; ++channel)
+            out[channel] = region.buffer->getWritePointer (channel, region.startSample);
+
+        applyFilter (out, channels, count);
+    }
+    else if (ratio <= highestUnfilteredRatio)
+    {
+        keepFilterPrimed (region, channels);
+    }
+
+    return countSounding (count, framesBefore, offsetBefore);
+}
+
+void VoiceResampler::readSample (int position, const audio::AudioBufferRegion& region)
+{
+    if (sample != nullptr)
+        sample->render (position, region);
+    else
+        region.buffer->clear (region.startSample, region.numSamples);
+}
+
+void VoiceResampler::readFrames (int upTo, bool filter, int channels)
+{
+    const auto count = upTo - framesRead;
+
+    if (count <= 0)
+        return;
+
+    const auto at = framesRead - framesUsed;
+    jassert (at >= 0 && at + count <= window.getNumSamples());
+    readSample (readStart + framesRead, { &window, at, count });
+    framesRead = upTo;
+
+    // Speeding up, the frames are filtered as they are read.
+    if (filter)
+    {
+        float* frames[2] {};
+
+        for (int channel = 0; channel < channels; ++channel)
+            frames[channel] = window.getWritePointer (channel, at);
+
+        applyFilter (frames, channels, count);
+    }
+}
+
+void VoiceResampler::dropUsedFrames (int used, int channels) noexcept
+{
+    const auto remaining = framesRead - framesUsed;
+
+    if (used <= 0 || remaining <= 0)
+        return;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto* frames = window.getWritePointer (channel);
+        std::copy (frames + used, frames + used + remaining, frames);
+    }
+}
+
+void VoiceResampler::renderStraight (const audio::AudioBufferRegion& region, int channels, int blockTarget)
+{
+    const auto count = region.numSamples;
+    const auto fromWindow = std::min (framesRead - framesUsed, count);
+
+    for (int channel = 0; channel < channels; ++channel)
+        juce::FloatVectorOperations::copy (region.buffer->getWritePointer (channel, region.startSample),
+                                           window.getReadPointer (channel), fromWindow);
+
+    if (fromWindow < count)
+    {
+        readSample (readStart + framesRead, { region.buffer, region.startSample + fromWindow, count - fromWindow });
+        framesRead += count - fromWindow;
+    }
+
+    framesUsed += count;
+    dropUsedFrames (fromWindow, channels);
+    readFrames (blockTarget, false, channels);
+}
+
+void VoiceResampler::renderInterpolated (const audio::AudioBufferRegion& region, int channels, int blockTarget, bool filter)
+{
+    const auto count = region.numSamples;
+    const auto passLength = std::max (1, (int) std::min ((double) count, (windowFrames - windowMargin) / ratio));
+
+    for (int done = 0; done < count;)
+    {
+        const auto length = std::min (passLength, count - done);
+
+        // Never beyond the block's own frames: a change of pitch or end before the next block
+        // applies to every frame read after it.
+        const auto needed = (int) std::min ((double) blockTarget,
+                                            framesUsed + std::floor (subSampleOffset + length * ratio) + 2.0);
+        readFrames (needed, filter, channels);
+
+        float* out[2] {};
+
+        for (int channel = 0; channel < channels; ++channel)
+            out[channel] = region.buffer->getWritePointer (channel, region.startSample + done);
+
+        const auto used = interpolate (out, channels, length);
+        framesUsed += used;
+        dropUsedFrames (used, channels);
+        done += length;
+    }
+
+    readFrames (blockTarget, filter, channels);
+}
+
+int VoiceResampler::interpolate (float* const* out, int channels, int count) noexcept
+{
+    const auto* left = window.getReadPointer (0);
+    const auto* right = window.getReadPointer (channels - 1);
+    auto* outLeft = out[0];
+    auto* outRight = out[channels - 1];
+    const auto step = ratio;
+    auto offset = subSampleOffset;
+    int position = 0;
+
+    // With one channel both sides are the same, so the second result simply repeats the first.
+    for (int i = 0; i < count; ++i)
+    {
+        const auto alpha = (float) offset;
+        const auto l = left[position] + alpha * (left[position + 1] - left[position]);
+        const auto r = right[position] + alpha * (right[position + 1] - right[position]);
+        outLeft[i] = l;
+        outRight[i] = r;
+        offset += step;
+
+        if (offset >= 1.0)
+        {
+            // Whole frames come off exactly, as one at a time would.
+            const auto whole = (int) offset;
+            position += whole;
+            offset -= whole;
+        }
+    }
+
+    subSampleOffset = offset;
+    return position;
+}
+
+namespace
+{
+/** The anti-alias filter over one channel: y[n] = u[n] - a1 y[n-1] - a2 y[n-2], with the
+    feed-forward part u worked out ahead. Each output is computed from the outputs two and
+    three back, so two outputs come from every step of the recurrence and its latency is
+    shared between them. */
+template <int chunk>
+void filterChannel (float* samples, int count, const std::array<double, 5>& c, double& x1, double& x2, double& y1, double& y2) noexcept
+{
+    const auto [b0, b1, b2, a1, a2] = c;
+    const auto k1 = a1 * a1 - a2;
+    const auto k2 = a1 * a2;
+    double u[chunk];
+
+    for (int done = 0; done < count; done += chunk)
+    {
+        const auto length = std::min (chunk, count - done);
+        auto* x = samples + done;
+
+        u[0] = b0 * x[0] + b1 * x1 + b2 * x2;
+
+        if (length > 1)
+            u[1] = b0 * x[1] + b1 * x[0] + b2 * x1;
+
+        for (int i = 2; i < length; ++i)
+            u[i] = b0 * x[i] + b1 * x[i - 1] + b2 * x[i - 2];
+
+        x2 = length > 1 ? x[length - 2] : x1;
+        x1 = x[length - 1];
+
+        auto previous = y2, last = y1;
+        int i = 0;
+
+        for (; i + 1 < length; i += 2)
+        {
+            const auto first = u[i] - a1 * last - a2 * previous;
+            const auto second = (u[i + 1] - a1 * u[i]) + k1 * last + k2 * previous;
+            x[i] = (float) first;
+            x[i + 1] = (float) second;
+            previous = first;
+            last = second;
+        }
+
+        if (i < length)
+        {
+            const auto first = u[i] - a1 * last - a2 * previous;
+            x[i] = (float) first;
+            previous = last;
+            last = first;
+        }
+
+        y2 = previous;
+        y1 = last;
+    }
+}
+} // namespace
+
+void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
+{
+    constexpr int chunk = 256;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        auto& state = filterStates[(size_t) channel];
+        filterChannel<chunk> (samples[channel], count, coefficients, state.x1, state.x2, state.y1, state.y2);
+
+        // A decaying filter is kept out of denormals.
+        for (auto* value : { &state.y1, &state.y2 })
+            if (std::abs (*value) < 1.0e-15)
+                *value = 0.0;
+    }
+}
+
+void VoiceResampler::keepFilterPrimed (const audio::AudioBufferRegion& region, int channels) noexcept
+{
+    // Unfiltered, the filter follows the last output, so that it starts from there without
+    // a jump should the speed change.
+    const auto count = region.numSamples;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* last = region.buffer->getReadPointer (channel, region.startSample + count - 1);
+        auto& state = filterStates[(size_t) channel];
+
+        if (count > 1)
+        {
+            state.y2 = state.x2 = *(last - 1);
+        }
+        else
+        {
+            state.y2 = state.y1;
+            state.x2 = state.x1;
+        }
+
+        state.y1 = state.x1 = *last;
+    }
+}
+
+int VoiceResampler::countSounding (int count, int framesBefore, double offsetBefore)
+{
+    if (ended)
+        return 0;
+
+    if (sample != nullptr && ! sample->isFinished (readStart + framesUsed))
+        return count;
+
+    // The end falls in this block: step through it again to find the output sample there.
+    auto frames = framesBefore;
+    auto offset = offsetBefore;
+
+    for (int i = 0; i < count; ++i)
+    {
+        offset += ratio;
+
+        if (offset >= 1.0)
+        {
+            const auto whole = (int) offset;
+            frames += whole;
+            offset -= whole;
+        }
+
+        if (sample == nullptr || sample->isFinished (readStart + frames))
+        {
+            ended = true;
+            return i + 1;
+        }
+    }
+
+    return count;
+}
+} // namespace engine
