@@ -1,5 +1,7 @@
 #include "ExportSequenceModel.h"
 
+#include "export/MidiRenderThread.h"
+
 namespace model
 {
 const char* const exportTypeTitles[2] = { "Export Sequence as MIDI", "Export Sequence as Audio" };

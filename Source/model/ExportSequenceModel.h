@@ -3,6 +3,10 @@
 #include "data/DataGroup.h"
 #include "data/LifetimeGuard.h"
 
+#include <memory>
+
+class MidiRenderThread;
+
 namespace model
 {
 /** The export dialog's settings and the state of the last MIDI and audio render, one per
@@ -16,6 +20,8 @@ public:
     enum ExportType { midiExport = 0, audioExport = 1 };
     enum ChannelsTarget { mixdown = 0, stems = 1 };
     enum RenderState { notRendered = 0, rendering = 1, finished = 2 };
+
+    class RenderThreadBase;
 
     ExportSequenceModel();
     ~ExportSequenceModel() override;
@@ -43,7 +49,15 @@ public:
     data::DataValue audioRenderState;
     data::DataValue showPathConfigPanel;
 
+    /** Destroyed in reverse order: the lifetime guard first, so a completion still queued
+        does nothing; a running render is waited for. */
+    std::unique_ptr<MidiRenderThread> midiRenderThread;
     juce::StringArray renderedMidiFiles;
+
+private:
+    data::CallbackHandles midiHandles;
+
+public:
     juce::StringArray renderedAudioFiles;
 
     const data::LifetimeGuardRAII& getLifetimeGuard() const noexcept { return lifetimeGuard; }
@@ -51,7 +65,6 @@ public:
 private:
     void invalidateOnChange (data::DataValue& setting, data::DataValue& state, data::CallbackHandles& handles);
 
-    data::CallbackHandles midiHandles;
     data::CallbackHandles audioHandles;
     data::LifetimeGuardRAII lifetimeGuard;
     const char ownerTag = 0;
