@@ -1,0 +1,416 @@
+#include "analysis/SPTree.h"
+
+#include "analysis/WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace analysis
+{
+namespace
+{
+    constexpr int numTopNodes = ((1 << (2 * SPTree::splitDepth)) - 1) / 3;
+    constexpr int numCells = 1 << (2 * SPTree::splitDepth);
+    constexpr auto outsideRoot = std::numeric_limits<std::uint16_t>::max();
+
+    /** The position of the first node of a depth in the full top levels. */
+    constexpr int levelStart (int depth) noexcept
+    {
+        return ((1 << (2 * depth)) - 1) / 3;
+    }
+}
+
+bool SPTreeCell::containsPoint (const double* point) const noexcept
+{
+    for (int d = 0; d < dimension; ++d)
+        if (! (centre[(size_t) d] - halfWidth[(size_t) d] <= point[d] && point[d] <= centre[(size_t) d] + halfWidth[(size_t) d]))
+            return false;
+    return true;
+}
+
+SPTree::SPTree (const double* points, std::uint32_t N)
+{
+    build (points, N);
+}
+
+void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
+{
+    data = points;
+    nodes.clear();
+
+    std::array<double, dimension> mean {};
+    std::array<double, dimension> minimum, maximum;
+    minimum.fill (std::numeric_limits<double>::max());
+    maximum.fill (-std::numeric_limits<double>::max());
+
+    for (std::uint32_t i = 0; i < N; ++i)
+    {
+        for (size_t d = 0; d < dimension; ++d)
+        {
+            const auto value = point (i)[d];
+            mean[d] += value;
+            minimum[d] = std::min (minimum[d], value);
+            maximum[d] = std::max (maximum[d], value);
+        }
+    }
+
+    Node root;
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        mean[d] /= N > 0 ? N : 1;
+        // The margin keeps a box of non-zero size when all points coincide.
+        root.boundary.centre[d] = mean[d];
+        root.boundary.halfWidth[d] = std::max (maximum[d] - mean[d], mean[d] - minimum[d]) + 1e-5;
+    }
+
+    if (pool != nullptr && N >= parallelBuildThreshold)
+    {
+        buildInParallel (root, N, *pool);
+        return;
+    }
+
+    nodes.push_back (root);
+    for (std::uint32_t i = 0; i < N; ++i)
+        insert (i);
+}
+
+void SPTree::addToCentreOfMass (Node& node, const double* position) noexcept
+{
+    const auto c = static_cast<double> (++node.cumulativeSize);
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        node.centreOfMass[d] *= (c - 1.0) / c;
+        node.centreOfMass[d] += position[d] / c;
+    }
+}
+
+int SPTree::childSlot (const Node& node, const double* position) noexcept
+{
+    // A point on a dividing line goes to the lower-numbered child, the one on the + side.
+    int child = 0;
+    for (int d = 0; d < dimension; ++d)
+        if (position[d] < node.boundary.centre[(size_t) d])
+            child |= 1 << d;
+    return child;
+}
+
+bool SPTree::insert (std::uint32_t pointIndex)
+{
+    if (nodes.empty() || ! nodes.front().boundary.containsPoint (point (pointIndex)))
+        return false;
+
+    insertBelow (nodes, 0, pointIndex);
+    return true;
+}
+
+void SPTree::insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const
+{
+    const auto* position = point (pointIndex);
+
+    for (auto current = start;;)
+    {
+        addToCentreOfMass (storage[current], position);
+
+        if (storage[current].isLeaf())
+        {
+            const auto stored = storage[current].index;
+            if (stored == noIndex)
+            {
+                storage[current].index = pointIndex;
+                return;
+            }
+
+            // Duplicates are counted on their way down but never stored.
+            if (std::equal (position, position + dimension, point (stored)) || storage[current].depth >= maxDepth)
+                return;
+
+            subdivide (storage, current);
+        }
+
+        current = (size_t) (storage[current].firstChild + childSlot (storage[current], position));
+    }
+}
+
+SPTree::Node SPTree::makeChild (const Node& parent, int slot) noexcept
+{
+    Node child;
+    child.depth = parent.depth + 1;
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        const auto half = 0.5 * parent.boundary.halfWidth[d];
+        child.boundary.halfWidth[d] = half;
+        child.boundary.centre[d] = (slot >> d) & 1 ? parent.boundary.centre[d] - half
+                                                   : parent.boundary.centre[d] + half;
+    }
+    return child;
+}
+
+void SPTree::subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const
+{
+    const auto firstChild = static_cast<std::int32_t> (storage.size());
+    const auto parent = storage[nodeIndex];
+
+    for (int i = 0; i < numChildren; ++i)
+        storage.push_back (makeChild (parent, i));
+
+    auto& node = storage[nodeIndex];
+    node.firstChild = firstChild;
+    node.index = noIndex;
+
+    auto& child = storage[(size_t) (firstChild + childSlot (node, point (parent.index)))];
+    addToCentreOfMass (child, point (parent.index));
+    child.index = parent.index;
+}
+
+/* The parallel build gives exactly the tree of the one-by-one insertion. The levels above
+   splitDepth are laid out as a full quadtree. A first pass replays the insertion through those
+   levels only, with no arithmetic: where each point comes to rest, which point each top leaf
+   keeps, and which top nodes split. The points that reach a cell at splitDepth arrive there in
+   index order (a point moved down by a split is always the oldest), so every cell's subtree is
+   then built on its own; a top node's count and centre of mass come from the points that
+   reached it, in index order. Last, the subtrees are linked in below the top levels. */
+void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& pool)
+{
+    nodes.resize (numTopNodes + numCells);
+    nodes[0] = root;
+    for (int k = 0; k < numTopNodes; ++k)
+        for (int i = 0; i < numChildren; ++i)
+            nodes[(size_t) (4 * k + 1 + i)] = makeChild (nodes[(size_t) k], i);
+
+    cellOf.resize (N);
+    pool.forEach (N, [&] (std::size_t begin, std::size_t end) {
+        for (auto i = begin; i < end; ++i)
+        {
+            const auto* position = point ((std::uint32_t) i);
+            if (! nodes[0].boundary.containsPoint (position))
+            {
+                cellOf[i] = outsideRoot;
+                continue;
+            }
+            int k = 0;
+            for (int depth = 0; depth < splitDepth; ++depth)
+                k = 4 * k + 1 + childSlot (nodes[(size_t) k], position);
+            cellOf[i] = (std::uint16_t) (k - numTopNodes);
+        }
+    });
+
+    reachedDepth.resize (N);
+    topStored.assign (numTopNodes, noIndex);
+    topSplit.assign (numTopNodes, 0);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot)
+            descendTopLevels (i);
+
+    cellStarts.assign (numCells + 1, 0);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot && reachedDepth[i] == splitDepth)
+            ++cellStarts[(size_t) cellOf[i] + 1];
+    for (int c = 0; c < numCells; ++c)
+        cellStarts[(size_t) c + 1] += cellStarts[(size_t) c];
+    cellPoints.resize (cellStarts.back());
+    cellFill.assign (cellStarts.begin(), cellStarts.end() - 1);
+    for (std::uint32_t i = 0; i < N; ++i)
+        if (cellOf[i] != outsideRoot && reachedDepth[i] == splitDepth)
+            cellPoints[cellFill[cellOf[i]]++] = i;
+
+    cellTrees.resize (numCells);
+    pool.forEach (numTopNodes + numCells, [&] (std::size_t begin, std::size_t end) {
+        for (auto job = begin; job < end; ++job)
+        {
+            if (job < (std::size_t) numTopNodes)
+                summariseTopNode ((int) job);
+            else
+                buildCell ((int) job - numTopNodes);
+        }
+    });
+
+    linkTopNode (0);
+}
+
+int SPTree::topSlot (std::uint32_t pointIndex, int depth) const noexcept
+{
+    return (cellOf[pointIndex] >> (2 * (splitDepth - 1 - depth))) & 3;
+}
+
+void SPTree::descendTopLevels (std::uint32_t pointIndex)
+{
+    int k = 0;
+    for (int depth = 0; depth < splitDepth; ++depth)
+    {
+        if (! topSplit[(size_t) k])
+        {
+            const auto stored = topStored[(size_t) k];
+            if (stored == noIndex)
+            {
+                topStored[(size_t) k] = pointIndex;
+                reachedDepth[pointIndex] = (std::uint8_t) depth;
+                return;
+            }
+            if (std::equal (point (pointIndex), point (pointIndex) + dimension, point (stored)))
+            {
+                reachedDepth[pointIndex] = (std::uint8_t) depth;
+                return;
+            }
+
+            // The split moves the kept point one level down, into a fresh child.
+            topSplit[(size_t) k] = 1;
+            topStored[(size_t) k] = noIndex;
+            const auto child = 4 * k + 1 + topSlot (stored, depth);
+            reachedDepth[stored] = (std::uint8_t) (depth + 1);
+            if (depth + 1 < splitDepth)
+                topStored[(size_t) child] = stored;
+        }
+        k = 4 * k + 1 + topSlot (pointIndex, depth);
+    }
+    reachedDepth[pointIndex] = (std::uint8_t) splitDepth;
+}
+
+void SPTree::summariseTopNode (int k)
+{
+    // The cells below node k form one run of cell numbers.
+    int depth = 0;
+    while (k >= levelStart (depth + 1))
+        ++depth;
+    const auto count = 1 << (2 * (splitDepth - depth));
+    const auto first = (k - levelStart (depth)) * count;
+
+    auto& node = nodes[(size_t) k];
+    for (std::uint32_t i = 0; i < cellOf.size(); ++i)
+    {
+        const int cell = cellOf[i];
+        if (cell != outsideRoot && cell >= first && cell < first + count && reachedDepth[i] >= depth)
+            addToCentreOfMass (node, point (i));
+    }
+}
+
+void SPTree::buildCell (int cell)
+{
+    auto& storage = cellTrees[(size_t) cell];
+    storage.clear();
+    storage.push_back (nodes[(size_t) (numTopNodes + cell)]);
+    for (auto p = cellStarts[(size_t) cell]; p < cellStarts[(size_t) cell + 1]; ++p)
+        insertBelow (storage, 0, cellPoints[p]);
+}
+
+void SPTree::linkTopNode (int k)
+{
+    if (k >= numTopNodes)
+    {
+        // A cell: its own nodes follow, with their children kept together.
+        const auto& storage = cellTrees[(size_t) (k - numTopNodes)];
+        const auto offset = (std::int32_t) nodes.size() - 1;
+        nodes[(size_t) k] = storage.front();
+        if (nodes[(size_t) k].firstChild >= 0)
+            nodes[(size_t) k].firstChild += offset;
+        for (size_t j = 1; j < storage.size(); ++j)
+        {
+            nodes.push_back (storage[j]);
+            if (nodes.back().firstChild >= 0)
+                nodes.back().firstChild += offset;
+        }
+        return;
+    }
+
+    if (! topSplit[(size_t) k])
+    {
+        nodes[(size_t) k].index = topStored[(size_t) k];
+        return;
+    }
+
+    nodes[(size_t) k].firstChild = 4 * k + 1;
+    for (int i = 0; i < numChildren; ++i)
+        linkTopNode (4 * k + 1 + i);
+}
+
+void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
+                                std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept
+{
+    for (auto n = rowBegin; n < rowEnd; ++n)
+    {
+        const auto* pn = point (n);
+        double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
+        for (auto k = rowStarts[n]; k < rowStarts[n + 1]; ++k)
+        {
+            const auto* pm = point (columns[k]);
+            const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
+            const auto q = values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
+            force[0] += q * diff[0];
+            force[1] += q * diff[1];
+        }
+        positiveForces[n * dimension] = force[0];
+        positiveForces[n * dimension + 1] = force[1];
+    }
+}
+
+void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept
+{
+    if (nodes.empty())
+        return;
+
+    const auto* position = point (pointIndex);
+    const auto thetaSquared = theta * theta;
+
+    // Depth-first in child order, as a recursion would go; each level adds at most three
+    // pending siblings, so the stack is bounded by the depth limit.
+    std::array<std::uint32_t, 3 * (maxDepth + 1) + numChildren> pending;
+    std::size_t top = 0;
+    pending[top++] = 0;
+
+    while (top > 0)
+    {
+        const auto& node = nodes[pending[--top]];
+        if (node.cumulativeSize == 0 || (node.isLeaf() && node.index == pointIndex))
+            continue;
+
+        const double diff[] = { position[0] - node.centreOfMass[0], position[1] - node.centreOfMass[1] };
+        const auto distanceSquared = diff[0] * diff[0] + diff[1] * diff[1];
+        const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
+
+        // maxWidth / sqrt (D) < theta without the root; a coinciding centre of mass (D = 0) opens the node.
+        if (node.isLeaf() || maxWidth * maxWidth < thetaSquared * distanceSquared)
+        {
+            const auto q = 1.0 / (1.0 + distanceSquared);
+            const auto mult = node.cumulativeSize * q;
+            sum += mult;
+            negativeForce[0] += mult * q * diff[0];
+            negativeForce[1] += mult * q * diff[1];
+            continue;
+        }
+
+        for (int i = numChildren; --i >= 0;)
+            if (nodes[(std::size_t) (node.firstChild + i)].cumulativeSize > 0)
+                pending[top++] = (std::uint32_t) (node.firstChild + i);
+    }
+}
+
+void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen) const
+{
+    seen.assign (order.size(), 0);
+    std::size_t filled = 0;
+    if (! nodes.empty())
+        collectLeaves (0, order, seen, filled);
+
+    // Duplicates and refused points are not stored: they follow in index order.
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        if (seen[i] == 0)
+            order[filled++] = i;
+}
+
+void SPTree::collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+                            std::size_t& filled) const
+{
+    const auto& node = nodes[nodeIndex];
+    if (! node.isLeaf())
+    {
+        for (int i = 0; i < numChildren; ++i)
+            collectLeaves ((std::size_t) (node.firstChild + i), order, seen, filled);
+    }
+    else if (node.index < order.size())
+    {
+        order[filled++] = node.index;
+        seen[node.index] = 1;
+    }
+}
+
+} // namespace analysis

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace analysis
+{
+class WorkerPool;
+
+/** The box of one node of the space-partitioning tree; its border counts as inside. */
+struct SPTreeCell
+{
+    static constexpr int dimension = 2;
+
+    std::array<double, dimension> centre {};
+    std::array<double, dimension> halfWidth {};
+
+    bool containsPoint (const double* point) const noexcept;
+};
+
+/** A two-dimensional Barnes-Hut quadtree over the current map positions, with node capacity
+    one. The layout rebuilds it at every gradient step, so its nodes live in one flat array
+    whose storage is kept across rebuilds: after the first steps, building allocates nothing.
+    Once filled the tree is only read, so any number of threads may query forces at once. */
+class SPTree
+{
+public:
+    static constexpr int dimension = SPTreeCell::dimension;
+    static constexpr int numChildren = 1 << dimension;
+    static constexpr std::uint32_t noIndex = ~std::uint32_t (0);
+
+    /** Below this depth a cell is smaller than any distance the layout can tell apart; a point
+        that reaches a full leaf there is counted like a duplicate instead of splitting forever. */
+    static constexpr int maxDepth = 96;
+
+    /** Trees over this many points or more are built on a worker pool when one is given; the
+        result is the same node for node. Its top splitDepth levels are built as a whole. */
+    static constexpr std::uint32_t parallelBuildThreshold = 2048;
+    static constexpr int splitDepth = 3;
+
+    struct alignas (64) Node
+    {
+        SPTreeCell boundary;
+        std::array<double, dimension> centreOfMass {};
+        /** Every insertion that reached this node, duplicates included. */
+        std::uint32_t cumulativeSize = 0;
+        /** The stored point of a leaf, or noIndex for an empty leaf and for inner nodes. */
+        std::uint32_t index = noIndex;
+        /** Position of child 0 in the node array; the children are consecutive. −1 for a leaf. */
+        std::int32_t firstChild = -1;
+        std::int32_t depth = 0;
+
+        bool isLeaf() const noexcept { return firstChild < 0; }
+        std::uint32_t size() const noexcept { return index == noIndex ? 0 : 1; }
+    };
+
+    SPTree() = default;
+
+    /** Builds the tree over N points of two doubles each (row-major), inserted in index order. */
+    SPTree (const double* points, std::uint32_t N);
+
+    /** Rebuilds over new points, keeping the node storage, on the pool's threads when one is
+        given. The points must outlive the tree. */
+    void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
+
+    /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
+        lies outside the root box (or is not a finite position). */
+    bool insert (std::uint32_t pointIndex);
+
+    /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
+        sparse similarities to positiveForces (N × 2, zeroed by the caller). */
+    void computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
+                            std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept;
+
+    /** Adds the repulsive force on one point to negativeForce (2 doubles) and its share of the
+        normalisation to sum. */
+    void computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept;
+
+    /** Fills order (sized N by the caller) with every point index, the stored ones in
+        depth-first leaf order, so that points taken in sequence lie close together. */
+    void getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& scratch) const;
+
+    const Node& getRoot() const noexcept { return nodes.front(); }
+    const std::vector<Node>& getNodes() const noexcept { return nodes; }
+    const double* getData() const noexcept { return data; }
+
+private:
+    const double* data = nullptr;
+    std::vector<Node> nodes;
+
+    // Working storage of the parallel build, kept between builds.
+    std::vector<std::uint16_t> cellOf;
+    std::vector<std::uint32_t> cellStarts, cellFill, cellPoints;
+    std::vector<std::vector<Node>> cellTrees;
+    std::vector<std::uint8_t> reachedDepth, topSplit;
+    std::vector<std::uint32_t> topStored;
+
+    const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
+    static void addToCentreOfMass (Node&, const double* point) noexcept;
+    static int childSlot (const Node&, const double* point) noexcept;
+    static Node makeChild (const Node& parent, int slot) noexcept;
+    void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
+    void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
+    void buildInParallel (const Node& root, std::uint32_t N, WorkerPool&);
+    int topSlot (std::uint32_t pointIndex, int depth) const noexcept;
+    void descendTopLevels (std::uint32_t pointIndex);
+    void summariseTopNode (int nodeIndex);
+    void buildCell (int cell);
+    void linkTopNode (int nodeIndex);
+    void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+                        std::size_t& filled) const;
+};
+} // namespace analysis

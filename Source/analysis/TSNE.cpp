@@ -1,0 +1,674 @@
+#include "analysis/TSNE.h"
+
+#include "analysis/SPTree.h"
+#include "analysis/VpTree.h"
+#include "analysis/WorkerPool.h"
+#include "platform/StandardRandom.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <numeric>
+
+namespace analysis
+{
+namespace
+{
+    constexpr double largest = std::numeric_limits<double>::max();
+    constexpr double smallest = std::numeric_limits<double>::min();
+    constexpr double learningRate = 200.0;
+    constexpr double initialMomentum = 0.5;
+    constexpr double finalMomentum = 0.8;
+    constexpr double exaggeration = 12.0;
+    constexpr double gainStep = 0.2;
+    constexpr double gainDecay = 0.8;
+    constexpr double minimumGain = 0.01;
+    constexpr double initialScale = 0.0001;
+    constexpr double entropyTolerance = 1e-5;
+    constexpr int maxSearchSteps = 200;
+    constexpr int reportInterval = 50;
+
+    void print (const char* message)
+    {
+        std::fputs (message, stdout);
+        std::fflush (stdout);
+    }
+
+    /** One Gaussian value by the polar method; the second coordinate is discarded. */
+    double gaussian()
+    {
+        double x, y, s;
+        do
+        {
+            x = 2.0 * (platform::StandardRandom::next() / 32768.0) - 1.0;
+            y = 2.0 * (platform::StandardRandom::next() / 32768.0) - 1.0;
+            s = x * x + y * y;
+        } while (s >= 1.0 || s == 0.0);
+        return x * std::sqrt (-2.0 * std::log (s) / s);
+    }
+
+    int sign (double x) noexcept
+    {
+        return (x > 0.0) - (x < 0.0);
+    }
+
+    bool allFinite (const double* values, std::size_t count) noexcept
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            if (! std::isfinite (values[i]))
+                return false;
+        return true;
+    }
+
+    /** Searches the precision whose row of similarities has the given perplexity, and leaves
+        that row, normalised, in p. The entry at selfIndex (if any) is held at the smallest double. */
+    void fitRow (const double* squaredDistances, std::size_t count, double logPerplexity, double* p, std::size_t selfIndex)
+    {
+        double beta = 1.0, lowerBeta = -largest, upperBeta = largest, sumP = smallest;
+
+        for (int step = 0; step < maxSearchSteps; ++step)
+        {
+            for (std::size_t m = 0; m < count; ++m)
+                p[m] = std::exp (-beta * squaredDistances[m]);
+            if (selfIndex < count)
+                p[selfIndex] = smallest;
+
+            sumP = smallest;
+            double weighted = 0.0;
+            for (std::size_t m = 0; m < count; ++m)
+            {
+                sumP += p[m];
+                weighted += beta * squaredDistances[m] * p[m];
+            }
+
+            const auto entropyDifference = std::log (sumP) + weighted / sumP - logPerplexity;
+            if (entropyDifference < entropyTolerance && -entropyDifference < entropyTolerance)
+                break;
+
+            if (entropyDifference > 0.0)
+            {
+                lowerBeta = beta;
+                beta = (upperBeta == largest || upperBeta == -largest) ? beta * 2.0 : (beta + upperBeta) / 2.0;
+            }
+            else
+            {
+                upperBeta = beta;
+                beta = (lowerBeta == -largest || lowerBeta == largest) ? beta / 2.0 : (beta + lowerBeta) / 2.0;
+            }
+        }
+
+        for (std::size_t m = 0; m < count; ++m)
+            p[m] /= sumP;
+    }
+
+    struct SparseMatrix
+    {
+        std::vector<std::uint32_t> rowStarts, columns;
+        std::vector<double> values;
+    };
+}
+
+/** The working data of one layout and its steps. */
+class TSNE::Run
+{
+public:
+    Run (TSNE& o, double* x, int n, int d, double* y, const Parameters& p)
+        : owner (o), X (x), N ((std::size_t) n), D ((std::size_t) d), output (y), params (p),
+          K ((std::size_t) neighbourCount (p.perplexity)), exact (p.theta == 0.0), pool (threadsFor (n, o.threads))
+    {
+    }
+
+    bool execute()
+    {
+        dY.assign (2 * N, 0.0);
+        uY.assign (2 * N, 0.0);
+        gains.assign (2 * N, 1.0);
+
+        if (! normaliseInput())
+            return false;
+
+        if (exact)
+        {
+            if (! computeDenseSimilarities())
+                return false;
+        }
+        else
+        {
+            computeSparseSimilarities();
+            symmetrise();
+            relabelSimilarities();
+        }
+        scaleSimilarities (exaggeration);
+
+        if (! params.skipRandomInitialisation)
+            for (std::size_t i = 0; i < 2 * N; ++i)
+                output[i] = gaussian() * initialScale;
+        else if (! allFinite (output, 2 * N))
+            return owner.fail ("The start positions hold values that are not numbers.");
+
+        positions.resize (2 * N);
+        Y = positions.data();
+        for (std::size_t i = 0; i < N; ++i)
+            std::copy_n (output + 2 * order[i], 2, Y + 2 * i);
+
+        const auto completed = iterate();
+        for (std::size_t i = 0; i < N; ++i)
+            std::copy_n (Y + 2 * i, 2, output + 2 * order[i]);
+
+        return completed && computeFinalCost();
+    }
+
+private:
+    TSNE& owner;
+    double* X;
+    const std::size_t N, D;
+    /** The caller's positions, in input order. */
+    double* output;
+    /** The working positions: point i of the run is input row order[i]. The run takes the
+        points in the neighbour tree's order, which keeps similar points, and with them their
+        edges and tree nodes, close together in memory. */
+    std::vector<double> positions;
+    double* Y = nullptr;
+    std::vector<std::uint32_t> order;
+    const Parameters params;
+    const std::size_t K;
+    const bool exact;
+    WorkerPool pool;
+
+    std::vector<double> dY, uY, gains;
+    SparseMatrix sparseP;
+    std::vector<double> denseP, denseQ;
+    std::vector<double> positive, negative, pointSums;
+    std::vector<std::uint32_t> treeOrder;
+    std::vector<std::uint8_t> seen;
+    SPTree tree;
+    bool exaggerated = true;
+    int forceEvaluations = 0;
+
+    double* row (std::size_t n) const noexcept { return X + n * D; }
+
+    /** Small maps are not worth waking threads for; results do not depend on the count. */
+    static int threadsFor (int numPoints, int requested)
+    {
+        constexpr int pointsPerThread = 64;
+        if (requested <= 0)
+            requested = juce::SystemStats::getNumCpus();
+        return std::clamp (numPoints / pointsPerThread, 1, requested);
+    }
+
+    template <typename Body>
+    void forEachPoint (Body&& body)
+    {
+        pool.forEach (N, [&] (std::size_t begin, std::size_t end) { body (begin, end); });
+    }
+
+    /** Sums in point order, so that the total does not depend on the thread count. */
+    static double sumInOrder (const std::vector<double>& values) noexcept
+    {
+        double total = 0.0;
+        for (const auto value : values)
+            total += value;
+        return total;
+    }
+
+    bool normaliseInput()
+    {
+        if (! allFinite (X, N * D))
+            return owner.fail ("The feature values hold values that are not numbers.");
+
+        std::vector<double> mean (D, 0.0);
+        for (std::size_t n = 0; n < N; ++n)
+            for (std::size_t d = 0; d < D; ++d)
+                mean[d] += row (n)[d];
+        for (auto& m : mean)
+            m /= (double) N;
+
+        double maxAbsolute = 0.0;
+        for (std::size_t n = 0; n < N; ++n)
+            for (std::size_t d = 0; d < D; ++d)
+            {
+                row (n)[d] -= mean[d];
+                maxAbsolute = std::max (maxAbsolute, std::abs (row (n)[d]));
+            }
+
+        // Identical vectors leave nothing to scale by, and nothing to lay out.
+        if (! (maxAbsolute > 0.0))
+            return owner.fail ("All feature vectors are identical: there is nothing to arrange.");
+
+        for (std::size_t i = 0; i < N * D; ++i)
+            X[i] /= maxAbsolute;
+
+        // Values near the largest double overflow the centring.
+        if (! allFinite (X, N * D))
+            return owner.fail ("The feature values are too large to arrange.");
+        return true;
+    }
+
+    void computeSparseSimilarities()
+    {
+        sparseP.rowStarts.resize (N + 1);
+        for (std::size_t n = 0; n <= N; ++n)
+            sparseP.rowStarts[n] = (std::uint32_t) (n * K);
+        sparseP.columns.assign (N * K, 0);
+        sparseP.values.assign (N * K, 0.0);
+
+        if (params.perplexity > (double) K)
+            print ("Perplexity should be lower than K!\n");
+
+        // The tree draws its vantage points on this thread, before the random start.
+        VpTree vpTree;
+        vpTree.create (X, (int) N, (int) D);
+        const auto& treeRows = vpTree.getRowsInTreeOrder();
+        order.assign (treeRows.begin(), treeRows.end());
+        if (K == 0)
+            return;
+
+        const auto logPerplexity = std::log (params.perplexity);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            std::vector<VpTree::Neighbour> neighbours;
+            std::vector<double> squaredDistances (K);
+            // Rows taken in the tree's order search the same branches one after another.
+            for (auto position = begin; position < end; ++position)
+            {
+                const auto n = (std::size_t) order[position];
+                vpTree.search (row (n), (int) K + 1, neighbours);
+                // The first result is taken to be the point itself.
+                for (std::size_t m = 0; m < K; ++m)
+                {
+                    const auto& neighbour = neighbours[m + 1];
+                    squaredDistances[m] = neighbour.distance * neighbour.distance;
+                    sparseP.columns[n * K + m] = (std::uint32_t) neighbour.index;
+                }
+                fitRow (squaredDistances.data(), K, logPerplexity, sparseP.values.data() + n * K, K);
+            }
+        });
+    }
+
+    /** P' = (P + Pᵀ) / 2 over the sparse rows. */
+    void symmetrise()
+    {
+        const auto& starts = sparseP.rowStarts;
+        const auto& columns = sparseP.columns;
+        const auto& values = sparseP.values;
+
+        // Where entry (n, m) finds its mirror (m, n), or no mirror.
+        constexpr auto none = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> mirror (columns.size(), none);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+                for (auto k = starts[n]; k < starts[n + 1]; ++k)
+                {
+                    const auto m = columns[k];
+                    for (auto j = starts[m]; j < starts[m + 1]; ++j)
+                        if (columns[j] == n)
+                        {
+                            mirror[k] = j;
+                            break;
+                        }
+                }
+        });
+
+        std::vector<std::uint32_t> counts (N, 0);
+        for (std::size_t n = 0; n < N; ++n)
+            for (auto k = starts[n]; k < starts[n + 1]; ++k)
+            {
+                ++counts[n];
+                if (mirror[k] == none)
+                    ++counts[columns[k]];
+            }
+
+        SparseMatrix result;
+        result.rowStarts.assign (N + 1, 0);
+        for (std::size_t n = 0; n < N; ++n)
+            result.rowStarts[n + 1] = result.rowStarts[n] + counts[n];
+        result.columns.assign (result.rowStarts[N], 0);
+        result.values.assign (result.rowStarts[N], 0.0);
+
+        std::vector<std::uint32_t> fill (result.rowStarts.begin(), result.rowStarts.end() - 1);
+        for (std::uint32_t n = 0; n < N; ++n)
+            for (auto k = starts[n]; k < starts[n + 1]; ++k)
+            {
+                const auto m = columns[k];
+                const auto mirrored = mirror[k] != none;
+                if (mirrored && n > m)
+                    continue; // written from the row with the smaller index
+
+                const auto value = mirrored ? values[k] + values[mirror[k]] : values[k];
+                result.columns[fill[n]] = m;
+                result.values[fill[n]] = value;
+                result.columns[fill[m]] = n;
+                result.values[fill[m]] = value;
+                ++fill[n];
+                if (m != n)
+                    ++fill[m];
+            }
+
+        for (auto& value : result.values)
+            value *= 0.5;
+
+        sparseP = std::move (result);
+        const auto total = sumInOrder (sparseP.values);
+        if (total > 0.0)
+            scaleSimilarities (1.0 / total);
+    }
+
+    /** Renumbers the rows and columns of the sparse similarities into the working order. */
+    void relabelSimilarities()
+    {
+        std::vector<std::uint32_t> workingIndex (N);
+        for (std::size_t i = 0; i < N; ++i)
+            workingIndex[order[i]] = (std::uint32_t) i;
+
+        SparseMatrix result;
+        result.rowStarts.assign (N + 1, 0);
+        result.columns.reserve (sparseP.columns.size());
+        result.values.reserve (sparseP.values.size());
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            const auto row = order[i];
+            for (auto k = sparseP.rowStarts[row]; k < sparseP.rowStarts[row + 1]; ++k)
+            {
+                result.columns.push_back (workingIndex[sparseP.columns[k]]);
+                result.values.push_back (sparseP.values[k]);
+            }
+            result.rowStarts[i + 1] = (std::uint32_t) result.columns.size();
+        }
+        sparseP = std::move (result);
+    }
+
+    bool computeDenseSimilarities()
+    {
+        order.resize (N);
+        std::iota (order.begin(), order.end(), 0u);
+
+        try
+        {
+            denseP.assign (N * N, 0.0);
+            denseQ.assign (N * N, 0.0);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return owner.fail ("Memory allocation failed!\n");
+        }
+
+        const auto logPerplexity = std::log (params.perplexity);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            std::vector<double> squaredDistances (N);
+            for (auto n = begin; n < end; ++n)
+            {
+                for (std::size_t m = 0; m < N; ++m)
+                {
+                    double sum = 0.0;
+                    for (std::size_t d = 0; d < D; ++d)
+                        sum += (row (n)[d] - row (m)[d]) * (row (n)[d] - row (m)[d]);
+                    squaredDistances[m] = sum;
+                }
+                fitRow (squaredDistances.data(), N, logPerplexity, denseP.data() + n * N, n);
+            }
+        });
+
+        for (std::size_t n = 0; n < N; ++n)
+            for (std::size_t m = n + 1; m < N; ++m)
+                denseP[n * N + m] = denseP[m * N + n] = denseP[n * N + m] + denseP[m * N + n];
+
+        const auto total = sumInOrder (denseP);
+        if (total > 0.0)
+            scaleSimilarities (1.0 / total);
+        return true;
+    }
+
+    void scaleSimilarities (double factor) noexcept
+    {
+        for (auto& value : exact ? denseP : sparseP.values)
+            value *= factor;
+    }
+
+    bool iterate()
+    {
+        positive.assign (2 * N, 0.0);
+        negative.assign (2 * N, 0.0);
+        pointSums.assign (N, 0.0);
+        treeOrder.assign (N, 0);
+
+        auto momentum = initialMomentum;
+        bool cancelled = false;
+
+        for (int t = 0; t < params.iterations && ! cancelled; ++t)
+        {
+            if (exact)
+                computeExactGradient();
+            else
+                computeBarnesHutGradient();
+
+            forEachPoint ([&] (std::size_t begin, std::size_t end) { step (begin, end, momentum); });
+
+            if (! centreOutput())
+                return owner.fail ("The layout diverged: a position is not a number.");
+
+            if (t == params.exaggerationEnd)
+            {
+                scaleSimilarities (1.0 / exaggeration);
+                exaggerated = false;
+            }
+            if (t == params.momentumSwitch)
+                momentum = finalMomentum;
+
+            if (t > 0 && (t % reportInterval == 0 || t == params.iterations - 1))
+            {
+                if (owner.progressCallback)
+                    owner.progressCallback ((float) (t / (double) params.iterations), progressMessage);
+                if (owner.cancelCallback && owner.cancelCallback())
+                    cancelled = true;
+            }
+        }
+
+        return ! cancelled;
+    }
+
+    void step (std::size_t begin, std::size_t end, double momentum) noexcept
+    {
+        for (auto i = 2 * begin; i < 2 * end; ++i)
+        {
+            gains[i] = sign (dY[i]) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
+            gains[i] = std::max (gains[i], minimumGain);
+            uY[i] = momentum * uY[i] - learningRate * gains[i] * dY[i];
+            Y[i] += uY[i];
+        }
+    }
+
+    bool centreOutput() noexcept
+    {
+        double mean[2] = { 0.0, 0.0 };
+        for (std::size_t n = 0; n < N; ++n)
+        {
+            mean[0] += Y[2 * n];
+            mean[1] += Y[2 * n + 1];
+        }
+        if (! std::isfinite (mean[0]) || ! std::isfinite (mean[1]))
+            return false;
+
+        mean[0] /= (double) N;
+        mean[1] /= (double) N;
+        for (std::size_t n = 0; n < N; ++n)
+        {
+            Y[2 * n] -= mean[0];
+            Y[2 * n + 1] -= mean[1];
+        }
+        return true;
+    }
+
+    /** Builds the tree over Y and fills positive, negative and each point's share of the
+        normalisation; returns the normalisation. Points are visited in tree order, so that
+        neighbouring queries walk the same nodes while they are in the cache. Points move
+        little between steps, so the order is refreshed only now and then. */
+    double computeForces()
+    {
+        constexpr int orderRefreshInterval = 16;
+        tree.build (Y, (std::uint32_t) N, &pool);
+        if (forceEvaluations++ % orderRefreshInterval == 0)
+            tree.getPointsInTreeOrder (treeOrder, seen);
+
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto position = begin; position < end; ++position)
+            {
+                const auto n = treeOrder[position];
+                positive[2 * n] = positive[2 * n + 1] = 0.0;
+                tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
+                                        n, n + 1, positive.data());
+                negative[2 * n] = negative[2 * n + 1] = 0.0;
+                pointSums[n] = 0.0;
+                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSums[n]);
+            }
+        });
+        return sumInOrder (pointSums);
+    }
+
+    void computeBarnesHutGradient()
+    {
+        const auto sumQ = computeForces();
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto i = 2 * begin; i < 2 * end; ++i)
+                dY[i] = positive[i] - negative[i] / sumQ;
+        });
+    }
+
+    /** Fills denseQ with the unnormalised output similarities and returns their sum. */
+    double computeDenseQ()
+    {
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+            {
+                pointSums[n] = 0.0;
+                for (std::size_t m = 0; m < N; ++m)
+                {
+                    if (m == n)
+                    {
+                        denseQ[n * N + m] = 0.0;
+                        continue;
+                    }
+                    const auto dx = Y[2 * n] - Y[2 * m], dy = Y[2 * n + 1] - Y[2 * m + 1];
+                    denseQ[n * N + m] = 1.0 / (1.0 + dx * dx + dy * dy);
+                    pointSums[n] += denseQ[n * N + m];
+                }
+            }
+        });
+        return sumInOrder (pointSums);
+    }
+
+    void computeExactGradient()
+    {
+        const auto sumQ = computeDenseQ();
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+            {
+                double gradient[2] = { 0.0, 0.0 };
+                for (std::size_t m = 0; m < N; ++m)
+                {
+                    if (m == n)
+                        continue;
+                    const auto q = denseQ[n * N + m];
+                    const auto mult = (denseP[n * N + m] - q / sumQ) * q;
+                    gradient[0] += mult * (Y[2 * n] - Y[2 * m]);
+                    gradient[1] += mult * (Y[2 * n + 1] - Y[2 * m + 1]);
+                }
+                dY[2 * n] = gradient[0];
+                dY[2 * n + 1] = gradient[1];
+            }
+        });
+    }
+
+    static double divergenceTerm (double p, double q) noexcept
+    {
+        return p * std::log ((p + FLT_MIN) / (q + FLT_MIN));
+    }
+
+    bool computeFinalCost()
+    {
+        // A run too short to end the exaggeration is measured against the true similarities.
+        if (exaggerated)
+            scaleSimilarities (1.0 / exaggeration);
+
+        std::vector<double> costs (N, 0.0);
+
+        if (exact)
+        {
+            const auto sumQ = computeDenseQ();
+            forEachPoint ([&] (std::size_t begin, std::size_t end) {
+                for (auto n = begin; n < end; ++n)
+                    for (std::size_t m = 0; m < N; ++m)
+                        if (m != n)
+                            costs[n] += divergenceTerm (denseP[n * N + m], denseQ[n * N + m] / sumQ);
+            });
+        }
+        else
+        {
+            const auto sumQ = computeForces();
+            forEachPoint ([&] (std::size_t begin, std::size_t end) {
+                for (auto n = begin; n < end; ++n)
+                    for (auto k = sparseP.rowStarts[n]; k < sparseP.rowStarts[n + 1]; ++k)
+                    {
+                        const auto m = sparseP.columns[k];
+                        const auto dx = Y[2 * n] - Y[2 * m], dy = Y[2 * n + 1] - Y[2 * m + 1];
+                        costs[n] += divergenceTerm (sparseP.values[k], 1.0 / (1.0 + dx * dx + dy * dy) / sumQ);
+                    }
+            });
+        }
+
+        owner.finalCost = sumInOrder (costs);
+        owner.pointCosts.assign (N, 0.0);
+        for (std::size_t i = 0; i < N; ++i)
+            owner.pointCosts[order[i]] = costs[i];
+        return true;
+    }
+};
+
+bool TSNE::fail (const juce::String& message)
+{
+    errorMessage = message.trimEnd();
+    print ((errorMessage + "\n").toRawUTF8());
+    return false;
+}
+
+bool TSNE::run (double* X, int N, int D, double* Y, int outputDimensions, double perplexity, double theta,
+                int seed, bool skipRandomInitialisation, int iterations, int exaggerationEnd, int momentumSwitch)
+{
+    return run (X, N, D, Y, outputDimensions,
+                { perplexity, theta, seed, skipRandomInitialisation, iterations, exaggerationEnd, momentumSwitch });
+}
+
+bool TSNE::run (double* X, int N, int D, double* Y, int outputDimensions, const Parameters& parameters)
+{
+    errorMessage = {};
+    finalCost = 0.0;
+    pointCosts.clear();
+
+    platform::StandardRandom::seed ((std::uint32_t) parameters.seed);
+
+    if (! (parameters.perplexity >= 0.0) || ! std::isfinite (parameters.perplexity))
+        return fail ("The perplexity must be a number of at least 0.\n");
+    if (3.0 * parameters.perplexity > N - 1)
+        return fail ("Perplexity too large for the number of data points!\n");
+    if (outputDimensions != 2)
+        return fail ("Only two output dimensions are supported.\n");
+    if (D < 1 || X == nullptr || Y == nullptr)
+        return fail ("There are no feature values to arrange.\n");
+    if (! (parameters.theta >= 0.0) || ! std::isfinite (parameters.theta))
+        return fail ("Theta must be a number of at least 0.\n");
+    // Both similarity triangles must fit 32-bit entry positions.
+    if (2.0 * N * neighbourCount (parameters.perplexity) >= (double) std::numeric_limits<std::uint32_t>::max())
+        return fail ("Too many samples for one layout.\n");
+
+    try
+    {
+        Run layout (*this, X, N, D, Y, parameters);
+        return layout.execute();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return fail ("Memory allocation failed!\n");
+    }
+}
+} // namespace analysis

@@ -1,0 +1,88 @@
+#include "analysis/TSNEDataFile.h"
+
+namespace analysis::tsneDataFile
+{
+namespace
+{
+    constexpr std::size_t headerBytes = 4 + 4 + 8 + 8 + 4 + 4;
+}
+
+juce::String parseInput (const void* bytes, std::size_t numBytes, Input& result)
+{
+    if (auto problem = data::InputGuard::checkSize (numBytes, inputLimits); problem.isNotEmpty())
+        return problem;
+    if (bytes == nullptr || numBytes < headerBytes)
+        return "The file is too short for a t-SNE input header.";
+
+    juce::MemoryInputStream stream (bytes, numBytes, false);
+    Input input;
+    input.N = stream.readInt();
+    input.D = stream.readInt();
+    input.theta = stream.readDouble();
+    input.perplexity = stream.readDouble();
+    input.outputDimensions = stream.readInt();
+    input.iterations = stream.readInt();
+
+    if (input.N < 1 || input.N > inputLimits.maxCount)
+        return "The number of points (" + juce::String (input.N) + ") is out of range.";
+    if (input.D < 1 || input.D > inputLimits.maxCount)
+        return "The number of features (" + juce::String (input.D) + ") is out of range.";
+    if (! std::isfinite (input.theta) || input.theta < 0.0)
+        return "Theta must be a finite number of at least 0.";
+    if (! std::isfinite (input.perplexity) || input.perplexity < 0.0)
+        return "The perplexity must be a finite number of at least 0.";
+    if (input.iterations < 0)
+        return "The number of iterations must not be negative.";
+
+    const auto numValues = (std::size_t) input.N * (std::size_t) input.D;
+    const auto dataBytes = numValues * sizeof (double);
+    const auto remaining = numBytes - headerBytes;
+    if (remaining != dataBytes && remaining != dataBytes + 4)
+        return "The file holds " + juce::String ((juce::int64) remaining) + " bytes of data where "
+               + juce::String ((juce::int64) dataBytes) + " were expected.";
+
+    input.X.resize (numValues);
+    for (auto& value : input.X)
+        value = stream.readDouble();
+    if (remaining == dataBytes + 4)
+        input.seed = stream.readInt();
+
+    result = std::move (input);
+    return {};
+}
+
+juce::String readInput (const juce::File& file, Input& result)
+{
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! data::InputGuard::readFile (file, inputLimits, bytes, error))
+        return error;
+    return parseInput (bytes.getData(), bytes.getSize(), result);
+}
+
+juce::String writeOutput (const juce::File& file, const double* Y, int N, int outputDimensions, const std::vector<double>& costs)
+{
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream stream (temporary.getFile());
+        if (! stream.openedOk())
+            return "Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
+
+        bool ok = stream.writeInt (N) && stream.writeInt (outputDimensions);
+        for (std::size_t i = 0; i < (std::size_t) N * (std::size_t) outputDimensions; ++i)
+            ok = ok && stream.writeDouble (Y[i]);
+        for (int i = 0; i < N; ++i)
+            ok = ok && stream.writeInt (i);
+        for (int i = 0; i < N; ++i)
+            ok = ok && stream.writeDouble ((std::size_t) i < costs.size() ? costs[(std::size_t) i] : 0.0);
+
+        stream.flush();
+        if (! ok || stream.getStatus().failed())
+            return "Cannot write " + file.getFullPathName() + ".";
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return "Cannot replace " + file.getFullPathName() + ".";
+    return {};
+}
+} // namespace analysis::tsneDataFile
