@@ -1,0 +1,91 @@
+#include "AnalysisCategories.h"
+
+#include "model/DrumCategory.h"
+
+namespace analysis
+{
+namespace
+{
+int lastSeparator (const juce::String& path)
+{
+    return juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+}
+
+/** The last component of a path without its extension; a dot that opens the component
+    (a hidden file's name) is no extension. */
+juce::String nameWithoutExtension (const juce::String& path)
+{
+    const auto nameStart = lastSeparator (path) + 1;
+    const auto dot = path.lastIndexOfChar ('.');
+    const auto nameEnd = dot > nameStart ? dot : path.length();
+    return path.substring (nameStart, nameEnd);
+}
+
+juce::String searchableName (const juce::String& path)
+{
+    return nameWithoutExtension (path).toLowerCase().replaceCharacter ('-', ' ').replaceCharacter ('_', ' ');
+}
+
+int findKeyword (const CategoryKeywords& keywords, const juce::String& name)
+{
+    for (const auto& [keyword, category] : keywords)
+        if (name.contains (keyword))
+            return category;
+
+    return ignoredCategory;
+}
+} // namespace
+
+juce::String getCategoryName (int categoryId)
+{
+    namespace K = model::DrumCategoryKeys;
+    static const std::string* const keys[numCategories] {
+        &K::kick,      &K::snare,      &K::clap,        &K::hihatClosed, &K::hihatOpen,
+        &K::shaker,    &K::tom,        &K::cymbalRide,  &K::cymbalCrash, &K::bongoConga,
+        &K::claveRim,  &K::cowbell,    &K::tambourine,  &K::notADrum
+    };
+
+    if (categoryId >= 0 && categoryId < numCategories)
+        return *keys[categoryId];
+    if (categoryId == numCategories)
+        return "NUM_CATEGORIES";
+    if (categoryId == ignoredCategory)
+        return "Ignore";
+    return "UNKNOWN";
+}
+
+CategoryKeywords getCategoryKeywords()
+{
+    return {
+        { "kick", 0 },         { "bassdrum", 0 },    { "bass drum", 0 },    { "snare", 1 },
+        { "clap", 2 },         { "closed hihat", 3 }, { "closed hat", 3 },  { "closed hh", 3 },
+        { "hihat closed", 3 }, { "open hihat", 4 },  { "open hat", 4 },     { "open hh", 4 },
+        { "hihat open", 4 },   { "shaker", 5 },      { "tom", 6 },          { "cowbell", 11 },
+        { "bell", 11 },        { "conga", 9 },       { "bongo", 9 },        { "djembe", 9 },
+        { "rim", 10 },         { "clave", 10 },      { "snap", 10 },        { "click", 10 },
+        { "crash", 8 },        { "ride", 7 },        { "cymbal", 8 },
+    };
+}
+
+juce::String hintCategoryFromFileName (const CategoryKeywords& keywords, const juce::String& samplePath,
+                                       std::vector<float>& output)
+{
+    output.clear();
+
+    auto category = findKeyword (keywords, searchableName (samplePath));
+
+    if (category == ignoredCategory)
+    {
+        const auto separator = lastSeparator (samplePath);
+        if (separator >= 0)
+            category = findKeyword (keywords, searchableName (samplePath.substring (0, separator)));
+    }
+
+    if (category < 0 || category >= numCategories)
+        return {};
+
+    output.assign ((size_t) numCategories, 0.0f);
+    output[(size_t) category] = 1.0f;
+    return {};
+}
+} // namespace analysis

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "analysis/SampleFeatures.h"
+
+#include <memory>
+#include <vector>
+
+namespace analysis
+{
+/** A category decision: the winning id and the 14 values in category-id order. */
+struct CategoryPrediction
+{
+    int category = 0;
+    std::vector<float> values;
+};
+
+/** The drum-category network with its trained weights. dlib stays inside the source file:
+    its network templates are heavy to compile. Used by one thread at a time. */
+class CategoryClassifier
+{
+public:
+    /** Loads the weights built into the program. */
+    CategoryClassifier();
+
+    /** Loads a network of the same type from a file in dlib's serialisation; throws
+        std::runtime_error when the file is missing, too large or not such a network. */
+    explicit CategoryClassifier (const juce::File& weightsFile);
+
+    ~CategoryClassifier();
+
+    /** The probabilities of the 14 categories for frames of 67 band levels in dB. */
+    CategoryPrediction classifyCategory (const SpectrogramRows& rows);
+
+private:
+    struct Network;
+    std::unique_ptr<Network> network;
+};
+
+/** 1.0 at the category; the ids that stand for no category (14 and 3001) mean "notadrum". */
+CategoryPrediction makeCategoryOneHot (int categoryId);
+
+/** The values with the index of the largest (the lowest index on ties). */
+CategoryPrediction argmax (const std::vector<float>& values);
+} // namespace analysis

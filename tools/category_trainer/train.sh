@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Rebuilds the drum-category network's weights from scratch, from free drum sets packaged by
+# Debian, and writes the held-out results beside this script. Deterministic for a given seed.
+#
+#   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N]
+#
+# Replaces Resources/classifier/category_network.dat; rebuild the program afterwards.
+# Nothing of the training data ends up in the repository.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${QUARN_TRAINING_BUILD:-$root/build/Release}"
+build_type="${QUARN_TRAINING_BUILD_TYPE:-Release}"
+work="${QUARN_TRAINING_WORK:-$build/category_training}"
+
+packages=(hydrogen-drumkits hydrogen-drumkits-effects avldrums.lv2-soundfont fluidsynth freepats)
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo_cmd=()
+    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+"$root/scripts/setup"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type"
+cmake --build "$build" --parallel 3 --target category_trainer
+trainer="$build/tools/category_trainer/category_trainer"
+
+# The two AVL kits are sound fonts: render one note after another, every 2 s, dry.
+rm -rf "$work" && mkdir -p "$work/rendered"
+"$trainer" write-midi "$work/notes.mid"
+for kit in Black_Pearl_4_LV2 Red_Zeppelin_4_LV2; do
+    fluidsynth -n -i -q -R 0 -C 0 -g 1.0 -r 44100 -O s16 -T wav -F "$work/rendered/$kit.wav" \
+        "/usr/share/sounds/sf2/$kit.sf2" "$work/notes.mid"
+done
+
+"$trainer" train \
+    --hydrogen /usr/share/hydrogen/data/drumkits \
+    --rendered "$work/rendered" \
+    --freepats /usr/share/midi/freepats \
+    --output "$root/Resources/classifier/category_network.dat" \
+    --report "$root/tools/category_trainer/RESULTS.md" \
+    "$@"
