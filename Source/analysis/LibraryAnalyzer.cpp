@@ -418,12 +418,15 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 {
     const auto numThreads = std::max (1, poolThreads > 0 ? poolThreads : juce::SystemStats::getNumCpus());
-    juce::ThreadPool pool (numThreads);
+    // The jobs outlive the pool, so a job that overran the pool's wait is never freed under it.
+    juce::WaitableEvent jobIdle;
     std::vector<std::unique_ptr<SampleAnalysisJob>> jobs;
+    juce::ThreadPool pool (numThreads);
 
     for (int i = 0; i < numThreads; ++i)
     {
         jobs.push_back (std::make_unique<SampleAnalysisJob> (onlyDrums, true, false, useFileNameHints, allowAll));
+        jobs.back()->setIdleSignal (&jobIdle);
         pool.addJob (jobs.back().get(), false);
     }
 
@@ -476,7 +479,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
                 if (threadShouldExit())
                     return cancel (false);
 
-                juce::Thread::sleep (10);
+                jobIdle.wait (10);
             }
 
             if (reference.getKind() == model::ResourcePath::filePath)
@@ -499,7 +502,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
         if (threadShouldExit())
             return cancel (true);
 
-        juce::Thread::sleep (10);
+        jobIdle.wait (10);
     }
 
     pool.removeAllJobs (true, 5000);

@@ -24,6 +24,7 @@ void SampleAnalysisJob::startSource (SourceKind newKind, LibrarySample* newTarge
     kind = newKind;
     target = newTarget;
     hasSource.store (true); // last: the pool thread reads the source once it sees this
+    sourceSet.signal();
 }
 
 void SampleAnalysisJob::setSource (const juce::String& path, LibrarySample* newTarget)
@@ -52,10 +53,13 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
         {
             analyse();
             hasSource.store (false);
+
+            if (idleSignal != nullptr)
+                idleSignal->signal();
         }
         else
         {
-            juce::Thread::sleep (50);
+            sourceSet.wait (50);
         }
     }
 

@@ -41,6 +41,9 @@ public:
 
     bool isIdle() const noexcept { return ! hasSource.load(); }
 
+    /** Signalled each time the job becomes idle in the pool, so its owner need not poll. */
+    void setIdleSignal (juce::WaitableEvent* signal) noexcept { idleSignal = signal; }
+
     JobStatus runJob() override;
 
     static constexpr float silenceThresholdDb = -20.0f;
@@ -72,6 +75,8 @@ private:
     juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer;
     LibrarySample* target = nullptr;
     std::atomic<bool> hasSource { false };
+    juce::WaitableEvent sourceSet;
+    juce::WaitableEvent* idleSignal = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (SampleAnalysisJob)
 };
