@@ -204,7 +204,9 @@ juce::uint32 LibraryAnalyzer::hashFileName (const std::string& name)
 {
     juce::uint32 hash = 0;
 
-    for (auto t = juce::String::fromUTF8 (name.c_str()).getCharPointer(); ! t.isEmpty();)
+    const auto text = juce::String::fromUTF8 (name.c_str());
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
         hash = 31u * hash + static_cast<juce::uint32> (t.getAndAdvance());
 
     return hash;

@@ -278,7 +278,8 @@ TEST (LibraryAnalyzer, StopInAnalysisThenResume)
     auto first = makeAnalyzer (folder.get().getFullPathName(), data);
     first->setPaused (true);
     first->startThread();
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return data.getAnalysisStage() == 1 && first->getProgress() > 0.04f; }));
+    // Only the progress may be read while the thread runs; above 0.04 it is in stage 1.
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return first->getProgress() > 0.04f; }));
     first->signalThreadShouldExit();
     ASSERT_TRUE (first->waitForThreadToExit (5000));
     EXPECT_EQ (first->getResult(), LibraryAnalyzer::exitMessage);
