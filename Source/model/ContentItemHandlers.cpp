@@ -229,15 +229,22 @@ std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::Val
     if (! location.has_value())
         return {};
 
-    if (! location->isDirectory())
+    // A first-generation kit is located by its folder or by the ".qkd" file inside it.
+    const auto isLegacyFile = ! location->isDirectory() && lowerExtension (*location) == ".qkd";
+    if (! location->isDirectory() && ! isLegacyFile)
         return { *location };
 
-    const auto kitFile = getLegacyDrumKitFile (*location);
+    const auto kitFolder = isLegacyFile ? location->getParentDirectory() : *location;
+    const auto kitFile = isLegacyFile ? *location : getLegacyDrumKitFile (kitFolder);
     std::unique_ptr<DrumKit> kit;
     if (! kitFile.existsAsFile() || readLegacyDrumKitFile (kitFile, kit).failed())
         return {};
 
-    return collectLegacyDrumKitFiles (*kit, *location);
+    auto files = collectLegacyDrumKitFiles (*kit, kitFolder);
+    if (files.empty() || files.front() != kitFile)
+        files.insert (files.begin(), kitFile);
+
+    return files;
 }
 
 bool ContentObject_DrumKit::isEmbeddedChild (const juce::ValueTree& child) const
