@@ -2,15 +2,106 @@
 
 #include "data/SharedConstants.h"
 
+#include <QuarnResources.h>
+
 namespace view
 {
 namespace
 {
 bool creatingStyle = false;
+
+juce::Font makeFont (const char* data, int size)
+{
+    return juce::Font (juce::Typeface::createSystemTypefaceFor (data, (size_t) size));
 }
 
-Style::Style() = default;
+juce::Colour lightenedPanel (juce::Colour colour)
+{
+    const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (float) (255 - c) * 0.952381f); };
+    return juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()));
+}
+} // namespace
+
+juce::uint8 alphaFromFraction (float fraction) noexcept
+{
+    if (fraction <= 0.0f)
+        return 0;
+    if (fraction >= 1.0f)
+        return 255;
+    return (juce::uint8) juce::roundToInt (fraction * 255.0f);
+}
+
+Style::Style()
+{
+    colours = { juce::Colour (0xff161719), juce::Colour (0xff9b03f4), juce::Colour (0xfff70050),
+                juce::Colour (0xfff8a310), juce::Colour (0xff161719).contrasting (1.0f), juce::Colour (0xffffffff),
+                juce::Colour (0xff00bfff).withSaturation (0.5f), juce::Colour (0xff2e3032), juce::Colour (0xff3c3e41),
+                juce::Colour (0xff292a2c), juce::Colour (0xff1e1f23), juce::Colour (0xffd0d2d6),
+                juce::Colour (0xffd0d2d6), juce::Colour (0xffd0d2d6), juce::Colour (0xff787878),
+                juce::Colour (0xff46484b), juce::Colour (0xffffffff), juce::Colour (0xffd0d2d6),
+                juce::Colour (0xff787878), juce::Colour (0xffffffff), juce::Colour (0xff8e8e8e),
+                juce::Colour (0xff202123), juce::Colour (0xff828385) };
+
+    // Open typefaces stand in for the product's own: Inter for the main and bold fonts,
+    // Roboto for light and black, JetBrains Mono for the monospace display font.
+    const auto medium = makeFont (QuarnResources::InterMedium_otf, QuarnResources::InterMedium_otfSize);
+    fonts = { medium,
+              makeFont (QuarnResources::RobotoLight_ttf, QuarnResources::RobotoLight_ttfSize),
+              medium,
+              makeFont (QuarnResources::RobotoBlack_ttf, QuarnResources::RobotoBlack_ttfSize),
+              makeFont (QuarnResources::JetBrainsMonoExtraBold_ttf, QuarnResources::JetBrainsMonoExtraBold_ttfSize),
+              medium,
+              makeFont (QuarnResources::InterBold_otf, QuarnResources::InterBold_otfSize) };
+}
+
 Style::~Style() = default;
+
+juce::Font Style::getFont (float size) const
+{
+    return fonts[0].withHeight (size * 1.2f);
+}
+
+juce::Font Style::getFont (int slot, float height) const
+{
+    return fonts[(size_t) juce::jlimit (0, numFonts - 1, slot)].withHeight (height);
+}
+
+juce::Colour Style::getColour (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, numColours) ? colours[(size_t) index] : juce::Colour();
+}
+
+juce::DropShadow Style::getDropShadow (float alphaScale) const
+{
+    auto shadow = smallShadow;
+    if (alphaScale != 1.0f)
+        shadow.colour = shadow.colour.withAlpha (alphaFromFraction (shadow.colour.getFloatAlpha() * alphaScale));
+    return shadow;
+}
+
+void Style::drawVerticalDivider (juce::Graphics& g, int x, int y1, int y2, float alpha) const
+{
+    if (y2 <= y1)
+        return;
+
+    const auto a = alphaFromFraction (alpha);
+    g.setColour (colours[10].withAlpha (a));
+    g.fillRect (x, y1, 1, y2 - y1);
+    g.setColour (lightenedPanel (colours[9]).withAlpha (a));
+    g.fillRect (x + 1, y1, 1, y2 - y1);
+}
+
+void Style::drawHorizontalDivider (juce::Graphics& g, int x1, int x2, int y, float alpha) const
+{
+    if (x2 <= x1)
+        return;
+
+    const auto a = alphaFromFraction (alpha);
+    g.setColour (colours[10].withAlpha (a));
+    g.fillRect (x1, y, x2 - x1, 1);
+    g.setColour (lightenedPanel (colours[9]).withAlpha (a));
+    g.fillRect (x1, y + 1, x2 - x1, 1);
+}
 
 Style* Style::getInstance()
 {

@@ -1,0 +1,40 @@
+#include "EmbeddedIcons.h"
+
+#include <QuarnResources.h>
+
+namespace view
+{
+namespace
+{
+std::pair<const char*, int> iconData (EmbeddedIcon which)
+{
+    switch (which)
+    {
+        case EmbeddedIcon::close: return { QuarnResources::close_svg, QuarnResources::close_svgSize };
+        case EmbeddedIcon::user: return { QuarnResources::user_svg, QuarnResources::user_svgSize };
+        case EmbeddedIcon::logo: return { QuarnResources::logo_svg, QuarnResources::logo_svgSize };
+        case EmbeddedIcon::gear: return { QuarnResources::gear_svg, QuarnResources::gear_svgSize };
+        case EmbeddedIcon::play: return { QuarnResources::play_svg, QuarnResources::play_svgSize };
+        case EmbeddedIcon::pause: return { QuarnResources::pause_svg, QuarnResources::pause_svgSize };
+        case EmbeddedIcon::folder: return { QuarnResources::folder_svg, QuarnResources::folder_svgSize };
+    }
+    return { nullptr, 0 };
+}
+} // namespace
+
+std::unique_ptr<juce::Drawable> makeIcon (EmbeddedIcon which)
+{
+    const auto [data, size] = iconData (which);
+    if (data == nullptr)
+        return nullptr;
+    return juce::Drawable::createFromImageData (data, (size_t) size);
+}
+
+std::unique_ptr<juce::Drawable> makeFilledIcon (EmbeddedIcon which)
+{
+    auto drawable = makeIcon (which);
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colour (0xff000000), juce::Colour (0xffff0000));
+    return drawable;
+}
+} // namespace view

@@ -1,0 +1,403 @@
+#include "QuarnKnob.h"
+
+#include "data/DataValue.h"
+#include "data/UndoManager.h"
+#include "view/Style.h"
+
+namespace view
+{
+namespace
+{
+constexpr float minimumKeyStep = 0.007874016f; // 1/127 of the range
+constexpr int valueDisplayMs = 2000;
+constexpr int editorHeight = 18;
+constexpr int captionHeight = 10;
+constexpr juce::uint8 focusBracketAlpha = 0x1a;
+const juce::String typedCharacters ("+-.1234567890");
+} // namespace
+
+QuarnKnob::QuarnKnob (int dialSizeToUse, const juce::String& tooltip) : TooltipSource (tooltip), dialSize (dialSizeToUse)
+{
+    const auto* style = Style::getInstance();
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, style->outlineColour());
+    slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    slider.setRange (0.0, 1.0, 0.001);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    slider.setLookAndFeel (&lookAndFeel);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+
+    labelFont = style->getFont (2, 16.0f);
+    hoverDetector.addOnHoverChanged (hoverHandles, [this] (bool) { repaint(); });
+    setWantsKeyboardFocus (true);
+    setTitle (tooltip);
+}
+
+QuarnKnob::~QuarnKnob()
+{
+    stopTimer();
+    textEditor.reset();
+    valueHandles.clear();
+    hoverHandles.clear();
+    slider.removeListener (this);
+    slider.setLookAndFeel (nullptr);
+}
+
+juce::String QuarnKnob::transactionNameFor (const data::DataValue& value)
+{
+    return "Changed " + value.getName().replaceCharacter ('_', ' ') + " control";
+}
+
+void QuarnKnob::attachToDataValue (data::DataValue* value, data::UndoManager* manager)
+{
+    if (value == boundValue)
+        return;
+
+    slider.setDragStartCallback (nullptr);
+    slider.setDragStopCallback (nullptr);
+    valueHandles.clear();
+    undoManager = nullptr;
+
+    if (value != nullptr)
+    {
+        undoManager = manager;
+        auto defaultPosition = (double) value->getDefaultValue();
+        auto interval = 0.001;
+        if (const auto* limits = value->getLimits())
+        {
+            const auto& range = limits->getRange();
+            interval = (double) (range.interval / (range.end - range.start));
+            defaultPosition = (double) limits->toNormalised ((float) defaultPosition);
+        }
+
+        slider.setRange (0.0, 1.0, interval);
+        slider.setDoubleClickReturnValue (true, defaultPosition, juce::ModifierKeys::altModifier);
+
+        value->addCallback (
+            valueHandles,
+            [this, value] (juce::var& newValue)
+            {
+                const auto x = (float) (double) newValue;
+                const auto* limits = value->getLimits();
+                slider.setValue (limits != nullptr ? limits->toNormalised (x) : x, juce::dontSendNotification);
+                repaint();
+            },
+            &ownerTag);
+
+        if (! value->isNotUndoable() && manager != nullptr)
+        {
+            const auto name = transactionNameFor (*value);
+            slider.setDragStartCallback (
+                [this, manager, name]
+                {
+                    if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
+                        live->setGestureActive (true, &ownerTag);
+                    dragTransactionOpen = manager->beginTransaction (name, true);
+                });
+            slider.setDragStopCallback (
+                [this, manager]
+                {
+                    if (dragTransactionOpen)
+                        manager->endTransaction();
+                    dragTransactionOpen = false;
+                    if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
+                        live->setGestureActive (false, &ownerTag);
+                });
+        }
+    }
+
+    boundValue = value;
+}
+
+data::DataValue* QuarnKnob::liveValue() const noexcept
+{
+    // A value destroyed first cuts its subscription loose; the knob then counts as unbound.
+    return ! valueHandles.empty() && valueHandles.front()->isSubscribed() ? boundValue : nullptr;
+}
+
+void QuarnKnob::setLabelText (const juce::String& text)
+{
+    label = text;
+    repaint();
+}
+
+void QuarnKnob::setValueToTextFunction (std::function<juce::String (float)> function)
+{
+    valueToText = std::move (function);
+    repaint();
+}
+
+void QuarnKnob::setTextToValueFunction (std::function<std::tuple<bool, float> (juce::String&)> function)
+{
+    textToValue = std::move (function);
+    repaint();
+}
+
+void QuarnKnob::setCustomDrawFunction (QuarnKnobLookAndFeel::CustomDraw function)
+{
+    lookAndFeel.customDraw = std::move (function);
+    repaint();
+}
+
+void QuarnKnob::setBipolar (bool isBipolar)
+{
+    lookAndFeel.arcOrigin = isBipolar ? 0.5f : 0.0f;
+    repaint();
+}
+
+void QuarnKnob::setArcColour (juce::Colour colour)
+{
+    slider.setColour (juce::Slider::rotarySliderFillColourId, colour);
+    slider.repaint();
+}
+
+void QuarnKnob::resized()
+{
+    knobArea = { 0, 0, dialSize, juce::roundToInt ((float) dialSize * 1.2f) };
+    slider.setBounds ((getWidth() - dialSize) / 2, 0, knobArea.getWidth(), knobArea.getHeight());
+    lookAndFeel.setKnobArea (knobArea);
+    textArea = { 0, getHeight() - captionHeight, getWidth(), captionHeight };
+}
+
+juce::String QuarnKnob::valueText()
+{
+    const auto position = (float) slider.getValue();
+    if (auto* value = liveValue())
+        if (const auto* limits = value->getLimits())
+        {
+            const auto v = limits->fromNormalised (position);
+            return valueToText ? valueToText (v) : juce::String (v, 2);
+        }
+
+    return valueToText ? valueToText (position) : slider.getTextFromValue (position);
+}
+
+juce::String QuarnKnob::getDisplayedText()
+{
+    if (isEnabled() && (hoverDetector.isHovered() || showValue))
+        return valueText();
+    return label;
+}
+
+void QuarnKnob::paint (juce::Graphics& g)
+{
+    const auto* style = Style::getInstance();
+
+    if (hasKeyboardFocus (false))
+    {
+        const auto r = (float) (juce::jmax (getWidth() - 2, 0) + 1);
+        const auto b = (float) (juce::jmax (getHeight() - 2, 0) + 1);
+        g.setColour (style->getColour (13).withAlpha (focusBracketAlpha));
+        const auto line = [&g] (float x1, float y1, float x2, float y2) { g.drawLine (x1, y1, x2, y2, 2.0f); };
+        line (1, 1, 7, 1);
+        line (1, 1, 1, 7);
+        line (r, 1, r - 6, 1);
+        line (r, 1, r, 7);
+        line (1, b, 7, b);
+        line (1, b, 1, b - 6);
+        line (r, b, r - 6, b);
+        line (r, b, r, b - 6);
+    }
+
+    const auto emphasised = hoverDetector.isHovered() || showValue;
+    auto colour = style->getColour (emphasised ? 12 : 11);
+    if (! isEnabled())
+        colour = style->getColour (15);
+
+    g.setColour (colour);
+    g.setFont (labelFont);
+    g.drawText (getDisplayedText(), textArea, juce::Justification::centred, false);
+}
+
+void QuarnKnob::sliderValueChanged (juce::Slider* changed)
+{
+    if (changed != &slider)
+        return;
+
+    if (auto* value = liveValue())
+    {
+        const auto position = (float) slider.getValue();
+        const auto* limits = value->getLimits();
+        value->setValue ((double) (limits != nullptr ? limits->fromNormalised (position) : position), &ownerTag);
+    }
+    repaint();
+}
+
+bool QuarnKnob::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto plain = ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
+    const auto code = key.getKeyCode();
+
+    if (plain && (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey))
+    {
+        stepValue (1);
+        showValueBriefly();
+        return true;
+    }
+
+    if (plain && (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey))
+    {
+        stepValue (-1);
+        showValueBriefly();
+        return true;
+    }
+
+    const auto character = key.getTextCharacter();
+    if (character != 0 && typedCharacters.containsChar (character))
+    {
+        openValueEditor (character);
+        return true;
+    }
+
+    return false;
+}
+
+void QuarnKnob::writeInTransaction (data::DataValue& value, double newValue)
+{
+    const auto opened = undoManager != nullptr && undoManager->beginTransaction (transactionNameFor (value), true);
+    value.setValue (newValue, &ownerTag);
+    if (opened)
+        undoManager->endTransaction();
+
+    // The knob's own writes skip its model callback, so the dial follows here.
+    const auto* limits = value.getLimits();
+    const auto x = (float) newValue;
+    slider.setValue (limits != nullptr ? limits->toNormalised (x) : x, juce::dontSendNotification);
+    repaint();
+}
+
+void QuarnKnob::stepValue (int direction)
+{
+    auto* value = liveValue();
+    if (value == nullptr)
+        return;
+
+    const auto current = (float) (double) value->getValue();
+    float next;
+    if (const auto* limits = value->getLimits())
+    {
+        const auto& range = limits->getRange();
+        const auto step = juce::jmax (range.interval, (range.end - range.start) * minimumKeyStep);
+        next = limits->snap (current + (float) direction * step);
+    }
+    else
+    {
+        next = juce::jlimit (0.0f, 1.0f, current + (float) direction * minimumKeyStep);
+    }
+
+    writeInTransaction (*value, (double) next);
+}
+
+void QuarnKnob::openValueEditor (juce::juce_wchar firstCharacter)
+{
+    discardValueEditor();
+
+    const auto* style = Style::getInstance();
+    textEditor = std::make_unique<juce::TextEditor>();
+    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                     juce::TextEditor::focusedOutlineColourId })
+        textEditor->setColour (id, style->getColour (10));
+    textEditor->setColour (juce::TextEditor::textColourId, style->getColour (13));
+    textEditor->setFont (labelFont);
+    textEditor->setBounds (0, getHeight() - editorHeight, getWidth(), editorHeight);
+    addAndMakeVisible (*textEditor);
+    textEditor->toFront (true);
+    textEditor->setText (juce::String::charToString (firstCharacter), false);
+
+    auto* editor = textEditor.get();
+    editor->onReturnKey = [this, editor]
+    {
+        if (editor == textEditor.get())
+            commitTypedValue();
+    };
+    editor->onEscapeKey = [this, editor]
+    {
+        if (editor == textEditor.get())
+            discardValueEditor();
+    };
+    editor->onFocusLost = [this, editor]
+    {
+        if (editor == textEditor.get())
+            discardValueEditor();
+    };
+}
+
+void QuarnKnob::commitTypedValue()
+{
+    if (textEditor == nullptr)
+        return;
+
+    auto text = textEditor->getText();
+    float v;
+    if (textToValue)
+    {
+        const auto [ok, parsed] = textToValue (text);
+        if (! ok)
+            return;
+        v = parsed;
+    }
+    else
+    {
+        v = text.getFloatValue();
+    }
+
+    if (auto* value = liveValue())
+    {
+        if (const auto* limits = value->getLimits())
+            v = limits->snap (v);
+        writeInTransaction (*value, (double) v);
+    }
+
+    showValueBriefly();
+    discardValueEditor();
+}
+
+void QuarnKnob::discardValueEditor()
+{
+    if (textEditor == nullptr)
+        return;
+
+    // The editor may be calling us from its own key or focus handler: it leaves the knob
+    // now and is deleted once that handler has returned.
+    std::shared_ptr<juce::TextEditor> leaving (textEditor.release());
+    removeChildComponent (leaving.get());
+    juce::MessageManager::callAsync ([leaving] {});
+}
+
+void QuarnKnob::showValueBriefly()
+{
+    const auto wasShowing = showValue;
+    showValue = true;
+    startTimer (valueDisplayMs);
+    if (! wasShowing)
+        repaint();
+}
+
+void QuarnKnob::timerCallback()
+{
+    if (! showValue)
+        return;
+
+    stopTimer();
+    showValue = false;
+    repaint();
+}
+
+void QuarnKnob::focusGained (FocusChangeType)
+{
+    repaint();
+}
+
+void QuarnKnob::focusLost (FocusChangeType)
+{
+    repaint();
+}
+
+void QuarnKnob::enablementChanged()
+{
+    slider.setEnabled (isEnabled());
+    repaint();
+}
+} // namespace view

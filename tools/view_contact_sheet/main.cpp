@@ -1,0 +1,476 @@
+#include "data/DataValue.h"
+#include "model/Sample.h"
+#include "view/GlobalPopupManager.h"
+#include "view/Style.h"
+#include "view/toolkit/AccordionCollapsableView.h"
+#include "view/toolkit/Button.h"
+#include "view/toolkit/Button2.h"
+#include "view/toolkit/DropDownSelect.h"
+#include "view/toolkit/EmbeddedIcons.h"
+#include "view/toolkit/IconButton.h"
+#include "view/toolkit/LogoTitle.h"
+#include "view/toolkit/PanelHeader.h"
+#include "view/toolkit/ProgressBar.h"
+#include "view/toolkit/QuarnKnob.h"
+#include "view/toolkit/QuarnMultiKnob.h"
+#include "view/toolkit/SampleColourBar.h"
+#include "view/toolkit/SatelliteSpinner.h"
+#include "view/toolkit/Spinner.h"
+#include "view/toolkit/Spinner_3Dot.h"
+#include "view/toolkit/TabBar.h"
+#include "view/toolkit/ToggleSwitch.h"
+#include "view/toolkit/TweenUpdater.h"
+#include "view/toolkit/UserAccountToolbarItem.h"
+#include "online/UserAccount.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr int cellPadding = 10;
+constexpr int captionHeight = 16;
+
+/** The stage every widget stands on: an updater for its tweens and a pop-up host. */
+struct Stage final : public juce::Component, public view::TweenUpdater, public view::GlobalPopupManager
+{
+    Stage() { setPopupHost (this); }
+    void paint (juce::Graphics& g) override { g.fillAll (view::Style::getInstance()->getColour (9)); }
+};
+
+juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, bool right = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto mods = right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier;
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &target, &target, now, position, now, 1, false };
+}
+
+juce::Point<float> centreOf (const juce::Component& c)
+{
+    return c.getLocalBounds().getCentre().toFloat();
+}
+
+/** Section content that sets its own height, as accordion contents do. */
+struct SelfSizingLabel final : public juce::Label
+{
+    explicit SelfSizingLabel (const juce::String& text) : juce::Label ({}, text) {}
+
+    void resized() override
+    {
+        juce::Label::resized();
+        if (getHeight() != 40)
+            setSize (getWidth(), 40);
+    }
+};
+
+struct Cell
+{
+    juce::String caption;
+    juce::Image image;
+};
+
+class Sheet
+{
+public:
+    explicit Sheet (float scaleToUse) : scale (scaleToUse) {}
+
+    void beginRow (const juce::String& title) { rows.push_back ({ title, {} }); }
+
+    /** Lays the widget out on the stage, lets its animations finish and snapshots it. */
+    void shoot (juce::Component& widget, const juce::String& caption, int width, int height)
+    {
+        if (widget.getParentComponent() != &stage)
+        {
+            clearStage();
+            stage.addAndMakeVisible (widget);
+        }
+        widget.setBounds (0, 0, width, height);
+        stage.setBounds (0, 0, juce::jmax (width, 400), juce::jmax (height, 300));
+        settle();
+        rows.back().second.push_back ({ caption, stage.createComponentSnapshot ({ 0, 0, width, height }, true, scale) });
+    }
+
+    /** Snapshots an area of the whole stage, for pop-ups that live beside their widget. */
+    void shootStage (const juce::String& caption, juce::Rectangle<int> area)
+    {
+        settle();
+        rows.back().second.push_back ({ caption, stage.createComponentSnapshot (area, true, scale) });
+    }
+
+    void clearStage() { stage.removeAllChildren(); }
+
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            stage.step (0.05f);
+    }
+
+    juce::Image compose() const
+    {
+        const auto font = view::Style::getInstance()->getFont (2, 13.0f);
+        int width = 0, height = 0;
+        for (const auto& [title, cells] : rows)
+        {
+            int rowWidth = 160;
+            int rowHeight = 0;
+            for (const auto& cell : cells)
+            {
+                rowWidth += cell.image.getWidth() + cellPadding;
+                rowHeight = juce::jmax (rowHeight, cell.image.getHeight());
+            }
+            width = juce::jmax (width, rowWidth);
+            height += rowHeight + captionHeight + 2 * cellPadding;
+        }
+
+        juce::Image sheet (juce::Image::RGB, width + cellPadding, height + cellPadding, true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff101113));
+        int y = cellPadding;
+        for (const auto& [title, cells] : rows)
+        {
+            int rowHeight = 0;
+            for (const auto& cell : cells)
+                rowHeight = juce::jmax (rowHeight, cell.image.getHeight());
+
+            g.setFont (font.withHeight (15.0f));
+            g.setColour (juce::Colour (0xfff8a310));
+            g.drawText (title, cellPadding, y, 150, rowHeight + captionHeight, juce::Justification::centredLeft);
+
+            int x = 160;
+            for (const auto& cell : cells)
+            {
+                g.drawImageAt (cell.image, x, y);
+                g.setFont (font);
+                g.setColour (juce::Colour (0xff9a9ca0));
+                g.drawText (cell.caption, x, y + rowHeight + 2, cell.image.getWidth(), captionHeight,
+                            juce::Justification::centredTop);
+                x += cell.image.getWidth() + cellPadding;
+            }
+            y += rowHeight + captionHeight + 2 * cellPadding;
+        }
+        return sheet;
+    }
+
+    Stage stage;
+
+private:
+    float scale;
+    std::vector<std::pair<juce::String, std::vector<Cell>>> rows;
+};
+
+template <typename Widget>
+void hoverPressDisable (Sheet& sheet, Widget& widget, int w, int h, bool press = true)
+{
+    sheet.shoot (widget, "normal", w, h);
+    widget.mouseEnter (mouseEvent (widget, centreOf (widget)));
+    sheet.shoot (widget, "hover", w, h);
+    if (press)
+    {
+        widget.mouseDown (mouseEvent (widget, centreOf (widget)));
+        sheet.shoot (widget, "pressed", w, h);
+        widget.mouseUp (mouseEvent (widget, centreOf (widget)));
+    }
+    widget.mouseExit (mouseEvent (widget, { -5.0f, -5.0f }));
+    widget.setEnabled (false);
+    sheet.shoot (widget, "disabled", w, h);
+    widget.setEnabled (true);
+}
+
+void buttons (Sheet& sheet)
+{
+    sheet.beginRow ("Button");
+    view::Button push ("Push", false, "A push button");
+    hoverPressDisable (sheet, push, 100, 28);
+
+    view::Button toggle ("Toggle", true, "A toggle button");
+    toggle.setToggleState (true, false, nullptr);
+    sheet.shoot (toggle, "on", 100, 28);
+
+    view::Button left ("Left", true, {}), right ("Right", true, {});
+    left.setShape (1);
+    right.setShape (2);
+    right.setToggleState (true, false, nullptr);
+    sheet.clearStage();
+    sheet.stage.addAndMakeVisible (left);
+    sheet.stage.addAndMakeVisible (right);
+    left.setBounds (0, 0, 80, 28);
+    right.setBounds (80, 0, 80, 28);
+    sheet.shootStage ("segmented", { 0, 0, 160, 28 });
+    sheet.stage.removeChildComponent (&left);
+    sheet.stage.removeChildComponent (&right);
+
+    view::Button link ("Link style", false, {});
+    link.setLinkStyle();
+    sheet.shoot (link, "link", 100, 28);
+
+    view::Button withIcon ("", true, {});
+    withIcon.setIcon (view::makeIcon (view::EmbeddedIcon::gear));
+    withIcon.getIcon()->useStyleFillColours (false);
+    sheet.shoot (withIcon, "icon", 40, 28);
+}
+
+void iconButtons (Sheet& sheet)
+{
+    sheet.beginRow ("IconButton");
+    view::IconButton toggle (view::makeIcon (view::EmbeddedIcon::gear), "Settings");
+    toggle.useStyleFillColours (true);
+    hoverPressDisable (sheet, toggle, 28, 28, false);
+    toggle.setToggleState (true, true, false);
+    sheet.shoot (toggle, "on", 28, 28);
+
+    view::IconButton push (view::makeFilledIcon (view::EmbeddedIcon::folder), "Open");
+    push.setToggleable (false);
+    push.mouseEnter (mouseEvent (push, centreOf (push)));
+    push.mouseDown (mouseEvent (push, centreOf (push)));
+    sheet.shoot (push, "push pressed", 28, 28);
+
+    view::IconButton two (view::makeIcon (view::EmbeddedIcon::pause), view::makeIcon (view::EmbeddedIcon::play), "Play");
+    sheet.shoot (two, "two: off", 28, 28);
+    two.setToggleState (true, true, false);
+    sheet.shoot (two, "two: on", 28, 28);
+}
+
+void labelledButtons (Sheet& sheet)
+{
+    sheet.beginRow ("Button2");
+    const auto* style = view::Style::getInstance();
+    const view::Button2::Colours colours { style->mainTextColour(), style->controlBackgroundColour(),
+                                           style->whiteColour(),    style->getColour (8),
+                                           style->getColour (7),    style->mainTextColour() };
+    view::Button2 plain ("Label");
+    plain.setFont (style->getFont (14.0f));
+    plain.setColours (colours);
+    plain.setShape (30);
+    plain.setIcon (view::makeIcon (view::EmbeddedIcon::folder));
+    sheet.shoot (plain, "normal", 120, 28);
+    plain.setHovered (true, true);
+    sheet.shoot (plain, "hover", 120, 28);
+    plain.setHovered (false, true);
+    plain.setSelected (true, true);
+    sheet.shoot (plain, "selected", 120, 28);
+
+    view::Button2 tab ("Tab");
+    tab.setFont (style->getFont (14.0f));
+    tab.setColours (colours);
+    tab.setShape (view::Button2::topLeft | view::Button2::topRight);
+    sheet.shoot (tab, "tab shape", 90, 28);
+}
+
+void spinners (Sheet& sheet)
+{
+    sheet.beginRow ("Spinners, logo");
+    view::Spinner spinner;
+    spinner.tick();
+    sheet.shoot (spinner, "spinner", 40, 40);
+    view::Spinner_3Dot dots;
+    for (int i = 0; i < 10; ++i)
+        dots.tick();
+    sheet.shoot (dots, "three dots", 60, 24);
+    view::SatelliteSpinner satellite;
+    satellite.tick();
+    satellite.tick();
+    satellite.tick();
+    sheet.shoot (satellite, "satellite", 50, 50);
+
+    view::LogoTitle::Options options;
+    options.logoSize = 36;
+    options.titleFontHeight = 34.0f;
+    options.subtitleFontHeight = 14.0f;
+    view::LogoTitle logo ("Quarn", "v0.1.0", options);
+    sheet.shoot (logo, "logo title", logo.getWidth(), logo.getHeight());
+}
+
+void tabsAndHeaders (Sheet& sheet)
+{
+    sheet.beginRow ("Tab bar, header");
+    const auto* style = view::Style::getInstance();
+    view::TabBar bar;
+    view::TabButton::Colours colours;
+    colours.background = style->getColour (10);
+    colours.selectedBackground = style->getColour (8);
+    colours.text = style->getColour (14);
+    colours.selectedText = style->whiteColour();
+    const juce::String captions[] { "Kit", "Sequencer", "Browser" };
+    const view::EmbeddedIcon icons[] { view::EmbeddedIcon::gear, view::EmbeddedIcon::play, view::EmbeddedIcon::folder };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto tab = std::make_unique<view::TabButton> (i, captions[i], style->getFont (13.0f), view::makeIcon (icons[i]));
+        tab->setColours (colours);
+        bar.addTab (std::move (tab));
+    }
+    bar.setBackground (style->getColour (10));
+    sheet.shoot (bar, "first selected", 150, 109);
+    bar.setSelectedIndex (1, nullptr);
+    sheet.shoot (bar, "second selected", 150, 109);
+
+    view::PanelHeader header ("Sample details", [] {});
+    sheet.shoot (header, "header", 220, 20);
+    header.setHighlightOnHover();
+    header.mouseEnter (mouseEvent (header, centreOf (header)));
+    sheet.shoot (header, "header hover", 220, 20);
+
+    online::UserAccount account;
+    data::DataValue menu ("show_user_menu", false, 1);
+    view::UserAccountToolbarItem item (account, menu);
+    for (int state = 0; state <= 4; ++state)
+    {
+        account.loginState.setValue (state, nullptr);
+        sheet.shoot (item, "login " + juce::String (state), 28, 28);
+    }
+}
+
+void knobs (Sheet& sheet)
+{
+    sheet.beginRow ("Knobs");
+    data::DataValue gain ("gain", 0.0, 1, std::make_unique<data::Limits> (-24.0f, 24.0f, 0.1f));
+    gain.setValue (9.0, nullptr);
+    view::QuarnKnob knob (32, "Gain");
+    knob.setLabelText ("Gain");
+    knob.setArcColour (juce::Colour (0xff9b03f4));
+    knob.attachToDataValue (&gain, nullptr);
+    knob.setBipolar (true);
+    sheet.shoot (knob, "bipolar", 60, 52);
+
+    data::DataValue decay ("decay", 0.2, 1);
+    decay.setValue (0.65, nullptr);
+    view::QuarnKnob unipolar (32, "Decay");
+    unipolar.setLabelText ("Decay");
+    unipolar.setArcColour (juce::Colour (0xfff8a310));
+    unipolar.attachToDataValue (&decay, nullptr);
+    sheet.shoot (unipolar, "normal", 60, 52);
+    unipolar.getHoverDetector().mouseEnter (mouseEvent (unipolar.getSlider(), centreOf (unipolar.getSlider())));
+    sheet.shoot (unipolar, "hover", 60, 52);
+    unipolar.getHoverDetector().mouseExit (mouseEvent (unipolar.getSlider(), { -50.0f, -50.0f }));
+    unipolar.setEnabled (false);
+    sheet.shoot (unipolar, "disabled", 60, 52);
+
+    data::DataValue a ("pitch", 0.0, 1), b ("pitch", 0.0, 1), c ("pitch", 0.0, 1);
+    a.setValue (0.2, nullptr);
+    b.setValue (0.5, nullptr);
+    c.setValue (0.8, nullptr);
+    view::QuarnMultiKnob multi;
+    multi.setLabelText ("Pitch");
+    multi.setArcColour (juce::Colour (0xff80dfff));
+    multi.setDataValues ({ &a, &b, &c }, nullptr);
+    sheet.shoot (multi, "multi", 60, 52);
+}
+
+void switchesAndBars (Sheet& sheet)
+{
+    sheet.beginRow ("Switches, bars");
+    const auto* style = view::Style::getInstance();
+    view::ToggleSwitch playback (view::ToggleSwitch::horizontal, "Sequencer note playback on/off");
+    playback.setColours (style->outlineColour(), juce::Colour (0xff8b0000), style->mainTextColour(),
+                         style->getDropShadow (1.0f));
+    playback.setLabels ("On", "Off");
+    playback.setLabelFont (style->getFont (2, 16.0f));
+    playback.setBounds (0, 0, 70, 26);
+    playback.setThumbRange (13.0f, 10.0f);
+    sheet.shoot (playback, "off", 70, 26);
+    playback.setState (1, true, false);
+    playback.resized();
+    sheet.shoot (playback, "on", 70, 26);
+    playback.setEnabled (false);
+    sheet.shoot (playback, "disabled", 70, 26);
+
+    view::ToggleSwitch pad (view::ToggleSwitch::vertical, "Mute");
+    pad.setColours (style->outlineColour(), style->mainTextColour(), style->getDropShadow (1.0f));
+    pad.setBounds (0, 0, 15, 30);
+    pad.setThumbRange (4.0f, 6.0f);
+    sheet.shoot (pad, "vertical", 15, 30);
+    pad.setState (1, true, false);
+    pad.resized();
+    sheet.shoot (pad, "vertical on", 15, 30);
+
+    view::ProgressBar progress;
+    progress.setColours (style->getColour (9), style->outlineColour());
+    progress.setProgress (0.6f, false);
+    sheet.shoot (progress, "progress 60%", 160, 14);
+
+    view::SampleColourBar colours;
+    model::Sample first, second, third;
+    first.sampleColour.setValue ("ff9b03f4", nullptr);
+    second.sampleColour.setValue ("fff8a310", nullptr);
+    third.sampleColour.setValue ("ff80dfff", nullptr);
+    colours.setSamples ({ &first, &second, &third });
+    first.loadProgress.setValue (1.0, nullptr);
+    third.loadProgress.setValue (1.0, nullptr);
+    sheet.shoot (colours, "colours (one loading)", 160, 6);
+}
+
+void accordionAndDropDown (Sheet& sheet)
+{
+    sheet.beginRow ("Accordion, drop-down");
+    view::AccordionCollapsableView section ("Random");
+    auto* content = new SelfSizingLabel ("Content of the section");
+    content->setColour (juce::Label::textColourId, view::Style::getInstance()->mainTextColour());
+    section.setContent (content);
+    content->setSize (180, 40);
+    section.setBounds (0, 0, 180, 20);
+    sheet.shoot (section, "closed", 180, 20);
+    section.setOpen (true);
+    sheet.settle();
+    sheet.shoot (section, "open", 180, section.getHeight());
+
+    view::DropDownSelect select (1, 0, "Layout");
+    select.addItems ({ { "General MIDI", 1 }, { "Root note", 2 }, { "Launchpad", 3 } });
+    select.addItem ("", view::DropDownSelect::separatorId);
+    select.addItem ("Disabled item", 4);
+    select.setItemEnabled (4, false);
+    select.setSelectedId (2, false);
+    hoverPressDisable (sheet, select, 160, 28, false);
+    select.setShowMultiple (true);
+    sheet.shoot (select, "multiple", 160, 28);
+    select.setShowMultiple (false);
+    select.showPopup();
+    sheet.shootStage ("open list", { 0, 0, 160, 28 + 5 * 26 });
+    select.hidePopup (true);
+
+    view::DropDownSelect tab (0, 1, "Mode");
+    sheet.shoot (tab, "tab look", 28, 28);
+}
+
+juce::Image renderSheet (float scale)
+{
+    Sheet sheet (scale);
+    buttons (sheet);
+    iconButtons (sheet);
+    labelledButtons (sheet);
+    spinners (sheet);
+    tabsAndHeaders (sheet);
+    knobs (sheet);
+    switchesAndBars (sheet);
+    accordionAndDropDown (sheet);
+    return sheet.compose();
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "view_contact_sheet.png");
+
+    const auto one = renderSheet (1.0f);
+    const auto two = renderSheet (2.0f);
+    juce::Image both (juce::Image::RGB, juce::jmax (one.getWidth(), two.getWidth()), one.getHeight() + two.getHeight(), true);
+    {
+        juce::Graphics g (both);
+        g.fillAll (juce::Colour (0xff101113));
+        g.drawImageAt (one, 0, 0);
+        g.drawImageAt (two, 0, one.getHeight());
+    }
+
+    output.deleteFile();
+    juce::FileOutputStream stream (output);
+    if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (both, stream))
+    {
+        std::cerr << "Could not write " << output.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << output.getFullPathName() << "\n";
+    view::Style::deleteInstance();
+    return 0;
+}
