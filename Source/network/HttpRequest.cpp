@@ -1,5 +1,7 @@
 #include "HttpRequest.h"
 
+#include "platform/WebRequest.h"
+
 #include "data/InputGuard.h"
 #include "platform/GuardedSetting.h"
 
@@ -22,11 +24,6 @@ platform::GuardedSetting<juce::String>& apiBaseAddress()
 {
     static platform::GuardedSetting<juce::String> address;
     return address;
-}
-
-bool isLoopbackHost (const juce::String& host)
-{
-    return host == "127.0.0.1" || host.equalsIgnoreCase ("localhost") || host == "[::1]";
 }
 
 class DefaultWebstreamListener : public juce::WebInputStream::Listener
@@ -245,14 +242,7 @@ juce::String getApiBaseAddress()
 
 bool isAllowedAddress (const juce::URL& url)
 {
-    const auto text = url.toString (false);
-    const auto scheme = text.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    const auto authority = text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
-    if (authority.isEmpty() || authority.containsChar ('@'))
-        return false;
-    const auto host = authority.startsWithChar ('[') ? authority.upToFirstOccurrenceOf ("]", true, false)
-                                                     : authority.upToFirstOccurrenceOf (":", false, false);
-    return scheme == "https" || (scheme == "http" && isLoopbackHost (host));
+    return platform::isSecureOrLoopbackAddress (url);
 }
 
 HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
