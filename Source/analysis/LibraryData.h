@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,11 @@ public:
 
     /** Writes the data in one transaction: on any failure the file keeps what it held before. */
     static juce::String saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly);
+
+    /** Centres the layout, turns its longer side horizontal, derives the colour coordinates,
+        rebuilds the category member lists and, when asked or missing, the labels. Always empty. */
+    static juce::String tidyUpLayout (LibraryData& data, bool rebuildLabels,
+                                      const std::function<void (float, const juce::String&)>& progress);
 
     juce::String setSampleRating (size_t index, bool liked, bool& changed);
     juce::String clearRatings (std::vector<int>* changedIndices);

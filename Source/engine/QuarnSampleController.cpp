@@ -52,7 +52,8 @@ audio::ReferenceCountedBuffer::Ptr readPackEntry (const juce::File& packFile, co
         return {};
 
     juce::MemoryBlock bytes;
-    if (pack->getData (entry, bytes, true).failed() || bytes.isEmpty())
+    // Sample audio is stored as it is; only models and details are scrambled.
+    if (pack->getData (entry, bytes, false).failed() || bytes.isEmpty())
         return {};
 
     return audio::readAudioStream (std::make_unique<juce::MemoryInputStream> (std::move (bytes)), name,

@@ -2,7 +2,10 @@
 
 #include "data/InputGuard.h"
 #include "model/DrumCategory.h"
+#include "model/DrumKit.h"
+#include "model/DrumKitFile.h"
 #include "model/PackFile.h"
+#include "model/Sample.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
@@ -17,10 +20,6 @@ const juce::Identifier categoryKey ("category");
 const juce::Identifier colourKey ("colour");
 const juce::Identifier indexKey ("index");
 const juce::Identifier previewKey ("preview");
-const juce::Identifier samplePathKey ("sample_path");
-const juce::Identifier sampleCategoryKey ("sample_catagory");
-const juce::Identifier sampleColourKey ("sample_colour");
-const juce::Identifier presetType ("drumkit_preset");
 const juce::String kitModelKey ("drumkit.model");
 const juce::String sequenceModelKey ("sequence.model");
 
@@ -30,94 +29,6 @@ constexpr int maxPreviewWidth = 4096;
 juce::String lowerExtension (const juce::File& file)
 {
     return file.getFileExtension().toLowerCase();
-}
-
-/** The kit's "DrumKit" tree from a stored kit model, binary or XML. */
-juce::ValueTree readKitTree (const juce::MemoryBlock& bytes)
-{
-    juce::String error;
-    juce::ValueTree stored;
-
-    if (bytes.getSize() > 5 && std::memcmp (bytes.getData(), "<?xml", 5) == 0)
-    {
-        if (const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::packEntry, error))
-            stored = juce::ValueTree::fromXml (*xml);
-    }
-    else
-    {
-        stored = data::InputGuard::readValueTree (bytes, data::inputLimits::packEntry, error);
-    }
-
-    if (stored.hasType (presetType))
-        return stored.getChildWithName (content_keys::drumKitType);
-
-    return stored.hasType (content_keys::drumKitType) ? stored : juce::ValueTree();
-}
-
-/** A "DrumKit" node from a kit tree; sampleLocation turns a pad's "sample_path" into the
-    text that names the sample inside the kit's file, or nothing. */
-juce::ValueTree makeKitNode (const juce::ValueTree& kit, bool packed,
-                             const std::function<juce::String (const juce::String&)>& sampleLocation)
-{
-    if (! kit.isValid())
-        return {};
-
-    juce::ValueTree node (content_keys::drumKitType);
-    node.setProperty (content_keys::name, kit[content_keys::name].toString(), nullptr);
-    node.setProperty (content_keys::packed, packed, nullptr);
-
-    for (const auto& pad : kit)
-    {
-        if (! pad.hasType (content_keys::sampleType))
-            continue;
-
-        const auto path = pad[samplePathKey].toString();
-        const auto location = path.isEmpty() ? juce::String() : sampleLocation (path);
-        if (location.isEmpty())
-            continue;
-
-        const auto category = pad[sampleCategoryKey].toString().toStdString();
-        node.appendChild (juce::ValueTree (content_keys::sampleType,
-                                           { { content_keys::name, location },
-                                             { categoryKey, juce::String (getCategoryDisplayName (category, false)) },
-                                             { colourKey, pad[sampleColourKey] } }),
-                          nullptr);
-    }
-
-    return node;
-}
-
-juce::ValueTree makeLegacyKitNode (const juce::File& kitFile)
-{
-    juce::String error;
-    const auto xml = data::InputGuard::parseXmlFile (kitFile, data::inputLimits::packEntry, error);
-    if (xml == nullptr)
-        return {};
-
-    auto preset = juce::ValueTree::fromXml (*xml);
-    const auto kit = preset.hasType (presetType) ? preset.getChildWithName (content_keys::drumKitType) : juce::ValueTree();
-
-    // First-generation kits keep their samples in "Samples" beside the kit file, by file name.
-    auto node = makeKitNode (kit, false, [] (const juce::String& path)
-                             {
-                                 const auto fileName = platform::PathText::getFileName (path);
-                                 return isSinglePathComponent (fileName) ? "Samples/" + fileName : juce::String();
-                             });
-
-    if (node.isValid())
-        node.setProperty (content_keys::sourceFile,
-                          kitFile.getParentDirectory().getFileName() + "/" + kitFile.getFileName(), nullptr);
-
-    return node;
-}
-
-juce::File getLegacyDrumKitFileOfFolder (const juce::File& folder)
-{
-    auto name = folder.getFileName();
-    if (name.startsWith ("DrumKit_"))
-        name = name.substring (8);
-
-    return name.isEmpty() ? juce::File() : folder.getChildFile (name + ".qkd");
 }
 
 /** Where a packed or plain item of a kit or sequence lives: a pack entry of the parent's file,
@@ -190,25 +101,49 @@ juce::var makeDrag (const juce::ValueTree& node, const ContentTypeRegistry& regi
 }
 } // namespace
 
+juce::ValueTree makeDrumKitContentNode (const DrumKit& kit, bool packed, const juce::String& kitFilePath)
+{
+    juce::ValueTree node (content_keys::drumKitType);
+    node.setProperty (content_keys::name, kit.name.getValue().toString(), nullptr);
+    node.setProperty (content_keys::packed, packed, nullptr);
+
+    const auto kitFolder = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath).getParentDirectory()
+                                                                   : juce::File();
+    for (const auto* sample : kit.getChildrenOfType<Sample>())
+    {
+        const auto path = sample->samplePath.getValue().toString();
+        if (path.isEmpty())
+            continue;
+
+        const ResourcePath location (path);
+        juce::String name;
+        if (location.getKind() == ResourcePath::packEntry)
+            name = location.getField (2);
+        else if (location.getKind() == ResourcePath::filePath && kitFolder != juce::File() && juce::File::isAbsolutePath (path))
+            name = juce::File (path).getRelativePathFrom (kitFolder).replaceCharacter ('\\', '/');
+
+        if (name.isEmpty())
+            continue;
+
+        const auto category = sample->sampleCategory.getValue().toString().toStdString();
+        node.appendChild (juce::ValueTree (content_keys::sampleType,
+                                           { { content_keys::name, name },
+                                             { categoryKey, juce::String (getCategoryDisplayName (category, false)) },
+                                             { colourKey, sample->sampleColour.getValue() } }),
+                          nullptr);
+    }
+
+    return node;
+}
+
 juce::ValueTree makeDrumKitContentNodeFromPack (PackFile& pack, const juce::String& keyPrefix)
 {
-    juce::MemoryBlock bytes;
-    if (pack.getData (keyPrefix + kitModelKey, bytes, true).failed())
+    std::unique_ptr<DrumKit> kit;
+    if (readDrumKitFromPack (pack, keyPrefix + kitModelKey, kit).failed() || kit == nullptr)
         return {};
 
-    auto node = makeKitNode (readKitTree (bytes), keyPrefix.isNotEmpty(), [&keyPrefix] (const juce::String& path)
-                             {
-                                 ResourcePath location (path);
-                                 if (location.getKind() == ResourcePath::packEntry)
-                                     return location.getField (2);
-
-                                 if (location.getKind() != ResourcePath::filePath || platform::PathText::isAbsolute (path))
-                                     return juce::String();
-
-                                 return keyPrefix + "Samples/" + path;
-                             });
-
-    if (node.isValid() && keyPrefix.isNotEmpty())
+    auto node = makeDrumKitContentNode (*kit, keyPrefix.isNotEmpty(), {});
+    if (keyPrefix.isNotEmpty())
         node.setProperty (content_keys::packKey, keyPrefix + kitModelKey, nullptr);
 
     return node;
@@ -294,19 +229,20 @@ std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::Val
     if (! location.has_value())
         return {};
 
-    auto kitFile = location->isDirectory() ? getLegacyDrumKitFileOfFolder (*location) : *location;
-    if (lowerExtension (kitFile) != ".qkd")
-        return { kitFile };
+    // A first-generation kit is located by its folder or by the ".qkd" file inside it.
+    const auto isLegacyFile = ! location->isDirectory() && lowerExtension (*location) == ".qkd";
+    if (! location->isDirectory() && ! isLegacyFile)
+        return { *location };
 
-    if (! kitFile.existsAsFile())
+    const auto kitFolder = isLegacyFile ? location->getParentDirectory() : *location;
+    const auto kitFile = isLegacyFile ? *location : getLegacyDrumKitFile (kitFolder);
+    std::unique_ptr<DrumKit> kit;
+    if (! kitFile.existsAsFile() || readLegacyDrumKitFile (kitFile, kit).failed())
         return {};
 
-    // A first-generation kit is its kit file and the sample files beside it that its pads name.
-    std::vector<juce::File> files { kitFile };
-    for (const auto& sample : node)
-        if (const auto file = platform::PathText::resolveInside (kitFile.getParentDirectory(), sample[content_keys::name].toString()))
-            if (file->existsAsFile())
-                files.push_back (*file);
+    auto files = collectLegacyDrumKitFiles (*kit, kitFolder);
+    if (files.empty() || files.front() != kitFile)
+        files.insert (files.begin(), kitFile);
 
     return files;
 }
@@ -360,11 +296,15 @@ juce::ValueTree ContentObject_DrumKit::createNodeFromFile (const juce::File& fil
         return node;
     }
 
-    const auto kitFile = fileOrFolder.isDirectory() ? getLegacyDrumKitFileOfFolder (fileOrFolder) : fileOrFolder;
-    if (kitFile == juce::File() || ! kitFile.existsAsFile())
+    const auto kitFile = fileOrFolder.isDirectory() ? getLegacyDrumKitFile (fileOrFolder) : fileOrFolder;
+    std::unique_ptr<DrumKit> kit;
+    if (! kitFile.existsAsFile() || readLegacyDrumKitFile (kitFile, kit).failed())
         return {};
 
-    return makeLegacyKitNode (kitFile);
+    auto node = makeDrumKitContentNode (*kit, false, kitFile.getFullPathName());
+    node.setProperty (content_keys::sourceFile,
+                      kitFile.getParentDirectory().getFileName() + "/" + kitFile.getFileName(), nullptr);
+    return node;
 }
 
 juce::var ContentObject_DrumKit::makeDragDescription (const juce::ValueTree& node, const ContentTypeRegistry& registry)

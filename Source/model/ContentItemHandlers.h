@@ -4,6 +4,7 @@
 
 namespace model
 {
+class DrumKit;
 class PackFile;
 class SequenceClip;
 
@@ -62,6 +63,9 @@ public:
     juce::ValueTree createNodeFromLoopFolder (const juce::File& folder) const;
 };
 
+/** The "DrumKit" node of loaded kit data: a "Sample" child per pad whose sample lies inside the
+    kit's file, named by its path there. */
+juce::ValueTree makeDrumKitContentNode (const DrumKit& kit, bool packed, const juce::String& kitFilePath);
 juce::ValueTree makeSequenceContentNode (SequenceClip& clip, bool packed);
 juce::ValueTree makeSequenceContentNodeFromPack (PackFile& pack, const juce::String& keyPrefix);
 juce::ValueTree makeDrumKitContentNodeFromPack (PackFile& pack, const juce::String& keyPrefix);

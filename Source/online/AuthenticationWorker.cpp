@@ -25,6 +25,12 @@ bool AuthenticationWorker::startJob (Job job, ProgressCallback progress, Complet
     return startThread();
 }
 
+void AuthenticationWorker::cancel()
+{
+    signalThreadShouldExit();
+    notify();
+}
+
 void AuthenticationWorker::run()
 {
     // Copies, so that a result still on its way is delivered to the job that produced it

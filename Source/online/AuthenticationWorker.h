@@ -19,6 +19,8 @@ struct AuthorisationTokens
 struct AuthenticationResult
 {
     bool signedIn = false;
+    /** The service could not be reached (as opposed to refusing the login). */
+    bool connectionFailed = false;
     /** Why signing in failed; empty on success. */
     juce::String error;
     AuthorisationTokens tokens;
@@ -44,6 +46,9 @@ public:
     bool startJob (Job job, ProgressCallback progress, CompletionCallback completion);
 
     bool isRunning() const { return isThreadRunning(); }
+
+    /** Asks the running job to stop and wakes its waits. */
+    void cancel();
 
     using juce::Thread::getThreadName;
 

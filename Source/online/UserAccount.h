@@ -2,6 +2,7 @@
 
 #include "data/DataGroup.h"
 #include "online/AuthenticationWorker.h"
+#include "online/OnlineTaskManager.h"
 
 namespace online
 {
@@ -15,7 +16,9 @@ public:
     {
         signedOut = 0,
         authenticating = 1,
-        signedIn = 2
+        signedIn = 2,
+        networkError = 3,
+        authenticationError = 4
     };
 
     UserAccount();
@@ -28,25 +31,38 @@ public:
         is already running. */
     bool startSignInFromStoredAccount (const juce::File& vendorDataFolder);
 
+    /** Message thread: signs in with e-mail and password on the worker. False when a job runs. */
+    bool startPasswordLogin (const juce::String& email, const juce::String& password, const juce::File& vendorDataFolder);
+
+    /** Message thread: stops any login and every task, forgets the tokens and deletes the
+        account file. A login job still finishing afterwards is ignored. */
+    void logout (const juce::File& vendorDataFolder);
+
     /** Message thread: takes the result of a sign-in. */
     void handleLoginResult (const AuthenticationResult& result);
 
     AuthorisationTokens& getTokens() noexcept { return tokens; }
     AuthenticationWorker& getAuthenticationWorker() noexcept { return worker; }
+    OnlineTaskManager& getTaskManager() noexcept { return *taskManager; }
 
     data::DataValue loginState;
     data::DataValue statusMessage;
+    data::DataValue errorTitle;
+    data::DataValue errorMessage;
 
 private:
     AuthorisationTokens tokens;
     AuthenticationWorker worker;
+    std::unique_ptr<OnlineTaskManager> taskManager;
+    /** Raised by every logout; results of jobs started before it are dropped. */
+    int loginGeneration = 0;
+
+    bool startLoginJob (AuthenticationWorker::Job job);
 };
 
-/** Where the signed-in account is kept between sessions. */
-juce::File getStoredAccountFile (const juce::File& vendorDataFolder);
-
-/** The job that signs in from the stored account. Reports "not signed in" when no account
-    is stored; the stored form is never read into logs or messages. */
+/** The job that signs in from the stored account: reads the login token from the account
+    file and exchanges it for an access token. No stored account ends quietly, without an error;
+    the token is never read into logs or messages. */
 AuthenticationResult signInFromStoredAccount (const juce::File& vendorDataFolder,
                                               const AuthenticationWorker::ProgressCallback& progress);
 } // namespace online

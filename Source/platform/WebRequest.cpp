@@ -26,6 +26,24 @@ constexpr int chunkBytes = 16384;
 constexpr int watchIntervalMilliseconds = 20;
 } // namespace
 
+juce::String getAddressHost (const juce::URL& address)
+{
+    const auto authority = address.toString (false).fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    if (authority.containsChar ('@'))
+        return {};
+    return authority.startsWithChar ('[') ? authority.upToFirstOccurrenceOf ("]", true, false)
+                                          : authority.upToFirstOccurrenceOf (":", false, false);
+}
+
+bool isSecureOrLoopbackAddress (const juce::URL& address)
+{
+    const auto scheme = address.toString (false).upToFirstOccurrenceOf ("://", false, false).toLowerCase();
+    const auto host = getAddressHost (address);
+    if (host.isEmpty())
+        return false;
+    return scheme == "https" || (scheme == "http" && isLoopbackHost (host));
+}
+
 void WebRequest::setAllowedHosts (const juce::StringArray& hosts)
 {
     allowedHosts().exchange (hosts);
@@ -38,21 +56,7 @@ juce::StringArray WebRequest::getAllowedHosts()
 
 bool WebRequest::isAllowed (const juce::URL& address)
 {
-    const auto text = address.toString (false);
-    const auto scheme = text.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    // The domain without any port or credentials; an address carrying credentials is refused.
-    const auto authority = text.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
-    if (authority.isEmpty() || authority.containsChar ('@'))
-        return false;
-
-    const auto host = authority.startsWithChar ('[') ? authority.upToFirstOccurrenceOf ("]", true, false)
-                                                     : authority.upToFirstOccurrenceOf (":", false, false);
-    if (scheme == "http" && ! isLoopbackHost (host))
-        return false;
-    if (scheme != "http" && scheme != "https")
-        return false;
-
-    return allowedHosts().get().contains (host, true);
+    return isSecureOrLoopbackAddress (address) && allowedHosts().get().contains (getAddressHost (address), true);
 }
 
 bool WebRequest::downloadToFile (const juce::URL& address, const juce::File& target,

@@ -6,6 +6,13 @@
 
 namespace platform
 {
+/** https to any host, plain http only to the loopback interface (what local test servers use);
+    an address without a host or carrying credentials never passes. */
+bool isSecureOrLoopbackAddress (const juce::URL& address);
+
+/** The host of an address without port or credentials; empty when it has none or carries credentials. */
+juce::String getAddressHost (const juce::URL& address);
+
 /** Fetches files from the web for the engine. Only https addresses of allowed hosts are
     fetched; plain http only to the loopback interface, which is what local test servers use.
     The allowed hosts are a setting: references come from shared projects and map files, so

@@ -387,7 +387,9 @@ TEST_F (SampleControllerTest, PackEntryLoads)
     {
         std::unique_ptr<model::PackFile> pack;
         ASSERT_TRUE (model::PackFile::create (packFile, "DrumKit", pack).wasOk());
-        ASSERT_TRUE (pack->setData ("Kit/kick.wav", wavBytes (folder.getChildFile ("scratch.wav"))).wasOk());
+        // Sample audio is stored unscrambled, as kit files hold it.
+        const auto audio = wavBytes (folder.getChildFile ("scratch.wav"));
+        ASSERT_TRUE (pack->setData ("Kit/kick.wav", audio.getData(), audio.getSize(), false).wasOk());
     }
 
     auto* pad = addPad();

@@ -234,3 +234,35 @@ TEST (ContentIndex, RandomChannelPicksSkipEmptyChannelsAndAlternate)
 
     EXPECT_EQ (browser.getRandomSequenceChannel ("snare").channelIndex, -1);
 }
+
+TEST (ContentHandlers, KitNodesComeFromTheKitReadersAndDeletingStaysInsideTheKit)
+{
+    Registry types;
+    TemporaryFolder folder;
+    platform::Trash::ScopedOverride trash (folder.getChildFile ("Trash"));
+    auto root = types.rootAt (folder.get());
+    auto& kits = *types.registry.getContentObjectOfClass<model::ContentObject_DrumKit>();
+
+    const auto content = folder.getChildFile ("Content");
+    const auto kitFolder = content.getChildFile ("DrumKit_Old");
+    const auto precious = content.getChildFile ("precious.wav");
+    ASSERT_TRUE (kitFolder.getChildFile ("Samples").createDirectory().wasOk());
+    ASSERT_TRUE (kitFolder.getChildFile ("Samples/kick.wav").replaceWithText ("kick"));
+    ASSERT_TRUE (precious.replaceWithText ("keep me"));
+    ASSERT_TRUE (kitFolder.getChildFile ("Old.qkd").replaceWithText (
+        "<drumkit_preset><DrumKit name=\"Old\"><Sample sample_path=\"kick.wav\"/>"
+        "<Sample sample_path=\"../precious.wav\"/><Sample sample_path=\"" + precious.getFullPathName() + "\"/>"
+        "</DrumKit></drumkit_preset>"));
+
+    root.setProperty ("resource_path", content.getFullPathName(), nullptr);
+    auto node = kits.createNodeFromFile (kitFolder);
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ (node["source_file"].toString(), "DrumKit_Old/Old.qkd");
+    // Stored paths keep their file name only: the kit can name nothing outside its own samples.
+    EXPECT_EQ (childNames (node), "Samples/kick.wav,Samples/precious.wav,Samples/precious.wav");
+    root.appendChild (node, nullptr);
+
+    EXPECT_EQ (kits.deleteFromDisk (node), "");
+    EXPECT_FALSE (kitFolder.exists());
+    EXPECT_EQ (precious.loadFileAsString(), "keep me");
+}

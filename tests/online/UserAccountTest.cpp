@@ -1,3 +1,4 @@
+#include "online/AccountFile.h"
 #include "online/UserAccount.h"
 
 #include <gtest/gtest.h>
@@ -31,14 +32,14 @@ TEST (UserAccount, SignInWithoutAStoredAccountReportsNotSignedIn)
 
     ASSERT_TRUE (quarn_test::pumpUntil ([&states] { return states.size() >= 3; }, 30000));
     EXPECT_EQ (states, (std::vector<int> { 0, 1, 0 }));
-    EXPECT_EQ (account.statusMessage.getValue().toString(), "not signed in");
+    EXPECT_TRUE (account.statusMessage.getValue().toString().isEmpty()) << "no stored account is no error";
     EXPECT_TRUE (account.getTokens().refreshToken.isEmpty());
 }
 
 TEST (UserAccount, AStoredAccountIsNeverReadIntoTheResult)
 {
     quarn_test::TemporaryFolder folder;
-    const auto file = online::getStoredAccountFile (folder.get());
+    const auto file = online::getAccountFile (folder.get());
     ASSERT_TRUE (file.replaceWithText ("secret-token"));
 
     const auto result = online::signInFromStoredAccount (folder.get(), {});
@@ -46,8 +47,8 @@ TEST (UserAccount, AStoredAccountIsNeverReadIntoTheResult)
     EXPECT_FALSE (result.error.contains ("secret"));
     EXPECT_TRUE (result.tokens.accessToken.isEmpty());
 
-    EXPECT_EQ (online::getStoredAccountFile (juce::File()), juce::File());
-    EXPECT_EQ (online::signInFromStoredAccount (juce::File(), {}).error, "not signed in");
+    EXPECT_EQ (online::getAccountFile (juce::File()), juce::File());
+    EXPECT_TRUE (online::signInFromStoredAccount (juce::File(), {}).error.isEmpty());
 }
 
 TEST (AuthenticationWorker, RunsOneJobAtATimeAndDeliversOnTheMessageThread)

@@ -4,21 +4,32 @@
 #include "view/Style.h"
 #include "view/toolkit/AccordionCollapsableView.h"
 #include "view/toolkit/Button.h"
+#include "view/toolkit/BackgroundBlocker.h"
 #include "view/toolkit/Button2.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/DropDownSelect.h"
 #include "view/toolkit/EmbeddedIcons.h"
+#include "view/toolkit/GSiHtmlTextEdit.h"
 #include "view/toolkit/IconButton.h"
+#include "view/toolkit/LabelButton.h"
+#include "view/toolkit/LabeledControl.h"
 #include "view/toolkit/LogoTitle.h"
+#include "view/toolkit/LookAndFeel_TesScrollbar.h"
+#include "view/toolkit/MultiFileList.h"
+#include "view/toolkit/NumberSlider.h"
 #include "view/toolkit/PanelHeader.h"
 #include "view/toolkit/ProgressBar.h"
 #include "view/toolkit/QuarnKnob.h"
 #include "view/toolkit/QuarnMultiKnob.h"
+#include "view/toolkit/RangeBar.h"
 #include "view/toolkit/SampleColourBar.h"
 #include "view/toolkit/SatelliteSpinner.h"
 #include "view/toolkit/Spinner.h"
 #include "view/toolkit/Spinner_3Dot.h"
 #include "view/toolkit/TabBar.h"
+#include "view/toolkit/ToastNotificationDisplay.h"
 #include "view/toolkit/ToggleSwitch.h"
+#include "view/toolkit/TooltipDisplay.h"
 #include "view/toolkit/TweenUpdater.h"
 #include "view/toolkit/UserAccountToolbarItem.h"
 #include "online/UserAccount.h"
@@ -432,6 +443,144 @@ void accordionAndDropDown (Sheet& sheet)
     sheet.shoot (tab, "tab look", 28, 28);
 }
 
+void numbersAndRanges (Sheet& sheet)
+{
+    sheet.beginRow ("Number, range");
+    const auto* style = view::Style::getInstance();
+    view::NumberSlider tempo ("Tempo");
+    tempo.setRange (40.0, 300.0);
+    tempo.setSuffix (" BPM");
+    tempo.setValue (120.0);
+    tempo.setLabelColour (juce::Label::backgroundColourId, style->controlBackgroundColour());
+    tempo.setLabelColour (juce::Label::textColourId, style->mainTextColour());
+    tempo.setLabelColour (juce::Label::outlineColourId, style->outlineColour());
+    tempo.setFont (style->getFont (2, 15.0f));
+    sheet.shoot (tempo, "number", 90, 24);
+    tempo.mouseEnter (mouseEvent (tempo, centreOf (tempo)));
+    sheet.shoot (tempo, "number hover", 90, 24);
+    tempo.mouseExit (mouseEvent (tempo, { -5.0f, -5.0f }));
+    tempo.setEnabled (false);
+    sheet.shoot (tempo, "number disabled", 90, 24);
+
+    view::RangeBar range;
+    range.setRange ({ 0.2f, 0.7f });
+    sheet.shoot (range, "range", 160, 12);
+    range.setEnabled (false);
+    sheet.shoot (range, "range disabled", 160, 12);
+
+    view::IconButton icon (view::makeIcon (view::EmbeddedIcon::folder), "Open a folder");
+    icon.useStyleFillColours (true);
+    view::LabelButton caption (icon, juce::Colour (0xffd0d2d6), juce::Colours::white);
+    caption.setText ("Open folder", juce::dontSendNotification);
+    caption.setFont (style->getFont (2, 14.0f));
+    sheet.clearStage();
+    sheet.stage.addAndMakeVisible (icon);
+    sheet.stage.addAndMakeVisible (caption);
+    icon.setBounds (0, 2, 20, 20);
+    caption.setBounds (22, 0, 100, 24);
+    sheet.shootStage ("label button", { 0, 0, 122, 24 });
+    caption.mouseEnter (mouseEvent (caption, centreOf (caption)));
+    sheet.shootStage ("label button hover", { 0, 0, 122, 24 });
+    sheet.clearStage();
+
+    view::LabeledControl labeled;
+    labeled.setText ("Decay");
+    auto knob = std::make_unique<view::QuarnKnob> (32, "Decay");
+    knob->setArcColour (juce::Colour (0xfff8a310));
+    labeled.setControl (std::move (knob), {});
+    sheet.shoot (labeled, "labeled control", 60, 56);
+
+    view::MultiFileList empty ({});
+    empty.setEmptyText ("Drop sample folders here");
+    sheet.shoot (empty, "folders: empty", 300, 140);
+    view::MultiFileList folders ({});
+    folders.setFindButtonVisible (true);
+    folders.addFiles ({ juce::File::getSpecialLocation (juce::File::tempDirectory), juce::File ("/no/such/folder") }, false);
+    folders.getListBox().selectRow (1);
+    folders.setHighlighted (true);
+    sheet.shoot (folders, "folders: missing selected", 300, 140);
+}
+
+void overlays (Sheet& sheet)
+{
+    sheet.beginRow ("Overlays");
+    const auto* style = view::Style::getInstance();
+
+    juce::Label panel ({}, "Account panel");
+    panel.setColour (juce::Label::backgroundColourId, style->getColour (9));
+    panel.setColour (juce::Label::textColourId, style->mainTextColour());
+    panel.setJustificationType (juce::Justification::centred);
+    view::BackgroundBlocker blocker (panel, { 0, 0, 120, 60 });
+    sheet.shoot (blocker, "blocker", 200, 120);
+
+    juce::ScrollBar bar (true);
+    view::LookAndFeel_TesScrollbar look;
+    bar.setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
+    bar.setRangeLimits (0.0, 100.0);
+    bar.setCurrentRange (20.0, 30.0);
+    bar.setLookAndFeel (&look);
+    bar.mouseEnter (mouseEvent (bar, centreOf (bar)));
+    sheet.shoot (bar, "scrollbar", 10, 120);
+    bar.setLookAndFeel (nullptr);
+
+    view::TooltipDisplay display (style->getFont (18.0f), style->getColour (13));
+    sheet.clearStage();
+    sheet.stage.addAndMakeVisible (display);
+    display.setBounds (0, 0, 260, 30);
+    display.setClock ([] { return std::int64_t (0); });
+    view::IconButton source (view::makeIcon (view::EmbeddedIcon::gear), "Show the settings");
+    sheet.stage.addAndMakeVisible (source);
+    source.setBounds (300, 0, 10, 10);
+    display.poll (&source);
+    display.setClock ([] { return std::int64_t (1000000000); });
+    display.poll (&source);
+    sheet.shootStage ("status tooltip", { 0, 0, 260, 30 });
+    sheet.clearStage();
+
+    view::LookAndFeel_ToolTip tipLook;
+    const juce::String tip ("Loads the selected kit and replaces the samples of every pad");
+    const auto tipBounds = tipLook.getTooltipBounds (tip, { 0, 0 }, { 0, 0, 1000, 1000 });
+    juce::Image tipImage (juce::Image::ARGB, tipBounds.getWidth(), tipBounds.getHeight(), true);
+    {
+        juce::Graphics g (tipImage);
+        tipLook.drawTooltip (g, tip, tipBounds.getWidth(), tipBounds.getHeight());
+    }
+    juce::ImageComponent tipView;
+    tipView.setImage (tipImage);
+    sheet.shoot (tipView, "pop-up tooltip", tipBounds.getWidth(), tipBounds.getHeight());
+
+    struct Host final : public juce::Component, public view::ConfirmationDialogOwner
+    {
+        Host() { attachTo (this); }
+    };
+    Host host;
+    sheet.clearStage();
+    sheet.stage.addAndMakeVisible (host);
+    sheet.stage.setBounds (0, 0, 760, 260);
+    host.setBounds (0, 0, 760, 260);
+    host.getDialog().show ({ "Delete map", "Delete this map?\nIts layout is lost.", view::ConfirmationDialog::yesNoButtons(), 0 },
+                           [] (int) {});
+    sheet.shootStage ("confirmation", { 0, 0, 760, 260 });
+    host.getDialog().show ({ "Saved", "The kit was saved.", view::ConfirmationDialog::okButtons(), 3000 }, [] (int) {});
+    sheet.shootStage ("countdown", { 0, 0, 760, 260 });
+    sheet.clearStage();
+
+    view::ToastNotificationDisplay toasts;
+    toasts.showNotification (0, "The expansion was installed");
+    toasts.showNotification (1, "An update is available");
+    toasts.showNotification (2, "Low disk space");
+    toasts.showNotification (3, "The download failed");
+    toasts.getToast (1)->mouseEnter (mouseEvent (*toasts.getToast (1), { 5.0f, 5.0f }));
+    sheet.shoot (toasts, "toasts (second hovered)", 320, 120);
+
+    view::html::GSiHtmlTextEdit html;
+    html.setFontSize (15.0f);
+    html.setHtmlText ("<h3>Vintage Kit</h3>A <b>dry</b>, <i>punchy</i> kit.<br><ul><li>48 samples</li>"
+                      "<li><font color=\"#f8a310\">Round robins</font></li></ul>See <a href=\"https://example.com\">the page</a>.");
+    html.hoverIndex (html.getLinks().empty() ? 0 : html.getLinks()[0].start);
+    sheet.shoot (html, "mini-HTML, link hovered", 300, 190);
+}
+
 juce::Image renderSheet (float scale)
 {
     Sheet sheet (scale);
@@ -443,6 +592,8 @@ juce::Image renderSheet (float scale)
     knobs (sheet);
     switchesAndBars (sheet);
     accordionAndDropDown (sheet);
+    numbersAndRanges (sheet);
+    overlays (sheet);
     return sheet.compose();
 }
 } // namespace

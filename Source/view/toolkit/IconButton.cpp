@@ -127,6 +127,20 @@ void IconButton::moveTween (Tween<float>& tween, float target, bool immediately)
     tween.animateToAtSpeed (target, 1.0f / Style::getInstance()->hoverTime, [this] (float&) { updateColours(); });
 }
 
+void IconButton::pressFromCaption()
+{
+    if (toggleable)
+    {
+        setToggleState (! toggleState, false, true);
+        return;
+    }
+    if (toggleState)
+        return;
+
+    moveTween (toggleTween, 0.0f, false);
+    onClick.call (true, &ownerTag);
+}
+
 void IconButton::setToggleState (bool state, bool immediately, bool notify, const void* sender)
 {
     if (state == toggleState)

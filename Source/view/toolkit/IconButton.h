@@ -45,6 +45,10 @@ public:
     bool getToggleState() const noexcept { return toggleState; }
 
     void setToggledOnSilently();
+
+    /** Presses the button as its caption does: flips a toggle with notification, or releases
+        a push button (unless it shows on) and calls its click list as its own release does. */
+    void pressFromCaption();
     void setHovered (bool hovered, bool immediately);
     void setShown (bool show, bool immediately);
     bool isShown() const noexcept { return shown; }

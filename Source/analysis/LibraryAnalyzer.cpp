@@ -1,0 +1,575 @@
+#include "analysis/LibraryAnalyzer.h"
+
+#include "analysis/SampleAnalysisJob.h"
+#include "analysis/TSNE.h"
+#include "model/PackFile.h"
+#include "model/ResourcePath.h"
+
+#include <filesystem>
+#include <unordered_map>
+
+namespace analysis
+{
+namespace
+{
+constexpr std::array<float, 4> stageWeights { 0.04f, 0.7f, 0.25f, 0.01f };
+constexpr int recordsPerPackFile = 16;
+
+juce::String forwardSlashes (const juce::String& text)
+{
+    return text.replaceCharacter ('\\', '/');
+}
+
+/** The path with the first occurrence of the root removed; the whole path when it has none. */
+juce::String withoutRoot (const juce::String& path, const juce::String& root)
+{
+    const auto at = path.indexOf (root);
+    return at < 0 || root.isEmpty() ? path : path.substring (0, at) + path.substring (at + root.length());
+}
+
+bool nameExists (const juce::String& path)
+{
+    std::error_code error;
+    return path.isNotEmpty() && std::filesystem::exists (std::filesystem::path (path.toStdString()), error);
+}
+
+LibrarySample makeRecord (const juce::String& fileName, int pathId)
+{
+    LibrarySample record;
+    record.file_name = fileName.toStdString();
+    record.path_id = pathId;
+    return record;
+}
+
+void walk (const std::filesystem::path& folder, const juce::StringArray& wildcards,
+           std::set<std::filesystem::path>& visited, juce::StringArray& found)
+{
+    std::error_code error;
+    const auto real = std::filesystem::canonical (folder, error);
+
+    if (error || ! visited.insert (real).second)
+        return; // a link back into a folder already walked
+
+    std::vector<std::filesystem::path> entries;
+
+    for (std::filesystem::directory_iterator it (folder, std::filesystem::directory_options::skip_permission_denied, error), end;
+         ! error && it != end; it.increment (error))
+        entries.push_back (it->path());
+
+    std::sort (entries.begin(), entries.end());
+
+    for (const auto& entry : entries)
+    {
+        const auto name = juce::String (entry.filename().string());
+
+        if (name.startsWithChar ('.'))
+            continue;
+
+        std::error_code statusError;
+
+        if (std::filesystem::is_directory (entry, statusError))
+            walk (entry, wildcards, visited, found);
+        else if (std::filesystem::is_regular_file (entry, statusError)
+                 && std::any_of (wildcards.begin(), wildcards.end(),
+                                 [&name] (const juce::String& w) { return name.matchesWildcard (w, true); }))
+            found.add (juce::String (entry.string()));
+    }
+}
+} // namespace
+
+LibraryAnalyzer::LibraryAnalyzer (const juce::String& roots, const juce::String& pattern, bool drumsOnly,
+                                  bool fileNameHints, bool all, LibraryData& d, bool shouldRescan)
+    : juce::Thread ("Analysis Thread - " + roots),
+      rootFolders (forwardSlashes (roots)),
+      wildcardPattern (pattern),
+      onlyDrums (drumsOnly),
+      useFileNameHints (fileNameHints),
+      allowAll (all),
+      data (d),
+      rescan (shouldRescan)
+{
+}
+
+LibraryAnalyzer::~LibraryAnalyzer() = default;
+
+//==============================================================================
+juce::String LibraryAnalyzer::takeCurrentMessage()
+{
+    auto expected = 0;
+
+    if (messageLock.compare_exchange_strong (expected, 1))
+    {
+        currentMessage = pendingMessage;
+        messageLock.store (0);
+    }
+
+    return currentMessage;
+}
+
+void LibraryAnalyzer::setProgressMessage (const juce::String& text)
+{
+    auto expected = 0;
+
+    if (messageLock.compare_exchange_strong (expected, 1))
+    {
+        pendingMessage = text;
+        messageLock.store (0);
+    }
+}
+
+void LibraryAnalyzer::reportStageProgress (float fraction, const juce::String& text)
+{
+    const auto stage = data.getAnalysisStage();
+    auto value = 0.0f;
+
+    for (size_t i = 0; i < stageWeights.size(); ++i)
+        if (static_cast<int> (i) < stage)
+            value += stageWeights[i];
+        else if (static_cast<int> (i) == stage)
+            value += fraction * stageWeights[i];
+
+    progress.store (std::min (value, 1.0f));
+    setProgressMessage (text);
+}
+
+//==============================================================================
+void LibraryAnalyzer::run()
+{
+    const ProgressCallback callback = [this] (float fraction, const juce::String& text) { reportStageProgress (fraction, text); };
+
+    if (rescan)
+    {
+        scanForFileChanges (wildcardPattern);
+        data.setAnalysisStage (1);
+    }
+
+    result = runStages (callback);
+
+    if (result.isEmpty())
+    {
+        reportStageProgress (1.0f, {});
+        progress.store (1.0f); // exact, whatever the rounding of the weights' sum
+    }
+}
+
+juce::String LibraryAnalyzer::runStages (const ProgressCallback& callback)
+{
+    const auto timed = [this] (int stage, auto&& operation)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto text = operation();
+        stageSeconds[static_cast<size_t> (stage)] = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        return text;
+    };
+
+    if (data.getAnalysisStage() == 0)
+        if (auto text = timed (0, [&] { return collectSamples (callback); }); text.isNotEmpty())
+            return text;
+
+    if (data.getAnalysisStage() == 1)
+        if (auto text = timed (1, [&] { return analyseSamples (callback); }); text.isNotEmpty())
+            return text;
+
+    if (data.getAnalysisStage() == 2)
+        if (auto text = timed (2, [&] { return layOutSamples (callback); }); text.isNotEmpty())
+            return text;
+
+    if (data.getAnalysisStage() == 3)
+        return timed (3, [&] { return LibraryData::tidyUpLayout (data, rescan, callback); });
+
+    return {};
+}
+
+//==============================================================================
+juce::StringArray LibraryAnalyzer::splitRootFolders (const juce::String& text)
+{
+    juce::StringArray folders;
+    folders.addTokens (text, ";", "\"");
+    folders.trim();
+    folders.removeEmptyStrings();
+
+    for (auto& folder : folders)
+        folder = folder.unquoted();
+
+    return folders;
+}
+
+bool LibraryAnalyzer::isPackFile (const juce::String& path)
+{
+    const auto extension = path.fromLastOccurrenceOf (".", false, false).toLowerCase();
+    return path.containsChar ('.') && (extension == "flx" || extension == "qdkp");
+}
+
+juce::uint32 LibraryAnalyzer::hashFileName (const std::string& name)
+{
+    juce::uint32 hash = 0;
+
+    const auto text = juce::String::fromUTF8 (name.c_str());
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty();)
+        hash = 31u * hash + static_cast<juce::uint32> (t.getAndAdvance());
+
+    return hash;
+}
+
+juce::StringArray LibraryAnalyzer::findFiles (const juce::String& folder, const juce::String& pattern)
+{
+    juce::StringArray wildcards;
+    wildcards.addTokens (pattern, ";", "");
+    wildcards.trim();
+    wildcards.removeEmptyStrings();
+
+    juce::StringArray found;
+    std::set<std::filesystem::path> visited;
+    walk (std::filesystem::path (folder.toStdString()), wildcards, visited, found);
+    return found;
+}
+
+//==============================================================================
+void LibraryAnalyzer::addSamplesFromPackFile (const juce::String& rootFolder, const juce::String& packFile,
+                                              const juce::String& pattern, std::set<juce::String>& seenHashes,
+                                              int pathId, std::vector<LibrarySample>& records)
+{
+    std::unique_ptr<model::PackFile> pack;
+
+    if (! juce::File::isAbsolutePath (packFile) || model::PackFile::open (juce::File (packFile), pack).failed())
+        return;
+
+    auto packPath = forwardSlashes (juce::File (packFile).getRelativePathFrom (juce::File (rootFolder)));
+
+    while (packPath.startsWithChar ('.') || packPath.startsWithChar ('/'))
+        packPath = packPath.substring (1);
+
+    std::set<juce::String> keys;
+
+    if (pack->getKeys (keys).failed())
+        return;
+
+    juce::StringArray extensions;
+    extensions.addTokens (pattern, ";*.", "");
+    extensions.removeEmptyStrings();
+    extensions.removeString ("flx");
+    extensions.removeString ("qdkp");
+
+    for (const auto& key : keys)
+    {
+        const auto extension = key.containsChar ('.') ? key.fromLastOccurrenceOf (".", false, false) : key;
+
+        if (! extensions.contains (extension))
+            continue;
+
+        const auto hashKey = (key.containsChar ('.') ? key.upToLastOccurrenceOf (".", false, false) : key) + ".hash";
+        juce::String hash;
+
+        if (pack->getString (hashKey, hash).wasOk() && hash.isNotEmpty() && ! seenHashes.insert (hash).second)
+            continue; // the same sample is in the map already
+
+        records.push_back (makeRecord (model::ResourcePath::createPackPath (packPath, key), pathId));
+    }
+}
+
+juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
+{
+    data.records.clear();
+
+    const auto roots = splitRootFolders (rootFolders);
+
+    for (int i = 0; i < roots.size(); ++i)
+        data.pathEntries[i] = { LibraryData::absoluteFolder, roots[i] };
+
+    size_t expected = 0;
+    std::vector<std::pair<int, juce::StringArray>> walks;
+
+    for (const auto& [id, entry] : data.pathEntries)
+    {
+        if (! nameExists (entry.path))
+            return missingRootMessage;
+
+        auto files = findFiles (entry.path, wildcardPattern);
+
+        for (const auto& file : files)
+            expected += isPackFile (file) ? recordsPerPackFile : 1;
+
+        walks.emplace_back (id, std::move (files));
+    }
+
+    data.records.reserve (expected);
+    std::set<juce::String> seenHashes;
+
+    for (const auto& [id, files] : walks)
+    {
+        auto rootText = data.pathEntries[id].path;
+
+        if (! rootText.endsWithChar ('/'))
+            rootText << '/';
+
+        for (const auto& file : files)
+        {
+            if (isPackFile (file))
+                addSamplesFromPackFile (data.pathEntries[id].path, file, wildcardPattern, seenHashes, id, data.records);
+            else
+                data.records.push_back (makeRecord (withoutRoot (forwardSlashes (file), rootText), id));
+        }
+    }
+
+    data.setAnalysisStage (1);
+    return {};
+}
+
+juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
+{
+    setProgressMessage ("Scanning for file changes...");
+
+    struct Known
+    {
+        bool found = false;
+    };
+
+    std::unordered_map<juce::uint32, Known> known;
+
+    for (const auto& record : data.records)
+        known.try_emplace (hashFileName (record.file_name));
+
+    const auto roots = splitRootFolders (rootFolders);
+    std::set<int> droppedIds;
+
+    for (auto it = data.pathEntries.begin(); it != data.pathEntries.end();)
+    {
+        if (roots.contains (it->second.path))
+        {
+            ++it;
+            continue;
+        }
+
+        droppedIds.insert (it->first);
+        it = data.pathEntries.erase (it);
+    }
+
+    std::erase_if (data.records, [&] (const LibrarySample& r) { return droppedIds.contains (r.path_id); });
+
+    for (const auto& root : roots)
+    {
+        const auto present = std::any_of (data.pathEntries.begin(), data.pathEntries.end(),
+                                          [&root] (const auto& e) { return e.second.path == root; });
+
+        if (present)
+            continue;
+
+        auto id = 0;
+
+        while (data.pathEntries.contains (id))
+            ++id;
+
+        data.pathEntries[id] = { LibraryData::absoluteFolder, root };
+    }
+
+    std::vector<std::pair<int, juce::String>> newFiles;
+
+    for (const auto& [id, entry] : data.pathEntries)
+    {
+        if (! nameExists (entry.path))
+            continue;
+
+        for (const auto& file : findFiles (entry.path, pattern))
+        {
+            juce::StringArray names;
+
+            if (isPackFile (file))
+            {
+                std::vector<LibrarySample> packRecords;
+                std::set<juce::String> seenHashes;
+                addSamplesFromPackFile (entry.path, file, pattern, seenHashes, id, packRecords);
+
+                for (const auto& r : packRecords)
+                    names.add (juce::String::fromUTF8 (r.file_name.c_str()));
+            }
+            else
+            {
+                auto name = withoutRoot (forwardSlashes (file), entry.path);
+
+                if (name.startsWithChar ('/'))
+                    name = name.substring (1);
+
+                names.add (name);
+            }
+
+            for (const auto& name : names)
+            {
+                const auto cleanName = forwardSlashes (name);
+
+                if (const auto hit = known.find (hashFileName (cleanName.toStdString())); hit != known.end())
+                    hit->second.found = true;
+                else
+                    newFiles.emplace_back (id, cleanName);
+            }
+        }
+    }
+
+    std::erase_if (data.records, [&] (const LibrarySample& r) { return ! known[hashFileName (r.file_name)].found; });
+
+    if (onlyDrums && ! allowAll)
+        std::erase_if (data.records, [] (const LibrarySample& r) { return r.category == "notadrum"; });
+
+    for (const auto& [id, name] : newFiles)
+        data.records.push_back (makeRecord (name, id));
+
+    return {};
+}
+
+//==============================================================================
+juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
+{
+    const auto numThreads = std::max (1, poolThreads > 0 ? poolThreads : juce::SystemStats::getNumCpus());
+    // The jobs outlive the pool, so a job that overran the pool's wait is never freed under it.
+    juce::WaitableEvent jobIdle;
+    std::vector<std::unique_ptr<SampleAnalysisJob>> jobs;
+    juce::ThreadPool pool (numThreads);
+
+    for (int i = 0; i < numThreads; ++i)
+    {
+        jobs.push_back (std::make_unique<SampleAnalysisJob> (onlyDrums, true, false, useFileNameHints, allowAll));
+        jobs.back()->setIdleSignal (&jobIdle);
+        pool.addJob (jobs.back().get(), false);
+    }
+
+    const auto cancel = [&] (bool dropFailed)
+    {
+        pool.removeAllJobs (true, 4000);
+
+        if (dropFailed)
+            std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state == 1; });
+
+        return juce::String (exitMessage);
+    };
+
+    const auto numRecords = data.records.size();
+
+    for (size_t i = 0; i < numRecords; ++i)
+    {
+        auto& record = data.records[i];
+        const model::ResourcePath reference (data.getSampleFilePath (record));
+
+        juce::String displayName;
+
+        if (reference.getKind() == model::ResourcePath::filePath)
+            displayName = reference.getField (0).fromLastOccurrenceOf ("\\", false, false);
+        else if (reference.getKind() == model::ResourcePath::packEntry && reference.getNumFields() >= 3)
+            displayName = reference.getField (2).fromLastOccurrenceOf ("/", false, false);
+
+        callback (static_cast<float> (i + 1) / static_cast<float> (numRecords + 1), "Analyzing file: " + displayName);
+
+        if (! record.category.empty() && ! record.dna.empty())
+        {
+            record.analysis_state = 2;
+        }
+        else
+        {
+            SampleAnalysisJob* idle = nullptr;
+
+            while (idle == nullptr)
+            {
+                for (auto& job : jobs)
+                    if (job->isIdle())
+                    {
+                        idle = job.get();
+                        break;
+                    }
+
+                if (idle != nullptr)
+                    break;
+
+                if (threadShouldExit())
+                    return cancel (false);
+
+                jobIdle.wait (10);
+            }
+
+            if (reference.getKind() == model::ResourcePath::filePath)
+                idle->setSource (reference.getField (0), &record);
+            else if (reference.getKind() == model::ResourcePath::packEntry)
+                idle->setSourceResource (reference, &record);
+        }
+
+        while (paused.load())
+        {
+            if (threadShouldExit())
+                return cancel (true);
+
+            juce::Thread::sleep (1000);
+        }
+    }
+
+    while (! std::all_of (jobs.begin(), jobs.end(), [] (const auto& job) { return job->isIdle(); }))
+    {
+        if (threadShouldExit())
+            return cancel (true);
+
+        jobIdle.wait (10);
+    }
+
+    pool.removeAllJobs (true, 5000);
+    std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != 2; });
+    data.setAnalysisStage (2);
+    return {};
+}
+
+bool LibraryAnalyzer::waitWhilePaused()
+{
+    while (paused.load())
+    {
+        if (threadShouldExit())
+            return true;
+
+        juce::Thread::sleep (1000);
+    }
+
+    return threadShouldExit();
+}
+
+juce::String LibraryAnalyzer::layOutSamples (const ProgressCallback& callback)
+{
+    const auto numRecords = data.records.size();
+
+    if (numRecords <= 1)
+    {
+        if (numRecords == 1)
+            data.records.front().tsne_x = data.records.front().tsne_y = 0.0f;
+
+        data.setAnalysisStage (3);
+        return {};
+    }
+
+    const auto dimensions = data.records.front().dna.size();
+
+    if (dimensions == 0)
+        return "Samples have no features to lay out.";
+
+    std::vector<double> input (numRecords * dimensions, 0.0);
+
+    for (size_t i = 0; i < numRecords; ++i)
+    {
+        const auto& dna = data.records[i].dna;
+        std::copy_n (dna.begin(), std::min (dna.size(), dimensions), input.begin() + static_cast<std::ptrdiff_t> (i * dimensions));
+    }
+
+    std::vector<double> output (numRecords * 2, 0.0);
+    const auto n = static_cast<int> (numRecords);
+
+    TSNE tsne;
+    tsne.progressCallback = callback;
+    tsne.cancelCallback = [this] { return waitWhilePaused(); };
+
+    if (! tsne.run (input.data(), n, static_cast<int> (dimensions), output.data(), 2,
+                    TSNE::perplexityForSamples (n), 0.5, 825, false, 1000, 250, 250))
+        return tsne.getErrorMessage().isNotEmpty() ? tsne.getErrorMessage() : juce::String (exitMessage);
+
+    for (size_t i = 0; i < numRecords; ++i)
+    {
+        data.records[i].tsne_x = static_cast<float> (output[i * 2]);
+        data.records[i].tsne_y = static_cast<float> (output[i * 2 + 1]);
+    }
+
+    data.setAnalysisStage (3);
+    return {};
+}
+} // namespace analysis

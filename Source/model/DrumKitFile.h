@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+#include <vector>
+
+namespace model
+{
+class DrumKit;
+class PackFile;
+
+/** Drum kit files: a ".qdkp" pack file holding the kit's model under "drumkit.model" and the
+    audio of every sample it uses under "Samples/", so that it stands alone. A kit may also be
+    stored under a key prefix inside another pack file (the kit of a loop). First-generation
+    kits are an XML ".qkd" file beside a "Samples" folder, and are read only.
+    Message thread only. */
+
+/** Writes the kit with its samples to name + ".qdkp" in the folder, replacing an existing file
+    only once the new one is complete. The resulting file is set on success only. */
+juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, const juce::File& targetFolder,
+                              juce::File& resultingFile);
+
+/** Stores the kit's samples, their hashes and its model under the key prefix. Fails when a
+    sample that exists cannot be stored, so a kit never claims samples it lacks. */
+juce::Result writeDrumKitToPack (const DrumKit& kit, PackFile& pack, const juce::String& keyPrefix);
+
+/** Wraps the kit tree in the "drumkit_preset" root and stores it, scrambled. */
+juce::Result writeDrumKitModel (const juce::ValueTree& kitTree, PackFile& pack, const juce::String& key);
+
+juce::Result readDrumKitFile (const juce::File& file, std::unique_ptr<DrumKit>& kit);
+
+/** The kit stored under a model key of any pack file; its samples refer into that file. */
+juce::Result readDrumKitFromPack (PackFile& pack, const juce::String& modelKey, std::unique_ptr<DrumKit>& kit);
+
+/** A first-generation kit; its samples are files of the "Samples" folder beside it. */
+juce::Result readLegacyDrumKitFile (const juce::File& file, std::unique_ptr<DrumKit>& kit);
+
+/** A "drumkit_preset" tree as a free-standing kit, upgraded to the current schema. */
+juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr<DrumKit>& kit);
+
+/** Whether saving under the name would meet a kit file or a first-generation kit folder. */
+bool drumKitExists (const juce::String& kitName, const juce::File& folder);
+
+/** The ".qkd" file inside a first-generation kit folder ("DrumKit_" + name). */
+juce::File getLegacyDrumKitFile (const juce::File& kitFolder);
+
+/** The files on disk that make up a first-generation kit: its kit file, then the samples of
+    its pads that lie inside its "Samples" folder. Nothing outside that folder is ever listed,
+    since the list is what deleting the kit removes. */
+std::vector<juce::File> collectLegacyDrumKitFiles (const DrumKit& kit, const juce::File& kitFolder);
+
+/** The content hash: SHA-256 of the concatenated SHA-256 digests of the stream's chunks, as
+    64 lowercase hexadecimal characters; empty for an empty stream. */
+juce::String hashStreamToText (size_t chunkSize, juce::InputStream& stream);
+juce::String hashFileToText (size_t chunkSize, const juce::File& file);
+} // namespace model

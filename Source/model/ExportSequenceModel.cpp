@@ -1,0 +1,79 @@
+#include "ExportSequenceModel.h"
+
+#include "export/MidiRenderThread.h"
+
+namespace model
+{
+const char* const exportTypeTitles[2] = { "Export Sequence as MIDI", "Export Sequence as Audio" };
+
+ExportSequenceModel::ExportSequenceModel()
+    : DataGroup (typeName, schemaVersionStamp),
+      exportType ("export_type", midiExport, 1),
+      midiChannelsTarget ("midi_channels_target", mixdown, 1),
+      midiRenderShuffle ("midi_render_shuffle", true, 1),
+      audioChannelsTarget ("audio_channels_target", mixdown, 1),
+      audioNormalize ("audio_normalize", false, 1),
+      audioRenderLeadIn ("audio_render_leadin", false, 1),
+      audioRenderLoop ("audio_render_loop", true, 1),
+      audioRenderTail ("audio_render_tail", false, 1),
+      channelsToRender ("channels_to_render", juce::String(), 1),
+      exportFolder ("export_folder", juce::String(), 1),
+      midiRenderState ("midi_render_state", notRendered, 1),
+      audioRenderState ("audio_render_state", notRendered, 1),
+      showPathConfigPanel ("show_path_config_panel", false, 1)
+{
+    for (auto* value : { &midiChannelsTarget, &midiRenderShuffle, &audioChannelsTarget, &audioNormalize,
+                         &audioRenderLeadIn, &audioRenderLoop, &audioRenderTail, &channelsToRender })
+        addDataValue (value, true);
+
+    invalidateOnChange (midiChannelsTarget, midiRenderState, midiHandles);
+    invalidateOnChange (channelsToRender, midiRenderState, midiHandles);
+    invalidateOnChange (midiRenderShuffle, midiRenderState, midiHandles);
+
+    for (auto* setting : { &audioChannelsTarget, &audioNormalize, &audioRenderLeadIn, &audioRenderLoop,
+                           &audioRenderTail, &channelsToRender })
+        invalidateOnChange (*setting, audioRenderState, audioHandles);
+
+    addDataValue (&showPathConfigPanel, true);
+}
+
+ExportSequenceModel::~ExportSequenceModel() = default;
+
+void ExportSequenceModel::invalidateOnChange (data::DataValue& setting, data::DataValue& state, data::CallbackHandles& handles)
+{
+    setting.addCallback (handles, [this, &state] (juce::var&) { state.setValue (int (notRendered), &ownerTag); }, &ownerTag);
+}
+
+int ExportSequenceModel::readEnum (const juce::var& value, int numChoices)
+{
+    int number = 0;
+
+    if (value.isInt() || value.isInt64())
+        number = static_cast<int> (juce::jlimit<juce::int64> (-1, numChoices, static_cast<juce::int64> (value)));
+    else if (value.isString() && value.toString().isNotEmpty()
+             && value.toString().containsOnly ("0123456789") && value.toString().length() < 9)
+        number = value.toString().getIntValue();
+
+    return juce::isPositiveAndBelow (number, numChoices) ? number : 0;
+}
+
+ExportSequenceModel::ChannelsTarget ExportSequenceModel::getMidiChannelsTarget() const
+{
+    return static_cast<ChannelsTarget> (readEnum (midiChannelsTarget.getValue(), 2));
+}
+
+ExportSequenceModel::ChannelsTarget ExportSequenceModel::getAudioChannelsTarget() const
+{
+    return static_cast<ChannelsTarget> (readEnum (audioChannelsTarget.getValue(), 2));
+}
+
+ExportSequenceModel::RenderState ExportSequenceModel::getMidiRenderState() const
+{
+    return static_cast<RenderState> (readEnum (midiRenderState.getValue(), 3));
+}
+
+ExportSequenceModel::RenderState ExportSequenceModel::getAudioRenderState() const
+{
+    return static_cast<RenderState> (readEnum (audioRenderState.getValue(), 3));
+}
+} // namespace model

@@ -1,0 +1,341 @@
+#include "HttpRequest.h"
+
+#include "platform/WebRequest.h"
+
+#include "data/InputGuard.h"
+#include "platform/GuardedSetting.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace network
+{
+namespace
+{
+constexpr int connectionTimeoutMilliseconds = 30000;
+constexpr int maximumRedirects = 15;
+constexpr juce::int64 smallBodyBytes = 20480;
+constexpr int readSliceBytes = 81920;
+constexpr int retryAllowance = 6;
+constexpr int retryWaitMilliseconds = 1000;
+
+platform::GuardedSetting<juce::String>& apiBaseAddress()
+{
+    static platform::GuardedSetting<juce::String> address;
+    return address;
+}
+
+class DefaultWebstreamListener : public juce::WebInputStream::Listener
+{
+public:
+    using ProgressFunction = std::function<bool (juce::WebInputStream&, int, int)>;
+
+    explicit DefaultWebstreamListener (ProgressFunction function)
+        : progress (function != nullptr ? std::move (function) : [] (juce::WebInputStream&, int, int) { return true; })
+    {
+    }
+
+    bool postDataSendProgress (juce::WebInputStream& stream, int bytesSent, int totalBytes) override
+    {
+        return progress (stream, bytesSent, totalBytes);
+    }
+
+private:
+    ProgressFunction progress;
+};
+
+bool carriesBearerToken (const juce::StringArray& headerLines)
+{
+    for (const auto& line : headerLines)
+        if (line.trimStart().startsWithIgnoreCase ("Authorization:"))
+            return true;
+    return false;
+}
+
+std::unique_ptr<juce::WebInputStream> createWebStream (const juce::URL& url, const juce::String& verb,
+                                                       const juce::StringArray& headerLines, const juce::String& body)
+{
+    const auto hasBody = body.isNotEmpty();
+    auto stream = std::make_unique<juce::WebInputStream> (hasBody ? url.withPOSTData (body) : url, hasBody);
+    stream->withCustomRequestCommand (verb)
+        .withExtraHeaders (headerLines.joinIntoString ("\n"))
+        .withConnectionTimeout (connectionTimeoutMilliseconds)
+        .withNumRedirectsToFollow (carriesBearerToken (headerLines) ? 0 : maximumRedirects);
+    return stream;
+}
+
+bool shouldStop (const ShouldCancelFunction& shouldCancel)
+{
+    if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
+        return true;
+    return shouldCancel();
+}
+
+void waitBeforeRetry()
+{
+    if (auto* thread = juce::Thread::getCurrentThread())
+        thread->wait (retryWaitMilliseconds);
+}
+
+/** One transfer with its retries; the streams live only as long as this object. */
+class Transfer
+{
+public:
+    Transfer (const juce::URL& urlToUse, const juce::String& verbToUse, const juce::StringArray& headers,
+              const juce::String& bodyToSend, ShouldCancelFunction cancel, juce::OutputStream& destinationToUse)
+        : url (urlToUse), verb (verbToUse), headerLines (headers), body (bodyToSend),
+          shouldCancel (std::move (cancel)), destination (destinationToUse),
+          listener ([this] (juce::WebInputStream&, int, int) { return ! shouldCancel(); })
+    {
+    }
+
+    HttpResponse run()
+    {
+        stream = createWebStream (url, verb, headerLines, body);
+        if (! stream->connect (&listener))
+            return HttpResponse::connectionError();
+
+        totalLength = stream->getTotalLength();
+        resumable = stream->getResponseHeaders().getValue ("Accept-Ranges", "none") == "bytes";
+        const auto small = totalLength <= smallBodyBytes;
+        // A POST may have changed something on the server: it is never sent twice.
+        allowance = verb != "POST" && (resumable || small) ? retryAllowance : 0;
+        if (small)
+            buffer = std::make_unique<juce::MemoryOutputStream> (256);
+
+        if (auto failure = receive())
+            return *failure;
+
+        if (buffer != nullptr)
+        {
+            buffer->flush();
+            destination.write (buffer->getData(), buffer->getDataSize());
+        }
+        destination.flush();
+
+        const auto incomplete = totalLength >= 0 && received != totalLength;
+        if (destination.getPosition() == 0 || incomplete)
+            return HttpResponse::connectionError();
+        return { stream->getStatusCode(), {} };
+    }
+
+private:
+    juce::OutputStream& target() { return buffer != nullptr ? *buffer : destination; }
+
+    std::optional<HttpResponse> receive()
+    {
+        juce::HeapBlock<char> slice (readSliceBytes);
+        for (int emptyReads = 0;;)
+        {
+            if (shouldStop (shouldCancel))
+                return HttpResponse::cancelled();
+
+            const auto numRead = stream->read (slice.get(), readSliceBytes);
+            if (numRead < 0)
+                return std::nullopt;
+
+            if (numRead > 0)
+            {
+                target().write (slice.get(), (size_t) numRead);
+                received += numRead;
+                emptyReads = 0;
+                if (received == totalLength)
+                    return std::nullopt;
+                continue;
+            }
+
+            // A body of unknown length ends when the server closes it cleanly.
+            if (totalLength < 0 && ! stream->isError() && stream->isExhausted())
+                return std::nullopt;
+            if (emptyReads >= allowance)
+                return std::nullopt;
+
+            ++emptyReads;
+            if (auto failure = reopen())
+                return failure;
+        }
+    }
+
+    std::optional<HttpResponse> reopen()
+    {
+        auto lines = headerLines;
+        const auto resuming = resumable && received > 0;
+        if (resuming)
+            lines.add ("Range: bytes=" + juce::String (received) + "-");
+        else
+            restartBody();
+
+        stream.reset();
+        waitBeforeRetry();
+        if (shouldStop (shouldCancel))
+            return HttpResponse::cancelled();
+
+        stream = createWebStream (url, verb, lines, body);
+        if (! stream->connect (&listener))
+            return HttpResponse::connectionError();
+
+        // A server that ignores the range sends the whole body again.
+        if (resuming && stream->getStatusCode() != 206)
+        {
+            if (buffer == nullptr)
+                return HttpResponse::connectionError();
+            restartBody();
+        }
+        return std::nullopt;
+    }
+
+    void restartBody()
+    {
+        if (buffer != nullptr)
+            buffer->reset();
+        received = 0;
+    }
+
+    const juce::URL& url;
+    const juce::String& verb;
+    const juce::StringArray& headerLines;
+    const juce::String& body;
+    ShouldCancelFunction shouldCancel;
+    juce::OutputStream& destination;
+    DefaultWebstreamListener listener;
+
+    std::unique_ptr<juce::WebInputStream> stream;
+    std::unique_ptr<juce::MemoryOutputStream> buffer;
+    juce::int64 totalLength = -1;
+    juce::int64 received = 0;
+    bool resumable = false;
+    int allowance = 0;
+};
+
+HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
+                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::String& responseText)
+{
+    responseText = {};
+    juce::MemoryOutputStream received (256);
+    const auto response = sendRequest (url, verb, headerLines, body, std::move (shouldCancel), received);
+    responseText = juce::String::createStringFromData (received.getData(), (int) received.getDataSize());
+    if (response.isSuccess())
+        return response;
+
+    juce::String message;
+    if (getMessageFromJson (responseText, message).wasOk())
+        return { response.getStatusCode(), message };
+    return response;
+}
+} // namespace
+
+HttpResponse::HttpResponse (int code, juce::String text)
+    : statusCode (code), message (std::move (text))
+{
+}
+
+void setApiBaseAddress (const juce::String& address)
+{
+    apiBaseAddress().exchange (address);
+}
+
+juce::String getApiBaseAddress()
+{
+    return apiBaseAddress().get();
+}
+
+bool isAllowedAddress (const juce::URL& url)
+{
+    return platform::isSecureOrLoopbackAddress (url);
+}
+
+HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
+                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination)
+{
+    if (shouldCancel == nullptr)
+        shouldCancel = [] { return false; };
+
+    if (url.toString (true).isEmpty() || ! isAllowedAddress (url))
+        return HttpResponse::invalidRequest ("Invalid URL");
+    if (verb != "GET" && verb != "POST" && verb != "PUT" && verb != "DELETE")
+        return HttpResponse::invalidRequest ("Invalid request command: " + verb);
+
+    Transfer transfer (url, verb, headerLines, body, std::move (shouldCancel), destination);
+    return transfer.run();
+}
+
+HttpResponse getJson (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
+                      juce::String& responseText)
+{
+    return sendForText (url, "GET", makeJsonHeaderLines (accessToken), {}, std::move (shouldCancel), responseText);
+}
+
+HttpResponse postJson (const juce::URL& url, const juce::String& accessToken, const juce::String& body,
+                       ShouldCancelFunction shouldCancel, juce::String& responseText)
+{
+    return sendForText (url, "POST", makeJsonHeaderLines (accessToken), body, std::move (shouldCancel), responseText);
+}
+
+HttpResponse postJsonWithHeaders (const juce::URL& url, const juce::StringArray& headerLines, const juce::String& body,
+                                  ShouldCancelFunction shouldCancel, juce::String& responseText)
+{
+    return sendForText (url, "POST", headerLines, body, std::move (shouldCancel), responseText);
+}
+
+HttpResponse getToStream (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
+                          juce::OutputStream& destination)
+{
+    return sendRequest (url, "GET", makeJsonHeaderLines (accessToken), {}, std::move (shouldCancel), destination);
+}
+
+juce::String addBearerHeader (const juce::String& accessToken)
+{
+    return "Authorization: Bearer " + accessToken;
+}
+
+juce::StringArray makeJsonHeaderLines (const juce::String& accessToken)
+{
+    juce::StringArray lines { "Content-Type: application/json" };
+    if (accessToken.isNotEmpty())
+        lines.add (addBearerHeader (accessToken));
+    return lines;
+}
+
+juce::URL makeApiUrl (const juce::String& path)
+{
+    auto trimmed = path;
+    while (trimmed.startsWithChar ('/'))
+        trimmed = trimmed.substring (1);
+    return juce::URL (getApiBaseAddress() + trimmed);
+}
+
+juce::Result getMessageFromJson (const juce::String& body, juce::String& message)
+{
+    message = {};
+    juce::String error;
+    const auto parsed = data::InputGuard::parseJson (body, data::inputLimits::serverReply, error);
+    if (error.isNotEmpty())
+        return juce::Result::fail (error);
+
+    const auto value = parsed.getProperty ("message", {});
+    if (value.isVoid())
+        return juce::Result::fail ("No 'message' in JSON response.");
+    message = value.toString();
+    return juce::Result::ok();
+}
+
+juce::String getStatusDescription (int statusCode)
+{
+    static const char* const classes[] = { "Informational", "Success", "Redirection", "Client Error", "Server Error" };
+    const auto group = statusCode / 100;
+    if (group < 1 || group > 5)
+        return "Invalid Status Code";
+
+    static const std::map<int, const char*> details {
+        { 100, " - Continue" }, { 200, " - Ok" }, { 201, " - Ok with no response content" },
+        { 301, " - Moved Permanently" }, { 302, " - Moved Temporarily" }, { 400, " - Bad Request" },
+        { 401, " - Unauthorized" }, { 403, " - Forbidden" }, { 404, " - Not Found" },
+        { 500, " - Internal Server Error" }, { 502, " - Bad Gateway" }, { 503, " - Service Unavailable" }
+    };
+    juce::String text (classes[group - 1]);
+    if (const auto found = details.find (statusCode); found != details.end())
+        text << found->second;
+    return text;
+}
+} // namespace network

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace network
+{
+/** The result of every web request: an HTTP status, or a pseudo-code below 100 when no
+    usable answer came back. */
+class HttpResponse
+{
+public:
+    HttpResponse (int statusCode, juce::String message);
+
+    static HttpResponse ok() { return { 200, {} }; }
+    static HttpResponse cancelled() { return { 0, "Cancelled" }; }
+    static HttpResponse connectionError() { return { 1, "Connection error" }; }
+    static HttpResponse invalidRequest (const juce::String& message) { return { 2, message }; }
+    static HttpResponse invalidResponse (const juce::String& message) { return { 3, message }; }
+
+    int getStatusCode() const noexcept { return statusCode; }
+    const juce::String& getMessage() const noexcept { return message; }
+
+    bool isSuccess() const noexcept { return statusCode >= 200 && statusCode <= 299; }
+    bool isFailure() const noexcept { return ! isSuccess(); }
+    bool isCancelled() const noexcept { return statusCode == 0; }
+    bool isConnectionError() const noexcept { return statusCode == 1; }
+    bool isUnauthorized() const noexcept { return statusCode == 401; }
+    bool isInvalidResponse() const noexcept { return statusCode == 3; }
+    bool isPseudoCode() const noexcept { return statusCode >= 1 && statusCode <= 99; }
+
+private:
+    int statusCode;
+    juce::String message;
+};
+
+/** Answers true when a request is to stop; an empty function never stops it. */
+using ShouldCancelFunction = std::function<bool()>;
+
+/** The maker's web service's base address, a setting. */
+void setApiBaseAddress (const juce::String& address);
+juce::String getApiBaseAddress();
+
+/** Whether an address may be contacted at all: https, or plain http to the loopback
+    interface only (local test servers). */
+bool isAllowedAddress (const juce::URL& url);
+
+/** Blocking; worker threads only. Sends the request and writes the response body into the
+    destination. Requests carrying a bearer token follow no redirects, so the token never
+    travels to another origin or over plain http. POST bodies are never sent twice. */
+HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
+                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination);
+
+HttpResponse getJson (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
+                      juce::String& responseText);
+HttpResponse postJson (const juce::URL& url, const juce::String& accessToken, const juce::String& body,
+                       ShouldCancelFunction shouldCancel, juce::String& responseText);
+HttpResponse postJsonWithHeaders (const juce::URL& url, const juce::StringArray& headerLines, const juce::String& body,
+                                  ShouldCancelFunction shouldCancel, juce::String& responseText);
+HttpResponse getToStream (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
+                          juce::OutputStream& destination);
+
+juce::String addBearerHeader (const juce::String& accessToken);
+juce::StringArray makeJsonHeaderLines (const juce::String& accessToken);
+
+/** The endpoint's URL: the base address followed by the path without its leading slashes. */
+juce::URL makeApiUrl (const juce::String& path);
+
+/** Reads the server's "message" from a JSON body. */
+juce::Result getMessageFromJson (const juce::String& body, juce::String& message);
+
+juce::String getStatusDescription (int statusCode);
+} // namespace network

@@ -1,0 +1,467 @@
+#include "view/toolkit/ConfirmationDialog.h"
+
+#include "view/Style.h"
+#include "view/toolkit/Button.h"
+#include "view/toolkit/EmbeddedIcons.h"
+
+#include <cmath>
+
+namespace view
+{
+namespace
+{
+constexpr juce::uint32 shadeColour = 0xd9000000;
+constexpr juce::uint32 boxShadowColour = 0xcc000000;
+constexpr juce::uint32 spinnerColour = 0xe6ffffff;
+constexpr float boxCorner = 10.0f;
+constexpr int headerHeight = 30;
+constexpr int minimumBoxWidth = 700;
+constexpr int minimumButtonWidth = 100;
+constexpr int spinnerSize = 50;
+constexpr int stopTimeoutMs = 1000;
+constexpr int taskPollMs = 33;
+constexpr float fadeSeconds = 0.2f;
+constexpr int textColourIndex = 13;
+
+int textButtonWidth (const juce::String& text, const juce::Font& font)
+{
+    return juce::jmax (minimumButtonWidth, (int) std::ceil (font.getStringWidthFloat (text)) + 25);
+}
+} // namespace
+
+ConfirmationDialog::ThreadTask::ThreadTask (juce::Component& ownerToRepaint)
+    : juce::Thread ("ThreadTask"), owner (ownerToRepaint)
+{
+}
+
+ConfirmationDialog::ThreadTask::~ThreadTask()
+{
+    stopTimer();
+    if (isThreadRunning())
+        stopThread (stopTimeoutMs);
+}
+
+void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> jobToRun,
+                                            std::function<void (bool)> finishedCallback)
+{
+    if (isThreadRunning())
+    {
+        stopTimer();
+        stopThread (stopTimeoutMs);
+        if (finished != nullptr)
+            finished (true);
+    }
+    job = std::move (jobToRun);
+    finished = std::move (finishedCallback);
+    startThread();
+    startTimer (taskPollMs);
+}
+
+void ConfirmationDialog::ThreadTask::run()
+{
+    if (job != nullptr)
+        job (*this);
+}
+
+void ConfirmationDialog::ThreadTask::stopPolling()
+{
+    stopTimer();
+    finished = nullptr;
+}
+
+void ConfirmationDialog::ThreadTask::timerCallback()
+{
+    if (isThreadRunning())
+    {
+        owner.repaint();
+        return;
+    }
+    stopTimer();
+    // A copy: the callback retires this task, which drops the stored one.
+    if (auto callback = finished)
+        callback (false);
+}
+
+ConfirmationDialog::ConfirmationDialog()
+    : closeButton (makeFilledIcon (EmbeddedIcon::close), "Cancel")
+{
+    const auto* style = Style::getInstance();
+    titleLabel.setFont (style->getFont (2, 24.0f));
+    titleLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    titleLabel.setJustificationType (juce::Justification::centred);
+    messageLabel.setFont (style->getFont (0, 19.2f));
+    messageLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    messageLabel.setJustificationType (juce::Justification::centredTop);
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (messageLabel);
+
+    closeButton.setToggleable (false);
+    closeButton.removeShadows();
+    closeButton.setFillColours (style->getColour (18), style->getColour (17), style->getColour (20), style->getColour (19));
+    closeButton.addOnClick (closeHandles, [this] (bool) { dismiss(); });
+    addAndMakeVisible (closeButton);
+
+    fade.setValue (0.0f);
+    setEnabled (false);
+    setVisible (false);
+    setInterceptsMouseClicks (false, false);
+    setWantsKeyboardFocus (true);
+}
+
+ConfirmationDialog::~ConfirmationDialog()
+{
+    closeHandles.clear();
+    buttonHandles.clear();
+    stopTimer();
+    task.reset();
+    retiredTasks.clear();
+}
+
+std::vector<ConfirmationDialog::ButtonEntry> ConfirmationDialog::okButtons()
+{
+    return { { "Ok", nullptr, juce::Colour() } };
+}
+
+std::vector<ConfirmationDialog::ButtonEntry> ConfirmationDialog::yesNoButtons()
+{
+    return { { "Yes", nullptr, juce::Colour() }, { "No", nullptr, juce::Colour() } };
+}
+
+void ConfirmationDialog::clearButtons()
+{
+    buttonHandles.clear();
+    for (auto& b : buttons)
+        removeChildComponent (b.get());
+    buttons.clear();
+    buttonActions.clear();
+}
+
+void ConfirmationDialog::addTextButton (const juce::String& text, std::function<void()> action)
+{
+    auto button = std::make_unique<Button> (text, false, juce::String());
+    button->setSize (textButtonWidth (text, button->getFont()), Style::getInstance()->controlHeight);
+    button->addOnClick (buttonHandles, [action] (bool flag) {
+        if (flag)
+            action();
+    });
+    buttonActions.push_back (std::move (action));
+    addAndMakeVisible (*button);
+    buttons.push_back (std::move (button));
+    buttonKind = 2;
+}
+
+void ConfirmationDialog::addIconButton (const ButtonEntry& entry, int index)
+{
+    auto button = std::make_unique<IconButton> (entry.icon->createCopy(), entry.text);
+    button->setToggleable (false);
+    button->setOutlineColours (entry.colour, entry.colour, entry.colour, entry.colour);
+    button->setSize (iconButtonSize, iconButtonSize);
+    button->addOnClick (buttonHandles, [this, index] (bool flag) {
+        if (flag)
+            onButtonClicked (index);
+    });
+    buttonActions.push_back ([this, index] { onButtonClicked (index); });
+    addAndMakeVisible (*button);
+    buttons.push_back (std::move (button));
+    buttonKind = 1;
+}
+
+void ConfirmationDialog::onButtonClicked (int index)
+{
+    stopTimer();
+    report (index);
+    setShowing (false);
+}
+
+void ConfirmationDialog::report (int result)
+{
+    // Copied first: the callback may show the dialog again and replace itself.
+    if (auto callback = resultCallback)
+        callback (result);
+}
+
+void ConfirmationDialog::dismiss()
+{
+    stopTimer();
+    report (-1);
+    setShowing (false);
+}
+
+void ConfirmationDialog::pressButton (int index)
+{
+    if (juce::isPositiveAndBelow (index, (int) buttonActions.size()))
+        buttonActions[(size_t) index]();
+}
+
+void ConfirmationDialog::show (const Options& newOptions, std::function<void (int)> callback)
+{
+    // A running job is finished (cancelled) first, so its done callback is never lost.
+    if (taskRunning)
+        report (-1);
+
+    resultCallback = std::move (callback);
+    buttonHandles.clear();
+    options = newOptions;
+    titleLabel.setText (options.title, juce::dontSendNotification);
+    messageLabel.setText (options.message, juce::dontSendNotification);
+    const auto lines = options.message.isEmpty() ? 0 : juce::StringArray::fromLines (options.message).size();
+    messageHeight = (int) ((float) lines * messageLabel.getFont().getHeight());
+
+    clearButtons();
+    for (int i = 0; i < (int) options.buttons.size(); ++i)
+    {
+        const auto& entry = options.buttons[(size_t) i];
+        if (entry.icon != nullptr)
+            addIconButton (entry, i);
+        else
+            addTextButton (entry.text, [this, i] { onButtonClicked (i); });
+    }
+
+    stopTimer();
+    if (options.timeoutMs > 0)
+    {
+        countdownRemaining = options.timeoutMs;
+        startTimer (countdownStep);
+    }
+    resized();
+    setShowing (true);
+}
+
+void ConfirmationDialog::showError (const juce::String& message)
+{
+    show ({ "Error", message, okButtons(), 0 }, [] (int) {});
+}
+
+void ConfirmationDialog::showSuccess (const juce::String& message)
+{
+    show ({ "Success", message, okButtons(), 0 }, [] (int) {});
+}
+
+void ConfirmationDialog::showWithTask (const juce::String& title, std::function<void (juce::Thread&)> job,
+                                       std::function<void (bool)> doneCallback)
+{
+    if (taskRunning)
+        report (-1);
+
+    resultCallback = [this, done = std::move (doneCallback)] (int result) { finishTask (result, done); };
+    buttonHandles.clear();
+    titleLabel.setText (title, juce::dontSendNotification);
+    messageLabel.setText ({}, juce::dontSendNotification);
+    messageHeight = spinnerSize;
+
+    clearButtons();
+    addTextButton ("Cancel", [this] { dismiss(); });
+
+    taskRunning = true;
+    resized();
+    setShowing (true);
+
+    retireTask();
+    task = std::make_unique<ThreadTask> (*this);
+    task->start (std::move (job), [this] (bool cancelled) { report (cancelled ? 1 : 0); });
+}
+
+void ConfirmationDialog::finishTask (int result, std::function<void (bool)> done)
+{
+    if (task != nullptr && task->isThreadRunning())
+        task->stopThread (stopTimeoutMs);
+    // Retired before the done callback, which may show the dialog or start another job.
+    retireTask();
+    taskRunning = false;
+    const auto showsBefore = showCount;
+    if (done != nullptr)
+        done (result == -1);
+    if (showCount == showsBefore)
+        setShowing (false);
+}
+
+void ConfirmationDialog::retireTask()
+{
+    if (task == nullptr)
+        return;
+    // This may run inside the task's own timer callback: it stops reporting now and is
+    // deleted later, never inside that callback.
+    task->stopPolling();
+    retiredTasks.push_back (std::move (task));
+    triggerAsyncUpdate();
+}
+
+void ConfirmationDialog::handleAsyncUpdate()
+{
+    retiredTasks.clear();
+}
+
+void ConfirmationDialog::setShowing (bool shouldShow)
+{
+    const auto speed = 1.0f / fadeSeconds;
+    const auto step = [this] (float& v) {
+        resized();
+        repaint();
+        setAlpha (v);
+    };
+
+    if (shouldShow)
+    {
+        ++showCount;
+        setAlwaysOnTop (true);
+        toFront (true);
+        setEnabled (true);
+        setVisible (true);
+        setInterceptsMouseClicks (true, true);
+        if (isShowing())
+            grabKeyboardFocus();
+        closeButton.setHovered (false, true);
+        fade.animateToAtSpeed (1.0f, speed, step);
+        return;
+    }
+
+    fade.animateToAtSpeed (0.0f, speed, step, [this] (float&) {
+        setEnabled (false);
+        setVisible (false);
+        setInterceptsMouseClicks (false, false);
+        if (closeButton.getHoverAmount() == 1.0f)
+            closeButton.setHovered (false, true);
+    });
+}
+
+void ConfirmationDialog::timerCallback()
+{
+    countdownRemaining -= countdownStep;
+    if (countdownRemaining > 0)
+    {
+        repaint();
+        return;
+    }
+    dismiss();
+}
+
+void ConfirmationDialog::mouseUp (const juce::MouseEvent& event)
+{
+    if (! isVisible())
+        return;
+    const auto p = event.getPosition();
+    const bool inside = p.x >= box.getX() && p.x <= box.getRight() && p.y >= box.getY() && p.y <= box.getBottom();
+    if (! inside)
+        dismiss();
+}
+
+bool ConfirmationDialog::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        dismiss();
+        return true;
+    }
+    return false;
+}
+
+void ConfirmationDialog::resized()
+{
+    const auto* style = Style::getInstance();
+    const auto w = getWidth(), h = getHeight();
+    const auto rowHeight = buttonKind == 1 ? iconButtonSize : buttonKind == 2 ? style->controlHeight : 0;
+    const bool messagePart = messageLabel.getText().isNotEmpty() || taskRunning || options.timeoutMs > 0;
+    const auto contentHeight = rowHeight + (messagePart ? messageHeight + 50 : 50) + 20;
+    const auto top = (h - contentHeight) / 2;
+
+    titleLabel.setBounds (0, top - 12, w, 30);
+    if (messagePart)
+        messageLabel.setBounds (0, top + 50, juce::jmax (w, 0), messageHeight);
+
+    int total = 0;
+    for (const auto& b : buttons)
+        total += b->getWidth();
+    total += juce::jmax (0, (int) buttons.size() - 1) * style->margin;
+    auto x = (w - total) / 2;
+    for (auto& b : buttons)
+    {
+        b->setTopLeftPosition (x, top + messageHeight + 70);
+        x += b->getWidth() + style->margin;
+    }
+
+    const auto boxWidth = buttons.empty() ? minimumBoxWidth : juce::jmax (total + 40, minimumBoxWidth);
+    box = { w / 2 - boxWidth / 2, h / 2 - (contentHeight + 30) / 2, boxWidth, contentHeight + 30 };
+    closeButton.setBounds (box.getX() + 8, box.getY() + 7, 16, 16);
+}
+
+void ConfirmationDialog::parentSizeChanged()
+{
+    if (auto* parent = getParentComponent())
+        setBounds (0, 0, parent->getWidth(), parent->getHeight());
+}
+
+void ConfirmationDialog::paint (juce::Graphics& g)
+{
+    const auto* style = Style::getInstance();
+    g.fillAll (juce::Colour (shadeColour));
+
+    juce::Path outline;
+    outline.addRoundedRectangle (box.toFloat(), boxCorner);
+    juce::DropShadow (juce::Colour (boxShadowColour), 6, { 0, 6 }).drawForPath (g, outline);
+    g.setColour (style->getColour (9));
+    g.fillPath (outline);
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (box.withHeight (headerHeight));
+        g.setColour (style->getColour (8));
+        g.fillRoundedRectangle (box.withHeight (40).toFloat(), boxCorner);
+    }
+
+    const auto message = messageLabel.getBounds();
+    if (taskRunning)
+    {
+        const auto square = juce::Rectangle<int> (spinnerSize, spinnerSize).withCentre (message.getCentre());
+        getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (spinnerColour), square.getX(), square.getY(),
+                                                    square.getWidth(), square.getHeight());
+    }
+
+    if (options.timeoutMs > 0)
+    {
+        const juce::Rectangle<int> square (message.getCentreX() - spinnerSize / 2, message.getBottom() - spinnerSize,
+                                           spinnerSize, spinnerSize);
+        g.setColour (style->getColour (16));
+        g.setFont (style->getFont (2, 35.0f));
+        g.drawFittedText (juce::String (countdownRemaining / 1000), square, juce::Justification::centredBottom, 1, 1.0f);
+    }
+}
+
+ConfirmationDialogOwner::ConfirmationDialogOwner()
+{
+    dialog.setAlwaysOnTop (true);
+}
+
+ConfirmationDialogOwner::~ConfirmationDialogOwner()
+{
+    attachTo (nullptr);
+}
+
+void ConfirmationDialogOwner::attachTo (juce::Component* host)
+{
+    if (hostComponent != nullptr)
+    {
+        hostComponent->removeComponentListener (this);
+        hostComponent->removeChildComponent (&dialog);
+    }
+    hostComponent = host;
+    if (host == nullptr)
+        return;
+    host->addComponentListener (this);
+    host->addChildComponent (dialog);
+    dialog.setBounds (host->getLocalBounds());
+}
+
+void ConfirmationDialogOwner::componentMovedOrResized (juce::Component& c, bool, bool)
+{
+    dialog.setBounds (0, 0, c.getWidth(), c.getHeight());
+}
+
+ConfirmationDialog* ConfirmationDialogOwner::findDialog (juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (auto* owner = dynamic_cast<ConfirmationDialogOwner*> (c))
+            return &owner->getDialog();
+    return nullptr;
+}
+} // namespace view

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "view/toolkit/IconButton.h"
+#include "view/toolkit/Tween.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace view
+{
+/** The editor's one modal message box: dims its host, shows a title, a message and a row of
+    buttons, and reports the pressed button's index, or -1 when dismissed. It can also run a
+    job on a background thread behind a spinner and a Cancel button. */
+class ConfirmationDialog final : public juce::Component, private juce::Timer, private juce::AsyncUpdater
+{
+public:
+    struct ButtonEntry
+    {
+        juce::String text;
+        juce::Drawable* icon = nullptr;
+        juce::Colour colour;
+    };
+
+    struct Options
+    {
+        juce::String title;
+        juce::String message;
+        std::vector<ButtonEntry> buttons;
+        int timeoutMs = 0;
+    };
+
+    /** A named worker thread whose end is noticed on the message thread by polling. */
+    class ThreadTask final : public juce::Thread, private juce::Timer
+    {
+    public:
+        explicit ThreadTask (juce::Component& ownerToRepaint);
+        ~ThreadTask() override;
+
+        void start (std::function<void (juce::Thread&)> jobToRun, std::function<void (bool)> finishedCallback);
+        void run() override;
+
+        /** One poll, as the 33 ms timer does. */
+        void poll() { timerCallback(); }
+
+        /** Stops watching the job; the finished callback is not called any more. */
+        void stopPolling();
+
+    private:
+        void timerCallback() override;
+
+        juce::Component& owner;
+        std::function<void (juce::Thread&)> job;
+        std::function<void (bool)> finished;
+    };
+
+    ConfirmationDialog();
+    ~ConfirmationDialog() override;
+
+    void show (const Options& options, std::function<void (int)> resultCallback);
+    void showError (const juce::String& message);
+    void showSuccess (const juce::String& message);
+    void showWithTask (const juce::String& title, std::function<void (juce::Thread&)> job,
+                       std::function<void (bool)> doneCallback);
+
+    static std::vector<ButtonEntry> okButtons();
+    static std::vector<ButtonEntry> yesNoButtons();
+
+    juce::Rectangle<int> getBox() const noexcept { return box; }
+    int getMessageHeight() const noexcept { return messageHeight; }
+    int getNumButtons() const noexcept { return (int) buttons.size(); }
+    juce::Component* getButton (int index) const { return buttons[(size_t) index].get(); }
+    IconButton& getCloseButton() noexcept { return closeButton; }
+    const juce::Label& getMessageLabel() const noexcept { return messageLabel; }
+    int getCountdownRemaining() const noexcept { return countdownRemaining; }
+    bool isTaskRunning() const noexcept { return taskRunning; }
+    ThreadTask* getTask() const noexcept { return task.get(); }
+
+    /** Presses a button as a click on it would. */
+    void pressButton (int index);
+
+    /** One countdown tick, as the 200 ms timer does. */
+    void tick() { timerCallback(); }
+
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+    void parentSizeChanged() override;
+
+private:
+    void timerCallback() override;
+    void handleAsyncUpdate() override;
+    void setShowing (bool shouldShow);
+    void dismiss();
+    void report (int result);
+    void clearButtons();
+    void addTextButton (const juce::String& text, std::function<void()> action);
+    void addIconButton (const ButtonEntry& entry, int index);
+    void onButtonClicked (int index);
+    void finishTask (int result, std::function<void (bool)> done);
+    void retireTask();
+
+    Options options;
+    std::function<void (int)> resultCallback;
+    juce::Label titleLabel, messageLabel;
+    int messageHeight = 0;
+    std::vector<std::unique_ptr<juce::Component>> buttons;
+    std::vector<std::function<void()>> buttonActions;
+    int iconButtonSize = 50;
+    int buttonKind = 0;
+    IconButton closeButton;
+    juce::Rectangle<int> box;
+    Tween<float> fade { *this };
+    std::unique_ptr<ThreadTask> task;
+    std::vector<std::unique_ptr<ThreadTask>> retiredTasks;
+    bool taskRunning = false;
+    int showCount = 0;
+    int countdownStep = 200;
+    int countdownRemaining = 0;
+    data::CallbackHandles closeHandles, buttonHandles;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConfirmationDialog)
+};
+
+/** The mixin of a host that owns a dialog and keeps it covering the host. */
+class ConfirmationDialogOwner : private juce::ComponentListener
+{
+public:
+    ConfirmationDialogOwner();
+    ~ConfirmationDialogOwner() override;
+
+    void attachTo (juce::Component* host);
+    ConfirmationDialog& getDialog() noexcept { return dialog; }
+
+    /** The dialog of the nearest owner among the component and its parents, or null. */
+    static ConfirmationDialog* findDialog (juce::Component* component);
+
+private:
+    void componentMovedOrResized (juce::Component& c, bool wasMoved, bool wasResized) override;
+
+    juce::Component* hostComponent = nullptr;
+    ConfirmationDialog dialog;
+};
+} // namespace view

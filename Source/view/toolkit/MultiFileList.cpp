@@ -1,0 +1,425 @@
+#include "view/toolkit/MultiFileList.h"
+
+#include "view/Style.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace view
+{
+namespace
+{
+constexpr int rowHeight = 24;
+constexpr float listCorner = 6.0f;
+constexpr juce::uint32 missingColour = 0xffff0000;
+constexpr juce::uint8 disabledRowAlpha = 0x99;
+constexpr juce::uint32 highlightColour = 0xccffa500;
+constexpr juce::uint32 missingButtonFill = 0xff8b0000;
+constexpr float dragHighlightSpeed = 5.0f;
+constexpr float emptyComponentAlpha = 0.2f;
+
+juce::StringArray splitList (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, ";", "\"");
+    juce::StringArray result;
+    for (auto token : tokens)
+        if (token = token.trim().unquoted(); token.isNotEmpty())
+            result.add (token);
+    return result;
+}
+} // namespace
+
+MultiFileList::MultiFileList (const juce::String& extensionList)
+    : font (Style::getInstance()->getFont (0, 24.0f)), lastFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory))
+{
+    for (const auto& token : splitList (extensionList))
+        extensions.push_back (token);
+
+    const auto* style = Style::getInstance();
+    box.setModel (this);
+    box.setMultipleSelectionEnabled (true);
+    box.setRowHeight (rowHeight);
+    box.getVerticalScrollBar().setSingleStepSize (20.0);
+    box.getHorizontalScrollBar().setSingleStepSize (24.0);
+    box.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00ffffff));
+    box.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
+    box.getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
+    addAndMakeVisible (box);
+
+    addAndMakeVisible (addButton);
+    addAndMakeVisible (removeButton);
+    addChildComponent (findButton);
+    addButton.addOnClick (handles, [this] (bool) { chooseFoldersToAdd(); });
+    removeButton.addOnClick (handles, [this] (bool) { removeSelectedFiles(); });
+    findButton.addOnClick (handles, [this] (bool pressed) {
+        if (pressed)
+            chooseRelocation();
+    });
+
+    dragHighlight.setValue (0.0f);
+    updateButtons();
+    setReadOnly (false);
+}
+
+MultiFileList::~MultiFileList()
+{
+    handles.clear();
+    box.setModel (nullptr);
+}
+
+int MultiFileList::pathWidth (const juce::File& file) const
+{
+    return (int) std::ceil (font.getStringWidthFloat (file.getFullPathName())) + 2 * textInset;
+}
+
+void MultiFileList::addFiles (const std::vector<juce::File>& newFiles, bool notify)
+{
+    for (const auto& file : newFiles)
+    {
+        const auto path = file.getFullPathName();
+        if (std::any_of (files.begin(), files.end(), [&path] (const auto& f) { return f.getFullPathName().equalsIgnoreCase (path); }))
+            continue;
+        files.erase (std::remove_if (files.begin(), files.end(), [&file] (const auto& f) { return f.isAChildOf (file); }),
+                     files.end());
+        if (std::any_of (files.begin(), files.end(), [&file] (const auto& f) { return file.isAChildOf (f); }))
+            continue;
+
+        if (const auto width = pathWidth (file); width > minimumRowWidth)
+        {
+            minimumRowWidth = width;
+            box.setMinimumContentWidth (minimumRowWidth);
+        }
+        files.push_back (file);
+    }
+
+    box.updateContent();
+    if (notify)
+        notifyChanged();
+    updateEmptyComponent();
+    repaint();
+}
+
+void MultiFileList::removeSelectedFiles()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < box.getNumSelectedRows(); ++i)
+        rows.push_back (box.getSelectedRow (i));
+    if (rows.empty())
+        return;
+
+    std::sort (rows.begin(), rows.end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (juce::isPositiveAndBelow (*it, (int) files.size()))
+            files.erase (files.begin() + *it);
+
+    updateMinimumRowWidth();
+    box.updateContent();
+    box.updateContent();
+    box.deselectAllRows();
+    notifyChanged();
+    updateEmptyComponent();
+    repaint();
+}
+
+void MultiFileList::clear()
+{
+    if (files.empty())
+        return;
+    files.clear();
+    box.deselectAllRows();
+    box.updateContent();
+    updateMinimumRowWidth();
+    updateEmptyComponent();
+    repaint();
+}
+
+void MultiFileList::setFilesFromString (const juce::String& text)
+{
+    std::vector<juce::File> parsed;
+    for (const auto& token : splitList (text))
+        if (juce::File::isAbsolutePath (token))
+            parsed.emplace_back (token);
+    addFiles (parsed, false);
+}
+
+juce::String MultiFileList::getFilesAsString() const
+{
+    // Paths holding the separator or spaces are quoted, as setFilesFromString expects.
+    juce::StringArray paths;
+    for (const auto& file : files)
+    {
+        const auto path = file.getFullPathName();
+        paths.add (path.containsAnyOf ("; ") ? path.quoted() : path);
+    }
+    return paths.joinIntoString (";");
+}
+
+void MultiFileList::addOnFilesChanged (data::CallbackHandles& subscriber,
+                                       std::function<void (std::vector<juce::File>&)> callback, const void* owner)
+{
+    onFilesChanged.addToHandleList (subscriber, std::move (callback), owner);
+}
+
+void MultiFileList::notifyChanged()
+{
+    onFilesChanged.call (files, &ownerTag);
+}
+
+void MultiFileList::setReadOnly (bool shouldBeReadOnly)
+{
+    readOnly = shouldBeReadOnly;
+    box.deselectAllRows();
+    box.updateContent();
+    box.setEnabled (! readOnly);
+    addButton.setVisible (! readOnly);
+    removeButton.setVisible (! readOnly);
+}
+
+void MultiFileList::setFindButtonVisible (bool shouldBeVisible)
+{
+    if (findButtonVisible == shouldBeVisible)
+        return;
+    findButtonVisible = shouldBeVisible;
+    findButton.setVisible (shouldBeVisible);
+}
+
+void MultiFileList::setEmptyText (const juce::String& text)
+{
+    if (emptyText == text)
+        return;
+    emptyText = text;
+    repaint();
+}
+
+void MultiFileList::setEmptyComponent (std::unique_ptr<juce::Component> component)
+{
+    if (emptyComponent != nullptr)
+        removeChildComponent (emptyComponent.get());
+    emptyComponent = std::move (component);
+    if (emptyComponent == nullptr)
+        return;
+    addChildComponent (*emptyComponent);
+    resized();
+    updateEmptyComponent();
+    emptyComponent->setAlpha (emptyComponentAlpha);
+}
+
+void MultiFileList::setRelocateCallbacks (RelocateHandler handler, std::function<void()> relocated)
+{
+    relocateHandler = std::move (handler);
+    onRelocated = std::move (relocated);
+}
+
+void MultiFileList::updateEmptyComponent()
+{
+    if (emptyComponent != nullptr)
+        emptyComponent->setVisible (files.empty() && ! emptyComponent->getBounds().isEmpty());
+}
+
+void MultiFileList::updateMinimumRowWidth()
+{
+    minimumRowWidth = box.getWidth() - box.getVerticalScrollBar().getWidth();
+    for (const auto& file : files)
+        minimumRowWidth = juce::jmax (minimumRowWidth, pathWidth (file));
+    box.setMinimumContentWidth (minimumRowWidth);
+    box.updateContent();
+}
+
+void MultiFileList::updateButtons()
+{
+    removeButton.setEnabled (box.getNumSelectedRows() > 0);
+
+    const auto row = box.getNumSelectedRows() == 1 ? box.getSelectedRow (0) : -1;
+    const bool missing = juce::isPositiveAndBelow (row, (int) files.size()) && ! files[(size_t) row].exists();
+    findButton.setEnabled (missing);
+    Button::Colours colours;
+    if (missing)
+        colours.offFill = juce::Colour (missingButtonFill);
+    findButton.setColours (colours);
+}
+
+void MultiFileList::selectedRowsChanged (int)
+{
+    updateButtons();
+}
+
+void MultiFileList::deleteKeyPressed (int)
+{
+    if (! readOnly)
+        removeSelectedFiles();
+}
+
+void MultiFileList::chooseFoldersToAdd()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Please select the folder to add...", lastFolder, juce::String());
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe = juce::Component::SafePointer<MultiFileList> (this)] (const juce::FileChooser& fc) {
+                              if (safe == nullptr || fc.getResults().isEmpty())
+                                  return;
+                              std::vector<juce::File> chosen (fc.getResults().begin(), fc.getResults().end());
+                              safe->addFiles (chosen, true);
+                          });
+}
+
+void MultiFileList::chooseRelocation()
+{
+    if (box.getNumSelectedRows() != 1)
+        return;
+    chooser = std::make_unique<juce::FileChooser> ("Please select the new location of the folder...", lastFolder,
+                                                   juce::String());
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [safe = juce::Component::SafePointer<MultiFileList> (this)] (const juce::FileChooser& fc) {
+                              if (safe != nullptr && fc.getResults().size() > 0)
+                                  safe->relocateSelected (fc.getResult());
+                          });
+}
+
+void MultiFileList::relocateSelected (const juce::File& newFolder)
+{
+    if (box.getNumSelectedRows() != 1 || relocateHandler == nullptr)
+        return;
+    const auto row = box.getSelectedRow (0);
+    if (! juce::isPositiveAndBelow (row, (int) files.size()))
+        return;
+    if (! relocateHandler (files[(size_t) row].getFullPathName(), newFolder.getFullPathName()))
+        return;
+
+    files[(size_t) row] = newFolder;
+    box.updateContent();
+    repaint();
+    if (onRelocated != nullptr)
+        onRelocated();
+    lastFolder = newFolder;
+}
+
+bool MultiFileList::isAbsolutePath (const juce::String& path)
+{
+    return path.startsWith ("\\") || path.startsWith ("/") || (path.length() > 1 && path[1] == ':');
+}
+
+bool MultiFileList::isInterestedInFileDrag (const juce::StringArray& paths)
+{
+    return std::any_of (paths.begin(), paths.end(),
+                        [] (const auto& p) { return isAbsolutePath (p) && juce::File (p).isDirectory(); });
+}
+
+void MultiFileList::animateDragHighlight (float target)
+{
+    dragHighlight.animateToAtSpeed (target, dragHighlightSpeed, [this] (float&) { repaint(); });
+}
+
+void MultiFileList::fileDragEnter (const juce::StringArray&, int, int)
+{
+    animateDragHighlight (1.0f);
+}
+
+void MultiFileList::fileDragExit (const juce::StringArray&)
+{
+    animateDragHighlight (0.0f);
+}
+
+void MultiFileList::filesDropped (const juce::StringArray& paths, int, int)
+{
+    std::vector<juce::File> dropped;
+    for (const auto& p : paths)
+        if (isAbsolutePath (p))
+            dropped.emplace_back (p);
+    addFiles (dropped, true);
+    animateDragHighlight (0.0f);
+}
+
+juce::String MultiFileList::getRowText (int row) const
+{
+    if (! juce::isPositiveAndBelow (row, (int) files.size()))
+        return {};
+    const auto& file = files[(size_t) row];
+    return file.getFullPathName() + (file.exists() ? "" : " (missing)");
+}
+
+juce::Colour MultiFileList::getRowColour (int row, bool selected) const
+{
+    const auto* style = Style::getInstance();
+    const bool exists = juce::isPositiveAndBelow (row, (int) files.size()) && files[(size_t) row].exists();
+    juce::Colour colour;
+    if (exists)
+        colour = selected ? juce::Colours::white : style->mainTextColour();
+    else
+    {
+        const auto red = juce::Colour (missingColour);
+        const auto darken = [style] (juce::uint8 c) { return (juce::uint8) ((float) c / (1.0f + style->highlightAmount)); };
+        colour = selected ? red : juce::Colour (darken (red.getRed()), darken (red.getGreen()), darken (red.getBlue()));
+    }
+    return isEnabled() ? colour : colour.withAlpha (disabledRowAlpha);
+}
+
+void MultiFileList::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (! juce::isPositiveAndBelow (row, (int) files.size()))
+        return;
+    g.setColour (getRowColour (row, selected));
+    g.setFont (font);
+    g.drawText (getRowText (row), juce::Rectangle<float> ((float) textInset, 0.0f, (float) width, (float) height),
+                juce::Justification::centredLeft, false);
+}
+
+void MultiFileList::enablementChanged()
+{
+    box.repaint();
+}
+
+void MultiFileList::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (listArea.toFloat(), listCorner);
+    if (emptyText.isNotEmpty() && files.empty())
+    {
+        g.setColour (Style::getInstance()->outlineColour());
+        g.setFont (font);
+        g.drawFittedText (emptyText, listArea, juce::Justification::centred, 4, 1.0f);
+    }
+    if (highlighted)
+    {
+        g.setColour (juce::Colour (highlightColour));
+        g.drawRoundedRectangle (listArea.toFloat(), listCorner, 2.0f);
+    }
+}
+
+void MultiFileList::paintOverChildren (juce::Graphics& g)
+{
+    if (dragHighlight.getValue() == 0.0f)
+        return;
+    g.setColour (juce::Colours::white.withAlpha (dragHighlight.getValue() * 0.2f));
+    g.fillRoundedRectangle (listArea.toFloat(), listCorner);
+}
+
+void MultiFileList::resized()
+{
+    const auto* style = Style::getInstance();
+    const auto h = style->controlHeight, gap = style->margin, w = style->buttonWidth;
+    listArea = { 0, 0, getWidth(), juce::jmax (getHeight() - h - gap, 0) };
+    box.setBounds (listArea.reduced (textInset));
+    updateMinimumRowWidth();
+
+    if (emptyComponent != nullptr)
+    {
+        const auto lines = 1 + emptyText.retainCharacters ("\n").length();
+        const auto free = listArea.getHeight() - (int) ((float) lines * font.getHeight());
+        const auto o = free / 2 < 5 ? free / 2 - 8 : free / 2 - 12;
+        const auto t = juce::jmax (o, 0);
+        if (t > 29)
+        {
+            emptyComponent->setBounds (listArea.getX() + listArea.getWidth() / 2 - 15, listArea.getY() + t - 22, 30, 30);
+            updateEmptyComponent();
+        }
+        else
+        {
+            emptyComponent->setVisible (false);
+        }
+    }
+
+    addButton.setBounds (0, getHeight() - h, w, h);
+    removeButton.setBounds (addButton.getRight() + gap, getHeight() - h, w, h);
+    findButton.setBounds (removeButton.getRight() + gap, getHeight() - h, w, h);
+}
+} // namespace view

@@ -1,0 +1,86 @@
+#include "network/DownloadManager.h"
+
+#include "support/TestHelpers.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using quarn_test::TestHttpServer;
+
+juce::String content (int numBytes)
+{
+    return juce::String::repeatedString ("kick", numBytes / 4);
+}
+
+TEST (DownloadManager, FetchesResumesAndLeavesFailuresAsPartialFiles)
+{
+    std::atomic<int> resumableCalls { 0 };
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        if (request.path == "/ok.wav")
+            return TestHttpServer::serveBytes (request, content (1000), false);
+        if (request.path == "/resumed.wav")
+        {
+            auto reply = TestHttpServer::serveBytes (request, content (60000), true);
+            if (resumableCalls++ == 0)
+                reply.truncateAfter = 30000;
+            return reply;
+        }
+        if (request.path == "/halfway.wav")
+        {
+            auto reply = TestHttpServer::serveBytes (request, content (60000), false);
+            reply.truncateAfter = 30000;
+            return reply;
+        }
+        TestHttpServer::Reply missing;
+        missing.status = 404;
+        missing.body = "<?xml version=\"1.0\"?><Error/>";
+        return missing;
+    });
+
+    quarn_test::TemporaryFolder folder;
+    std::vector<float> reports;
+    network::DownloadManager_FileList manager;
+    manager.setProgressCallback ([&] (float p) { reports.push_back (p); });
+    std::vector<network::DownloadManager_FileList::FileEntry> files;
+    for (const auto* name : { "ok.wav", "resumed.wav", "halfway.wav", "missing.wav" })
+        files.push_back ({ server.url (name), folder.getChildFile ("Samples/sub/" + juce::String (name)) });
+    manager.startDownload (files);
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! manager.isDownloading() && ! reports.empty() && reports.back() == 1.0f; }, 10000));
+    EXPECT_EQ (0.0f, reports.front());
+    const auto samples = folder.getChildFile ("Samples/sub");
+    EXPECT_EQ (content (1000), samples.getChildFile ("ok.wav").loadFileAsString());
+    EXPECT_EQ (content (60000), samples.getChildFile ("resumed.wav").loadFileAsString());
+    EXPECT_EQ (2, resumableCalls.load());
+    EXPECT_FALSE (samples.getChildFile ("halfway.wav").exists());
+    EXPECT_TRUE (samples.getChildFile ("halfway.wav.partial").existsAsFile());
+    EXPECT_FALSE (samples.getChildFile ("missing.wav").exists());
+}
+
+TEST (DownloadManager, CancelStopsASlowDownload)
+{
+    TestHttpServer server ([] (const TestHttpServer::Request& request)
+    {
+        auto reply = TestHttpServer::serveBytes (request, content (1000), false);
+        reply.delayMilliseconds = 1500;
+        return reply;
+    });
+    quarn_test::TemporaryFolder folder;
+    std::vector<float> reports;
+    network::DownloadManager_FileList manager;
+    manager.setProgressCallback ([&] (float p) { reports.push_back (p); });
+    std::vector<network::DownloadManager_FileList::FileEntry> files { { server.url ("slow.wav"), folder.getChildFile ("slow.wav") } };
+    manager.startDownload (files);
+    juce::Thread::sleep (100);
+    manager.cancelDownload();
+    EXPECT_FALSE (manager.isDownloading());
+    EXPECT_EQ (-1.0f, manager.getProgress());
+    EXPECT_EQ (0.0f, reports.back());
+    EXPECT_FALSE (folder.getChildFile ("slow.wav").exists());
+}
+} // namespace

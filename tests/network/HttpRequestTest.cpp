@@ -1,0 +1,222 @@
+#include "network/HttpRequest.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace
+{
+using quarn_test::TestHttpServer;
+using Reply = TestHttpServer::Reply;
+
+juce::String bodyOf (int numBytes)
+{
+    juce::String text;
+    for (int i = 0; i < numBytes; ++i)
+        text << juce::String::charToString ((juce::juce_wchar) ('a' + i % 26));
+    return text;
+}
+
+TEST (HttpRequest, InvalidInputIsRefusedBeforeConnecting)
+{
+    juce::MemoryOutputStream out;
+    const auto lowerCaseVerb = network::sendRequest (juce::URL ("http://127.0.0.1:1/"), "get", {}, {}, {}, out);
+    EXPECT_EQ (2, lowerCaseVerb.getStatusCode());
+    EXPECT_EQ ("Invalid request command: get", lowerCaseVerb.getMessage());
+
+    const auto empty = network::sendRequest (juce::URL(), "GET", {}, {}, {}, out);
+    EXPECT_EQ (2, empty.getStatusCode());
+    EXPECT_EQ ("Invalid URL", empty.getMessage());
+
+    // Plain http leaves the machine only as https.
+    EXPECT_EQ (2, network::sendRequest (juce::URL ("http://example.com/"), "GET", {}, {}, {}, out).getStatusCode());
+    EXPECT_TRUE (network::isAllowedAddress (juce::URL ("https://example.com/x")));
+    EXPECT_FALSE (network::isAllowedAddress (juce::URL ("https://user@example.com/x")));
+}
+
+TEST (HttpRequest, JsonErrorsCarryTheServersMessage)
+{
+    TestHttpServer server ([] (const TestHttpServer::Request& request)
+    {
+        Reply reply;
+        if (request.path == "/denied")
+        {
+            reply.status = 401;
+            reply.body = R"({"message":"Token expired"})";
+        }
+        else if (request.path == "/broken")
+        {
+            reply.status = 500;
+            reply.body = "<html>oops</html>";
+        }
+        else if (request.path == "/empty")
+            reply.body = {};
+        else
+            reply.body = R"({"ok":true,"auth":")" + request.headers.getValue ("Authorization", {}) + "\"}";
+        return reply;
+    });
+
+    juce::String text;
+    const auto denied = network::getJson (server.url ("denied"), "abc", {}, text);
+    EXPECT_TRUE (denied.isUnauthorized());
+    EXPECT_EQ ("Token expired", denied.getMessage());
+    EXPECT_EQ (R"({"message":"Token expired"})", text);
+
+    const auto broken = network::getJson (server.url ("broken"), {}, {}, text);
+    EXPECT_EQ (500, broken.getStatusCode());
+    EXPECT_TRUE (broken.getMessage().isEmpty());
+
+    EXPECT_TRUE (network::getJson (server.url ("empty"), {}, {}, text).isConnectionError());
+
+    const auto fine = network::postJson (server.url ("fine"), "tok", "{}", {}, text);
+    EXPECT_EQ (200, fine.getStatusCode());
+    EXPECT_TRUE (text.contains ("Bearer tok"));
+    EXPECT_EQ ("application/json", server.getRequests().back().headers["Content-Type"]);
+    EXPECT_EQ ("{}", server.getRequests().back().body);
+}
+
+TEST (HttpRequest, UnreachableServerAndCancellation)
+{
+    int freePort = 0;
+    {
+        TestHttpServer closed ([] (const TestHttpServer::Request&) { return Reply(); });
+        freePort = closed.getPort();
+    }
+    juce::String text = "stale";
+    const auto unreachable = network::getJson (juce::URL ("http://127.0.0.1:" + juce::String (freePort) + "/"), {}, {}, text);
+    EXPECT_TRUE (unreachable.isConnectionError());
+    EXPECT_TRUE (text.isEmpty());
+
+    TestHttpServer server ([] (const TestHttpServer::Request&) { Reply r; r.body = "x"; return r; });
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (network::sendRequest (server.url ("a"), "GET", {}, {}, [] { return true; }, out).isCancelled());
+}
+
+TEST (HttpRequest, SmallInterruptedBodyIsFetchedAgainFromItsStart)
+{
+    const auto body = bodyOf (1000);
+    std::atomic<int> calls { 0 };
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        auto reply = TestHttpServer::serveBytes (request, body, false);
+        if (calls++ == 0)
+            reply.truncateAfter = 600;
+        return reply;
+    });
+
+    juce::MemoryOutputStream out;
+    const auto response = network::sendRequest (server.url ("file"), "GET", {}, {}, {}, out);
+    EXPECT_EQ (200, response.getStatusCode());
+    EXPECT_EQ (body, out.toString());
+    EXPECT_EQ (2, calls.load());
+}
+
+TEST (HttpRequest, ResumableBodyContinuesWithARange)
+{
+    const auto body = bodyOf (120000);
+    std::atomic<int> calls { 0 };
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        auto reply = TestHttpServer::serveBytes (request, body, true);
+        if (calls++ == 0)
+            reply.truncateAfter = 50000;
+        return reply;
+    });
+
+    juce::MemoryOutputStream out;
+    const auto response = network::sendRequest (server.url ("big"), "GET", {}, {}, {}, out);
+    EXPECT_TRUE (response.isSuccess());
+    EXPECT_EQ (body, out.toString());
+    const auto requests = server.getRequests();
+    ASSERT_EQ (2u, requests.size());
+    EXPECT_EQ ("bytes=50000-", requests[1].headers["Range"]);
+}
+
+TEST (HttpRequest, TransfersThatNeverCompleteAreFailures)
+{
+    const auto body = bodyOf (120000);
+    struct Case { const char* name; bool acceptRanges; bool rangeIgnored; };
+    for (const auto& c : { Case { "large without ranges", false, false }, Case { "range ignored", true, true } })
+    {
+        std::atomic<int> calls { 0 };
+        TestHttpServer server ([&] (const TestHttpServer::Request& request)
+        {
+            auto reply = TestHttpServer::serveBytes (request, body, c.acceptRanges);
+            if (c.rangeIgnored && calls > 0)
+                reply = TestHttpServer::serveBytes ({}, body, true);
+            if (calls++ == 0)
+                reply.truncateAfter = 50000;
+            return reply;
+        });
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (network::sendRequest (server.url ("big"), "GET", {}, {}, {}, out).isConnectionError()) << c.name;
+    }
+}
+
+TEST (HttpRequest, ChunkedBodiesAndPosts)
+{
+    std::atomic<int> calls { 0 };
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        ++calls;
+        Reply reply;
+        reply.chunked = true;
+        reply.body = R"({"done":true})";
+        if (request.method == "POST")
+            reply.truncateAfter = 5;
+        return reply;
+    });
+
+    juce::String text;
+    EXPECT_TRUE (network::getJson (server.url ("chunked"), {}, {}, text).isSuccess());
+    EXPECT_EQ (R"({"done":true})", text);
+    EXPECT_EQ (1, calls.load());
+
+    calls = 0;
+    network::postJson (server.url ("login"), {}, R"({"a":1})", {}, text);
+    EXPECT_EQ (1, calls.load()) << "a POST is never sent twice";
+}
+
+TEST (HttpRequest, TokenRequestsFollowNoRedirect)
+{
+    TestHttpServer server ([] (const TestHttpServer::Request& request)
+    {
+        Reply reply;
+        if (request.path == "/moved")
+        {
+            reply.status = 302;
+            reply.headers.set ("Location", "/target");
+            reply.body = "moved";
+        }
+        else
+            reply.body = "target";
+        return reply;
+    });
+
+    juce::String text;
+    EXPECT_EQ (302, network::getJson (server.url ("moved"), "secret", {}, text).getStatusCode());
+    EXPECT_EQ (200, network::getJson (server.url ("moved"), {}, {}, text).getStatusCode());
+    EXPECT_EQ ("target", text);
+}
+
+TEST (HttpRequest, HelpersAndDescriptions)
+{
+    network::setApiBaseAddress ("https://api.example.com/v1/");
+    EXPECT_EQ (network::makeApiUrl ("//user/login").toString (true), network::makeApiUrl ("user/login").toString (true));
+    EXPECT_EQ ("https://api.example.com/v1/user/login", network::makeApiUrl ("/user/login").toString (true));
+    EXPECT_EQ ("Authorization: Bearer t", network::addBearerHeader ("t"));
+    EXPECT_EQ (juce::StringArray { "Content-Type: application/json" }, network::makeJsonHeaderLines ({}));
+
+    struct Case { int code; const char* text; };
+    for (const auto& c : { Case { 201, "Success - Ok with no response content" }, Case { 404, "Client Error - Not Found" },
+                           Case { 418, "Client Error" }, Case { 99, "Invalid Status Code" }, Case { 600, "Invalid Status Code" } })
+        EXPECT_EQ (c.text, network::getStatusDescription (c.code)) << c.code;
+
+    juce::String message;
+    EXPECT_TRUE (network::getMessageFromJson ("[1,2]", message).failed());
+    EXPECT_TRUE (network::getMessageFromJson (juce::String::repeatedString ("[", 500), message).failed());
+    EXPECT_TRUE (network::getMessageFromJson (R"({"message":"hi"})", message).wasOk());
+    EXPECT_EQ ("hi", message);
+}
+} // namespace

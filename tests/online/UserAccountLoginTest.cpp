@@ -1,0 +1,104 @@
+#include "online/AccountFile.h"
+#include "online/UserAccount.h"
+
+#include "support/TestHelpers.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_test::TestHttpServer;
+
+juce::String validLoginToken()
+{
+    const auto now = juce::Time::currentTimeMillis() / 1000;
+    const auto payload = juce::Base64::toBase64 ("{\"exp\":" + juce::String (now + 3600) + ",\"iat\":" + juce::String (now) + "}")
+                             .replaceCharacter ('+', '-').replaceCharacter ('/', '_').trimCharactersAtEnd ("=");
+    return "h." + payload + ".s";
+}
+
+class AccountLogin : public ::testing::Test
+{
+protected:
+    AccountLogin()
+        : server ([this] (const TestHttpServer::Request& request)
+                  {
+                      TestHttpServer::Reply reply;
+                      if (request.path == "/auth/login")
+                          reply.body = R"({"success":true,"token":")" + loginToken + "\"}";
+                      else if (request.path == "/auth/token")
+                          reply.body = request.headers["Authorization"] == "Bearer " + loginToken
+                                           ? R"({"access_token":"access-1"})" : R"({"message":"Authentication error."})";
+                      else
+                          reply.status = 404;
+                      return reply;
+                  })
+    {
+        network::setApiBaseAddress (server.getBaseAddress());
+    }
+    ~AccountLogin() override { network::setApiBaseAddress ({}); }
+
+    bool waitForState (online::UserAccount& account, int state)
+    {
+        return quarn_test::pumpUntil ([&] { return (int) account.loginState.getValue() == state
+                                                   && ! account.getAuthenticationWorker().isRunning(); }, 10000);
+    }
+
+    const juce::String loginToken = validLoginToken();
+    quarn_test::TemporaryFolder folder;
+    TestHttpServer server;
+};
+
+TEST_F (AccountLogin, LoginLogoutAndRelogin)
+{
+    online::UserAccount account;
+    ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+    ASSERT_TRUE (waitForState (account, online::UserAccount::signedIn));
+    EXPECT_EQ ("access-1", account.getTokens().accessToken);
+    EXPECT_EQ ("access-1", account.getTaskManager().getAccessToken());
+    EXPECT_TRUE (online::getAccountFile (folder.get()).existsAsFile());
+
+    account.logout (folder.get());
+    EXPECT_EQ (online::UserAccount::signedOut, (int) account.loginState.getValue());
+    EXPECT_FALSE (online::getAccountFile (folder.get()).existsAsFile());
+    EXPECT_TRUE (account.getTaskManager().getAccessToken().isEmpty());
+
+    ASSERT_TRUE (waitForState (account, online::UserAccount::signedOut));
+    ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+    ASSERT_TRUE (waitForState (account, online::UserAccount::signedIn));
+
+    online::UserAccount restored;
+    ASSERT_TRUE (restored.startSignInFromStoredAccount (folder.get()));
+    ASSERT_TRUE (waitForState (restored, online::UserAccount::signedIn));
+    EXPECT_EQ ("access-1", restored.getTokens().accessToken);
+}
+
+TEST_F (AccountLogin, AJobFinishingJustBeforeLogoutNeverLogsBackIn)
+{
+    server.setHandler ([this] (const TestHttpServer::Request& request)
+    {
+        TestHttpServer::Reply reply;
+        reply.body = request.path == "/auth/login" ? R"({"success":true,"token":")" + loginToken + "\"}"
+                                                   : juce::String (R"({"access_token":"late"})");
+        reply.delayMilliseconds = 200;
+        return reply;
+    });
+    online::UserAccount account;
+    ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+    juce::Thread::sleep (50);
+    account.logout (folder.get());
+    quarn_test::pumpMessages (800);
+    EXPECT_EQ (online::UserAccount::signedOut, (int) account.loginState.getValue());
+    EXPECT_TRUE (account.getTokens().accessToken.isEmpty());
+}
+
+TEST_F (AccountLogin, UnreachableServiceIsANetworkError)
+{
+    network::setApiBaseAddress ("http://127.0.0.1:1/");
+    online::UserAccount account;
+    ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+    ASSERT_TRUE (waitForState (account, online::UserAccount::networkError));
+    EXPECT_EQ ("Could not connect to Tessarin server.", account.statusMessage.getValue().toString());
+}
+} // namespace

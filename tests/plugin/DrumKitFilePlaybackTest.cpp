@@ -1,0 +1,65 @@
+#include "ProcessorFixture.h"
+
+#include "model/DrumKitFile.h"
+
+#include <gtest/gtest.h>
+
+using namespace processor_fixture;
+
+namespace
+{
+/** Points the pad at the location and waits until its note sounds; the peak it sounded at. */
+float padPeak (HeadlessProcessor& host, int pad, const juce::String& location)
+{
+    host.pad (pad).samplePath.setValue (location, nullptr);
+    float peak = 0.0f;
+    quarn_test::pumpUntil (
+        [&]
+        {
+            peak = busPeak (host.render ({ { 36 + pad, 0 } }), 0);
+            return peak > 0.01f;
+        },
+        10000);
+    host.settle();
+    return peak;
+}
+} // namespace
+
+TEST (DrumKitFilePlayback, ASavedKitPlaysEveryPadAfterItsSourceSamplesAreGone)
+{
+    HeadlessProcessor host;
+    host.prepare();
+
+    const float levels[] = { 0.2f, 0.4f, 0.6f };
+    std::vector<juce::File> sources;
+    for (int pad = 0; pad < 3; ++pad)
+    {
+        // The same file name in different folders: each must be stored on its own.
+        const auto file = host.folder.getChildFile ("src" + juce::String (pad) + "/hit.wav");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+        sources.push_back (writeLevelWav (file, levels[pad]));
+        host.pad (pad).samplePath.setValue (sources.back().getFullPathName(), nullptr);
+    }
+
+    juce::File kitFile;
+    ASSERT_TRUE (model::saveDrumKitFile (host.kit(), "Levels", host.folder.get(), kitFile).wasOk());
+    for (const auto& source : sources)
+        ASSERT_TRUE (source.deleteFile());
+
+    std::unique_ptr<model::DrumKit> loaded;
+    ASSERT_TRUE (model::readDrumKitFile (kitFile, loaded).wasOk());
+
+    // Louder sources play louder: each pad sounds its own stored sample.
+    std::vector<float> peaks;
+    for (int pad = 0; pad < 3; ++pad)
+    {
+        const auto location = loaded->getPad (pad)->samplePath.getValue().toString();
+        EXPECT_TRUE (location.startsWith ("PACK|")) << location;
+        peaks.push_back (padPeak (host, pad, location));
+        EXPECT_GT (peaks.back(), 0.01f) << pad;
+    }
+
+    ASSERT_EQ (peaks.size(), 3u);
+    EXPECT_LT (peaks[0], peaks[1]);
+    EXPECT_LT (peaks[1], peaks[2]);
+}

@@ -1,0 +1,150 @@
+#include "TestHttpServer.h"
+
+namespace quarn_test
+{
+namespace
+{
+constexpr int socketWaitMilliseconds = 50;
+constexpr int requestTimeoutMilliseconds = 5000;
+constexpr size_t maximumRequestBytes = 1 << 20;
+
+bool readRequest (juce::StreamingSocket& connection, TestHttpServer::Request& request)
+{
+    juce::MemoryBlock received;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) requestTimeoutMilliseconds;
+    juce::String head;
+    size_t bodyStart = 0, bodyLength = 0;
+    char chunk[4096];
+
+    while (juce::Time::getMillisecondCounter() < deadline && received.getSize() < maximumRequestBytes)
+    {
+        if (head.isNotEmpty() && received.getSize() >= bodyStart + bodyLength)
+            break;
+        if (connection.waitUntilReady (true, socketWaitMilliseconds) != 1)
+            continue;
+        const auto numRead = connection.read (chunk, (int) sizeof (chunk), false);
+        if (numRead <= 0)
+            return false;
+        received.append (chunk, (size_t) numRead);
+
+        const auto text = received.toString();
+        if (head.isEmpty() && text.contains ("\r\n\r\n"))
+        {
+            head = text.upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+            bodyStart = (size_t) head.getNumBytesAsUTF8() + 4;
+            auto lines = juce::StringArray::fromLines (head);
+            const auto requestLine = juce::StringArray::fromTokens (lines[0], " ", {});
+            request.method = requestLine[0];
+            request.path = requestLine[1].upToFirstOccurrenceOf ("?", false, false);
+            request.query = requestLine[1].fromFirstOccurrenceOf ("?", false, false);
+            for (int i = 1; i < lines.size(); ++i)
+                request.headers.set (lines[i].upToFirstOccurrenceOf (":", false, false).trim(),
+                                     lines[i].fromFirstOccurrenceOf (":", false, false).trim());
+            bodyLength = (size_t) request.headers.getValue ("Content-Length", "0").getLargeIntValue();
+        }
+    }
+    if (head.isEmpty())
+        return false;
+    request.body = juce::String::fromUTF8 (static_cast<const char*> (received.getData()) + bodyStart,
+                                           (int) (received.getSize() - bodyStart));
+    return true;
+}
+
+void writeText (juce::StreamingSocket& connection, const juce::String& text)
+{
+    connection.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+}
+} // namespace
+
+TestHttpServer::TestHttpServer (Handler handlerToUse)
+    : juce::Thread ("Test HTTP server"), handler (std::move (handlerToUse))
+{
+    listener.createListener (0, "127.0.0.1");
+    port = listener.getBoundPort();
+    startThread();
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    signalThreadShouldExit();
+    listener.close();
+    stopThread (requestTimeoutMilliseconds * 2);
+}
+
+void TestHttpServer::setHandler (Handler newHandler)
+{
+    const std::scoped_lock guard (lock);
+    handler = std::move (newHandler);
+}
+
+std::vector<TestHttpServer::Request> TestHttpServer::getRequests() const
+{
+    const std::scoped_lock guard (lock);
+    return requests;
+}
+
+TestHttpServer::Reply TestHttpServer::serveBytes (const Request& request, const juce::String& bytes, bool acceptRanges)
+{
+    Reply reply;
+    reply.body = bytes;
+    if (! acceptRanges)
+        return reply;
+
+    reply.headers.set ("Accept-Ranges", "bytes");
+    const auto range = request.headers.getValue ("Range", {});
+    if (range.startsWith ("bytes="))
+    {
+        const auto from = range.fromFirstOccurrenceOf ("=", false, false).upToFirstOccurrenceOf ("-", false, false).getIntValue();
+        reply.status = 206;
+        reply.body = bytes.substring (from);
+        reply.headers.set ("Content-Range", "bytes " + juce::String (from) + "-" + juce::String (bytes.length() - 1)
+                                                + "/" + juce::String (bytes.length()));
+    }
+    return reply;
+}
+
+void TestHttpServer::run()
+{
+    while (! threadShouldExit())
+    {
+        if (listener.waitUntilReady (true, socketWaitMilliseconds) != 1)
+            continue;
+        if (std::unique_ptr<juce::StreamingSocket> connection { listener.waitForNextConnection() })
+            serve (*connection);
+    }
+}
+
+void TestHttpServer::serve (juce::StreamingSocket& connection)
+{
+    Request request;
+    if (! readRequest (connection, request))
+        return;
+
+    Handler currentHandler;
+    {
+        const std::scoped_lock guard (lock);
+        requests.push_back (request);
+        currentHandler = handler;
+    }
+    const auto reply = currentHandler (request);
+    if (reply.delayMilliseconds > 0)
+        wait (reply.delayMilliseconds);
+
+    const auto bodyBytes = (int) reply.body.getNumBytesAsUTF8();
+    juce::String head;
+    head << "HTTP/1.1 " << reply.status << " Status\r\nConnection: close\r\n";
+    head << (reply.chunked ? juce::String ("Transfer-Encoding: chunked\r\n")
+                           : "Content-Length: " + juce::String (bodyBytes) + "\r\n");
+    for (const auto& key : reply.headers.getAllKeys())
+        head << key << ": " << reply.headers[key] << "\r\n";
+    writeText (connection, head + "\r\n");
+
+    const auto sent = reply.truncateAfter >= 0 ? juce::jmin (reply.truncateAfter, bodyBytes) : bodyBytes;
+    if (reply.chunked && sent > 0)
+        writeText (connection, juce::String::toHexString (sent) + "\r\n");
+    connection.write (reply.body.toRawUTF8(), sent);
+    if (reply.chunked && reply.truncateAfter < 0)
+        writeText (connection, juce::String (sent > 0 ? "\r\n" : "") + "0\r\n\r\n");
+    connection.close();
+}
+} // namespace quarn_test
