@@ -11,6 +11,9 @@ const std::vector<Target>& allTargets()
         { "pack_file", packFile },
         { "sample_cache", sampleCache },
         { "settings", settings },
+        { "drum_kit", drumKit },
+        { "export_config", exportConfig },
+        { "account_file", accountFile },
     };
     return targets;
 }

@@ -18,6 +18,9 @@ int midiImport (const std::uint8_t* data, std::size_t size);
 int packFile (const std::uint8_t* data, std::size_t size);
 int sampleCache (const std::uint8_t* data, std::size_t size);
 int settings (const std::uint8_t* data, std::size_t size);
+int drumKit (const std::uint8_t* data, std::size_t size);
+int exportConfig (const std::uint8_t* data, std::size_t size);
+int accountFile (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {
