@@ -7,6 +7,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace online
 {
 namespace
@@ -27,6 +30,7 @@ const juce::String futureTokenText ("The saved login was issued in the future.")
 const juce::String cannotDeleteText ("The account file could not be deleted.");
 const juce::String emptyTokenText ("The token is empty.");
 const juce::String malformedTokenText ("The token does not have three parts.");
+const juce::String foreignCharactersText ("The token holds characters that a token never has.");
 const juce::String undecodablePayloadText ("The token's payload is not valid base-64.");
 const juce::String invalidJsonText ("The token's payload is not valid JSON.");
 const juce::String notAnObjectText ("The token's payload is not a JSON object.");
@@ -43,6 +47,17 @@ juce::MemoryBlock accountFileKey()
 bool isWholeNumber (const juce::var& value)
 {
     return value.isInt() || value.isInt64();
+}
+
+// A token is base64url parts joined by points. Damaged or deciphered-with-the-wrong-key bytes
+// are refused here, before they become text: invalid UTF-8 makes JUCE's string walks overrun.
+bool holdsOnlyTokenCharacters (const char* bytes, size_t numBytes)
+{
+    return std::all_of (bytes, bytes + numBytes, [] (char c)
+                        {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                || std::strchr ("-_.=+/", c) != nullptr;
+                        });
 }
 } // namespace
 
@@ -103,7 +118,11 @@ AccountFileResult readAccountFile (const juce::File& file, juce::String& loginTo
 
     juce::MemoryInputStream source (bytes, false);
     data::encryption::XOREncryptedInputStream scrambled (source, accountFileKey());
-    const auto text = scrambled.readEntireStreamAsString();
+    juce::MemoryBlock plain;
+    scrambled.readIntoMemoryBlock (plain);
+    if (! holdsOnlyTokenCharacters (static_cast<const char*> (plain.getData()), plain.getSize()))
+        return { AccountFileState::unusable, undecodableTokenText, {} };
+    const auto text = plain.toString();
 
     juce::NamedValueSet payload;
     if (decodeJwtPayload (text, payload).isNotEmpty())
@@ -144,6 +163,8 @@ juce::String decodeJwtPayload (const juce::String& token, juce::NamedValueSet& m
     members.clear();
     if (token.isEmpty())
         return emptyTokenText;
+    if (const auto* raw = token.toRawUTF8(); ! holdsOnlyTokenCharacters (raw, std::strlen (raw)))
+        return foreignCharactersText;
 
     juce::StringArray parts;
     parts.addTokens (token, ".", {});

@@ -94,6 +94,7 @@ TEST (AccountFile, DecodesPayloads)
     EXPECT_FALSE (online::decodeJwtPayload ("", members).isEmpty());
     EXPECT_FALSE (online::decodeJwtPayload ("a.b", members).isEmpty());
     EXPECT_FALSE (online::decodeJwtPayload ("a.b.c.d", members).isEmpty());
+    EXPECT_FALSE (online::decodeJwtPayload (juce::String::fromUTF8 ("a.\xc3\xa9yJ9.c"), members).isEmpty());
     EXPECT_FALSE (online::decodeJwtPayload ("a..c", members).isEmpty());
     EXPECT_FALSE (online::decodeJwtPayload (makeToken ("[1]"), members).isEmpty());
 
