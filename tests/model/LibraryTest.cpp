@@ -13,6 +13,8 @@
 #include "model/Settings.h"
 #include "support/TestHelpers.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -308,4 +310,44 @@ TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStop
     auto* solo = library.addChildGroup (std::move (fileless), nullptr);
     EXPECT_EQ (Library::deleteMap (library, *solo, nullptr, browser.get()), "");
     EXPECT_TRUE (elementFiles().empty());
+}
+
+TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategorised)
+{
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
+    if (! kit.isDirectory())
+        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+
+    TemporaryFolder folder;
+    const auto mapFile = folder.getChildFile ("Audiophob.qnmap2");
+    {
+        LibraryElement element;
+        element.setResourcePath (pathOf (mapFile));
+        element.uuid.setValue (model::createUuidText(), nullptr);
+        element.path.setValue (kit.getFullPathName(), nullptr);
+        element.analyzeAllowAll.setValue (true, nullptr);
+        element.beginAnalysis();
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! element.getAnalysisController().isActive(); }, 60000));
+        ASSERT_EQ (static_cast<double> (element.analysisProgress.getValue()), 1.0) << element.analysisProgressMessage.getValue().toString();
+    }
+
+    model::Application application;
+    ASSERT_EQ (Library::openMapFile (pathOf (mapFile), &application, nullptr), "");
+    const auto* data = application.getChildOfType<model::Map>()->getLibraryElement()->getLibraryData();
+    ASSERT_NE (data, nullptr);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto decodable = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (kit, true, "*.wav;*.aif;*.aiff"))
+        decodable += std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (entry.getFile())) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (data->records.size(), size_t (decodable));
+
+    for (const auto& record : data->records)
+    {
+        EXPECT_FALSE (record.category.empty()) << record.file_name;
+        EXPECT_TRUE (std::isfinite (record.tsne_x) && std::isfinite (record.tsne_y)) << record.file_name;
+        EXPECT_TRUE (juce::File (data->getSampleFilePath (record)).existsAsFile()) << record.file_name;
+    }
 }
