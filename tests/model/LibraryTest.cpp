@@ -351,3 +351,38 @@ TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategoris
         EXPECT_TRUE (juce::File (data->getSampleFilePath (record)).existsAsFile()) << record.file_name;
     }
 }
+
+TEST (MapLibrary, RestoredMapOpensOnceTheContentIsLoaded)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("restored.qnmap2");
+    writeMap (file, "restored");
+
+    model::BrowserModel browser;
+    model::Application application;
+    {
+        Library gone;
+        gone.connectToBrowser (&browser);
+        gone.openMapWhenContentReady ("restored", &application, nullptr);
+    }
+
+    Library library;
+    library.connectToBrowser (&browser);
+    std::unique_ptr<LibraryElement> element;
+    ASSERT_EQ (model::readMapFileModel (file, element), "");
+    library.addChildGroup (std::move (element), nullptr);
+
+    EXPECT_EQ (library.getElementByUuid ("restored"), nullptr) << "only once the content is loaded";
+    EXPECT_NE (library.findElementByUuid ("restored"), nullptr);
+
+    library.openMapWhenContentReady ("unknown", &application, nullptr);
+    library.openMapWhenContentReady ("restored", &application, nullptr);
+    browser.contentState.setValue (model::BrowserModel::contentRebuilding, nullptr);
+    EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
+
+    browser.contentState.setValue (model::BrowserModel::contentDatabaseLoaded, nullptr);
+    ASSERT_NE (application.getChildOfType<model::Map>(), nullptr);
+    EXPECT_EQ (application.getChildOfType<model::Map>()->library.getValue().toString(), "restored");
+    EXPECT_EQ (library.getElementByUuid ("restored"), library.findElementByUuid ("restored"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! library.isWaitingForContent(); }));
+}
