@@ -242,6 +242,8 @@ TEST_F (LibraryContentTest, FollowsMapNodesAndRegistersNewFiles)
 
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "A.qnmap2", "B.qnmap2" }));
     EXPECT_NE (library.getElementByUuid ("uuid-b"), nullptr);
+    EXPECT_EQ (mapsRoot().getChildWithProperty ("name", "A")["uuid"].toString(), "uuid-a") << "nodes carry the stored uuid";
+    EXPECT_FALSE (mapsRoot().getChildWithProperty ("name", "Broken").isValid());
 
     // A second file of a known uuid gets a node but no element.
     const auto copy = maps.getChildFile ("C.qnmap2");
