@@ -43,6 +43,30 @@ bool isSameMap (const LibraryElement& a, const LibraryElement& b)
     return a.uuid.getValue().toString() == b.uuid.getValue().toString();
 }
 
+/** With a file, the node of that file; without, the node of the uuid when no other node carries it. */
+juce::ValueTree findNodeOfMap (const juce::ValueTree& root, const ContentTypeRegistry& types, const juce::File& file,
+                               const juce::String& uuid)
+{
+    juce::ValueTree match;
+    int carriers = 0;
+
+    for (const auto& child : root)
+    {
+        if (file != juce::File())
+        {
+            if (getLocalFileOfResource (types.getDiskPath (child)) == file)
+                return child;
+        }
+        else if (child.getProperty (uuidKey).toString() == uuid)
+        {
+            match = child;
+            ++carriers;
+        }
+    }
+
+    return carriers == 1 ? match : juce::ValueTree();
+}
+
 juce::ValueTree getMapsRoot (BrowserModel* browser)
 {
     if (browser == nullptr || ! browser->getContentTree().isValid())
@@ -426,24 +450,8 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
     library.elementBeingDeleted = &element;
 
     if (auto root = getMapsRoot (browser); root.isValid())
-    {
-        const auto uuid = element.uuid.getValue().toString();
-        const auto& types = browser->getContentTypes();
-
-        // With a file, the node of that file; without, the node of the uuid when only one carries it.
-        juce::ValueTree match;
-        int carriers = 0;
-
-        for (const auto& child : root)
-        {
-            if (file != juce::File() ? getLocalFileOfResource (types.getDiskPath (child)) == file
-                                     : child.getProperty (uuidKey).toString() == uuid && ++carriers > 0)
-                match = child;
-        }
-
-        if (match.isValid() && carriers <= 1)
-            root.removeChild (match, nullptr);
-    }
+        if (const auto node = findNodeOfMap (root, browser->getContentTypes(), file, element.uuid.getValue().toString()); node.isValid())
+            root.removeChild (node, nullptr);
 
     library.elementBeingDeleted = nullptr;
     library.removeElement (&element);
