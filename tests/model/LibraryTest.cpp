@@ -388,3 +388,37 @@ TEST (MapLibrary, RestoredMapOpensOnceTheContentIsLoaded)
     EXPECT_EQ (library.getElementByUuid ("restored"), library.findElementByUuid ("restored"));
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! library.isWaitingForContent(); }));
 }
+
+TEST (MapFileOperations, AnalyseToolWritesAMapThatOpens)
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
+    if (! tool.existsAsFile() || ! kit.isDirectory())
+        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+
+    TemporaryFolder folder;
+    const auto output = folder.getChildFile ("Tool.qnmap2");
+    const auto run = [&] (const juce::StringArray& arguments, juce::String& printed)
+    {
+        juce::ChildProcess process;
+        EXPECT_TRUE (process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        printed = process.readAllProcessOutput();
+        EXPECT_TRUE (process.waitForProcessToFinish (60000));
+        return process.getExitCode();
+    };
+
+    juce::String printed;
+    ASSERT_EQ (run ({ tool.getFullPathName(), output.getFullPathName(), kit.getFullPathName() }, printed), 0u) << printed;
+    EXPECT_TRUE (printed.contains ("analyse")) << printed;
+
+    model::Application application;
+    ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr), "");
+    const auto* element = application.getChildOfType<model::Map>()->getLibraryElement();
+    EXPECT_EQ (element->name.getValue().toString(), "Tool");
+    EXPECT_EQ (element->uuid.getValue().toString().length(), 32);
+    ASSERT_TRUE (element->hasLibraryData());
+    EXPECT_FALSE (element->getLibraryData()->records.empty());
+
+    EXPECT_NE (run ({ tool.getFullPathName(), output.getFullPathName(), kit.getFullPathName() }, printed), 0u) << "an existing output is refused";
+    EXPECT_TRUE (printed.contains ("output already exists")) << printed;
+}
