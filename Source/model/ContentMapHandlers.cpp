@@ -1,6 +1,8 @@
 #include "ContentMapHandlers.h"
 
 #include "model/ContentFolderHandlers.h"
+#include "model/Library.h"
+#include "model/LibraryElement.h"
 #include "platform/GuardedSetting.h"
 
 namespace model
@@ -71,7 +73,13 @@ juce::String readMapFileUuid (const juce::File& mapFile, juce::String& uuid)
     if (const auto reader = mapReaderOverride().get())
         return reader (mapFile, uuid);
 
-    return mapFile.existsAsFile() && mapFile.getSize() > 0 ? juce::String() : juce::String ("Map file is corrupt");
+    std::unique_ptr<LibraryElement> element;
+
+    if (auto result = readMapFileModel (mapFile, element); result.isNotEmpty())
+        return result;
+
+    uuid = element->uuid.getValue().toString();
+    return {};
 }
 
 ScopedMapFileReader::ScopedMapFileReader (MapFileReader reader) : previous (mapReaderOverride().exchange (std::move (reader)))

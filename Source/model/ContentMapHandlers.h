@@ -7,8 +7,7 @@ namespace model
 /** Reads a map file's identifier; an error text when the file is no readable map. */
 using MapFileReader = std::function<juce::String (const juce::File& mapFile, juce::String& uuid)>;
 
-/** The reader the map nodes use. Until the map database reader is part of the program, a
-    map file counts as readable when it is a non-empty regular file, and has no identifier. */
+/** The reader the map nodes use: the uuid of the map file's stored model. */
 juce::String readMapFileUuid (const juce::File& mapFile, juce::String& uuid);
 
 /** While alive, map nodes read map files through the given reader (for tests and for the

@@ -1,53 +1,99 @@
 #pragma once
 
 #include "data/DataGroup.h"
+#include "data/LifetimeGuard.h"
 #include "model/ResourcePath.h"
+
+#include <memory>
+#include <vector>
 
 namespace model
 {
 class Application;
 class BrowserModel;
+class LibraryElement;
+class Map;
+class SampleMapDatabase;
 class Settings;
 
-/** The map library, a child of the Core: opens map files as the application's open map
-    and follows the map content of the browser. */
+/** Reads a map file's stored model into a new element whose resource path is the file; any
+    refusal of the database is "Map file is corrupt". */
+juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element);
+
+/** Reads the stored model of an open map database into a new element. */
+juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element);
+
+/** The user's collection of maps, a child of the Core: one element per map file of the
+    browser's content, rebuilt from it at every start. Message thread only. */
 class Library : public data::DataGroup
 {
 public:
     static constexpr const char* typeName = "Library";
-
-    /** What opening a map answers until map files can be read. */
-    static constexpr const char* notAvailableMessage = "Map library not available";
 
     Library();
     ~Library() override;
 
     juce::String getDescription() const override;
 
-    /** Follows the browser's map content; replaces any browser followed before. */
+    /** "Libraries" in the program's data folder: where first-generation maps live. */
+    static juce::File getLibrariesFolder();
+
+    /** The first element carrying the uuid, or null. */
+    LibraryElement* findElementByUuid (const juce::String& uuid) const;
+
+    /** As findElementByUuid, but only once the browser's content database is loaded. */
+    LibraryElement* getElementByUuid (const juce::String& uuid) const;
+
+    /** Follows the browser's map nodes: an element for every readable map file added, none
+        for one removed. Replaces any browser followed before. */
     void connectToBrowser (BrowserModel* browserToFollow);
+    void disconnectFromBrowser();
 
-    /** Stops following the browser: its pointer and both subscription lists are cleared. */
-    void disconnect();
-
-    /** Opens the referenced map file as the application's open map; the error text is
-        empty on success. */
-    juce::String openMapFile (const ResourcePath& reference, Application* application, Settings* settings);
-
-    /** Opens the map with this uuid as soon as the browser's content database is loaded
-        (at once when it already is). A later request replaces a waiting one. */
+    /** Opens the map with this uuid as soon as the browser's content database is loaded (at
+        once when it already is). A later request replaces a waiting one. */
     void openMapWhenContentReady (const juce::String& mapUuid, Application* application, Settings* settings);
 
+    /** The file of a new map named so: beside the existing map file when one is given, else in
+        the default folder, with the extension "qnmap2". The file is not created. */
+    static juce::String createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
+                                           const juce::File& defaultFolder, juce::File& mapFile);
+
+    /** Adds the map file's node under the browser's maps root, unless a node of its name is there. */
+    static juce::String addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser);
+
+    /** Opens a fully analysed map file as the application's open map, in place of the one
+        open before (whose display mode and options it keeps). */
+    static juce::String openMapFile (const ResourcePath& reference, Application* application, Settings* settings);
+
+    /** Deletes the library's map of this uuid (the first, when several share it) with its file
+        and node; an open map of that file is closed first, a running analysis stopped. */
+    static juce::String deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser);
+
+    /** As above for one element of the library: maps that share a uuid are told apart by
+        element and file, never by the uuid alone. */
+    static juce::String deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser);
+
     BrowserModel* getBrowser() const noexcept { return browser; }
-    bool isWaitingForContent() const noexcept { return ! contentStateHandles.empty(); }
-    bool isFollowingMapContent() const noexcept { return ! mapContentHandles.empty(); }
+    bool isWaitingForContent() const noexcept { return ! restoreHandles.empty(); }
+    bool isFollowingMapContent() const noexcept { return ! nodeHandles.empty(); }
+
+    data::DataValue libraryFocus;
+    data::DataValue libraryFocusScreenX;
+    data::DataValue libraryFocusScreenY;
 
 private:
-    juce::String openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
+    void mapNodeAdded (juce::ValueTree& node);
+    void mapNodeRemoved (juce::ValueTree& node);
+    void openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
+    void removeElement (LibraryElement* element);
 
     BrowserModel* browser = nullptr;
-    data::CallbackHandles mapContentHandles;
-    data::CallbackHandles contentStateHandles;
-    const char ownerTag = 0;
+    std::shared_ptr<data::LifetimeGuard> restoreGuard;
+    data::CallbackHandles nodeHandles;
+    data::CallbackHandles restoreHandles;
+
+    /** Which element each map node made, so that a removed node takes its own element. */
+    std::vector<std::pair<juce::ValueTree, LibraryElement*>> nodeElements;
+    LibraryElement* elementBeingDeleted = nullptr;
 };
 } // namespace model

@@ -2,6 +2,8 @@
 
 #include "data/DataGroup.h"
 
+#include <memory>
+
 namespace model
 {
 class LibraryElement;
@@ -17,10 +19,22 @@ public:
 
     juce::String getDescription() const override;
 
-    /** The map's library entry; null when it has none. */
-    LibraryElement* getLibraryElement() const;
+    /** Takes the element over, closing the one held before; a null element changes nothing. */
+    void setLibraryElement (std::unique_ptr<LibraryElement> element);
+
+    /** Saves changed library data and frees it, then drops the element. */
+    void closeLibrary();
+
+    /** The open map file's element; null when none is open. */
+    LibraryElement* getLibraryElement() const noexcept { return element.get(); }
 
     /** The uuid of the map's sample library. */
     data::DataValue library;
+    data::DataValue triggerOnHover;
+    data::DataValue mapMode;
+    data::DataValue mapFiltersShowHide;
+
+private:
+    std::unique_ptr<LibraryElement> element;
 };
 } // namespace model

@@ -107,7 +107,7 @@ PluginAudioProcessor::~PluginAudioProcessor()
     controllerManager.reset();
 
     if (library != nullptr)
-        library->disconnect();
+        library->disconnectFromBrowser();
 
     if (expansionManager != nullptr)
         expansionManager->disconnect();

@@ -48,7 +48,9 @@ TEST (ProcessorModelGroups, MapStoresItsLibraryAndFindsItsElement)
     map.library.setValue ("lib-uuid", nullptr);
     EXPECT_EQ (map.getValueTree().getProperty ("library").toString(), "lib-uuid");
 
-    auto* element = map.addChildGroup (std::make_unique<model::LibraryElement>(), nullptr);
+    auto owned = std::make_unique<model::LibraryElement>();
+    auto* element = owned.get();
+    map.setLibraryElement (std::move (owned));
     EXPECT_EQ (map.getLibraryElement(), element);
     EXPECT_FALSE (static_cast<bool> (element->isLoaded.getValue()));
     element->unloadLibraryData();
@@ -69,7 +71,7 @@ TEST (ProcessorModelGroups, LibraryFollowsTheBrowserAndWaitsForItsContent)
 {
     model::BrowserModel browser;
     model::Library library;
-    EXPECT_EQ (library.openMapFile (model::ResourcePath ("/maps/a.qmap"), nullptr, nullptr), "Map library not available");
+    EXPECT_EQ (library.openMapFile (model::ResourcePath ("/maps/a.qmap"), nullptr, nullptr), "Map file does not exist");
 
     library.connectToBrowser (&browser);
     EXPECT_EQ (library.getBrowser(), &browser);
@@ -80,12 +82,12 @@ TEST (ProcessorModelGroups, LibraryFollowsTheBrowserAndWaitsForItsContent)
     browser.contentState.setValue (3, nullptr);
     EXPECT_TRUE (library.isWaitingForContent());
     browser.contentState.setValue (model::BrowserModel::contentDatabaseLoaded, nullptr);
-    EXPECT_FALSE (library.isWaitingForContent());
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! library.isWaitingForContent(); })) << "dropped after its own call";
 
     library.openMapWhenContentReady ("uuid", nullptr, nullptr);
     EXPECT_FALSE (library.isWaitingForContent()) << "ready content opens at once";
 
-    library.disconnect();
+    library.disconnectFromBrowser();
     EXPECT_EQ (library.getBrowser(), nullptr);
     EXPECT_FALSE (library.isFollowingMapContent());
 }

@@ -2,6 +2,7 @@
 // the program's default settings, printing progress, the samples per category and each stage's time.
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
+#include "model/LibraryElement.h"
 
 #include <juce_events/juce_events.h>
 
@@ -17,6 +18,23 @@ int fail (const juce::String& message)
 }
 
 constexpr const char* defaultWildcards = "*.wav;*.aif;*.aiff;*.flx;*.qdkp";
+constexpr const char* fileFormats = "wav,aif,aiff,flx,qdkp";
+
+/** The map's model, so that the file opens as a complete map. */
+juce::String writeModel (const juce::File& output, const juce::StringArray& folders)
+{
+    model::LibraryElement element;
+    element.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (output.getFullPathName())));
+    element.name.setValue (output.getFileNameWithoutExtension(), nullptr);
+    element.uuid.setValue (model::createUuidText(), nullptr);
+    element.path.setValue (folders.joinIntoString (";"), nullptr);
+    element.fileFormats.setValue (fileFormats, nullptr);
+    element.analyzeWithFileHinting.setValue (false, nullptr);
+    element.analysisDate.setValue (juce::Time::getCurrentTime().toISO8601 (false), nullptr);
+    element.analysisProgress.setValue (1.0, nullptr);
+    element.markModelChanged();
+    return element.saveToMapFile();
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -68,7 +86,12 @@ int main (int argc, char* argv[])
     if (analyzer.getResult().isNotEmpty())
         return fail (analyzer.getResult());
 
-    if (const auto saved = analysis::LibraryData::saveToMapFile (output, data, false); saved.isNotEmpty())
+    auto saved = analysis::LibraryData::saveToMapFile (output, data, false);
+
+    if (saved.isEmpty())
+        saved = writeModel (output, folders);
+
+    if (saved.isNotEmpty())
     {
         output.deleteFile();
         return fail (saved);

@@ -1,0 +1,345 @@
+#include "LibraryAnalysisController.h"
+
+#include "analysis/LibraryAnalyzer.h"
+#include "data/DataGroupFactory.h"
+#include "model/LibraryElement.h"
+
+#include <cstdio>
+
+namespace analysis
+{
+namespace
+{
+constexpr int stopWaitMilliseconds = 5000;
+constexpr int saveWaitMilliseconds = 40000;
+
+/** Waits the usual time, then as long as it takes: a running thread is never deleted. */
+void joinThread (juce::Thread& thread, int patienceMilliseconds)
+{
+    if (! thread.waitForThreadToExit (patienceMilliseconds))
+        thread.waitForThreadToExit (-1);
+}
+} // namespace
+
+//==============================================================================
+LibrarySaveThread::LibrarySaveThread (const juce::File& file, LibraryData& d, const juce::ValueTree& model,
+                                      const model::ResourcePath& ref, double progress)
+    : juce::Thread ("Library save thread"),
+      mapFile (file),
+      data (d),
+      elementModel (model.createCopy()),
+      reference (ref),
+      finalProgress (progress)
+{
+}
+
+LibrarySaveThread::~LibrarySaveThread()
+{
+    joinThread (*this, saveWaitMilliseconds);
+}
+
+void LibrarySaveThread::run()
+{
+    result = LibraryData::saveToMapFile (mapFile, data, false);
+
+    if (const auto saved = saveElementCopy(); result.isEmpty())
+        result = saved;
+
+    done = true;
+}
+
+juce::String LibrarySaveThread::saveElementCopy()
+{
+    data::DataGroupFactory factory;
+    factory.registerType<model::LibraryElement>();
+
+    juce::String message;
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, factory, elementModel, nullptr, created);
+
+    if (message.isNotEmpty())
+        return "Clone failed. Error: " + message;
+
+    auto* copy = dynamic_cast<model::LibraryElement*> (created.get());
+
+    if (copy == nullptr)
+        return "Internal error.";
+
+    copy->analysisProgress.setValue (finalProgress, nullptr);
+    copy->analysisRunning.setValue (false, nullptr);
+    copy->analysisProgressMessage.setValue (juce::String(), nullptr);
+    copy->setResourcePath (reference);
+    // The copy starts out unchanged; it exists to be written.
+    copy->markModelChanged();
+    return copy->saveToMapFile();
+}
+
+//==============================================================================
+LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& owner) : element (owner)
+{
+}
+
+LibraryAnalysisController::~LibraryAnalysisController()
+{
+    stopAnalysis();
+    saveThread.reset();
+    data.reset();
+    analyzer.reset();
+    stopTimer();
+}
+
+bool LibraryAnalysisController::isAnalyzerRunning() const
+{
+    return analyzer != nullptr && analyzer->isThreadRunning();
+}
+
+juce::File LibraryAnalysisController::getMapFileOfElement() const
+{
+    return model::getLocalFileOfResource (element.getResourcePath());
+}
+
+//==============================================================================
+void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
+{
+    if (active || saving || isAnalyzerRunning())
+        return;
+
+    active = true;
+    lastError.clear();
+    element.analysisProgress.setValue (firstProgress, this);
+    mapFile = getMapFileOfElement();
+
+    const auto reanalyse = static_cast<bool> (element.shouldReanalyze.getValue());
+    const auto fromScratch = static_cast<bool> (element.forceFullReanalyze.getValue());
+
+    data.reset();
+
+    if (mapFile.existsAsFile() && ! (reanalyse && fromScratch))
+        if (LibraryData::loadFromMapFile (mapFile, data, reanalyse).isNotEmpty())
+            data.reset();
+
+    createAnalyzer (rootFolders, reanalyse && ! fromScratch);
+    startRunning();
+}
+
+void LibraryAnalysisController::startAnalysis()
+{
+    // A save still writes the data, an analyzer still reads it.
+    if (saving || isAnalyzerRunning())
+        return;
+
+    lastError.clear();
+    mapFile = getMapFileOfElement();
+    data.reset();
+
+    if (mapFile.existsAsFile() && LibraryData::loadFromMapFile (mapFile, data, false).isNotEmpty())
+        data.reset();
+
+    createAnalyzer (element.path.getValue().toString(), false);
+    element.analysisRunning.setValue (true, this);
+    startRunning();
+}
+
+void LibraryAnalysisController::startFromElement()
+{
+    if (analyzer == nullptr)
+        beginAnalysis (element.path.getValue().toString());
+}
+
+void LibraryAnalysisController::createAnalyzer (const juce::String& rootFolders, bool rescan)
+{
+    if (data == nullptr)
+    {
+        data = std::make_unique<LibraryData>();
+        data->setMapFile (mapFile);
+    }
+
+    analyzer.reset();
+    analyzer = std::make_unique<LibraryAnalyzer> (rootFolders, element.getFileWildcards(),
+                                                  static_cast<bool> (element.onlyDrums.getValue()),
+                                                  static_cast<bool> (element.analyzeWithFileHinting.getValue()),
+                                                  static_cast<bool> (element.analyzeAllowAll.getValue()), *data, rescan);
+    analyzer->setNumPoolThreads (poolThreads);
+}
+
+void LibraryAnalysisController::startRunning()
+{
+    if (! analyzer->isThreadRunning())
+        analyzer->startThread();
+
+    startTimer (1000 / timerFrequency);
+}
+
+void LibraryAnalysisController::setPaused (bool pause)
+{
+    if (analyzer == nullptr)
+    {
+        const auto progress = static_cast<double> (element.analysisProgress.getValue());
+
+        if (! pause && progress > 0.0 && progress < 1.0)
+            startAnalysis();
+
+        return;
+    }
+
+    if (analyzer->getProgress() < 1.0f && analyzer->isThreadRunning())
+        analyzer->setPaused (pause);
+}
+
+//==============================================================================
+bool LibraryAnalysisController::endAnalyzerThread()
+{
+    if (! isAnalyzerRunning())
+        return false;
+
+    analyzer->signalThreadShouldExit();
+    joinThread (*analyzer, stopWaitMilliseconds);
+    return true;
+}
+
+void LibraryAnalysisController::saveAll()
+{
+    LibraryData::saveToMapFile (mapFile, *data, false);
+    // Write the model too, so that the file tells how far the analysis got.
+    element.markModelChanged();
+    element.saveToMapFile();
+}
+
+void LibraryAnalysisController::stopAnalysis()
+{
+    stopTimer();
+
+    if (endAnalyzerThread() && data != nullptr)
+    {
+        element.analysisRunning.setValue (false, this);
+        element.analysisPause.setValue (true, this);
+        saveAll();
+    }
+
+    finishSave();
+    active = false;
+    analyzer.reset();
+}
+
+void LibraryAnalysisController::clearAnalysis()
+{
+    stopTimer();
+    endAnalyzerThread();
+
+    // The save thread writes the data about to be replaced; the empty map must be written after it.
+    if (saveThread != nullptr)
+        joinThread (*saveThread, saveWaitMilliseconds);
+
+    saveThread.reset();
+    saving = false;
+    analyzer.reset();
+
+    element.analysisRunning.setValue (false, this);
+    element.shouldReanalyze.setValue (true, this);
+    element.analysisProgress.setValue (0.0, this);
+    element.analysisPause.setValue (false, this);
+
+    mapFile = getMapFileOfElement();
+    data = std::make_unique<LibraryData>();
+    saveAll();
+
+    active = false;
+    data.reset();
+    lastError.clear();
+}
+
+std::unique_ptr<LibraryData> LibraryAnalysisController::takeCompletedData()
+{
+    if (isAnalyzerRunning())
+        return {};
+
+    // The save thread still writes the data; the new owner may change it at once.
+    finishSave();
+
+    if (data == nullptr || data->getAnalysisStage() != 3)
+        return {};
+
+    return std::move (data);
+}
+
+//==============================================================================
+void LibraryAnalysisController::timerCallback()
+{
+    if (analyzer != nullptr)
+    {
+        if (analyzer->isThreadRunning())
+        {
+            element.analysisProgress.setValue (juce::jlimit (firstProgress, lastRunningProgress,
+                                                             static_cast<double> (analyzer->getProgress())),
+                                               this);
+            element.analysisProgressMessage.setValue (analyzer->takeCurrentMessage(), this);
+        }
+        else
+        {
+            AnalysisFinished();
+        }
+    }
+
+    if (saveThread != nullptr && saveThread->hasStarted() && ! saveThread->isThreadRunning())
+        finishSave();
+}
+
+void LibraryAnalysisController::AnalysisFinished()
+{
+    std::printf ("LibraryAnalysisController::AnalysisFinished : start\n");
+
+    joinThread (*analyzer, stopWaitMilliseconds);
+    lastError = analyzer->getResult();
+
+    // A failed analysis is stored with its stage so that it can resume, but never as complete.
+    const auto finalProgress = lastError.isEmpty()
+                                   ? 1.0
+                                   : juce::jlimit (firstProgress, lastRunningProgress, static_cast<double> (analyzer->getProgress()));
+
+    element.analysisProgress.setValue (lastError.isEmpty() ? lastRunningProgress : finalProgress, this);
+    element.analysisRunning.setValue (false, this);
+    element.analysisProgressMessage.setValue (lastError.isEmpty() ? juce::String (savingMessage) : lastError, this);
+    element.analysisDate.setValue (juce::Time::getCurrentTime().toISO8601 (false), this);
+
+    analyzer.reset();
+
+    if (data == nullptr)
+    {
+        stopTimer();
+        active = false;
+        return;
+    }
+
+    saving = true;
+    saveThread = std::make_unique<LibrarySaveThread> (mapFile, *data, element.getValueTree(), element.getResourcePath(), finalProgress);
+    saveThread->markStarted();
+    saveThread->startThread();
+}
+
+void LibraryAnalysisController::finishSave()
+{
+    if (saveThread == nullptr)
+        return;
+
+    joinThread (*saveThread, saveWaitMilliseconds);
+
+    if (lastError.isEmpty())
+        lastError = saveThread->getResult();
+
+    saveThread.reset();
+    stopTimer();
+    active = false;
+    saving = false;
+
+    if (lastError.isEmpty())
+    {
+        element.analysisProgress.setValue (1.0, this);
+        element.analysisProgressMessage.setValue (juce::String(), this);
+    }
+    else
+    {
+        element.analysisProgress.setValue (juce::jmin (lastRunningProgress, static_cast<double> (element.analysisProgress.getValue())), this);
+        element.analysisProgressMessage.setValue (lastError, this);
+    }
+}
+} // namespace analysis

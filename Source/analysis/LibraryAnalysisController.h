@@ -1,0 +1,117 @@
+#pragma once
+
+#include "analysis/LibraryData.h"
+#include "model/ResourcePath.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace model
+{
+class LibraryElement;
+}
+
+namespace analysis
+{
+class LibraryAnalyzer;
+
+/** Writes a finished analysis into its map file: all records, then a copy of the element's
+    model marked with the final progress. Works on a copy of the model taken on the message
+    thread, so that the live element is never read from this thread; the data belongs to
+    the controller, which leaves it alone until this thread has ended. */
+class LibrarySaveThread final : public juce::Thread
+{
+public:
+    LibrarySaveThread (const juce::File& mapFile, LibraryData& data, const juce::ValueTree& elementModel,
+                       const model::ResourcePath& reference, double finalProgress);
+    /** Waits for the save to end: the data it writes must outlive it. */
+    ~LibrarySaveThread() override;
+
+    void run() override;
+
+    void markStarted() noexcept { started = true; }
+    bool hasStarted() const noexcept { return started.load(); }
+    bool isDone() const noexcept { return done.load(); }
+
+    /** The first failure; empty after a complete save. Read once the thread has ended. */
+    const juce::String& getResult() const noexcept { return result; }
+
+private:
+    juce::String saveElementCopy();
+
+    const juce::File mapFile;
+    LibraryData& data;
+    const juce::ValueTree elementModel;
+    const model::ResourcePath reference;
+    const double finalProgress;
+    std::atomic<bool> started { false }, done { false };
+    juce::String result;
+};
+
+/** Runs the analysis of one map for its element on the message thread: loads or creates the
+    map's data, runs the analyzer thread, mirrors its progress and message into the element
+    every 100 ms, handles pause, stop and clear, and saves the finished data on a save thread.
+    Neither the analyzer nor the save thread is deleted while it runs, and the data they use
+    is never replaced or freed before they have ended. */
+class LibraryAnalysisController final : public juce::Timer
+{
+public:
+    static constexpr int timerFrequency = 10;
+    static constexpr double firstProgress = 0.001, lastRunningProgress = 0.999;
+    static constexpr const char* savingMessage = "Saving...";
+
+    explicit LibraryAnalysisController (model::LibraryElement& owner);
+    ~LibraryAnalysisController() override;
+
+    void beginAnalysis (const juce::String& rootFolders);
+    /** Resumes an interrupted analysis from the data stored in the map file. */
+    void startAnalysis();
+    void startFromElement();
+    void setPaused (bool pause);
+    /** Ends the analysis, keeping its data and stage; the partial result is stored. */
+    void stopAnalysis();
+    /** Ends the analysis and empties the map file's records. */
+    void clearAnalysis();
+
+    /** The data of a complete analysis, once no thread uses it; null otherwise. */
+    std::unique_ptr<LibraryData> takeCompletedData();
+
+    void timerCallback() override;
+    void AnalysisFinished();
+
+    bool hasAnalyzer() const noexcept { return analyzer != nullptr; }
+    bool isAnalyzerRunning() const;
+    bool isActive() const noexcept { return active; }
+    bool isSaving() const noexcept { return saving; }
+    const LibraryAnalyzer* getAnalyzer() const noexcept { return analyzer.get(); }
+    const LibraryData* getData() const noexcept { return data.get(); }
+
+    /** Why the last analysis or its save failed; empty when it completed. */
+    const juce::String& getLastError() const noexcept { return lastError; }
+
+    /** The analysis pool's threads for analyses started from now on; 0 is one per processor. */
+    void setNumPoolThreads (int numThreads) noexcept { poolThreads = numThreads; }
+
+private:
+    juce::File getMapFileOfElement() const;
+    void createAnalyzer (const juce::String& rootFolders, bool rescan);
+    void startRunning();
+    /** Asks the analyzer to stop and joins it; true when it was running. */
+    bool endAnalyzerThread();
+    /** Joins a save thread and applies its outcome to the element. */
+    void finishSave();
+    void saveAll();
+
+    model::LibraryElement& element;
+    std::unique_ptr<LibraryData> data;
+    std::unique_ptr<LibraryAnalyzer> analyzer;
+    std::unique_ptr<LibrarySaveThread> saveThread;
+    juce::File mapFile;
+    bool active = false, saving = false;
+    juce::String lastError;
+    int poolThreads = 0;
+};
+} // namespace analysis
