@@ -89,6 +89,11 @@ TEST_F (HelpContentFixture, MissingUnreadableOrDamagedFilesLeaveNoContent)
     EXPECT_NE (content.load(), "");
     EXPECT_EQ (content.getContent(), nullptr);
 
+    const char cutInsideACharacter[] = { '[', 'c', ']', '\n', 'Z', '\xc3' };
+    data::getHelpContentFile ("map", folder.get()).replaceWithData (cutInsideACharacter, sizeof (cutInsideACharacter));
+    EXPECT_NE (content.load(), "");
+    EXPECT_EQ (content.getContent(), nullptr);
+
     juce::MemoryBlock huge;
     huge.setSize ((size_t) 2 << 20, true);
     data::getHelpContentFile ("map", folder.get()).replaceWithData (huge.getData(), huge.getSize());
@@ -96,6 +101,16 @@ TEST_F (HelpContentFixture, MissingUnreadableOrDamagedFilesLeaveNoContent)
     EXPECT_EQ (content.getContent(), nullptr);
 
     EXPECT_EQ (data::HelpContentFile ("map", juce::File()).load(), "No content file.");
+}
+
+TEST_F (HelpContentFixture, CutAndNestedTagsStillNameTheirControl)
+{
+    EXPECT_EQ (load ("[control:zo\nZoom\n[[[[control:pan]]]]\nPan\n[control:pan]\nPan again"), "");
+    const auto& items = section().getItems();
+    ASSERT_EQ (items.size(), 2u);
+    EXPECT_EQ (items[0].getTagId(), "map.pan"); // both bracketings of pan fill one item
+    EXPECT_EQ (items[0].getHeading(), "Pan again");
+    EXPECT_EQ (items[1].getTagId(), "map.zo");
 }
 
 TEST_F (HelpContentFixture, ZeroBytesEndLinesAndManyTagsAreBounded)
