@@ -26,6 +26,9 @@ public:
             when they are taller than the view. */
         void layOut();
 
+        /** A row that changed its height calls this to have the rows laid out again. */
+        void resized() override { layOut(); }
+
     private:
         std::vector<juce::Component*>* rows = nullptr;
     };

@@ -82,6 +82,13 @@ TEST_F (ListBoxFixture, AnEmptyListHasNoHeightAndRefreshFollowsTheVector)
 
     list.setBounds (0, 0, 120, 100);
     EXPECT_EQ (c.getWidth(), 120);
+
+    rows.insert (rows.begin(), &a);
+    list.refresh();
+    a.setSize (a.getWidth(), 50); // a row that grows asks its parent to lay out again
+    a.getParentComponent()->resized();
+    EXPECT_EQ (c.getY(), 50);
+    EXPECT_EQ (list.getContent().getHeight(), 80);
 }
 
 TEST_F (ListBoxFixture, OpacityFollowsTheBackgroundAlpha)
