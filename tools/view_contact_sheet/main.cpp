@@ -1,4 +1,6 @@
+#include "data/DataID.h"
 #include "data/DataValue.h"
+#include "data/UndoManager.h"
 #include "model/Sample.h"
 #include "view/GlobalPopupManager.h"
 #include "view/Style.h"
@@ -8,6 +10,7 @@
 #include "view/toolkit/Button2.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/DropDownSelect.h"
+#include "view/toolkit/EnvelopeDisplay.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/GSiHtmlTextEdit.h"
 #include "view/toolkit/IconButton.h"
@@ -15,24 +18,33 @@
 #include "view/toolkit/LabeledControl.h"
 #include "view/toolkit/LogoTitle.h"
 #include "view/toolkit/LookAndFeel_TesScrollbar.h"
+#include "view/toolkit/MinimiseMaximiseIndicator.h"
 #include "view/toolkit/MultiFileList.h"
 #include "view/toolkit/NumberSlider.h"
 #include "view/toolkit/PanelHeader.h"
 #include "view/toolkit/ProgressBar.h"
 #include "view/toolkit/QuarnKnob.h"
 #include "view/toolkit/QuarnMultiKnob.h"
+#include "view/toolkit/RandomButton.h"
 #include "view/toolkit/RangeBar.h"
 #include "view/toolkit/SampleColourBar.h"
 #include "view/toolkit/SatelliteSpinner.h"
 #include "view/toolkit/Spinner.h"
 #include "view/toolkit/Spinner_3Dot.h"
 #include "view/toolkit/TabBar.h"
+#include "view/toolkit/TessaListBox.h"
 #include "view/toolkit/ToastNotificationDisplay.h"
 #include "view/toolkit/ToggleSwitch.h"
 #include "view/toolkit/TooltipDisplay.h"
 #include "view/toolkit/TweenUpdater.h"
 #include "view/toolkit/UserAccountToolbarItem.h"
+#include "view/toolkit/WelcomeScreen.h"
+#include "view/toolkit/WaveformRuler.h"
 #include "online/UserAccount.h"
+#include "model/BrowserModel.h"
+#include "model/BrowserSettings.h"
+#include "model/Core.h"
+#include "model/Settings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -107,6 +119,12 @@ public:
     void shootStage (const juce::String& caption, juce::Rectangle<int> area)
     {
         settle();
+        rows.back().second.push_back ({ caption, stage.createComponentSnapshot (area, true, scale) });
+    }
+
+    /** Snapshots the stage mid-animation, without letting anything settle. */
+    void shootUnsettled (const juce::String& caption, juce::Rectangle<int> area)
+    {
         rows.back().second.push_back ({ caption, stage.createComponentSnapshot (area, true, scale) });
     }
 
@@ -581,6 +599,156 @@ void overlays (Sheet& sheet)
     sheet.shoot (html, "mini-HTML, link hovered", 300, 190);
 }
 
+void listsAndChevrons (Sheet& sheet)
+{
+    sheet.beginRow ("List box, chevron");
+    const auto* style = view::Style::getInstance();
+
+    std::vector<std::unique_ptr<juce::Label>> labels;
+    std::vector<juce::Component*> rows;
+    for (const auto* text : { "Audio", "MIDI", "Content", "Account", "Updates", "About" })
+    {
+        auto& label = *labels.emplace_back (std::make_unique<juce::Label> (juce::String(), text));
+        label.setColour (juce::Label::textColourId, style->mainTextColour());
+        label.setSize (10, 28);
+        rows.push_back (&label);
+    }
+    view::TessaListBox list;
+    list.setDefaultScrollBarColours();
+    list.setRows (&rows);
+    sheet.shoot (list, "list (scrolls)", 160, 120);
+
+    for (const auto amount : { 0.0f, 0.5f, 1.0f })
+    {
+        view::MinimiseMaximiseIndicator morph (view::MinimiseMaximiseIndicator::morphing);
+        morph.setOpenAmount (amount);
+        sheet.shoot (morph, "morph " + juce::String (amount, 1), 24, 24);
+    }
+    view::MinimiseMaximiseIndicator rotating (view::MinimiseMaximiseIndicator::rotating);
+    rotating.setOpenAmount (0.5f);
+    sheet.shoot (rotating, "rotate 0.5", 24, 24);
+    view::MinimiseMaximiseIndicator sideways (view::MinimiseMaximiseIndicator::morphing);
+    sideways.setHorizontal();
+    sheet.shoot (sideways, "horizontal", 24, 24);
+    sideways.setEnabled (false);
+    sheet.shoot (sideways, "disabled", 24, 24);
+}
+
+void waveformTools (Sheet& sheet)
+{
+    sheet.beginRow ("Envelope, ruler");
+    const auto* style = view::Style::getInstance();
+
+    data::DataIDRegistry registry;
+    data::UndoManager undo;
+    model::Sample sample;
+    sample.registerIDs (registry);
+    sample.setUndoManager (&undo);
+    sample.sampleColour.setValue ("fff8a310", nullptr);
+    sample.sampleStart.setValue (0.2, nullptr);
+    sample.fadeInEnd.setValue (0.5, nullptr);
+    sample.fadeOutStart.setValue (1.6, nullptr);
+    sample.sampleEnd.setValue (2.4, nullptr);
+
+    view::EnvelopeDisplay envelope (undo);
+    envelope.setBounds (0, 0, 300, 90);
+    envelope.setLength (3.0f);
+    envelope.setWaveformArea ({ 10, 15, 280, 60 });
+    envelope.setSample (&sample);
+    sheet.shoot (envelope, "envelope", 300, 90);
+    auto& fadeIn = envelope.getHandle (1);
+    fadeIn.getHoverDetector().mouseEnter (mouseEvent (fadeIn, centreOf (fadeIn)));
+    fadeIn.mouseDown (mouseEvent (fadeIn, centreOf (fadeIn)));
+    sheet.shoot (envelope, "fade in hovered, pressed", 300, 90);
+    fadeIn.mouseUp (mouseEvent (fadeIn, centreOf (fadeIn)));
+    envelope.setSample (nullptr);
+
+    view::WaveformRuler ruler (style->getFont (12.0f), style->getColour (13));
+    ruler.setVisibleLength (2.0f);
+    sheet.shoot (ruler, "ruler 2 s", 400, 30);
+    ruler.setVisibleStart (0.45f);
+    ruler.setVisibleLength (0.3f);
+    sheet.shoot (ruler, "ruler 0.3 s", 400, 30);
+}
+
+void randomButtons (Sheet& sheet)
+{
+    sheet.beginRow ("Random button");
+    view::RandomButton kit ("Drum Kit", view::makeIcon (view::EmbeddedIcon::folder), "Pick a random kit");
+    sheet.shoot (kit, "normal", 100, 140);
+    kit.getHoverDetector().mouseEnter (mouseEvent (kit, { 50.0f, 50.0f }));
+    sheet.shoot (kit, "hover", 100, 140);
+    kit.getHoverDetector().mouseExit (mouseEvent (kit, { -5.0f, -5.0f }));
+    kit.mouseUp (mouseEvent (kit, { 50.0f, 120.0f }));
+    sheet.shootUnsettled ("flash", { 0, 0, 100, 140 });
+    view::RandomButton spliced ("Loop\nSpliced", view::makeIcon (view::EmbeddedIcon::play), "Pick a random spliced loop");
+    sheet.shoot (spliced, "two lines", 100, 160);
+}
+
+void welcomeScreen (Sheet& sheet)
+{
+    sheet.beginRow ("Welcome screen");
+
+    struct FolderView final : public view::WelcomeScreen::ContentFolderView
+    {
+        void addOnFinished (data::CallbackHandles&, std::function<void()>) override {}
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (view::Style::getInstance()->getColour (8));
+            g.setColour (view::Style::getInstance()->mainTextColour());
+            g.drawText ("Content Folder", getLocalBounds(), juce::Justification::centred);
+        }
+    };
+    struct Host final : public view::WelcomeScreen::Host
+    {
+        void dismiss (view::WelcomeScreen&) override {}
+        std::unique_ptr<view::WelcomeScreen::ContentFolderView> createContentFolderView (juce::AudioProcessor&, model::BrowserModel&,
+                                                                                         model::BrowserSettings&, model::Settings&) override
+        {
+            return std::make_unique<FolderView>();
+        }
+    };
+    struct Processor final : public juce::AudioProcessor
+    {
+        const juce::String getName() const override { return "Sheet"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return true; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    };
+
+    Host host;
+    Processor processor;
+    model::Core core;
+    auto* browser = core.addChildGroup (std::make_unique<model::BrowserModel>(), nullptr);
+    browser->addChildGroup (std::make_unique<model::BrowserSettings>(), nullptr);
+    core.addChildGroup (std::make_unique<model::Settings>(), nullptr);
+
+    view::WelcomeScreen screen (host, processor, &core);
+    sheet.shoot (screen, "greeting", 1040, 700);
+    auto& button = screen.getContinueButton();
+    screen.getHoverDetector().mouseEnter (mouseEvent (button, centreOf (button)));
+    sheet.shoot (screen, "button hovered", 1040, 700);
+    screen.getHoverDetector().mouseExit (mouseEvent (button, { -500.0f, -500.0f }));
+    button.mouseDown (mouseEvent (button, centreOf (button)));
+    button.mouseUp (mouseEvent (button, centreOf (button)));
+    for (int i = 0; i < 7; ++i)
+        sheet.stage.step (0.05f);
+    sheet.shootUnsettled ("first run, sliding", { 0, 0, 1040, 700 });
+    sheet.shoot (screen, "first run, folder view", 1040, 700);
+}
+
 juce::Image renderSheet (float scale)
 {
     Sheet sheet (scale);
@@ -594,6 +762,10 @@ juce::Image renderSheet (float scale)
     accordionAndDropDown (sheet);
     numbersAndRanges (sheet);
     overlays (sheet);
+    listsAndChevrons (sheet);
+    waveformTools (sheet);
+    randomButtons (sheet);
+    welcomeScreen (sheet);
     return sheet.compose();
 }
 } // namespace

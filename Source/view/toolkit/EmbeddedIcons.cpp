@@ -17,6 +17,8 @@ std::pair<const char*, int> iconData (EmbeddedIcon which)
         case EmbeddedIcon::play: return { QuarnResources::play_svg, QuarnResources::play_svgSize };
         case EmbeddedIcon::pause: return { QuarnResources::pause_svg, QuarnResources::pause_svgSize };
         case EmbeddedIcon::folder: return { QuarnResources::folder_svg, QuarnResources::folder_svgSize };
+        case EmbeddedIcon::roundedSquare: return { QuarnResources::rounded_square_svg, QuarnResources::rounded_square_svgSize };
+        case EmbeddedIcon::arrowLeft: return { QuarnResources::arrow_left_svg, QuarnResources::arrow_left_svgSize };
     }
     return { nullptr, 0 };
 }

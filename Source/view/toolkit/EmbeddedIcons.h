@@ -14,7 +14,9 @@ enum class EmbeddedIcon
     gear,
     play,
     pause,
-    folder
+    folder,
+    roundedSquare,
+    arrowLeft
 };
 
 std::unique_ptr<juce::Drawable> makeIcon (EmbeddedIcon which);

@@ -1,0 +1,82 @@
+#include "view/toolkit/HelpSection.h"
+
+namespace view
+{
+namespace
+{
+constexpr int screenshotBufferSize = 16384;
+
+juce::Component* nearestOpaqueAncestor (juce::Component& component)
+{
+    auto* ancestor = component.getParentComponent();
+    if (ancestor == nullptr)
+        return nullptr;
+    while (! ancestor->isOpaque() && ancestor->getParentComponent() != nullptr)
+        ancestor = ancestor->getParentComponent();
+    return ancestor;
+}
+} // namespace
+
+HelpSection::HelpSection (const juce::String& idToUse, const juce::String& titleToUse, juce::Component* componentToUse)
+    : id (idToUse), title (titleToUse), component (componentToUse)
+{
+}
+
+void HelpSection::addItem (std::unique_ptr<HelpItem_Base> item)
+{
+    if (item != nullptr)
+        items.push_back (std::move (item));
+}
+
+void HelpSection::addItemsFrom (HelpItemSource& source)
+{
+    for (auto& item : source.getHelpItems())
+        addItem (std::move (item));
+}
+
+juce::File HelpSection::getScreenshotFile (const juce::File& folder) const
+{
+    return folder.getChildFile (id + "_SCREENSHOT").withFileExtension ("png");
+}
+
+void HelpSection::saveScreenshot (const juce::File& folder) const
+{
+    if (component == nullptr)
+        return;
+
+    const auto file = getScreenshotFile (folder);
+    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+        file.deleteFile();
+
+    auto* ancestor = nearestOpaqueAncestor (*component);
+    if (ancestor == nullptr)
+        return;
+
+    const auto area = ancestor->getLocalArea (component->getParentComponent(), component->getBounds())
+                          .getIntersection (ancestor->getLocalBounds());
+    if (area.isEmpty())
+        return;
+
+    const auto image = ancestor->createComponentSnapshot (area, true, 1.0f);
+    juce::FileOutputStream stream (file, screenshotBufferSize);
+    if (! stream.openedOk())
+        return;
+    // An older file that could not be deleted would otherwise be appended to.
+    stream.setPosition (0);
+    stream.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+std::unique_ptr<HelpSection> HelpSectionSource::findInParents (juce::Component* component)
+{
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (auto* source = dynamic_cast<HelpSectionSource*> (c))
+            return source->getHelpSection();
+    return nullptr;
+}
+
+juce::File getHelpExportFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getChildFile ("Quarn Help");
+}
+} // namespace view
