@@ -48,7 +48,9 @@ TEST (ProcessorModelGroups, MapStoresItsLibraryAndFindsItsElement)
     map.library.setValue ("lib-uuid", nullptr);
     EXPECT_EQ (map.getValueTree().getProperty ("library").toString(), "lib-uuid");
 
-    auto* element = map.addChildGroup (std::make_unique<model::LibraryElement>(), nullptr);
+    auto owned = std::make_unique<model::LibraryElement>();
+    auto* element = owned.get();
+    map.setLibraryElement (std::move (owned));
     EXPECT_EQ (map.getLibraryElement(), element);
     EXPECT_FALSE (static_cast<bool> (element->isLoaded.getValue()));
     element->unloadLibraryData();
