@@ -114,6 +114,9 @@ bool MapFilterModel::buildSampleRecord (const analysis::LibrarySample& sample, j
     if (resolved)
         record.folderHash = static_cast<juce::uint64> (record.folder.hashCode64());
 
+    record.fileNameLower = record.fileName.toLowerCase();
+    record.folderLower = record.folder.toLowerCase();
+
     return resolved;
 }
 
@@ -255,12 +258,12 @@ bool Filter_Favorites::passes (const MapFilterModel::SampleRecord& record) const
 
 bool Filter_TextSearch::passes (const MapFilterModel::SampleRecord& record) const
 {
-    const auto matches = [this] (const juce::String& s) { return text.isEmpty() || s.containsIgnoreCase (text); };
+    const auto matches = [this] (const juce::String& lowerCase) { return text.isEmpty() || lowerCase.contains (text); };
 
-    if ((mode == 0 || mode == 2) && matches (record.fileName))
+    if ((mode == 0 || mode == 2) && matches (record.fileNameLower))
         return true;
 
-    return (mode == 1 || mode == 2) && matches (record.folder);
+    return (mode == 1 || mode == 2) && matches (record.folderLower);
 }
 
 bool Filter_Folder::passes (const MapFilterModel::SampleRecord& record) const

@@ -37,6 +37,9 @@ public:
         bool favourite = false;
         bool filteredOut = false;
         bool resolved = false;
+        /** Lower-case copies, so that a text search compares without folding case each time. */
+        juce::String fileNameLower;
+        juce::String folderLower;
     };
 
     struct CategoryCount
@@ -148,7 +151,7 @@ public:
 class Filter_TextSearch : public MapFilterModel::Filter_Base
 {
 public:
-    Filter_TextSearch (juce::String searchText, int searchMode) : text (std::move (searchText)), mode (searchMode) {}
+    Filter_TextSearch (juce::String searchText, int searchMode) : text (searchText.toLowerCase()), mode (searchMode) {}
     bool passes (const MapFilterModel::SampleRecord&) const override;
 
 private:
