@@ -31,6 +31,24 @@ struct LibrarySample
     bool modified = false;       ///< changed since last written to the map file
 };
 
+/** One result of the nearest-sample search. record points into the data's records and is
+    valid only while those are not changed. */
+struct SampleNeighbour
+{
+    const LibrarySample* record = nullptr;
+    int index = -1;
+    double distance = 0.0;
+};
+
+/** Euclidean distance of two feature vectors; the largest double when their lengths differ
+    or a is empty. */
+double dnaDistance (const std::vector<double>& a, const std::vector<double>& b);
+
+/** Places a sample among its neighbours: nearer neighbours weigh more, the farthest nothing.
+    Empty on success. */
+juce::String computeWeightedNeighbourPosition (const std::vector<SampleNeighbour>& neighbours,
+                                               float (&position)[2], float (&colour)[2]);
+
 /** One map's analysed samples in memory, with its folders, labels and analysis stage.
     Not locked: its owner lets one thread at a time use it. */
 class LibraryData
@@ -76,6 +94,19 @@ public:
     bool hasCloudPathEntries() const;
 
     void removeSampleFromCategory (const std::string& category, int index);
+
+    /** The k records nearest to the query, nearest first, equal distances in record order.
+        Skips the records whose id is excludedId; -1, the id of every record not yet stored,
+        skips nothing, so unsaved samples are never left out. */
+    std::vector<SampleNeighbour> findNearestSamples (const std::vector<double>& query, unsigned k, int excludedId) const;
+
+    /** The same search skipping the record at excludedIndex (none for -1). */
+    std::vector<SampleNeighbour> findNearestSamplesExcludingIndex (const std::vector<double>& query, unsigned k,
+                                                                   int excludedIndex) const;
+
+    /** Corrects one sample's category: its probabilities, its category list and its place
+        among similar samples. Nothing changes unless all of that succeeds. Empty on success. */
+    juce::String changeSampleCategory (int index, const std::string& categoryKey);
 
     int getAnalysisStage() const noexcept { return analysisStage; }
     void setAnalysisStage (int stage) noexcept { analysisStage = stage; }

@@ -9,6 +9,7 @@
 
 namespace model
 {
+class Map;
 class Sample;
 class Settings;
 
@@ -77,6 +78,14 @@ public:
     /** Clears the playable pads (the map select pad keeps its sample) and the kit's name;
         with withUndo and an undo manager, as the one step "Clear all drums". */
     void clearAllDrums (bool withUndo);
+
+    /** Gives one pad (or, for -1, every pad of the active grid layout) a random sample of
+        its category from the open map, as one undoable step. Pads without a category take
+        their category layout's. Nothing happens without an undo manager or loaded map data. */
+    void randomizeDrums (Map* map, int pad, bool playOnChange, bool autoGain);
+
+    /** The state of one randomizeDrums call. */
+    class Randomizer;
 
     static int clampCategoryConfig (int config) noexcept;
     static int clampActiveLayout (int layout) noexcept;

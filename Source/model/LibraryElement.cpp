@@ -175,6 +175,12 @@ juce::String LibraryElement::loadLibraryData()
     return result;
 }
 
+void LibraryElement::setLibraryData (std::unique_ptr<analysis::LibraryData> data)
+{
+    libraryData = std::move (data);
+    libraryDataChanged = false;
+}
+
 juce::String LibraryElement::saveLibraryData()
 {
     if (! isExistingFile (getLocalFileOfResource (resourcePath)))

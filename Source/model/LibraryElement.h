@@ -47,6 +47,8 @@ public:
     /** Marks the data changed, so that it is saved later. */
     analysis::LibraryData* getLibraryDataForEditing();
     juce::String loadLibraryData();
+    /** Takes over data analysed elsewhere (tools, tests), replacing any held, as unchanged. */
+    void setLibraryData (std::unique_ptr<analysis::LibraryData> data);
     /** Writes the changed samples. */
     juce::String saveLibraryData();
     /** Saves the data when it was changed (ignoring a failure), then frees it. */

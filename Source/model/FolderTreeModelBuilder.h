@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace model
+{
+class Map;
+
+/** Builds the folder tree of the open map's samples for the folder filter: a "FolderTreeRoot"
+    whose "FolderItem" children are the map's root folders with their sub-folders, sample
+    counts, check states and the folder hashes the filter model's records carry. The tree
+    is built synchronously on the message thread; the thread is never started. */
+class FolderTreeModelBuilder : public juce::Thread
+{
+public:
+    struct CheckedFolders
+    {
+        std::unordered_set<juce::uint64> hashes;
+        bool allChecked = true;
+    };
+
+    FolderTreeModelBuilder();
+    ~FolderTreeModelBuilder() override;
+
+    void run() override {}
+
+    /** Fills tree with a new folder tree of the map; on failure errorText says why and tree
+        is left as it was. */
+    void buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree);
+
+    /** The hashes of the checked items; an unchecked item hides its whole sub-tree. */
+    static CheckedFolders getCheckedFolderHashes (const juce::ValueTree& root);
+
+    /** The folder on disk an item stands for; an empty file when it cannot tell. */
+    static juce::File getFolderOfItem (const juce::ValueTree& item);
+
+    /** Natural, case-insensitive order of the items' folder names. */
+    static int compareFolderItems (const juce::ValueTree& a, const juce::ValueTree& b);
+
+private:
+    struct FolderNode
+    {
+        juce::ValueTree item;
+        juce::String path;
+        int sampleCount = 0;
+        std::unordered_map<juce::String, std::unique_ptr<FolderNode>> children;
+    };
+
+    static void addSubFolders (FolderNode& node, const juce::StringArray& parts, int first);
+    static juce::ValueTree makeItem (const juce::String& path, bool isRoot);
+
+    std::vector<juce::String> rootFolders;
+    std::function<void (juce::ValueTree)> onComplete;
+    std::shared_ptr<bool> lifetimeToken;
+};
+} // namespace model

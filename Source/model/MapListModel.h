@@ -1,0 +1,109 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "data/DataValue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace analysis
+{
+struct LibrarySample;
+}
+
+namespace model
+{
+class DrumKit;
+class Map;
+class MapFilterModel;
+class Sample;
+
+/** A column of the program's sample lists. */
+struct ListColumn
+{
+    juce::String name;
+    int id;
+};
+
+namespace ListColumns
+{
+inline const ListColumn colour { "Colour", 1 };
+inline const ListColumn liked { "", 2 };
+inline const ListColumn file { "File", 3 };
+inline const ListColumn category { "Category", 4 };
+inline const ListColumn folder { "Folder", 5 };
+} // namespace ListColumns
+
+/** Puts a map sample on a pad: its reference, identity, colour, category and features,
+    then resets the pad's sound unless its controls are locked. */
+void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibrarySample& record,
+                           juce::uint64 sampleIndex, const void* sender);
+
+/** The table of the map's list mode: one row per filter record, sorted by column; clicks
+    audition a sample on the Map Select pad or hot-swap it into the selected pad.
+    Message thread only. */
+class MapListModel : public juce::TableListBoxModel
+{
+public:
+    MapListModel (Map& map, MapFilterModel& filterModel);
+    ~MapListModel() override;
+
+    int getNumRows() override;
+    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
+    void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
+    void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
+    void sortOrderChanged (int columnId, bool forwards) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
+
+    void setDrumKit (DrumKit* kit);
+
+    /** Auditions the row's sample on the Map Select pad, as the one step "Set Map Sample". */
+    void setMapSample (int row);
+
+    /** Puts the row's sample on the last selected pad, as the one step "Hot-swap Sample". */
+    void hotSwapSample (int row, const void* sender);
+
+    std::vector<juce::uint64> getSampleIndicesForRows (const juce::SparseSet<int>& selectedRows) const;
+    void retriggerMapSample();
+    void syncSelectedRow();
+    int rowForRecord (juce::int64 recordIndex) const;
+
+    /** Whether record a goes before record b under the current sort. */
+    bool compareRows (juce::uint64 a, juce::uint64 b) const;
+
+    const std::vector<juce::uint64>& getRows() const noexcept { return rows; }
+    int getSortColumn() const noexcept { return sortColumn; }
+    bool isSortedForwards() const noexcept { return sortForwards; }
+    const void* getOwnerToken() const noexcept { return &ownerToken; }
+
+    data::DataValue selectedListIndex;
+
+private:
+    int getNumUsableRows() const;
+    bool isUsableRow (int row) const;
+    const analysis::LibrarySample* findLibraryRecord (int row, juce::uint64& sampleIndex) const;
+    void resortRows();
+    void watchMapSelectSample (Sample* sample);
+
+    Map& map;
+    MapFilterModel& filterModel;
+    DrumKit* drumKit = nullptr;
+    Sample* mapSelectSample = nullptr;
+
+    juce::Colour selectedBackground, textColour, selectedTextColour;
+    std::unique_ptr<juce::Drawable> filledStar, outlineStar;
+
+    std::vector<juce::uint64> rows;
+    int sortColumn = 3;
+    bool sortForwards = true;
+
+    data::CallbackHandles filterHandles, kitHandles, mapSelectHandles;
+    const char ownerToken = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (MapListModel)
+};
+} // namespace model
