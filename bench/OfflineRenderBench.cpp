@@ -5,7 +5,8 @@
 // Printed per render: the real-time factor (seconds of audio per second of this thread's
 // processor time; goal for the mixdown: >= 50 on one core) and its ratio to the reference
 // measured in the same run: the same blocks rendered by the same private engine with no file
-// written, which is what the engine alone costs on this machine right now.
+// written, which is what the engine alone costs on this machine right now. A stem plays one
+// pad, so the stems come out cheaper than 16 times that reference.
 
 #include "export/OfflineSequenceRenderer.h"
 #include "model/ClipPlayer.h"
