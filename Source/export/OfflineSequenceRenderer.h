@@ -41,7 +41,7 @@ class OfflineSequenceRenderer
 public:
     static constexpr int blockSize = 512;
     static constexpr int sampleWaitMilliseconds = 10000;
-    static constexpr int sampleWaitStepMilliseconds = 200;
+    static constexpr int sampleWaitStepMilliseconds = 20;
     /** A sample that never ends (or a voice that never dies) must not keep a render going. */
     static constexpr double maxTailSeconds = 60.0;
     static constexpr float maxNormalizeGain = 25.0f;
