@@ -30,6 +30,15 @@ juce::Result checkTiming (const model::SequenceClip& clip)
     return juce::Result::ok();
 }
 
+juce::Result prepareTargetFolder (const juce::String& path)
+{
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path)
+        || (! juce::File (path).isDirectory() && juce::File (path).createDirectory().failed()))
+        return juce::Result::fail ("Could not create target folder: " + path);
+
+    return juce::Result::ok();
+}
+
 juce::File fileInFolder (const juce::File& folder, const juce::String& expandedName)
 {
     return folder.getChildFile (juce::File::createLegalFileName (expandedName));

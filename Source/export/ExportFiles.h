@@ -20,6 +20,10 @@ juce::String tempoText (double bpm);
 /** Fails with a clear reason unless the clip's tempo and length are positive numbers. */
 juce::Result checkTiming (const model::SequenceClip& clip);
 
+/** Creates the export folder when it is missing. Fails for an empty or relative path, which
+    would land the files wherever the host's working directory happens to be. */
+juce::Result prepareTargetFolder (const juce::String& path);
+
 /** A file name from an expanded template, reduced to one legal component of the folder
     (a template read from disk may still hold separators). */
 juce::File fileInFolder (const juce::File& folder, const juce::String& expandedName);

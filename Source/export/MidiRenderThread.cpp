@@ -1,47 +1,21 @@
 #include "MidiRenderThread.h"
 
 #include "ExportFiles.h"
-#include "data/DataGroupFactory.h"
-#include "model/ClipPlayer.h"
+#include "ModelCopies.h"
 #include "model/ExportPathConfigModel.h"
 #include "model/SequenceClip.h"
-#include "model/SequenceTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace
 {
 constexpr int noteOfFirstPad = 36;
-
-std::unique_ptr<model::SequenceClip> copyClip (const model::SequenceClip& clip)
-{
-    data::DataGroupFactory factory;
-    model::registerSequenceTypes (factory);
-
-    juce::String message;
-    std::unique_ptr<data::DataGroup> group;
-    data::createFromValueTree (message, factory, clip.getValueTree().createCopy(), nullptr, group);
-
-    if (message.isNotEmpty() || dynamic_cast<model::SequenceClip*> (group.get()) == nullptr)
-        return {};
-
-    return std::unique_ptr<model::SequenceClip> (static_cast<model::SequenceClip*> (group.release()));
-}
-
-double effectiveTempo (const model::ClipPlayer& player)
-{
-    if (static_cast<bool> (player.hostBpmSync.getValue()))
-        return static_cast<double> (static_cast<float> (player.hostBpm.getValue())
-                                    * static_cast<float> (player.hostBpmMultiplier.getValue()));
-
-    return static_cast<double> (static_cast<float> (player.bpm.getValue()));
-}
 } // namespace
 
 MidiRenderThread::MidiRenderThread (const model::SequenceClip& sourceClip, const juce::String& folder,
                                     const std::vector<std::uint64_t>& skipped, MidiRenderSettings renderSettings)
     : RenderThreadBase ("MIDI render"),
-      clip (copyClip (sourceClip)),
+      clip (export_::copyClip (sourceClip)),
       targetFolder (folder),
       skippedChannels (skipped),
       settings (std::move (renderSettings))
@@ -49,8 +23,7 @@ MidiRenderThread::MidiRenderThread (const model::SequenceClip& sourceClip, const
     if (clip == nullptr)
         return;
 
-    if (const auto* player = dynamic_cast<const model::ClipPlayer*> (sourceClip.getParentGroup()))
-        clip->bpmOriginal.setValue (effectiveTempo (*player), nullptr);
+    export_::applyEffectiveTempo (sourceClip, *clip);
 
     if (! settings.includeShuffle)
         clip->globalShuffle.resetToDefault (nullptr);
@@ -71,11 +44,10 @@ juce::Result MidiRenderThread::render (juce::StringArray& filesWritten)
     if (const auto timing = export_::checkTiming (*clip); timing.failed())
         return timing;
 
-    const juce::File folder (targetFolder);
+    if (const auto prepared = export_::prepareTargetFolder (targetFolder); prepared.failed())
+        return prepared;
 
-    if (targetFolder.isEmpty() || ! juce::File::isAbsolutePath (targetFolder)
-        || (! folder.isDirectory() && folder.createDirectory().failed()))
-        return juce::Result::fail ("Could not create target folder: " + targetFolder);
+    const juce::File folder (targetFolder);
 
     const auto name = export_::sequenceFileName (*clip, fallbackName);
     const auto tempo = export_::tempoText (clip->bpmOriginal.getValue());

@@ -17,3 +17,20 @@ struct MidiRenderSettings
     std::unique_ptr<midi_drum_translation::Translator_Base> translator;
     juce::String fileNameTemplate;
 };
+
+/** What the render start hands to the audio render thread. */
+struct AudioRenderSettings
+{
+    bool normalize = false;
+    /** Writes the first pass of the sequence. */
+    bool renderLeadIn = true;
+    /** Plays a second pass and writes it, so that sounds from the end ring into its start. */
+    bool renderLoop = false;
+    /** Writes the ring-out after the last pass. */
+    bool renderTail = false;
+    /** One file per pad instead of one mixdown. */
+    bool stems = false;
+    double sampleRate = 44100.0;
+    /** 16 or 24 for PCM, 32 for floating point. */
+    int bitsPerSample = 16;
+};
