@@ -46,12 +46,26 @@ using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 template <typename Filter>
 inline ChannelPair filterStep (const Filter& f, ChannelPair x, ChannelPair& s1, ChannelPair& s2) noexcept
 {
-    const auto out = f.outX * x + f.outS1 * s1 + f.outS2 * s2;
-    const auto next1 = f.s1X * x + f.s1S1 * s1 + f.s1S2 * s2;
-    const auto next2 = f.s2X * x + f.s2S1 * s1 + f.s2S2 * s2;
+    const auto out = f.out.x * x + f.out.s1 * s1 + f.out.s2 * s2;
+    const auto next1 = f.next1.x * x + f.next1.s1 * s1 + f.next1.s2 * s2;
+    const auto next2 = f.next2.x * x + f.next2.s1 * s1 + f.next2.s2 * s2;
     s1 = next1;
     s2 = next2;
     return out;
+}
+
+/** Two steps of a filter at once: writes both outputs and moves its states on by two. The
+    states' terms are summed first and the inputs' apart, so the inputs join last. */
+template <typename Filter>
+inline void filterTwoSteps (const Filter& f, ChannelPair x0, ChannelPair x1, ChannelPair& s1, ChannelPair& s2,
+                            ChannelPair& y0, ChannelPair& y1) noexcept
+{
+    y0 = (f.out.s1 * s1 + f.out.s2 * s2) + f.out.x * x0;
+    y1 = (f.secondOut.s1 * s1 + f.secondOut.s2 * s2) + (f.secondOut.x * x0 + f.out.x * x1);
+    const auto next1 = (f.afterTwo1.s1 * s1 + f.afterTwo1.s2 * s2) + (f.afterTwo1.x * x0 + f.next1.x * x1);
+    const auto next2 = (f.afterTwo2.s1 * s1 + f.afterTwo2.s2 * s2) + (f.afterTwo2.x * x0 + f.next2.x * x1);
+    s1 = next1;
+    s2 = next2;
 }
 } // namespace
 
@@ -71,25 +85,22 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
     const auto highX = h, highS1 = -h * (r2 + g), highS2 = -h;
     const auto bandX = g * highX, bandS1 = 1.0 + g * highS1, bandS2 = g * highS2;
 
-    if (output == lowOutput)
-    {
-        outX = g * bandX;
-        outS1 = g * bandS1;
-        outS2 = 1.0 + g * bandS2;
-    }
-    else
-    {
-        outX = highX;
-        outS1 = highS1;
-        outS2 = highS2;
-    }
+    out = output == lowOutput ? Weights { g * bandX, g * bandS1, 1.0 + g * bandS2 }
+                              : Weights { highX, highS1, highS2 };
+    next1 = { 2.0 * g * highX, 1.0 + 2.0 * g * highS1, 2.0 * g * highS2 };
+    next2 = { 2.0 * g * bandX, 2.0 * g * bandS1, 1.0 + 2.0 * g * bandS2 };
 
-    s1X = 2.0 * g * highX;
-    s1S1 = 1.0 + 2.0 * g * highS1;
-    s1S2 = 2.0 * g * highS2;
-    s2X = 2.0 * g * bandX;
-    s2S1 = 2.0 * g * bandS1;
-    s2S2 = 1.0 + 2.0 * g * bandS2;
+    // What a quantity read from the states after one sample weighs, read from those before.
+    const auto afterOne = [this] (const Weights& w) -> Weights
+    {
+        return { w.s1 * next1.x + w.s2 * next2.x,
+                 w.s1 * next1.s1 + w.s2 * next2.s1,
+                 w.s1 * next1.s2 + w.s2 * next2.s2 };
+    };
+
+    secondOut = afterOne (out);
+    afterTwo1 = afterOne (next1);
+    afterTwo2 = afterOne (next2);
 }
 
 template <bool useLowPass, bool useHighPass>
@@ -101,10 +112,33 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
     ChannelPair highS1 { high.s1[0], high.s1[1] }, highS2 { high.s2[0], high.s2[1] };
 
     // Both channels in one register and both filters in one pass, so their recurrences run
-    // side by side.
-    for (int i = 0; i < count; ++i)
+    // side by side; two samples at a time, then the odd one left.
+    const auto at = [left, right, rightStride] (int i) { return ChannelPair { left[i], right[i * rightStride] }; };
+    const auto write = [left, right, rightStride] (int i, ChannelPair y)
     {
-        ChannelPair x { left[i], right[i * rightStride] };
+        left[i] = (float) y[0];
+        right[i * rightStride] = (float) y[1];
+    };
+
+    int i = 0;
+
+    for (; i + 1 < count; i += 2)
+    {
+        auto y0 = at (i), y1 = at (i + 1);
+
+        if constexpr (useLowPass)
+            filterTwoSteps (low, y0, y1, lowS1, lowS2, y0, y1);
+
+        if constexpr (useHighPass)
+            filterTwoSteps (high, y0, y1, highS1, highS2, y0, y1);
+
+        write (i, y0);
+        write (i + 1, y1);
+    }
+
+    if (i < count)
+    {
+        auto x = at (i);
 
         if constexpr (useLowPass)
             x = filterStep (low, x, lowS1, lowS2);
@@ -112,8 +146,7 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
         if constexpr (useHighPass)
             x = filterStep (high, x, highS1, highS2);
 
-        left[i] = (float) x[0];
-        right[i * rightStride] = (float) x[1];
+        write (i, x);
     }
 
     lowPass.s1 = { flushTiny (lowS1[0]), flushTiny (lowS1[1]) };
