@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define QUARN_WIDE_FILTERS 1
+ #include <immintrin.h>
+#else
+ #define QUARN_WIDE_FILTERS 0
+#endif
+
 namespace engine
 {
 namespace
@@ -67,6 +74,101 @@ inline void filterTwoSteps (const Filter& f, ChannelPair x0, ChannelPair x1, Cha
     s1 = next1;
     s2 = next2;
 }
+
+#if QUARN_WIDE_FILTERS
+/** Both filters' coefficient for the same term, the low-pass's in the first two lanes and the
+    high-pass's in the last two. */
+__attribute__ ((target ("avx2,fma"))) inline __m256d lanes (double low, double high) noexcept
+{
+    return _mm256_set_pd (high, high, low, low);
+}
+
+/** Both filters over an even number of samples in one 4-lane register, two samples a step:
+    lanes hold the low-pass left and right and the high-pass left and right. The high-pass
+    runs one step behind, on the low-pass outputs of the step before, so a step's lanes depend
+    on nothing else of the same step. For processors with AVX2 and FMA only. */
+template <typename Filter>
+__attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& high, float* left, float* right,
+                                                           int rightStride, int count) noexcept
+{
+    const auto outX = lanes (low.out.x, high.out.x), outS1 = lanes (low.out.s1, high.out.s1),
+               outS2 = lanes (low.out.s2, high.out.s2);
+    const auto secondX = lanes (low.secondOut.x, high.secondOut.x), secondS1 = lanes (low.secondOut.s1, high.secondOut.s1),
+               secondS2 = lanes (low.secondOut.s2, high.secondOut.s2);
+    const auto next1X = lanes (low.next1.x, high.next1.x), next2X = lanes (low.next2.x, high.next2.x);
+    const auto after1X = lanes (low.afterTwo1.x, high.afterTwo1.x), after1S1 = lanes (low.afterTwo1.s1, high.afterTwo1.s1),
+               after1S2 = lanes (low.afterTwo1.s2, high.afterTwo1.s2);
+    const auto after2X = lanes (low.afterTwo2.x, high.afterTwo2.x), after2S1 = lanes (low.afterTwo2.s1, high.afterTwo2.s1),
+               after2S2 = lanes (low.afterTwo2.s2, high.afterTwo2.s2);
+
+    auto s1 = _mm256_set_pd (high.s1[1], high.s1[0], low.s1[1], low.s1[0]);
+    auto s2 = _mm256_set_pd (high.s2[1], high.s2[0], low.s2[1], low.s2[0]);
+    auto y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd();
+    const auto steps = count / 2;
+
+    // One step more than the pairs, for the high-pass to catch up; in the first step it has
+    // nothing to filter yet, in the last the low-pass has nothing.
+    for (int step = 0; step <= steps; ++step)
+    {
+        const auto i = 2 * step;
+        const auto inside = step < steps;
+        const auto x0 = inside ? _mm_set_pd (right[i * rightStride], left[i]) : _mm_setzero_pd();
+        const auto x1 = inside ? _mm_set_pd (right[(i + 1) * rightStride], left[i + 1]) : _mm_setzero_pd();
+        const auto v0 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x0), _mm256_castpd256_pd128 (y0), 1);
+        const auto v1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), _mm256_castpd256_pd128 (y1), 1);
+
+        y0 = _mm256_fmadd_pd (outX, v0, _mm256_fmadd_pd (outS1, s1, _mm256_mul_pd (outS2, s2)));
+        y1 = _mm256_add_pd (_mm256_fmadd_pd (secondS1, s1, _mm256_mul_pd (secondS2, s2)),
+                            _mm256_fmadd_pd (outX, v1, _mm256_mul_pd (secondX, v0)));
+        auto next1 = _mm256_add_pd (_mm256_fmadd_pd (after1S1, s1, _mm256_mul_pd (after1S2, s2)),
+                                    _mm256_fmadd_pd (next1X, v1, _mm256_mul_pd (after1X, v0)));
+        auto next2 = _mm256_add_pd (_mm256_fmadd_pd (after2S1, s1, _mm256_mul_pd (after2S2, s2)),
+                                    _mm256_fmadd_pd (next2X, v1, _mm256_mul_pd (after2X, v0)));
+
+        if (step == 0)
+        {
+            next1 = _mm256_blend_pd (next1, s1, 0b1100);
+            next2 = _mm256_blend_pd (next2, s2, 0b1100);
+        }
+        else
+        {
+            const auto high0 = _mm256_extractf128_pd (y0, 1), high1 = _mm256_extractf128_pd (y1, 1);
+            left[i - 2] = (float) _mm_cvtsd_f64 (high0);
+            right[(i - 2) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high0, high0));
+            left[i - 1] = (float) _mm_cvtsd_f64 (high1);
+            right[(i - 1) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high1, high1));
+        }
+
+        if (! inside)
+        {
+            next1 = _mm256_blend_pd (s1, next1, 0b1100);
+            next2 = _mm256_blend_pd (s2, next2, 0b1100);
+        }
+
+        s1 = next1;
+        s2 = next2;
+    }
+
+    alignas (32) double states1[4], states2[4];
+    _mm256_store_pd (states1, s1);
+    _mm256_store_pd (states2, s2);
+    low.s1 = { states1[0], states1[1] };
+    high.s1 = { states1[2], states1[3] };
+    low.s2 = { states2[0], states2[1] };
+    high.s2 = { states2[2], states2[3] };
+}
+
+bool processorHasWideFilters() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#else
+bool processorHasWideFilters() noexcept
+{
+    return false;
+}
+#endif
 } // namespace
 
 void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, double sampleRate)
@@ -106,6 +208,21 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
 template <bool useLowPass, bool useHighPass>
 void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, int count) noexcept
 {
+#if QUARN_WIDE_FILTERS
+    if constexpr (useLowPass && useHighPass)
+    {
+        if (wideFilters)
+        {
+            // The wide path takes the pairs; what is left (one sample at most) runs below.
+            const auto even = count & ~1;
+            filterBothWide (lowPass, highPass, left, right, rightStride, even);
+            left += even;
+            right += even * rightStride;
+            count -= even;
+        }
+    }
+#endif
+
     const auto low = lowPass;
     const auto high = highPass;
     ChannelPair lowS1 { low.s1[0], low.s1[1] }, lowS2 { low.s2[0], low.s2[1] };
@@ -386,6 +503,8 @@ void QuarnVoiceImpl::parameterChanged (int id, double value)
 void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
+
+    wideFilters = wideFiltersAllowed && processorHasWideFilters();
 
     reader.prepare();
     updateFilterCoefficients();

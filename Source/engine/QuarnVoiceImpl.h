@@ -37,6 +37,10 @@ public:
 
     void parameterChanged (int id, double value) override;
 
+    /** Lets the filters use the processor's wider vector instructions where it has them (the
+        default); tests turn this off to hear the portable path. Takes effect when prepared. */
+    void setWideFiltersAllowed (bool allowed) noexcept { wideFiltersAllowed = allowed; }
+
     /** Replaces the per-voice random generator's seed, for repeatable renders. */
     void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
 
@@ -163,6 +167,8 @@ private:
     float resonance = 0.70710677f;
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
+    bool wideFiltersAllowed = true;
+    bool wideFilters = false;
     StereoFilter lowPass { StereoFilter::lowOutput };
     StereoFilter highPass { StereoFilter::highOutput };
 

@@ -163,28 +163,34 @@ const std::vector<Case>& cases()
 
 TEST (VoiceRenderEquivalenceTest, EveryCaseSoundsAsThroughTheJuceResampler)
 {
-    int sounding = 0;
-
-    for (const auto& c : cases())
+    // The filters have a path for wider vector instructions where the processor has them,
+    // and the portable one; both must sound the same.
+    for (const auto wide : { true, false })
     {
-        engine::QuarnVoiceImpl voice;
-        quarn_test::ReferenceVoiceImpl reference;
-        voice.setRandomSeed (5);
-        reference.setRandomSeed (5);
+        int sounding = 0;
 
-        const auto expected = renderCase (reference, reference, c);
-        const auto actual = renderCase (voice, voice, c);
-        EXPECT_EQ (actual.finishedAt, expected.finishedAt) << c.name;
-        sounding += expected.audio.getMagnitude (0, 0, c.length) > 0.0f ? 1 : 0;
+        for (const auto& c : cases())
+        {
+            engine::QuarnVoiceImpl voice;
+            quarn_test::ReferenceVoiceImpl reference;
+            voice.setWideFiltersAllowed (wide);
+            voice.setRandomSeed (5);
+            reference.setRandomSeed (5);
 
-        for (int channel = 0; channel < c.outputChannels; ++channel)
-            for (int i = 0; i < c.length; ++i)
-                ASSERT_NEAR (actual.audio.getSample (channel, i), expected.audio.getSample (channel, i), tolerance)
-                    << c.name << ", channel " << channel << ", sample " << i;
+            const auto expected = renderCase (reference, reference, c);
+            const auto actual = renderCase (voice, voice, c);
+            EXPECT_EQ (actual.finishedAt, expected.finishedAt) << c.name;
+            sounding += expected.audio.getMagnitude (0, 0, c.length) > 0.0f ? 1 : 0;
+
+            for (int channel = 0; channel < c.outputChannels; ++channel)
+                for (int i = 0; i < c.length; ++i)
+                    ASSERT_NEAR (actual.audio.getSample (channel, i), expected.audio.getSample (channel, i), tolerance)
+                        << c.name << (wide ? " (wide)" : " (portable)") << ", channel " << channel << ", sample " << i;
+        }
+
+        // All but the one that starts past the sample's end make a sound.
+        EXPECT_EQ (sounding, (int) cases().size() - 1);
     }
-
-    // All but the one that starts past the sample's end make a sound.
-    EXPECT_EQ (sounding, (int) cases().size() - 1);
 }
 
 namespace
