@@ -4,6 +4,13 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define QUARN_WIDE_FILTERS 1
+ #include <immintrin.h>
+#else
+ #define QUARN_WIDE_FILTERS 0
+#endif
+
 namespace engine
 {
 namespace
@@ -46,13 +53,122 @@ using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 template <typename Filter>
 inline ChannelPair filterStep (const Filter& f, ChannelPair x, ChannelPair& s1, ChannelPair& s2) noexcept
 {
-    const auto out = f.outX * x + f.outS1 * s1 + f.outS2 * s2;
-    const auto next1 = f.s1X * x + f.s1S1 * s1 + f.s1S2 * s2;
-    const auto next2 = f.s2X * x + f.s2S1 * s1 + f.s2S2 * s2;
+    const auto out = f.out.x * x + f.out.s1 * s1 + f.out.s2 * s2;
+    const auto next1 = f.next1.x * x + f.next1.s1 * s1 + f.next1.s2 * s2;
+    const auto next2 = f.next2.x * x + f.next2.s1 * s1 + f.next2.s2 * s2;
     s1 = next1;
     s2 = next2;
     return out;
 }
+
+/** Two steps of a filter at once: writes both outputs and moves its states on by two. The
+    states' terms are summed first and the inputs' apart, so the inputs join last. */
+template <typename Filter>
+inline void filterTwoSteps (const Filter& f, ChannelPair x0, ChannelPair x1, ChannelPair& s1, ChannelPair& s2,
+                            ChannelPair& y0, ChannelPair& y1) noexcept
+{
+    y0 = (f.out.s1 * s1 + f.out.s2 * s2) + f.out.x * x0;
+    y1 = (f.secondOut.s1 * s1 + f.secondOut.s2 * s2) + (f.secondOut.x * x0 + f.out.x * x1);
+    const auto next1 = (f.afterTwo1.s1 * s1 + f.afterTwo1.s2 * s2) + (f.afterTwo1.x * x0 + f.next1.x * x1);
+    const auto next2 = (f.afterTwo2.s1 * s1 + f.afterTwo2.s2 * s2) + (f.afterTwo2.x * x0 + f.next2.x * x1);
+    s1 = next1;
+    s2 = next2;
+}
+
+#if QUARN_WIDE_FILTERS
+/** Both filters' coefficient for the same term, the low-pass's in the first two lanes and the
+    high-pass's in the last two. */
+__attribute__ ((target ("avx2,fma"))) inline __m256d lanes (double low, double high) noexcept
+{
+    return _mm256_set_pd (high, high, low, low);
+}
+
+/** Both filters over an even number of samples in one 4-lane register, two samples a step:
+    lanes hold the low-pass left and right and the high-pass left and right. The high-pass
+    runs one step behind, on the low-pass outputs of the step before, so a step's lanes depend
+    on nothing else of the same step. For processors with AVX2 and FMA only. */
+template <typename Filter>
+__attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& high, float* left, float* right,
+                                                           int rightStride, int count) noexcept
+{
+    const auto outX = lanes (low.out.x, high.out.x), outS1 = lanes (low.out.s1, high.out.s1),
+               outS2 = lanes (low.out.s2, high.out.s2);
+    const auto secondX = lanes (low.secondOut.x, high.secondOut.x), secondS1 = lanes (low.secondOut.s1, high.secondOut.s1),
+               secondS2 = lanes (low.secondOut.s2, high.secondOut.s2);
+    const auto next1X = lanes (low.next1.x, high.next1.x), next2X = lanes (low.next2.x, high.next2.x);
+    const auto after1X = lanes (low.afterTwo1.x, high.afterTwo1.x), after1S1 = lanes (low.afterTwo1.s1, high.afterTwo1.s1),
+               after1S2 = lanes (low.afterTwo1.s2, high.afterTwo1.s2);
+    const auto after2X = lanes (low.afterTwo2.x, high.afterTwo2.x), after2S1 = lanes (low.afterTwo2.s1, high.afterTwo2.s1),
+               after2S2 = lanes (low.afterTwo2.s2, high.afterTwo2.s2);
+
+    auto s1 = _mm256_set_pd (high.s1[1], high.s1[0], low.s1[1], low.s1[0]);
+    auto s2 = _mm256_set_pd (high.s2[1], high.s2[0], low.s2[1], low.s2[0]);
+    auto y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd();
+    const auto steps = count / 2;
+
+    // One step more than the pairs, for the high-pass to catch up; in the first step it has
+    // nothing to filter yet, in the last the low-pass has nothing.
+    for (int step = 0; step <= steps; ++step)
+    {
+        const auto i = 2 * step;
+        const auto inside = step < steps;
+        const auto x0 = inside ? _mm_set_pd (right[i * rightStride], left[i]) : _mm_setzero_pd();
+        const auto x1 = inside ? _mm_set_pd (right[(i + 1) * rightStride], left[i + 1]) : _mm_setzero_pd();
+        const auto v0 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x0), _mm256_castpd256_pd128 (y0), 1);
+        const auto v1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), _mm256_castpd256_pd128 (y1), 1);
+
+        y0 = _mm256_fmadd_pd (outX, v0, _mm256_fmadd_pd (outS1, s1, _mm256_mul_pd (outS2, s2)));
+        y1 = _mm256_add_pd (_mm256_fmadd_pd (secondS1, s1, _mm256_mul_pd (secondS2, s2)),
+                            _mm256_fmadd_pd (outX, v1, _mm256_mul_pd (secondX, v0)));
+        auto next1 = _mm256_add_pd (_mm256_fmadd_pd (after1S1, s1, _mm256_mul_pd (after1S2, s2)),
+                                    _mm256_fmadd_pd (next1X, v1, _mm256_mul_pd (after1X, v0)));
+        auto next2 = _mm256_add_pd (_mm256_fmadd_pd (after2S1, s1, _mm256_mul_pd (after2S2, s2)),
+                                    _mm256_fmadd_pd (next2X, v1, _mm256_mul_pd (after2X, v0)));
+
+        if (step == 0)
+        {
+            next1 = _mm256_blend_pd (next1, s1, 0b1100);
+            next2 = _mm256_blend_pd (next2, s2, 0b1100);
+        }
+        else
+        {
+            const auto high0 = _mm256_extractf128_pd (y0, 1), high1 = _mm256_extractf128_pd (y1, 1);
+            left[i - 2] = (float) _mm_cvtsd_f64 (high0);
+            right[(i - 2) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high0, high0));
+            left[i - 1] = (float) _mm_cvtsd_f64 (high1);
+            right[(i - 1) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high1, high1));
+        }
+
+        if (! inside)
+        {
+            next1 = _mm256_blend_pd (s1, next1, 0b1100);
+            next2 = _mm256_blend_pd (s2, next2, 0b1100);
+        }
+
+        s1 = next1;
+        s2 = next2;
+    }
+
+    alignas (32) double states1[4], states2[4];
+    _mm256_store_pd (states1, s1);
+    _mm256_store_pd (states2, s2);
+    low.s1 = { states1[0], states1[1] };
+    high.s1 = { states1[2], states1[3] };
+    low.s2 = { states2[0], states2[1] };
+    high.s2 = { states2[2], states2[3] };
+}
+
+bool processorHasWideFilters() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#else
+bool processorHasWideFilters() noexcept
+{
+    return false;
+}
+#endif
 } // namespace
 
 void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, double sampleRate)
@@ -71,40 +187,75 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
     const auto highX = h, highS1 = -h * (r2 + g), highS2 = -h;
     const auto bandX = g * highX, bandS1 = 1.0 + g * highS1, bandS2 = g * highS2;
 
-    if (output == lowOutput)
-    {
-        outX = g * bandX;
-        outS1 = g * bandS1;
-        outS2 = 1.0 + g * bandS2;
-    }
-    else
-    {
-        outX = highX;
-        outS1 = highS1;
-        outS2 = highS2;
-    }
+    out = output == lowOutput ? Weights { g * bandX, g * bandS1, 1.0 + g * bandS2 }
+                              : Weights { highX, highS1, highS2 };
+    next1 = { 2.0 * g * highX, 1.0 + 2.0 * g * highS1, 2.0 * g * highS2 };
+    next2 = { 2.0 * g * bandX, 2.0 * g * bandS1, 1.0 + 2.0 * g * bandS2 };
 
-    s1X = 2.0 * g * highX;
-    s1S1 = 1.0 + 2.0 * g * highS1;
-    s1S2 = 2.0 * g * highS2;
-    s2X = 2.0 * g * bandX;
-    s2S1 = 2.0 * g * bandS1;
-    s2S2 = 1.0 + 2.0 * g * bandS2;
+    // What a quantity read from the states after one sample weighs, read from those before.
+    const auto afterOne = [this] (const Weights& w) -> Weights
+    {
+        return { w.s1 * next1.x + w.s2 * next2.x,
+                 w.s1 * next1.s1 + w.s2 * next2.s1,
+                 w.s1 * next1.s2 + w.s2 * next2.s2 };
+    };
+
+    secondOut = afterOne (out);
+    afterTwo1 = afterOne (next1);
+    afterTwo2 = afterOne (next2);
 }
 
 template <bool useLowPass, bool useHighPass>
 void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, int count) noexcept
 {
+#if QUARN_WIDE_FILTERS
+    if constexpr (useLowPass && useHighPass)
+    {
+        if (wideFilters)
+        {
+            // The wide path takes the pairs; what is left (one sample at most) runs below.
+            const auto even = count & ~1;
+            filterBothWide (lowPass, highPass, left, right, rightStride, even);
+            left += even;
+            right += even * rightStride;
+            count -= even;
+        }
+    }
+#endif
+
     const auto low = lowPass;
     const auto high = highPass;
     ChannelPair lowS1 { low.s1[0], low.s1[1] }, lowS2 { low.s2[0], low.s2[1] };
     ChannelPair highS1 { high.s1[0], high.s1[1] }, highS2 { high.s2[0], high.s2[1] };
 
     // Both channels in one register and both filters in one pass, so their recurrences run
-    // side by side.
-    for (int i = 0; i < count; ++i)
+    // side by side; two samples at a time, then the odd one left.
+    const auto at = [left, right, rightStride] (int i) { return ChannelPair { left[i], right[i * rightStride] }; };
+    const auto write = [left, right, rightStride] (int i, ChannelPair y)
     {
-        ChannelPair x { left[i], right[i * rightStride] };
+        left[i] = (float) y[0];
+        right[i * rightStride] = (float) y[1];
+    };
+
+    int i = 0;
+
+    for (; i + 1 < count; i += 2)
+    {
+        auto y0 = at (i), y1 = at (i + 1);
+
+        if constexpr (useLowPass)
+            filterTwoSteps (low, y0, y1, lowS1, lowS2, y0, y1);
+
+        if constexpr (useHighPass)
+            filterTwoSteps (high, y0, y1, highS1, highS2, y0, y1);
+
+        write (i, y0);
+        write (i + 1, y1);
+    }
+
+    if (i < count)
+    {
+        auto x = at (i);
 
         if constexpr (useLowPass)
             x = filterStep (low, x, lowS1, lowS2);
@@ -112,8 +263,7 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
         if constexpr (useHighPass)
             x = filterStep (high, x, highS1, highS2);
 
-        left[i] = (float) x[0];
-        right[i * rightStride] = (float) x[1];
+        write (i, x);
     }
 
     lowPass.s1 = { flushTiny (lowS1[0]), flushTiny (lowS1[1]) };
@@ -353,6 +503,8 @@ void QuarnVoiceImpl::parameterChanged (int id, double value)
 void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
+
+    wideFilters = wideFiltersAllowed && processorHasWideFilters();
 
     reader.prepare();
     updateFilterCoefficients();

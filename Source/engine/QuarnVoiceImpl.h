@@ -37,6 +37,10 @@ public:
 
     void parameterChanged (int id, double value) override;
 
+    /** Lets the filters use the processor's wider vector instructions where it has them (the
+        default); tests turn this off to hear the portable path. Takes effect when prepared. */
+    void setWideFiltersAllowed (bool allowed) noexcept { wideFiltersAllowed = allowed; }
+
     /** Replaces the per-voice random generator's seed, for repeatable renders. */
     void setRandomSeed (juce::int64 seed) { random.setSeed (seed); }
 
@@ -66,7 +70,9 @@ private:
         coefficients, one state per channel. Worked out as the next states and the output
         straight from the present states and input, so each step's chain of dependent
         operations stays short, and in double precision, so that the slow states of a low
-        cutoff lose nothing. */
+        cutoff lose nothing. Two samples at a time, the second sample's output and the states
+        after it come straight from the first's states as well, which halves the chain from
+        one state to the next. */
     struct StereoFilter
     {
         enum Output
@@ -75,13 +81,24 @@ private:
             highOutput
         };
 
+        /** One quantity as a weighted sum of an input and the two states. */
+        struct Weights
+        {
+            double x = 0.0, s1 = 0.0, s2 = 0.0;
+        };
+
         void setCoefficients (float cutoff, float q, double sampleRate);
         void reset() { s1 = { 0.0, 0.0 }; s2 = { 0.0, 0.0 }; }
 
         Output output = lowOutput;
-        double outX = 1.0, outS1 = 0.0, outS2 = 0.0;
-        double s1X = 0.0, s1S1 = 1.0, s1S2 = 0.0;
-        double s2X = 0.0, s2S1 = 0.0, s2S2 = 1.0;
+
+        // One sample: its output and the next states from its input and the states before.
+        Weights out { 1.0, 0.0, 0.0 }, next1 { 0.0, 1.0, 0.0 }, next2 { 0.0, 0.0, 1.0 };
+
+        // Two samples: the second output and the states after both from the first input and
+        // the states before it (the second input weighs as in one sample).
+        Weights secondOut {}, afterTwo1 { 0.0, 1.0, 0.0 }, afterTwo2 { 0.0, 0.0, 1.0 };
+
         std::array<double, 2> s1 { 0.0, 0.0 }, s2 { 0.0, 0.0 };
     };
 
@@ -150,6 +167,8 @@ private:
     float resonance = 0.70710677f;
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
+    bool wideFiltersAllowed = true;
+    bool wideFilters = false;
     StereoFilter lowPass { StereoFilter::lowOutput };
     StereoFilter highPass { StereoFilter::highOutput };
 

@@ -200,6 +200,8 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
     auto* outLeft = out[0];
     auto* outRight = out[channels - 1];
     const auto step = ratio;
+    const auto stepFrames = (int) step;
+    const auto stepWhole = (double) stepFrames;
     auto offset = subSampleOffset;
     int position = 0;
 
@@ -211,15 +213,15 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
         const auto r = right[position] + alpha * (right[position + 1] - right[position]);
         outLeft[i] = l;
         outRight[i] = r;
-        offset += step;
 
-        if (offset >= 1.0)
-        {
-            // Whole frames come off exactly, as one at a time would.
-            const auto whole = (int) offset;
-            position += whole;
-            offset -= whole;
-        }
+        // The offset plus the step lies within two frames past the step's whole frames, so
+        // the whole frames come off by subtraction and selection (each exact), as truncating
+        // it would take them off, but without a conversion in the chain from one sample to
+        // the next.
+        const auto beyond = (offset + step) - stepWhole;
+        const auto extra = beyond >= 2.0 ? 2 : beyond >= 1.0 ? 1 : 0;
+        offset = beyond >= 2.0 ? beyond - 2.0 : beyond >= 1.0 ? beyond - 1.0 : beyond;
+        position += stepFrames + extra;
     }
 
     subSampleOffset = offset;
@@ -228,33 +230,40 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
 
 namespace
 {
-/** The anti-alias filter over one channel: y[n] = u[n] - a1 y[n-1] - a2 y[n-2], with the
-    feed-forward part u worked out ahead. Each output is computed from the outputs two and
-    three back, so two outputs come from every step of the recurrence and its latency is
-    shared between them. */
+/** The two channels side by side, in one vector register. */
+using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
+
+/** The anti-alias filter over both channels at once: y[n] = u[n] - a1 y[n-1] - a2 y[n-2],
+    with the feed-forward part u worked out ahead. Each output is computed from the outputs
+    two and three back, so two outputs come from every step of the recurrence and its latency
+    is shared between them. With one channel, both pointers are the same and both sides of
+    every step are equal. */
 template <int chunk>
-void filterChannel (float* samples, int count, const std::array<double, 5>& c, double& x1, double& x2, double& y1, double& y2) noexcept
+void filterChannels (float* left, float* right, int count, const std::array<double, 5>& c,
+                     ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = c;
     const auto k1 = a1 * a1 - a2;
     const auto k2 = a1 * a2;
-    double u[chunk];
+    ChannelPair u[chunk];
 
     for (int done = 0; done < count; done += chunk)
     {
         const auto length = std::min (chunk, count - done);
-        auto* x = samples + done;
+        auto* l = left + done;
+        auto* r = right + done;
+        const auto x = [l, r] (int i) { return ChannelPair { l[i], r[i] }; };
 
-        u[0] = b0 * x[0] + b1 * x1 + b2 * x2;
+        u[0] = b0 * x (0) + b1 * x1 + b2 * x2;
 
         if (length > 1)
-            u[1] = b0 * x[1] + b1 * x[0] + b2 * x1;
+            u[1] = b0 * x (1) + b1 * x (0) + b2 * x1;
 
         for (int i = 2; i < length; ++i)
-            u[i] = b0 * x[i] + b1 * x[i - 1] + b2 * x[i - 2];
+            u[i] = b0 * x (i) + b1 * x (i - 1) + b2 * x (i - 2);
 
-        x2 = length > 1 ? x[length - 2] : x1;
-        x1 = x[length - 1];
+        x2 = length > 1 ? x (length - 2) : x1;
+        x1 = x (length - 1);
 
         auto previous = y2, last = y1;
         int i = 0;
@@ -263,8 +272,10 @@ void filterChannel (float* samples, int count, const std::array<double, 5>& c, d
         {
             const auto first = u[i] - a1 * last - a2 * previous;
             const auto second = (u[i + 1] - a1 * u[i]) + k1 * last + k2 * previous;
-            x[i] = (float) first;
-            x[i + 1] = (float) second;
+            l[i] = (float) first[0];
+            r[i] = (float) first[1];
+            l[i + 1] = (float) second[0];
+            r[i + 1] = (float) second[1];
             previous = first;
             last = second;
         }
@@ -272,7 +283,8 @@ void filterChannel (float* samples, int count, const std::array<double, 5>& c, d
         if (i < length)
         {
             const auto first = u[i] - a1 * last - a2 * previous;
-            x[i] = (float) first;
+            l[i] = (float) first[0];
+            r[i] = (float) first[1];
             previous = last;
             last = first;
         }
@@ -281,22 +293,26 @@ void filterChannel (float* samples, int count, const std::array<double, 5>& c, d
         y1 = last;
     }
 }
+
+/** A decaying filter is kept out of denormals. */
+double flushTiny (double value) noexcept
+{
+    return std::abs (value) < 1.0e-15 ? 0.0 : value;
+}
 } // namespace
 
 void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
 {
     constexpr int chunk = 256;
+    auto& left = filterStates[0];
+    auto& right = filterStates[(size_t) channels - 1];
+    ChannelPair x1 { left.x1, right.x1 }, x2 { left.x2, right.x2 };
+    ChannelPair y1 { left.y1, right.y1 }, y2 { left.y2, right.y2 };
 
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        auto& state = filterStates[(size_t) channel];
-        filterChannel<chunk> (samples[channel], count, coefficients, state.x1, state.x2, state.y1, state.y2);
+    filterChannels<chunk> (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
 
-        // A decaying filter is kept out of denormals.
-        for (auto* value : { &state.y1, &state.y2 })
-            if (std::abs (*value) < 1.0e-15)
-                *value = 0.0;
-    }
+    left = { x1[0], x2[0], flushTiny (y1[0]), flushTiny (y2[0]) };
+    right = { x1[1], x2[1], flushTiny (y1[1]), flushTiny (y2[1]) };
 }
 
 void VoiceResampler::keepFilterPrimed (const audio::AudioBufferRegion& region, int channels) noexcept

@@ -175,14 +175,79 @@ private:
         }
     }
 
+    /** As applyGains(), but the gain is worked out exactly only every few samples and drawn
+        as a straight line in between: callers use it where the curve bends too little for the
+        line to stray from it by more than a gain of interpolationTolerance. */
+    template <typename GainFunction>
+    static void applyInterpolatedGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m,
+                                        GainFunction&& gainAt) noexcept
+    {
+        constexpr int chunkSize = 64;
+        float gains[chunkSize];
+        const auto gainAtSample = [&] (int i) { return gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h)); };
+        auto previous = gainAtSample (0);
+
+        for (int done = 0; done < count; done += chunkSize)
+        {
+            const auto size = std::min (chunkSize, count - done);
+
+            for (int j = 0; j < size; j += interpolationStride)
+            {
+                const auto length = std::min (interpolationStride, count - done - j);
+                const auto next = gainAtSample (done + j + length);
+                const auto slope = (next - previous) / (float) length;
+
+                for (int k = 0; k < length; ++k)
+                    gains[j + k] = previous + slope * (float) k;
+
+                previous = next;
+            }
+
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start + done), gains, size);
+        }
+    }
+
+    static constexpr int interpolationStride = 16;
+    static constexpr double interpolationTolerance = 1.0e-7;
+
+    /** Whether a power curve drawn over this run may be drawn in straight lines: the largest
+        distance between a curve and its chord over a run of length L is L^2 / 8 times its
+        largest second derivative, here delta e (e - 1) u^(e - 2) for the base u in the run. */
+    static bool bendsLittle (int count, float h, float m, float delta, float exponent) noexcept
+    {
+        if (count < 2 * interpolationStride)
+            return false;
+
+        const auto e = (double) exponent;
+        const auto lowest = delta > 0.0f ? (double) std::min (h, h + m) : 1.0 - (double) std::max (h, h + m);
+        const auto steepest = e >= 2.0 ? 1.0 : lowest > 0.0 ? std::pow (lowest, e - 2.0) : HUGE_VAL;
+        const auto run = interpolationStride * (double) m / count;
+        return run * run / 8.0 * std::abs ((double) delta * e * (e - 1.0)) * steepest <= interpolationTolerance;
+    }
+
     template <typename Power>
     static void applyPowerSegment (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m,
-                                   float from, float delta, Power&& power) noexcept
+                                   float from, float delta, float exponent, Power&& power) noexcept
     {
-        if (delta > 0.0f)
-            applyGains (buffer, start, count, h, m, [=] (float t) { return from + power (t) * delta; });
+        const auto rising = [=] (float t) { return from + power (t) * delta; };
+        const auto falling = [=] (float t) { return from + (1.0f - power (1.0f - t)) * delta; };
+
+        if (bendsLittle (count, h, m, delta, exponent))
+        {
+            if (delta > 0.0f)
+                applyInterpolatedGains (buffer, start, count, h, m, rising);
+            else
+                applyInterpolatedGains (buffer, start, count, h, m, falling);
+        }
+        else if (delta > 0.0f)
+        {
+            applyGains (buffer, start, count, h, m, rising);
+        }
         else
-            applyGains (buffer, start, count, h, m, [=] (float t) { return from + (1.0f - power (1.0f - t)) * delta; });
+        {
+            applyGains (buffer, start, count, h, m, falling);
+        }
     }
 
     static void applySegment (juce::AudioBuffer<float>& buffer, int start, int count,
@@ -209,16 +274,16 @@ private:
         else if (exponent == 2.0f)
         {
             // The curves in use are mostly whole exponents; those need no power function.
-            applyPowerSegment (buffer, start, count, h, m, from, delta, [] (float base) { return base * base; });
+            applyPowerSegment (buffer, start, count, h, m, from, delta, exponent, [] (float base) { return base * base; });
         }
         else if (exponent == 3.0f)
         {
-            applyPowerSegment (buffer, start, count, h, m, from, delta, [] (float base) { return base * base * base; });
+            applyPowerSegment (buffer, start, count, h, m, from, delta, exponent, [] (float base) { return base * base * base; });
         }
         else
         {
             // Worked out for every base and then chosen, so that the loop has no branch.
-            applyPowerSegment (buffer, start, count, h, m, from, delta, [exponent] (float base)
+            applyPowerSegment (buffer, start, count, h, m, from, delta, exponent, [exponent] (float base)
             {
                 const auto power = exp2Below1 (exponent * log2Of (std::max (base, smallestNormal)));
                 return base > 0.0f ? power : 0.0f;

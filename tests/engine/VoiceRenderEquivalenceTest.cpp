@@ -130,6 +130,13 @@ const std::vector<Case>& cases()
           { { P::lowPassCutoff, 3000.0 }, { P::highPassCutoff, 300.0 }, { P::filterResonance, 2.0 }, { P::shape, 0.2 },
             { P::shapeCurve, -0.4 } },
           0.6, { 128, 50 } },
+        { "filters in odd blocks, pitched up",
+          { { P::lowPassCutoff, 2500.0 }, { P::highPassCutoff, 40.0 }, { P::filterResonance, 3.0 }, { P::pitch, 5.0 } },
+          0.7, { 1, 37, 100, 511 } },
+        { "low-pass alone in odd blocks, pitched down", { { P::lowPassCutoff, 900.0 }, { P::pitch, -7.0 } }, 0.7, { 3, 250 } },
+        { "high-pass alone on a mono output, pitched up",
+          { { P::highPassCutoff, 2000.0 }, { P::pitch, 14.0 }, { P::pan, 0.3 } },
+          0.7, { 7, 64 }, -1, 2, rate, 12000, 1 },
         { "attack shape, random filter and pan",
           { { P::shape, 0.8 }, { P::randomFilter, 0.2 }, { P::velocityToFilter, -0.3 }, { P::randomPan, 0.7 },
             { P::randomPanMirror, 1.0 }, { P::velocityToPan, 0.4 }, { P::velocityToShape, 0.1 } } },
@@ -156,28 +163,34 @@ const std::vector<Case>& cases()
 
 TEST (VoiceRenderEquivalenceTest, EveryCaseSoundsAsThroughTheJuceResampler)
 {
-    int sounding = 0;
-
-    for (const auto& c : cases())
+    // The filters have a path for wider vector instructions where the processor has them,
+    // and the portable one; both must sound the same.
+    for (const auto wide : { true, false })
     {
-        engine::QuarnVoiceImpl voice;
-        quarn_test::ReferenceVoiceImpl reference;
-        voice.setRandomSeed (5);
-        reference.setRandomSeed (5);
+        int sounding = 0;
 
-        const auto expected = renderCase (reference, reference, c);
-        const auto actual = renderCase (voice, voice, c);
-        EXPECT_EQ (actual.finishedAt, expected.finishedAt) << c.name;
-        sounding += expected.audio.getMagnitude (0, 0, c.length) > 0.0f ? 1 : 0;
+        for (const auto& c : cases())
+        {
+            engine::QuarnVoiceImpl voice;
+            quarn_test::ReferenceVoiceImpl reference;
+            voice.setWideFiltersAllowed (wide);
+            voice.setRandomSeed (5);
+            reference.setRandomSeed (5);
 
-        for (int channel = 0; channel < c.outputChannels; ++channel)
-            for (int i = 0; i < c.length; ++i)
-                ASSERT_NEAR (actual.audio.getSample (channel, i), expected.audio.getSample (channel, i), tolerance)
-                    << c.name << ", channel " << channel << ", sample " << i;
+            const auto expected = renderCase (reference, reference, c);
+            const auto actual = renderCase (voice, voice, c);
+            EXPECT_EQ (actual.finishedAt, expected.finishedAt) << c.name;
+            sounding += expected.audio.getMagnitude (0, 0, c.length) > 0.0f ? 1 : 0;
+
+            for (int channel = 0; channel < c.outputChannels; ++channel)
+                for (int i = 0; i < c.length; ++i)
+                    ASSERT_NEAR (actual.audio.getSample (channel, i), expected.audio.getSample (channel, i), tolerance)
+                        << c.name << (wide ? " (wide)" : " (portable)") << ", channel " << channel << ", sample " << i;
+        }
+
+        // All but the one that starts past the sample's end make a sound.
+        EXPECT_EQ (sounding, (int) cases().size() - 1);
     }
-
-    // All but the one that starts past the sample's end make a sound.
-    EXPECT_EQ (sounding, (int) cases().size() - 1);
 }
 
 namespace

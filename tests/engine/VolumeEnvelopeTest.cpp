@@ -159,3 +159,25 @@ TEST (VolumeEnvelope, FractionalPowerCurvesFollowThePowerFunction)
         }
     }
 }
+
+TEST (VolumeEnvelope, LongPowerCurvesStayOnThePowerFunction)
+{
+    // Long decays and attacks, where the gain is drawn in short straight lines wherever the
+    // curve bends little, against std::pow at every sample.
+    for (const auto length : { 4000, 60000 })
+    {
+        for (const auto exponent : { 0.6f, 1.3f, 1.95f, 2.95f, 4.0f })
+        {
+            for (const auto& [from, to] : { std::pair { 1.0f, 0.0f }, std::pair { 0.0f, 1.0f }, std::pair { 0.9f, 0.3f } })
+            {
+                const engine::EnvelopePoint start { EnvelopePoint::power, 0, from, exponent };
+                const engine::EnvelopePoint end { EnvelopePoint::linear, length, to, 1.0f };
+                const auto out = applyInBlocks<2> ({ { start, end } }, length, { 512, 256, 77 });
+
+                for (int i = 0; i < length; ++i)
+                    ASSERT_NEAR (out[(size_t) i], engine::VolumeEnvelope<2>::levelBetween (start, end, (float) i / (float) length), 2e-6f)
+                        << exponent << " from " << from << " over " << length << " at " << i;
+            }
+        }
+    }
+}
