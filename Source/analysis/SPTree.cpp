@@ -331,13 +331,13 @@ void SPTree::copyCell (int cell)
         return;
 
     const auto& storage = cellTrees[(size_t) cell];
-    const auto relink = [offset] (Node node) {
+    for (std::size_t j = 0; j < storage.size(); ++j)
+    {
+        auto& node = nodes[j == 0 ? (std::size_t) (numTopNodes + cell) : (std::size_t) offset + j];
+        node = storage[j];
         if (node.firstChild >= 0)
             node.firstChild += (std::int32_t) offset;
-        return node;
-    };
-    nodes[(size_t) (numTopNodes + cell)] = relink (storage.front());
-    std::transform (storage.begin() + 1, storage.end(), nodes.begin() + offset + 1, relink);
+    }
 }
 
 void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,

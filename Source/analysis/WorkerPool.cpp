@@ -1,7 +1,11 @@
 #include "analysis/WorkerPool.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>

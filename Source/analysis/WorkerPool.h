@@ -1,12 +1,12 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace analysis

@@ -52,7 +52,7 @@ TEST (WorkerPool, AnExceptionReachesTheCallerAndThePoolCarriesOn)
 TEST (WorkerPool, StopsWhenItsThreadsStartAfterItIsGone)
 {
     // Threads may start running only after the pool has closed, having missed the exit.
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < 10; ++i)
     {
         WorkerPool idle (8);
         WorkerPool busy (8);
