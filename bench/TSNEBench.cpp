@@ -81,6 +81,9 @@ int main (int argc, char* argv[])
     const auto parallel = layOut (5000, 0);
     std::printf ("speed-up over our own single-threaded run: %.2fx (goal: at most 4.4 s; the public reference takes about %.0f s, %.1fx)\n",
                  reference.seconds / parallel.seconds, publicReferenceSeconds, publicReferenceSeconds / parallel.seconds);
+    // On a loaded machine the wall time says more about the other processes than about the layout.
+    std::printf ("processor time over all threads: %.2fx that of our single-threaded run\n",
+                 parallel.cpuSeconds / reference.cpuSeconds);
 
     if (! quick)
     {

@@ -13,6 +13,7 @@ namespace
     constexpr int numTopNodes = ((1 << (2 * SPTree::splitDepth)) - 1) / 3;
     constexpr int numCells = 1 << (2 * SPTree::splitDepth);
     constexpr auto outsideRoot = std::numeric_limits<std::uint16_t>::max();
+    constexpr std::int64_t unlinked = -1;
 
     /** The position of the first node of a depth in the full top levels. */
     constexpr int levelStart (int depth) noexcept
@@ -37,7 +38,6 @@ SPTree::SPTree (const double* points, std::uint32_t N)
 void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
 {
     data = points;
-    nodes.clear();
 
     std::array<double, dimension> mean {};
     std::array<double, dimension> minimum, maximum;
@@ -70,6 +70,7 @@ void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
         return;
     }
 
+    nodes.clear();
     nodes.push_back (root);
     for (std::uint32_t i = 0; i < N; ++i)
         insert (i);
@@ -172,7 +173,8 @@ void SPTree::subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const
    reached it, in index order. Last, the subtrees are linked in below the top levels. */
 void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& pool)
 {
-    nodes.resize (numTopNodes + numCells);
+    // Growing only: the nodes of the last build are overwritten, not constructed again.
+    nodes.resize (std::max<std::size_t> (nodes.size(), numTopNodes + numCells));
     nodes[0] = root;
     for (int k = 0; k < numTopNodes; ++k)
         for (int i = 0; i < numChildren; ++i)
@@ -225,7 +227,14 @@ void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& poo
         }
     });
 
-    linkTopNode (0);
+    cellOffsets.assign (numCells, unlinked);
+    std::size_t size = numTopNodes + numCells;
+    linkTopNode (0, size);
+    nodes.resize (size);
+    pool.forEach (numCells, [&] (std::size_t begin, std::size_t end) {
+        for (auto cell = begin; cell < end; ++cell)
+            copyCell ((int) cell);
+    });
 }
 
 int SPTree::topSlot (std::uint32_t pointIndex, int depth) const noexcept
@@ -293,22 +302,14 @@ void SPTree::buildCell (int cell)
         insertBelow (storage, 0, cellPoints[p]);
 }
 
-void SPTree::linkTopNode (int k)
+void SPTree::linkTopNode (int k, std::size_t& size)
 {
     if (k >= numTopNodes)
     {
-        // A cell: its own nodes follow, with their children kept together.
-        const auto& storage = cellTrees[(size_t) (k - numTopNodes)];
-        const auto offset = (std::int32_t) nodes.size() - 1;
-        nodes[(size_t) k] = storage.front();
-        if (nodes[(size_t) k].firstChild >= 0)
-            nodes[(size_t) k].firstChild += offset;
-        for (size_t j = 1; j < storage.size(); ++j)
-        {
-            nodes.push_back (storage[j]);
-            if (nodes.back().firstChild >= 0)
-                nodes.back().firstChild += offset;
-        }
+        // A cell: its own nodes follow those of the cells before it, children kept together.
+        const auto cell = (std::size_t) (k - numTopNodes);
+        cellOffsets[cell] = (std::int64_t) size - 1;
+        size += cellTrees[cell].size() - 1;
         return;
     }
 
@@ -320,7 +321,23 @@ void SPTree::linkTopNode (int k)
 
     nodes[(size_t) k].firstChild = 4 * k + 1;
     for (int i = 0; i < numChildren; ++i)
-        linkTopNode (4 * k + 1 + i);
+        linkTopNode (4 * k + 1 + i, size);
+}
+
+void SPTree::copyCell (int cell)
+{
+    const auto offset = cellOffsets[(size_t) cell];
+    if (offset == unlinked)
+        return;
+
+    const auto& storage = cellTrees[(size_t) cell];
+    for (std::size_t j = 0; j < storage.size(); ++j)
+    {
+        auto& node = nodes[j == 0 ? (std::size_t) (numTopNodes + cell) : (std::size_t) offset + j];
+        node = storage[j];
+        if (node.firstChild >= 0)
+            node.firstChild += (std::int32_t) offset;
+    }
 }
 
 void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,

@@ -95,6 +95,8 @@ private:
     std::vector<std::vector<Node>> cellTrees;
     std::vector<std::uint8_t> reachedDepth, topSplit;
     std::vector<std::uint32_t> topStored;
+    /** Where each cell's nodes after its first go, less one; unlinked below a top leaf. */
+    std::vector<std::int64_t> cellOffsets;
 
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
     static void addToCentreOfMass (Node&, const double* point) noexcept;
@@ -107,7 +109,8 @@ private:
     void descendTopLevels (std::uint32_t pointIndex);
     void summariseTopNode (int nodeIndex);
     void buildCell (int cell);
-    void linkTopNode (int nodeIndex);
+    void linkTopNode (int nodeIndex, std::size_t& size);
+    void copyCell (int cell);
     void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                         std::size_t& filled) const;
 };

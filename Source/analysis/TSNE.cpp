@@ -439,11 +439,14 @@ private:
         for (int t = 0; t < params.iterations && ! cancelled; ++t)
         {
             if (exact)
+            {
                 computeExactGradient();
+                forEachPoint ([&] (std::size_t begin, std::size_t end) { step (begin, end, momentum); });
+            }
             else
-                computeBarnesHutGradient();
-
-            forEachPoint ([&] (std::size_t begin, std::size_t end) { step (begin, end, momentum); });
+            {
+                stepBarnesHut (momentum);
+            }
 
             if (! centreOutput())
                 return owner.fail ("The layout diverged: a position is not a number.");
@@ -526,12 +529,15 @@ private:
         return sumInOrder (pointSums);
     }
 
-    void computeBarnesHutGradient()
+    /** The gradient needs the normalisation over all points, so it is formed in the pass that
+        takes the step, one point at a time. */
+    void stepBarnesHut (double momentum)
     {
         const auto sumQ = computeForces();
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             for (auto i = 2 * begin; i < 2 * end; ++i)
                 dY[i] = positive[i] - negative[i] / sumQ;
+            step (begin, end, momentum);
         });
     }
 

@@ -1,26 +1,57 @@
 #include "analysis/WorkerPool.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+#endif
 
 namespace analysis
 {
-struct WorkerPool::Job
+namespace
 {
-    const std::function<void (std::size_t, std::size_t)>* body = nullptr;
-    std::size_t count = 0, chunkSize = 1, numChunks = 0;
-    std::atomic<std::size_t> nextChunk { 0 };
-    std::atomic<std::size_t> completedChunks { 0 };
-    std::exception_ptr error;
-};
+    // About a few tens of microseconds of spinning: longer than the serial steps between the
+    // loops of a layout, far shorter than a sleep and wake-up.
+    constexpr int spinsBeforeYield = 2000;
+    constexpr int yieldsBeforeSleep = 50;
+
+    void pause() noexcept
+    {
+       #if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+       #endif
+    }
+
+    /** Spins, then yields, until ready() holds; false if it still does not after that. */
+    template <typename Ready>
+    bool spinUntil (Ready&& ready) noexcept
+    {
+        for (int i = 0; i < spinsBeforeYield; ++i)
+        {
+            if (ready())
+                return true;
+            pause();
+        }
+        for (int i = 0; i < yieldsBeforeSleep; ++i)
+        {
+            if (ready())
+                return true;
+            std::this_thread::yield();
+        }
+        return ready();
+    }
+}
 
 class WorkerPool::Worker : public juce::Thread
 {
 public:
     explicit Worker (WorkerPool& p) : juce::Thread ("t-SNE worker"), pool (p) {}
-    void run() override { pool.workerLoop (*this); }
-
-    std::uint64_t seenGeneration = 0;
+    void run() override { pool.workerLoop(); }
 
 private:
     WorkerPool& pool;
@@ -40,92 +71,100 @@ WorkerPool::WorkerPool (int numThreads)
 
 WorkerPool::~WorkerPool()
 {
-    {
-        const std::lock_guard lock (mutex);
-        exiting = true;
-    }
-    wake.notify_all();
+    exiting = true;
+    generation.fetch_add (2);
+    generation.notify_all();
     for (auto& worker : workers)
         worker->stopThread (-1);
 }
 
-void WorkerPool::forEach (std::size_t count, const std::function<void (std::size_t, std::size_t)>& body)
+void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
 {
-    if (count == 0)
+    if (numItems == 0)
         return;
 
     if (workers.empty())
     {
-        body (0, count);
+        call (bodyContext, 0, numItems);
         return;
     }
 
-    // Several chunks per thread even out the uneven cost of points.
-    auto job = std::make_shared<Job>();
-    job->body = &body;
-    job->count = count;
-    job->chunkSize = std::max<std::size_t> (1, count / ((std::size_t) getNumThreads() * 8));
-    job->numChunks = (count + job->chunkSize - 1) / job->chunkSize;
+    // Many small chunks even out the uneven cost of points and the threads that lose their processor.
+    trampoline = call;
+    context = bodyContext;
+    count = numItems;
+    chunkSize = std::max<std::size_t> (1, numItems / ((std::size_t) getNumThreads() * 32));
+    numChunks = (numItems + chunkSize - 1) / chunkSize;
+    error = nullptr;
+    nextChunk = 0;
+    completedChunks = 0;
 
-    {
-        const std::lock_guard lock (mutex);
-        currentJob = job;
-        ++generation;
-    }
-    wake.notify_all();
+    generation.fetch_add (1); // odd: running
+    generation.notify_all();
 
-    runChunks (*job);
+    runChunks();
 
-    std::unique_lock lock (mutex);
-    finished.wait (lock, [&] { return job->completedChunks.load() == job->numChunks; });
-    currentJob.reset();
+    while (! spinUntil ([this] { return completedChunks.load (std::memory_order_acquire) == numChunks; }))
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
 
-    if (job->error)
-        std::rethrow_exception (job->error);
+    // Closed to late arrivals first, then wait for any worker still looking at this loop.
+    generation.fetch_add (1);
+    while (! spinUntil ([this] { return active.load() == 0; }))
+        std::this_thread::sleep_for (std::chrono::microseconds (50));
+
+    if (error)
+        std::rethrow_exception (std::exchange (error, nullptr));
 }
 
-void WorkerPool::runChunks (Job& job)
+void WorkerPool::runChunks() noexcept
 {
     for (;;)
     {
-        const auto chunk = job.nextChunk.fetch_add (1);
-        if (chunk >= job.numChunks)
+        const auto chunk = nextChunk.fetch_add (1, std::memory_order_relaxed);
+        if (chunk >= numChunks)
             return;
 
-        const auto begin = chunk * job.chunkSize;
+        const auto begin = chunk * chunkSize;
         try
         {
-            (*job.body) (begin, std::min (job.count, begin + job.chunkSize));
+            trampoline (context, begin, std::min (count, begin + chunkSize));
         }
         catch (...)
         {
-            const std::lock_guard lock (mutex);
-            if (! job.error)
-                job.error = std::current_exception();
+            const std::lock_guard lock (errorLock);
+            if (! error)
+                error = std::current_exception();
         }
 
-        if (job.completedChunks.fetch_add (1) + 1 == job.numChunks)
-        {
-            const std::lock_guard lock (mutex);
-            finished.notify_all();
-        }
+        completedChunks.fetch_add (1, std::memory_order_release);
     }
 }
 
-void WorkerPool::workerLoop (Worker& worker)
+void WorkerPool::workerLoop()
 {
+    // From the first value, so that a thread that starts late still sees a loop or the exit it missed.
+    std::uint32_t seen = 0;
     for (;;)
     {
-        std::shared_ptr<Job> job;
+        auto current = generation.load();
+        const auto isNew = [&] { return (current = generation.load (std::memory_order_acquire)) != seen; };
+        if (! spinUntil (isNew))
         {
-            std::unique_lock lock (mutex);
-            wake.wait (lock, [&] { return exiting || (generation != worker.seenGeneration && currentJob != nullptr); });
-            if (exiting)
-                return;
-            worker.seenGeneration = generation;
-            job = currentJob;
+            generation.wait (seen);
+            current = generation.load();
         }
-        runChunks (*job);
+
+        if (exiting)
+            return;
+
+        seen = current;
+        if ((current & 1) == 0)
+            continue;
+
+        active.fetch_add (1);
+        if (generation.load() == current)
+            runChunks();
+        active.fetch_sub (1);
     }
 }
 } // namespace analysis

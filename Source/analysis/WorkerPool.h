@@ -1,18 +1,22 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <condition_variable>
-#include <functional>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace analysis
 {
 /** A fixed set of named threads that run the chunks of one loop at a time, with the calling
-    thread taking chunks too. Which thread runs which chunk varies, so a loop body must write
-    only to the elements of its own range; reductions are left to the caller, in a fixed order. */
+    thread taking chunks too. Chunks are small and handed out one by one, so a thread that loses
+    its processor holds up at most the chunk it has taken. Between loops the threads spin for a
+    short while before they sleep, so the many short loops of one run start without a wake-up
+    each. Which thread runs which chunk varies, so a loop body must write only to the elements of
+    its own range; reductions are left to the caller, in a fixed order. */
 class WorkerPool
 {
 public:
@@ -23,21 +27,38 @@ public:
     int getNumThreads() const noexcept { return static_cast<int> (workers.size()) + 1; }
 
     /** Calls body (begin, end) over consecutive ranges that cover [0, count) and returns when all
-        have run. An exception thrown by the body is rethrown here. */
-    void forEach (std::size_t count, const std::function<void (std::size_t, std::size_t)>& body);
+        have run. An exception thrown by the body is rethrown here. Allocates nothing. Only one
+        thread may call it at a time. */
+    template <typename Body>
+    void forEach (std::size_t count, Body&& body)
+    {
+        using Callable = std::remove_reference_t<Body>;
+        run (count, [] (void* context, std::size_t begin, std::size_t end) { (*static_cast<Callable*> (context)) (begin, end); },
+             const_cast<void*> (static_cast<const void*> (std::addressof (body))));
+    }
 
 private:
-    struct Job;
+    using Trampoline = void (*) (void*, std::size_t, std::size_t);
     class Worker;
 
     std::vector<std::unique_ptr<Worker>> workers;
-    std::mutex mutex;
-    std::condition_variable wake, finished;
-    std::shared_ptr<Job> currentJob;
-    std::uint64_t generation = 0;
-    bool exiting = false;
 
-    void runChunks (Job&);
-    void workerLoop (Worker&);
+    // The current loop. Written only while no worker is inside a loop.
+    Trampoline trampoline = nullptr;
+    void* context = nullptr;
+    std::size_t count = 0, chunkSize = 1, numChunks = 0;
+    std::exception_ptr error;
+    std::mutex errorLock;
+
+    /** Odd while a loop runs; each loop moves it on by two. */
+    std::atomic<std::uint32_t> generation { 0 };
+    std::atomic<bool> exiting { false };
+    std::atomic<std::size_t> nextChunk { 0 }, completedChunks { 0 };
+    /** Workers that may be reading the current loop. */
+    std::atomic<int> active { 0 };
+
+    void run (std::size_t count, Trampoline, void* context);
+    void runChunks() noexcept;
+    void workerLoop();
 };
 } // namespace analysis

@@ -167,6 +167,22 @@ TEST (TSNE, SameSeedSameLayoutWhateverTheThreadCount)
     ASSERT_TRUE (single.ok && eight.ok);
     EXPECT_EQ (single.Y, eight.Y);
 
+    // Large enough for the tree to be built on the threads too; a short run is enough.
+    constexpr int large = 2500;
+    const auto largeX = makeBlobs (large, 8, 6, 4.0, 10);
+    std::vector<double> largeSingle ((std::size_t) large * 2), largeEight ((std::size_t) large * 2);
+    TSNE::Parameters shortRun;
+    shortRun.iterations = 120;
+    shortRun.exaggerationEnd = shortRun.momentumSwitch = 60;
+    for (auto [threads, Y] : { std::pair { 1, &largeSingle }, std::pair { 8, &largeEight } })
+    {
+        auto X = largeX;
+        TSNE tsne;
+        tsne.setNumThreads (threads);
+        ASSERT_TRUE (tsne.run (X.data(), large, 8, Y->data(), 2, shortRun)) << tsne.getErrorMessage();
+    }
+    EXPECT_EQ (largeSingle, largeEight);
+
     const auto exactSingle = layOut (makeBlobs (80, 4, 2, 4.0, 7), 80, 4, 1, 0.0);
     const auto exactEight = layOut (makeBlobs (80, 4, 2, 4.0, 7), 80, 4, 8, 0.0);
     ASSERT_TRUE (exactSingle.ok && exactEight.ok);

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "analysis/WorkerPool.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+using analysis::WorkerPool;
+
+TEST (WorkerPool, EveryItemOfManyLoopsRunsExactlyOnce)
+{
+    // Loops of every size, one after another as a layout runs them, with the threads spinning,
+    // arriving late or asleep between them.
+    for (const int threads : { 1, 3, 8 })
+    {
+        WorkerPool pool (threads);
+        EXPECT_EQ (pool.getNumThreads(), threads);
+
+        for (std::size_t count : { 0u, 1u, 2u, 7u, 64u, 1000u, 5001u })
+        {
+            for (int repeat = 0; repeat < 200; ++repeat)
+            {
+                std::vector<int> visits (count, 0);
+                pool.forEach (count, [&] (std::size_t begin, std::size_t end) {
+                    ASSERT_LT (begin, end);
+                    ASSERT_LE (end, count);
+                    for (auto i = begin; i < end; ++i)
+                        ++visits[i];
+                });
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ (visits[i], 1) << threads << " threads, item " << i << " of " << count;
+            }
+        }
+    }
+}
+
+TEST (WorkerPool, AnExceptionReachesTheCallerAndThePoolCarriesOn)
+{
+    WorkerPool pool (4);
+    EXPECT_THROW (pool.forEach (1000, [] (std::size_t begin, std::size_t end) {
+        if (begin <= 500 && 500 < end)
+            throw std::runtime_error ("item 500");
+    }),
+                  std::runtime_error);
+
+    std::atomic<std::size_t> total { 0 };
+    pool.forEach (1000, [&] (std::size_t begin, std::size_t end) { total += end - begin; });
+    EXPECT_EQ (total.load(), 1000u);
+}
+
+TEST (WorkerPool, StopsWhenItsThreadsStartAfterItIsGone)
+{
+    // Threads may start running only after the pool has closed, having missed the exit.
+    for (int i = 0; i < 10; ++i)
+    {
+        WorkerPool idle (8);
+        WorkerPool busy (8);
+        busy.forEach (3, [] (std::size_t, std::size_t) {});
+    }
+}
