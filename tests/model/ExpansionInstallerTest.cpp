@@ -317,6 +317,8 @@ TEST (ExpansionMetadata, TheReaderChecksEachFieldInTurn)
 
     juce::ValueTree metadata;
     EXPECT_EQ (model::readExpansionMetadata ("[]", metadata), "Invalid metadata [1]");
+    EXPECT_EQ (model::readExpansionMetadata (juce::String::repeatedString ("{\"a\":", 100000), metadata), "Invalid metadata [1]");
+    EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (valid).dropLastCharacters (20), metadata), "Invalid metadata [1]");
     auto missing = juce::JSON::parse (juce::JSON::toString (valid));
     missing.getDynamicObject()->removeProperty ("author");
     EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (missing), metadata), "Missing metadata field: author");
