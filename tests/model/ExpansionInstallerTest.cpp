@@ -61,6 +61,8 @@ struct Source
     juce::ValueTree node;
 };
 
+/** Installations are named after their destination, and so is their temporary folder:
+    each test installs to a name of its own, since tests run in parallel. */
 struct Installed
 {
     Installed()
@@ -170,7 +172,7 @@ TEST (ExpansionInstaller, ReinstallingSwapsTheWholeFolderAndAFailedInstallKeepsT
 TEST (ExpansionInstaller, PackageChecksReportTheirTexts)
 {
     Installed env;
-    const auto destination = env.packs.getChildFile ("Pack");
+    const auto destination = env.packs.getChildFile ("Checked");
     const auto cover = writeText (env.root.getChildFile ("src/cover.jpg"), "jpg");
     const auto packMeta = writeText (env.root.getChildFile ("src/tes_pack.meta"), "pack");
     const auto badJson = writeText (env.root.getChildFile ("src/bad.json"), "{\"name\":\"x\"}");
@@ -204,7 +206,7 @@ TEST (ExpansionInstaller, PackageChecksReportTheirTexts)
 TEST (ExpansionInstaller, HostileInstallersChangeNothingOutsideTheirTemporaryFolder)
 {
     Installed env;
-    const auto installed = env.packs.getChildFile ("Pack");
+    const auto installed = env.packs.getChildFile ("Kept");
     writeText (installed.getChildFile ("keep.wav"), "keep");
 
     const auto payload = writeText (env.root.getChildFile ("src/payload.txt"), "payload");
@@ -255,7 +257,7 @@ TEST (ExpansionInstaller, HostileInstallersChangeNothingOutsideTheirTemporaryFol
         EXPECT_EQ (destination, juce::File()) << name;
     }
 
-    EXPECT_EQ (listFiles (env.packs), "Pack/keep.wav");
+    EXPECT_EQ (listFiles (env.packs), "Kept/keep.wav");
     EXPECT_EQ (env.sentinel.loadFileAsString(), "untouched");
 }
 
