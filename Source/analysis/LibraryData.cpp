@@ -2,6 +2,7 @@
 
 #include "model/ResourcePath.h"
 #include "model/SampleMapDatabase.h"
+#include "platform/PathText.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -355,15 +356,21 @@ juce::String LibraryData::getSampleFilePath (const LibrarySample& record) const
             return {};
 
         const auto& folder = folderFields[1];
-        return model::ResourcePath::createUrlPath (folderFields[0],
-                                                   mapFolder + "/" + mapFile.getFileNameWithoutExtension(),
-                                                   folder.isEmpty() ? fileFields[0] : folder + "/" + fileFields[0],
-                                                   fileFields[1]);
+        const auto localFolder = (mapFolder + "/" + mapFile.getFileNameWithoutExtension()).replaceCharacter ('\\', '/');
+        const auto stemPath = folder.isEmpty() ? fileFields[0] : folder + "/" + fileFields[0];
+
+        // The stem comes from the map file: the downloaded sample must stay inside "_Samples".
+        const juce::File samplesFolder (localFolder + "_Samples");
+        if (! juce::File::isAbsolutePath (samplesFolder.getFullPathName())
+            || ! platform::PathText::resolveInside (samplesFolder, stemPath).has_value())
+            return {};
+
+        return model::ResourcePath::createUrlPath (folderFields[0], localFolder, stemPath, fileFields[1]);
     }
 
     auto folderText = (entry.type == relativeFolder ? mapFolder + "/" + entry.path : entry.path).replaceCharacter ('\\', '/');
 
-    if (! folderText.endsWithChar ('/'))
+    if (folderText.isNotEmpty() && ! folderText.endsWithChar ('/'))
         folderText << '/';
 
     if (fileName.startsWith ("PACK|"))
@@ -373,7 +380,7 @@ juce::String LibraryData::getSampleFilePath (const LibrarySample& record) const
         return "PACK|" + escape (folderText + fields[1]) + "|" + escape (fields[2]);
     }
 
-    return folderText + fileName;
+    return folderText + fileName.replaceCharacter ('\\', '/').trimCharactersAtStart ("/");
 }
 
 int LibraryData::translatePathType (int type) noexcept

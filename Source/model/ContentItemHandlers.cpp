@@ -4,6 +4,7 @@
 #include "model/DrumCategory.h"
 #include "model/DrumKit.h"
 #include "model/DrumKitFile.h"
+#include "model/LoopFile.h"
 #include "model/PackFile.h"
 #include "model/Sample.h"
 #include "model/SequenceChannel.h"
@@ -469,10 +470,12 @@ juce::String ContentObject_Loop::rename (juce::ValueTree& node, const juce::Stri
     if (! file.has_value())
         return "Invalid loop file.";
 
-    if (const auto error = renameContentFile (*file, newName, "flx"); error.isNotEmpty())
-        return error;
+    if (const auto renamed = renameLoopFile (*file, newName); renamed.failed())
+        return renamed.getErrorMessage();
 
-    const auto renamed = createNodeFromFile (file->getSiblingFile (newName + ".flx"));
+    const auto extension = getLoopFileExtensionWithDot();
+    const auto baseName = newName.toLowerCase().endsWith (extension) ? newName.dropLastCharacters (extension.length()) : newName;
+    const auto renamed = createNodeFromFile (file->getSiblingFile (baseName + extension));
     if (! renamed.isValid())
         return "Could not load renamed Loop";
 

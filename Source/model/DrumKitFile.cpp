@@ -260,26 +260,20 @@ juce::ValueTree makeModelTree (const DrumKit& kit, const std::vector<SampleRecor
     return tree;
 }
 
-/** A write that failed half way leaves the database's journal beside the temporary file. */
-struct ScopedDatabaseSideFiles
-{
-    explicit ScopedDatabaseSideFiles (juce::File databaseFile) : file (std::move (databaseFile)) {}
-
-    ~ScopedDatabaseSideFiles()
-    {
-        for (const auto* suffix : { "-journal", "-wal", "-shm" })
-            juce::File (file.getFullPathName() + suffix).deleteFile();
-    }
-
-    const juce::File file;
-};
-
 bool isXmlText (const juce::MemoryBlock& bytes)
 {
     return bytes.getSize() > 5 && std::memcmp (bytes.getData(), "<?xml", 5) == 0;
 }
 
-juce::String removedFileNameCharacters (const juce::String& name)
+} // namespace
+
+ScopedPackSideFiles::~ScopedPackSideFiles()
+{
+    for (const auto* suffix : { "-journal", "-wal", "-shm" })
+        juce::File (file.getFullPathName() + suffix).deleteFile();
+}
+
+juce::String getIllegalFileNameCharacters (const juce::String& name)
 {
     const juce::String illegal ("\"#@,;:<>*^|?\\/");
     juce::String removed;
@@ -288,7 +282,6 @@ juce::String removedFileNameCharacters (const juce::String& name)
             removed += juce::String::charToString (c);
     return removed;
 }
-} // namespace
 
 juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, const juce::File& targetFolder,
                               juce::File& resultingFile)
@@ -299,11 +292,11 @@ juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, c
         return juce::Result::fail ("Target folder does not exist");
 
     if (juce::File::createLegalFileName (kitName) != kitName || kitName.isEmpty())
-        return juce::Result::fail ("Drumkit name contains illegal filesystem characters: " + removedFileNameCharacters (kitName));
+        return juce::Result::fail ("Drumkit name contains illegal filesystem characters: " + getIllegalFileNameCharacters (kitName));
 
     const auto target = targetFolder.getChildFile (kitName).withFileExtension ("qdkp");
     const juce::TemporaryFile temporary (target);
-    const ScopedDatabaseSideFiles sideFiles (temporary.getFile());
+    const ScopedPackSideFiles sideFiles (temporary.getFile());
 
     {
         std::unique_ptr<PackFile> pack;

@@ -55,4 +55,17 @@ std::vector<juce::File> collectLegacyDrumKitFiles (const DrumKit& kit, const juc
     64 lowercase hexadecimal characters; empty for an empty stream. */
 juce::String hashStreamToText (size_t chunkSize, juce::InputStream& stream);
 juce::String hashFileToText (size_t chunkSize, const juce::File& file);
+
+/** The characters of a name that the legal-file-name rule removes, each occurrence in order. */
+juce::String getIllegalFileNameCharacters (const juce::String& name);
+
+/** A pack write that failed half way leaves the database's journal beside its temporary file;
+    this removes it whatever the outcome. */
+struct ScopedPackSideFiles
+{
+    explicit ScopedPackSideFiles (juce::File databaseFile) : file (std::move (databaseFile)) {}
+    ~ScopedPackSideFiles();
+
+    const juce::File file;
+};
 } // namespace model

@@ -291,6 +291,8 @@ TEST (LibraryDataText, ColoursAndSampleReferences)
     data.pathEntries[3] = { LibraryData::cloudFolder, "https://x.org/base|drums" };
     data.pathEntries[4] = { LibraryData::cloudFolder, "no separator" };
     data.pathEntries[5] = { LibraryData::absoluteFolder, "/odd|dir" };
+    data.pathEntries[6] = { LibraryData::absoluteFolder, "" };
+    data.pathEntries[7] = { LibraryData::cloudFolder, "https://x.org/base|../.." };
 
     auto reference = [&] (int pathId, const char* fileName)
     {
@@ -309,6 +311,11 @@ TEST (LibraryDataText, ColoursAndSampleReferences)
     EXPECT_EQ (reference (3, "kick|wav,ogg"), "URL|https://x.org/base|/maps/My Map|drums/kick|wav,ogg");
     EXPECT_EQ (reference (3, "kick.wav"), "");
     EXPECT_EQ (reference (4, "kick|wav"), "");
+    EXPECT_EQ (reference (1, "/lead.wav"), "C:/Samples/lead.wav");
+    EXPECT_EQ (reference (6, "\\sub\\k.wav"), "sub/k.wav");
+    // Stems and sub-paths of remote samples never lead out of the map's "_Samples" folder.
+    EXPECT_EQ (reference (3, "../../../evil|wav"), "");
+    EXPECT_EQ (reference (7, "kick|wav"), "");
 
     EXPECT_EQ (data.getFolderPathOfRelativeEntry (data.pathEntries[2]), juce::File ("/maps/near"));
     EXPECT_EQ (data.getFolderPathOfRelativeEntry (data.pathEntries[1]), juce::File());
