@@ -114,8 +114,9 @@ public:
         }
         destination.flush();
 
+        // An empty body is an answer too (a 204, or a 406 "not yet"), unless the stream broke.
         const auto incomplete = totalLength >= 0 && received != totalLength;
-        if (destination.getPosition() == 0 || incomplete)
+        if (incomplete || (received == 0 && stream->isError()))
             return HttpResponse::connectionError();
         return { stream->getStatusCode(), {} };
     }
