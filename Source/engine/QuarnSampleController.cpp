@@ -6,9 +6,8 @@
 #include "model/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
-#include "platform/GuardedSetting.h"
+#include "network/FileDownload.h"
 #include "platform/PathText.h"
-#include "platform/WebRequest.h"
 
 #include <cmath>
 
@@ -16,12 +15,6 @@ namespace engine
 {
 namespace
 {
-platform::GuardedSetting<QuarnSampleController::DownloadSettings>& storedDownloadSettings()
-{
-    static platform::GuardedSetting<QuarnSampleController::DownloadSettings> settings;
-    return settings;
-}
-
 constexpr int previewQuality = 1;
 constexpr double progressStep = 0.1;
 constexpr double downloadShare = 0.9;
@@ -98,7 +91,7 @@ audio::ReferenceCountedBuffer::Ptr downloadOrReadSample (const juce::String& rem
     };
 
     const juce::URL address (remoteAddress.replace (" ", "+"));
-    if (! platform::WebRequest::downloadToFile (address, partial, shouldExit, onProgress) || shouldExit())
+    if (! network::downloadToFile (address, partial, shouldExit, onProgress).isSuccess() || shouldExit())
         return {};
 
     if (isErrorDocumentOrTooShort (partial))
@@ -116,16 +109,6 @@ audio::ReferenceCountedBuffer::Ptr downloadOrReadSample (const juce::String& rem
     return buffer;
 }
 } // namespace
-
-void QuarnSampleController::setDownloadSettings (const DownloadSettings& settings)
-{
-    storedDownloadSettings().exchange (settings);
-}
-
-QuarnSampleController::DownloadSettings QuarnSampleController::getDownloadSettings()
-{
-    return storedDownloadSettings().get();
-}
 
 float QuarnSampleController::getLowPassCutoff (double position)
 {
@@ -429,7 +412,7 @@ bool QuarnSampleController::Main::loadFromUrl (const juce::String& reference)
     }
 
     const auto remoteAddress = path.getField (1) + getRenditionSuffix (quality) + "/" + path.getUrlFileName (quality);
-    const auto contentFolder = getDownloadSettings().contentFolder;
+    const auto contentFolder = network::getDownloadSettings().contentFolder;
     const auto mayWrite = localFile != juce::File() && contentFolder != juce::File() && localFile.isAChildOf (contentFolder);
 
     setLoadProgress (0.0);

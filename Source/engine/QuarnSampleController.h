@@ -30,17 +30,6 @@ namespace engine
 class QuarnSampleController
 {
 public:
-    /** Where downloaded files of online samples may go and which hosts may serve them are
-        settings: the references come from host projects and map files. */
-    struct DownloadSettings
-    {
-        /** Downloads are written only inside this folder; empty allows none. */
-        juce::File contentFolder;
-    };
-
-    static void setDownloadSettings (const DownloadSettings& settings);
-    static DownloadSettings getDownloadSettings();
-
     class Audio;
 
     class Main

@@ -1,26 +1,288 @@
 #include "NotificationsModel.h"
 
+#include "NotificationsApiClient.h"
+#include "data/ControllerManager.h"
+#include "data/DataGroupFactory.h"
+#include "data/InputGuard.h"
+#include "data/UndoManager.h"
+#include "platform/Launcher.h"
+
 namespace model
 {
-NotificationsModel::NotificationsModel() : DataGroup (typeName, firstSchemaVersion)
+namespace
 {
+constexpr int notUndoable = 1;
+constexpr int outputBufferBytes = 16384;
+constexpr double millisecondsPerDay = 86400.0 * 1000.0;
+
+const juce::String saveErrorText ("Could not save notifications to disk.");
+const juce::String unreadableText ("Could not load previous Notifications from disk.");
+const juce::String corruptText ("Previous Notifications data on disk is corrupt.");
+
+juce::int64 parsedMilliseconds (const juce::String& isoText)
+{
+    return isoText.isEmpty() ? 0 : juce::Time::fromISO8601 (isoText).toMilliseconds();
 }
 
-NotificationsModel::~NotificationsModel() = default;
-
-juce::String NotificationsModel::getDescription() const
+bool lastCheckIsRecent (const juce::String& lastCheck)
 {
-    return "The user's notifications.\n\nCHILDREN: NotificationModel";
+    if (lastCheck.isEmpty())
+        return false;
+    const auto elapsed = juce::Time::currentTimeMillis() - parsedMilliseconds (lastCheck);
+    return (double) elapsed / millisecondsPerDay < 1.0;
 }
 
-NotificationModel::NotificationModel() : DataGroup (typeName, firstSchemaVersion)
+juce::ValueTree withoutUnstoredChildren (const juce::ValueTree& tree)
 {
+    auto copy = tree.createCopy();
+    for (int i = copy.getNumChildren(); --i >= 0;)
+        if (const auto save = copy.getChild (i).getProperty ("save_to_disk", true); ! static_cast<bool> (save))
+            copy.removeChild (i, nullptr);
+    return copy;
+}
+} // namespace
+
+NotificationModel::NotificationModel()
+    : DataGroup (typeName, schemaVersion),
+      timestampId ("timestamp_id", juce::String(), notUndoable),
+      type ("type", juce::String(), notUndoable),
+      group ("group", juce::String(), notUndoable),
+      title ("title", juce::String(), notUndoable),
+      messageText ("message_text", juce::String(), notUndoable),
+      buttonText ("button_text", juce::String(), notUndoable),
+      buttonUrl ("button_url", juce::String(), notUndoable),
+      saveToDisk ("save_to_disk", true, notUndoable)
+{
+    for (auto* value : { &timestampId, &type, &group, &title, &messageText, &buttonText, &buttonUrl, &saveToDisk })
+        addDataValue (value, true);
 }
 
 NotificationModel::~NotificationModel() = default;
 
 juce::String NotificationModel::getDescription() const
 {
-    return "One notification.\n\nCHILDREN: none";
+    return "In-app notifications.\n\nCHILDREN: NONE";
+}
+
+bool NotificationModel::openLink() const
+{
+    return platform::Launcher::openLink (buttonUrl.getValue().toString());
+}
+
+NotificationsModel::NotificationsModel()
+    : DataGroup (typeName, firstSchemaVersion),
+      lastReceivedId ("last_recieved_id", juce::String(), notUndoable),
+      lastCheck ("last_check", juce::String(), notUndoable)
+{
+    addDataValue (&lastReceivedId, true);
+    addDataValue (&lastCheck, true);
+}
+
+NotificationsModel::~NotificationsModel() = default;
+
+juce::String NotificationsModel::getDescription() const
+{
+    return {};
+}
+
+void NotificationsModel::initialise()
+{
+    if (initialised)
+        return;
+    initialised = true;
+    watchChildrenOfType<NotificationModel> (childHandles, [] (NotificationModel*) {},
+                                            [this] (NotificationModel* removed) { notificationRemoved (removed); }, this);
+}
+
+void NotificationsModel::scheduleCheck (const juce::String& applicationCode, int version)
+{
+    const auto guard = lifetimeGuard.getWeakPtr();
+    juce::Timer::callAfterDelay (checkDelayMilliseconds, [this, guard, applicationCode, version]
+                                 {
+                                     if (guard.lock() != nullptr)
+                                         checkForNotifications (applicationCode, version);
+                                 });
+}
+
+void NotificationsModel::checkForNotifications (const juce::String& applicationCode, int version)
+{
+    std::unique_ptr<NotificationsModel> stored;
+    if (const auto error = loadNotificationsModel (stored); error.isNotEmpty())
+    {
+        reportError (error);
+        return;
+    }
+
+    {
+        const data::ScopedUndoSuspend suspend (getUndoManager());
+        stored->moveChildGroupsTo (this, getSenderToken(), {});
+        copyValuesFrom (stored.get(), false, getSenderToken());
+    }
+    stored.reset();
+
+    if (lastCheckIsRecent (lastCheck.getValue().toString()) || apiClient != nullptr)
+        return;
+
+    lastCheck.setValue (juce::Time::getCurrentTime().toISO8601 (false), getSenderToken());
+    const auto applicationId = applicationCode + "_" + juce::String (version);
+    auto lastReceived = lastReceivedId.getValue().toString();
+    if (lastReceived.isEmpty())
+        lastReceived = juce::Time (0).toISO8601 (true);
+
+    apiClient = std::make_unique<NotificationsApiClient>();
+    const auto guard = lifetimeGuard.getWeakPtr();
+    apiClient->request (applicationId, lastReceived,
+                        [this, guard] (juce::ValueTree result)
+                        {
+                            if (guard.lock() != nullptr)
+                                addReceivedNotifications (result);
+                        },
+                        [this, guard] (juce::String error)
+                        {
+                            if (guard.lock() != nullptr)
+                                reportError (error);
+                        });
+}
+
+void NotificationsModel::addReceivedNotifications (const juce::ValueTree& result)
+{
+    data::DataGroupFactory factory;
+    factory.registerType<NotificationModel>();
+
+    auto newest = parsedMilliseconds (lastReceivedId.getValue().toString());
+    juce::String newestText = lastReceivedId.getValue().toString();
+    bool appended = false;
+
+    for (const auto& child : result)
+    {
+        if (! child.hasType (NotificationModel::typeName))
+            continue;
+
+        juce::String message;
+        std::unique_ptr<data::DataGroup> created;
+        data::createFromValueTree (message, factory, child.createCopy(), getSenderToken(), created);
+        auto* notification = dynamic_cast<NotificationModel*> (created.get());
+        if (message.isNotEmpty() || notification == nullptr)
+            continue;
+
+        const auto timestampText = notification->timestampId.getValue().toString();
+        if (const auto time = parsedMilliseconds (timestampText); time > newest)
+        {
+            newest = time;
+            newestText = timestampText;
+        }
+
+        const data::ScopedUndoSuspend suspend (getUndoManager());
+        addChildGroup (std::move (created), getSenderToken());
+        appended = true;
+    }
+
+    if (appended)
+        lastReceivedId.setValue (newestText, getSenderToken());
+    saveNotificationsModel (*this);
+}
+
+void NotificationsModel::addErrorNotification (const juce::String& text)
+{
+    auto notification = std::make_unique<NotificationModel>();
+    notification->timestampId.setValue (juce::Time::getCurrentTime().toISO8601 (false), getSenderToken());
+    notification->type.setValue ("error", getSenderToken());
+    notification->saveToDisk.setValue (false, getSenderToken());
+    notification->group.setValue ("internal", getSenderToken());
+    notification->messageText.setValue ("Error: " + text, getSenderToken());
+
+    const data::ScopedUndoSuspend suspend (getUndoManager());
+    addChildGroup (std::move (notification), getSenderToken());
+}
+
+void NotificationsModel::notificationRemoved (NotificationModel*)
+{
+    const auto guard = lifetimeGuard.getWeakPtr();
+    juce::MessageManager::callAsync ([this, guard]
+                                     {
+                                         if (guard.lock() != nullptr)
+                                             saveNotificationsModel (*this);
+                                     });
+}
+
+void NotificationsModel::reportSaveError()
+{
+    reportError (saveErrorText);
+}
+
+void NotificationsModel::reportError (const juce::String& text)
+{
+    addErrorNotification (text);
+    errorCallbacks.call (text, this);
+}
+
+juce::File getNotificationsFile()
+{
+    const auto folder = data::getAppDataFolder();
+    return folder == juce::File() ? juce::File() : folder.getChildFile ("notifications.dat");
+}
+
+juce::String loadNotificationsModel (std::unique_ptr<NotificationsModel>& model)
+{
+    model = std::make_unique<NotificationsModel>();
+    const auto file = getNotificationsFile();
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! data::InputGuard::readFile (file, data::inputLimits::settingsFile, bytes, error))
+        return unreadableText;
+
+    auto tree = data::InputGuard::readValueTree (bytes, data::inputLimits::settingsFile, error);
+    if (! tree.isValid() || ! tree.hasType (NotificationsModel::typeName))
+        return corruptText;
+
+    data::DataGroupFactory factory;
+    factory.registerType<NotificationsModel>();
+    factory.registerType<NotificationModel>();
+
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (error, factory, tree, nullptr, created);
+    if (error.isNotEmpty())
+        return unreadableText + " Error: " + error;
+
+    if (auto* loaded = dynamic_cast<NotificationsModel*> (created.get()))
+    {
+        created.release();
+        model.reset (loaded);
+        return {};
+    }
+    model = std::make_unique<NotificationsModel>();
+    return corruptText;
+}
+
+void saveNotificationsModel (NotificationsModel& model)
+{
+    const auto file = getNotificationsFile();
+    if (file == juce::File() || file.getParentDirectory().createDirectory().failed())
+    {
+        model.reportSaveError();
+        return;
+    }
+
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), outputBufferBytes);
+        if (! stream.openedOk())
+        {
+            model.reportSaveError();
+            return;
+        }
+        withoutUnstoredChildren (model.getValueTree()).writeToStream (stream);
+        stream.flush();
+        if (stream.getPosition() == 0 || stream.getStatus().failed())
+        {
+            model.reportSaveError();
+            return;
+        }
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        model.reportSaveError();
 }
 } // namespace model

@@ -1,6 +1,6 @@
 #include "DownloadManager.h"
 
-#include "HttpRequest.h"
+#include "FileDownload.h"
 
 namespace network
 {
@@ -25,16 +25,7 @@ DownloadJob::DownloadJob (juce::URL urlToFetch, juce::File targetFile)
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
     const auto side = juce::File (target.getFullPathName() + ".partial");
-    side.deleteFile();
-
-    HttpResponse response = HttpResponse::connectionError();
-    {
-        juce::FileOutputStream output (side);
-        if (! output.openedOk())
-            return jobHasFinished;
-        response = sendRequest (url, "GET", {}, {}, [this] { return shouldExit(); }, output);
-    }
-
+    const auto response = downloadToFile (url, side, [this] { return shouldExit(); }, {});
     if (! response.isSuccess() || shouldExit() || side.getSize() < 4 || isXmlErrorDocument (side))
         return jobHasFinished;
     side.moveFileTo (target);

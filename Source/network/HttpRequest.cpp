@@ -1,13 +1,17 @@
 #include "HttpRequest.h"
 
-#include "platform/WebRequest.h"
+#include "platform/WebAddress.h"
 
 #include "data/InputGuard.h"
 #include "platform/GuardedSetting.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace network
 {
@@ -19,6 +23,7 @@ constexpr juce::int64 smallBodyBytes = 20480;
 constexpr int readSliceBytes = 81920;
 constexpr int retryAllowance = 6;
 constexpr int retryWaitMilliseconds = 1000;
+constexpr int watchIntervalMilliseconds = 20;
 
 platform::GuardedSetting<juce::String>& apiBaseAddress()
 {
@@ -54,14 +59,15 @@ bool carriesBearerToken (const juce::StringArray& headerLines)
 }
 
 std::unique_ptr<juce::WebInputStream> createWebStream (const juce::URL& url, const juce::String& verb,
-                                                       const juce::StringArray& headerLines, const juce::String& body)
+                                                       const juce::StringArray& headerLines, const juce::String& body,
+                                                       bool followRedirects)
 {
     const auto hasBody = body.isNotEmpty();
     auto stream = std::make_unique<juce::WebInputStream> (hasBody ? url.withPOSTData (body) : url, hasBody);
     stream->withCustomRequestCommand (verb)
         .withExtraHeaders (headerLines.joinIntoString ("\n"))
         .withConnectionTimeout (connectionTimeoutMilliseconds)
-        .withNumRedirectsToFollow (carriesBearerToken (headerLines) ? 0 : maximumRedirects);
+        .withNumRedirectsToFollow (followRedirects && ! carriesBearerToken (headerLines) ? maximumRedirects : 0);
     return stream;
 }
 
@@ -83,16 +89,44 @@ class Transfer
 {
 public:
     Transfer (const juce::URL& urlToUse, const juce::String& verbToUse, const juce::StringArray& headers,
-              const juce::String& bodyToSend, ShouldCancelFunction cancel, juce::OutputStream& destinationToUse)
+              const juce::String& bodyToSend, ShouldCancelFunction cancel, juce::OutputStream& destinationToUse,
+              const RequestOptions& optionsToUse)
         : url (urlToUse), verb (verbToUse), headerLines (headers), body (bodyToSend),
-          shouldCancel (std::move (cancel)), destination (destinationToUse),
+          shouldCancel (std::move (cancel)), destination (destinationToUse), options (optionsToUse),
           listener ([this] (juce::WebInputStream&, int, int) { return ! shouldCancel(); })
     {
     }
 
     HttpResponse run()
     {
-        stream = createWebStream (url, verb, headerLines, body);
+        if (! options.cancelBlockedReads)
+            return transfer();
+
+        // A blocked read only returns when data arrives; cancelling the stream ends it at once.
+        auto* const caller = juce::Thread::getCurrentThread();
+        std::thread watcher ([this, caller]
+        {
+            while (! finished.load())
+            {
+                if ((caller != nullptr && caller->threadShouldExit()) || shouldCancel())
+                {
+                    const std::scoped_lock guard (streamLock);
+                    if (stream != nullptr)
+                        stream->cancel();
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (watchIntervalMilliseconds));
+            }
+        });
+        const auto response = transfer();
+        finished = true;
+        watcher.join();
+        return response;
+    }
+
+private:
+    HttpResponse transfer()
+    {
+        replaceStream (createWebStream (url, verb, headerLines, body, options.followRedirects));
         if (! stream->connect (&listener))
             return HttpResponse::connectionError();
 
@@ -114,13 +148,19 @@ public:
         }
         destination.flush();
 
+        // An empty body is an answer too (a 204, or a 406 "not yet"), unless the stream broke.
         const auto incomplete = totalLength >= 0 && received != totalLength;
-        if (destination.getPosition() == 0 || incomplete)
+        if (incomplete || (received == 0 && stream->isError()))
             return HttpResponse::connectionError();
         return { stream->getStatusCode(), {} };
     }
 
-private:
+    void replaceStream (std::unique_ptr<juce::WebInputStream> next)
+    {
+        const std::scoped_lock guard (streamLock);
+        stream = std::move (next);
+    }
+
     juce::OutputStream& target() { return buffer != nullptr ? *buffer : destination; }
 
     std::optional<HttpResponse> receive()
@@ -140,6 +180,8 @@ private:
                 target().write (slice.get(), (size_t) numRead);
                 received += numRead;
                 emptyReads = 0;
+                if (options.progress != nullptr)
+                    options.progress (received, totalLength);
                 if (received == totalLength)
                     return std::nullopt;
                 continue;
@@ -166,12 +208,12 @@ private:
         else
             restartBody();
 
-        stream.reset();
+        replaceStream (nullptr);
         waitBeforeRetry();
         if (shouldStop (shouldCancel))
             return HttpResponse::cancelled();
 
-        stream = createWebStream (url, verb, lines, body);
+        replaceStream (createWebStream (url, verb, lines, body, options.followRedirects));
         if (! stream->connect (&listener))
             return HttpResponse::connectionError();
 
@@ -198,8 +240,11 @@ private:
     const juce::String& body;
     ShouldCancelFunction shouldCancel;
     juce::OutputStream& destination;
+    const RequestOptions& options;
     DefaultWebstreamListener listener;
 
+    std::mutex streamLock;
+    std::atomic<bool> finished { false };
     std::unique_ptr<juce::WebInputStream> stream;
     std::unique_ptr<juce::MemoryOutputStream> buffer;
     juce::int64 totalLength = -1;
@@ -246,7 +291,8 @@ bool isAllowedAddress (const juce::URL& url)
 }
 
 HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
-                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination)
+                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination,
+                          const RequestOptions& options)
 {
     if (shouldCancel == nullptr)
         shouldCancel = [] { return false; };
@@ -256,7 +302,7 @@ HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const 
     if (verb != "GET" && verb != "POST" && verb != "PUT" && verb != "DELETE")
         return HttpResponse::invalidRequest ("Invalid request command: " + verb);
 
-    Transfer transfer (url, verb, headerLines, body, std::move (shouldCancel), destination);
+    Transfer transfer (url, verb, headerLines, body, std::move (shouldCancel), destination, options);
     return transfer.run();
 }
 

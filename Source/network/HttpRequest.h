@@ -46,11 +46,26 @@ juce::String getApiBaseAddress();
     interface only (local test servers). */
 bool isAllowedAddress (const juce::URL& url);
 
+/** Bytes of the body received so far and its announced length (-1 when unknown). */
+using TransferProgressFunction = std::function<void (juce::int64 received, juce::int64 total)>;
+
+struct RequestOptions
+{
+    TransferProgressFunction progress;
+    /** The framework does not show where a redirect leads; without them the host asked is the
+        host answering. Requests carrying a bearer token never follow any. */
+    bool followRedirects = true;
+    /** Watch the cancel predicate from a second thread and break off a read that blocks, for
+        transfers that may stall for long; the predicate must then be safe to call from it. */
+    bool cancelBlockedReads = false;
+};
+
 /** Blocking; worker threads only. Sends the request and writes the response body into the
     destination. Requests carrying a bearer token follow no redirects, so the token never
     travels to another origin or over plain http. POST bodies are never sent twice. */
 HttpResponse sendRequest (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
-                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination);
+                          const juce::String& body, ShouldCancelFunction shouldCancel, juce::OutputStream& destination,
+                          const RequestOptions& options = {});
 
 HttpResponse getJson (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
                       juce::String& responseText);

@@ -15,12 +15,24 @@ struct AuthorisationTokens
     juce::String refreshToken;
 };
 
+/** The outcome of a login job and of a whole login. */
+enum class LoginResultType : int
+{
+    Success = 0,
+    Cancelled = 1,
+    NetworkError = 2,
+    LoginRefused = 3,
+    AccessRefused = 4,
+    OtherError = 5
+};
+
 /** What an authentication job hands back. */
 struct AuthenticationResult
 {
-    bool signedIn = false;
-    /** The service could not be reached (as opposed to refusing the login). */
-    bool connectionFailed = false;
+    LoginResultType type = LoginResultType::OtherError;
+
+    bool signedIn() const noexcept { return type == LoginResultType::Success; }
+
     /** Why signing in failed; empty on success. */
     juce::String error;
     AuthorisationTokens tokens;

@@ -3,8 +3,13 @@
 #include "AccountFile.h"
 #include "ServiceSettings.h"
 #include "data/InputGuard.h"
+#include "platform/ForegroundApplication.h"
+#include "platform/Launcher.h"
 
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <array>
+#include <random>
 
 namespace online
 {
@@ -19,11 +24,27 @@ const juce::String invalidAnswerText ("The server's answer could not be understo
 const juce::String connectionFailureText ("Could not connect to Tessarin server.");
 const juce::String authorisationFailureText ("The login was refused. Please log in again.");
 const juce::String invalidCallText ("Invalid API call.");
+const juce::String websiteProgressText ("Waiting for the login in your browser...");
+const juce::String websiteFailureText ("The login in the browser did not succeed. Please try again.");
+const juce::String forbiddenText ("This account may not use the plug-in.");
+const juce::String goneText ("The browser login has expired. Please try again.");
+const juce::String browserFailureText ("The login page could not be opened in a browser.");
+const juce::String websiteTimeoutText ("The login in the browser took too long. Please try again.");
+const juce::String emptyAnswerText ("The server sent an empty answer.");
 
 juce::var parseReply (const juce::String& text)
 {
     juce::String error;
     return data::InputGuard::parseJson (text, data::inputLimits::serverReply, error);
+}
+
+/** Sleeps on the worker's wait event, so that cancelling wakes it at once. */
+void waitOnWorker (int milliseconds)
+{
+    if (auto* thread = juce::Thread::getCurrentThread())
+        thread->wait (milliseconds);
+    else
+        juce::Thread::sleep (milliseconds);
 }
 
 juce::StringArray loginHeaderLines (const ServiceSettings& settings)
@@ -173,6 +194,131 @@ LoginJobResult passwordLoginJob (const juce::String& email, const juce::String& 
     // Empty fields and refusing answers keep their own texts for the user.
     if (response.getStatusCode() == 2 || response.isInvalidResponse())
         return { LoginResultType::LoginRefused, response.getMessage(), {} };
+    return outcomeFromHttpResponse (response);
+}
+
+WebsiteLoginPoll parseWebsiteLoginPoll (int statusCode, const juce::String& responseText)
+{
+    // The service answers 406 while the user has not finished logging in, whatever the body.
+    if (statusCode == 406)
+        return { WebsiteLoginPoll::pending, {}, {} };
+    if (responseText.isEmpty())
+        return { WebsiteLoginPoll::failed, {}, emptyAnswerText };
+
+    const auto reply = parseReply (responseText);
+    if (reply.getDynamicObject() == nullptr)
+        return { WebsiteLoginPoll::failed, {}, invalidAnswerText };
+
+    const auto settings = getServiceSettings();
+    if (const auto error = reply.getProperty (settings.pollErrorKey, {}); error.isString())
+        return { WebsiteLoginPoll::failed, {}, error.toString() };
+    if (const auto success = reply.getProperty (settings.pollSuccessKey, {}); success.isBool() && (bool) success)
+    {
+        const auto token = reply.getProperty (settings.pollTokenKey, {});
+        if (token.isString())
+            return { WebsiteLoginPoll::tokenReceived, token.toString(), {} };
+        return { WebsiteLoginPoll::failed, {}, invalidAnswerText };
+    }
+    return { WebsiteLoginPoll::pending, {}, {} };
+}
+
+juce::String makeWebsiteLoginId()
+{
+    // Whoever knows the id can collect the login token, so it comes from the system's
+    // unpredictable source rather than the framework's time-seeded generator.
+    std::random_device source;
+    std::array<juce::uint8, 16> bytes {};
+    for (auto& byte : bytes)
+        byte = static_cast<juce::uint8> (source());
+    bytes[6] = static_cast<juce::uint8> ((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<juce::uint8> ((bytes[8] & 0x3f) | 0x80);
+    return juce::Uuid (bytes.data()).toString();
+}
+
+network::HttpResponse requestWebsiteLogin (juce::String& loginId, juce::String& loginToken,
+                                           const network::ShouldCancelFunction& shouldExitOrEmpty)
+{
+    const auto shouldExit = shouldExitOrEmpty != nullptr ? shouldExitOrEmpty : [] { return false; };
+    loginToken = {};
+    if (loginId.isEmpty())
+        loginId = makeWebsiteLoginId();
+
+    const auto settings = getServiceSettings();
+    const auto loginPage = juce::URL (settings.loginPageAddress)
+                               .withParameter (settings.loginPageParameterName, settings.loginPageParameterValue)
+                               .withParameter (settings.loginIdParameterName, loginId);
+    if (settings.loginPageAddress.isEmpty() || ! network::isAllowedAddress (loginPage)
+        || ! platform::Launcher::openLink (loginPage.toString (true)))
+        return network::HttpResponse::invalidRequest (browserFailureText);
+
+    waitOnWorker (settings.websiteLoginFirstWaitMilliseconds);
+    if (shouldExit())
+        return network::HttpResponse::cancelled();
+
+    juce::DynamicObject::Ptr body (new juce::DynamicObject());
+    body->setProperty (settings.loginIdKey, loginId);
+    body->setProperty (settings.identifierKey, getDerivedIdentifier());
+    body->setProperty (settings.deviceKey, getDeviceDescription());
+    const auto bodyText = toJson (body);
+    const auto pollAddress = network::makeApiUrl (settings.websiteLoginPollPath);
+
+    for (auto pollsLeft = settings.websiteLoginPollCount;;)
+    {
+        if (shouldExit())
+            return network::HttpResponse::cancelled();
+
+        // No request while the user works in another application, typically the browser.
+        if (platform::ForegroundApplication::isAnotherProcessInForeground())
+        {
+            waitOnWorker (settings.foregroundCheckMilliseconds);
+            pollsLeft = settings.websiteLoginPollCount;
+            continue;
+        }
+
+        juce::String text;
+        const auto response = network::postJsonWithHeaders (pollAddress, loginHeaderLines (settings), bodyText, shouldExit, text);
+        const auto status = response.getStatusCode();
+        if (response.isCancelled())
+            return network::HttpResponse::cancelled();
+        if (! response.isSuccess() && status != 404 && status != 406)
+            return response;
+
+        const auto poll = parseWebsiteLoginPoll (status, text);
+        if (poll.state == WebsiteLoginPoll::tokenReceived)
+        {
+            loginToken = poll.token;
+            return network::HttpResponse::ok();
+        }
+        if (poll.state == WebsiteLoginPoll::failed)
+            return network::HttpResponse::invalidRequest (poll.error);
+        if (--pollsLeft <= 0)
+            return network::HttpResponse::invalidRequest (websiteTimeoutText);
+        waitOnWorker (settings.websiteLoginPollIntervalMilliseconds);
+    }
+}
+
+LoginJobResult websiteLoginJob (const network::ShouldCancelFunction& shouldExit,
+                                const std::function<void (const juce::String&)>& progress)
+{
+    progress (websiteProgressText);
+    auto loginId = makeWebsiteLoginId();
+    juce::String loginToken;
+    const auto response = requestWebsiteLogin (loginId, loginToken, shouldExit);
+    const auto status = response.getStatusCode();
+    if (response.isSuccess())
+    {
+        if (shouldExit())
+            return { LoginResultType::Cancelled, {}, {} };
+        if (loginToken.isNotEmpty())
+            return { LoginResultType::Success, {}, loginToken };
+        return { LoginResultType::LoginRefused, invalidTokenText, {} };
+    }
+    if (status == 2)
+        return { LoginResultType::LoginRefused, websiteFailureText, {} };
+    if (status == 403)
+        return { LoginResultType::LoginRefused, forbiddenText, {} };
+    if (status == 410)
+        return { LoginResultType::LoginRefused, goneText, {} };
     return outcomeFromHttpResponse (response);
 }
 

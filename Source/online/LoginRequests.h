@@ -2,20 +2,11 @@
 
 #include "data/StateResult.h"
 #include "network/HttpRequest.h"
+#include "online/AuthenticationWorker.h"
 #include "online/OnlineTaskManager.h"
 
 namespace online
 {
-/** The outcome of a login job and of a whole login. */
-enum class LoginResultType : int
-{
-    Success = 0,
-    Cancelled = 1,
-    NetworkError = 2,
-    LoginRefused = 3,
-    AccessRefused = 4,
-    OtherError = 5
-};
 
 /** A job result; the payload is the login token (or, from the exchange, the access token). */
 using LoginJobResult = data::StateResult<LoginResultType, juce::String>;
@@ -30,6 +21,33 @@ LoginJobResult outcomeFromHttpResponse (const network::HttpResponse& response);
 LoginJobResult passwordLoginJob (const juce::String& email, const juce::String& password,
                                  const network::ShouldCancelFunction& shouldExit,
                                  const std::function<void (const juce::String&)>& progress);
+/** One answer to the browser login's poll. */
+struct WebsiteLoginPoll
+{
+    enum State : int
+    {
+        tokenReceived = 0,
+        failed = 1,
+        pending = 2
+    };
+
+    State state = failed;
+    juce::String token;
+    juce::String error;
+};
+
+WebsiteLoginPoll parseWebsiteLoginPoll (int statusCode, const juce::String& responseText);
+
+/** A fresh random identifier of one browser login: 32 lowercase hexadecimal digits. */
+juce::String makeWebsiteLoginId();
+
+/** Opens the login page in the browser, then polls the service until the user has logged in
+    there, the polls run out or shouldExit says so. Waits are woken by the worker's cancel. */
+network::HttpResponse requestWebsiteLogin (juce::String& loginId, juce::String& loginToken,
+                                           const network::ShouldCancelFunction& shouldExit);
+
+LoginJobResult websiteLoginJob (const network::ShouldCancelFunction& shouldExit,
+                                const std::function<void (const juce::String&)>& progress);
 LoginJobResult savedLoginJob (const juce::File& accountFile);
 
 data::StateResult<OnlineTaskManager::TaskBase::TaskResultType, juce::String>

@@ -23,6 +23,23 @@ struct ServiceSettings
     juce::String deviceKey { "device" };
     juce::String loginTokenKey { "token" };
     juce::String accessTokenKey { "access_token" };
+
+    /** The login page opened in the browser; empty until the product names one. */
+    juce::String loginPageAddress;
+    juce::String loginPageParameterName { "source" };
+    juce::String loginPageParameterValue { "plugin" };
+    juce::String loginIdParameterName { "login_id" };
+    juce::String loginIdKey { "login_id" };
+    juce::String pollErrorKey { "error" };
+    juce::String pollSuccessKey { "success" };
+    juce::String pollTokenKey { "token" };
+
+    /** The browser login's pace: a first wait for the page, then this many polls this far apart. */
+    int websiteLoginFirstWaitMilliseconds = 1000;
+    int websiteLoginPollIntervalMilliseconds = 2000;
+    int websiteLoginPollCount = 15;
+    /** How often to look again while the user works in another application. */
+    int foregroundCheckMilliseconds = 250;
 };
 
 /** Any thread. */

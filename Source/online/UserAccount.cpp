@@ -20,7 +20,7 @@ AuthenticationResult completeLogin (const LoginJobResult& job, const juce::File&
     AuthenticationResult result;
     if (job.state != LoginResultType::Success)
     {
-        result.connectionFailed = job.state == LoginResultType::NetworkError;
+        result.type = job.state;
         result.error = job.state == LoginResultType::Cancelled ? juce::String() : job.message;
         return result;
     }
@@ -28,16 +28,19 @@ AuthenticationResult completeLogin (const LoginJobResult& job, const juce::File&
     const AuthorisationTokens loginOnly { {}, job.payload };
     writeAccountFile (accountFile, loginOnly, result.error);
     if (result.error.isNotEmpty())
+    {
+        result.type = LoginResultType::LoginRefused;
         return result;
+    }
 
     const auto access = requestAccessToken (job.payload, currentJobShouldExit);
     if (access.state != LoginResultType::Success)
     {
-        result.connectionFailed = access.state == LoginResultType::NetworkError;
+        result.type = access.state;
         result.error = access.state == LoginResultType::Cancelled ? juce::String() : access.message;
         return result;
     }
-    result.signedIn = true;
+    result.type = LoginResultType::Success;
     result.tokens = { access.payload, job.payload };
     return result;
 }
@@ -72,7 +75,30 @@ juce::String UserAccount::getDescription() const
 bool UserAccount::startSignInFromStoredAccount (const juce::File& vendorDataFolder)
 {
     return startLoginJob ([vendorDataFolder] (const AuthenticationWorker::ProgressCallback& progress)
-                          { return signInFromStoredAccount (vendorDataFolder, progress); });
+                          { return signInFromStoredAccount (vendorDataFolder, progress); },
+                          vendorDataFolder);
+}
+
+bool UserAccount::startWebsiteLogin (const juce::File& vendorDataFolder)
+{
+    return startLoginJob ([vendorDataFolder] (const AuthenticationWorker::ProgressCallback& progress)
+                          {
+                              const auto job = websiteLoginJob (currentJobShouldExit, progress);
+                              return completeLogin (job, getAccountFile (vendorDataFolder));
+                          },
+                          vendorDataFolder);
+}
+
+void UserAccount::refreshLogin()
+{
+    startJob ([loginToken = tokens.refreshToken, accountFile = getAccountFile (accountFolder)] (const AuthenticationWorker::ProgressCallback&)
+              { return completeLogin ({ LoginResultType::Success, {}, loginToken }, accountFile); },
+              JobKind::refresh);
+}
+
+void UserAccount::scheduleRefresh (int minutes)
+{
+    refreshTimer.callAfterDelay (minutes * 60000, [this] { refreshLogin(); });
 }
 
 bool UserAccount::startPasswordLogin (const juce::String& email, const juce::String& password, const juce::File& vendorDataFolder)
@@ -81,24 +107,30 @@ bool UserAccount::startPasswordLogin (const juce::String& email, const juce::Str
                           {
                               const auto job = passwordLoginJob (email, password, currentJobShouldExit, progress);
                               return completeLogin (job, getAccountFile (vendorDataFolder));
-                          });
+                          },
+                          vendorDataFolder);
 }
 
-bool UserAccount::startLoginJob (AuthenticationWorker::Job job)
+bool UserAccount::startLoginJob (AuthenticationWorker::Job job, const juce::File& vendorDataFolder)
 {
     if (worker.isRunning())
         return false;
 
+    accountFolder = vendorDataFolder;
     tokens.accessToken.clear();
     loginState.setValue (static_cast<int> (authenticating), getSenderToken());
+    return startJob (std::move (job), JobKind::interactive);
+}
 
+bool UserAccount::startJob (AuthenticationWorker::Job job, JobKind kind)
+{
     const auto generation = loginGeneration;
     return worker.startJob (std::move (job),
                             [this] (const juce::String& text) { statusMessage.setValue (text, getSenderToken()); },
-                            [this, generation] (const AuthenticationResult& result)
+                            [this, generation, kind] (const AuthenticationResult& result)
                             {
                                 if (generation == loginGeneration)
-                                    handleLoginResult (result);
+                                    handleLoginResult (result, kind);
                             });
 }
 
@@ -111,25 +143,64 @@ void UserAccount::logout (const juce::File& vendorDataFolder)
     juce::String error;
     deleteAccountFile (getAccountFile (vendorDataFolder), tokens, error);
     tokens = {};
+    refreshTimer.stop();
     errorTitle.setValue (juce::String(), getSenderToken());
     errorMessage.setValue (juce::String(), getSenderToken());
     statusMessage.setValue (error, getSenderToken());
     loginState.setValue (static_cast<int> (signedOut), getSenderToken());
 }
 
-void UserAccount::handleLoginResult (const AuthenticationResult& result)
+void UserAccount::handleLoginResult (const AuthenticationResult& result, JobKind kind)
 {
-    if (! result.signedIn)
+    switch (result.type)
     {
-        tokens = {};
-        statusMessage.setValue (result.error, getSenderToken());
-        loginState.setValue (static_cast<int> (result.connectionFailed ? networkError : signedOut), getSenderToken());
-        return;
-    }
+        case LoginResultType::Success:
+            tokens = result.tokens;
+            retriesLeft = retryCount;
+            statusMessage.setValue (juce::String(), getSenderToken());
+            loginState.setValue (static_cast<int> (signedIn), getSenderToken());
+            scheduleRefresh (refreshIntervalMinutes);
+            return;
 
-    tokens = result.tokens;
-    statusMessage.setValue (juce::String(), getSenderToken());
-    loginState.setValue (static_cast<int> (signedIn), getSenderToken());
+        case LoginResultType::AccessRefused:
+            if (kind == JobKind::refresh && retriesLeft > 0)
+            {
+                --retriesLeft;
+                scheduleRefresh (retryIntervalMinutes);
+                return;
+            }
+            tokens.accessToken.clear();
+            showError (kind == JobKind::refresh ? refreshFailureTitle : refusalTitle, result.error, authenticationError);
+            return;
+
+        case LoginResultType::LoginRefused:
+            tokens = {};
+            if (result.error.isEmpty())
+                loginState.setValue (static_cast<int> (signedOut), getSenderToken());
+            else
+                showError (refusalTitle, result.error, authenticationError);
+            return;
+
+        case LoginResultType::NetworkError:
+            showError (connectionErrorTitle, result.error, networkError);
+            return;
+
+        case LoginResultType::OtherError:
+            showError ("Unknown Error", result.error, networkError);
+            return;
+
+        case LoginResultType::Cancelled:
+            break;
+    }
+    loginState.setValue (static_cast<int> (signedOut), getSenderToken());
+}
+
+void UserAccount::showError (const juce::String& title, const juce::String& message, LoginState state)
+{
+    errorTitle.setValue (title, getSenderToken());
+    errorMessage.setValue (message, getSenderToken());
+    statusMessage.setValue (message, getSenderToken());
+    loginState.setValue (static_cast<int> (state), getSenderToken());
 }
 
 AuthenticationResult signInFromStoredAccount (const juce::File& vendorDataFolder,

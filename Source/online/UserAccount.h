@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataGroup.h"
+#include "data/TesTimer.h"
 #include "online/AuthenticationWorker.h"
 #include "online/OnlineTaskManager.h"
 
@@ -34,12 +35,38 @@ public:
     /** Message thread: signs in with e-mail and password on the worker. False when a job runs. */
     bool startPasswordLogin (const juce::String& email, const juce::String& password, const juce::File& vendorDataFolder);
 
+    /** Message thread: opens the login page in the browser and waits on the worker for the
+        user to log in there. False when a job runs. */
+    bool startWebsiteLogin (const juce::File& vendorDataFolder);
+
+    /** Message thread: exchanges the login token for a fresh access token, as the refresh
+        timer does every hour; the login state stays as it is while it runs. */
+    void refreshLogin();
+
+    /** Arms the one-shot refresh timer; an armed refresh is replaced. */
+    void scheduleRefresh (int minutes);
+    const data::TesTimer& getRefreshTimer() const noexcept { return refreshTimer; }
+
+    /** Asks a running login to stop; its waits end at once. */
+    void cancelAuthentication() { worker.cancel(); }
+
+    static constexpr int refreshIntervalMinutes = 60;
+    static constexpr int retryIntervalMinutes = 5;
+    static constexpr int retryCount = 5;
+
     /** Message thread: stops any login and every task, forgets the tokens and deletes the
         account file. A login job still finishing afterwards is ignored. */
     void logout (const juce::File& vendorDataFolder);
 
-    /** Message thread: takes the result of a sign-in. */
-    void handleLoginResult (const AuthenticationResult& result);
+    enum class JobKind
+    {
+        interactive,
+        refresh
+    };
+
+    /** Message thread: takes the result of a sign-in. Only a refresh whose exchange is refused
+        is retried; a login the user waits for ends at once. */
+    void handleLoginResult (const AuthenticationResult& result, JobKind kind = JobKind::interactive);
 
     AuthorisationTokens& getTokens() noexcept { return tokens; }
     AuthenticationWorker& getAuthenticationWorker() noexcept { return worker; }
@@ -50,14 +77,23 @@ public:
     data::DataValue errorTitle;
     data::DataValue errorMessage;
 
+    static constexpr const char* connectionErrorTitle = "Connection Error";
+    static constexpr const char* refusalTitle = "Login Failed";
+    static constexpr const char* refreshFailureTitle = "Login Expired";
+
 private:
     AuthorisationTokens tokens;
+    juce::File accountFolder;
+    data::TesTimer refreshTimer;
+    int retriesLeft = retryCount;
     AuthenticationWorker worker;
     std::unique_ptr<OnlineTaskManager> taskManager;
     /** Raised by every logout; results of jobs started before it are dropped. */
     int loginGeneration = 0;
 
-    bool startLoginJob (AuthenticationWorker::Job job);
+    bool startLoginJob (AuthenticationWorker::Job job, const juce::File& vendorDataFolder);
+    bool startJob (AuthenticationWorker::Job job, JobKind kind);
+    void showError (const juce::String& title, const juce::String& message, LoginState state);
 };
 
 /** The job that signs in from the stored account: reads the login token from the account

@@ -137,6 +137,7 @@ void PluginAudioProcessor::registerGroupTypes()
     factory.registerType<model::BrowserSettings>();
     factory.registerType<online::UserAccount>();
     factory.registerType<model::NotificationsModel>();
+    factory.registerType<model::NotificationModel>();
     factory.registerType<model::ExpansionManagerModel>();
 }
 

@@ -4,7 +4,7 @@
 #include "model/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
-#include "platform/WebRequest.h"
+#include "network/FileDownload.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +138,7 @@ protected:
         sampler.prepareToPlay (64, rate);
         content = folder.getChildFile ("Content");
         content.createDirectory();
-        engine::QuarnSampleController::setDownloadSettings ({ content });
-        platform::WebRequest::setAllowedHosts ({ "127.0.0.1" });
+        network::setDownloadSettings ({ { "127.0.0.1" }, content });
     }
 
     ~SampleControllerTest() override
@@ -147,8 +146,7 @@ protected:
         drain();
         controllers.clear();
         drain();
-        engine::QuarnSampleController::setDownloadSettings ({});
-        platform::WebRequest::setAllowedHosts ({});
+        network::setDownloadSettings ({});
     }
 
     model::Sample* addPad()
@@ -554,7 +552,7 @@ TEST_F (SampleControllerTest, DownloadsOnlyAudioFromAllowedHostsIntoTheContentFo
     for (const auto& c : cases)
     {
         server.setBody (c.body);
-        platform::WebRequest::setAllowedHosts (c.hosts);
+        network::setDownloadSettings ({ c.hosts, content });
         const auto requestsBefore = server.requests.load();
 
         auto* pad = addPad();

@@ -1,4 +1,5 @@
 #include "network/DownloadManager.h"
+#include "network/FileDownload.h"
 
 #include "support/TestHelpers.h"
 #include "support/TestHttpServer.h"
@@ -16,7 +17,15 @@ juce::String content (int numBytes)
     return juce::String::repeatedString ("kick", numBytes / 4);
 }
 
-TEST (DownloadManager, FetchesResumesAndLeavesFailuresAsPartialFiles)
+/** Downloads are allowed from the loopback test servers only while a case runs. */
+class DownloadManager : public ::testing::Test
+{
+protected:
+    DownloadManager() { network::setDownloadSettings ({ { "127.0.0.1" }, {} }); }
+    ~DownloadManager() override { network::setDownloadSettings ({}); }
+};
+
+TEST_F (DownloadManager, FetchesResumesAndLeavesFailuresAsPartialFiles)
 {
     std::atomic<int> resumableCalls { 0 };
     TestHttpServer server ([&] (const TestHttpServer::Request& request)
@@ -62,7 +71,7 @@ TEST (DownloadManager, FetchesResumesAndLeavesFailuresAsPartialFiles)
     EXPECT_FALSE (samples.getChildFile ("missing.wav").exists());
 }
 
-TEST (DownloadManager, CancelStopsASlowDownload)
+TEST_F (DownloadManager, CancelStopsASlowDownload)
 {
     TestHttpServer server ([] (const TestHttpServer::Request& request)
     {
@@ -82,5 +91,31 @@ TEST (DownloadManager, CancelStopsASlowDownload)
     EXPECT_EQ (-1.0f, manager.getProgress());
     EXPECT_EQ (0.0f, reports.back());
     EXPECT_FALSE (folder.getChildFile ("slow.wav").exists());
+}
+TEST_F (DownloadManager, OnlyAllowedHostsAreContacted)
+{
+    std::atomic<int> requests { 0 };
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        ++requests;
+        return TestHttpServer::serveBytes (request, content (1000), true);
+    });
+    network::setDownloadSettings ({ { "samples.example.com" }, {} });
+
+    quarn_test::TemporaryFolder folder;
+    const auto target = folder.getChildFile ("kick.wav");
+    for (const auto& address : { server.getBaseAddress() + "kick.wav", juce::String ("http://samples.example.com/kick.wav"),
+                                 juce::String ("file:///etc/passwd") })
+        EXPECT_EQ (2, network::downloadToFile (juce::URL (address), target, {}, {}).getStatusCode()) << address;
+    EXPECT_EQ (0, requests.load());
+    EXPECT_FALSE (target.exists());
+
+    network::setDownloadSettings ({ { "127.0.0.1" }, {} });
+    std::vector<double> fractions;
+    EXPECT_EQ (200, network::downloadToFile (server.url ("kick.wav"), target, {}, [&] (double f) { fractions.push_back (f); })
+                        .getStatusCode());
+    EXPECT_EQ (content (1000), target.loadFileAsString());
+    ASSERT_FALSE (fractions.empty());
+    EXPECT_EQ (1.0, fractions.back());
 }
 } // namespace

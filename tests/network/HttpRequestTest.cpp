@@ -52,6 +52,8 @@ TEST (HttpRequest, JsonErrorsCarryTheServersMessage)
         }
         else if (request.path == "/empty")
             reply.body = {};
+        else if (request.path == "/pending")
+            reply.status = 406;
         else
             reply.body = R"({"ok":true,"auth":")" + request.headers.getValue ("Authorization", {}) + "\"}";
         return reply;
@@ -67,7 +69,10 @@ TEST (HttpRequest, JsonErrorsCarryTheServersMessage)
     EXPECT_EQ (500, broken.getStatusCode());
     EXPECT_TRUE (broken.getMessage().isEmpty());
 
-    EXPECT_TRUE (network::getJson (server.url ("empty"), {}, {}, text).isConnectionError());
+    // An empty body still carries its status.
+    EXPECT_EQ (200, network::getJson (server.url ("empty"), {}, {}, text).getStatusCode());
+    EXPECT_TRUE (text.isEmpty());
+    EXPECT_EQ (406, network::postJson (server.url ("pending"), {}, "{}", {}, text).getStatusCode());
 
     const auto fine = network::postJson (server.url ("fine"), "tok", "{}", {}, text);
     EXPECT_EQ (200, fine.getStatusCode());

@@ -43,7 +43,7 @@ TEST (UserAccount, AStoredAccountIsNeverReadIntoTheResult)
     ASSERT_TRUE (file.replaceWithText ("secret-token"));
 
     const auto result = online::signInFromStoredAccount (folder.get(), {});
-    EXPECT_FALSE (result.signedIn);
+    EXPECT_FALSE (result.signedIn());
     EXPECT_FALSE (result.error.contains ("secret"));
     EXPECT_TRUE (result.tokens.accessToken.isEmpty());
 
@@ -64,14 +64,14 @@ TEST (AuthenticationWorker, RunsOneJobAtATimeAndDeliversOnTheMessageThread)
         report ("working");
         release.wait (30000);
         online::AuthenticationResult result;
-        result.signedIn = true;
+        result.type = online::LoginResultType::Success;
         return result;
     };
 
     ASSERT_TRUE (worker.startJob (job, [&progress] (const juce::String& text) { progress.push_back (text); },
                                   [&] (const online::AuthenticationResult& r)
                                   {
-                                      completed = r.signedIn;
+                                      completed = r.signedIn();
                                       onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
                                   }));
     EXPECT_FALSE (worker.startJob (job, {}, {})) << "a second job waits for the first";

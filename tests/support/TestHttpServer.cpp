@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include <csignal>
+
 namespace quarn_test
 {
 namespace
@@ -59,6 +61,8 @@ void writeText (juce::StreamingSocket& connection, const juce::String& text)
 TestHttpServer::TestHttpServer (Handler handlerToUse)
     : juce::Thread ("Test HTTP server"), handler (std::move (handlerToUse))
 {
+    // A client that hangs up mid-answer (a cancelled download) must not end the test program.
+    std::signal (SIGPIPE, SIG_IGN);
     listener.createListener (0, "127.0.0.1");
     port = listener.getBoundPort();
     startThread();

@@ -1,17 +1,17 @@
-#include "platform/WebRequest.h"
+#include "network/FileDownload.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class WebRequestTest : public ::testing::Test
+class FileDownload : public ::testing::Test
 {
 protected:
-    void SetUp() override { platform::WebRequest::setAllowedHosts ({ "samples.example.com", "127.0.0.1" }); }
-    void TearDown() override { platform::WebRequest::setAllowedHosts ({}); }
+    FileDownload() { network::setDownloadSettings ({ { "samples.example.com", "127.0.0.1" }, {} }); }
+    ~FileDownload() override { network::setDownloadSettings ({}); }
 };
 
-TEST_F (WebRequestTest, OnlyAllowedHostsOverHttpsOrLoopbackHttp)
+TEST_F (FileDownload, OnlyAllowedHostsOverHttpsOrLoopbackHttp)
 {
     struct Case { const char* address; bool allowed; };
     const Case cases[] {
@@ -29,13 +29,13 @@ TEST_F (WebRequestTest, OnlyAllowedHostsOverHttpsOrLoopbackHttp)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (platform::WebRequest::isAllowed (juce::URL (c.address)), c.allowed) << c.address;
+        EXPECT_EQ (network::isAllowedDownload (juce::URL (c.address)), c.allowed) << c.address;
 }
 
-TEST_F (WebRequestTest, RefusedAddressWritesNothing)
+TEST_F (FileDownload, RefusedAddressWritesNothing)
 {
     const auto target = juce::File::createTempFile ("download");
-    EXPECT_FALSE (platform::WebRequest::downloadToFile (juce::URL ("https://other.example.com/kick.wav"), target, {}, {}));
+    EXPECT_FALSE (network::downloadToFile (juce::URL ("https://other.example.com/kick.wav"), target, {}, {}).isSuccess());
     EXPECT_FALSE (target.exists());
 }
 } // namespace
