@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/WavFiles.h"
 #include "export/AudioFileGain.h"
 #include "support/TestHelpers.h"
 
@@ -17,14 +18,7 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
-    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
+using quarn_test::readWav;
 
 TEST (AudioFileGainTest, ScalesEverySampleAcrossChunks)
 {

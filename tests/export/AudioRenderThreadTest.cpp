@@ -8,6 +8,7 @@
 #include "model/Sample.h"
 #include "model/SequenceFixtures.h"
 #include "support/TestHelpers.h"
+#include "support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -21,35 +22,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int ticksPerBeat = 960;
 
-/** A mono WAV file holding a constant level, so that what a pad plays is easy to recognise. */
 juce::File writeLevelWav (const juce::File& file, float level, int numSamples, double sampleRate = rate)
 {
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 24, {}, 0));
-    juce::AudioBuffer<float> audio (1, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        audio.setSample (0, i, level);
-    writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
-    return file;
+    return quarn_test::writeLevelWav (file, level, numSamples, sampleRate);
 }
 
-juce::AudioBuffer<float> readWav (const juce::File& file, double* sampleRate = nullptr)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-    {
-        ADD_FAILURE() << "unreadable: " << file.getFullPathName();
-        return {};
-    }
-
-    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    if (sampleRate != nullptr)
-        *sampleRate = reader->sampleRate;
-    return audio;
-}
+using quarn_test::readWav;
 
 /** The first frame at which the file is audible, or -1. */
 int firstSound (const juce::AudioBuffer<float>& audio)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/WavFiles.h"
 #include "audio/SampleBufferLoader.h"
 #include "export/AudioRenderThread.h"
 #include "model/ExportPathConfigModel.h"
@@ -10,20 +11,7 @@ using namespace processor_fixture;
 
 namespace
 {
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-    {
-        ADD_FAILURE() << "unreadable: " << file.getFullPathName();
-        return {};
-    }
-
-    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
+using quarn_test::readWav;
 
 /** A plug-in instance with a kit of three pads and a two-bar groove on them. The offline
     render works on copies of its kit and clip with a clone of its sample loader. */

@@ -30,16 +30,7 @@ float currentPadPeak (HeadlessProcessor& host, int pad)
 float padPeak (HeadlessProcessor& host, int pad, const juce::String& location)
 {
     host.pad (pad).samplePath.setValue (location, nullptr);
-    float peak = 0.0f;
-    quarn_test::pumpUntil (
-        [&]
-        {
-            peak = busPeak (host.render ({ { 36 + pad, 0 } }), 0);
-            return peak > 0.01f;
-        },
-        10000);
-    host.settle();
-    return peak;
+    return currentPadPeak (host, pad);
 }
 } // namespace
 

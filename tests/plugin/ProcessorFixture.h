@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "plugin/PluginAudioProcessor.h"
 #include "support/TestHelpers.h"
+#include "support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,18 +21,10 @@ namespace processor_fixture
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** A mono WAV file holding a constant level: what a pad plays is then easy to recognise. */
+/** A mono WAV file at the fixture's rate holding a constant level. */
 inline juce::File writeLevelWav (const juce::File& file, float level = 0.5f, int numSamples = 48000)
 {
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 24, {}, 0));
-    juce::AudioBuffer<float> audio (1, numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        audio.setSample (0, i, level);
-    writer->writeFromAudioSampleBuffer (audio, 0, numSamples);
-    return file;
+    return quarn_test::writeLevelWav (file, level, numSamples, sampleRate);
 }
 
 /** Makes the processor believe it was created by the given plug-in client. */

@@ -45,6 +45,7 @@
 #include "model/BrowserSettings.h"
 #include "model/Core.h"
 #include "model/Settings.h"
+#include "TestProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -708,28 +709,9 @@ void welcomeScreen (Sheet& sheet)
             return std::make_unique<FolderView>();
         }
     };
-    struct Processor final : public juce::AudioProcessor
-    {
-        const juce::String getName() const override { return "Sheet"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return true; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    };
 
     Host host;
-    Processor processor;
+    quarn_test::TestProcessor processor;
     model::Core core;
     auto* browser = core.addChildGroup (std::make_unique<model::BrowserModel>(), nullptr);
     browser->addChildGroup (std::make_unique<model::BrowserSettings>(), nullptr);
