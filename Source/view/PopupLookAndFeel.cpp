@@ -17,10 +17,8 @@ PopupLookAndFeel::PopupLookAndFeel()
     setColour (juce::PopupMenu::highlightedTextColourId, style->getColour (16));
     setColour (juce::PopupMenu::textColourId, style->getColour (13));
 
-    const auto typeface = style->fonts[0].getTypefacePtr();
-    if (getDefaultLookAndFeel().getTypefaceForFont (juce::Font()) != typeface)
-        juce::Typeface::clearTypefaceCache();
-    setDefaultSansSerifTypeface (typeface);
+    // Clears the framework's typeface cache when this changes the typeface.
+    setDefaultSansSerifTypeface (style->fonts[0].getTypefacePtr());
 }
 
 void PopupLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -111,7 +111,8 @@ void SettingComponent::resized()
 
 std::unique_ptr<SettingComponent> SettingComponent::createToggle (const juce::String& title, data::DataValue& value)
 {
-    auto button = std::make_unique<IconButton> (settings_icons::makeToggleRing(), settings_icons::makeCheckDisc(),
+    // The first icon shows while on.
+    auto button = std::make_unique<IconButton> (settings_icons::makeCheckDisc(), settings_icons::makeToggleRing(),
                                                 juce::String());
     button->setToggleable (true);
     auto* toggle = button.get();

@@ -8,12 +8,19 @@ namespace
 {
 const juce::Colour fill (Icon::fillPlaceholder);
 
-std::unique_ptr<juce::Drawable> filled (const juce::Path& path)
+// Icons are composites framed at their design size, as loaded pictures are.
+std::unique_ptr<juce::Drawable> filled (const juce::Path& path, float size)
 {
-    auto drawable = std::make_unique<juce::DrawablePath>();
-    drawable->setPath (path);
-    drawable->setFill (fill);
-    return drawable;
+    auto shape = std::make_unique<juce::DrawablePath>();
+    shape->setPath (path);
+    shape->setFill (fill);
+
+    auto composite = std::make_unique<juce::DrawableComposite>();
+    composite->addAndMakeVisible (shape.release());
+    const juce::Rectangle<float> frame (0.0f, 0.0f, size, size);
+    composite->setContentArea (frame);
+    composite->setBoundingBox (frame);
+    return composite;
 }
 
 juce::Path ring (juce::Rectangle<float> box, float thickness)
@@ -28,7 +35,7 @@ juce::Path ring (juce::Rectangle<float> box, float thickness)
 
 std::unique_ptr<juce::Drawable> makeToggleRing()
 {
-    return filled (ring ({ 0.0f, 0.0f, 400.0f, 400.0f }, 40.0f));
+    return filled (ring ({ 0.0f, 0.0f, 400.0f, 400.0f }, 40.0f), 400.0f);
 }
 
 std::unique_ptr<juce::Drawable> makeCheckDisc()
@@ -42,7 +49,7 @@ std::unique_ptr<juce::Drawable> makeCheckDisc()
     juce::PathStrokeType (2.0f).createStrokedPath (tick, tick);
     path.addPath (tick);
     path.setUsingNonZeroWinding (false);
-    return filled (path);
+    return filled (path, 20.0f);
 }
 
 std::unique_ptr<juce::Drawable> makeHelp()
@@ -55,7 +62,7 @@ std::unique_ptr<juce::Drawable> makeHelp()
     juce::PathStrokeType (9.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (mark, mark);
     path.addPath (mark);
     path.addEllipse (45.0f, 70.0f, 10.0f, 10.0f);
-    return filled (path);
+    return filled (path, 100.0f);
 }
 
 std::unique_ptr<juce::Drawable> makeMidi()
@@ -64,7 +71,7 @@ std::unique_ptr<juce::Drawable> makeMidi()
     for (const auto& pin : { juce::Point<float> (5.0f, 10.0f), { 7.0f, 6.0f }, { 10.0f, 4.5f }, { 13.0f, 6.0f },
                              { 15.0f, 10.0f } })
         path.addEllipse (pin.x - 1.2f, pin.y - 1.2f, 2.4f, 2.4f);
-    return filled (path);
+    return filled (path, 20.0f);
 }
 
 std::unique_ptr<juce::Drawable> makeClear()
@@ -77,7 +84,7 @@ std::unique_ptr<juce::Drawable> makeClear()
     cross.lineTo (6.5f, 13.5f);
     juce::PathStrokeType (2.0f).createStrokedPath (cross, cross);
     path.addPath (cross);
-    return filled (path);
+    return filled (path, 20.0f);
 }
 
 std::unique_ptr<juce::Drawable> makeClose()
@@ -88,6 +95,6 @@ std::unique_ptr<juce::Drawable> makeClose()
     cross.startNewSubPath (17.0f, 3.0f);
     cross.lineTo (3.0f, 17.0f);
     juce::PathStrokeType (2.5f).createStrokedPath (cross, cross);
-    return filled (cross);
+    return filled (cross, 20.0f);
 }
 } // namespace view::settings_icons

@@ -163,3 +163,21 @@ TEST (SettingsView, DisablingValueControlsTheEditorLive)
     autoScale.setValue (false, nullptr);
     EXPECT_TRUE (row->getEditor()->isEnabled());
 }
+
+TEST (SettingsView, ToggleShowsTheCheckWhileOn)
+{
+    data::DataValue flag ("flag", true, 1);
+    auto row = SettingComponent::createToggle ("Flag", flag);
+    row->setSize (400, 50);
+    row->resized();
+    auto& toggle = *row->getEditor();
+    const auto centre = toggle.getBounds().getCentre();
+
+    // The check is cut out of a filled disc; the ring leaves the centre empty.
+    const auto on = toolkit_test::snapshot (*row);
+    flag.setValue (false, nullptr);
+    const auto off = toolkit_test::snapshot (*row);
+    const auto discEdge = centre.translated (-7, 0);
+    EXPECT_GT (on.getPixelAt (discEdge.x, discEdge.y).getBrightness(), 0.6f);
+    EXPECT_LT (off.getPixelAt (discEdge.x, discEdge.y).getBrightness(), 0.3f);
+}

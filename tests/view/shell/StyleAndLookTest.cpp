@@ -118,3 +118,10 @@ TEST (ShellLookAndFeels, SettingsLabelsFadeWhenDisabled)
     EXPECT_GT (enabledOutline, 100);
     EXPECT_NEAR ((int) disabled.getPixelAt (60, 0).getRed(), enabledOutline / 2, 3);
 }
+
+TEST (ShellLookAndFeels, MenuTextUsesTheMainTypeface)
+{
+    view::juce_look_and_feels::PopupLookAndFeel look;
+    const auto expected = view::Style::getInstance()->fonts[0].getTypefaceName();
+    EXPECT_EQ (look.getTypefaceForFont (look.getPopupMenuFont())->getName(), expected);
+}
