@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include "data/ControllerManager.h"
 #include "data/InputGuard.h"
 
 #include "SettingsFile.h"
@@ -95,12 +96,31 @@ juce::File Settings::getSettingsFile (const juce::File& dataFolder)
 
 juce::String& Settings::loadFromFile (juce::String& error, const juce::File& dataFolder)
 {
-    return loadGroupFromSettingsFile (error, *this, getSettingsFile (dataFolder), fileVersion, updateList,
-                                      getSenderToken());
+    const auto file = getSettingsFile (dataFolder);
+    loadGroupFromSettingsFile (error, *this, file, fileVersion, updateList, getSenderToken());
+
+    const auto unreadable = error.isNotEmpty() && file.existsAsFile();
+    valuesAtFailedLoad = unreadable ? getValueTree().createCopy() : juce::ValueTree();
+    return error;
 }
 
 juce::String& Settings::saveToFile (juce::String& error, const juce::File& dataFolder)
 {
-    return saveGroupToSettingsFile (error, *this, getSettingsFile (dataFolder), fileVersion);
+    if (valuesAtFailedLoad.isValid() && getValueTree().isEquivalentTo (valuesAtFailedLoad))
+        return error = "Settings file could not be read; it is kept until a setting changes.";
+
+    if (dataFolder != juce::File() && ! dataFolder.exists())
+        dataFolder.createDirectory();
+
+    saveGroupToSettingsFile (error, *this, getSettingsFile (dataFolder), fileVersion);
+    if (error.isEmpty())
+        valuesAtFailedLoad = {};
+    return error;
+}
+
+juce::String Settings::saveToDisk()
+{
+    juce::String error;
+    return saveToFile (error, data::getAppDataFolder());
 }
 } // namespace model

@@ -25,9 +25,13 @@ public:
         on success, and the group is left as it was on failure. */
     juce::String& loadFromFile (juce::String& error, const juce::File& dataFolder);
 
-    /** Writes this group to "settings.dat" in the program's data folder. Refused without a
-        folder. */
+    /** Writes this group to "settings.dat" in the program's data folder, creating the folder
+        when missing. A file that failed to load is kept until a setting has changed since, so
+        merely opening and closing a view never replaces it with defaults. */
     juce::String& saveToFile (juce::String& error, const juce::File& dataFolder);
+
+    /** Saves to the program's own data folder; empty on success. */
+    juce::String saveToDisk();
 
     static juce::File getSettingsFile (const juce::File& dataFolder);
 
@@ -68,5 +72,6 @@ public:
 
 private:
     data::SchemaUpdateList updateList;
+    juce::ValueTree valuesAtFailedLoad;
 };
 } // namespace model

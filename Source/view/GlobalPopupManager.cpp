@@ -22,12 +22,43 @@ GlobalPopupManager::GlobalPopupManager() = default;
 
 GlobalPopupManager::~GlobalPopupManager()
 {
+    setHostComponent (nullptr);
     entries.clear();
 }
 
-void GlobalPopupManager::setPopupHost (juce::Component* host)
+void GlobalPopupManager::setHostComponent (juce::Component* host)
 {
-    popupHost = host;
+    auto* current = popupHost.getComponent();
+    if (host == current)
+        return;
+
+    if (host != nullptr)
+    {
+        if (current != nullptr)
+            return;
+
+        popupHost = host;
+        hostWatcher = std::make_unique<MoveWatcher> (host, [this] (bool, bool) { coverHost(); });
+        return;
+    }
+
+    removeAllPopups();
+    hideModalBackground();
+    popupHost = nullptr;
+    hostWatcher.reset();
+}
+
+void GlobalPopupManager::coverHost()
+{
+    if (auto* host = popupHost.getComponent(); host != nullptr && modalBackground.getParentComponent() != nullptr)
+        modalBackground.setBounds (host->getLocalBounds());
+}
+
+void GlobalPopupManager::showOnHost (juce::Component& host, juce::Component& popup)
+{
+    host.addAndMakeVisible (popup);
+    popup.setAlwaysOnTop (true);
+    popup.toFront (false);
 }
 
 void GlobalPopupManager::place (Entry& entry)
@@ -49,9 +80,60 @@ void GlobalPopupManager::showPopup (juce::Component* popup, juce::Component* anc
     entry.placement = std::move (placement);
     entry.watcher = std::make_unique<MoveWatcher> (anchor, [this, popup] (bool, bool) { updatePopupPlacement (popup); });
 
-    host->addAndMakeVisible (popup);
+    showOnHost (*host, *popup);
     place (entry);
-    popup->toFront (false);
+}
+
+void GlobalPopupManager::showPopup (juce::Component* popup, juce::Rectangle<int> bounds)
+{
+    auto* host = popupHost.getComponent();
+    if (host == nullptr || popup == nullptr)
+        return;
+
+    removePopup (popup);
+
+    entries.emplace_back().popup = popup;
+    showOnHost (*host, *popup);
+    popup->setBounds (bounds);
+}
+
+void GlobalPopupManager::removeAllPopups()
+{
+    if (auto* host = popupHost.getComponent())
+        for (auto& entry : entries)
+            if (auto* popup = entry.popup.getComponent())
+                host->removeChildComponent (popup);
+
+    entries.clear();
+}
+
+void GlobalPopupManager::showModalBackground (std::function<void()> onClick)
+{
+    auto* host = popupHost.getComponent();
+    if (host == nullptr)
+        return;
+
+    host->addChildComponent (modalBackground);
+    modalBackground.setEnabled (true);
+    modalBackground.setVisible (true);
+    modalBackground.onClick = std::move (onClick);
+    modalBackground.setBounds (host->getLocalBounds());
+    modalBackground.setAlwaysOnTop (true);
+
+    // Lowest of the always-on-top children: over every panel, under every pop-up.
+    modalBackground.toBack();
+}
+
+void GlobalPopupManager::hideModalBackground()
+{
+    auto* host = popupHost.getComponent();
+    if (host == nullptr)
+        return;
+
+    modalBackground.setEnabled (false);
+    modalBackground.setVisible (false);
+    modalBackground.onClick = nullptr;
+    host->removeChildComponent (&modalBackground);
 }
 
 void GlobalPopupManager::removePopup (juce::Component* popup)

@@ -20,6 +20,44 @@ juce::Colour lightenedPanel (juce::Colour colour)
     const auto lighten = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (float) (255 - c) * 0.952381f); };
     return juce::Colour (lighten (colour.getRed()), lighten (colour.getGreen()), lighten (colour.getBlue()));
 }
+constexpr int panelTextureSize = 100;
+constexpr juce::uint32 panelTextureWash = 0x0d000086;
+constexpr float hexagonCornerRadius = 0.05f;
+const juce::Rectangle<float> hexagonBox { 0.1f, 0.1f, 0.8f, 0.8f };
+
+// A quiet diagonal weave in the panel colour, so that the stretched texture never bands.
+juce::Image makePanelTexture (juce::Colour base)
+{
+    juce::Image image (juce::Image::RGB, panelTextureSize, panelTextureSize, false);
+    for (int y = 0; y < panelTextureSize; ++y)
+        for (int x = 0; x < panelTextureSize; ++x)
+            image.setPixelAt (x, y, ((x + y) / 4) % 2 == 0 ? base : base.brighter (0.04f));
+
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (panelTextureWash));
+    return image;
+}
+
+juce::Path makeHexagon()
+{
+    juce::Path path;
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto angle = (float) i * juce::MathConstants<float>::pi / 3.0f + juce::MathConstants<float>::halfPi;
+        const juce::Point<float> point (std::sin (angle) + 0.5f, 0.5f - std::cos (angle));
+        if (i == 0)
+            path.startNewSubPath (point);
+        else
+            path.lineTo (point);
+    }
+    path.closeSubPath();
+    return path;
+}
+
+void fitToHexagonBox (juce::Path& path)
+{
+    path.applyTransform (path.getTransformToScaleToFit (hexagonBox, true));
+}
 } // namespace
 
 juce::uint8 alphaFromFraction (float fraction) noexcept
@@ -52,6 +90,31 @@ Style::Style()
               makeFont (QuarnResources::JetBrainsMonoExtraBold_ttf, QuarnResources::JetBrainsMonoExtraBold_ttfSize),
               medium,
               makeFont (QuarnResources::InterBold_otf, QuarnResources::InterBold_otfSize) };
+
+    panelTexture = makePanelTexture (colours[9]);
+
+    hexagon = makeHexagon();
+    roundedHexagon = hexagon.createPathWithRoundedCorners (hexagonCornerRadius);
+    fitToHexagonBox (hexagon);
+    fitToHexagonBox (roundedHexagon);
+}
+
+void Style::fillPanelBackground (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    if (useBackgroundImage && panelTexture.isValid())
+    {
+        // A pattern fill samples across the texture's wrap, so the stretched edges stay opaque.
+        const auto stretch = juce::AffineTransform::scale ((float) area.getWidth() / (float) panelTexture.getWidth(),
+                                                           (float) area.getHeight() / (float) panelTexture.getHeight())
+                                 .translated (area.getPosition().toFloat());
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setFillType (juce::FillType (panelTexture, stretch));
+        g.fillRect (area);
+        return;
+    }
+
+    g.setColour (colours[7]);
+    g.fillRect (area);
 }
 
 Style::~Style() = default;
@@ -120,6 +183,16 @@ Style* Style::getInstance()
     auto* created = new Style();
     creatingStyle = false;
 
+    data::styleInstance.store (created);
+    return created;
+}
+
+Style* Style::getInstanceWithoutChecking()
+{
+    if (auto* existing = data::styleInstance.load())
+        return existing;
+
+    auto* created = new Style();
     data::styleInstance.store (created);
     return created;
 }

@@ -17,6 +17,9 @@ public:
     /** Creates the object on first use; a request made while it is being created gets null. */
     static Style* getInstance();
 
+    /** The same without the creation lock, for callers that know the object exists. */
+    static Style* getInstanceWithoutChecking();
+
     /** Deletes the object, when there is one. */
     static void deleteInstance();
 
@@ -43,6 +46,10 @@ public:
     void drawVerticalDivider (juce::Graphics& g, int x, int y1, int y2, float alpha) const;
     void drawHorizontalDivider (juce::Graphics& g, int x1, int x2, int y, float alpha) const;
 
+    /** The panel texture stretched over the area, or plain control colour when the
+        texture is switched off. */
+    void fillPanelBackground (juce::Graphics& g, juce::Rectangle<int> area) const;
+
     juce::Colour backgroundColour { 0xff1e1f22 };
     juce::Colour textColour { 0xffd8d8d8 };
     float defaultFontHeight = 14.0f;
@@ -62,6 +69,14 @@ public:
     float highlightAmount = 0.05f;
 
     bool drawShadows = true;
+    bool useBackgroundImage = true;
+
+    /** Flat-topped hexagon outlines in a unit square with a 0.1 border. */
+    juce::Path hexagon;
+    juce::Path roundedHexagon;
+
+    /** The panel background texture, washed faintly blue. */
+    juce::Image panelTexture;
     juce::DropShadow panelShadow { juce::Colour (0x33000000), 5, { 0, 2 } };
     juce::DropShadow smallShadow { juce::Colour (0x33000000), 1, { 0, 2 } };
 

@@ -277,7 +277,7 @@ TEST_F (SettingsFileTest, SaveReplacesTheWholeFileAndLoadsBack)
     EXPECT_EQ (reloaded.getValueTree().getNumProperties(), settings.getValueTree().getNumProperties());
 }
 
-TEST_F (SettingsFileTest, SaveIsRefusedWithoutAWritableFolder)
+TEST_F (SettingsFileTest, SaveCreatesAMissingFolderAndIsRefusedWithoutOne)
 {
     const juce::String refused ("Could not open settings file for saving.");
     juce::String error;
@@ -285,9 +285,9 @@ TEST_F (SettingsFileTest, SaveIsRefusedWithoutAWritableFolder)
     settings.saveToFile (error, juce::File());
     EXPECT_EQ (error, refused);
 
-    settings.saveToFile (error, folder.getChildFile ("missing"));
-    EXPECT_EQ (error, refused);
-    EXPECT_FALSE (folder.getChildFile ("missing").exists());
+    settings.saveToFile (error, folder.getChildFile ("missing").getChildFile ("nested"));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_TRUE (folder.getChildFile ("missing/nested/settings.dat").existsAsFile());
 
     // A folder with contents standing where the file should be is not replaced.
     ASSERT_TRUE (settingsFile().getChildFile ("keep").create());
@@ -337,4 +337,32 @@ TEST_F (SettingsFileTest, StoredNumbersBeyondIntLoadClampedToItsRange)
     writeSettings ("schema_version=\"1e300\" midi_root_note=\"40\"");
     settings.loadFromFile (error, folder.get());
     EXPECT_TRUE (error.endsWith ("Data is newer than this app code.")) << error;
+}
+
+TEST_F (SettingsFileTest, AnUnreadableFileIsKeptUntilASettingChanges)
+{
+    const std::pair<const char*, const char*> unreadable[] = {
+        { "newer", "<settings_outer schema_version=\"1\"><Settings schema_version=\"2099010100\" midi_root_note=\"60\"/></settings_outer>" },
+        { "corrupt", "<settings_outer schema_version=\"1\"><Settings" },
+    };
+    for (const auto& [name, text] : unreadable)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (settingsFile().replaceWithText (text));
+        model::Settings fresh;
+        juce::String error;
+        fresh.loadFromFile (error, folder.get());
+        ASSERT_FALSE (error.isEmpty());
+
+        fresh.saveToFile (error, folder.get());
+        EXPECT_FALSE (error.isEmpty());
+        EXPECT_EQ (settingsFile().loadFileAsString(), text);
+
+        fresh.midiRootNote.setValue (48, nullptr);
+        fresh.saveToFile (error, folder.get());
+        EXPECT_TRUE (error.isEmpty()) << error;
+        model::Settings reloaded;
+        reloaded.loadFromFile (error, folder.get());
+        EXPECT_EQ (static_cast<int> (reloaded.midiRootNote.getValue()), 48);
+    }
 }

@@ -1,8 +1,12 @@
 #include "data/DataID.h"
 #include "data/DataValue.h"
+#include "control_mapping/MIDIMapper.h"
 #include "data/UndoManager.h"
 #include "model/Sample.h"
+#include "model/Settings.h"
 #include "view/GlobalPopupManager.h"
+#include "view/SettingsPages.h"
+#include "view/SettingsView.h"
 #include "view/Style.h"
 #include "view/toolkit/AccordionCollapsableView.h"
 #include "view/toolkit/Button.h"
@@ -731,6 +735,37 @@ void welcomeScreen (Sheet& sheet)
     sheet.shoot (screen, "first run, folder view", 1040, 700);
 }
 
+struct NoLearnQueue final : public control_mapping::MIDIMapper::MessageThreadQueue
+{
+    void postMidiLearnMessage (control_mapping::MIDIMapper&, const juce::MidiMessage&) override {}
+    void postCommandValue (control_mapping::MIDIMapper&, const control_mapping::MIDIMapper::Command*, float) override {}
+};
+
+/** The whole settings panel, scrolled to its top and its end, with a learn running and the
+    scale override unlocked in the second shot. */
+void settingsPanel (Sheet& sheet)
+{
+    constexpr int width = 700, height = 900;
+    model::Settings settings;
+    settings.undoMidiNote.setValue (39204, nullptr);
+    NoLearnQueue queue;
+    control_mapping::MIDIMapper mapper (queue);
+    data::DataValue visible ("show_settings_panel", true, 1);
+    view::SettingsView panel ("Settings", &visible);
+    panel.setSize (width, height);
+    view::populateSettingsView (settings, panel, mapper);
+
+    sheet.beginRow ("Settings panel");
+    sheet.shoot (panel, "top", width, height);
+
+    settings.autoUiScaleWithResize.setValue (false, nullptr);
+    settings.redoMidiNote.setValue (45831, nullptr);
+    auto& list = panel.getRowList();
+    list.setViewPosition (0, list.getViewedComponent()->getHeight());
+    sheet.shoot (panel, "end, scale unlocked", width, height);
+    sheet.clearStage();
+}
+
 juce::Image renderSheet (float scale)
 {
     Sheet sheet (scale);
@@ -748,6 +783,7 @@ juce::Image renderSheet (float scale)
     waveformTools (sheet);
     randomButtons (sheet);
     welcomeScreen (sheet);
+    settingsPanel (sheet);
     return sheet.compose();
 }
 } // namespace
