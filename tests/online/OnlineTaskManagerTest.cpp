@@ -92,25 +92,42 @@ TEST (OnlineTaskManager, GroupsRunInOrderAndQueuedCancelsNeverRun)
     manager.addTaskGroup ("DownloadAndInstallExpansion", 1);
 
     std::vector<Result> results;
-    std::vector<juce::String> order;
     std::atomic<int> concurrent { 0 }, maximum { 0 };
+    std::atomic<bool> freeRan { false }, firstSawFree { false };
     std::unique_ptr<Manager::TaskHandle> handles[4];
     for (int i = 0; i < 3; ++i)
         manager.addTask (makeTask ([&, i] (auto&&...)
                                    {
                                        maximum = std::max (maximum.load(), ++concurrent);
+                                       // The first of the group holds its only slot until the task
+                                       // of the unregistered group has run beside it.
+                                       if (i == 0)
+                                       {
+                                           const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+                                           while (! freeRan && juce::Time::getMillisecondCounter() < deadline)
+                                               juce::Thread::sleep (1);
+                                           firstSawFree = freeRan.load();
+                                       }
                                        juce::Thread::sleep (20);
                                        --concurrent;
                                        return Result { Manager::TaskBase::Success, {}, juce::String (i) };
                                    }, results), "DownloadAndInstallExpansion", handles[i]);
     handles[1]->cancel();
-    manager.addTask (makeTask ([] (auto&&...) { return Result { Manager::TaskBase::Success, {}, "free" }; }, results), "unregistered", handles[3]);
+    manager.addTask (makeTask ([&] (auto&&...)
+                               {
+                                   freeRan = true;
+                                   return Result { Manager::TaskBase::Success, {}, "free" };
+                               }, results), "unregistered", handles[3]);
 
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return results.size() == 4; }));
-    EXPECT_EQ ("free", results[0].payload) << "an unregistered group imposes no limit";
-    EXPECT_EQ ("0", results[1].payload);
-    EXPECT_EQ (Manager::TaskBase::Cancelled, results[2].state);
-    EXPECT_EQ ("2", results[3].payload);
+    EXPECT_TRUE (firstSawFree.load()) << "an unregistered group imposes no limit";
+
+    std::vector<Result> group;
+    std::copy_if (results.begin(), results.end(), std::back_inserter (group), [] (const Result& r) { return r.payload != "free"; });
+    ASSERT_EQ (group.size(), 3u);
+    EXPECT_EQ ("0", group[0].payload);
+    EXPECT_EQ (Manager::TaskBase::Cancelled, group[1].state);
+    EXPECT_EQ ("2", group[2].payload);
     EXPECT_EQ (1, maximum.load());
 }
 

@@ -87,15 +87,18 @@ juce::String HelpContentFile::load()
     if (! InputGuard::isValidUtf8 (bytes.getData(), bytes.getSize()))
         return "The content file is not UTF-8 text.";
 
+    // Bodies are gathered in a stream: appending line by line to a juce::String copies the
+    // whole body each time, which a long file turns into minutes.
     std::map<juce::String, juce::String> entries;
-    juce::String currentTag, currentText;
+    juce::String currentTag;
+    juce::MemoryOutputStream currentText;
 
     for (const auto& rawLine : splitFileLines (bytes))
     {
         const auto line = prepareLine (rawLine);
         if (! line.startsWith ("["))
         {
-            currentText += line + "\n";
+            currentText << line << "\n";
             continue;
         }
 
@@ -103,7 +106,7 @@ juce::String HelpContentFile::load()
         if (entries.count (tag) > 0)
             errors.add ("Duplicate tag: " + tag);
         if (currentTag.isNotEmpty())
-            entries[currentTag] = currentText;
+            entries[currentTag] = currentText.toString();
         if (static_cast<int> (entries.size()) >= inputLimits::smallFile.maxCount)
         {
             errors.add ("Too many entries from line: " + tag);
@@ -111,10 +114,10 @@ juce::String HelpContentFile::load()
             break;
         }
         currentTag = tag;
-        currentText = {};
+        currentText.reset();
     }
     if (currentTag.isNotEmpty())
-        entries[currentTag] = currentText;
+        entries[currentTag] = currentText.toString();
 
     content = std::make_unique<HelpContent_Section> (sectionId);
     for (const auto& [tag, text] : entries)

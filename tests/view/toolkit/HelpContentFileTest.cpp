@@ -123,12 +123,22 @@ TEST_F (HelpContentFixture, ZeroBytesEndLinesAndManyTagsAreBounded)
     ASSERT_EQ (section().getItems().size(), 2u);
     EXPECT_EQ (section().getItems()[0].getHeading(), "A");
 
-    juce::String many;
+    juce::MemoryOutputStream many;
     for (int i = 0; i < 20000; ++i)
         many << "[control:c" << i << "]\nx\n";
-    const auto printed = load (many);
+    const auto printed = load (many.toString());
     EXPECT_TRUE (printed.contains ("Too many entries"));
     EXPECT_LT (section().getItems().size(), 20000u);
+
+    // A body of hundreds of thousands of short lines, just under the size limit, is read in
+    // one pass (line-by-line string appends made this take minutes).
+    juce::MemoryOutputStream longBody;
+    longBody << "[control:long]\nLong\n";
+    for (int i = 0; i < 450000; ++i)
+        longBody << "x\n";
+    load (longBody.toString());
+    ASSERT_EQ (section().getItems().size(), 1u);
+    EXPECT_EQ (section().getItems()[0].getHeading(), "Long");
 }
 
 TEST (HelpContent, TextFormShowsTodoForEmptyBodies)
