@@ -1,6 +1,10 @@
 #pragma once
 
 #include "data/DataGroup.h"
+#include "data/DataValue.h"
+#include "data/LifetimeGuard.h"
+
+#include <unordered_map>
 
 namespace online
 {
@@ -10,13 +14,66 @@ class UserAccount;
 namespace model
 {
 class BrowserModel;
+class Expansions_FilterBase;
 
-/** The expansion store's model, a child of the Core: follows the user's login and the
-    browser's content. */
-class ExpansionManagerModel : public data::DataGroup
+/** The expansion store's model, a child of the Core: every expansion that is installed or offered
+    by the store, one item per id, and the filtered, sorted list the store's views show. */
+class ExpansionManagerModel : public data::DataGroup, private juce::ValueTree::Listener
 {
 public:
     static constexpr const char* typeName = "ExpansionManager";
+    static constexpr int schemaVersion = 2022100400;
+
+    /** Only one expansion downloads at a time. */
+    static constexpr const char* downloadTaskGroup = "DownloadAndInstallExpansion";
+
+    class ExpansionItem
+    {
+    public:
+        enum Type : int { Installed = 0, Store = 1 };
+        enum InstallState : int { Idle = 0, Installing = 1, Finished = 2, Failed = 3 };
+
+        ExpansionItem() = default;
+
+        juce::ValueTree getTree (int type) const;
+
+        /** Ignores a valid tree that is not a "metadata" tree. */
+        void setTree (const juce::ValueTree& tree, int type);
+        bool hasAnyTree() const { return installedTree.isValid() || storeTree.isValid(); }
+
+        bool isUpdateAvailable() const noexcept { return updateAvailable; }
+        void refreshUpdateAvailable();
+
+        int getState() const noexcept { return state; }
+        void setState (int newState);
+
+        const juce::String& getProgressText() const noexcept { return progressText; }
+        void setProgressText (const juce::String& text);
+
+        data::CallbackList<juce::String&> onProgressTextChanged;
+        juce::String errorMessage;
+        data::CallbackList<> onStateChanged;
+
+    private:
+        juce::ValueTree installedTree;
+        juce::ValueTree storeTree;
+        bool updateAvailable = false;
+        int state = Idle;
+        juce::String progressText;
+
+        JUCE_DECLARE_NON_COPYABLE (ExpansionItem)
+    };
+
+    struct ExpansionItemDeleting
+    {
+        ExpansionItem& item;
+        ExpansionItem::Type type;
+    };
+
+    enum NotificationType : int { Success = 0, Error = 3 };
+
+    using Filters = std::vector<std::unique_ptr<Expansions_FilterBase>>;
+    using SortFunction = std::function<bool (const juce::ValueTree&, const juce::ValueTree&)>;
 
     ExpansionManagerModel();
     ~ExpansionManagerModel() override;
@@ -29,17 +86,84 @@ public:
     /** Follows the browser's content; nothing changes when it is the browser already followed. */
     void setBrowserModel (BrowserModel* browser);
 
-    /** Stops following the account and the browser. */
+    /** Stops following the browser, then the account. */
     void disconnect();
 
     online::UserAccount* getUserAccount() const noexcept { return userAccount; }
     BrowserModel* getBrowserModel() const noexcept { return browserModel; }
 
+    void setStoreViewOpen (bool isOpen) noexcept { storeViewOpen = isOpen; }
+    bool isAvailableListRequested() const noexcept { return availableListRequested; }
+
+    /** Replaces the store part: items are keyed by each tree's "id"; trees without one are skipped. */
+    void setAvailableExpansions (const juce::Array<juce::ValueTree>& trees);
+    void clearAvailableExpansions();
+
+    /** Takes a copy of an installed "Expansion" node's metadata; the first copy of an id stays. */
+    void addInstalledExpansion (const juce::ValueTree& node);
+    void removeInstalledExpansion (const juce::ValueTree& node);
+    void clearInstalledExpansions();
+    void removeEmptyItems();
+
+    ExpansionItem* getItem (const juce::String& id) const;
+    int getNumItems() const noexcept { return static_cast<int> (items.size()); }
+
+    /** Rebuilds the visible list from every item that all filters accept, in the sort order. */
+    void applyFilters();
+    const std::vector<ExpansionItem*>& getVisibleItems() const noexcept { return visibleItems; }
+    void setFilters (Filters& newFilters);
+    void addFilter (std::unique_ptr<Expansions_FilterBase> filter, bool applyNow);
+    void clearFilters (bool notify);
+    bool hasFilters() const noexcept { return ! filters.empty(); }
+    void setSortFunction (SortFunction function) { sortFunction = std::move (function); }
+    juce::StringArray getFilterNames() const;
+    int countMatchingItems (const Filters& filtersToTry) const;
+
+    /** Hands a download's progress text to the item of that id while this model lives. */
+    std::function<void (const juce::String&)> makeProgressFunction (const juce::String& id);
+
+    static int getMetadataVersion (const juce::ValueTree& metadata);
+
+    /** 1 when the first tree's version is lower, -1 when higher, 0 when equal or not comparable. */
+    static int compareVersions (const juce::ValueTree& first, const juce::ValueTree& second);
+
+    data::CallbackList<> onItemsChanged;
+    data::CallbackList<ExpansionItemDeleting&> onItemDeleting;
+    data::CallbackList<NotificationType, juce::String> onNotification;
+    data::DataValue availableExpansionsState { "available_expansions_state", 0, 1 };
+    data::DataValue showUserAccountPanel { "show_user_account_panel", false, 1 };
+    data::DataValue installedListPopulating { "installed_list_populating", 2, 1 };
+    data::CallbackList<> onVisibleItemsChanged;
+    data::CallbackList<ExpansionItem&, ExpansionItem::Type> onShowItemDetails;
+
 private:
+    void onLoginStateChanged (const juce::var& state);
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    bool compareItems (const ExpansionItem& first, const ExpansionItem& second) const;
+    void dropTree (ExpansionItem& item, ExpansionItem::Type type);
+
     online::UserAccount* userAccount = nullptr;
     BrowserModel* browserModel = nullptr;
-    data::CallbackHandles accountHandles;
-    data::CallbackHandles browserHandles;
-    const char ownerTag = 0;
+    std::unordered_map<juce::String, std::unique_ptr<ExpansionItem>> items;
+    juce::ValueTree installedRoot;
+    bool availableListRequested = false;
+    bool storeViewOpen = false;
+    Filters filters;
+    SortFunction sortFunction;
+    std::vector<ExpansionItem*> visibleItems;
+    data::LifetimeGuardRAII lifetimeGuard;
+    data::CallbackHandles accountSubscriptions;
+    data::CallbackHandles browserSubscriptions;
+    const char ownerToken = 0;
+};
+
+/** One condition of the store's visible list; its name labels the browser tab. */
+class Expansions_FilterBase
+{
+public:
+    virtual ~Expansions_FilterBase() = default;
+    virtual juce::String getName() const = 0;
+    virtual bool accepts (const ExpansionManagerModel::ExpansionItem& item) const = 0;
 };
 } // namespace model

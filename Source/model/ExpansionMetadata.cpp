@@ -3,113 +3,129 @@
 #include "data/InputGuard.h"
 #include "data/VarConversion.h"
 
+#include <ctime>
+
 namespace model
 {
 namespace
 {
-enum class Kind { text, integer, list, object };
+bool isText (const juce::var& value) { return value.isString(); }
+bool isInteger (const juce::var& value) { return value.isInt(); }
+bool isList (const juce::var& value) { return value.isArray(); }
+bool isObject (const juce::var& value) { return value.getDynamicObject() != nullptr; }
 
-bool hasKind (const juce::var& value, Kind kind)
+bool isFilledText (const juce::var& value)
 {
-    switch (kind)
-    {
-        case Kind::text: return value.isString();
-        case Kind::integer: return value.isInt() || value.isInt64();
-        case Kind::list: return value.isArray();
-        case Kind::object: return value.getDynamicObject() != nullptr;
-    }
-    return false;
+    return value.toString().isNotEmpty();
 }
 
-bool nonEmptyText (const juce::var& value)
+bool isDigitsOnly (const juce::String& text)
 {
-    return value.isString() && value.toString().isNotEmpty();
+    return text.containsOnly ("0123456789");
 }
 
-bool isDigits (const juce::String& text)
-{
-    return text.isNotEmpty() && text.containsOnly ("0123456789");
-}
-
-bool everyElement (const juce::var& list, bool allowEmpty, const std::function<bool (const juce::var&)>& rule)
+bool everyElement (const juce::var& list, const MetadataPredicate& rule)
 {
     const auto* array = list.getArray();
-    if (array == nullptr || (! allowEmpty && array->isEmpty()))
-        return false;
-
-    return std::all_of (array->begin(), array->end(), rule);
+    return array != nullptr && ! array->isEmpty() && std::all_of (array->begin(), array->end(), rule);
 }
 
-bool isVersionTriple (const juce::var& value)
+// The year is taken in the computer's own time zone, as the pack builder wrote it.
+int localYear (const juce::Time& time)
 {
-    const auto groups = juce::StringArray::fromTokens (value.toString(), ".", "");
-    return value.isString() && groups.size() == 3 && std::all_of (groups.begin(), groups.end(), isDigits);
+    const auto seconds = static_cast<std::time_t> (time.toMilliseconds() / 1000);
+    std::tm fields {};
+#if JUCE_WINDOWS
+    if (localtime_s (&fields, &seconds) != 0)
+        return 1900;
+#else
+    if (localtime_r (&seconds, &fields) == nullptr)
+        return 1900;
+#endif
+    return fields.tm_year + 1900;
 }
 
 bool isPlausibleDate (const juce::var& value)
 {
-    const auto text = value.toString();
-    if (text.length() < 10 || ! isDigits (text.substring (0, 4)))
+    const auto year = localYear (juce::Time::fromISO8601 (value.toString()));
+    return year >= 2020 && year <= 2200;
+}
+
+bool isImage (const juce::var& element)
+{
+    return isObject (element) && isFilledText (element["key"]) && isFilledText (element["file"]);
+}
+
+bool isEngineRequirement (const juce::var& element)
+{
+    if (! isObject (element))
         return false;
 
-    const auto year = juce::Time::fromISO8601 (text).getYear();
-    return year >= 2020 && year <= 2200;
+    juce::StringArray parts;
+    parts.addTokens (element["version"].toString(), ".", "");
+    return parts.size() == 3 && std::all_of (parts.begin(), parts.end(), isDigitsOnly)
+           && isFilledText (element["engine_type"]);
+}
+
+bool isAuthor (const juce::var& element)
+{
+    return isObject (element) && isFilledText (element["name"]);
 }
 
 struct Field
 {
-    const char* key;
-    Kind kind;
-    std::function<bool (const juce::var&)> rule;
+    const char* name;
+    bool (*isRightKind) (const juce::var&);
+    bool (*isRightValue) (const juce::var&);
 };
 
-const std::vector<Field>& fields()
-{
-    static const std::vector<Field> all {
-        { "last_updated", Kind::text, isPlausibleDate },
-        { "version", Kind::integer, [] (const juce::var& v) { return static_cast<juce::int64> (v) > 10099; } },
-        { "schema", Kind::text, [] (const juce::var& v) { return isDigits (v.toString()); } },
-        { "url", Kind::text, [] (const juce::var& v) { return juce::URL::isProbablyAWebsiteURL (v.toString()); } },
-        { "name", Kind::text, nonEmptyText },
-        { "images", Kind::list,
-          [] (const juce::var& v)
-          { return everyElement (v, true, [] (const juce::var& e) { return nonEmptyText (e["key"]) && nonEmptyText (e["file"]); }); } },
-        { "contentData", Kind::object, [] (const juce::var& v) { return nonEmptyText (v["key"]); } },
-        { "engine_requirements", Kind::list,
-          [] (const juce::var& v)
-          {
-              return everyElement (v, true, [] (const juce::var& e)
-                                   { return isVersionTriple (e["version"]) && e.hasProperty ("engine_type"); });
-          } },
-        { "description", Kind::text, nonEmptyText },
-        { "genres", Kind::list, [] (const juce::var& v) { return everyElement (v, false, nonEmptyText); } },
-        { "author", Kind::list,
-          [] (const juce::var& v) { return everyElement (v, false, [] (const juce::var& e) { return nonEmptyText (e["name"]); }); } },
-        { "id", Kind::text, nonEmptyText },
-    };
-    return all;
-}
+constexpr Field fields[] {
+    { "last_updated", isText, isPlausibleDate },
+    { "version", isInteger, [] (const juce::var& v) { return static_cast<int> (v) >= 10100; } },
+    { "schema", isText, [] (const juce::var& v) { return isDigitsOnly (v.toString()); } },
+    { "url", isText, [] (const juce::var& v) { return juce::URL::isProbablyAWebsiteURL (v.toString()); } },
+    { "name", isText, isFilledText },
+    { "images", isList, [] (const juce::var& v) { return everyElement (v, isImage); } },
+    { "contentData", isObject, [] (const juce::var& v) { return isFilledText (v["key"]); } },
+    { "engine_requirements", isList, [] (const juce::var& v) { return everyElement (v, isEngineRequirement); } },
+    { "description", isText, isFilledText },
+    { "genres", isList, [] (const juce::var& v) { return everyElement (v, [] (const juce::var& e) { return isText (e) && isFilledText (e); }); } },
+    { "author", isList, [] (const juce::var& v) { return everyElement (v, isAuthor); } },
+    { "id", isText, isFilledText },
+};
 } // namespace
+
+juce::String checkMetadataField (const juce::DynamicObject& record,
+                                 const juce::Identifier& name,
+                                 const MetadataPredicate& isRightKind,
+                                 const MetadataPredicate& isRightValue)
+{
+    if (! record.hasProperty (name))
+        return "Missing metadata field: " + name.toString();
+
+    const auto& value = record.getProperty (name);
+    if (! isRightKind (value))
+        return "Invalid metadata field type: " + name.toString();
+
+    if (isRightValue != nullptr && ! isRightValue (value))
+        return "Invalid metadata field value: " + name.toString();
+
+    return {};
+}
 
 juce::String readExpansionMetadata (const juce::String& json, juce::ValueTree& metadata)
 {
-    juce::String error;
-    const auto parsed = data::InputGuard::parseJson (json, data::inputLimits::serverReply, error);
-    auto* object = parsed.getDynamicObject();
-    if (object == nullptr)
+    juce::String guardError;
+    const auto parsed = data::InputGuard::parseJson (json, data::inputLimits::serverReply, guardError);
+    const auto* record = parsed.getDynamicObject();
+    if (record == nullptr)
         return "Invalid metadata [1]";
 
-    for (const auto& field : fields())
+    for (const auto& field : fields)
     {
-        if (! object->hasProperty (field.key))
-            return juce::String ("Missing metadata field: ") + field.key;
-
-        const auto& value = object->getProperty (field.key);
-        if (! hasKind (value, field.kind))
-            return juce::String ("Invalid metadata field type: ") + field.key;
-
-        if (! field.rule (value))
-            return juce::String ("Invalid metadata field value: ") + field.key;
+        const auto error = checkMetadataField (*record, field.name, field.isRightKind, field.isRightValue);
+        if (error.isNotEmpty())
+            return error;
     }
 
     auto tree = data::varToValueTree ("metadata", parsed);
@@ -118,5 +134,23 @@ juce::String readExpansionMetadata (const juce::String& json, juce::ValueTree& m
 
     metadata = tree;
     return {};
+}
+
+int getMetadataVersion (const juce::ValueTree& metadata)
+{
+    if (! metadata.isValid() || ! metadata.hasType ("metadata"))
+        return 0;
+
+    const auto version = static_cast<int> (metadata.getProperty ("version", -1));
+    return version == -1 ? 0 : version;
+}
+
+juce::String escapeForRichText (const juce::String& text)
+{
+    return text.replace ("&", "&amp;")
+        .replace ("<", "&lt;")
+        .replace (">", "&gt;")
+        .replace ("\"", "&quot;")
+        .replace ("'", "&#39;");
 }
 } // namespace model
