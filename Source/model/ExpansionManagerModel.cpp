@@ -1,6 +1,7 @@
 #include "ExpansionManagerModel.h"
 
 #include "model/BrowserModel.h"
+#include "model/ContentObject.h"
 #include "model/ExpansionFilters.h"
 #include "model/ExpansionMetadata.h"
 #include "online/OnlineTaskManager.h"
@@ -10,6 +11,9 @@ namespace model
 {
 namespace
 {
+// The browser's state while it writes its database; it has no name of its own there.
+constexpr int contentDatabaseSaving = 6;
+
 bool isMetadata (const juce::ValueTree& tree)
 {
     return tree.isValid() && tree.hasType ("metadata");
@@ -77,8 +81,7 @@ ExpansionManagerModel::ExpansionManagerModel() : DataGroup (typeName, schemaVers
 
 ExpansionManagerModel::~ExpansionManagerModel()
 {
-    if (installedRoot.isValid())
-        installedRoot.removeListener (this);
+    stopListeningToInstalledRoot();
 }
 
 juce::String ExpansionManagerModel::getDescription() const
@@ -117,19 +120,58 @@ void ExpansionManagerModel::setBrowserModel (BrowserModel* browser)
 
     if (browserModel != nullptr)
     {
-        browserModel->contentState.addCallback (browserSubscriptions, [] (juce::var&) {}, &ownerToken);
+        browserModel->contentState.addCallback (browserSubscriptions,
+                                                [this] (juce::var& state) { onBrowserContentStateChanged (state); },
+                                                &ownerToken);
         return;
     }
 
-    if (installedRoot.isValid())
-    {
-        installedRoot.removeListener (this);
-        installedRoot = {};
-    }
-
+    stopListeningToInstalledRoot();
     clearInstalledExpansions();
     onItemsChanged.call (&ownerToken);
     applyFilters();
+}
+
+void ExpansionManagerModel::onBrowserContentStateChanged (const juce::var& value)
+{
+    const auto state = varToEnum (value, BrowserModel::contentNotLoaded);
+    const auto busy = state >= BrowserModel::contentRebuildStarting && state <= contentDatabaseSaving;
+    installedListPopulating.setValue (busy ? 1 : 2, &ownerToken);
+
+    if (state != BrowserModel::contentDatabaseLoaded)
+    {
+        const auto hadRoot = stopListeningToInstalledRoot();
+        clearInstalledExpansions();
+        if (hadRoot)
+        {
+            onItemsChanged.call (&ownerToken);
+            applyFilters();
+        }
+        return;
+    }
+
+    stopListeningToInstalledRoot();
+    installedRoot = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (installedRoot.isValid())
+    {
+        installedRoot.addListener (this);
+        for (const auto& child : installedRoot)
+            if (child.hasType (content_keys::expansionType))
+                addInstalledExpansion (child);
+    }
+
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+bool ExpansionManagerModel::stopListeningToInstalledRoot()
+{
+    if (! installedRoot.isValid())
+        return false;
+
+    installedRoot.removeListener (this);
+    installedRoot = {};
+    return true;
 }
 
 void ExpansionManagerModel::disconnect()

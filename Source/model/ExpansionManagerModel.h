@@ -138,6 +138,8 @@ public:
 
 private:
     void onLoginStateChanged (const juce::var& state);
+    void onBrowserContentStateChanged (const juce::var& state);
+    bool stopListeningToInstalledRoot();
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     bool compareItems (const ExpansionItem& first, const ExpansionItem& second) const;

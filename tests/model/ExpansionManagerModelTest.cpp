@@ -1,3 +1,4 @@
+#include "model/BrowserModel.h"
 #include "model/ExpansionFilters.h"
 #include "model/ExpansionManagerModel.h"
 #include "online/UserAccount.h"
@@ -212,4 +213,41 @@ TEST (ExpansionManagerModel, ProgressReachesTheItemOnlyWhileTheModelLives)
     }
     progress ("after");
     unknown ("after");
+}
+
+TEST (ExpansionManagerModel, InstalledPartFollowsTheBrowsersDatabase)
+{
+    model::BrowserModel browser;
+    juce::ValueTree root ("PacksInstalledRoot");
+    root.appendChild (installedNode (metadata ("a", 10100)), nullptr);
+    root.appendChild (juce::ValueTree ("Folder"), nullptr);
+    browser.getContentTree() = juce::ValueTree ("BrowserContentModel");
+    browser.getContentTree().appendChild (root, nullptr);
+
+    model::ExpansionManagerModel model;
+    model.clearFilters (false);
+    model.setBrowserModel (&browser);
+    EXPECT_EQ (model.getNumItems(), 0);
+
+    struct Step { int state; int populating; int items; };
+    for (const auto& step : { Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 }, Step { model::BrowserModel::contentRebuilding, 1, 0 },
+                              Step { 6, 1, 0 }, Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 } })
+    {
+        browser.contentState.setValue (step.state, nullptr);
+        EXPECT_EQ (int (model.installedListPopulating.getValue()), step.populating) << step.state;
+        EXPECT_EQ (model.getNumItems(), step.items) << step.state;
+    }
+
+    root.appendChild (installedNode (metadata ("b", 10100)), nullptr);
+    EXPECT_NE (model.getItem ("b"), nullptr);
+    root.removeChild (0, nullptr);
+    EXPECT_EQ (model.getItem ("a"), nullptr);
+    model.applyFilters();
+    EXPECT_EQ (visibleIds (model), juce::StringArray ("b"));
+
+    model.disconnect();
+    EXPECT_EQ (model.getNumItems(), 0);
+    EXPECT_TRUE (model.getVisibleItems().empty());
+    root.appendChild (installedNode (metadata ("c", 10100)), nullptr);
+    EXPECT_EQ (model.getNumItems(), 0);
 }
