@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 namespace
 {
 juce::var validRecord()
@@ -114,4 +117,23 @@ TEST (ExpansionMetadataRules, ServerTextCannotBecomeMarkup)
     EXPECT_EQ (model::escapeForRichText ("<script>a & \"b\" 'c'</script>"),
                "&lt;script&gt;a &amp; &quot;b&quot; &#39;c&#39;&lt;/script&gt;");
     EXPECT_EQ (model::escapeForRichText ("plain"), "plain");
+}
+
+TEST (ExpansionMetadataRules, TheYearIsTakenInTheLocalTimeZone)
+{
+    const auto* previous = std::getenv ("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+
+    setenv ("TZ", "EST5", 1);
+    tzset();
+    juce::ValueTree metadata;
+    const auto westOfUtc = readWith ("last_updated", "2020-01-01T00:30:00Z", metadata);
+
+    if (previous != nullptr)
+        setenv ("TZ", saved.c_str(), 1);
+    else
+        unsetenv ("TZ");
+    tzset();
+
+    EXPECT_EQ (westOfUtc, "Invalid metadata field value: last_updated");
 }
