@@ -1,31 +1,65 @@
 #include "PluginAudioProcessorEditor.h"
 
+#include "model/Application.h"
+#include "model/Core.h"
+#include "model/Settings.h"
+#include "view/MainContentComponent.h"
 #include "view/Style.h"
+
+#include <cmath>
 
 namespace view
 {
+namespace
+{
+constexpr float autoScaleReferenceWidth = 1550.0f;
+constexpr float autoScaleReferenceHeight = 825.0f;
+constexpr float autoScaleSlope = 0.75f;
+constexpr int displayMargin = 50;
+} // namespace
+
 PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& processorToUse, model::Core& coreToUse,
                                                         model::Library& libraryToUse, model::Settings& settingsToUse,
                                                         model::BrowserModel& browserToUse,
                                                         online::UserAccount& userAccountToUse,
                                                         data::ControllerManager& controllerManagerToUse,
-                                                        bool& editorOpened)
+                                                        bool& editorOpenedFlag)
     : processor (processorToUse), core (coreToUse), library (libraryToUse), settings (settingsToUse),
-      browser (browserToUse), userAccount (userAccountToUse), controllerManager (controllerManagerToUse)
+      browser (browserToUse), userAccount (userAccountToUse), controllerManager (controllerManagerToUse),
+      editorOpened (editorOpenedFlag)
 {
+    setOpaque (true);
+    setSize (defaultWidth, defaultHeight);
+
     if (! editorOpened)
     {
         const auto host = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName();
-        if (countsAsOpened (host))
+        isMaschineHost = ! countsAsOpened (host);
+        if (isMaschineHost)
+            addComponentListener (this);
+        else
             editorOpened = true;
     }
 
-    setSize (defaultWidth, defaultHeight);
+    core.watchChildrenOfType<model::Application> (
+        dataRootHandles, [this] (model::Application* added) { applicationAdded (added); },
+        [this] (model::Application* removed) { applicationRemoved (removed); }, this);
+
+    for (auto* value : { &settings.autoUiScaleWithResize, &settings.uiScale })
+        value->addCallback (settingsHandles, [this] (juce::var&) { resized(); }, this);
 }
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 {
-    deleteAllChildren();
+    if (isMaschineHost)
+        removeComponentListener (this);
+
+    dataRootHandles.clear();
+    settingsHandles.clear();
+    juce::PopupMenu::dismissAllActiveMenus();
+    applicationHandles.clear();
+    mainContent.reset();
+    stopTimer();
 }
 
 bool PluginAudioProcessorEditor::countsAsOpened (const juce::String& hostExecutableName)
@@ -33,9 +67,130 @@ bool PluginAudioProcessorEditor::countsAsOpened (const juce::String& hostExecuta
     return ! hostExecutableName.toLowerCase().contains ("maschine");
 }
 
-void PluginAudioProcessorEditor::paint (juce::Graphics& g)
+void PluginAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff555555)); }
+
+void PluginAudioProcessorEditor::resized()
 {
-    const auto* style = Style::getInstance();
-    g.fillAll (style != nullptr ? style->backgroundColour : juce::Colours::black);
+    const auto transform = getScaleTransform();
+    const auto scale = getScaleFactor (transform);
+
+    if (mainContent != nullptr)
+    {
+        mainContent->setTransform (transform);
+        mainContent->setBounds (0, 0, static_cast<int> (static_cast<float> (getWidth()) / scale),
+                                static_cast<int> (static_cast<float> (getHeight()) / scale));
+    }
+
+    if (application == nullptr)
+        return;
+
+    application->uiScale.setValue (static_cast<double> (scale), this);
+    if (getWidth() != 0 && getHeight() != 0)
+    {
+        application->windowWidth.setValue (getWidth(), this);
+        application->windowHeight.setValue (getHeight(), this);
+    }
+}
+
+void PluginAudioProcessorEditor::showMainContent()
+{
+    if (application == nullptr)
+        return;
+
+    mainContent.reset();
+    mainContent = std::make_unique<MainContentComponent> (*application, library, settings, browser, userAccount,
+                                                          controllerManager);
+    addAndMakeVisible (*mainContent);
+    resized();
+    repaint();
+}
+
+juce::AffineTransform PluginAudioProcessorEditor::getScaleTransform() const
+{
+    if (! static_cast<bool> (settings.autoUiScaleWithResize.getValue()))
+        return juce::AffineTransform::scale (static_cast<float> (static_cast<double> (settings.uiScale.getValue())));
+
+    if (getWidth() == 0 || getHeight() == 0)
+        return {};
+
+    const auto ratio = std::min (static_cast<float> (getWidth()) / autoScaleReferenceWidth,
+                                 static_cast<float> (getHeight()) / autoScaleReferenceHeight);
+    return juce::AffineTransform::scale (std::max ((ratio - 1.0f) * autoScaleSlope + 1.0f, 1.0f));
+}
+
+float PluginAudioProcessorEditor::getScaleFactor (const juce::AffineTransform& transform)
+{
+    return std::sqrt (std::abs (transform.getDeterminant()));
+}
+
+void PluginAudioProcessorEditor::componentParentHierarchyChanged (juce::Component& component)
+{
+    if (editorOpened || ! isMaschineHost)
+    {
+        editorOpened = true;
+        return;
+    }
+
+    if (&component == this && getParentComponent() != nullptr && getPeer() != nullptr)
+        startTimer (1);
+}
+
+void PluginAudioProcessorEditor::timerCallback()
+{
+    // Maschine shows a blank window until the editor is resized once it sits in it.
+    setBounds (getX(), getY(), defaultWidth + 1, defaultHeight + 1);
+    stopTimer();
+    editorOpened = true;
+}
+
+void PluginAudioProcessorEditor::applicationAdded (model::Application* added)
+{
+    application = added;
+    showMainContent();
+    fitWindowSizeToDisplay();
+
+    application->windowWidth.addCallback (
+        applicationHandles, [this] (juce::var& value) { applyStoredWidth (static_cast<int> (value)); }, this);
+    application->windowHeight.addCallback (
+        applicationHandles, [this] (juce::var& value) { applyStoredHeight (static_cast<int> (value)); }, this);
+}
+
+void PluginAudioProcessorEditor::applicationRemoved (model::Application* removed)
+{
+    if (removed != application)
+        return;
+
+    applicationHandles.clear();
+    mainContent.reset();
+    application = nullptr;
+}
+
+void PluginAudioProcessorEditor::fitWindowSizeToDisplay()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenPosition());
+    if (display == nullptr)
+        return;
+
+    const auto limitTo = [this] (data::DataValue& value, int available)
+    {
+        if (available < static_cast<int> (value.getValue()))
+            value.setValue (available, this);
+    };
+    limitTo (application->windowWidth, display->totalArea.getWidth() - displayMargin);
+    limitTo (application->windowHeight, display->totalArea.getHeight() - displayMargin);
+}
+
+void PluginAudioProcessorEditor::applyStoredWidth (int width)
+{
+    const auto height = static_cast<int> (application->windowHeight.getValue());
+    if (width > 0 && width != getWidth() && height > 0)
+        setBounds (getX(), getY(), width, height);
+}
+
+void PluginAudioProcessorEditor::applyStoredHeight (int height)
+{
+    const auto width = static_cast<int> (application->windowWidth.getValue());
+    if (height > 0 && height != getHeight() && width > 0)
+        setBounds (getX(), getY(), width, height);
 }
 } // namespace view

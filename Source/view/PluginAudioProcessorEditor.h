@@ -1,10 +1,18 @@
 #pragma once
 
+#include "data/CallbackList.h"
+#include "view/toolkit/TweenUpdater.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace data
 {
 class ControllerManager;
+}
+
+namespace model
+{
+class Application;
 }
 
 namespace model
@@ -22,8 +30,14 @@ class UserAccount;
 
 namespace view
 {
-/** The plug-in's main editor: the panels over the model of one processor. */
-class PluginAudioProcessorEditor : public juce::Component
+class MainContentComponent;
+
+/** The plug-in's main editor: builds the root view for the processor's Application, scales
+    it with the window, keeps the window size in the Application and steps the animations. */
+class PluginAudioProcessorEditor : public juce::Component,
+                                   public juce::ComponentListener,
+                                   public TweenUpdater,
+                                   private juce::Timer
 {
 public:
     static constexpr int defaultWidth = 1200;
@@ -41,8 +55,28 @@ public:
     static bool countsAsOpened (const juce::String& hostExecutableName);
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    void componentParentHierarchyChanged (juce::Component& component) override;
+
+    /** Rebuilds the root view; nothing while there is no Application. */
+    void showMainContent();
+
+    /** Uniform scale of the root view: from the window size, or the "ui_scale" setting. */
+    juce::AffineTransform getScaleTransform() const;
+
+    /** The scale factor of a uniform transform. */
+    static float getScaleFactor (const juce::AffineTransform& transform);
+
+    MainContentComponent* getMainContent() const noexcept { return mainContent.get(); }
 
 private:
+    void timerCallback() override;
+    void applicationAdded (model::Application* added);
+    void applicationRemoved (model::Application* removed);
+    void fitWindowSizeToDisplay();
+    void applyStoredWidth (int width);
+    void applyStoredHeight (int height);
+
     juce::AudioProcessor& processor;
     model::Core& core;
     model::Library& library;
@@ -50,6 +84,13 @@ private:
     model::BrowserModel& browser;
     online::UserAccount& userAccount;
     data::ControllerManager& controllerManager;
+    bool& editorOpened;
+    bool isMaschineHost = false;
+    model::Application* application = nullptr;
+    std::unique_ptr<MainContentComponent> mainContent;
+    data::CallbackHandles dataRootHandles;
+    data::CallbackHandles settingsHandles;
+    data::CallbackHandles applicationHandles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

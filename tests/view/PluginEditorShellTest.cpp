@@ -1,5 +1,6 @@
 #include "data/ControllerManager.h"
 #include "data/SharedConstants.h"
+#include "model/Application.h"
 #include "model/BrowserModel.h"
 #include "model/Core.h"
 #include "model/Library.h"
@@ -7,6 +8,7 @@
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "support/TestProcessor.h"
+#include "view/MainContentComponent.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 
@@ -86,5 +88,94 @@ TEST (PluginEditorShell, TheContainerShowsTheEditorAndDeletesItOnlyWhenOwning)
                                                              models.settings, true);
     }
     EXPECT_EQ (owned.getComponent(), nullptr);
+}
+
+TEST (PluginEditorShell, TheAutomaticScaleGrowsOnlyPastTheReferenceSize)
+{
+    EditorModels models;
+    const auto editor = models.makeEditor();
+
+    const struct
+    {
+        int width, height;
+        float scale;
+    } cases[] = { { 1550, 825, 1.0f }, { 2325, 1650, 1.375f }, { 1200, 750, 1.0f }, { 3100, 1650, 1.75f } };
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (c.width, c.height);
+        EXPECT_FLOAT_EQ (view::PluginAudioProcessorEditor::getScaleFactor (editor->getScaleTransform()), c.scale)
+            << c.width << "x" << c.height;
+    }
+}
+
+TEST (PluginEditorShell, TheRootViewFollowsTheApplicationAndTheFixedScale)
+{
+    EditorModels models;
+    const auto editor = models.makeEditor();
+    EXPECT_EQ (editor->getMainContent(), nullptr);
+
+    auto* app = models.core.addChildGroup (std::make_unique<model::Application>(), nullptr);
+    ASSERT_NE (editor->getMainContent(), nullptr);
+    EXPECT_EQ (editor->getBounds().getWidth(), 1200) << "the stored default window size applies";
+
+    models.settings.autoUiScaleWithResize.setValue (false, nullptr);
+    models.settings.uiScale.setValue (2.0, nullptr);
+    editor->setSize (1600, 900);
+    EXPECT_EQ (editor->getMainContent()->getBounds(), juce::Rectangle<int> (0, 0, 800, 450));
+    EXPECT_DOUBLE_EQ (static_cast<double> (app->uiScale.getValue()), 2.0);
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), 1600);
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), 900);
+
+    models.settings.uiScale.setValue (1.0, nullptr);
+    EXPECT_EQ (editor->getMainContent()->getWidth(), 1600) << "a scale change lays out at once";
+
+    app->windowWidth.setValue (1300, nullptr);
+    app->windowHeight.setValue (0, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1300);
+    EXPECT_EQ (editor->getHeight(), 900) << "a stored size of 0 leaves the editor as it is";
+
+    models.core.removeChildGroup (0, nullptr);
+    EXPECT_EQ (editor->getMainContent(), nullptr);
+}
+
+TEST (PluginEditorShell, ReopeningTheContainerKeepsTheDefaultSizeWithoutShrinking)
+{
+    EditorModels models;
+    auto kept = models.makeEditor();
+    models.core.addChildGroup (std::make_unique<model::Application>(), nullptr);
+
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        view::PluginAudioProcessorEditorContainer container (models.processor, kept.get(), models.settings, false);
+        ASSERT_EQ (container.getBounds().getWidth(), view::PluginAudioProcessorEditor::defaultWidth);
+        ASSERT_EQ (container.getBounds().getHeight(), view::PluginAudioProcessorEditor::defaultHeight);
+        ASSERT_EQ (kept->getBounds(), container.getLocalBounds());
+    }
+}
+
+TEST (PluginEditorShell, ResizingTheContainerOrTheEditorKeepsBothTheSameSize)
+{
+    EditorModels models;
+    auto kept = models.makeEditor();
+    auto* app = models.core.addChildGroup (std::make_unique<model::Application>(), nullptr);
+    view::PluginAudioProcessorEditorContainer container (models.processor, kept.get(), models.settings, false);
+
+    for (const auto size : { juce::Point<int> (1000, 650), juce::Point<int> (1500, 900), juce::Point<int> (2400, 1500) })
+    {
+        container.setSize (size.x, size.y);
+        EXPECT_EQ (kept->getBounds(), container.getLocalBounds());
+        EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), size.x);
+    }
+
+    kept->setSize (1111, 777);
+    EXPECT_EQ (container.getWidth(), 1111);
+    EXPECT_EQ (container.getHeight(), 777);
+    EXPECT_EQ (kept->getPosition(), juce::Point<int>());
+
+    models.settings.showCornerResizer.setValue (true, nullptr);
+    EXPECT_EQ (container.getNumChildComponents(), 3) << "the corner resizer joins the editor and the border";
+    models.settings.showCornerResizer.setValue (false, nullptr);
+    EXPECT_EQ (container.getNumChildComponents(), 2);
 }
 } // namespace
