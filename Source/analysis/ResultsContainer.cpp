@@ -252,7 +252,7 @@ juce::String readResultsContainer (juce::InputStream& input, std::unique_ptr<Lib
         return corruptFile;
 
     if (! data::InputGuard::isValidUtf8 (body.getData(), body.getSize())
-        || std::memchr (body.getData(), 0, body.getSize()) != nullptr)
+        || (! body.isEmpty() && std::memchr (body.getData(), 0, body.getSize()) != nullptr))
         return corruptFile;
 
     return readBody (juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize()), data);
