@@ -111,19 +111,31 @@ juce::Result findLoopKeys (const std::set<juce::String>& keys, juce::String& kit
     return juce::Result::ok();
 }
 
+namespace
+{
+/** Opens a loop file and finds the keys of its kit and its sequence. */
+juce::Result openLoopPack (const juce::File& file, std::unique_ptr<PackFile>& pack, juce::String& kitKey,
+                           juce::String& sequenceKey)
+{
+    if (const auto opened = PackFile::open (file, pack); opened.failed())
+        return opened;
+
+    std::set<juce::String> keys;
+    if (pack->getKeys (keys).failed() || findLoopKeys (keys, kitKey, sequenceKey).failed())
+        return juce::Result::fail ("Invalid Loop file");
+    return juce::Result::ok();
+}
+} // namespace
+
 juce::Result readLoopFile (const juce::File& file, std::unique_ptr<DrumKit>& kit, std::unique_ptr<SequenceClip>& clip)
 {
     kit.reset();
     clip.reset();
 
     std::unique_ptr<PackFile> pack;
-    if (const auto opened = PackFile::open (file, pack); opened.failed())
-        return opened;
-
-    std::set<juce::String> keys;
     juce::String kitKey, sequenceKey;
-    if (pack->getKeys (keys).failed() || findLoopKeys (keys, kitKey, sequenceKey).failed())
-        return juce::Result::fail ("Invalid Loop file");
+    if (const auto opened = openLoopPack (file, pack, kitKey, sequenceKey); opened.failed())
+        return opened;
 
     if (const auto read = readDrumKitFromPack (*pack, kitKey, kit); read.failed())
         return read;
@@ -161,13 +173,9 @@ juce::Result renameLoopFile (const juce::File& file, const juce::String& newName
     juce::var metadata;
     {
         std::unique_ptr<PackFile> pack;
-        if (const auto opened = PackFile::open (file, pack); opened.failed())
-            return opened;
-
-        std::set<juce::String> keys;
         juce::String kitKey, sequenceKey;
-        if (pack->getKeys (keys).failed() || findLoopKeys (keys, kitKey, sequenceKey).failed())
-            return juce::Result::fail ("Invalid Loop file");
+        if (const auto opened = openLoopPack (file, pack, kitKey, sequenceKey); opened.failed())
+            return opened;
 
         juce::String metadataText;
         if (pack->getString (metadataKey, metadataText).failed() || metadataText.isEmpty())

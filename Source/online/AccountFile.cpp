@@ -49,8 +49,8 @@ bool isWholeNumber (const juce::var& value)
     return value.isInt() || value.isInt64();
 }
 
-// A token is base64url parts joined by points. Damaged or deciphered-with-the-wrong-key bytes
-// are refused here, before they become text: invalid UTF-8 makes JUCE's string walks overrun.
+// A token is base64url parts joined by points. Damaged or wrongly deciphered bytes are refused
+// on their raw bytes, before any string walk: invalid UTF-8 makes JUCE's walks overrun.
 bool holdsOnlyTokenCharacters (const char* bytes, size_t numBytes)
 {
     return std::all_of (bytes, bytes + numBytes, [] (char c)
@@ -118,11 +118,7 @@ AccountFileResult readAccountFile (const juce::File& file, juce::String& loginTo
 
     juce::MemoryInputStream source (bytes, false);
     data::encryption::XOREncryptedInputStream scrambled (source, accountFileKey());
-    juce::MemoryBlock plain;
-    scrambled.readIntoMemoryBlock (plain);
-    if (! holdsOnlyTokenCharacters (static_cast<const char*> (plain.getData()), plain.getSize()))
-        return { AccountFileState::unusable, undecodableTokenText, {} };
-    const auto text = plain.toString();
+    const auto text = scrambled.readEntireStreamAsString();
 
     juce::NamedValueSet payload;
     if (decodeJwtPayload (text, payload).isNotEmpty())

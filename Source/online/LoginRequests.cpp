@@ -174,6 +174,19 @@ LoginJobResult requestAccessToken (const juce::String& loginToken, const network
     return outcomeFromHttpResponse (response);
 }
 
+namespace
+{
+/** A login the service accepted: cancelled when asked to stop meanwhile, refused without a token. */
+LoginJobResult acceptedLogin (const juce::String& loginToken, const network::ShouldCancelFunction& shouldExit)
+{
+    if (shouldExit())
+        return { LoginResultType::Cancelled, {}, {} };
+    if (loginToken.isNotEmpty())
+        return { LoginResultType::Success, {}, loginToken };
+    return { LoginResultType::LoginRefused, invalidTokenText, {} };
+}
+} // namespace
+
 LoginJobResult passwordLoginJob (const juce::String& email, const juce::String& password,
                                  const network::ShouldCancelFunction& shouldExit,
                                  const std::function<void (const juce::String&)>& progress)
@@ -182,13 +195,7 @@ LoginJobResult passwordLoginJob (const juce::String& email, const juce::String& 
     juce::String loginToken;
     const auto response = requestPasswordLogin (loginToken, email, password, shouldExit);
     if (response.isSuccess())
-    {
-        if (shouldExit())
-            return { LoginResultType::Cancelled, {}, {} };
-        if (loginToken.isNotEmpty())
-            return { LoginResultType::Success, {}, loginToken };
-        return { LoginResultType::LoginRefused, invalidTokenText, {} };
-    }
+        return acceptedLogin (loginToken, shouldExit);
     if (response.isUnauthorized())
         return { LoginResultType::LoginRefused, refusedCredentialsText, {} };
     // Empty fields and refusing answers keep their own texts for the user.
@@ -306,13 +313,7 @@ LoginJobResult websiteLoginJob (const network::ShouldCancelFunction& shouldExit,
     const auto response = requestWebsiteLogin (loginId, loginToken, shouldExit);
     const auto status = response.getStatusCode();
     if (response.isSuccess())
-    {
-        if (shouldExit())
-            return { LoginResultType::Cancelled, {}, {} };
-        if (loginToken.isNotEmpty())
-            return { LoginResultType::Success, {}, loginToken };
-        return { LoginResultType::LoginRefused, invalidTokenText, {} };
-    }
+        return acceptedLogin (loginToken, shouldExit);
     if (status == 2)
         return { LoginResultType::LoginRefused, websiteFailureText, {} };
     if (status == 403)
