@@ -187,6 +187,34 @@ juce::String scanXmlMarkup (const char* text, size_t size, const InputLimits& li
     return {};
 }
 
+// JUCE's JSON reader gathers a number's whole-number digits in a 64-bit integer before it
+// looks for a fraction or exponent, so more than 18 of them overflow it.
+constexpr size_t maxIntegerDigits = 18;
+
+bool isDigit (char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/** Whether the digit at i begins a number's whole-number part, not its fraction or exponent. */
+bool startsIntegerPart (const char* text, size_t i)
+{
+    if (i == 0)
+        return true;
+    const auto previous = text[i - 1];
+    if (isDigit (previous) || previous == '.' || previous == 'e' || previous == 'E')
+        return false;
+    return ! ((previous == '+' || previous == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E'));
+}
+
+size_t digitRunLength (const char* text, size_t size, size_t start)
+{
+    auto end = start;
+    while (end < size && isDigit (text[end]))
+        ++end;
+    return end - start;
+}
+
 juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& limits)
 {
     int depth = 0;
@@ -214,6 +242,8 @@ juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& 
             --depth;
         else if (c == ',' && ++items > limits.maxCount)
             return "The JSON holds more than " + juce::String (limits.maxCount) + " items.";
+        else if (isDigit (c) && startsIntegerPart (text, i) && digitRunLength (text, size, i) > maxIntegerDigits)
+            return "The JSON holds a number too long to read.";
     }
     return {};
 }

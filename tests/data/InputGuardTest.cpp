@@ -86,6 +86,10 @@ TEST (InputGuard, JsonTable)
     EXPECT_TRUE (jsonProblem ("{\"a\": \"\xc3\"}").contains ("UTF-8"));
     EXPECT_TRUE (jsonProblem ("{\"a\": ").isNotEmpty());
     EXPECT_TRUE (jsonProblem ("").isNotEmpty());
+    // Whole-number parts past 18 digits would overflow JUCE's reader; fractions and exponents may be long.
+    EXPECT_TRUE (jsonProblem (R"({"exp": 41001700000000041000})").contains ("too long"));
+    EXPECT_TRUE (jsonProblem (R"([-12345678901234567890.5])").contains ("too long"));
+    EXPECT_TRUE (jsonProblem (R"([123456789012345678, 0.12345678901234567890123, 1e-12345678901234567890, "12345678901234567890"])").isEmpty());
 }
 
 TEST (InputGuard, ValueTreeBytesAreChecked)
