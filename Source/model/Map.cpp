@@ -4,6 +4,7 @@
 #include "model/LibraryElement.h"
 #include "model/MapFilterModel.h"
 #include "model/MapListModel.h"
+#include "network/DownloadManager.h"
 
 namespace model
 {
@@ -60,6 +61,10 @@ Map::Map()
 
 Map::~Map()
 {
+    // The group is going away: a cancelled download must not report into it.
+    if (downloadManager != nullptr)
+        downloadManager->setProgressCallback ({});
+    downloadManager.reset();
     listModel.reset();
     filterModel.reset();
     element.reset();

@@ -12,6 +12,11 @@ namespace analysis
 struct LibrarySample;
 }
 
+namespace network
+{
+class DownloadManager_FileList;
+}
+
 namespace model
 {
 class LibraryElement;
@@ -79,6 +84,23 @@ public:
     /** The map panel keeps its list model here, replacing (and deleting) any earlier one. */
     void setListModel (std::unique_ptr<MapListModel> model);
 
+    /** Fetches the full-quality file of every cloud sample that is not in its "_Samples"
+        folder yet. Ignored while a download runs; sets "cloud_download_progress" to 1 when
+        nothing is missing. */
+    void downloadHighQualitySamples();
+    void cancelHighQualityDownload();
+    /** The map's "_Samples" folder holds at least as many complete files as the map has
+        samples (one fewer for the built-in map, which ships one without a cloud file). */
+    bool areHighQualitySamplesDownloaded() const;
+    /** Copies the liked samples into an existing folder, replacing files of the same name. */
+    void exportSampleFiles (const juce::File& destinationFolder);
+    /** Copies every sample into "<map name>_<category>" below the folder, keeping existing files. */
+    void exportSamplesByCategory (const juce::File& destinationFolder);
+    void setCloudDownloadProgress (float progress);
+
+    /** The base name of the map file that ships inside the plug-in. */
+    static constexpr const char* builtInMapFileName = "Tessarin_Quarn_Map_001.qnmap2";
+
     /** Ask the map views to show the sample of this library index. */
     data::CallbackList<int> onLocateSample;
     /** The library samples whose rating, category or visibility changed. */
@@ -108,6 +130,7 @@ private:
     std::unique_ptr<MapListModel> listModel;
     std::unique_ptr<MapFilterModel> filterModel;
     std::unique_ptr<LibraryElement> element;
+    std::unique_ptr<network::DownloadManager_FileList> downloadManager;
     juce::Colour colours[3];
 };
 } // namespace model

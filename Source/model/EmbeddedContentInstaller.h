@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace model
+{
+class Application;
+class Settings;
+
+/** Writes the map built into the plug-in as "Tessarin_Quarn_Map_001.qnmap2" into the content
+    folder's "QuarnMaps" folder, creating that folder when needed. An existing file of that name
+    is never replaced; the map is written beside it first and renamed only once complete, so a
+    failed write leaves nothing that a later call would mistake for an installed map. */
+juce::Result installEmbeddedMapFile (const juce::File& contentFolder);
+
+/** As installEmbeddedMapFile, with the failure as text: empty on success. */
+juce::String installEmbeddedMap (const juce::File& contentFolder);
+
+/** The built-in map's bytes, as written out. */
+juce::MemoryBlock getEmbeddedMapData();
+
+/** Content that the plug-in carries and installs into the user's content folder. */
+class EmbeddedContentInstallerBase
+{
+public:
+    virtual ~EmbeddedContentInstallerBase() = default;
+    /** Empty text on success. */
+    virtual juce::String install (const juce::File& contentFolder) = 0;
+    virtual void openInstalledMap() = 0;
+};
+
+/** Installs the built-in map into the content folder the user confirmed and opens it,
+    remembering it as the map to open at start. Message thread only. */
+class QuarnEmbeddedContentInstaller : public EmbeddedContentInstallerBase
+{
+public:
+    /** Neither is owned; both must outlive the installer. */
+    QuarnEmbeddedContentInstaller (Application* application, Settings* settings);
+
+    juce::String install (const juce::File& contentFolder) override;
+    void openInstalledMap() override;
+
+    /** The installed map of the latest install; the empty file before any. */
+    juce::File getInstalledMapFile() const;
+
+private:
+    juce::File contentFolder;
+    Application* application;
+    Settings* settings;
+};
+} // namespace model
