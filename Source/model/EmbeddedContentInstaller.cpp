@@ -15,6 +15,13 @@ namespace
 {
 constexpr int outputBufferSize = 16384;
 
+/** Paths are stored with forward slashes; where a backslash is no separator it stays part of a name. */
+juce::String getStoredPathText (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return juce::File::getSeparatorChar() == '\\' ? path.replaceCharacter ('\\', '/') : path;
+}
+
 juce::File getMapsFolder (const juce::File& contentFolder)
 {
     return contentFolder.getChildFile (getMapsFolderName());
@@ -107,8 +114,7 @@ void QuarnEmbeddedContentInstaller::openInstalledMap()
     if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
         return;
 
-    const auto path = file.getFullPathName().replaceCharacter ('\\', '/');
-    settings->mapStartup.setValue (path, nullptr);
+    settings->mapStartup.setValue (getStoredPathText (file), nullptr);
     settings->saveToDisk();
     Library::openMapFile (ResourcePath (file.getFullPathName()), application, settings);
     application->showBrowserPanel.setValue (false, nullptr);

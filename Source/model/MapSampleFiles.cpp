@@ -148,8 +148,7 @@ bool Map::areHighQualitySamplesDownloaded() const
     if (mapFile == juce::File())
         return false;
 
-    const auto folderPath = mapFile.getParentDirectory().getChildFile (mapFile.getFileNameWithoutExtension()).getFullPathName();
-    const juce::File folder (folderPath.replaceCharacter ('\\', '/') + "_Samples");
+    const auto folder = mapFile.getSiblingFile (mapFile.getFileNameWithoutExtension() + "_Samples");
 
     if (! folder.isDirectory())
         return false;

@@ -28,7 +28,8 @@ TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
     EXPECT_EQ (host.settings().mapStartup.getValue().toString(), "");
     EXPECT_TRUE (static_cast<bool> (application.showBrowserPanel.getValue()));
 
-    const auto content = host.folder.getChildFile ("content");
+    // A backslash is part of a name here, and must stay one for the map to reopen at the next start.
+    const auto content = host.folder.getChildFile ("first\\run content");
     ASSERT_EQ (installer.install (content), "");
     installer.openInstalledMap();
 
