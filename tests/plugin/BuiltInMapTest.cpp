@@ -64,8 +64,15 @@ TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
     EXPECT_TRUE (sounded);
     host.settle();
 
-    // A second install, as the next start would do, keeps the map the user has.
+    // A second install keeps the map the user has, and the next start opens it again.
     const auto modified = mapFile.getLastModificationTime();
     EXPECT_EQ (installer.install (content), "");
     EXPECT_EQ (mapFile.getLastModificationTime(), modified);
+
+    PluginAudioProcessor next;
+    const auto* reopened = next.getApplication()->getChildOfType<model::Map>();
+    ASSERT_NE (reopened, nullptr);
+    ASSERT_NE (reopened->getLibraryElement(), nullptr);
+    EXPECT_EQ (model::getLocalFileOfResource (reopened->getLibraryElement()->getResourcePath()), mapFile);
+    EXPECT_TRUE (reopened->getLibraryElement()->hasLibraryData());
 }
