@@ -1,5 +1,6 @@
 #include "SampleMapConvertor.h"
 
+#include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
 #include "analysis/ResultsContainer.h"
 #include "model/LegacyMapFiles.h"
@@ -25,18 +26,6 @@ using CancelCheck = std::function<bool()>;
 juce::String withForwardSlashes (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/');
-}
-
-juce::StringArray splitFolders (const juce::String& pathValue)
-{
-    juce::StringArray folders;
-    folders.addTokens (pathValue, ";", "\"");
-
-    for (auto& folder : folders)
-        folder = withForwardSlashes (folder.trim().unquoted());
-
-    folders.removeEmptyStrings();
-    return folders;
 }
 
 /** A name below its folder that stays there: relative, and no step goes up. */
@@ -99,10 +88,11 @@ juce::String writeFolders (SampleMapDatabase& database, const LibraryElement& el
     if (auto result = database.beginTransaction(); result.isNotEmpty())
         return result;
 
-    const auto folders = splitFolders (element.path.getValue().toString());
+    const auto folders = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
 
     for (int id = 0; id < folders.size(); ++id)
-        if (auto result = database.insertPath ({ id, absolutePathType, folders[id].toStdString() }); result.isNotEmpty())
+        if (auto result = database.insertPath ({ id, absolutePathType, withForwardSlashes (folders[id]).toStdString() });
+            result.isNotEmpty())
             return result;
 
     return database.commitTransaction();
