@@ -3,6 +3,9 @@
 
 #include "analysis/LibraryData.h"
 #include "model/Application.h"
+#include "model/BrowserModel.h"
+#include "model/BrowserSettings.h"
+#include "model/ContentObject.h"
 #include "model/LegacyMapFiles.h"
 #include "model/Library.h"
 #include "model/LibraryElement.h"
@@ -231,7 +234,7 @@ TEST (LegacyMapConversion, RefusalsLeaveNoFileBehind)
         mapFile.getParentDirectory().createDirectory();
         int checks = 0;
         EXPECT_EQ (SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile, {},
-                                                   [&checks, &test] { return test.cancel && ++checks > 2; }),
+                                                   [&checks, &test] { return test.cancel && ++checks > 5; }),
                    test.error);
         EXPECT_TRUE (filesIn (mapFile.getParentDirectory()).isEmpty());
     }
@@ -240,9 +243,9 @@ TEST (LegacyMapConversion, RefusalsLeaveNoFileBehind)
 class LegacyMapConvertorRun : public ::testing::Test
 {
 protected:
-    SampleMapConvertor& makeConvertor()
+    SampleMapConvertor& makeConvertor (model::BrowserModel* browser = nullptr)
     {
-        convertor = std::make_unique<SampleMapConvertor> (destination, nullptr);
+        convertor = std::make_unique<SampleMapConvertor> (destination, browser);
         convertor->addCallbacks (
             handles, this, [this] (float p) { progress.push_back (p); }, [this] (juce::String& m) { messages.add (m); },
             [this] (juce::String& e) { errors.add (e); });
@@ -258,7 +261,7 @@ protected:
     TemporaryFolder folder;
     platform::Folders::ScopedOverride folders { folder.getChildFile ("roaming"), folder.getChildFile ("shared") };
     juce::File libraries = model::Library::getLibrariesFolder();
-    juce::File destination = folder.getChildFile ("content/QuarnMaps");
+    juce::File destination = folder.getChildFile ("content").getChildFile (model::getMapsFolderName());
     data::CallbackHandles handles;
     std::unique_ptr<SampleMapConvertor> convertor;
     std::vector<float> progress;
@@ -293,6 +296,9 @@ TEST_F (LegacyMapConvertorRun, ReportsEachMapsProblemAndGoesOn)
     quarn_test::writeLegacyMap (libraries, idC, "No Data", legacyFolders, data);
     libraries.getChildFile (idC + ".qrz").deleteFile();
     const auto nameless = quarn_test::writeLegacyMap (libraries, idD, "", legacyFolders, data);
+    destination.createDirectory();
+    // Left by a conversion that died part-way: it never counts as a converted map.
+    ASSERT_TRUE (destination.getChildFile ("Kit.qnmap2.partial").replaceWithText ("half a map"));
 
     auto& run = makeConvertor();
     run.start();
@@ -340,4 +346,26 @@ TEST_F (LegacyMapConvertorRun, CancelStopsTheRunAndKeepsOnlyWholeMaps)
         EXPECT_TRUE (name.endsWith (".qnmap2"));
         EXPECT_NE (openConverted (destination.getChildFile (name), application), nullptr);
     }
+}
+
+TEST_F (LegacyMapConvertorRun, AddsConvertedMapsToTheBrowser)
+{
+    quarn_test::writeLegacyMap (libraries, idA, "Kit", legacyFolders, quarn_test::legacyDataText (makeSamples()));
+    destination.createDirectory();
+
+    model::BrowserModel browser;
+    auto browserSettings = std::make_unique<model::BrowserSettings>();
+    browserSettings->mainContentFolder.setValue (destination.getParentDirectory().getFullPathName(), nullptr);
+    browser.addChildGroup (std::move (browserSettings), nullptr);
+    browser.loadContentDatabase();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&browser] { return static_cast<int> (browser.contentState.getValue()) == 7; }, 20000));
+    const auto maps = browser.getContentTree().getChildWithName ("QuarnSampleMapRoot");
+    ASSERT_EQ (maps.getNumChildren(), 0);
+
+    makeConvertor (&browser).start();
+    runToEnd();
+
+    EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("|");
+    ASSERT_EQ (maps.getNumChildren(), 1);
+    EXPECT_EQ (maps.getChild (0).getProperty ("name").toString(), "Kit");
 }

@@ -38,12 +38,13 @@ inline juce::String legacyDnaText (const std::vector<float>& values)
 /** The text form of a version 3 data file, "EOF" included. */
 inline juce::String legacyDataText (const std::vector<LegacySample>& samples, int stage = 3)
 {
-    juce::String text;
+    juce::MemoryOutputStream text;
     text << "version:3\nstage:" << stage << "\n";
     for (const auto& s : samples)
         text << "\"" << s.path << "\"," << s.category << "," << legacyDnaText (s.dna) << "," << s.x << "," << s.y << ","
              << s.colourX << "," << s.colourY << "," << s.mark << ",1000,1\n";
-    return text + "EOF";
+    text << "EOF";
+    return text.toString();
 }
 
 /** Enciphers as the first generation did: padded to whole blocks, the last byte the pad length. */
