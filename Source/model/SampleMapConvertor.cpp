@@ -17,7 +17,6 @@ namespace
 {
 constexpr int notUndoable = 1;
 constexpr int samplesPerTransaction = 500;
-constexpr int absolutePathType = 1;
 const juce::String canceled ("Canceled");
 
 using Progress = std::function<void (float)>;
@@ -91,7 +90,7 @@ juce::String writeFolders (SampleMapDatabase& database, const LibraryElement& el
     const auto folders = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
 
     for (int id = 0; id < folders.size(); ++id)
-        if (auto result = database.insertPath ({ id, absolutePathType, withForwardSlashes (folders[id]).toStdString() });
+        if (auto result = database.insertPath ({ id, analysis::LibraryData::absoluteFolder, withForwardSlashes (folders[id]).toStdString() });
             result.isNotEmpty())
             return result;
 
