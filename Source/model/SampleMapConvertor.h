@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "data/DataGroup.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+
+namespace model
+{
+class BrowserModel;
+
+/** Converts every first-generation map into a map file of its own in the destination folder
+    and adds the new files to the browser. A child of the Library while it exists, so that
+    views can follow its "state". The conversion runs once on its own thread; a timer hands
+    its progress, status, error lines and files to the message thread, where the lists are
+    called. The worker never touches the lists or the model tree. */
+class SampleMapConvertor : public data::DataGroup,
+                           private juce::Thread,
+                           private juce::Timer
+{
+public:
+    static constexpr const char* typeName = "SampleMapConvertor";
+    static constexpr int schemaVersion = 2021032500;
+
+    enum State
+    {
+        idle = 0,
+        converting = 1,
+        cancelled = 2,
+        complete = 3
+    };
+
+    SampleMapConvertor (const juce::File& destinationFolder, BrowserModel* browser);
+    /** Stops the conversion, waiting up to ten seconds, before the lists go. */
+    ~SampleMapConvertor() override;
+
+    /** Runs the conversion; only once, from idle. */
+    void start();
+    /** Asks a running conversion to stop at its next check. */
+    void cancel();
+    bool isRunning() const noexcept { return running; }
+
+    void addCallbacks (data::CallbackHandles& handles, const void* owner, std::function<void (float)> onProgressFn,
+                       std::function<void (juce::String&)> onMessageFn, std::function<void (juce::String&)> onErrorFn);
+    void addOnFinished (data::CallbackHandles& handles, std::function<void()> callback, const void* owner);
+
+    /** The settings files of the first-generation maps in the program's "Libraries" folder. */
+    static juce::Array<juce::File> findLegacyMaps();
+
+    /** Writes one first-generation map as a new map file. A failed or cancelled conversion
+        leaves no file at mapFile. Empty on success. */
+    static juce::String convertMap (const juce::File& settingsFile, const juce::File& dataFile, const juce::File& mapFile,
+                                    const std::function<void (float)>& progress, const std::function<bool()>& shouldCancel);
+
+    data::DataValue state;
+
+private:
+    void run() override;
+    void timerCallback() override;
+
+    void convertOne (const juce::File& settingsFile, int index, int count);
+    void postError (const juce::String& line);
+    void postMessage (const juce::String& text);
+    void setProgressLocked (float value);
+    void addConvertedFilesToBrowser();
+
+    BrowserModel* browserModel;
+    juce::File destinationFolder;
+    bool running = false;
+    bool cancelRequested = false;
+
+    std::atomic<float> progress { 0.0f };
+    juce::String message;
+    juce::StringArray errors;
+    std::deque<juce::String> convertedFiles;
+    juce::SpinLock lock;
+
+    data::CallbackList<float> onProgress;
+    data::CallbackList<juce::String&> onMessage;
+    data::CallbackList<juce::String&> onError;
+    data::CallbackList<> onFinished;
+    const int ownerToken = 0;
+};
+} // namespace model
