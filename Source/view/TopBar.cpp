@@ -10,6 +10,7 @@
 #include "model/BrowserModel.h"
 #include "model/BrowserSettings.h"
 #include "model/ClipPlayer.h"
+#include "model/Core.h"
 #include "model/LibraryElement.h"
 #include "model/Map.h"
 #include "model/NotificationsModel.h"
@@ -313,7 +314,7 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     accountItem = std::make_unique<UserAccountToolbarItem> (userAccount, application.showUserManagementPanel);
     addAndMakeVisible (*accountItem);
 
-    if (auto* core = application.getParentGroup())
+    if (auto* core = dynamic_cast<model::Core*> (application.getParentGroup()))
         core->watchChildrenOfType<model::NotificationsModel> (
             handles,
             [this] (model::NotificationsModel* notifications)

@@ -8,6 +8,7 @@
 #include "model/ClipPlayer.h"
 #include "model/Core.h"
 #include "model/DrumKit.h"
+#include "model/MapFixtures.h"
 #include "model/NotificationsModel.h"
 #include "model/Settings.h"
 #include "online/UserAccount.h"
@@ -305,4 +306,52 @@ TEST (Snapshot, ExportReplacesTheFileAndImportRefusesDamagedData)
     for (const auto& bad : { truncated, garbage, empty, nested, folder.getChildFile ("absent.qnp") })
         EXPECT_FALSE (view::importSnapshot (target, bad).wasOk()) << bad.getFileName();
     EXPECT_EQ (target.lastState.getSize(), 0u);
+}
+
+TEST_F (BarsFixture, RestoringRemovedMapSamplesShowsThemAgainAndSaysWhichChanged)
+{
+    EXPECT_FALSE (view::restoreRemovedMapSamples (*application, nullptr));
+
+    auto* map = application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (5)), nullptr);
+    auto* element = map->getLibraryElement();
+    std::vector<std::vector<juce::uint64>> reports;
+    data::CallbackHandles handles;
+    map->onSamplesChanged.addToHandleList (handles, [&] (std::vector<juce::uint64>& changed) { reports.push_back (changed); }, nullptr);
+
+    element->clearLibraryDataChanged();
+    EXPECT_TRUE (view::restoreRemovedMapSamples (*application, &reports));
+    EXPECT_TRUE (reports.empty());
+    EXPECT_TRUE (element->hasUnsavedLibraryData());
+
+    for (const int i : { 1, 3 })
+    {
+        element->getLibraryDataForEditing()->records[static_cast<size_t> (i)].show_on_map = false;
+        map->setPointVisible (i, false);
+    }
+    const char sender = 0;
+    EXPECT_TRUE (view::restoreRemovedMapSamples (*application, &sender));
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_EQ (reports[0], (std::vector<juce::uint64> { 1, 3 }));
+    for (const auto& record : element->getLibraryData()->records)
+        EXPECT_TRUE (record.show_on_map);
+    EXPECT_TRUE (element->getLibraryData()->records[1].modified);
+    EXPECT_TRUE (map->getPoints()[3].visible);
+}
+
+TEST_F (BarsFixture, TitleMenuNeedsAnEditorAndResizingShrinksTheTopWindow)
+{
+    model::BrowserModel browser;
+    online::UserAccount account;
+    view::HelpSystem help;
+    view::TopBar bar (*application, settings, browser, account, help, undo());
+    stage.addAndMakeVisible (bar);
+    auto& title = bar.getTitle();
+    title.mouseDown (mouseEvent (title, centreOf (title), true));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+
+    stage.setSize (1200, 750);
+    title.runMenuAction (view::TopBarTitle::resizeItem);
+    EXPECT_EQ (stage.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));
+    title.runMenuAction (0);
+    title.runMenuAction (view::TopBarTitle::exportItem);
 }
