@@ -46,8 +46,8 @@ NotificationPanel::~NotificationPanel()
 {
     handles.clear();
     stopTimer();
-    for (auto& tween : tweens)
-        tween->stop();
+    for (auto& entry : tweens)
+        entry.tween->stop();
     tweens.clear();
     listBox.setRows (nullptr);
 }
@@ -72,10 +72,10 @@ void NotificationPanel::relayoutList()
     listBox.getContent().layOut();
 }
 
-Tween<float>& NotificationPanel::newTween()
+Tween<float>& NotificationPanel::newTween (NotificationElement* card)
 {
-    tweens.push_back (std::make_unique<Tween<float>> (*this));
-    return *tweens.back();
+    tweens.push_back ({ card, std::make_unique<Tween<float>> (*this) });
+    return *tweens.back().tween;
 }
 
 void NotificationPanel::addElement (std::unique_ptr<NotificationElement> card, bool animate)
@@ -96,7 +96,7 @@ void NotificationPanel::addElement (std::unique_ptr<NotificationElement> card, b
 
     added->setAlpha (0.0f);
     const auto h = added->getHeight();
-    newTween().start (
+    newTween (added).start (
         0.0f, animationTime, animationTime,
         [this, added, h] (float& t)
         {
@@ -165,11 +165,12 @@ void NotificationPanel::animateOut (NotificationElement* card)
     card->setInterceptsMouseClicks (false, false);
     const auto h = card->getHeight();
 
-    // Ends any appearance still running, whose callbacks would otherwise outlive the card.
-    for (auto& tween : tweens)
-        tween->stop();
+    // Ends the card's appearance if it still runs: its callbacks would outlive the card.
+    for (auto& entry : tweens)
+        if (entry.card == card)
+            entry.tween->stop();
 
-    newTween().start (
+    newTween (card).start (
         0.0f, animationTime, animationTime,
         [this, card, h] (float& t)
         {
@@ -201,7 +202,7 @@ void NotificationPanel::animateOut (NotificationElement* card)
 void NotificationPanel::timerCallback()
 {
     stopTimer();
-    tweens.erase (std::remove_if (tweens.begin(), tweens.end(), [] (auto& tween) { return ! tween->isRunning(); }),
+    tweens.erase (std::remove_if (tweens.begin(), tweens.end(), [] (auto& entry) { return ! entry.tween->isRunning(); }),
                   tweens.end());
 }
 

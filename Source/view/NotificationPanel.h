@@ -54,7 +54,7 @@ private:
     /** Fades and collapses the card, then deletes it; the model is not touched. */
     void animateOut (NotificationElement* card);
     void notificationRemovedElsewhere (model::NotificationModel* removed);
-    Tween<float>& newTween();
+    Tween<float>& newTween (NotificationElement* card);
     void relayoutList();
 
     model::NotificationsModel& notifications;
@@ -64,7 +64,12 @@ private:
     std::vector<std::unique_ptr<NotificationElement>> elements;
     std::vector<juce::Component*> rows;
     std::vector<NotificationElement*> leaving;
-    std::vector<std::unique_ptr<Tween<float>>> tweens;
+    struct CardTween
+    {
+        NotificationElement* card;
+        std::unique_ptr<Tween<float>> tween;
+    };
+    std::vector<CardTween> tweens;
     bool constructed = false;
     data::CallbackHandles handles;
     const char ownerToken = 0;

@@ -232,3 +232,21 @@ TEST_F (NotificationsFixture, RemovalsMadeElsewhereLetTheCardGoOnce)
     close.mouseUp (mouseEvent (close, centreOf (close)));
     EXPECT_FALSE (static_cast<bool> (showPanel.getValue()));
 }
+
+TEST_F (NotificationsFixture, DismissingOneCardLeavesTheArrivalOfAnotherRunning)
+{
+    addNotification (model, "Old");
+    auto panel = makePanel();
+    addNotification (model, "New");
+    auto* arriving = panel->getElement (0);
+    auto* old = panel->getElement (1);
+    stage.step (0.05f);
+
+    panel->dismissElement (old);
+    stage.finishAnimations();
+    ASSERT_EQ (panel->getNumElements(), 1);
+    EXPECT_EQ (panel->getElement (0), arriving);
+    EXPECT_EQ (arriving->getAlpha(), 1.0f);
+    EXPECT_EQ (arriving->getHeight(), arriving->getNaturalHeight());
+    EXPECT_EQ (model.getNumChildGroups(), 1);
+}
