@@ -92,6 +92,8 @@ public:
     data::DataValue showShareKey;
 
     data::CallbackList<juce::String&> textCallbacks;
+    /** Asks the content browser to save the current content of the named type ("Loop"). */
+    data::CallbackList<juce::String&> saveContentRequested;
     data::CallbackList<juce::ValueTree&> contentNameChanged;
     data::DataValue showPackCreateScreen;
 

@@ -1,6 +1,7 @@
 #include "LoginRequests.h"
 
 #include "AccountFile.h"
+#include "DeviceDescription.h"
 #include "ServiceSettings.h"
 #include "data/InputGuard.h"
 #include "platform/ForegroundApplication.h"
@@ -61,11 +62,6 @@ juce::String toJson (const juce::DynamicObject::Ptr& object)
 juce::String buildServiceKey()
 {
     return getServiceSettings().serviceKey;
-}
-
-juce::String getDeviceDescription()
-{
-    return juce::SystemStats::getOperatingSystemName() + " / " + juce::SystemStats::getCpuModel().trim();
 }
 
 juce::String getDerivedIdentifier()

@@ -55,7 +55,6 @@ data::StateResult<OnlineTaskManager::TaskBase::TaskResultType, juce::String>
                     const OnlineTaskManager::ProgressFunction& progress);
 
 juce::String buildServiceKey();
-juce::String getDeviceDescription();
 /** Identifies this computer to the service without revealing anything about it. */
 juce::String getDerivedIdentifier();
 } // namespace online

@@ -26,6 +26,8 @@ struct ServiceSettings
 
     /** The login page opened in the browser; empty until the product names one. */
     juce::String loginPageAddress;
+    /** The online help page, opened in the browser from the bottom bar. */
+    juce::String helpPageAddress { "https://www.tessarin.com/quarn/help" };
     juce::String loginPageParameterName { "source" };
     juce::String loginPageParameterValue { "plugin" };
     juce::String loginIdParameterName { "login_id" };
