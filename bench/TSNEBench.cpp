@@ -1,12 +1,16 @@
 // Map layout speed: Barnes-Hut t-SNE over Gaussian clusters of 41 features (the length of a
 // sample's feature vector), perplexity 25, theta 0.5, 1000 iterations. The single-threaded
 // run on 5000 points is the reference measured in the same run; the machine may be shared.
-// Pass --quick to skip the run on 50,000 points.
+// Pass --quick to skip the run on 50,000 points, or --write-input FILE [N] to write the same
+// clusters (5000 points unless N is given) in the common t-SNE input form instead of laying them
+// out, for tools/tsne-compare.
 #include "analysis/TSNE.h"
+#include "analysis/TSNEDataFile.h"
 
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -70,10 +74,34 @@ Result layOut (int N, int threads)
     std::fflush (stdout);
     return result;
 }
+int writeInput (const char* path, int N)
+{
+    if (N < 1)
+    {
+        std::fprintf (stderr, "The number of points must be at least 1.\n");
+        return 2;
+    }
+
+    analysis::tsneDataFile::Input input;
+    input.N = N;
+    input.D = numFeatures;
+    input.X = makeClusters (N);
+    const auto error = analysis::tsneDataFile::writeInput (juce::File::getCurrentWorkingDirectory().getChildFile (path), input);
+    if (error.isNotEmpty())
+    {
+        std::fprintf (stderr, "%s\n", error.toRawUTF8());
+        return 1;
+    }
+    std::printf ("Wrote %d points of %d features to %s\n", N, numFeatures, path);
+    return 0;
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
+    if (argc > 2 && std::strcmp (argv[1], "--write-input") == 0)
+        return writeInput (argv[2], argc > 3 ? std::atoi (argv[3]) : 5000);
+
     const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
     constexpr double publicReferenceSeconds = 35.0; // single-threaded reference program, N = 5000, same machine
 

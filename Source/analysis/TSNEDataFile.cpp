@@ -5,6 +5,27 @@ namespace analysis::tsneDataFile
 namespace
 {
     constexpr std::size_t headerBytes = 4 + 4 + 8 + 8 + 4 + 4;
+
+    /** Writes through a temporary file, so that a failed write leaves the old file as it was. */
+    template <typename Writer>
+    juce::String writeReplacing (const juce::File& file, Writer&& write)
+    {
+        juce::TemporaryFile temporary (file);
+        {
+            juce::FileOutputStream stream (temporary.getFile());
+            if (! stream.openedOk())
+                return "Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
+
+            const bool ok = write (stream);
+            stream.flush();
+            if (! ok || stream.getStatus().failed())
+                return "Cannot write " + file.getFullPathName() + ".";
+        }
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return "Cannot replace " + file.getFullPathName() + ".";
+        return {};
+    }
 }
 
 juce::String parseInput (const void* bytes, std::size_t numBytes, Input& result)
@@ -60,14 +81,26 @@ juce::String readInput (const juce::File& file, Input& result)
     return parseInput (bytes.getData(), bytes.getSize(), result);
 }
 
+juce::String writeInput (const juce::File& file, const Input& input)
+{
+    if (input.N < 1 || input.D < 1 || input.X.size() != (std::size_t) input.N * (std::size_t) input.D)
+        return "The points do not match their count and size.";
+
+    return writeReplacing (file, [&] (juce::OutputStream& stream) {
+        bool ok = stream.writeInt (input.N) && stream.writeInt (input.D) && stream.writeDouble (input.theta)
+                  && stream.writeDouble (input.perplexity) && stream.writeInt (input.outputDimensions)
+                  && stream.writeInt (input.iterations);
+        for (const auto value : input.X)
+            ok = ok && stream.writeDouble (value);
+        if (input.seed != -1)
+            ok = ok && stream.writeInt (input.seed);
+        return ok;
+    });
+}
+
 juce::String writeOutput (const juce::File& file, const double* Y, int N, int outputDimensions, const std::vector<double>& costs)
 {
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream stream (temporary.getFile());
-        if (! stream.openedOk())
-            return "Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-
+    return writeReplacing (file, [&] (juce::OutputStream& stream) {
         bool ok = stream.writeInt (N) && stream.writeInt (outputDimensions);
         for (std::size_t i = 0; i < (std::size_t) N * (std::size_t) outputDimensions; ++i)
             ok = ok && stream.writeDouble (Y[i]);
@@ -75,14 +108,7 @@ juce::String writeOutput (const juce::File& file, const double* Y, int N, int ou
             ok = ok && stream.writeInt (i);
         for (int i = 0; i < N; ++i)
             ok = ok && stream.writeDouble ((std::size_t) i < costs.size() ? costs[(std::size_t) i] : 0.0);
-
-        stream.flush();
-        if (! ok || stream.getStatus().failed())
-            return "Cannot write " + file.getFullPathName() + ".";
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "Cannot replace " + file.getFullPathName() + ".";
-    return {};
+        return ok;
+    });
 }
 } // namespace analysis::tsneDataFile

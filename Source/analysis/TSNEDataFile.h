@@ -31,6 +31,10 @@ namespace tsneDataFile
     juce::String parseInput (const void* bytes, std::size_t numBytes, Input& result);
     juce::String readInput (const juce::File&, Input& result);
 
+    /** Writes an input file (with the seed when it is not −1) through a temporary one, so that
+        other t-SNE programs can lay out the same data; returns an empty text on success. */
+    juce::String writeInput (const juce::File&, const Input&);
+
     /** Writes an output file through a temporary one; returns an empty text on success. */
     juce::String writeOutput (const juce::File&, const double* Y, int N, int outputDimensions, const std::vector<double>& costs);
 }

@@ -98,3 +98,39 @@ TEST (TSNEDataFile, WritesTheCommonOutputForm)
 
     EXPECT_NE (tsneDataFile::writeOutput (folder.getChildFile ("missing/result.dat"), Y.data(), 2, 2, {}), "");
 }
+
+TEST (TSNEDataFile, WrittenInputReadsBackTheSame)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("points.dat");
+
+    for (const auto seed : { -1, 825 })
+    {
+        tsneDataFile::Input written;
+        written.N = 3;
+        written.D = 2;
+        written.theta = 0.25;
+        written.perplexity = 0.5;
+        written.iterations = 17;
+        written.seed = seed;
+        written.X = { 1.0, -2.0, 0.125, 1e300, -0.0, 7.5 };
+        ASSERT_EQ (tsneDataFile::writeInput (file, written), "");
+
+        tsneDataFile::Input read;
+        ASSERT_EQ (tsneDataFile::readInput (file, read), "");
+        EXPECT_EQ (read.N, 3);
+        EXPECT_EQ (read.D, 2);
+        EXPECT_EQ (read.theta, 0.25);
+        EXPECT_EQ (read.perplexity, 0.5);
+        EXPECT_EQ (read.outputDimensions, 2);
+        EXPECT_EQ (read.iterations, 17);
+        EXPECT_EQ (read.seed, seed);
+        EXPECT_EQ (read.X, written.X);
+    }
+
+    tsneDataFile::Input mismatched;
+    mismatched.N = 3;
+    mismatched.D = 2;
+    mismatched.X = { 1.0 };
+    EXPECT_NE (tsneDataFile::writeInput (file, mismatched), "");
+}
