@@ -102,9 +102,13 @@ private:
         std::array<double, 2> s1 { 0.0, 0.0 }, s2 { 0.0, 0.0 };
     };
 
+    /** Samples whose envelope gains are worked out at a time. */
+    static constexpr int envelopeChunk = 256;
+
     template <bool useLowPass, bool useHighPass>
-    void filterBlock (float* left, float* right, int rightStride, int count) noexcept;
-    void applyFilters (const audio::AudioBufferRegion& region);
+    void filterBlock (float* left, float* right, int rightStride, const float* gains, int count) noexcept;
+    void applyFiltersAndEnvelopes (const audio::AudioBufferRegion& region);
+    void envelopeGains (float* gains, int count) noexcept;
 
     double nextRandom() { return random.nextDouble(); }
     double velocityAmount (double amount, double velocity) const;

@@ -200,32 +200,26 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
     auto* outLeft = out[0];
     auto* outRight = out[channels - 1];
     const auto step = ratio;
-    const auto stepFrames = (int) step;
-    const auto stepWhole = (double) stepFrames;
-    auto offset = subSampleOffset;
-    int position = 0;
+    const auto first = subSampleOffset;
 
-    // With one channel both sides are the same, so the second result simply repeats the first.
+    // Each sample's place is worked out from the pass's first, not from the sample before, so
+    // no sample waits on another. With one channel both sides are the same, so the second
+    // result simply repeats the first.
     for (int i = 0; i < count; ++i)
     {
-        const auto alpha = (float) offset;
+        const auto place = first + (double) i * step;
+        const auto position = (int) place;
+        const auto alpha = (float) (place - (double) position);
         const auto l = left[position] + alpha * (left[position + 1] - left[position]);
         const auto r = right[position] + alpha * (right[position + 1] - right[position]);
         outLeft[i] = l;
         outRight[i] = r;
-
-        // The offset plus the step lies within two frames past the step's whole frames, so
-        // the whole frames come off by subtraction and selection (each exact), as truncating
-        // it would take them off, but without a conversion in the chain from one sample to
-        // the next.
-        const auto beyond = (offset + step) - stepWhole;
-        const auto extra = beyond >= 2.0 ? 2 : beyond >= 1.0 ? 1 : 0;
-        offset = beyond >= 2.0 ? beyond - 2.0 : beyond >= 1.0 ? beyond - 1.0 : beyond;
-        position += stepFrames + extra;
     }
 
-    subSampleOffset = offset;
-    return position;
+    const auto end = first + (double) count * step;
+    const auto used = (int) end;
+    subSampleOffset = end - (double) used;
+    return used;
 }
 
 namespace
@@ -234,17 +228,22 @@ namespace
 using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 
 /** The anti-alias filter over both channels at once: y[n] = u[n] - a1 y[n-1] - a2 y[n-2],
-    with the feed-forward part u worked out ahead. Each output is computed from the outputs
-    two and three back, so two outputs come from every step of the recurrence and its latency
-    is shared between them. With one channel, both pointers are the same and both sides of
-    every step are equal. */
+    with the feed-forward part u worked out ahead. Four outputs come from every step of the
+    recurrence: each is its inputs' own response, worked out apart from the outputs before the
+    step, plus those two outputs' weights, so the chain from one step to the next is one
+    product and two sums. With one channel, both pointers are the same and both sides of every
+    step are equal. */
 template <int chunk>
 void filterChannels (float* left, float* right, int count, const std::array<double, 5>& c,
                      ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = c;
-    const auto k1 = a1 * a1 - a2;
-    const auto k2 = a1 * a2;
+
+    // How much output k of a step weighs the last and the one before the step.
+    const auto last0 = -a1, previous0 = -a2;
+    const auto last1 = -a1 * last0 - a2, previous1 = -a1 * previous0;
+    const auto last2 = -a1 * last1 - a2 * last0, previous2 = -a1 * previous1 - a2 * previous0;
+    const auto last3 = -a1 * last2 - a2 * last1, previous3 = -a1 * previous2 - a2 * previous1;
     ChannelPair u[chunk];
 
     for (int done = 0; done < count; done += chunk)
@@ -253,6 +252,11 @@ void filterChannels (float* left, float* right, int count, const std::array<doub
         auto* l = left + done;
         auto* r = right + done;
         const auto x = [l, r] (int i) { return ChannelPair { l[i], r[i] }; };
+        const auto write = [l, r] (int i, ChannelPair y)
+        {
+            l[i] = (float) y[0];
+            r[i] = (float) y[1];
+        };
 
         u[0] = b0 * x (0) + b1 * x1 + b2 * x2;
 
@@ -268,25 +272,28 @@ void filterChannels (float* left, float* right, int count, const std::array<doub
         auto previous = y2, last = y1;
         int i = 0;
 
-        for (; i + 1 < length; i += 2)
+        for (; i + 3 < length; i += 4)
         {
-            const auto first = u[i] - a1 * last - a2 * previous;
-            const auto second = (u[i + 1] - a1 * u[i]) + k1 * last + k2 * previous;
-            l[i] = (float) first[0];
-            r[i] = (float) first[1];
-            l[i + 1] = (float) second[0];
-            r[i + 1] = (float) second[1];
-            previous = first;
-            last = second;
+            const auto z0 = u[i];
+            const auto z1 = u[i + 1] - a1 * z0;
+            const auto z2 = (u[i + 2] - a1 * z1) - a2 * z0;
+            const auto z3 = (u[i + 3] - a1 * z2) - a2 * z1;
+            write (i, z0 + (last0 * last + previous0 * previous));
+            write (i + 1, z1 + (last1 * last + previous1 * previous));
+            const auto third = z2 + (last2 * last + previous2 * previous);
+            const auto fourth = z3 + (last3 * last + previous3 * previous);
+            write (i + 2, third);
+            write (i + 3, fourth);
+            previous = third;
+            last = fourth;
         }
 
-        if (i < length)
+        for (; i < length; ++i)
         {
-            const auto first = u[i] - a1 * last - a2 * previous;
-            l[i] = (float) first[0];
-            r[i] = (float) first[1];
+            const auto y = u[i] - a1 * last - a2 * previous;
+            write (i, y);
             previous = last;
-            last = first;
+            last = y;
         }
 
         y2 = previous;
