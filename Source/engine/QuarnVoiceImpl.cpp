@@ -528,7 +528,7 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 
     wideFilters = wideFiltersAllowed && processorHasWideFilters();
 
-    reader.prepare();
+    reader.prepare (wideFilters);
     updateFilterCoefficients();
     lowPass.reset();
     highPass.reset();

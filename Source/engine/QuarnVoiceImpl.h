@@ -37,8 +37,9 @@ public:
 
     void parameterChanged (int id, double value) override;
 
-    /** Lets the filters use the processor's wider vector instructions where it has them (the
-        default); tests turn this off to hear the portable path. Takes effect when prepared. */
+    /** Lets the filters and the sample reading use the processor's wider vector instructions
+        where it has them (the default); tests turn this off to hear the portable path. Takes
+        effect when prepared. */
     void setWideFiltersAllowed (bool allowed) noexcept { wideFiltersAllowed = allowed; }
 
     /** Replaces the per-voice random generator's seed, for repeatable renders. */

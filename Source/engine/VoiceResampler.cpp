@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define QUARN_WIDE_READS 1
+ #include <immintrin.h>
+#else
+ #define QUARN_WIDE_READS 0
+#endif
+
 namespace engine
 {
 namespace
@@ -18,9 +25,10 @@ constexpr int framesReadAhead = 3;
 constexpr int windowMargin = 16;
 } // namespace
 
-void VoiceResampler::prepare()
+void VoiceResampler::prepare (bool allowWideInstructions)
 {
     window.setSize (2, windowFrames);
+    wide = QUARN_WIDE_READS != 0 && allowWideInstructions;
 }
 
 void VoiceResampler::release()
@@ -193,6 +201,59 @@ void VoiceResampler::renderInterpolated (const audio::AudioBufferRegion& region,
     readFrames (blockTarget, filter, channels);
 }
 
+#if QUARN_WIDE_READS
+namespace
+{
+#define QUARN_WIDE __attribute__ ((target ("avx2,fma"))) inline
+
+/** The places of four samples, as the portable loop works them out. */
+QUARN_WIDE __m256d placesOf (__m256d first, __m256d step, int i, __m256d offsets) noexcept
+{
+    return _mm256_add_pd (first, _mm256_mul_pd (_mm256_add_pd (_mm256_set1_pd ((double) i), offsets), step));
+}
+
+QUARN_WIDE __m128 fractionOf (__m256d places, __m128i whole) noexcept
+{
+    return _mm256_cvtpd_ps (_mm256_sub_pd (places, _mm256_cvtepi32_pd (whole)));
+}
+
+QUARN_WIDE __m256 between (const float* frames, __m256i positions, __m256 alpha) noexcept
+{
+    const auto before = _mm256_i32gather_ps (frames, positions, 4);
+    const auto after = _mm256_i32gather_ps (frames + 1, positions, 4);
+    return _mm256_add_ps (before, _mm256_mul_ps (alpha, _mm256_sub_ps (after, before)));
+}
+
+/** Interpolates eight samples at a time, their places worked out as the portable loop does
+    and their frames gathered; returns how many samples it wrote (whole groups of eight). For
+    processors with AVX2 and FMA only. */
+__attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, const float* right, float* outLeft,
+                                                           float* outRight, double first, double step, int count) noexcept
+{
+    const auto firstLanes = _mm256_set1_pd (first);
+    const auto stepLanes = _mm256_set1_pd (step);
+    const auto lowOffsets = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+    const auto highOffsets = _mm256_set_pd (7.0, 6.0, 5.0, 4.0);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto low = placesOf (firstLanes, stepLanes, i, lowOffsets);
+        const auto high = placesOf (firstLanes, stepLanes, i, highOffsets);
+        const auto lowWhole = _mm256_cvttpd_epi32 (low), highWhole = _mm256_cvttpd_epi32 (high);
+        const auto positions = _mm256_set_m128i (highWhole, lowWhole);
+        const auto alpha = _mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole));
+        _mm256_storeu_ps (outLeft + i, between (left, positions, alpha));
+        _mm256_storeu_ps (outRight + i, between (right, positions, alpha));
+    }
+
+    return i;
+}
+
+#undef QUARN_WIDE
+} // namespace
+#endif
+
 int VoiceResampler::interpolate (float* const* out, int channels, int count) noexcept
 {
     const auto* left = window.getReadPointer (0);
@@ -201,11 +262,17 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
     auto* outRight = out[channels - 1];
     const auto step = ratio;
     const auto first = subSampleOffset;
+    auto i = 0;
+
+#if QUARN_WIDE_READS
+    if (wide)
+        i = interpolateWide (left, right, outLeft, outRight, first, step, count);
+#endif
 
     // Each sample's place is worked out from the pass's first, not from the sample before, so
     // no sample waits on another. With one channel both sides are the same, so the second
     // result simply repeats the first.
-    for (int i = 0; i < count; ++i)
+    for (; i < count; ++i)
     {
         const auto place = first + (double) i * step;
         const auto position = (int) place;
