@@ -301,8 +301,9 @@ using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
     product and two sums. With one channel, both pointers are the same and both sides of every
     step are equal. */
 template <int chunk>
-void filterChannels (float* left, float* right, int count, const std::array<double, 5>& c,
-                     ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+__attribute__ ((always_inline)) inline void filterChannels (float* left, float* right, int count,
+                                                            const std::array<double, 5>& c, ChannelPair& x1,
+                                                            ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = c;
 
@@ -368,6 +369,25 @@ void filterChannels (float* left, float* right, int count, const std::array<doub
     }
 }
 
+constexpr int filterChunk = 256;
+
+void filterChannelsPortable (float* left, float* right, int count, const std::array<double, 5>& c,
+                             ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+{
+    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+}
+
+#if QUARN_WIDE_READS
+/** The same filter where the processor has AVX2 and FMA: each product and sum becomes one
+    fused instruction, which shortens both the work and the chain from step to step. */
+__attribute__ ((target ("avx2,fma"))) void filterChannelsWide (float* left, float* right, int count,
+                                                               const std::array<double, 5>& c, ChannelPair& x1,
+                                                               ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+{
+    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+}
+#endif
+
 /** A decaying filter is kept out of denormals. */
 double flushTiny (double value) noexcept
 {
@@ -377,13 +397,17 @@ double flushTiny (double value) noexcept
 
 void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
 {
-    constexpr int chunk = 256;
     auto& left = filterStates[0];
     auto& right = filterStates[(size_t) channels - 1];
     ChannelPair x1 { left.x1, right.x1 }, x2 { left.x2, right.x2 };
     ChannelPair y1 { left.y1, right.y1 }, y2 { left.y2, right.y2 };
 
-    filterChannels<chunk> (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+#if QUARN_WIDE_READS
+    if (wide)
+        filterChannelsWide (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+    else
+#endif
+        filterChannelsPortable (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
 
     left = { x1[0], x2[0], flushTiny (y1[0]), flushTiny (y2[0]) };
     right = { x1[1], x2[1], flushTiny (y1[1]), flushTiny (y2[1]) };
