@@ -185,32 +185,45 @@ private:
 
     /** As applyGains(), but the gain is worked out exactly only every few samples and drawn
         as a straight line in between: callers use it where the curve bends too little for the
-        line to stray from it by more than a gain of interpolationTolerance. Each channel is
-        scaled by the line as it is drawn, in one pass. */
+        line to stray from it by more than a gain of interpolationTolerance. The exact gains
+        are worked out a batch at a time, in a loop the compiler vectorises; each channel is
+        then scaled by the lines as they are drawn, in one pass. */
     template <typename GainFunction>
     static void applyInterpolatedGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m,
                                         GainFunction&& gainAt) noexcept
     {
-        const auto gainAtSample = [&] (int i) { return gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h)); };
+        constexpr int stridesPerBatch = 16;
+        constexpr int batchLength = stridesPerBatch * interpolationStride;
         const auto channels = buffer.getNumChannels();
         auto* const* samples = buffer.getArrayOfWritePointers();
-        auto previous = gainAtSample (0);
+        float knots[stridesPerBatch + 1];
 
-        for (int done = 0; done < count; done += interpolationStride)
+        for (int done = 0; done < count; done += batchLength)
         {
-            const auto length = std::min (interpolationStride, count - done);
-            const auto next = gainAtSample (done + length);
-            const auto slope = (next - previous) / (float) length;
+            const auto length = std::min (batchLength, count - done);
+            const auto strides = (length + interpolationStride - 1) / interpolationStride;
 
-            for (int channel = 0; channel < channels; ++channel)
+            for (int j = 0; j <= strides; ++j)
             {
-                auto* run = samples[channel] + start + done;
-
-                for (int k = 0; k < length; ++k)
-                    run[k] *= previous + slope * (float) k;
+                const auto i = std::min (done + j * interpolationStride, count);
+                knots[j] = gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h));
             }
 
-            previous = next;
+            for (int j = 0; j < strides; ++j)
+            {
+                const auto from = done + j * interpolationStride;
+                const auto runLength = std::min (interpolationStride, count - from);
+                const auto previous = knots[j];
+                const auto slope = (knots[j + 1] - previous) / (float) runLength;
+
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    auto* run = samples[channel] + start + from;
+
+                    for (int k = 0; k < runLength; ++k)
+                        run[k] *= previous + slope * (float) k;
+                }
+            }
         }
     }
 
