@@ -171,13 +171,13 @@ __attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& 
     high.s2 = { states2[2], states2[3] };
 }
 
-bool processorHasWideFilters() noexcept
+bool processorHasWideInstructions() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
-bool processorHasWideFilters() noexcept
+bool processorHasWideInstructions() noexcept
 {
     return false;
 }
@@ -224,7 +224,7 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, co
 #if QUARN_WIDE_FILTERS
     if constexpr (useLowPass && useHighPass)
     {
-        if (wideFilters && count > 1)
+        if (wideInstructions && count > 1)
         {
             // The wide path takes the pairs; what is left (one sample at most) runs below.
             const auto even = count & ~1;
@@ -526,9 +526,9 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
 
-    wideFilters = wideFiltersAllowed && processorHasWideFilters();
+    wideInstructions = wideFiltersAllowed && processorHasWideInstructions();
 
-    reader.prepare (wideFilters);
+    reader.prepare (wideInstructions);
     updateFilterCoefficients();
     lowPass.reset();
     highPass.reset();

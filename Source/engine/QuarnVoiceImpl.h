@@ -173,7 +173,7 @@ private:
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
     bool wideFiltersAllowed = true;
-    bool wideFilters = false;
+    bool wideInstructions = false;
     StereoFilter lowPass { StereoFilter::lowOutput };
     StereoFilter highPass { StereoFilter::highOutput };
 

@@ -204,20 +204,18 @@ void VoiceResampler::renderInterpolated (const audio::AudioBufferRegion& region,
 #if QUARN_WIDE_READS
 namespace
 {
-#define QUARN_WIDE __attribute__ ((target ("avx2,fma"))) inline
-
 /** The places of four samples, as the portable loop works them out. */
-QUARN_WIDE __m256d placesOf (__m256d first, __m256d step, int i, __m256d offsets) noexcept
+__attribute__ ((target ("avx2,fma"))) inline __m256d placesOf (__m256d first, __m256d step, int i, __m256d offsets) noexcept
 {
     return _mm256_add_pd (first, _mm256_mul_pd (_mm256_add_pd (_mm256_set1_pd ((double) i), offsets), step));
 }
 
-QUARN_WIDE __m128 fractionOf (__m256d places, __m128i whole) noexcept
+__attribute__ ((target ("avx2,fma"))) inline __m128 fractionOf (__m256d places, __m128i whole) noexcept
 {
     return _mm256_cvtpd_ps (_mm256_sub_pd (places, _mm256_cvtepi32_pd (whole)));
 }
 
-QUARN_WIDE __m256 between (const float* frames, __m256i positions, __m256 alpha) noexcept
+__attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames, __m256i positions, __m256 alpha) noexcept
 {
     const auto before = _mm256_i32gather_ps (frames, positions, 4);
     const auto after = _mm256_i32gather_ps (frames + 1, positions, 4);
@@ -249,8 +247,6 @@ __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, co
 
     return i;
 }
-
-#undef QUARN_WIDE
 } // namespace
 #endif
 
