@@ -215,15 +215,37 @@ __attribute__ ((target ("avx2,fma"))) inline __m128 fractionOf (__m256d places, 
     return _mm256_cvtpd_ps (_mm256_sub_pd (places, _mm256_cvtepi32_pd (whole)));
 }
 
-__attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames, __m256i positions, __m256 alpha) noexcept
+/** The frames at and after four places, side by side, each pair gathered as one 64-bit
+    element. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 pairsAt (const float* frames, __m128i positions) noexcept
 {
-    const auto before = _mm256_i32gather_ps (frames, positions, 4);
-    const auto after = _mm256_i32gather_ps (frames + 1, positions, 4);
-    return _mm256_add_ps (before, _mm256_mul_ps (alpha, _mm256_sub_ps (after, before)));
+    // Every lane gathered, into a register cleared first (GCC warns of the unmasked form's
+    // undefined start).
+    const auto everyLane = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    return _mm256_castpd_ps (_mm256_mask_i32gather_pd (_mm256_setzero_pd(), reinterpret_cast<const double*> (frames),
+                                                       positions, everyLane, 4));
+}
+
+/** Swaps the middle two of the four pairs of floats. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 swapMiddlePairs (__m256 values) noexcept
+{
+    return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (values), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+/** Eight interpolated samples of one channel. Split from their pairs, the frames come in the
+    order 0 1 4 5 2 3 6 7, so the fractions are passed in that order and the result is put
+    back in order at the end. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames, __m128i lowPositions,
+                                                             __m128i highPositions, __m256 swappedAlpha) noexcept
+{
+    const auto low = pairsAt (frames, lowPositions), high = pairsAt (frames, highPositions);
+    const auto before = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto after = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+    return swapMiddlePairs (_mm256_add_ps (before, _mm256_mul_ps (swappedAlpha, _mm256_sub_ps (after, before))));
 }
 
 /** Interpolates eight samples at a time, their places worked out as the portable loop does
-    and their frames gathered; returns how many samples it wrote (whole groups of eight). For
+    and their frames gathered in pairs; returns how many samples it wrote (whole groups of eight). For
     processors with AVX2 and FMA only. */
 __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, const float* right, float* outLeft,
                                                            float* outRight, double first, double step, int count) noexcept
@@ -239,10 +261,9 @@ __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, co
         const auto low = placesOf (firstLanes, stepLanes, i, lowOffsets);
         const auto high = placesOf (firstLanes, stepLanes, i, highOffsets);
         const auto lowWhole = _mm256_cvttpd_epi32 (low), highWhole = _mm256_cvttpd_epi32 (high);
-        const auto positions = _mm256_set_m128i (highWhole, lowWhole);
-        const auto alpha = _mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole));
-        _mm256_storeu_ps (outLeft + i, between (left, positions, alpha));
-        _mm256_storeu_ps (outRight + i, between (right, positions, alpha));
+        const auto alpha = swapMiddlePairs (_mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole)));
+        _mm256_storeu_ps (outLeft + i, between (left, lowWhole, highWhole, alpha));
+        _mm256_storeu_ps (outRight + i, between (right, lowWhole, highWhole, alpha));
     }
 
     return i;
