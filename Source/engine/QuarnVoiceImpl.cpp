@@ -83,13 +83,15 @@ __attribute__ ((target ("avx2,fma"))) inline __m256d lanes (double low, double h
     return _mm256_set_pd (high, high, low, low);
 }
 
-/** Both filters over an even number of samples in one 4-lane register, two samples a step:
-    lanes hold the low-pass left and right and the high-pass left and right. The high-pass
-    runs one step behind, on the low-pass outputs of the step before, so a step's lanes depend
-    on nothing else of the same step. For processors with AVX2 and FMA only. */
+/** Both filters over an even number of samples in one 4-lane register, two samples a step,
+    each output scaled by its gain as it is written: lanes hold the low-pass left and right
+    and the high-pass left and right. The high-pass runs two steps behind, on the
+    low-pass outputs of the step before the last, so the path from a step's states through the low-pass
+    output to the high-pass states spans several steps and the states' own chain, kept short,
+    sets the pace. For processors with AVX2 and FMA only. */
 template <typename Filter>
 __attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& high, float* left, float* right,
-                                                           int rightStride, int count) noexcept
+                                                           int rightStride, const float* gains, int count) noexcept
 {
     const auto outX = lanes (low.out.x, high.out.x), outS1 = lanes (low.out.s1, high.out.s1),
                outS2 = lanes (low.out.s2, high.out.s2);
@@ -103,40 +105,46 @@ __attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& 
 
     auto s1 = _mm256_set_pd (high.s1[1], high.s1[0], low.s1[1], low.s1[0]);
     auto s2 = _mm256_set_pd (high.s2[1], high.s2[0], low.s2[1], low.s2[0]);
-    auto y0 = _mm256_setzero_pd(), y1 = _mm256_setzero_pd();
+
+    // The outputs of the step before the last and of the last.
+    auto older0 = _mm256_setzero_pd(), older1 = _mm256_setzero_pd();
+    auto last0 = _mm256_setzero_pd(), last1 = _mm256_setzero_pd();
     const auto steps = count / 2;
 
-    // One step more than the pairs, for the high-pass to catch up; in the first step it has
-    // nothing to filter yet, in the last the low-pass has nothing.
-    for (int step = 0; step <= steps; ++step)
+    // In the first two steps the high-pass has nothing to filter yet, in the last two the
+    // low-pass has nothing.
+    for (int step = 0; step < steps + 2; ++step)
     {
         const auto i = 2 * step;
         const auto inside = step < steps;
         const auto x0 = inside ? _mm_set_pd (right[i * rightStride], left[i]) : _mm_setzero_pd();
         const auto x1 = inside ? _mm_set_pd (right[(i + 1) * rightStride], left[i + 1]) : _mm_setzero_pd();
-        const auto v0 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x0), _mm256_castpd256_pd128 (y0), 1);
-        const auto v1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), _mm256_castpd256_pd128 (y1), 1);
+        const auto v0 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x0), _mm256_castpd256_pd128 (older0), 1);
+        const auto v1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), _mm256_castpd256_pd128 (older1), 1);
 
-        y0 = _mm256_fmadd_pd (outX, v0, _mm256_fmadd_pd (outS1, s1, _mm256_mul_pd (outS2, s2)));
-        y1 = _mm256_add_pd (_mm256_fmadd_pd (secondS1, s1, _mm256_mul_pd (secondS2, s2)),
-                            _mm256_fmadd_pd (outX, v1, _mm256_mul_pd (secondX, v0)));
-        auto next1 = _mm256_add_pd (_mm256_fmadd_pd (after1S1, s1, _mm256_mul_pd (after1S2, s2)),
-                                    _mm256_fmadd_pd (next1X, v1, _mm256_mul_pd (after1X, v0)));
-        auto next2 = _mm256_add_pd (_mm256_fmadd_pd (after2S1, s1, _mm256_mul_pd (after2S2, s2)),
-                                    _mm256_fmadd_pd (next2X, v1, _mm256_mul_pd (after2X, v0)));
+        // Each state enters through one product or product-sum and one sum, the inputs
+        // through the rest.
+        const auto y0 = _mm256_add_pd (_mm256_fmadd_pd (outS1, s1, _mm256_mul_pd (outX, v0)), _mm256_mul_pd (outS2, s2));
+        const auto y1 = _mm256_add_pd (_mm256_fmadd_pd (secondS1, s1, _mm256_fmadd_pd (outX, v1, _mm256_mul_pd (secondX, v0))),
+                                       _mm256_mul_pd (secondS2, s2));
+        auto next1 = _mm256_add_pd (_mm256_fmadd_pd (after1S1, s1, _mm256_fmadd_pd (next1X, v1, _mm256_mul_pd (after1X, v0))),
+                                    _mm256_mul_pd (after1S2, s2));
+        auto next2 = _mm256_add_pd (_mm256_fmadd_pd (after2S1, s1, _mm256_fmadd_pd (next2X, v1, _mm256_mul_pd (after2X, v0))),
+                                    _mm256_mul_pd (after2S2, s2));
 
-        if (step == 0)
+        if (step < 2)
         {
             next1 = _mm256_blend_pd (next1, s1, 0b1100);
             next2 = _mm256_blend_pd (next2, s2, 0b1100);
         }
         else
         {
+            const auto at = i - 4;
             const auto high0 = _mm256_extractf128_pd (y0, 1), high1 = _mm256_extractf128_pd (y1, 1);
-            left[i - 2] = (float) _mm_cvtsd_f64 (high0);
-            right[(i - 2) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high0, high0));
-            left[i - 1] = (float) _mm_cvtsd_f64 (high1);
-            right[(i - 1) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high1, high1));
+            left[at] = (float) _mm_cvtsd_f64 (high0) * gains[at];
+            right[at * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high0, high0)) * gains[at];
+            left[at + 1] = (float) _mm_cvtsd_f64 (high1) * gains[at + 1];
+            right[(at + 1) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high1, high1)) * gains[at + 1];
         }
 
         if (! inside)
@@ -147,6 +155,11 @@ __attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& 
 
         s1 = next1;
         s2 = next2;
+
+        older0 = last0;
+        older1 = last1;
+        last0 = y0;
+        last1 = y1;
     }
 
     alignas (32) double states1[4], states2[4];
@@ -158,13 +171,13 @@ __attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& 
     high.s2 = { states2[2], states2[3] };
 }
 
-bool processorHasWideFilters() noexcept
+bool processorHasWideInstructions() noexcept
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
-bool processorHasWideFilters() noexcept
+bool processorHasWideInstructions() noexcept
 {
     return false;
 }
@@ -206,18 +219,19 @@ void QuarnVoiceImpl::StereoFilter::setCoefficients (float cutoff, float q, doubl
 }
 
 template <bool useLowPass, bool useHighPass>
-void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, int count) noexcept
+void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, const float* gains, int count) noexcept
 {
 #if QUARN_WIDE_FILTERS
     if constexpr (useLowPass && useHighPass)
     {
-        if (wideFilters)
+        if (wideInstructions && count > 1)
         {
             // The wide path takes the pairs; what is left (one sample at most) runs below.
             const auto even = count & ~1;
-            filterBothWide (lowPass, highPass, left, right, rightStride, even);
+            filterBothWide (lowPass, highPass, left, right, rightStride, gains, even);
             left += even;
             right += even * rightStride;
+            gains += even;
             count -= even;
         }
     }
@@ -231,10 +245,10 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
     // Both channels in one register and both filters in one pass, so their recurrences run
     // side by side; two samples at a time, then the odd one left.
     const auto at = [left, right, rightStride] (int i) { return ChannelPair { left[i], right[i * rightStride] }; };
-    const auto write = [left, right, rightStride] (int i, ChannelPair y)
+    const auto write = [left, right, rightStride, gains] (int i, ChannelPair y)
     {
-        left[i] = (float) y[0];
-        right[i * rightStride] = (float) y[1];
+        left[i] = (float) y[0] * gains[i];
+        right[i * rightStride] = (float) y[1] * gains[i];
     };
 
     int i = 0;
@@ -272,7 +286,7 @@ void QuarnVoiceImpl::filterBlock (float* left, float* right, int rightStride, in
     highPass.s2 = { flushTiny (highS2[0]), flushTiny (highS2[1]) };
 }
 
-void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
+void QuarnVoiceImpl::applyFiltersAndEnvelopes (const audio::AudioBufferRegion& region)
 {
     auto& buffer = *region.buffer;
     const auto stereo = buffer.getNumChannels() > 1;
@@ -280,14 +294,22 @@ void QuarnVoiceImpl::applyFilters (const audio::AudioBufferRegion& region)
     auto* left = buffer.getWritePointer (0, region.startSample);
     auto* right = stereo ? buffer.getWritePointer (1, region.startSample) : &scratchRight;
     const auto rightStride = stereo ? 1 : 0;
-    const auto count = region.numSamples;
 
-    if (lowPassActive && highPassActive)
-        filterBlock<true, true> (left, right, rightStride, count);
-    else if (lowPassActive)
-        filterBlock<true, false> (left, right, rightStride, count);
-    else if (highPassActive)
-        filterBlock<false, true> (left, right, rightStride, count);
+    // The envelopes' gains scale the filters' outputs as they are written.
+    float gains[envelopeChunk];
+
+    for (int done = 0; done < region.numSamples; done += envelopeChunk)
+    {
+        const auto length = std::min (envelopeChunk, region.numSamples - done);
+        envelopeGains (gains, length);
+
+        if (lowPassActive && highPassActive)
+            filterBlock<true, true> (left + done, right + done * rightStride, rightStride, gains, length);
+        else if (lowPassActive)
+            filterBlock<true, false> (left + done, right + done * rightStride, rightStride, gains, length);
+        else
+            filterBlock<false, true> (left + done, right + done * rightStride, rightStride, gains, length);
+    }
 }
 
 QuarnVoiceImpl::QuarnVoiceImpl()
@@ -504,9 +526,9 @@ void QuarnVoiceImpl::prepareToPlay (int newBlockSize, double newSampleRate)
 {
     audio::Voice::Impl::prepareToPlay (newBlockSize, newSampleRate);
 
-    wideFilters = wideFiltersAllowed && processorHasWideFilters();
+    wideInstructions = wideFiltersAllowed && processorHasWideInstructions();
 
-    reader.prepare();
+    reader.prepare (wideInstructions);
     updateFilterCoefficients();
     lowPass.reset();
     highPass.reset();
@@ -698,29 +720,33 @@ audio::Voice::SideGains QuarnVoiceImpl::getSideGains() const noexcept
     return { level * leftGain, level * rightGain };
 }
 
+void QuarnVoiceImpl::envelopeGains (float* gains, int count) noexcept
+{
+    // The envelopes meet in one gain per sample, so the audio is scaled only once.
+    juce::FloatVectorOperations::fill (gains, 1.0f, count);
+
+    if (shapeActive)
+        shapeEnvelope.multiplyGains (gains, count);
+
+    if (fadeActive)
+        fadeEnvelope.multiplyGains (gains, count);
+
+    if (releaseActive)
+        releaseEnvelope.multiplyGains (gains, count);
+}
+
 void QuarnVoiceImpl::applyEnvelopes (const audio::AudioBufferRegion& region)
 {
     if (! (shapeActive || fadeActive || releaseActive))
         return;
 
-    // The envelopes meet in one gain per sample, which then scales each side in one pass.
-    constexpr int chunk = 256;
-    float gains[chunk];
+    float gains[envelopeChunk];
     const auto channels = region.buffer->getNumChannels();
 
-    for (int done = 0; done < region.numSamples; done += chunk)
+    for (int done = 0; done < region.numSamples; done += envelopeChunk)
     {
-        const auto length = std::min (chunk, region.numSamples - done);
-        juce::FloatVectorOperations::fill (gains, 1.0f, length);
-
-        if (shapeActive)
-            shapeEnvelope.multiplyGains (gains, length);
-
-        if (fadeActive)
-            fadeEnvelope.multiplyGains (gains, length);
-
-        if (releaseActive)
-            releaseEnvelope.multiplyGains (gains, length);
+        const auto length = std::min (envelopeChunk, region.numSamples - done);
+        envelopeGains (gains, length);
 
         for (int channel = 0; channel < channels; ++channel)
             juce::FloatVectorOperations::multiply (region.buffer->getWritePointer (channel, region.startSample + done),
@@ -733,9 +759,9 @@ void QuarnVoiceImpl::render (const audio::AudioBufferRegion& region, const Trans
     const auto sounding = reader.render (region);
 
     if (lowPassActive || highPassActive)
-        applyFilters (region);
-
-    applyEnvelopes (region);
+        applyFiltersAndEnvelopes (region);
+    else
+        applyEnvelopes (region);
 
     if (sounding < region.numSamples)
         region.buffer->clear (region.startSample + sounding, region.numSamples - sounding);

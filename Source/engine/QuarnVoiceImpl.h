@@ -37,8 +37,9 @@ public:
 
     void parameterChanged (int id, double value) override;
 
-    /** Lets the filters use the processor's wider vector instructions where it has them (the
-        default); tests turn this off to hear the portable path. Takes effect when prepared. */
+    /** Lets the filters and the sample reading use the processor's wider vector instructions
+        where it has them (the default); tests turn this off to hear the portable path. Takes
+        effect when prepared. */
     void setWideFiltersAllowed (bool allowed) noexcept { wideFiltersAllowed = allowed; }
 
     /** Replaces the per-voice random generator's seed, for repeatable renders. */
@@ -102,9 +103,13 @@ private:
         std::array<double, 2> s1 { 0.0, 0.0 }, s2 { 0.0, 0.0 };
     };
 
+    /** Samples whose envelope gains are worked out at a time. */
+    static constexpr int envelopeChunk = 256;
+
     template <bool useLowPass, bool useHighPass>
-    void filterBlock (float* left, float* right, int rightStride, int count) noexcept;
-    void applyFilters (const audio::AudioBufferRegion& region);
+    void filterBlock (float* left, float* right, int rightStride, const float* gains, int count) noexcept;
+    void applyFiltersAndEnvelopes (const audio::AudioBufferRegion& region);
+    void envelopeGains (float* gains, int count) noexcept;
 
     double nextRandom() { return random.nextDouble(); }
     double velocityAmount (double amount, double velocity) const;
@@ -168,7 +173,7 @@ private:
     double randomFilterAmount = 0.0;
     double velocityToFilter = 0.0;
     bool wideFiltersAllowed = true;
-    bool wideFilters = false;
+    bool wideInstructions = false;
     StereoFilter lowPass { StereoFilter::lowOutput };
     StereoFilter highPass { StereoFilter::highOutput };
 

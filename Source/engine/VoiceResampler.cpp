@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+ #define QUARN_WIDE_READS 1
+ #include <immintrin.h>
+#else
+ #define QUARN_WIDE_READS 0
+#endif
+
 namespace engine
 {
 namespace
@@ -18,9 +25,10 @@ constexpr int framesReadAhead = 3;
 constexpr int windowMargin = 16;
 } // namespace
 
-void VoiceResampler::prepare()
+void VoiceResampler::prepare (bool allowWideInstructions)
 {
     window.setSize (2, windowFrames);
+    wide = QUARN_WIDE_READS != 0 && allowWideInstructions;
 }
 
 void VoiceResampler::release()
@@ -193,6 +201,76 @@ void VoiceResampler::renderInterpolated (const audio::AudioBufferRegion& region,
     readFrames (blockTarget, filter, channels);
 }
 
+#if QUARN_WIDE_READS
+namespace
+{
+/** The places of four samples, as the portable loop works them out. */
+__attribute__ ((target ("avx2,fma"))) inline __m256d placesOf (__m256d first, __m256d step, int i, __m256d offsets) noexcept
+{
+    return _mm256_add_pd (first, _mm256_mul_pd (_mm256_add_pd (_mm256_set1_pd ((double) i), offsets), step));
+}
+
+__attribute__ ((target ("avx2,fma"))) inline __m128 fractionOf (__m256d places, __m128i whole) noexcept
+{
+    return _mm256_cvtpd_ps (_mm256_sub_pd (places, _mm256_cvtepi32_pd (whole)));
+}
+
+/** The frames at and after four places, side by side, each pair gathered as one 64-bit
+    element. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 pairsAt (const float* frames, __m128i positions) noexcept
+{
+    // Every lane gathered, into a register cleared first (GCC warns of the unmasked form's
+    // undefined start).
+    const auto everyLane = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    return _mm256_castpd_ps (_mm256_mask_i32gather_pd (_mm256_setzero_pd(), reinterpret_cast<const double*> (frames),
+                                                       positions, everyLane, 4));
+}
+
+/** Swaps the middle two of the four pairs of floats. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 swapMiddlePairs (__m256 values) noexcept
+{
+    return _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (values), _MM_SHUFFLE (3, 1, 2, 0)));
+}
+
+/** Eight interpolated samples of one channel. Split from their pairs, the frames come in the
+    order 0 1 4 5 2 3 6 7, so the fractions are passed in that order and the result is put
+    back in order at the end. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames, __m128i lowPositions,
+                                                             __m128i highPositions, __m256 swappedAlpha) noexcept
+{
+    const auto low = pairsAt (frames, lowPositions), high = pairsAt (frames, highPositions);
+    const auto before = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto after = _mm256_shuffle_ps (low, high, _MM_SHUFFLE (3, 1, 3, 1));
+    return swapMiddlePairs (_mm256_add_ps (before, _mm256_mul_ps (swappedAlpha, _mm256_sub_ps (after, before))));
+}
+
+/** Interpolates eight samples at a time, their places worked out as the portable loop does
+    and their frames gathered in pairs; returns how many samples it wrote (whole groups of eight). For
+    processors with AVX2 and FMA only. */
+__attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, const float* right, float* outLeft,
+                                                           float* outRight, double first, double step, int count) noexcept
+{
+    const auto firstLanes = _mm256_set1_pd (first);
+    const auto stepLanes = _mm256_set1_pd (step);
+    const auto lowOffsets = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
+    const auto highOffsets = _mm256_set_pd (7.0, 6.0, 5.0, 4.0);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto low = placesOf (firstLanes, stepLanes, i, lowOffsets);
+        const auto high = placesOf (firstLanes, stepLanes, i, highOffsets);
+        const auto lowWhole = _mm256_cvttpd_epi32 (low), highWhole = _mm256_cvttpd_epi32 (high);
+        const auto alpha = swapMiddlePairs (_mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole)));
+        _mm256_storeu_ps (outLeft + i, between (left, lowWhole, highWhole, alpha));
+        _mm256_storeu_ps (outRight + i, between (right, lowWhole, highWhole, alpha));
+    }
+
+    return i;
+}
+} // namespace
+#endif
+
 int VoiceResampler::interpolate (float* const* out, int channels, int count) noexcept
 {
     const auto* left = window.getReadPointer (0);
@@ -200,32 +278,32 @@ int VoiceResampler::interpolate (float* const* out, int channels, int count) noe
     auto* outLeft = out[0];
     auto* outRight = out[channels - 1];
     const auto step = ratio;
-    const auto stepFrames = (int) step;
-    const auto stepWhole = (double) stepFrames;
-    auto offset = subSampleOffset;
-    int position = 0;
+    const auto first = subSampleOffset;
+    auto i = 0;
 
-    // With one channel both sides are the same, so the second result simply repeats the first.
-    for (int i = 0; i < count; ++i)
+#if QUARN_WIDE_READS
+    if (wide)
+        i = interpolateWide (left, right, outLeft, outRight, first, step, count);
+#endif
+
+    // Each sample's place is worked out from the pass's first, not from the sample before, so
+    // no sample waits on another. With one channel both sides are the same, so the second
+    // result simply repeats the first.
+    for (; i < count; ++i)
     {
-        const auto alpha = (float) offset;
+        const auto place = first + (double) i * step;
+        const auto position = (int) place;
+        const auto alpha = (float) (place - (double) position);
         const auto l = left[position] + alpha * (left[position + 1] - left[position]);
         const auto r = right[position] + alpha * (right[position + 1] - right[position]);
         outLeft[i] = l;
         outRight[i] = r;
-
-        // The offset plus the step lies within two frames past the step's whole frames, so
-        // the whole frames come off by subtraction and selection (each exact), as truncating
-        // it would take them off, but without a conversion in the chain from one sample to
-        // the next.
-        const auto beyond = (offset + step) - stepWhole;
-        const auto extra = beyond >= 2.0 ? 2 : beyond >= 1.0 ? 1 : 0;
-        offset = beyond >= 2.0 ? beyond - 2.0 : beyond >= 1.0 ? beyond - 1.0 : beyond;
-        position += stepFrames + extra;
     }
 
-    subSampleOffset = offset;
-    return position;
+    const auto end = first + (double) count * step;
+    const auto used = (int) end;
+    subSampleOffset = end - (double) used;
+    return used;
 }
 
 namespace
@@ -234,17 +312,23 @@ namespace
 using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 
 /** The anti-alias filter over both channels at once: y[n] = u[n] - a1 y[n-1] - a2 y[n-2],
-    with the feed-forward part u worked out ahead. Each output is computed from the outputs
-    two and three back, so two outputs come from every step of the recurrence and its latency
-    is shared between them. With one channel, both pointers are the same and both sides of
-    every step are equal. */
+    with the feed-forward part u worked out ahead. Four outputs come from every step of the
+    recurrence: each is its inputs' own response, worked out apart from the outputs before the
+    step, plus those two outputs' weights, so the chain from one step to the next is one
+    product and two sums. With one channel, both pointers are the same and both sides of every
+    step are equal. */
 template <int chunk>
-void filterChannels (float* left, float* right, int count, const std::array<double, 5>& c,
-                     ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+__attribute__ ((always_inline)) inline void filterChannels (float* left, float* right, int count,
+                                                            const std::array<double, 5>& c, ChannelPair& x1,
+                                                            ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = c;
-    const auto k1 = a1 * a1 - a2;
-    const auto k2 = a1 * a2;
+
+    // How much output k of a step weighs the last and the one before the step.
+    const auto last0 = -a1, previous0 = -a2;
+    const auto last1 = -a1 * last0 - a2, previous1 = -a1 * previous0;
+    const auto last2 = -a1 * last1 - a2 * last0, previous2 = -a1 * previous1 - a2 * previous0;
+    const auto last3 = -a1 * last2 - a2 * last1, previous3 = -a1 * previous2 - a2 * previous1;
     ChannelPair u[chunk];
 
     for (int done = 0; done < count; done += chunk)
@@ -253,6 +337,11 @@ void filterChannels (float* left, float* right, int count, const std::array<doub
         auto* l = left + done;
         auto* r = right + done;
         const auto x = [l, r] (int i) { return ChannelPair { l[i], r[i] }; };
+        const auto write = [l, r] (int i, ChannelPair y)
+        {
+            l[i] = (float) y[0];
+            r[i] = (float) y[1];
+        };
 
         u[0] = b0 * x (0) + b1 * x1 + b2 * x2;
 
@@ -268,31 +357,53 @@ void filterChannels (float* left, float* right, int count, const std::array<doub
         auto previous = y2, last = y1;
         int i = 0;
 
-        for (; i + 1 < length; i += 2)
+        for (; i + 3 < length; i += 4)
         {
-            const auto first = u[i] - a1 * last - a2 * previous;
-            const auto second = (u[i + 1] - a1 * u[i]) + k1 * last + k2 * previous;
-            l[i] = (float) first[0];
-            r[i] = (float) first[1];
-            l[i + 1] = (float) second[0];
-            r[i + 1] = (float) second[1];
-            previous = first;
-            last = second;
+            const auto z0 = u[i];
+            const auto z1 = u[i + 1] - a1 * z0;
+            const auto z2 = (u[i + 2] - a1 * z1) - a2 * z0;
+            const auto z3 = (u[i + 3] - a1 * z2) - a2 * z1;
+            write (i, z0 + (last0 * last + previous0 * previous));
+            write (i + 1, z1 + (last1 * last + previous1 * previous));
+            const auto third = z2 + (last2 * last + previous2 * previous);
+            const auto fourth = z3 + (last3 * last + previous3 * previous);
+            write (i + 2, third);
+            write (i + 3, fourth);
+            previous = third;
+            last = fourth;
         }
 
-        if (i < length)
+        for (; i < length; ++i)
         {
-            const auto first = u[i] - a1 * last - a2 * previous;
-            l[i] = (float) first[0];
-            r[i] = (float) first[1];
+            const auto y = u[i] - a1 * last - a2 * previous;
+            write (i, y);
             previous = last;
-            last = first;
+            last = y;
         }
 
         y2 = previous;
         y1 = last;
     }
 }
+
+constexpr int filterChunk = 256;
+
+void filterChannelsPortable (float* left, float* right, int count, const std::array<double, 5>& c,
+                             ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+{
+    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+}
+
+#if QUARN_WIDE_READS
+/** The same filter where the processor has AVX2 and FMA: each product and sum becomes one
+    fused instruction, which shortens both the work and the chain from step to step. */
+__attribute__ ((target ("avx2,fma"))) void filterChannelsWide (float* left, float* right, int count,
+                                                               const std::array<double, 5>& c, ChannelPair& x1,
+                                                               ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+{
+    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+}
+#endif
 
 /** A decaying filter is kept out of denormals. */
 double flushTiny (double value) noexcept
@@ -303,13 +414,17 @@ double flushTiny (double value) noexcept
 
 void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
 {
-    constexpr int chunk = 256;
     auto& left = filterStates[0];
     auto& right = filterStates[(size_t) channels - 1];
     ChannelPair x1 { left.x1, right.x1 }, x2 { left.x2, right.x2 };
     ChannelPair y1 { left.y1, right.y1 }, y2 { left.y2, right.y2 };
 
-    filterChannels<chunk> (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+#if QUARN_WIDE_READS
+    if (wide)
+        filterChannelsWide (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+    else
+#endif
+        filterChannelsPortable (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
 
     left = { x1[0], x2[0], flushTiny (y1[0]), flushTiny (y2[0]) };
     right = { x1[1], x2[1], flushTiny (y1[1]), flushTiny (y2[1]) };

@@ -20,7 +20,9 @@ public:
     /** Frames read per pass; faster ratios render their output in shorter passes. */
     static constexpr int windowFrames = 2048;
 
-    void prepare();
+    /** Allocates the window; the wider vector instructions are used where allowed (the
+        caller checks that the processor has AVX2 and FMA). */
+    void prepare (bool allowWideInstructions);
     void release();
 
     /** Starts reading the sample (not counted here) from a frame, at the output's beginning. */
@@ -61,6 +63,7 @@ private:
     double ratio = 1.0;
     double coefficientRatio = 0.0;
     bool ended = false;
+    bool wide = false;
 
     std::array<double, 5> coefficients {};
     std::array<FilterState, 2> filterStates {};

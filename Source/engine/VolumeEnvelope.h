@@ -153,6 +153,14 @@ private:
         return p * std::bit_cast<float> ((whole + 127) << 23);
     }
 
+    /** Multiplies a run of samples by the gains, in a loop the compiler vectorises (a library
+        call per run would cost more than the short runs here take). */
+    static void multiplyRun (float* samples, const float* gains, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            samples[i] *= gains[i];
+    }
+
     template <typename GainFunction>
     static void applyGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m, GainFunction&& gainAt) noexcept
     {
@@ -171,40 +179,51 @@ private:
             }
 
             for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start + done), gains, size);
+                multiplyRun (buffer.getWritePointer (channel, start + done), gains, size);
         }
     }
 
     /** As applyGains(), but the gain is worked out exactly only every few samples and drawn
         as a straight line in between: callers use it where the curve bends too little for the
-        line to stray from it by more than a gain of interpolationTolerance. */
+        line to stray from it by more than a gain of interpolationTolerance. The exact gains
+        are worked out a batch at a time, in a loop the compiler vectorises; each channel is
+        then scaled by the lines as they are drawn, in one pass. */
     template <typename GainFunction>
     static void applyInterpolatedGains (juce::AudioBuffer<float>& buffer, int start, int count, float h, float m,
                                         GainFunction&& gainAt) noexcept
     {
-        constexpr int chunkSize = 64;
-        float gains[chunkSize];
-        const auto gainAtSample = [&] (int i) { return gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h)); };
-        auto previous = gainAtSample (0);
+        constexpr int stridesPerBatch = 16;
+        constexpr int batchLength = stridesPerBatch * interpolationStride;
+        const auto channels = buffer.getNumChannels();
+        auto* const* samples = buffer.getArrayOfWritePointers();
+        float knots[stridesPerBatch + 1];
 
-        for (int done = 0; done < count; done += chunkSize)
+        for (int done = 0; done < count; done += batchLength)
         {
-            const auto size = std::min (chunkSize, count - done);
+            const auto length = std::min (batchLength, count - done);
+            const auto strides = (length + interpolationStride - 1) / interpolationStride;
 
-            for (int j = 0; j < size; j += interpolationStride)
+            for (int j = 0; j <= strides; ++j)
             {
-                const auto length = std::min (interpolationStride, count - done - j);
-                const auto next = gainAtSample (done + j + length);
-                const auto slope = (next - previous) / (float) length;
-
-                for (int k = 0; k < length; ++k)
-                    gains[j + k] = previous + slope * (float) k;
-
-                previous = next;
+                const auto i = std::min (done + j * interpolationStride, count);
+                knots[j] = gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h));
             }
 
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel, start + done), gains, size);
+            for (int j = 0; j < strides; ++j)
+            {
+                const auto from = done + j * interpolationStride;
+                const auto runLength = std::min (interpolationStride, count - from);
+                const auto previous = knots[j];
+                const auto slope = (knots[j + 1] - previous) / (float) runLength;
+
+                for (int channel = 0; channel < channels; ++channel)
+                {
+                    auto* run = samples[channel] + start + from;
+
+                    for (int k = 0; k < runLength; ++k)
+                        run[k] *= previous + slope * (float) k;
+                }
+            }
         }
     }
 
