@@ -199,3 +199,27 @@ TEST_F (VST3Host, RestoredPadPlaysOnTheFirstBusAndSurvivesASaveIntoASecondInstan
     EXPECT_GT (playNote36 (*second, 0), 0.01f);
     second->releaseResources();
 }
+
+/** A host opens the editor in a window of its own and closes it again, many times over one
+    instance; JUCE's leak detector reports any editor part left behind when the program ends. */
+TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedly)
+{
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorAndMakeActive());
+        ASSERT_NE (editor, nullptr) << "opening " << opening;
+        EXPECT_GE (editor->getWidth(), 1000);
+        EXPECT_GE (editor->getHeight(), 650);
+
+        juce::DocumentWindow window ("Host", juce::Colours::black, 0, true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        quarn_test::pumpMessages (20);
+        window.clearContentComponent();
+    }
+    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+}
