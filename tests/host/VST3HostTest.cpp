@@ -200,9 +200,11 @@ TEST_F (VST3Host, RestoredPadPlaysOnTheFirstBusAndSurvivesASaveIntoASecondInstan
     second->releaseResources();
 }
 
-/** A host opens the editor in a window of its own and closes it again, many times over one
-    instance; JUCE's leak detector reports any editor part left behind when the program ends. */
-TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedly)
+/** A host creates the editor and deletes it again, many times over one instance: each time the
+    plug-in builds its container and root view and takes them down. (Attaching the view to a
+    window of this program is left out: the plug-in runs its own message thread with its own
+    X connection here, and Xlib aborts the program on the first property change of the window.) */
+TEST_F (VST3Host, CreatesAndDeletesItsEditorRepeatedly)
 {
     auto plugin = loadBuiltPlugin();
     ASSERT_NE (plugin, nullptr);
@@ -210,16 +212,13 @@ TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedly)
 
     for (int opening = 0; opening < 20; ++opening)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorAndMakeActive());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr) << "opening " << opening;
-        EXPECT_GE (editor->getWidth(), 1000);
-        EXPECT_GE (editor->getHeight(), 650);
-
-        juce::DocumentWindow window ("Host", juce::Colours::black, 0, true);
-        window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-        quarn_test::pumpMessages (20);
-        window.clearContentComponent();
+        EXPECT_EQ (plugin->getActiveEditor(), editor.get());
+        EXPECT_EQ (editor->getWidth(), 1200) << "the plug-in reports its editor's default size";
+        EXPECT_EQ (editor->getHeight(), 750);
+        quarn_test::pumpMessages (10);
+        editor.reset();
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
     }
-    EXPECT_EQ (plugin->getActiveEditor(), nullptr);
 }

@@ -1,5 +1,7 @@
 #include "RootViewFixture.h"
 
+#include "model/MapFixtures.h"
+
 #include "model/DrumKitFile.h"
 #include "model/SequenceData.h"
 #include "view/toolkit/ConfirmationDialog.h"
@@ -64,6 +66,31 @@ TEST (RootView, PlacesTheDrumKitPanelAndTheMapAreaForEachLayout)
         const auto root = models.makeRootView (c.width, c.height);
         EXPECT_EQ (boundsOf (*root, Panel::drumKit), c.drums) << "layout " << c.layout;
     }
+}
+
+TEST (RootView, TheOpenMapGetsThePanelRightOfTheSimilarSamplesStripUntilTheMapOrKitGoes)
+{
+    quarn_test::RootViewModels models;
+    models.application->showSimilarSamplesPanel.setValue (true, nullptr);
+    const auto root = models.makeRootView();
+
+    auto* map = models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (3)), nullptr);
+    ASSERT_NE (root->findPanel (Panel::mapPanel), nullptr);
+    EXPECT_EQ (boundsOf (*root, Panel::similarSamples), Rect (0, 38, 40, 496));
+    EXPECT_EQ (boundsOf (*root, Panel::mapPanel), Rect (40, 38, 1160, 496));
+
+    models.application->showSimilarSamplesPanel.setValue (false, nullptr);
+    models.host.settle();
+    EXPECT_EQ (boundsOf (*root, Panel::mapPanel), Rect (0, 38, 1200, 496)) << "the strip slid away";
+
+    models.application->removeGivenChildGroup (map, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr);
+    EXPECT_EQ (root->findPanel (Panel::similarSamples), nullptr);
+
+    models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (3)), nullptr);
+    ASSERT_NE (root->findPanel (Panel::mapPanel), nullptr);
+    models.application->removeGivenChildGroup (models.kit, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr) << "the map panel shows the kit's map-select pad";
 }
 
 TEST (RootView, OpeningThePinnedBrowserNarrowsTheSequencerButNotTheLeftKitBlock)
