@@ -786,6 +786,11 @@ void MainContentComponent::onShowCategoryCorrectionPanel (bool show)
 
 void MainContentComponent::deleteOverlayLater (std::unique_ptr<OverlayContainer> MainContentComponent::*overlay)
 {
+    // With nothing shown there is nothing to take down; a deletion left pending here would
+    // take down the overlay that turning the flag on again shows.
+    if (this->*overlay == nullptr)
+        return;
+
     juce::Timer::callAfterDelay (overlayDeleteDelayMs, [safeThis = juce::WeakReference<MainContentComponent> (this), overlay]
                                  {
                                      if (auto* self = safeThis.get())

@@ -9,6 +9,7 @@
 #include "model/Core.h"
 #include "model/DrumKit.h"
 #include "model/Library.h"
+#include "model/NotificationsModel.h"
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/Settings.h"
@@ -37,6 +38,8 @@ struct RootViewModels
     RootViewModels()
     {
         core.registerIDs (registry);
+        // Present already, so that no root view schedules a check with the notification service.
+        core.addChildGroup (std::make_unique<model::NotificationsModel>(), nullptr);
         auto newApplication = std::make_unique<model::Application>();
         auto newKit = std::make_unique<model::DrumKit>();
         for (int i = 0; i < model::DrumKit::numPads; ++i)
