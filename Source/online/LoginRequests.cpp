@@ -52,6 +52,14 @@ juce::StringArray loginHeaderLines (const ServiceSettings& settings)
     return { settings.fixedHeaderLine, settings.serviceKeyHeaderName + ": " + buildServiceKey() };
 }
 
+#if JUCE_WINDOWS
+const char* const devicePlatformText = "Windows (Desktop)";
+#elif JUCE_MAC
+const char* const devicePlatformText = "macOS (Desktop)";
+#else
+const char* const devicePlatformText = "Linux (Desktop)";
+#endif
+
 juce::String toJson (const juce::DynamicObject::Ptr& object)
 {
     return juce::JSON::toString (juce::var (object.get()), true);
@@ -63,9 +71,12 @@ juce::String buildServiceKey()
     return getServiceSettings().serviceKey;
 }
 
-juce::String getDeviceDescription()
+juce::String getDeviceDescription() { return getDeviceDescription (juce::SystemStats::getComputerName()); }
+
+juce::String getDeviceDescription (const juce::String& hostName)
 {
-    return juce::SystemStats::getOperatingSystemName() + " / " + juce::SystemStats::getCpuModel().trim();
+    constexpr int hostNameCapacity = 127;
+    return (hostName.length() < hostNameCapacity ? hostName : juce::String()) + "\n" + devicePlatformText;
 }
 
 juce::String getDerivedIdentifier()

@@ -55,7 +55,13 @@ data::StateResult<OnlineTaskManager::TaskBase::TaskResultType, juce::String>
                     const OnlineTaskManager::ProgressFunction& progress);
 
 juce::String buildServiceKey();
+/** Names this computer and platform to the service: the host name, a line feed, the platform.
+    Safe from any thread. */
 juce::String getDeviceDescription();
+
+/** The same two lines for a given host name; a name of 127 characters or more leaves the
+    first line empty, as a name too long for the system's buffer does. */
+juce::String getDeviceDescription (const juce::String& hostName);
 /** Identifies this computer to the service without revealing anything about it. */
 juce::String getDerivedIdentifier();
 } // namespace online

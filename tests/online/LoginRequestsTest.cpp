@@ -131,3 +131,20 @@ TEST (LoginResponses, ParsingAndOutcomes)
     EXPECT_TRUE (noFile.message.isEmpty());
 }
 } // namespace
+
+TEST (DeviceDescription, NamesTheHostAndThePlatformOnTwoLines)
+{
+    const struct
+    {
+        juce::String hostName, firstLine;
+    } cases[] = { { "PC-7", "PC-7" }, { juce::String::repeatedString ("a", 126), juce::String::repeatedString ("a", 126) },
+                  { juce::String::repeatedString ("a", 127), "" }, { "", "" } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (online::getDeviceDescription (c.hostName), c.firstLine + "\nLinux (Desktop)") << c.hostName;
+
+    const auto own = juce::StringArray::fromLines (online::getDeviceDescription());
+    ASSERT_EQ (own.size(), 2) << "exactly two lines, no trailing line feed";
+    EXPECT_EQ (own[0], juce::SystemStats::getComputerName());
+    EXPECT_EQ (own[1], "Linux (Desktop)");
+}
