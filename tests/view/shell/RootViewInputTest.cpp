@@ -1,5 +1,7 @@
 #include "RootViewFixture.h"
 
+#include "model/MapFixtures.h"
+
 #include "model/DrumKitFile.h"
 #include "model/ResourcePath.h"
 #include "model/SequenceData.h"
@@ -218,6 +220,32 @@ TEST (RootViewFiles, DraggingOutSamplesRefusesEmbeddedOnesAndFallsBackToThePrevi
     EXPECT_TRUE (root->shouldDropFilesWhenDraggedExternally (
         dragOf (dragObject ("SAMPLE_FILE_DRAG", "sample_resources", juce::Array<juce::var> { pack })), files, canMove));
     EXPECT_EQ (files.size(), 1) << "an extracted pack sample can be dragged";
+}
+
+TEST (RootViewFiles, DraggingOutAMapSampleOffersItsFileWhenTheIndexIsInTheMap)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    auto data = quarn_test::makeLibraryData (3);
+    data->pathEntries[1].path = models.folder.get().getFullPathName();
+    const auto sample = writeFile (models.folder.getChildFile (juce::String (data->records[1].file_name)));
+    models.application->addChildGroup (quarn_test::makeOpenMap (std::move (data)), nullptr);
+
+    const struct
+    {
+        juce::Array<juce::var> indices;
+        juce::StringArray files;
+    } cases[] = { { { 1, 0 }, { sample.getFullPathName() } }, { { 0 }, {} }, { { 3 }, {} }, { { -1 }, {} }, { {}, {} } };
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray files;
+        bool canMove = true;
+        EXPECT_EQ (root->shouldDropFilesWhenDraggedExternally (dragOf (dragObject ("MAP_SAMPLE_DRAG", "map_indices", c.indices)),
+                                                                files, canMove),
+                   ! c.files.isEmpty());
+        EXPECT_EQ (files, c.files) << "only the first index, only a file that exists";
+    }
 }
 
 TEST (RootViewFiles, DraggingOutASequenceOffersItsMidiFileOnlyWhenWritten)
