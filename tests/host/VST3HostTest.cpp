@@ -199,3 +199,26 @@ TEST_F (VST3Host, RestoredPadPlaysOnTheFirstBusAndSurvivesASaveIntoASecondInstan
     EXPECT_GT (playNote36 (*second, 0), 0.01f);
     second->releaseResources();
 }
+
+/** A host creates the editor and deletes it again, many times over one instance: each time the
+    plug-in builds its container and root view and takes them down. (Attaching the view to a
+    window of this program is left out: the plug-in runs its own message thread with its own
+    X connection here, and Xlib aborts the program on the first property change of the window.) */
+TEST_F (VST3Host, CreatesAndDeletesItsEditorRepeatedly)
+{
+    auto plugin = loadBuiltPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << "opening " << opening;
+        EXPECT_EQ (plugin->getActiveEditor(), editor.get());
+        EXPECT_EQ (editor->getWidth(), 1200) << "the plug-in reports its editor's default size";
+        EXPECT_EQ (editor->getHeight(), 750);
+        quarn_test::pumpMessages (10);
+        editor.reset();
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+}

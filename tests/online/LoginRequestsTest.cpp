@@ -131,3 +131,4 @@ TEST (LoginResponses, ParsingAndOutcomes)
     EXPECT_TRUE (noFile.message.isEmpty());
 }
 } // namespace
+

@@ -4,6 +4,7 @@
 #include "model/BrowserModel.h"
 #include "model/Core.h"
 #include "model/Library.h"
+#include "model/NotificationsModel.h"
 #include "model/Settings.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
@@ -21,6 +22,9 @@ namespace
 
 struct EditorModels
 {
+    // Present already, so that no root view schedules a check with the notification service.
+    EditorModels() { core.addChildGroup (std::make_unique<model::NotificationsModel>(), nullptr); }
+
     std::unique_ptr<view::PluginAudioProcessorEditor> makeEditor()
     {
         return std::make_unique<view::PluginAudioProcessorEditor> (processor, core, library, settings, browser, account,
@@ -135,7 +139,7 @@ TEST (PluginEditorShell, TheRootViewFollowsTheApplicationAndTheFixedScale)
     EXPECT_EQ (editor->getWidth(), 1300);
     EXPECT_EQ (editor->getHeight(), 900) << "a stored size of 0 leaves the editor as it is";
 
-    models.core.removeChildGroup (0, nullptr);
+    models.core.removeGivenChildGroup (app, nullptr);
     EXPECT_EQ (editor->getMainContent(), nullptr);
 }
 

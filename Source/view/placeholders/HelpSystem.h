@@ -4,14 +4,20 @@
 
 namespace view
 {
-/** The root view's help guide; empty until the guide is built. */
-class HelpSystem : public juce::Component
+/** The help guide of one root view: its title and the component it belongs to. */
+class HelpSystem
 {
 public:
-    HelpSystem() = default;
-    ~HelpSystem() override = default;
+    HelpSystem (const juce::String& titleToShow, juce::Component& ownerComponent)
+        : title (titleToShow), owner (ownerComponent)
+    {
+    }
+
+    const juce::String& getTitle() const noexcept { return title; }
+    juce::Component& getOwner() const noexcept { return owner; }
 
 private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HelpSystem)
+    juce::String title;
+    juce::Component& owner;
 };
 } // namespace view

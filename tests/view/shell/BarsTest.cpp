@@ -151,7 +151,7 @@ TEST_F (BarsFixture, TopBarUndoRedoTooltipsFollowTheHistory)
 {
     model::BrowserModel browser;
     online::UserAccount account;
-    view::HelpSystem help;
+    view::HelpSystem help { "Quarn 2", stage };
     view::TopBar bar (*application, settings, browser, account, help, undo());
     stage.addAndMakeVisible (bar);
     bar.setBounds (0, 0, 1200, view::TopBar::barHeight);
@@ -179,7 +179,7 @@ TEST_F (BarsFixture, TopBarBrowserAndSaveOpenTheContentSettingsUntilAFolderIsSet
     model::BrowserModel browser;
     auto* browserSettings = browser.addChildGroup (std::make_unique<model::BrowserSettings>(), nullptr);
     online::UserAccount account;
-    view::HelpSystem help;
+    view::HelpSystem help { "Quarn 2", stage };
     view::TopBar bar (*application, settings, browser, account, help, undo());
     stage.addAndMakeVisible (bar);
     bar.setBounds (0, 0, 1200, view::TopBar::barHeight);
@@ -221,7 +221,7 @@ TEST_F (BarsFixture, TopBarPlayStopFollowsTheFirstClipPlayerAndNotificationsGetA
 {
     model::BrowserModel browser;
     online::UserAccount account;
-    view::HelpSystem help;
+    view::HelpSystem help { "Quarn 2", stage };
     view::TopBar bar (*application, settings, browser, account, help, undo());
     stage.addAndMakeVisible (bar);
     bar.setBounds (0, 0, 1200, view::TopBar::barHeight);
@@ -342,7 +342,7 @@ TEST_F (BarsFixture, TitleMenuNeedsAnEditorAndResizingShrinksTheTopWindow)
 {
     model::BrowserModel browser;
     online::UserAccount account;
-    view::HelpSystem help;
+    view::HelpSystem help { "Quarn 2", stage };
     view::TopBar bar (*application, settings, browser, account, help, undo());
     stage.addAndMakeVisible (bar);
     auto& title = bar.getTitle();

@@ -1,0 +1,291 @@
+#include "RootViewFixture.h"
+
+#include "model/MapFixtures.h"
+
+#include "model/DrumKitFile.h"
+#include "model/EmbeddedContentInstaller.h"
+#include "model/SampleMapConvertor.h"
+#include "model/SequenceData.h"
+#include "view/placeholders/BrowserSettingsView.h"
+#include "view/toolkit/ConfirmationDialog.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Panel = view::MainContentComponent::Panel;
+using Rect = juce::Rectangle<int>;
+
+Rect boundsOf (const view::MainContentComponent& root, Panel panel)
+{
+    const auto* component = root.findPanel (panel);
+    return component != nullptr ? component->getBounds() : Rect();
+}
+
+bool isShown (const view::MainContentComponent& root, Panel panel)
+{
+    const auto* component = root.findPanel (panel);
+    return component != nullptr && component->isVisible();
+}
+
+int stackIndex (const view::MainContentComponent& root, Panel panel)
+{
+    return root.getIndexOfChildComponent (root.findPanel (panel));
+}
+
+TEST (RootView, BuildsTheBarsAndTheKitPanelsAndSavesTheSettingsOnce)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+
+    EXPECT_EQ (boundsOf (*root, Panel::topBar), Rect (0, 0, 1200, 38));
+    EXPECT_EQ (boundsOf (*root, Panel::bottomBar), Rect (0, 712, 1200, 38));
+    EXPECT_TRUE (isShown (*root, Panel::drumKit));
+    ASSERT_NE (root->findPanel (Panel::sequencer), nullptr) << "kit, player and clip all exist";
+    EXPECT_FALSE (isShown (*root, Panel::sequencer)) << "closed until its flag opens it";
+    EXPECT_EQ (root->findPanel (Panel::settings), nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr) << "no map is open";
+    EXPECT_TRUE (root->getWantsKeyboardFocus());
+    EXPECT_TRUE (model::Settings::getSettingsFile (data::getAppDataFolder()).existsAsFile())
+        << "the closed settings panel's handler saves the settings while the root view is built";
+}
+
+TEST (RootView, PlacesTheDrumKitPanelAndTheMapAreaForEachLayout)
+{
+    const struct
+    {
+        int layout, width, height;
+        Rect drums;
+    } cases[] = {
+        { 0, 1200, 750, { 0, 534, 1200, 178 } },   { 1, 1200, 750, { 0, 492, 1200, 220 } },
+        { 1, 1200, 1000, { 0, 714, 1200, 248 } },  { 3, 1200, 750, { 0, 38, 340, 674 } },
+        { 9, 1000, 650, { 0, 434, 1000, 178 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        quarn_test::RootViewModels models;
+        models.kit->activeDrumLayout.setValue (c.layout, nullptr);
+        const auto root = models.makeRootView (c.width, c.height);
+        EXPECT_EQ (boundsOf (*root, Panel::drumKit), c.drums) << "layout " << c.layout;
+    }
+}
+
+TEST (RootView, TheOpenMapGetsThePanelRightOfTheSimilarSamplesStripUntilTheMapOrKitGoes)
+{
+    quarn_test::RootViewModels models;
+    models.application->showSimilarSamplesPanel.setValue (true, nullptr);
+    const auto root = models.makeRootView();
+
+    auto* map = models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (3)), nullptr);
+    ASSERT_NE (root->findPanel (Panel::mapPanel), nullptr);
+    EXPECT_EQ (boundsOf (*root, Panel::similarSamples), Rect (0, 38, 40, 496));
+    EXPECT_EQ (boundsOf (*root, Panel::mapPanel), Rect (40, 38, 1160, 496));
+
+    models.application->showSimilarSamplesPanel.setValue (false, nullptr);
+    models.host.settle();
+    EXPECT_EQ (boundsOf (*root, Panel::mapPanel), Rect (0, 38, 1200, 496)) << "the strip slid away";
+
+    models.application->removeGivenChildGroup (map, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr);
+    EXPECT_EQ (root->findPanel (Panel::similarSamples), nullptr);
+
+    models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (3)), nullptr);
+    ASSERT_NE (root->findPanel (Panel::mapPanel), nullptr);
+    models.application->removeGivenChildGroup (models.kit, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr) << "the map panel shows the kit's map-select pad";
+}
+
+TEST (RootView, OpeningThePinnedBrowserNarrowsTheSequencerButNotTheLeftKitBlock)
+{
+    quarn_test::RootViewModels models;
+    models.kit->activeDrumLayout.setValue (2, nullptr);
+    models.application->pinBrowserPanel.setValue (true, nullptr);
+    const auto root = models.makeRootView (1400, 750);
+
+    models.application->showSequencerPanel.setValue (true, nullptr);
+    models.application->showBrowserPanel.setValue (true, nullptr);
+    models.host.settle();
+
+    const auto browser = boundsOf (*root, Panel::browser);
+    EXPECT_EQ (browser.getRight(), 1400);
+    EXPECT_EQ (boundsOf (*root, Panel::sequencer).getRight(), browser.getX());
+    EXPECT_EQ (boundsOf (*root, Panel::sequencer).getX(), 340) << "right of the kit block";
+    EXPECT_EQ (boundsOf (*root, Panel::drumKit).getWidth(), 340);
+    EXPECT_EQ (boundsOf (*root, Panel::sequencer).getBottom(), 712) << "slid fully up from the bottom bar";
+
+    models.application->showBrowserPanel.setValue (false, nullptr);
+    models.host.settle();
+    EXPECT_FALSE (isShown (*root, Panel::browser));
+    EXPECT_EQ (boundsOf (*root, Panel::browser).getX(), 1400) << "slid out past the right edge";
+}
+
+TEST (RootView, TheMaximisedSequencerCoversTheBandBetweenTheBarsAndStacksAboveTheKit)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    models.application->showSequencerPanel.setValue (true, nullptr);
+    models.host.settle();
+    EXPECT_EQ (boundsOf (*root, Panel::sequencer), Rect (0, 76, 1200, 458)) << "above the strip, under the top bar";
+    EXPECT_LT (stackIndex (*root, Panel::sequencer), stackIndex (*root, Panel::drumKit));
+
+    models.application->maximiseSequencerPanel.setValue (true, nullptr);
+    EXPECT_GT (stackIndex (*root, Panel::sequencer), stackIndex (*root, Panel::drumKit)) << "while it runs";
+    models.host.settle();
+    EXPECT_EQ (boundsOf (*root, Panel::sequencer), Rect (0, 38, 1200, 674));
+
+    models.application->maximiseSequencerPanel.setValue (false, nullptr);
+    models.host.settle();
+    EXPECT_LT (stackIndex (*root, Panel::sequencer), stackIndex (*root, Panel::drumKit));
+}
+
+TEST (RootView, OpeningOnePanelClosesTheOthersAndTheSettingsAreSavedOnClose)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    const auto settingsFile = model::Settings::getSettingsFile (data::getAppDataFolder());
+
+    models.application->showSettingsPanel.setValue (true, nullptr);
+    models.host.settle();
+    EXPECT_TRUE (isShown (*root, Panel::settings));
+    EXPECT_EQ (boundsOf (*root, Panel::settings), Rect (0, 38, 1200, 674));
+
+    settingsFile.deleteFile();
+    models.application->showMapBrowserPanel.setValue (true, nullptr);
+    models.host.settle();
+    EXPECT_FALSE (static_cast<bool> (models.application->showSettingsPanel.getValue()));
+    EXPECT_FALSE (isShown (*root, Panel::settings));
+    EXPECT_TRUE (isShown (*root, Panel::library));
+    EXPECT_TRUE (settingsFile.existsAsFile()) << "closing the settings panel saves them";
+
+    models.application->showSettingsPanel.setValue (true, nullptr);
+    models.host.settle();
+    EXPECT_FALSE (static_cast<bool> (models.application->showMapBrowserPanel.getValue()));
+    EXPECT_FALSE (isShown (*root, Panel::library));
+}
+
+TEST (RootView, TheSampleDetailsPanelIsDeletedOnlyWhenItHasSlidOut)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+
+    models.application->showAdvancedSamplePanel.setValue (true, nullptr);
+    models.host.settle();
+    auto* panel = root->findPanel (Panel::advancedSample);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), Rect (0, 38, 1200, 248));
+
+    models.application->showAdvancedSamplePanel.setValue (false, nullptr);
+    models.host.step (0.05f);
+    models.application->showAdvancedSamplePanel.setValue (true, nullptr);
+    models.host.settle();
+    EXPECT_EQ (root->findPanel (Panel::advancedSample), panel) << "reopened before it slid out";
+
+    models.application->showAdvancedSamplePanel.setValue (false, nullptr);
+    models.host.settle();
+    EXPECT_EQ (root->findPanel (Panel::advancedSample), nullptr);
+    EXPECT_FALSE (isShown (*root, Panel::mapOverlay));
+}
+
+TEST (RootView, NoPanelOutlivesTheKitOrTheClipItShows)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    ASSERT_NE (root->findPanel (Panel::sequencer), nullptr);
+
+    models.player->removeGivenChildGroup (models.clip, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::sequencer), nullptr) << "the clip is gone";
+
+    models.clip = models.player->addChildGroup (std::make_unique<model::SequenceClip>(), nullptr);
+    ASSERT_NE (root->findPanel (Panel::sequencer), nullptr) << "a new clip brings the sequencer back";
+
+    models.application->removeGivenChildGroup (models.kit, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::drumKit), nullptr);
+    EXPECT_EQ (root->findPanel (Panel::sequencer), nullptr) << "the sequencer shows the kit's pads";
+    root->setSize (1300, 800);
+
+    models.application->removeGivenChildGroup (models.player, nullptr);
+    models.application->showSequenceExportPanel.setValue (true, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::exportOverlay), nullptr) << "no kit and no clip to export";
+}
+
+TEST (RootView, AMapConversionCoversTheWholeViewWhileItsConvertorExists)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    EXPECT_EQ (root->findPanel (Panel::mapConvertor), nullptr);
+
+    auto* convertor = models.library.addChildGroup (
+        std::make_unique<model::SampleMapConvertor> (models.folder.getChildFile ("maps"), &models.browser), nullptr);
+    ASSERT_TRUE (isShown (*root, Panel::mapConvertor));
+    EXPECT_EQ (boundsOf (*root, Panel::mapConvertor), root->getLocalBounds());
+    EXPECT_GT (stackIndex (*root, Panel::mapConvertor), stackIndex (*root, Panel::bottomBar)) << "above both bars";
+
+    root->setSize (1000, 650);
+    EXPECT_EQ (boundsOf (*root, Panel::mapConvertor), root->getLocalBounds());
+
+    models.library.removeGivenChildGroup (convertor, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mapConvertor), nullptr);
+}
+
+TEST (RootView, EveryOpeningOfTheContentSettingsGivesItTheBuiltInContentInstaller)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+
+    models.browserSettings->showMustHaveSettingsPanel.setValue (true, nullptr);
+    auto* panel = dynamic_cast<view::BrowserSettingsView*> (root->findPanel (Panel::mustHaveSettings));
+    ASSERT_NE (panel, nullptr);
+    const auto* first = panel->getContentInstaller();
+    EXPECT_NE (dynamic_cast<const model::QuarnEmbeddedContentInstaller*> (first), nullptr);
+
+    models.browserSettings->showMustHaveSettingsPanel.setValue (false, nullptr);
+    models.browserSettings->showMustHaveSettingsPanel.setValue (true, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::mustHaveSettings), panel) << "the panel is kept";
+    EXPECT_NE (panel->getContentInstaller(), nullptr);
+}
+
+TEST (RootView, ExportWithoutAContentFolderExplainsAndOpensTheBrowserSettings)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+
+    models.application->showSequenceExportPanel.setValue (true, nullptr);
+    EXPECT_EQ (root->findPanel (Panel::exportOverlay), nullptr);
+    EXPECT_TRUE (root->getDialog().isVisible());
+    EXPECT_TRUE (static_cast<bool> (models.application->showBrowserPanel.getValue()));
+    EXPECT_TRUE (static_cast<bool> (models.browserSettings->showMustHaveSettingsPanel.getValue()));
+
+    const auto content = models.folder.getChildFile ("content");
+    content.createDirectory();
+    models.browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    models.application->showSequenceExportPanel.setValue (false, nullptr);
+    models.application->showSequenceExportPanel.setValue (true, nullptr);
+    ASSERT_NE (root->findPanel (Panel::exportOverlay), nullptr);
+    EXPECT_TRUE (content.getChildFile ("Internal/Exported").isDirectory());
+    EXPECT_EQ (boundsOf (*root, Panel::exportOverlay), Rect (0, 0, 1200, 712));
+
+    models.application->showSequenceExportPanel.setValue (false, nullptr);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return root->findPanel (Panel::exportOverlay) == nullptr; }));
+}
+
+TEST (RootView, AClickOnTheDimmedBackgroundClosesTheAccountPanel)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+
+    models.application->showUserManagementPanel.setValue (true, nullptr);
+    models.host.settle();
+    auto* blocker = root->findPanel (Panel::account);
+    ASSERT_NE (blocker, nullptr);
+    EXPECT_EQ (blocker->getBounds(), root->getLocalBounds());
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent press (source, { 5.0f, 5.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, blocker, blocker,
+                                  juce::Time::getCurrentTime(), { 5.0f, 5.0f }, juce::Time::getCurrentTime(), 1, false);
+    blocker->mouseDown (press);
+    models.host.settle();
+    EXPECT_FALSE (static_cast<bool> (models.application->showUserManagementPanel.getValue()));
+    EXPECT_FALSE (blocker->isVisible());
+}
+} // namespace
