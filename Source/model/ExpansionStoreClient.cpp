@@ -270,11 +270,12 @@ juce::Result getUrlFromResponse (const juce::String& responseText, const juce::S
         return juce::Result::fail ("Request " + propertyName + " failed: " + parsed.getProperty ("msg", {}).toString());
 
     const auto text = parsed.getProperty (juce::Identifier (propertyName), {}).toString();
-    const juce::URL made (text);
+    juce::URL made (text);
     if (text.isEmpty() || made.isEmpty())
         return juce::Result::fail ("Request " + propertyName + " failed: Bad response");
 
-    url = made;
+    // Moved, not copied: the framework's copy hands an empty block's null pointer to memcpy.
+    url = std::move (made);
     return juce::Result::ok();
 }
 
