@@ -203,7 +203,7 @@ TEST (ExpansionStoreClient, InstallerDownloadsLandUnderTheDecodedNameOrNotAtAll)
 
     // Cancelled while the file arrives.
     std::atomic<bool> cancel { false };
-    env.store.setOverride ([&] (const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply>
+    env.store.setOverride ([&cancel, package] (const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply>
                            {
                                if (! request.path.startsWith ("/files/"))
                                    return std::nullopt;
