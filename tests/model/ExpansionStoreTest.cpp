@@ -271,20 +271,25 @@ TEST (ExpansionStoreRefresh, ASupersededRefreshNeverOverwritesTheNewerList)
     StoreEnvironment env;
     env.store.addExpansion ("OLD", 1, textBytes ("a"), "a.exz", "old.png");
 
-    // The first list's thumbnail comes late; meanwhile the store changes and the list is asked again.
+    // The first list's thumbnail comes late, from a host of its own; meanwhile the store changes
+    // and the list is asked again, and that answer comes first.
     std::atomic<bool> thumbnailAsked { false };
-    const auto lateThumbnail = env.store.fileAddress ("OLD/old.png");
-    env.store.setOverride ([&] (const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply>
+    TestHttpServer slowFiles ([&thumbnailAsked] (const TestHttpServer::Request&)
+                              {
+                                  thumbnailAsked = true;
+                                  TestHttpServer::Reply reply;
+                                  reply.bytes = quarn_test::makePngBytes();
+                                  reply.delayMilliseconds = 800;
+                                  return reply;
+                              });
+    const auto lateThumbnail = slowFiles.url ("old.png").toString (true);
+    env.store.setOverride ([lateThumbnail] (const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply>
                            {
-                               if (request.path == "/api/store/expansions/asset")
-                               {
-                                   thumbnailAsked = true;
-                                   TestHttpServer::Reply reply;
-                                   reply.delayMilliseconds = 600;
-                                   reply.body = R"({"downloadUrl": ")" + lateThumbnail + "\"}";
-                                   return reply;
-                               }
-                               return std::nullopt;
+                               if (request.path != "/api/store/expansions/asset")
+                                   return std::nullopt;
+                               TestHttpServer::Reply reply;
+                               reply.body = R"({"downloadUrl": ")" + lateThumbnail + "\"}";
+                               return reply;
                            });
     env.manager.refreshAvailableExpansions();
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return thumbnailAsked.load(); }));
@@ -297,7 +302,7 @@ TEST (ExpansionStoreRefresh, ASupersededRefreshNeverOverwritesTheNewerList)
     int changes = 0;
     data::CallbackHandles handles;
     env.manager.onItemsChanged.addToHandleList (handles, [&] { ++changes; }, nullptr);
-    quarn_test::pumpUntil ([] { return false; }, 1200);
+    quarn_test::pumpUntil ([] { return false; }, 1500);
     EXPECT_EQ (changes, 0);
     EXPECT_EQ (env.manager.getItem ("OLD"), nullptr);
     EXPECT_NE (env.manager.getItem ("NEW"), nullptr);
