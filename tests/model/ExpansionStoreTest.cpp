@@ -438,8 +438,8 @@ TEST (ExpansionStoreInstall, PackageFilesInstallOnceAndRefuseAnEmptyName)
     const auto work = env.temp.getChildFile ("work");
     work.createDirectory();
     const auto package = work.getChildFile ("Local.exw");
-    ASSERT_TRUE (package.replaceWithData (makeKitPackage (work, "Local", { "Kit" }).getData(),
-                                          makeKitPackage (work, "Local", { "Kit" }).getSize()));
+    const auto bytes = makeKitPackage (work, "Local", { "Kit" });
+    ASSERT_TRUE (package.replaceWithData (bytes.getData(), bytes.getSize()));
 
     ASSERT_EQ (env.manager.installFromFile (package), "");
     ASSERT_EQ (env.manager.installFromFile (package), "");
