@@ -5,6 +5,7 @@
 #include "model/ContentObject.h"
 #include "model/ContentPackHandlers.h"
 #include "model/ExpansionMetadata.h"
+#include "platform/FilePermissions.h"
 #include "platform/PathText.h"
 #include "platform/Trash.h"
 
@@ -21,11 +22,6 @@ const juce::Identifier keyKey ("key");
 const juce::Identifier fileKey ("file");
 const juce::Identifier dataKey ("data");
 const juce::Identifier versionKey ("version");
-
-juce::File systemTemporaryFolder()
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory);
-}
 
 /** No existing component between the folder and the file may be a link, so a write through
     the path lands where its name says. */
@@ -223,6 +219,27 @@ juce::String replaceDestination (const juce::File& temporary, const juce::File& 
 
     temporary.deleteRecursively();
     return {};
+}
+
+juce::String unpackAndReplace (const juce::File& installer, const juce::File& temporary, const juce::File& destination)
+{
+    const auto extension = installerExtension (installer);
+    if (extension == "pkz" || extension == "exz")
+    {
+        if (extractInstallerArchive (installer, temporary).isNotEmpty())
+            return "Corrupt Expansion installer.";
+    }
+    else if (extension == "exw")
+    {
+        if (const auto error = unpackPackage (installer, temporary); error.isNotEmpty())
+            return error;
+    }
+    else
+    {
+        return "Unknown Expansion installer file type.";
+    }
+
+    return replaceDestination (temporary, destination);
 }
 
 //==============================================================================
@@ -435,27 +452,15 @@ juce::String installExpansionFromInstaller (const juce::File& destination, const
         || ! isSinglePathComponent (destination.getFileName()))
         return "Invalid Expansion folder: " + destination.getFullPathName();
 
-    const auto temporary = systemTemporaryFolder().getChildFile ("TEMP_" + destination.getFileName());
-    if (temporary.exists() && ! temporary.deleteRecursively())
-        return "Could not remove existing temp data: " + temporary.getFullPathName();
+    // A fresh folder only this user can enter: a shared, predictably named one could be
+    // prepared by someone else to redirect what is unpacked.
+    const auto temporary = platform::createPrivateTemporaryFolder ("quarn-install");
+    if (temporary == juce::File())
+        return "Could not create a temporary folder for the Expansion.";
 
-    const auto extension = installerExtension (installer);
-    if (extension == "pkz" || extension == "exz")
-    {
-        if (extractInstallerArchive (installer, temporary).isNotEmpty())
-            return "Corrupt Expansion installer.";
-    }
-    else if (extension == "exw")
-    {
-        if (const auto error = unpackPackage (installer, temporary); error.isNotEmpty())
-            return error;
-    }
-    else
-    {
-        return "Unknown Expansion installer file type.";
-    }
-
-    return replaceDestination (temporary, destination);
+    const auto error = unpackAndReplace (installer, temporary, destination);
+    temporary.deleteRecursively();
+    return error;
 }
 
 juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, BrowserModel& browser)
@@ -506,16 +511,12 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
 
     packagePath.clear();
 
-    const auto work = systemTemporaryFolder()
-                          .getChildFile ("TesExpansionCreateTemp")
-                          .getNonexistentChildFile ("TES_Expansion_" + juce::Uuid().toString(), {}, false);
-    if (const auto created = work.createDirectory(); created.failed())
-        return "Could not create temp folder to build Expansion: " + created.getErrorMessage();
+    const auto work = platform::createPrivateTemporaryFolder ("quarn-expansion");
+    if (work == juce::File())
+        return "Could not create temp folder to build Expansion.";
 
     const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, packagePath);
-    if (error.isEmpty())
-        work.deleteRecursively();
-
+    work.deleteRecursively();
     return error;
 }
 

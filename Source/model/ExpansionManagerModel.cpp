@@ -2,10 +2,14 @@
 
 #include "model/BrowserModel.h"
 #include "model/ContentObject.h"
+#include "model/ContentPackHandlers.h"
 #include "model/ExpansionFilters.h"
+#include "model/ExpansionInstaller.h"
 #include "model/ExpansionMetadata.h"
-#include "online/OnlineTaskManager.h"
+#include "model/ExpansionStoreClient.h"
 #include "online/UserAccount.h"
+#include "platform/FilePermissions.h"
+#include "platform/PathText.h"
 
 namespace model
 {
@@ -18,6 +22,19 @@ bool isMetadata (const juce::ValueTree& tree)
 {
     return tree.isValid() && tree.hasType ("metadata");
 }
+
+constexpr int streamBufferSize = 16384;
+
+/** Removes a download's private working folder whatever becomes of the job. */
+struct ScopedFolderRemoval
+{
+    ~ScopedFolderRemoval()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+    juce::File folder;
+};
 } // namespace
 
 //==============================================================================
@@ -77,6 +94,7 @@ ExpansionManagerModel::ExpansionManagerModel() : DataGroup (typeName, schemaVers
     initial.push_back (std::make_unique<Filter_Available>());
     setFilters (initial);
     applyFilters();
+    createDownloadCacheFolder();
 }
 
 ExpansionManagerModel::~ExpansionManagerModel()
@@ -107,6 +125,12 @@ void ExpansionManagerModel::setUserAccount (online::UserAccount* account)
 void ExpansionManagerModel::onLoginStateChanged (const juce::var& state)
 {
     const auto loggedIn = static_cast<int> (state) == online::UserAccount::signedIn;
+    if (loggedIn && storeViewOpen)
+    {
+        refreshAvailableExpansions();
+        return;
+    }
+
     availableExpansionsState.setValue (loggedIn ? 2 : 0, &ownerToken);
 }
 
@@ -409,5 +433,279 @@ int ExpansionManagerModel::compareVersions (const juce::ValueTree& first, const 
     const auto a = getMetadataVersion (first);
     const auto b = getMetadataVersion (second);
     return a < b ? 1 : (a > b ? -1 : 0);
+}
+
+//==============================================================================
+void ExpansionManagerModel::refreshAvailableExpansions()
+{
+    if (userAccount == nullptr || static_cast<int> (userAccount->loginState.getValue()) != online::UserAccount::signedIn)
+    {
+        availableExpansionsState.setValue (0, &ownerToken);
+        return;
+    }
+
+    availableListRequested = true;
+    availableExpansionsState.setValue (1, &ownerToken);
+
+    // Only the newest refresh may change the list: an earlier one that ends later is stale.
+    const auto generation = ++availableListGeneration;
+    auto task = std::make_unique<AvailableListTask> (
+        &ExpansionManagerModel::availableListJob, [] (const juce::String&) {},
+        [this, alive = lifetimeGuard.getWeakPtr(), generation] (const AvailableListTask::Result& result)
+        {
+            if (! alive.expired())
+                onAvailableExpansionsResult (result, generation);
+        });
+    userAccount->getTaskManager().addTask (std::move (task), {}, availableListTask);
+}
+
+ExpansionManagerModel::AvailableListTask::Result ExpansionManagerModel::availableListJob (
+    const juce::String& accessToken, const network::ShouldCancelFunction& shouldCancel,
+    const online::OnlineTaskManager::ProgressFunction& progress)
+{
+    juce::Array<juce::ValueTree> trees;
+    const auto response = store::fetchAvailableExpansions (accessToken, shouldCancel, progress, trees);
+    if (response.isFailure())
+    {
+        const auto status = online::taskResultFromHttpResponse (response);
+        return { status.type, status.message, {} };
+    }
+    return { online::OnlineTaskManager::TaskBase::Success, {}, trees };
+}
+
+void ExpansionManagerModel::onAvailableExpansionsResult (const AvailableListTask::Result& result, int generation)
+{
+    if (generation != availableListGeneration)
+        return;
+
+    using Type = online::OnlineTaskManager::TaskBase;
+    switch (result.state)
+    {
+        case Type::Success:
+            setAvailableExpansions (result.payload);
+            break;
+        case Type::Cancelled:
+            availableExpansionsState.setValue (2, &ownerToken);
+            break;
+        case Type::AuthenticationError:
+            availableExpansionsState.setValue (0, &ownerToken);
+            break;
+        case Type::NetworkError:
+        case Type::OtherError:
+        default:
+            onNotification.call (Error, "Error retrieving available expansions: " + result.message, &ownerToken);
+            setAvailableExpansions ({});
+            break;
+    }
+}
+
+//==============================================================================
+juce::Result ExpansionManagerModel::createDownloadCacheFolder()
+{
+    const auto folder = store::getDownloadCacheFolder();
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto created = folder.createDirectory(); created.failed())
+        return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + created.getErrorMessage());
+    return juce::Result::ok();
+}
+
+juce::File ExpansionManagerModel::getInstalledPacksFolder (bool createIfMissing) const
+{
+    if (browserModel == nullptr || ! browserModel->getContentTree().isValid())
+        return {};
+
+    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (! root.isValid())
+        return {};
+
+    const auto location = browserModel->getContentTypes().getDiskPath (root);
+    if (location.getKind() != ResourcePath::filePath || ! location.isValid())
+        return {};
+
+    const auto folder = platform::PathText::toAbsoluteFile (location.getField (0));
+    if (! folder.has_value())
+        return {};
+
+    if (createIfMissing && ! folder->isDirectory() && folder->createDirectory().failed())
+        return {};
+    return *folder;
+}
+
+void ExpansionManagerModel::downloadAndInstall (ExpansionItem& item)
+{
+    const auto storeTree = item.getTree (ExpansionItem::Store);
+    if (! isMetadata (storeTree))
+        return;
+
+    const auto id = storeTree["id"].toString();
+    const auto name = storeTree["name"].toString();
+    // A second request for a pending download would only be cancelled: the first one goes on.
+    if (id.isEmpty() || isDownloadPending (id) || userAccount == nullptr || browserModel == nullptr
+        || static_cast<int> (installedListPopulating.getValue()) == 1)
+        return;
+
+    const auto packsFolder = getInstalledPacksFolder (true);
+    if (packsFolder == juce::File())
+        return;
+
+    auto key = storeTree.getChildWithName ("contentData")["key"].toString();
+    if (key.isEmpty())
+        return;
+    if (! key.startsWith ("data/"))
+        key = "data/" + key;
+
+    item.setState (ExpansionItem::Installing);
+
+    const DownloadJob job { id, key, storeTree.createCopy(), packsFolder };
+    auto task = std::make_unique<DownloadTask> (
+        [job] (const juce::String& token, const network::ShouldCancelFunction& cancel, const online::OnlineTaskManager::ProgressFunction& progress)
+        { return downloadAndInstallJob (job, token, cancel, progress); },
+        makeProgressFunction (id),
+        [this, alive = lifetimeGuard.getWeakPtr(), id, name] (const DownloadTask::Result& result)
+        {
+            if (! alive.expired())
+                onDownloadAndInstallResult (result, id, name);
+        });
+
+    std::unique_ptr<online::OnlineTaskManager::TaskHandle> handle;
+    userAccount->getTaskManager().addTask (std::move (task), downloadTaskGroup, handle);
+    if (handle != nullptr)
+        installTasks.emplace (id, std::move (handle));
+}
+
+ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndInstallJob (
+    const DownloadJob& job, const juce::String& accessToken, const network::ShouldCancelFunction& shouldCancel,
+    const online::OnlineTaskManager::ProgressFunction& progress)
+{
+    using Type = online::OnlineTaskManager::TaskBase;
+    const ScopedFolderRemoval work { platform::createPrivateTemporaryFolder ("quarn-download") };
+    if (work.folder == juce::File())
+        return { Type::OtherError, "Could not create a private folder for the download.", {} };
+
+    juce::String installerPath;
+    const auto response = store::downloadExpansionInstaller (job.id, job.contentDataKey, work.folder, accessToken, shouldCancel,
+                                                             progress, installerPath);
+    if (response.isFailure())
+    {
+        const auto status = online::taskResultFromHttpResponse (response);
+        return { status.type, status.message, {} };
+    }
+
+    const juce::File installer (installerPath);
+    if (const auto error = store::verifyInstaller (installer, job.metadata); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+
+    progress ("Installing...");
+
+    juce::File target;
+    if (auto error = getExpansionInstallDestination (job.installedPacksFolder, installer, target); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+    if (auto error = installExpansionFromInstaller (target, installer); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+
+    const auto meta = target.getChildFile ("meta.tesx");
+    meta.deleteFile();
+    {
+        juce::FileOutputStream output (meta, streamBufferSize);
+        if (! output.openedOk())
+            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
+        job.metadata.writeToStream (output);
+        output.flush();
+        if (output.getStatus().failed())
+            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
+    }
+
+    progress ("Done");
+    return { Type::Success, {}, target };
+}
+
+void ExpansionManagerModel::onDownloadAndInstallResult (const DownloadTask::Result& result, const juce::String& id,
+                                                        const juce::String& name)
+{
+    installTasks.erase (id);
+
+    using Type = online::OnlineTaskManager::TaskBase;
+    if (result.state == Type::Cancelled)
+        return;
+
+    if (result.state != Type::Success)
+    {
+        onNotification.call (Error, "Error downloading expansion '" + name + "' :" + result.message, &ownerToken);
+        if (auto* item = getItem (id))
+        {
+            item->errorMessage = result.message;
+            item->setState (ExpansionItem::Failed);
+        }
+        return;
+    }
+
+    if (browserModel == nullptr || addInstalledExpansionToBrowser (result.payload, *browserModel).isNotEmpty())
+        return;
+
+    if (auto* item = getItem (id))
+        item->setState (ExpansionItem::Finished);
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+juce::String ExpansionManagerModel::installFromFile (const juce::File& package)
+{
+    if (browserModel == nullptr)
+        return "Internal Error: No Content Browser (1)";
+    if (! browserModel->getContentTree().isValid())
+        return "Internal Error: No Content Browser (2)";
+    if (! browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType).isValid())
+        return "Internal Error: No Content Browser install location (1)";
+
+    const auto packsFolder = getInstalledPacksFolder (false);
+    if (packsFolder == juce::File())
+        return "Internal Error: No Content Browser install location (2)";
+    if (! packsFolder.isDirectory())
+        return "Internal Error: Expansion Installation Folder does not exist";
+
+    juce::File target;
+    if (auto error = getExpansionInstallDestination (packsFolder, package, target); error.isNotEmpty())
+        return error;
+    if (auto error = installExpansionFromInstaller (target, package); error.isNotEmpty())
+        return error;
+
+    // Replaces the entry of the same id or folder, so an expansion is never listed twice.
+    addInstalledExpansionToBrowser (target, *browserModel);
+    return {};
+}
+
+void ExpansionManagerModel::uninstall (ExpansionItem& item)
+{
+    const auto installed = item.getTree (ExpansionItem::Installed);
+    if (browserModel == nullptr || ! installed.isValid())
+        return;
+
+    const auto id = installed["id"].toString();
+    const auto name = installed["name"].toString();
+    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (id.isEmpty() || ! root.isValid())
+        return;
+
+    const auto node = root.getChildWithProperty ("id", id);
+    if (! node.isValid())
+        return;
+
+    // Only a folder directly inside the installed-packs folder is ever deleted as an expansion.
+    const auto packsFolder = getInstalledPacksFolder (false);
+    const auto location = browserModel->getContentTypes().getDiskPath (node);
+    const auto folder = location.getKind() == ResourcePath::filePath ? platform::PathText::toAbsoluteFile (location.getField (0))
+                                                                     : std::nullopt;
+    if (packsFolder == juce::File() || ! folder.has_value() || folder->getParentDirectory() != packsFolder
+        || ! isSinglePathComponent (folder->getFileName()))
+        return;
+
+    if (browserModel->deleteContent (node).failed())
+        return;
+
+    onNotification.call (Success, name.isNotEmpty() ? "Uninstalled '" + name + "'" : juce::String ("Uninstalled Expansion"), &ownerToken);
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
 }
 } // namespace model

@@ -3,7 +3,9 @@
 #include "data/DataGroup.h"
 #include "data/DataValue.h"
 #include "data/LifetimeGuard.h"
+#include "online/OnlineTaskManager.h"
 
+#include <map>
 #include <unordered_map>
 
 namespace online
@@ -95,6 +97,31 @@ public:
     void setStoreViewOpen (bool isOpen) noexcept { storeViewOpen = isOpen; }
     bool isAvailableListRequested() const noexcept { return availableListRequested; }
 
+    /** Asks the store for its list while logged in; a refresh still running is cancelled, and
+        its result, whatever it is, no longer changes anything. */
+    void refreshAvailableExpansions();
+
+    using AvailableListTask = online::OnlineTaskManager::Task<juce::Array<juce::ValueTree>>;
+    static AvailableListTask::Result availableListJob (const juce::String& accessToken,
+                                                       const network::ShouldCancelFunction& shouldCancel,
+                                                       const online::OnlineTaskManager::ProgressFunction& progress);
+
+    /** Downloads and installs the store's version of the item (also an update); one download
+        runs at a time. Silently does nothing when the item, the account or the browser cannot
+        take it; progress and outcome reach the item and onNotification. */
+    void downloadAndInstall (ExpansionItem& item);
+
+    /** Installs an expansion package file; an empty text on success, else the error. */
+    juce::String installFromFile (const juce::File& package);
+
+    /** Deletes the installed expansion's folder and its content entry. */
+    void uninstall (ExpansionItem& item);
+
+    bool isDownloadPending (const juce::String& id) const { return installTasks.count (id) > 0; }
+
+    /** Makes sure the store's download cache exists. */
+    static juce::Result createDownloadCacheFolder();
+
     /** Replaces the store part: items are keyed by each tree's "id"; trees without one are skipped. */
     void setAvailableExpansions (const juce::Array<juce::ValueTree>& trees);
     void clearAvailableExpansions();
@@ -144,12 +171,29 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     bool compareItems (const ExpansionItem& first, const ExpansionItem& second) const;
     void dropTree (ExpansionItem& item, ExpansionItem::Type type);
+    void onAvailableExpansionsResult (const AvailableListTask::Result& result, int generation);
+
+    struct DownloadJob
+    {
+        juce::String id, contentDataKey;
+        juce::ValueTree metadata;
+        juce::File installedPacksFolder;
+    };
+    using DownloadTask = online::OnlineTaskManager::Task<juce::File>;
+    static DownloadTask::Result downloadAndInstallJob (const DownloadJob& job, const juce::String& accessToken,
+                                                       const network::ShouldCancelFunction& shouldCancel,
+                                                       const online::OnlineTaskManager::ProgressFunction& progress);
+    void onDownloadAndInstallResult (const DownloadTask::Result& result, const juce::String& id, const juce::String& name);
+    juce::File getInstalledPacksFolder (bool createIfMissing) const;
 
     online::UserAccount* userAccount = nullptr;
     BrowserModel* browserModel = nullptr;
     std::unordered_map<juce::String, std::unique_ptr<ExpansionItem>> items;
     juce::ValueTree installedRoot;
     bool availableListRequested = false;
+    std::unique_ptr<online::OnlineTaskManager::TaskHandle> availableListTask;
+    int availableListGeneration = 0;
+    std::map<juce::String, std::unique_ptr<online::OnlineTaskManager::TaskHandle>> installTasks;
     bool storeViewOpen = false;
     Filters filters;
     SortFunction sortFunction;

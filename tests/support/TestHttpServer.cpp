@@ -134,7 +134,9 @@ void TestHttpServer::serve (juce::StreamingSocket& connection)
     if (reply.delayMilliseconds > 0)
         wait (reply.delayMilliseconds);
 
-    const auto bodyBytes = (int) reply.body.getNumBytesAsUTF8();
+    const auto binary = ! reply.bytes.isEmpty();
+    const auto* bodyData = binary ? static_cast<const char*> (reply.bytes.getData()) : reply.body.toRawUTF8();
+    const auto bodyBytes = binary ? (int) reply.bytes.getSize() : (int) reply.body.getNumBytesAsUTF8();
     juce::String head;
     head << "HTTP/1.1 " << reply.status << " Status\r\nConnection: close\r\n";
     head << (reply.chunked ? juce::String ("Transfer-Encoding: chunked\r\n")
@@ -146,7 +148,7 @@ void TestHttpServer::serve (juce::StreamingSocket& connection)
     const auto sent = reply.truncateAfter >= 0 ? juce::jmin (reply.truncateAfter, bodyBytes) : bodyBytes;
     if (reply.chunked && sent > 0)
         writeText (connection, juce::String::toHexString (sent) + "\r\n");
-    connection.write (reply.body.toRawUTF8(), sent);
+    connection.write (bodyData, sent);
     if (reply.chunked && reply.truncateAfter < 0)
         writeText (connection, juce::String (sent > 0 ? "\r\n" : "") + "0\r\n\r\n");
     connection.close();

@@ -23,6 +23,8 @@ public:
     {
         int status = 200;
         juce::String body;
+        /** Sent in place of the text body when not empty (packages, images). */
+        juce::MemoryBlock bytes;
         juce::StringPairArray headers;
         /** Close the connection after this many body bytes (-1: the whole body). */
         int truncateAfter = -1;
