@@ -5,6 +5,7 @@
 #include "data/InputGuard.h"
 #include "platform/GuardedSetting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -144,7 +145,8 @@ private:
         if (buffer != nullptr)
         {
             buffer->flush();
-            destination.write (buffer->getData(), buffer->getDataSize());
+            if (! destination.write (buffer->getData(), buffer->getDataSize()))
+                return storeFailure();
         }
         destination.flush();
 
@@ -154,6 +156,10 @@ private:
             return HttpResponse::connectionError();
         return { stream->getStatusCode(), {} };
     }
+
+    // A body that could not be kept whole (a full disk, an answer over its size limit) must
+    // never pass for a complete one.
+    static HttpResponse storeFailure() { return HttpResponse::invalidResponse ("The answer could not be stored"); }
 
     void replaceStream (std::unique_ptr<juce::WebInputStream> next)
     {
@@ -177,7 +183,8 @@ private:
 
             if (numRead > 0)
             {
-                target().write (slice.get(), (size_t) numRead);
+                if (! target().write (slice.get(), (size_t) numRead))
+                    return storeFailure();
                 received += numRead;
                 emptyReads = 0;
                 if (options.progress != nullptr)
@@ -257,8 +264,10 @@ HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const 
                           const juce::String& body, ShouldCancelFunction shouldCancel, juce::String& responseText)
 {
     responseText = {};
-    juce::MemoryOutputStream received (256);
+    LimitedMemoryOutputStream received (data::inputLimits::serverReply.maxBytes);
     const auto response = sendRequest (url, verb, headerLines, body, std::move (shouldCancel), received);
+    if (received.exceededLimit())
+        return HttpResponse::invalidResponse ("The server's answer is too large");
     responseText = juce::String::createStringFromData (received.getData(), (int) received.getDataSize());
     if (response.isSuccess())
         return response;
@@ -269,6 +278,21 @@ HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const 
     return response;
 }
 } // namespace
+
+LimitedMemoryOutputStream::LimitedMemoryOutputStream (size_t limitToUse)
+    : juce::MemoryOutputStream (256), limit (limitToUse)
+{
+}
+
+bool LimitedMemoryOutputStream::write (const void* data, size_t numBytes)
+{
+    if (numBytes > limit - std::min (limit, getDataSize()))
+    {
+        exceeded = true;
+        return false;
+    }
+    return juce::MemoryOutputStream::write (data, numBytes);
+}
 
 HttpResponse::HttpResponse (int code, juce::String text)
     : statusCode (code), message (std::move (text))

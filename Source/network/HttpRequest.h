@@ -49,6 +49,21 @@ bool isAllowedAddress (const juce::URL& url);
 /** Bytes of the body received so far and its announced length (-1 when unknown). */
 using TransferProgressFunction = std::function<void (juce::int64 received, juce::int64 total)>;
 
+/** Keeps a text answer in memory up to a size, beyond which writes fail and say so: the
+    reader of server replies accepts no more, so receiving more only wastes memory. */
+class LimitedMemoryOutputStream : public juce::MemoryOutputStream
+{
+public:
+    explicit LimitedMemoryOutputStream (size_t limitToUse);
+
+    bool write (const void* data, size_t numBytes) override;
+    bool exceededLimit() const noexcept { return exceeded; }
+
+private:
+    const size_t limit;
+    bool exceeded = false;
+};
+
 struct RequestOptions
 {
     TransferProgressFunction progress;

@@ -159,6 +159,38 @@ TEST (HttpRequest, TransfersThatNeverCompleteAreFailures)
     }
 }
 
+/** A destination that takes only so many bytes, as a full disk does. */
+class FullDiskStream : public juce::MemoryOutputStream
+{
+public:
+    explicit FullDiskStream (size_t room) : room (room) {}
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        return getDataSize() + numBytes <= room && juce::MemoryOutputStream::write (data, numBytes);
+    }
+
+private:
+    size_t room;
+};
+
+TEST (HttpRequest, AnswersThatCannotBeKeptWholeAreFailures)
+{
+    network::LimitedMemoryOutputStream text (10);
+    EXPECT_TRUE (text.write ("0123456789", 10));
+    EXPECT_FALSE (text.write ("x", 1));
+    EXPECT_TRUE (text.exceededLimit());
+    EXPECT_EQ (text.getDataSize(), size_t (10)) << "nothing past the limit is kept";
+
+    const auto body = bodyOf (120000);
+    for (const size_t room : { size_t (10), size_t (60000) })
+    {
+        TestHttpServer server ([&] (const TestHttpServer::Request& request) { return TestHttpServer::serveBytes (request, body, false); });
+        FullDiskStream out (room);
+        EXPECT_FALSE (network::sendRequest (server.url ("file"), "GET", {}, {}, {}, out).isSuccess()) << room;
+    }
+}
+
 TEST (HttpRequest, ChunkedBodiesAndPosts)
 {
     std::atomic<int> calls { 0 };
