@@ -207,6 +207,30 @@ bool startsIntegerPart (const char* text, size_t i)
     return ! ((previous == '+' || previous == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E'));
 }
 
+// Its number reader then gathers an exponent's digits, leading zeros aside, in a 32-bit int.
+constexpr size_t maxExponentDigits = 9;
+
+/** Whether the digit at i begins a number's exponent. */
+bool startsExponent (const char* text, size_t i)
+{
+    if (i == 0)
+        return false;
+    const auto previous = text[i - 1];
+    if (previous == 'e' || previous == 'E')
+        return true;
+    return (previous == '+' || previous == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E');
+}
+
+size_t significantDigitRunLength (const char* text, size_t size, size_t start)
+{
+    while (start < size && text[start] == '0')
+        ++start;
+    auto end = start;
+    while (end < size && isDigit (text[end]))
+        ++end;
+    return end - start;
+}
+
 size_t digitRunLength (const char* text, size_t size, size_t start)
 {
     auto end = start;
@@ -243,6 +267,8 @@ juce::String scanJsonNesting (const char* text, size_t size, const InputLimits& 
         else if (c == ',' && ++items > limits.maxCount)
             return "The JSON holds more than " + juce::String (limits.maxCount) + " items.";
         else if (isDigit (c) && startsIntegerPart (text, i) && digitRunLength (text, size, i) > maxIntegerDigits)
+            return "The JSON holds a number too long to read.";
+        else if (isDigit (c) && startsExponent (text, i) && significantDigitRunLength (text, size, i) > maxExponentDigits)
             return "The JSON holds a number too long to read.";
     }
     return {};

@@ -89,7 +89,9 @@ TEST (InputGuard, JsonTable)
     // Whole-number parts past 18 digits would overflow JUCE's reader; fractions and exponents may be long.
     EXPECT_TRUE (jsonProblem (R"({"exp": 41001700000000041000})").contains ("too long"));
     EXPECT_TRUE (jsonProblem (R"([-12345678901234567890.5])").contains ("too long"));
-    EXPECT_TRUE (jsonProblem (R"([123456789012345678, 0.12345678901234567890123, 1e-12345678901234567890, "12345678901234567890"])").isEmpty());
+    EXPECT_TRUE (jsonProblem (R"([1e-12345678901234567890])").contains ("too long"));
+    EXPECT_TRUE (jsonProblem (R"([2.5E+0000000001234567890])").contains ("too long"));
+    EXPECT_TRUE (jsonProblem (R"([123456789012345678, 0.12345678901234567890123, 1e-000000000000999999999, 1E+308, "1e12345678901234567890"])").isEmpty());
 }
 
 TEST (InputGuard, ValueTreeBytesAreChecked)
