@@ -59,20 +59,15 @@ juce::String readSettings (const juce::File& settingsFile, std::unique_ptr<Libra
     if (! tree.isValid())
         return "Error parsing library data";
 
-    data::DataGroupFactory factory;
-    factory.registerType<LibraryElement>();
-
     juce::String message;
-    std::unique_ptr<data::DataGroup> created;
-    data::createFromValueTree (message, factory, tree, nullptr, created);
+    auto read = LibraryElement::createFromTree (tree, message);
 
     if (message.isNotEmpty())
         return "Error loading library data: " + message;
 
-    if (dynamic_cast<LibraryElement*> (created.get()) == nullptr)
+    if (read == nullptr)
         return "Error loading library data type.";
 
-    std::unique_ptr<LibraryElement> read (static_cast<LibraryElement*> (created.release()));
     const auto progress = static_cast<double> (read->analysisProgress.getValue());
 
     // An interrupted first-generation analysis is held, never resumed on its own.

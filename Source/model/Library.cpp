@@ -94,20 +94,16 @@ juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_
     if (! tree.isValid())
         return SampleMapDatabase::corruptMessage;
 
-    data::DataGroupFactory factory;
-    factory.registerType<LibraryElement>();
-
     juce::String message;
-    std::unique_ptr<data::DataGroup> created;
-    data::createFromValueTree (message, factory, tree, nullptr, created);
+    auto read = LibraryElement::createFromTree (tree, message);
 
     if (message.isNotEmpty())
         return "Error loading map file: " + message;
 
-    if (dynamic_cast<LibraryElement*> (created.get()) == nullptr)
+    if (read == nullptr)
         return SampleMapDatabase::corruptMessage;
 
-    element.reset (static_cast<LibraryElement*> (created.release()));
+    element = std::move (read);
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "analysis/LibraryAnalysisController.h"
 #include "analysis/LibraryData.h"
+#include "data/DataGroupFactory.h"
 #include "model/SampleMapDatabase.h"
 
 namespace model
@@ -298,6 +299,19 @@ juce::String LibraryElement::saveToMapFile()
 }
 
 //==============================================================================
+std::unique_ptr<LibraryElement> LibraryElement::createFromTree (const juce::ValueTree& tree, juce::String& message)
+{
+    data::DataGroupFactory factory;
+    factory.registerType<LibraryElement>();
+
+    message = {};
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, factory, tree, nullptr, created);
+    if (message.isNotEmpty() || dynamic_cast<LibraryElement*> (created.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<LibraryElement> (static_cast<LibraryElement*> (created.release()));
+}
+
 bool LibraryElement::areFoldersUnchangedSince (juce::int64 referenceMilliseconds, const juce::StringArray& folders,
                                                const juce::StringArray&, const std::function<bool()>& shouldStop)
 {

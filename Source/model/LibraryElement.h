@@ -72,6 +72,10 @@ public:
         file when there is none; does nothing when the model did not change. */
     juce::String saveToMapFile();
 
+    /** Builds an element from a stored model tree. Null on failure, with the reader's message,
+        or with no message when the tree holds something other than an element. */
+    static std::unique_ptr<LibraryElement> createFromTree (const juce::ValueTree& tree, juce::String& message);
+
     /** False when any of the folders (or a folder below one) was created or modified after
         the time, or is missing; true as soon as the stop request answers true. */
     static bool areFoldersUnchangedSince (juce::int64 referenceMilliseconds, const juce::StringArray& folders,
