@@ -96,12 +96,8 @@ void NotificationsModel::initialise()
 
 void NotificationsModel::scheduleCheck (const juce::String& applicationCode, int version)
 {
-    const auto guard = lifetimeGuard.getWeakPtr();
-    juce::Timer::callAfterDelay (checkDelayMilliseconds, [this, guard, applicationCode, version]
-                                 {
-                                     if (guard.lock() != nullptr)
-                                         checkForNotifications (applicationCode, version);
-                                 });
+    checkTimer.onTime = [this, applicationCode, version] { checkForNotifications (applicationCode, version); };
+    checkTimer.startTimer (checkDelayMilliseconds);
 }
 
 void NotificationsModel::checkForNotifications (const juce::String& applicationCode, int version)

@@ -5,6 +5,9 @@
 #include "data/DataValue.h"
 #include "data/LifetimeGuard.h"
 
+#include <juce_events/juce_events.h>
+
+#include <functional>
 #include <memory>
 
 namespace model
@@ -82,6 +85,18 @@ private:
     bool initialised = false;
     data::CallbackHandles childHandles;
     data::LifetimeGuardRAII lifetimeGuard;
+
+    /** Owned, so that a check still waiting when the model goes away goes with it. */
+    struct CheckTimer : juce::Timer
+    {
+        std::function<void()> onTime;
+        void timerCallback() override
+        {
+            stopTimer();
+            onTime();
+        }
+    };
+    CheckTimer checkTimer;
 };
 
 /** "notifications.dat" in the program's data folder. */
