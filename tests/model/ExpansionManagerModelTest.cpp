@@ -2,6 +2,8 @@
 #include "model/ExpansionFilters.h"
 #include "model/ExpansionManagerModel.h"
 #include "online/UserAccount.h"
+#include "platform/Folders.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +68,16 @@ struct StoreFixture
 
     model::ExpansionManagerModel model;
 };
+
+/** The model makes its download cache in the program's data folder: keep it out of the user's. */
+class ExpansionManagerModel : public ::testing::Test
+{
+    quarn_test::TemporaryFolder temp;
+    platform::Folders::ScopedOverride folders { temp.getChildFile ("roaming"), temp.getChildFile ("common") };
+};
 } // namespace
 
-TEST (ExpansionManagerModel, StartsEmptyShowingAvailableOnlyAndKeepsRunStateOutOfItsTree)
+TEST_F (ExpansionManagerModel, StartsEmptyShowingAvailableOnlyAndKeepsRunStateOutOfItsTree)
 {
     model::ExpansionManagerModel model;
     EXPECT_EQ (model.getFilterNames(), juce::StringArray ("Available"));
@@ -85,7 +94,7 @@ TEST (ExpansionManagerModel, StartsEmptyShowingAvailableOnlyAndKeepsRunStateOutO
     EXPECT_EQ (model.getFilterNames(), juce::StringArray ("All"));
 }
 
-TEST (ExpansionManagerModel, StoreStateFollowsTheLogin)
+TEST_F (ExpansionManagerModel, StoreStateFollowsTheLogin)
 {
     online::UserAccount account;
     account.loginState.setValue (online::UserAccount::signedIn, nullptr);
@@ -104,7 +113,7 @@ TEST (ExpansionManagerModel, StoreStateFollowsTheLogin)
     EXPECT_EQ (int (model.availableExpansionsState.getValue()), 0);
 }
 
-TEST (ExpansionManagerModel, ItemsTakeOnlyMetadataTreesAndReportRealChanges)
+TEST_F (ExpansionManagerModel, ItemsTakeOnlyMetadataTreesAndReportRealChanges)
 {
     Item item;
     int stateCalls = 0, textCalls = 0;
@@ -137,7 +146,7 @@ TEST (ExpansionManagerModel, ItemsTakeOnlyMetadataTreesAndReportRealChanges)
     EXPECT_EQ (textCalls, 1);
 }
 
-TEST (ExpansionManagerModel, VersionsCompareOnlyBetweenMetadataTrees)
+TEST_F (ExpansionManagerModel, VersionsCompareOnlyBetweenMetadataTrees)
 {
     using M = model::ExpansionManagerModel;
     EXPECT_EQ (M::compareVersions (metadata ("x", 10100), metadata ("x", 10101)), 1);
@@ -147,7 +156,7 @@ TEST (ExpansionManagerModel, VersionsCompareOnlyBetweenMetadataTrees)
     EXPECT_EQ (M::compareVersions ({}, metadata ("x", 10101)), 0);
 }
 
-TEST (ExpansionManagerModel, StoreAndInstalledCopiesMergeByIdAndFilterByTab)
+TEST_F (ExpansionManagerModel, StoreAndInstalledCopiesMergeByIdAndFilterByTab)
 {
     StoreFixture f;
     EXPECT_EQ (f.model.getNumItems(), 4);
@@ -163,7 +172,7 @@ TEST (ExpansionManagerModel, StoreAndInstalledCopiesMergeByIdAndFilterByTab)
     EXPECT_EQ (f.model.countMatchingItems ({}), 4);
 }
 
-TEST (ExpansionManagerModel, DroppingCopiesAnnouncesThemAndDeletesEmptyItems)
+TEST_F (ExpansionManagerModel, DroppingCopiesAnnouncesThemAndDeletesEmptyItems)
 {
     StoreFixture f;
     f.show ({});
@@ -186,7 +195,7 @@ TEST (ExpansionManagerModel, DroppingCopiesAnnouncesThemAndDeletesEmptyItems)
     EXPECT_EQ (visibleIds (f.model), juce::StringArray ("b"));
 }
 
-TEST (ExpansionManagerModel, TheFirstInstalledCopyOfAnIdStaysAndIsACopy)
+TEST_F (ExpansionManagerModel, TheFirstInstalledCopyOfAnIdStaysAndIsACopy)
 {
     model::ExpansionManagerModel model;
     auto first = metadata ("a", 10100);
@@ -199,7 +208,7 @@ TEST (ExpansionManagerModel, TheFirstInstalledCopyOfAnIdStaysAndIsACopy)
     EXPECT_EQ (int (model.getItem ("a")->getTree (Item::Installed)["version"]), 10100);
 }
 
-TEST (ExpansionManagerModel, ProgressReachesTheItemOnlyWhileTheModelLives)
+TEST_F (ExpansionManagerModel, ProgressReachesTheItemOnlyWhileTheModelLives)
 {
     std::function<void (const juce::String&)> progress, unknown;
     {
@@ -215,7 +224,7 @@ TEST (ExpansionManagerModel, ProgressReachesTheItemOnlyWhileTheModelLives)
     unknown ("after");
 }
 
-TEST (ExpansionManagerModel, InstalledPartFollowsTheBrowsersDatabase)
+TEST_F (ExpansionManagerModel, InstalledPartFollowsTheBrowsersDatabase)
 {
     model::BrowserModel browser;
     juce::ValueTree root ("PacksInstalledRoot");
