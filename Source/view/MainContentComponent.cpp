@@ -69,7 +69,6 @@ constexpr int drumBlockWidth = 340;
 constexpr int pinnedDrumKitMinWidth = 1200;
 constexpr int sequencerHeight = 458;
 constexpr int advancedSampleHeight = 248;
-constexpr int notificationPanelWidth = 300;
 constexpr int accountContentSize = 400;
 constexpr int tooltipDelayMs = 700;
 constexpr int expansionStoreWidth = 1200;
@@ -1489,8 +1488,8 @@ void MainContentComponent::layoutNotificationPanel()
     const auto top = getTopEdge();
     const auto bottom = getBottomEdge();
     const auto shown = notificationTween.getValue();
-    notificationPanel->setBounds (getWidth() + truncated (ease (shown) * static_cast<float> (-notificationPanelWidth)),
-                                  std::min (top, bottom), notificationPanelWidth, std::max (bottom - top, 0));
+    notificationPanel->setBounds (getWidth() + truncated (ease (shown) * static_cast<float> (-NotificationPanel::panelWidth)),
+                                  std::min (top, bottom), NotificationPanel::panelWidth, std::max (bottom - top, 0));
     notificationPanel->setVisible (shown > 0.0f);
 }
 
