@@ -1,6 +1,5 @@
 #include "LegacyMapFiles.h"
 
-#include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "model/LibraryElement.h"
 

@@ -1,7 +1,6 @@
 #include "Library.h"
 
 #include "data/ControllerManager.h"
-#include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
