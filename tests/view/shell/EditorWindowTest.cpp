@@ -29,7 +29,8 @@ struct EditorOnModels
 /** The build tree's folder of pictures that a person looks at. */
 juce::File screenshotFolder()
 {
-    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    // Beside the test program, so that a run from anywhere writes into the build tree.
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots");
     folder.createDirectory();
     return folder;
 }
