@@ -2,9 +2,9 @@
 // from the saved database. The aim is a reload under 100 ms; the ratio to the build is printed
 // as the reference measured in the same run.
 #include "data/InputGuard.h"
-#include "model/ContentDatabase.h"
-#include "model/ContentDatabaseBuilder.h"
-#include "model/PackFile.h"
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/PackFile.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceData.h"

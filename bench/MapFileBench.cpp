@@ -2,8 +2,8 @@
 // an encrypted map file and in a plain SQLite file, with the same statements in the same run.
 // Goal: the encrypted file costs no more than 1.5 times the plain one.
 #include "analysis/LibraryData.h"
-#include "model/MapFileKey.h"
-#include "model/SqleetVfs.h"
+#include "model/map/MapFileKey.h"
+#include "model/map/SqleetVfs.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>

@@ -2,9 +2,9 @@
 // filter records, points and key index), then a text filter and a category filter applied.
 // Goals: opening under 1 s, each filter under 20 ms. Prints milliseconds and the ratio to the goal.
 #include "analysis/LibraryData.h"
-#include "model/LibraryElement.h"
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "analysis/LibraryAnalyzer.h"
 #include "data/DataGroupFactory.h"
-#include "model/LibraryElement.h"
+#include "model/map/LibraryElement.h"
 
 #include <cstdio>
 

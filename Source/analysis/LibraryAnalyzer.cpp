@@ -2,7 +2,7 @@
 
 #include "analysis/SampleAnalysisJob.h"
 #include "analysis/TSNE.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "LibraryData.h"
 
 #include "model/ResourcePath.h"
-#include "model/SampleMapDatabase.h"
+#include "model/map/SampleMapDatabase.h"
 #include "platform/PathText.h"
 
 #include <juce_graphics/juce_graphics.h>

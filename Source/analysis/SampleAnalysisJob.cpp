@@ -3,7 +3,7 @@
 #include "analysis/AnalysisCategories.h"
 #include "analysis/SampleType.h"
 #include "data/InputGuard.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 
 namespace analysis
 {

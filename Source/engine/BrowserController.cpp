@@ -3,7 +3,7 @@
 #include "data/ControllerManager.h"
 #include "engine/QuarnSampleController.h"
 #include "engine/QuarnVoiceImpl.h"
-#include "model/BrowserModel.h"
+#include "model/content/BrowserModel.h"
 #include "model/Sample.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "audio/AudioFileReader.h"
 #include "data/ControllerManager.h"
 #include "data/DataValue.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "network/FileDownload.h"

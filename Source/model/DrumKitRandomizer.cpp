@@ -3,9 +3,9 @@
 #include "analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumCategory.h"
-#include "model/LibraryElement.h"
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
 #include "model/Sample.h"
 
 namespace model

@@ -5,7 +5,7 @@
 #include "Automation.h"
 #include "ClipPlayer.h"
 #include "DrumKit.h"
-#include "PackFile.h"
+#include "model/content/PackFile.h"
 #include "Sample.h"
 #include "SequenceClip.h"
 #include "data/DataGroupFactory.h"

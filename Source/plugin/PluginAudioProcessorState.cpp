@@ -4,9 +4,9 @@
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "model/Application.h"
-#include "model/Library.h"
-#include "model/LibraryElement.h"
-#include "model/Map.h"
+#include "model/map/Library.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
 #include "model/Settings.h"
 
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "data/CallbackList.h"
 #include "view/GlobalPopupManager.h"
-#include "view/MapOverlay.h"
+#include "view/map/MapOverlay.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/Tween.h"

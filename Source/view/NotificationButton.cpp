@@ -3,7 +3,7 @@
 #include "BarIcons.h"
 #include "Style.h"
 #include "data/DataValue.h"
-#include "model/NotificationsModel.h"
+#include "model/online/NotificationsModel.h"
 
 namespace view
 {

@@ -1,7 +1,7 @@
 #include "NotificationElement.h"
 
 #include "Style.h"
-#include "model/NotificationsModel.h"
+#include "model/online/NotificationsModel.h"
 #include "platform/Launcher.h"
 #include "view/toolkit/EmbeddedIcons.h"
 

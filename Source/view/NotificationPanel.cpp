@@ -3,7 +3,7 @@
 #include "Style.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
-#include "model/NotificationsModel.h"
+#include "model/online/NotificationsModel.h"
 
 namespace view
 {

@@ -5,8 +5,8 @@
 #include "data/DataValue.h"
 #include "data/Limits.h"
 #include "platform/Launcher.h"
-#include "toolkit/Button.h"
-#include "toolkit/DropDownSelect.h"
+#include "view/toolkit/Button.h"
+#include "view/toolkit/DropDownSelect.h"
 
 namespace view
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/CallbackList.h"
-#include "toolkit/IconButton.h"
-#include "toolkit/TooltipSource.h"
+#include "view/toolkit/IconButton.h"
+#include "view/toolkit/TooltipSource.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

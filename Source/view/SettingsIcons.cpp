@@ -1,6 +1,6 @@
 #include "SettingsIcons.h"
 
-#include "toolkit/Icon.h"
+#include "view/toolkit/Icon.h"
 
 namespace view::settings_icons
 {

@@ -2,7 +2,7 @@
 
 #include "SettingComponent.h"
 #include "data/CallbackList.h"
-#include "toolkit/IconButton.h"
+#include "view/toolkit/IconButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "analysis/LibraryAnalysisController.h"
 #include "analysis/LibraryAnalyzer.h"
-#include "model/LibraryElement.h"
-#include "model/SampleMapDatabase.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/SampleMapDatabase.h"
 #include "support/TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -1,5 +1,5 @@
 #include "analysis/LibraryAnalyzer.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "support/TestHelpers.h"

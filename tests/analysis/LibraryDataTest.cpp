@@ -1,6 +1,6 @@
 #include "analysis/LibraryData.h"
-#include "model/MapFileFixtures.h"
-#include "model/SampleMapDatabase.h"
+#include "model/map/MapFileFixtures.h"
+#include "model/map/SampleMapDatabase.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

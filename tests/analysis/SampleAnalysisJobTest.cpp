@@ -1,7 +1,7 @@
 #include "analysis/AnalysisCategories.h"
 #include "analysis/SampleAnalysisJob.h"
 #include "analysis/SampleDnaQueue.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "data/ControllerManager.h"
 #include "engine/BrowserController.h"
 #include "engine/QuarnSampleController.h"
-#include "model/BrowserModel.h"
+#include "model/content/BrowserModel.h"
 #include "model/Core.h"
 #include "model/Sample.h"
 

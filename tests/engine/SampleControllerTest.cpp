@@ -1,7 +1,7 @@
 #include "data/ControllerManager.h"
 #include "engine/QuarnSampleController.h"
 #include "engine/QuarnVoiceImpl.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "network/FileDownload.h"

@@ -2,9 +2,9 @@
 #include "FuzzTargets.h"
 
 #include "model/DrumKit.h"
-#include "model/DrumKitFile.h"
+#include "model/content/DrumKitFile.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "online/AccountFile.h"
 
 namespace quarn_fuzz

@@ -1,7 +1,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "model/SequenceData.h"
 #include "platform/PathText.h"
 

@@ -1,7 +1,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
-#include "model/BrowserSettings.h"
+#include "model/content/BrowserSettings.h"
 #include "model/Settings.h"
 
 namespace quarn_fuzz

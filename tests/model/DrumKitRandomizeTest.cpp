@@ -1,10 +1,10 @@
-#include "MapFixtures.h"
+#include "model/map/MapFixtures.h"
 
 #include "data/DataID.h"
 #include "data/UndoManager.h"
 #include "model/DrumCategory.h"
 #include "model/DrumKit.h"
-#include "model/MapFilterModel.h"
+#include "model/map/MapFilterModel.h"
 #include "model/Sample.h"
 
 #include <gtest/gtest.h>

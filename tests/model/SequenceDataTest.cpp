@@ -5,7 +5,7 @@
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
 #include "model/DrumKit.h"
-#include "model/PackFile.h"
+#include "model/content/PackFile.h"
 #include "model/Sample.h"
 #include "model/SequenceData.h"
 #include "platform/Trash.h"

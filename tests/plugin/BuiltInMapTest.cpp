@@ -1,11 +1,11 @@
 #include "ProcessorFixture.h"
 
 #include "analysis/LibraryData.h"
-#include "model/EmbeddedContentInstaller.h"
-#include "model/LibraryElement.h"
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
-#include "model/MapListModel.h"
+#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "model/map/MapListModel.h"
 
 #include <gtest/gtest.h>
 

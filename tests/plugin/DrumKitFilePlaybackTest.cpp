@@ -1,8 +1,8 @@
 #include "ProcessorFixture.h"
 
-#include "model/ContentLoading.h"
-#include "model/DrumKitFile.h"
-#include "model/LoopFile.h"
+#include "model/content/ContentLoading.h"
+#include "model/content/DrumKitFile.h"
+#include "model/content/LoopFile.h"
 #include "model/SequenceClip.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ProcessorFixture.h"
 
-#include "../model/ExpansionStoreFixtures.h"
+#include "model/online/ExpansionStoreFixtures.h"
 
-#include "model/DrumKitFile.h"
+#include "model/content/DrumKitFile.h"
 
 #include <gtest/gtest.h>
 

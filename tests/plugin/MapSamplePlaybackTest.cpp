@@ -3,10 +3,10 @@
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
 #include "data/UndoManager.h"
-#include "model/LibraryElement.h"
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
-#include "model/MapListModel.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "model/map/MapListModel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "support/AllocationCounter.h"
 
 #include "engine/SequencePlayer.h"
-#include "model/BrowserModel.h"
+#include "model/content/BrowserModel.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
 #include "data/SharedConstants.h"

@@ -2,7 +2,7 @@
 // the program's default settings, printing progress, the samples per category and each stage's time.
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
-#include "model/LibraryElement.h"
+#include "model/map/LibraryElement.h"
 
 #include <juce_events/juce_events.h>
 

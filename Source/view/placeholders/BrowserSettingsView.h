@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/EmbeddedContentInstaller.h"
+#include "model/content/EmbeddedContentInstaller.h"
 #include "view/placeholders/PlaceholderPanel.h"
 
 #include <memory>

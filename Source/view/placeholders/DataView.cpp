@@ -1,7 +1,7 @@
 #include "DataView.h"
 
-#include "model/LibraryElement.h"
-#include "model/Map.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
 #include "view/Style.h"
 
 namespace view

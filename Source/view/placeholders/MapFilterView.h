@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

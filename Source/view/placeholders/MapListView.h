@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/Map.h"
-#include "model/MapFilterModel.h"
-#include "model/MapListModel.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "model/map/MapListModel.h"
 #include "model/Settings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

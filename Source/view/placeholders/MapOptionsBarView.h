@@ -2,7 +2,7 @@
 
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
-#include "model/Map.h"
+#include "model/map/Map.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "view/toolkit/WelcomeScreen.h"
 
-#include "model/BrowserModel.h"
-#include "model/BrowserSettings.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/BrowserSettings.h"
 #include "model/Core.h"
 #include "model/Settings.h"
 #include "view/Style.h"

@@ -1,8 +1,8 @@
 #include "RootViewFixture.h"
 
-#include "model/MapFixtures.h"
+#include "model/map/MapFixtures.h"
 
-#include "model/DrumKitFile.h"
+#include "model/content/DrumKitFile.h"
 #include "model/ResourcePath.h"
 #include "model/SequenceData.h"
 #include "view/toolkit/ConfirmationDialog.h"

@@ -1,10 +1,10 @@
 #include "RootViewFixture.h"
 
-#include "model/MapFixtures.h"
+#include "model/map/MapFixtures.h"
 
-#include "model/DrumKitFile.h"
-#include "model/EmbeddedContentInstaller.h"
-#include "model/SampleMapConvertor.h"
+#include "model/content/DrumKitFile.h"
+#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/SampleMapConvertor.h"
 #include "model/SequenceData.h"
 #include "view/placeholders/BrowserSettingsView.h"
 #include "view/toolkit/ConfirmationDialog.h"

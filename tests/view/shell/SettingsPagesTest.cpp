@@ -1,4 +1,4 @@
-#include "../toolkit/ToolkitTestHelpers.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 #include "support/TestHelpers.h"
 #include "control_mapping/MIDIMapper.h"
 #include "midi_drum_translation/DrumkitModelToTranslation.h"

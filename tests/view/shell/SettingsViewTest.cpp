@@ -1,4 +1,4 @@
-#include "../toolkit/ToolkitTestHelpers.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 #include "data/DataValue.h"
 #include "data/Limits.h"
 #include "view/SettingComponent.h"

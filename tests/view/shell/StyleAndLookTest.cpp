@@ -1,4 +1,4 @@
-#include "../toolkit/ToolkitTestHelpers.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 #include "view/LookAndFeel_TESSettingsEntryLabel.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"

@@ -1,4 +1,4 @@
-#include "../toolkit/ToolkitTestHelpers.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 #include "view/DocumentWindowSelfClosing.h"
 #include "view/FocusClearer.h"
 

@@ -1,0 +1,70 @@
+#include "AdditionalContentMountDetector.h"
+
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/ContentObject.h"
+
+namespace model
+{
+namespace
+{
+bool isPresent (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+} // namespace
+
+AdditionalContentMountDetector::AdditionalContentMountDetector (ContentDatabaseBuilder& builderToUse)
+    : builder (builderToUse)
+{
+}
+
+AdditionalContentMountDetector::~AdditionalContentMountDetector() = default;
+
+void AdditionalContentMountDetector::watchFolderNode (const juce::String& folderPath, juce::ValueTree node)
+{
+    auto& nodes = watchList[folderPath];
+    nodes.push_back (node);
+    updateFolderNode (folderPath, nodes.back(), isPresent (folderPath));
+}
+
+void AdditionalContentMountDetector::clearWatchList()
+{
+    watchList.clear();
+}
+
+void AdditionalContentMountDetector::mountedVolumeListChanged()
+{
+    for (auto& [path, nodes] : watchList)
+    {
+        const auto present = isPresent (path);
+        for (auto& node : nodes)
+            updateFolderNode (path, node, present);
+    }
+}
+
+void AdditionalContentMountDetector::updateFolderNode (const juce::String& folderPath, juce::ValueTree& node, bool present)
+{
+    if (static_cast<bool> (node.getProperty (content_keys::exists, false)) == present)
+        return;
+
+    if (present)
+    {
+        // The callbacks fill the node they were given; it stays alive as long as they do.
+        auto fill = [node] (juce::ValueTree& delivered) mutable
+        { node.copyPropertiesAndChildrenFrom (delivered, nullptr); };
+
+        const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());
+        if (database.existsAsFile())
+            builder.queueLoadDatabase (database.getFullPathName(), fill, [] (juce::Result&, bool) {});
+        else
+            builder.queueScanFolder (folderPath, fill, [] (juce::Result&) {});
+    }
+    else
+    {
+        node.removeAllChildren (nullptr);
+    }
+
+    node.setProperty (content_keys::exists, present, nullptr);
+}
+} // namespace model

@@ -1,0 +1,593 @@
+#include "BrowserModel.h"
+
+#include "model/content/BrowserSettings.h"
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentFolderHandlers.h"
+#include "platform/Launcher.h"
+#include "platform/PathText.h"
+
+namespace model
+{
+namespace
+{
+constexpr int notUndoable = 1;
+
+const juce::Identifier categoryKey ("category");
+const juce::Identifier previewKey ("preview");
+
+void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& type,
+                         const std::function<bool (const juce::ValueTree&)>& accept, std::vector<juce::ValueTree>& found)
+{
+    if (node.hasType (type) && (accept == nullptr || accept (node)))
+        found.push_back (node);
+
+    for (const auto& child : node)
+        collectNodesOfType (child, type, accept, found);
+}
+
+int randomIndex (size_t count)
+{
+    juce::Random random;
+    random.setSeedRandomly();
+    return random.nextInt (static_cast<int> (count));
+}
+
+/** Paths a stored tree resolves to may name "." or ".." segments (a shortcut's target, say):
+    such a path is never taken as lying inside a folder. */
+bool hasRelativeSegments (const juce::File& file)
+{
+    for (const auto& segment : platform::PathText::split (file.getFullPathName()))
+        if (segment == "." || segment == "..")
+            return true;
+
+    return false;
+}
+
+bool isSameOrInside (const juce::File& file, const juce::File& folder, bool allowFolderItself)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return false;
+
+    return file.isAChildOf (folder) || (allowFolderItself && file == folder);
+}
+
+juce::String capitaliseWords (const juce::String& text)
+{
+    auto result = text.trim();
+    bool upperNext = true;
+    juce::String capitalised;
+    for (auto character : result)
+    {
+        capitalised << juce::String::charToString (upperNext ? juce::CharacterFunctions::toUpperCase (character) : character);
+        upperNext = character == ' ';
+    }
+
+    return capitalised;
+}
+} // namespace
+
+BrowserModel::BrowserModel()
+    : DataGroup (typeName, firstSchemaVersion),
+      contentState ("content_state", 0, notUndoable),
+      fileScanProgress ("file_scan_progress", 0.0, notUndoable),
+      showShareContentView ("show_share_content_view", false, notUndoable),
+      showCreateShareContentView ("show_create_share_content_view", false, notUndoable),
+      showJoinShareContentView ("show_join_share_content_view", false, notUndoable),
+      showShareKey ("show_share_key", juce::String(), notUndoable),
+      showPackCreateScreen ("show_pack_create_screen", false, notUndoable),
+      databaseBuilder (contentTypes),
+      mountDetector (databaseBuilder)
+{
+    contentTypes.registerStandardTypes();
+
+    addDataValue (&contentState, true);
+    for (auto* value : { &fileScanProgress, &showShareContentView, &showCreateShareContentView,
+                         &showJoinShareContentView, &showShareKey })
+        addDataValue (value, false);
+
+    watchChildrenOfType<BrowserSettings> (
+        groupHandles, [this] (BrowserSettings* settings) { settingsAttached (settings); },
+        [this] (BrowserSettings* settings) { settingsDetached (settings); }, &ownerTag);
+}
+
+BrowserModel::~BrowserModel()
+{
+    contentNameChanged.clear();
+    contentTree.removeListener (this);
+    contentIndex.clear();
+
+    // The builder stops first, so that a rebuild still running can neither write the
+    // database after the save below nor leave its emptied tree to be saved.
+    mountDetector.clearWatchList();
+    databaseBuilder.stop();
+    saveDatabaseAtShutdown();
+
+    settingsHandles.clear();
+    groupHandles.clear();
+}
+
+juce::String BrowserModel::getDescription() const
+{
+    return "The Tessarin Content Browser. This is a tree collection of all the Quarn content data the user has on "
+           "their machine. \n\nCHILDREN: BrowserSettings";
+}
+
+void BrowserModel::setState (int state)
+{
+    contentState.setValue (state, &ownerTag);
+}
+
+int BrowserModel::getState() const
+{
+    return varToEnum (contentState.getValue(), 0);
+}
+
+void BrowserModel::settingsAttached (BrowserSettings* settings)
+{
+    browserSettings = settings;
+    settingsHandles.clear();
+    settings->mainContentFolder.addCallback (settingsHandles, [this] (juce::var& value) { contentFolderChanged (value); },
+                                             &ownerTag);
+    contentFolderChanged (settings->mainContentFolder.getValue());
+}
+
+void BrowserModel::settingsDetached (BrowserSettings* settings)
+{
+    if (settings != browserSettings)
+        return;
+
+    settingsHandles.clear();
+    browserSettings = nullptr;
+}
+
+void BrowserModel::contentFolderChanged (const juce::var& value)
+{
+    const auto folder = platform::PathText::toAbsoluteFile (value.toString());
+    contentFolder = folder.has_value() && ! hasRelativeSegments (*folder) ? folder->getFullPathName() : juce::String();
+
+    if (contentFolder.isNotEmpty() && juce::File (contentFolder).isDirectory())
+        createContentFolders (juce::File (contentFolder));
+
+    contentReady = false;
+}
+
+juce::File BrowserModel::getContentDatabaseFile() const
+{
+    if (contentFolder.isEmpty())
+        return {};
+
+    const auto file = juce::File (contentFolder).getChildFile (getContentDatabaseName());
+    return file.existsAsFile() ? file : juce::File();
+}
+
+void BrowserModel::loadContentDatabase()
+{
+    contentReady = false;
+    mountDetector.clearWatchList();
+
+    if (contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
+        return;
+
+    if (const auto database = getContentDatabaseFile(); database != juce::File())
+    {
+        setState (contentDatabaseReading);
+        const auto weak = lifetimeGuard.getWeakPtr();
+        databaseBuilder.queueLoadDatabase (
+            database.getFullPathName(),
+            [this, weak] (juce::ValueTree& tree)
+            {
+                if (weak.lock() != nullptr)
+                    adoptLoadedTree (tree);
+            },
+            [this, weak] (juce::Result&, bool needsRescan)
+            {
+                if (weak.lock() != nullptr)
+                    loadFailed (needsRescan);
+            });
+        return;
+    }
+
+    setState (contentNotLoaded);
+    rebuildContentDatabase();
+    contentChanged = true;
+}
+
+void BrowserModel::rebuildContentDatabase()
+{
+    const auto state = getState();
+    if (state != contentDatabaseLoaded && state != contentNotLoaded)
+        return;
+
+    setState (contentRebuildStarting);
+    setState (contentRebuilding);
+
+    mountDetector.clearWatchList();
+    contentIndex.clear();
+    if (contentTree.isValid())
+        contentTree.removeAllChildren (nullptr);
+
+    const auto weak = lifetimeGuard.getWeakPtr();
+    databaseBuilder.queueBuildFullDatabase (
+        contentFolder, additionalContentFolders,
+        [this, weak] (juce::ValueTree& tree)
+        {
+            if (weak.lock() != nullptr)
+            {
+                adoptTree (tree);
+                setState (contentDatabaseLoaded);
+            }
+        },
+        [this, weak] (juce::Result&)
+        {
+            if (weak.lock() != nullptr)
+                setState (contentNotLoaded);
+        });
+}
+
+void BrowserModel::adoptTree (juce::ValueTree& delivered)
+{
+    contentTree = delivered;
+    contentTree.addListener (this);
+    contentReady = true;
+    contentChanged = false;
+    contentIndex.clear();
+    contentIndex.addTree (contentTree);
+}
+
+void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered)
+{
+    adoptTree (delivered);
+
+    for (const auto& path : additionalContentFolders)
+    {
+        if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+        {
+            addAdditionalContentFolder (path);
+            continue;
+        }
+
+        auto node = ContentObject_AdditionalContentRoot (contentTypes).createNodeFromFile (juce::File (path));
+        if (node.isValid())
+        {
+            contentTree.appendChild (node, nullptr);
+            mountDetector.watchFolderNode (path, node);
+        }
+    }
+
+    setState (contentDatabaseLoaded);
+}
+
+void BrowserModel::loadFailed (bool needsRescan)
+{
+    setState (contentNotLoaded);
+    if (needsRescan)
+        rebuildContentDatabase();
+}
+
+void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
+{
+    const auto weak = lifetimeGuard.getWeakPtr();
+    auto attach = [this, weak, folderPath] (juce::ValueTree& node)
+    {
+        if (weak.lock() == nullptr || ! contentTree.isValid())
+            return;
+
+        contentTree.appendChild (node, nullptr);
+
+        // Linux gives no drive types: every additional folder is watched, as its volume may go.
+        if (folderPath.isNotEmpty())
+            mountDetector.watchFolderNode (folderPath, node);
+    };
+
+    const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());
+    if (juce::File::isAbsolutePath (folderPath) && database.existsAsFile())
+        databaseBuilder.queueLoadDatabase (database.getFullPathName(), attach, [] (juce::Result&, bool) {});
+    else
+        databaseBuilder.queueScanFolder (folderPath, attach, [] (juce::Result&) {});
+}
+
+void BrowserModel::saveDatabaseAtShutdown()
+{
+    // Only a complete tree is saved: never the emptied root of a rebuild, never no tree.
+    if (! contentChanged || ! contentReady || ! contentTree.isValid() || getState() != contentDatabaseLoaded
+        || contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
+        return;
+
+    auto copy = contentTree.createCopy();
+    removeChildrenOfType (copy, content_keys::additionalFolderType, false);
+    if (auto packsRoot = copy.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+        packsRoot.removeAllChildren (nullptr);
+
+    writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), copy);
+    contentChanged = false;
+}
+
+//==============================================================================
+bool BrowserModel::liesInsideContent (const juce::File& file, bool orIsARoot) const
+{
+    if (file == juce::File() || hasRelativeSegments (file))
+        return false;
+
+    if (contentFolder.isNotEmpty() && isSameOrInside (file, juce::File (contentFolder), orIsARoot))
+        return true;
+
+    for (const auto& path : additionalContentFolders)
+        if (juce::File::isAbsolutePath (path) && isSameOrInside (file, juce::File (path), orIsARoot))
+            return true;
+
+    return isSameOrInside (file, getLegacyDrumKitsFolder(), orIsARoot);
+}
+
+juce::String BrowserModel::checkInsideContent (const juce::ValueTree& node) const
+{
+    const auto location = contentTypes.getDiskPath (node);
+    const auto kind = location.getKind();
+
+    if (kind == ResourcePath::empty)
+        return {};
+
+    const auto path = kind == ResourcePath::packEntry ? location.getField (1) : location.getField (0);
+    const auto file = platform::PathText::toAbsoluteFile (path);
+
+    // A root itself may be named (an additional folder's node is given a new name); its
+    // handler refuses to delete it.
+    if (kind == ResourcePath::downloadable || (file.has_value() && liesInsideContent (*file, true)))
+        return {};
+
+    return "The content's location lies outside the content folders: '" + path + "'";
+}
+
+juce::Result BrowserModel::pasteContent (juce::ValueTree target)
+{
+    if (! clipboard.isValid())
+        return juce::Result::fail ("Nothing to paste");
+    if (! target.isValid())
+        return juce::Result::fail ("Nothing to paste to");
+
+    const auto type = clipboard.getType().toString();
+    if (! canPasteInto (target))
+        return juce::Result::fail ("Can't paste '" + type + "' into this object.");
+
+    const auto sourceLocation = contentTypes.getDiskPath (clipboard);
+    if (sourceLocation.getKind() != ResourcePath::filePath)
+        return juce::Result::fail ("Embedded objects are not copyable.");
+
+    const auto source = getPlainFile (sourceLocation);
+    if (! source.has_value() || ! liesInsideContent (*source, false))
+        return juce::Result::fail ("Invalid source object disk path.");
+
+    const auto targetFolder = getPlainFile (contentTypes.getDiskPath (target));
+    if (! targetFolder.has_value() || ! targetFolder->isDirectory()
+        || ! liesInsideContent (*targetFolder, true))
+        return juce::Result::fail ("Invalid target disk path.");
+
+    const auto destination = targetFolder->getChildFile (source->getFileName());
+    if (destination.exists())
+        return juce::Result::fail ("A '" + type + "' with this name already exists.");
+
+    const auto copied = source->isDirectory() ? source->copyDirectoryTo (destination) : source->copyFileTo (destination);
+    if (! copied)
+    {
+        // Nothing existed there before: whatever part arrived is taken away again.
+        destination.deleteRecursively();
+        return juce::Result::fail ("Could not copy '" + type + "' file system objects.");
+    }
+
+    target.appendChild (clipboard.createCopy(), nullptr);
+    sortContentChildren (contentTypes, target);
+    return juce::Result::ok();
+}
+
+bool BrowserModel::canPasteInto (const juce::ValueTree& target) const
+{
+    if (! clipboard.isValid() || ! target.hasType (content_keys::folderType))
+        return false;
+
+    for (const auto& type : { content_keys::folderType, content_keys::loopType, content_keys::drumKitType,
+                              content_keys::sequenceType })
+        if (clipboard.hasType (type))
+            return true;
+
+    return false;
+}
+
+juce::String BrowserModel::getPasteMenuText() const
+{
+    if (! clipboard.isValid())
+        return "Paste";
+
+    const auto name = capitaliseWords (clipboard.getType().toString());
+    return name.isEmpty() ? juce::String ("Paste") : "Paste (" + name + ")";
+}
+
+juce::ValueTree BrowserModel::addNewFolder (juce::ValueTree parent, const juce::String& folderName)
+{
+    auto* folders = contentTypes.getContentObjectOfClass<ContentObject_Folder>();
+    if (folders == nullptr || ! parent.isValid() || ! contentTree.isValid() || ! parent.isAChildOf (contentTree))
+        return {};
+
+    if (juce::File::createLegalFileName (folderName) != folderName || ! isSinglePathComponent (folderName))
+        return {};
+
+    const auto parentFolder = getPlainFile (contentTypes.getDiskPath (parent));
+    if (! parentFolder.has_value() || ! parentFolder->isDirectory() || ! liesInsideContent (*parentFolder, true))
+        return {};
+
+    auto folder = parentFolder->getChildFile (folderName);
+    if (folder.exists())
+    {
+        const auto dot = folderName.lastIndexOfChar ('.');
+        const auto stem = dot < 0 ? folderName : folderName.substring (0, dot);
+        const auto extension = dot < 0 ? juce::String() : folderName.substring (dot);
+
+        for (int number = 2; folder.exists(); ++number)
+            folder = parentFolder->getChildFile (stem + " (" + juce::String (number) + ")" + extension);
+    }
+
+    if (folder.createDirectory().failed())
+        return {};
+
+    auto node = folders->createNodeFromFile (folder);
+    if (! node.isValid())
+        return {};
+
+    parent.appendChild (node, nullptr);
+    sortContentChildren (contentTypes, parent);
+    return node;
+}
+
+juce::Result BrowserModel::renameContent (juce::ValueTree node, const juce::String& newName)
+{
+    auto* handler = contentTypes.getContentObject (node.getType());
+    if (handler == nullptr)
+        return juce::Result::fail ("Unknown content type");
+
+    auto error = checkInsideContent (node);
+    if (error.isEmpty())
+        error = handler->rename (node, newName);
+
+    contentNameChanged.call (node, &ownerTag);
+    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
+}
+
+juce::Result BrowserModel::deleteContent (juce::ValueTree node)
+{
+    auto* handler = contentTypes.getContentObject (node.getType());
+    if (handler == nullptr)
+        return juce::Result::fail ("Unknown content type");
+
+    auto error = checkInsideContent (node);
+    if (error.isEmpty())
+        error = handler->deleteFromDisk (node);
+
+    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
+}
+
+bool BrowserModel::isEmbeddedContent (const juce::ValueTree& node) const
+{
+    const auto parent = node.getParent();
+    auto* handler = parent.isValid() ? contentTypes.getContentObject (parent.getType()) : nullptr;
+    return handler != nullptr && handler->isEmbeddedChild (node);
+}
+
+juce::Result BrowserModel::revealContentFile (const juce::ValueTree& node) const
+{
+    const auto location = contentTypes.getDiskPath (node);
+    juce::String path;
+
+    switch (location.getKind())
+    {
+        case ResourcePath::empty:
+        case ResourcePath::downloadable: break;
+        case ResourcePath::filePath: path = location.getField (0); break;
+        case ResourcePath::packEntry: path = location.getField (1); break;
+        default: return juce::Result::fail ("Internal error. Cannot find path for content.");
+    }
+
+    const auto file = path.isEmpty() ? std::nullopt : platform::PathText::toAbsoluteFile (path);
+    if (! file.has_value() || ! file->exists())
+        return juce::Result::fail ("Path does not exist: '" + path + "'");
+
+    if (! liesInsideContent (*file, true))
+        return juce::Result::fail ("The content's location lies outside the content folders: '" + path + "'");
+
+    platform::Launcher::revealInFileManager (*file);
+    return juce::Result::ok();
+}
+
+void BrowserModel::addContentTypeListener (data::CallbackHandles& handles, const juce::String& type,
+                                           ContentIndex::NodeCallback onAdded, ContentIndex::NodeCallback onRemoved)
+{
+    contentIndex.addTypeListener (handles, type, std::move (onAdded), std::move (onRemoved));
+}
+
+//==============================================================================
+ResourcePath BrowserModel::getRandomDrumKit() const
+{
+    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem ("DrumKit")) : ResourcePath();
+}
+
+ResourcePath BrowserModel::getRandomSequence() const
+{
+    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem ("Sequence")) : ResourcePath();
+}
+
+void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, ResourcePath& sequence) const
+{
+    drumKit = {};
+    sequence = {};
+    if (! contentReady)
+        return;
+
+    std::vector<juce::ValueTree> loops;
+    collectNodesOfType (contentTree, content_keys::loopType, {}, loops);
+    if (loops.empty())
+        return;
+
+    auto loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
+    if (const auto kit = loop.getChildWithName (content_keys::drumKitType); kit.isValid())
+        drumKit = contentTypes.getDiskPath (kit);
+
+    if (! fromSameLoop)
+        loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
+
+    if (const auto found = loop.getChildWithName (content_keys::sequenceType); found.isValid())
+        sequence = contentTypes.getDiskPath (found);
+}
+
+BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::String& category)
+{
+    std::vector<juce::ValueTree> channels;
+    collectNodesOfType (contentTree, content_keys::sequenceChannelType,
+                        [&category] (const juce::ValueTree& node)
+                        {
+                            juce::BigInteger steps;
+                            steps.parseString (node[previewKey].toString(), 2);
+                            return node[categoryKey].toString() == category && ! steps.isZero();
+                        },
+                        channels);
+
+    if (channels.empty())
+        return {};
+
+    auto position = randomIndex (channels.size());
+    while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
+        position = randomIndex (channels.size());
+
+    lastChannelPick = position;
+    const auto& channel = channels[static_cast<size_t> (position)];
+    const auto sequence = channel.getParent();
+    return { sequence.indexOf (channel), contentTypes.getDiskPath (sequence) };
+}
+
+//==============================================================================
+void BrowserModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    contentChanged = true;
+}
+
+void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+{
+    contentChanged = true;
+    contentIndex.addTree (child);
+}
+
+void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+{
+    contentChanged = true;
+    if (clipboard == child)
+        clipboard = {};
+
+    contentIndex.removeTree (child);
+}
+
+void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    contentChanged = true;
+}
+
+void BrowserModel::valueTreeParentChanged (juce::ValueTree&)
+{
+    contentChanged = true;
+}
+} // namespace model

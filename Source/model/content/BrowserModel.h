@@ -1,0 +1,141 @@
+#pragma once
+
+#include "data/DataGroup.h"
+#include "data/LifetimeGuard.h"
+#include "model/content/AdditionalContentMountDetector.h"
+#include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/ContentIndex.h"
+#include "model/content/ContentObject.h"
+#include "model/ResourcePath.h"
+
+#include <set>
+
+namespace model
+{
+class BrowserSettings;
+
+/** The content browser's model, a child of the Core: the tree of everything in the user's
+    content folder, built or loaded in the background, its handlers, index, clipboard and
+    selection, and the preview samples (its Sample children) that the browser and the map
+    audition. Message thread only; the builder thread hands finished trees over. */
+class BrowserModel : public data::DataGroup, private juce::ValueTree::Listener
+{
+public:
+    static constexpr const char* typeName = "Browser";
+
+    /** "content_state": 0 nothing loaded yet, 1 not loaded or failed, 3 and 4 a full rebuild
+        starting and running, 5 the database being read, 7 loaded and indexed. */
+    enum ContentState
+    {
+        contentNotLoadedYet = 0,
+        contentNotLoaded = 1,
+        contentRebuildStarting = 3,
+        contentRebuilding = 4,
+        contentDatabaseReading = 5,
+        contentDatabaseLoaded = 7
+    };
+
+    BrowserModel();
+    ~BrowserModel() override;
+
+    juce::String getDescription() const override;
+
+    void loadContentDatabase();
+    void rebuildContentDatabase();
+    juce::File getContentDatabaseFile() const;
+    void addAdditionalContentFolder (const juce::String& folderPath);
+
+    juce::Result pasteContent (juce::ValueTree target);
+    bool canPasteInto (const juce::ValueTree& target) const;
+    juce::String getPasteMenuText() const;
+    void setClipboard (const juce::ValueTree& node) { clipboard = node; }
+    const juce::ValueTree& getClipboard() const noexcept { return clipboard; }
+
+    juce::ValueTree addNewFolder (juce::ValueTree parent, const juce::String& folderName);
+    juce::Result renameContent (juce::ValueTree node, const juce::String& newName);
+    juce::Result deleteContent (juce::ValueTree node);
+    bool isEmbeddedContent (const juce::ValueTree& node) const;
+    juce::Result revealContentFile (const juce::ValueTree& node) const;
+
+    ContentTypeRegistry& getContentTypes() noexcept { return contentTypes; }
+    const ContentTypeRegistry& getContentTypes() const noexcept { return contentTypes; }
+    juce::ValueTree& getContentTree() noexcept { return contentTree; }
+    ContentIndex& getContentIndex() noexcept { return contentIndex; }
+    AdditionalContentMountDetector& getMountDetector() noexcept { return mountDetector; }
+    const juce::String& getContentFolder() const noexcept { return contentFolder; }
+
+    /** Folders outside the content folder shown as "FolderAdditional" nodes. */
+    void setAdditionalContentFolders (std::vector<juce::String> folders) { additionalContentFolders = std::move (folders); }
+
+    void addContentTypeListener (data::CallbackHandles& handles, const juce::String& type,
+                                 ContentIndex::NodeCallback onAdded, ContentIndex::NodeCallback onRemoved);
+
+    ResourcePath getRandomDrumKit() const;
+    ResourcePath getRandomSequence() const;
+    void getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, ResourcePath& sequence) const;
+
+    struct ChannelPick
+    {
+        int channelIndex = -1;
+        ResourcePath sequence;
+    };
+    ChannelPick getRandomSequenceChannel (const juce::String& category);
+
+    bool isContentReady() const noexcept { return contentReady; }
+    bool hasContentChanged() const noexcept { return contentChanged; }
+
+    data::DataValue contentState;
+    data::DataValue fileScanProgress;
+    data::DataValue showShareContentView;
+    data::DataValue showCreateShareContentView;
+    data::DataValue showJoinShareContentView;
+    data::DataValue showShareKey;
+
+    data::CallbackList<juce::String&> textCallbacks;
+    /** Asks the content browser to save the current content of the named type ("Loop"). */
+    data::CallbackList<juce::String&> saveContentRequested;
+    data::CallbackList<juce::ValueTree&> contentNameChanged;
+    data::DataValue showPackCreateScreen;
+
+    std::set<juce::ValueTree*> selectedContent;
+    data::CallbackList<std::set<juce::ValueTree*>&> selectionChanged;
+
+private:
+    void settingsAttached (BrowserSettings* settings);
+    void settingsDetached (BrowserSettings* settings);
+    void contentFolderChanged (const juce::var& value);
+    void adoptTree (juce::ValueTree& delivered);
+    void adoptLoadedTree (juce::ValueTree& delivered);
+    void loadFailed (bool needsRescan);
+    void setState (int state);
+    int getState() const;
+    void saveDatabaseAtShutdown();
+
+    /** The folders a destructive step may touch: inside the content, additional and legacy kit
+        folders, or one of those folders itself when asked. */
+    bool liesInsideContent (const juce::File& file, bool orIsARoot) const;
+    juce::String checkInsideContent (const juce::ValueTree& node) const;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    juce::ValueTree contentTree;
+    juce::String contentFolder;
+    std::vector<juce::String> additionalContentFolders;
+    BrowserSettings* browserSettings = nullptr;
+    ContentTypeRegistry contentTypes;
+    bool contentChanged = false;
+    ContentDatabaseBuilder databaseBuilder;
+    AdditionalContentMountDetector mountDetector;
+    bool contentReady = false;
+    juce::ValueTree clipboard;
+    int lastChannelPick = -1;
+    ContentIndex contentIndex;
+    data::LifetimeGuardRAII lifetimeGuard;
+    data::CallbackHandles settingsHandles, groupHandles;
+    const char ownerTag = 0;
+};
+} // namespace model

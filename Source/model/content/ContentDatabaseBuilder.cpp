@@ -1,0 +1,366 @@
+#include "ContentDatabaseBuilder.h"
+
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentFolderHandlers.h"
+#include "model/content/ContentMapHandlers.h"
+#include "model/content/ContentPackHandlers.h"
+
+namespace model
+{
+namespace
+{
+enum TaskKind
+{
+    loadDatabaseKind = 1,
+    buildFullDatabaseKind = 2,
+    scanFolderKind = 3
+};
+
+juce::ValueTree makeExpansionManagerNode()
+{
+    return juce::ValueTree (content_keys::expansionManagerType, { { content_keys::name, "Expansion Manager" } });
+}
+
+int countEntries (const juce::File& folder, const juce::String& pattern, int whatToFind)
+{
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, pattern, whatToFind))
+        if (! entry.isHidden())
+            ++count;
+
+    return count;
+}
+
+void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree)
+{
+    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree)]() mutable { callback (delivered); });
+}
+
+void postFailure (const ContentDatabaseBuilder::FailedCallback& callback, const juce::String& message)
+{
+    juce::MessageManager::callAsync ([callback, message]
+                                     {
+                                         auto result = juce::Result::fail (message);
+                                         callback (result);
+                                     });
+}
+} // namespace
+
+struct ContentDatabaseBuilder::Task_LoadDatabase : TaskBase
+{
+    juce::String path;
+    TreeCallback onLoaded;
+    LoadFailedCallback onFailed;
+};
+
+struct ContentDatabaseBuilder::Task_BuildFullDatabase : TaskBase
+{
+    juce::String contentFolder;
+    std::vector<juce::String> additionalFolders;
+    TreeCallback onBuilt;
+    FailedCallback onFailed;
+};
+
+struct ContentDatabaseBuilder::Task_ScanFolder : TaskBase
+{
+    juce::String folder;
+    TreeCallback onScanned;
+    FailedCallback onFailed;
+};
+
+ContentDatabaseBuilder::ContentDatabaseBuilder (const ContentTypeRegistry& registryToUse)
+    : juce::Thread ("AsyncDatabaseLoader"), registry (registryToUse)
+{
+}
+
+ContentDatabaseBuilder::~ContentDatabaseBuilder()
+{
+    stop();
+}
+
+void ContentDatabaseBuilder::stop()
+{
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        wakeEvent.signal();
+        stopThread (10000);
+    }
+
+    const juce::ScopedLock lock (queueLock);
+    tasks.clear();
+}
+
+void ContentDatabaseBuilder::queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded,
+                                                LoadFailedCallback onFailed)
+{
+    auto task = std::make_unique<Task_LoadDatabase>();
+    task->kind = loadDatabaseKind;
+    task->path = databasePath;
+    task->onLoaded = std::move (onLoaded);
+    task->onFailed = std::move (onFailed);
+    enqueue (std::move (task));
+}
+
+void ContentDatabaseBuilder::queueBuildFullDatabase (const juce::String& contentFolderPath,
+                                                     std::vector<juce::String> additionalFolders, TreeCallback onBuilt,
+                                                     FailedCallback onFailed)
+{
+    auto task = std::make_unique<Task_BuildFullDatabase>();
+    task->kind = buildFullDatabaseKind;
+    task->contentFolder = contentFolderPath;
+    task->additionalFolders = std::move (additionalFolders);
+    task->onBuilt = std::move (onBuilt);
+    task->onFailed = std::move (onFailed);
+    enqueue (std::move (task));
+}
+
+void ContentDatabaseBuilder::queueScanFolder (const juce::String& folderPath, TreeCallback onScanned, FailedCallback onFailed)
+{
+    auto task = std::make_unique<Task_ScanFolder>();
+    task->kind = scanFolderKind;
+    task->folder = folderPath;
+    task->onScanned = std::move (onScanned);
+    task->onFailed = std::move (onFailed);
+    enqueue (std::move (task));
+}
+
+void ContentDatabaseBuilder::enqueue (std::unique_ptr<TaskBase> task)
+{
+    {
+        const juce::ScopedLock lock (queueLock);
+        tasks.push_back (std::move (task));
+    }
+
+    wakeEvent.signal();
+
+    if (! isThreadRunning())
+        startThread();
+}
+
+void ContentDatabaseBuilder::run()
+{
+    while (! threadShouldExit())
+    {
+        std::unique_ptr<TaskBase> task;
+        {
+            const juce::ScopedLock lock (queueLock);
+            if (! tasks.empty())
+            {
+                task = std::move (tasks.front());
+                tasks.pop_front();
+            }
+        }
+
+        if (task == nullptr)
+        {
+            wakeEvent.wait (-1);
+            continue;
+        }
+
+        switch (task->kind)
+        {
+            case loadDatabaseKind: runLoadDatabase (static_cast<Task_LoadDatabase&> (*task)); break;
+            case buildFullDatabaseKind: runBuildFullDatabase (static_cast<Task_BuildFullDatabase&> (*task)); break;
+            case scanFolderKind: runScanFolder (static_cast<Task_ScanFolder&> (*task)); break;
+            default: break;
+        }
+    }
+}
+
+void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
+{
+    const auto fail = [&task] (const juce::String& message, bool needsRescan)
+    {
+        juce::MessageManager::callAsync ([callback = task.onFailed, message, needsRescan]
+                                         {
+                                             auto result = juce::Result::fail (message);
+                                             callback (result, needsRescan);
+                                         });
+    };
+
+    const juce::File file (task.path);
+    if (task.path.isEmpty() || ! juce::File::isAbsolutePath (task.path) || ! file.existsAsFile())
+        return fail ("Database file does not exist", false);
+
+    juce::ValueTree tree ("BrowserContentModel");
+    const auto error = readContentDatabase (file, tree);
+    if (error == "RESCAN")
+        return fail ("Database needs rescan", true);
+    if (error.isNotEmpty())
+        return fail ("Database file does not exist", false);
+
+    std::function<void (juce::ValueTree&)> visit = [&] (juce::ValueTree& node)
+    {
+        for (auto child : node)
+        {
+            if (child.hasType (content_keys::packsInstalledRootType))
+                refreshInstalledPacks (child);
+            visit (child);
+        }
+    };
+    visit (tree);
+
+    if (auto packsRoot = tree.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+        packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
+
+    if (! shouldCancel())
+        postTree (task.onLoaded, tree);
+}
+
+void ContentDatabaseBuilder::refreshInstalledPacks (juce::ValueTree& packsRoot) const
+{
+    const auto folder = getPlainFile (registry.getDiskPath (packsRoot));
+    if (! folder.has_value())
+        return;
+
+    packsRoot.removeAllChildren (nullptr);
+    ContentObject_PackInstalledRoot (registry)
+        .scanFolder (packsRoot, *folder, false, [this] { return shouldCancel(); }, {});
+
+    // Older "Pack" nodes have no converter yet: they are left out rather than shown wrongly.
+    removeChildrenOfType (packsRoot, content_keys::packType, false);
+}
+
+void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
+{
+    const juce::File contentFolder (task.contentFolder);
+    juce::ValueTree root (content_keys::rootType, { { content_keys::resourcePath, task.contentFolder },
+                                                    { content_keys::modelVersion, contentModelVersion } });
+
+    const auto cancel = [this] { return shouldCancel(); };
+    const auto progress = [] (int, int) {};
+
+    if (! juce::File::isAbsolutePath (task.contentFolder))
+        return postFailure (task.onFailed, "Folder does not exist: " + task.contentFolder);
+
+    if (const auto error = buildContentRoots (registry, root, contentFolder, cancel, progress); error.isNotEmpty())
+        return postFailure (task.onFailed, error);
+
+    // The saved database never holds the installed packs: they are read from disk at every load.
+    {
+        juce::UndoManager undo;
+        if (auto packsRoot = root.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+            packsRoot.removeAllChildren (&undo);
+
+        const auto error = writeContentDatabase (contentFolder.getChildFile (getContentDatabaseName()), root);
+
+        while (undo.canUndo())
+            undo.undo();
+
+        if (error.isNotEmpty())
+            return postFailure (task.onFailed, error);
+    }
+
+    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    if (additional == nullptr)
+        return postFailure (task.onFailed, "Internal Error: Missing Controller");
+
+    for (const auto& path : task.additionalFolders)
+    {
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File folder (path);
+        auto node = additional->createNodeFromFile (folder);
+
+        if (node.isValid() && folder.isDirectory()
+            && additional->scanFolder (node, folder, true, cancel, progress).isEmpty())
+            writeContentDatabase (folder.getChildFile (getPortableContentDatabaseName()), node);
+
+        if (node.isValid())
+            root.appendChild (node, nullptr);
+    }
+
+    if (auto packsRoot = root.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+        packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
+
+    postTree (task.onBuilt, root);
+}
+
+void ContentDatabaseBuilder::runScanFolder (Task_ScanFolder& task)
+{
+    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    if (additional == nullptr || registry.getContentObjectOfClass<ContentObject_Folder>() == nullptr)
+        return postFailure (task.onFailed, "Internal Error: Missing Controller");
+
+    if (! juce::File::isAbsolutePath (task.folder))
+        return postFailure (task.onFailed, "Folder does not exist: " + task.folder);
+
+    const juce::File folder (task.folder);
+    auto node = additional->createNodeFromFile (folder);
+    if (! node.isValid())
+        return postFailure (task.onFailed, "Folder does not exist: " + task.folder);
+
+    if (const auto error = additional->scanFolder (node, folder, true, [this] { return shouldCancel(); }, {});
+        error.isNotEmpty())
+        return postFailure (task.onFailed, error);
+
+    if (const auto error = writeContentDatabase (folder.getChildFile (getPortableContentDatabaseName()), node);
+        error.isNotEmpty())
+        return postFailure (task.onFailed, error);
+
+    postTree (task.onScanned, node);
+}
+
+juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
+                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress)
+{
+    if (! contentFolder.isDirectory())
+        return "Folder does not exist: " + contentFolder.getFullPathName();
+
+    createContentFolders (contentFolder);
+
+    const auto userFolder = contentFolder.getChildFile ("User");
+    const auto packsFolder = contentFolder.getChildFile ("Packs Installed");
+    const auto mapsFolder = contentFolder.getChildFile (getMapsFolderName());
+
+    int total = 0;
+    if (progress != nullptr)
+        total = countEntries (userFolder, "*", juce::File::findFilesAndDirectories)
+                + countEntries (packsFolder, "*", juce::File::findFilesAndDirectories)
+                + countEntries (mapsFolder, "*.qnmap2", juce::File::findFiles);
+
+    auto* folders = registry.getContentObjectOfClass<ContentObject_Folder>();
+    auto* shortcuts = registry.getContentObjectOfClass<ContentObject_ShortcutFolder>();
+    auto* maps = registry.getContentObjectOfClass<ContentObject_MapsRoot>();
+    if (folders == nullptr || shortcuts == nullptr || maps == nullptr)
+        return "Internal Error: Missing Controller";
+
+    juce::String result;
+    {
+        auto user = folders->createNodeFromFile (userFolder);
+        result = folders->scanFolder (user, userFolder, true, shouldCancel, progress);
+        root.appendChild (user, nullptr);
+    }
+
+    const auto legacy = getLegacyDrumKitsFolder();
+    if (legacy.isDirectory() && ! legacy.isAChildOf (userFolder) && legacy != userFolder
+        && countEntries (legacy, "*.qkd", juce::File::findFiles) > 0)
+    {
+        auto shortcut = shortcuts->createNodeFromFile (legacy);
+        shortcut.setProperty (content_keys::name, "Quarn 1 Drum Kits", nullptr);
+        result = shortcuts->scanFolder (shortcut, legacy, true, shouldCancel, progress);
+        root.appendChild (shortcut, nullptr);
+    }
+
+    if (result.isEmpty())
+    {
+        auto packs = ContentObject_PackInstalledRoot (registry).createNodeFromFile (packsFolder);
+        result = ContentObject_Folder (registry).scanFolder (packs, packsFolder, true, shouldCancel, progress);
+        root.appendChild (packs, nullptr);
+    }
+
+    if (result.isEmpty())
+    {
+        auto mapsRoot = maps->createNodeFromFile (mapsFolder);
+        result = maps->scanFolder (mapsRoot, mapsFolder, true, shouldCancel, progress);
+        root.appendChild (mapsRoot, nullptr);
+    }
+
+    if (result.isEmpty() && progress != nullptr)
+        progress (total, total);
+
+    return result;
+}
+} // namespace model

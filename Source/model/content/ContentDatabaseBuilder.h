@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/content/ContentObject.h"
+
+#include <deque>
+
+namespace model
+{
+/** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
+    trees from disk and scans additional folders, one task at a time in the order queued.
+    Every task builds a tree of its own and posts it, or a failure, to the message thread;
+    it never touches a tree that is shown. */
+class ContentDatabaseBuilder : private juce::Thread
+{
+public:
+    using TreeCallback = std::function<void (juce::ValueTree&)>;
+    using LoadFailedCallback = std::function<void (juce::Result&, bool needsRescan)>;
+    using FailedCallback = std::function<void (juce::Result&)>;
+
+    explicit ContentDatabaseBuilder (const ContentTypeRegistry& registry);
+
+    /** Stops the thread (waiting up to ten seconds); tasks that never ran call nothing. */
+    ~ContentDatabaseBuilder() override;
+
+    void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed);
+    void queueBuildFullDatabase (const juce::String& contentFolderPath, std::vector<juce::String> additionalFolders,
+                                 TreeCallback onBuilt, FailedCallback onFailed);
+    void queueScanFolder (const juce::String& folderPath, TreeCallback onScanned, FailedCallback onFailed);
+
+    /** Asks a running task to stop at its next check and waits for the thread. */
+    void stop();
+
+    struct TaskBase
+    {
+        virtual ~TaskBase() = default;
+        int kind = 0;
+    };
+
+private:
+    struct Task_LoadDatabase;
+    struct Task_BuildFullDatabase;
+    struct Task_ScanFolder;
+
+    void run() override;
+    void enqueue (std::unique_ptr<TaskBase> task);
+
+    void runLoadDatabase (Task_LoadDatabase&);
+    void runBuildFullDatabase (Task_BuildFullDatabase&);
+    void runScanFolder (Task_ScanFolder&);
+    void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
+
+    bool shouldCancel() const { return threadShouldExit(); }
+
+    const ContentTypeRegistry& registry;
+    std::deque<std::unique_ptr<TaskBase>> tasks;
+    juce::CriticalSection queueLock;
+    juce::WaitableEvent wakeEvent;
+};
+
+/** Appends the content roots of the folder to an empty root: "User", the first-generation
+    kits when there are any, "PacksInstalledRoot" and the maps root. */
+juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
+                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
+} // namespace model

@@ -1,0 +1,527 @@
+#include "ExpansionInstaller.h"
+
+#include "data/InputGuard.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/ContentObject.h"
+#include "model/content/ContentPackHandlers.h"
+#include "model/online/ExpansionMetadata.h"
+#include "platform/FilePermissions.h"
+#include "platform/PathText.h"
+#include "platform/Trash.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace model
+{
+namespace
+{
+constexpr int streamBufferSize = 16384;
+const juce::Identifier metadataType ("metadata");
+const juce::Identifier idKey ("id");
+const juce::Identifier keyKey ("key");
+const juce::Identifier fileKey ("file");
+const juce::Identifier dataKey ("data");
+const juce::Identifier versionKey ("version");
+
+/** No existing component between the folder and the file may be a link, so a write through
+    the path lands where its name says. */
+bool staysInside (const juce::File& folder, const juce::File& file)
+{
+    if (! file.isAChildOf (folder))
+        return false;
+
+    for (auto step = file.getParentDirectory(); step != folder; step = step.getParentDirectory())
+        if (step.isSymbolicLink() || ! step.isAChildOf (folder))
+            return false;
+
+    return true;
+}
+
+juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::int64 size)
+{
+    if (! file.getParentDirectory().createDirectory())
+        return "Could not create folder: " + file.getParentDirectory().getFullPathName();
+
+    if (file.isSymbolicLink() || file.isDirectory())
+        if (! file.deleteRecursively())
+            return "Could not replace: " + file.getFullPathName();
+
+    const std::unique_ptr<juce::InputStream> input (zip.createStreamForEntry (index));
+    if (input == nullptr)
+        return "Failed to open archive entry: " + file.getFileName();
+
+    juce::FileOutputStream output (file, streamBufferSize);
+    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
+        return "Failed to write file: " + file.getFullPathName();
+
+    // The stored size bounds what is written, whatever the compressed data would expand to.
+    const auto written = output.writeFromInputStream (*input, size);
+    output.flush();
+    if (written != size || output.getStatus().failed())
+        return "Failed to write file: " + file.getFullPathName();
+
+    return {};
+}
+
+juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& target)
+{
+    const auto* entry = zip.getEntry (index);
+    const auto name = entry->filename;
+
+    if (entry->isSymbolicLink)
+        return "Refused link entry in archive: " + name;
+
+    const auto isFolder = name.endsWithChar ('/') || name.endsWithChar ('\\');
+    const auto file = platform::PathText::resolveInside (target, isFolder ? name.dropLastCharacters (1) : name);
+    if (! file.has_value() || ! staysInside (target, *file))
+        return "Refused entry name in archive: " + name;
+
+    if (isFolder)
+        return file->createDirectory() ? juce::String() : "Could not create folder: " + file->getFullPathName();
+
+    if (const auto tooLarge = data::InputGuard::checkSize (static_cast<size_t> (entry->uncompressedSize),
+                                                           data::inputLimits::packEntry);
+        tooLarge.isNotEmpty() || entry->uncompressedSize < 0)
+        return "Archive entry too large: " + name;
+
+    return writeEntry (zip, index, *file, entry->uncompressedSize);
+}
+
+juce::String installerExtension (const juce::File& installer)
+{
+    const auto path = installer.getFullPathName();
+    const auto dot = path.lastIndexOfChar ('.');
+    const auto separator = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
+    if (dot < 0 || dot < separator)
+        return {};
+
+    return path.substring (dot).toLowerCase().trimCharactersAtStart (".");
+}
+
+juce::String processPackageMetadata (const juce::File& temporary)
+{
+    juce::MemoryBlock jsonBytes;
+    juce::String error;
+    juce::ValueTree metadata;
+    if (! data::InputGuard::readFile (temporary.getChildFile ("metadata.json"), data::inputLimits::serverReply, jsonBytes, error)
+        || readExpansionMetadata (jsonBytes.toString(), metadata).isNotEmpty())
+        return "Could not read Expansion metadata.";
+
+    const auto images = metadata.getChildWithName ("images");
+    if (! images.isValid())
+        return "Expansion metadata is corrupt.";
+
+    auto thumbnail = images.getChildWithProperty (keyKey, "thumbnail");
+    if (! thumbnail.isValid())
+        return "Expansion metadata is corrupt, missing image data.";
+
+    // The image's name comes from the package: it may only name a file the package unpacked.
+    const auto image = platform::PathText::resolveInside (temporary, thumbnail[fileKey].toString());
+    if (! image.has_value() || ! staysInside (temporary, *image) || image->isSymbolicLink() || ! image->existsAsFile())
+        return "Expansion metadata is corrupt, missing image file.";
+
+    juce::MemoryBlock imageBytes;
+    if (! data::InputGuard::readFile (*image, data::inputLimits::packEntry, imageBytes, error))
+        return "Could not read Expansion image file.";
+
+    thumbnail.setProperty (dataKey, imageBytes, nullptr);
+    temporary.getChildFile ("images").deleteRecursively();
+
+    const auto metaFile = temporary.getChildFile ("meta.tesx");
+    if (metaFile.exists() && platform::Trash::moveToTrash (metaFile).isNotEmpty())
+        return "Could not remove existing metadata file.";
+
+    {
+        juce::FileOutputStream output (metaFile, streamBufferSize);
+        if (output.failedToOpen())
+            return "Could not save Expansion metadata.";
+
+        metadata.writeToStream (output);
+        output.flush();
+        if (output.getStatus().failed())
+            return "Could not save Expansion metadata.";
+    }
+
+    temporary.getChildFile ("metadata.json").deleteFile();
+    return {};
+}
+
+juce::String unpackPackage (const juce::File& installer, const juce::File& temporary)
+{
+    {
+        juce::ZipFile zip (installer);
+        const auto hasPackMeta = zip.getIndexOfFileName ("tes_pack.meta") >= 0;
+        const auto hasMetadata = zip.getIndexOfFileName ("metadata.json") >= 0;
+        if (! hasPackMeta && ! hasMetadata)
+            return "Expansion installer is corrupt [1].";
+
+        if (zip.getIndexOfFileName ("images/cover.jpg") < 0)
+            return "Expansion installer is corrupt [2].";
+
+        if (extractInstallerArchive (installer, temporary).isNotEmpty())
+            return "Could not read Expansion installer.";
+
+        if (hasMetadata)
+            if (const auto error = processPackageMetadata (temporary); error.isNotEmpty())
+                return error;
+    }
+
+    const auto archives = temporary.findChildFiles (juce::File::findFiles, false, "*.exz");
+    if (archives.size() != 1)
+        return "Expansion installer is corrupt [3].";
+
+    if (extractInstallerArchive (archives.getFirst(), temporary).isNotEmpty())
+        return "Corrupt Expansion installer.";
+
+    archives.getFirst().deleteFile();
+    return {};
+}
+
+/** Copies the unpacked expansion beside the destination first, then swaps the folders by
+    renames: a failure at any step leaves the installed expansion as it was. */
+juce::String replaceDestination (const juce::File& temporary, const juce::File& destination)
+{
+    if (destination.existsAsFile())
+        return "Could not create Expansion folder: a file is in the way: " + destination.getFullPathName();
+
+    if (! destination.getParentDirectory().createDirectory())
+        return "Could not create Expansion folder: " + destination.getParentDirectory().getFullPathName();
+
+    const auto staging = destination.getSiblingFile (destination.getFileName() + ".installing").getNonexistentSibling (false);
+    if (! staging.createDirectory() || ! temporary.copyDirectoryTo (staging))
+    {
+        staging.deleteRecursively();
+        return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
+    }
+
+    juce::File previous;
+    if (destination.isDirectory())
+    {
+        previous = destination.getSiblingFile (destination.getFileName() + ".previous").getNonexistentSibling (false);
+        if (! destination.moveFileTo (previous))
+        {
+            staging.deleteRecursively();
+            return "Could not remove existing Expansion content: " + destination.getFullPathName();
+        }
+    }
+
+    if (! staging.moveFileTo (destination))
+    {
+        if (previous != juce::File())
+            previous.moveFileTo (destination);
+        staging.deleteRecursively();
+        return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
+    }
+
+    // A replaced expansion left beside the new one would be listed as a second copy.
+    if (previous != juce::File() && platform::Trash::moveToTrash (previous).isNotEmpty())
+        previous.deleteRecursively();
+
+    temporary.deleteRecursively();
+    return {};
+}
+
+juce::String unpackAndReplace (const juce::File& installer, const juce::File& temporary, const juce::File& destination)
+{
+    const auto extension = installerExtension (installer);
+    if (extension == "pkz" || extension == "exz")
+    {
+        if (extractInstallerArchive (installer, temporary).isNotEmpty())
+            return "Corrupt Expansion installer.";
+    }
+    else if (extension == "exw")
+    {
+        if (const auto error = unpackPackage (installer, temporary); error.isNotEmpty())
+            return error;
+    }
+    else
+    {
+        return "Unknown Expansion installer file type.";
+    }
+
+    return replaceDestination (temporary, destination);
+}
+
+//==============================================================================
+juce::String writeTreeFile (const juce::ValueTree& tree, const juce::File& file, const juce::String& failure)
+{
+    if (file.exists())
+        platform::Trash::moveToTrash (file);
+
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return failure + created.getErrorMessage();
+
+    juce::FileOutputStream output (file, streamBufferSize);
+    if (output.failedToOpen())
+        return failure + output.getStatus().getErrorMessage();
+
+    tree.writeToStream (output);
+    output.flush();
+    return output.getStatus().failed() ? failure + output.getStatus().getErrorMessage() : juce::String();
+}
+
+juce::ValueTree makeIndexTree (const juce::ValueTree& folderNode)
+{
+    juce::ValueTree index (content_keys::expansionType);
+    index.copyPropertiesAndChildrenFrom (folderNode.createCopy(), nullptr);
+    index.setProperty (content_keys::name, "Expansion", nullptr);
+    index.setProperty (versionKey, 20210719, nullptr);
+
+    if (auto metadata = index.getChildWithName (metadataType); metadata.isValid())
+        index.removeChild (metadata, nullptr);
+
+    return index;
+}
+
+bool isPackagedContent (const juce::File& file)
+{
+    static const juce::StringArray extensions { ".flx", ".qnd", ".qkd", ".qdkp", ".wav", ".aiff", ".qnmap2" };
+    return extensions.contains (file.getFileExtension().toLowerCase());
+}
+
+juce::String writeZip (const juce::File& file, const std::vector<std::pair<juce::File, juce::String>>& entries, int level,
+                       const juce::String& createFailure, const juce::String& openFailure, const juce::String& writeFailure,
+                       const std::vector<int>& levels = {})
+{
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return createFailure + created.getErrorMessage();
+
+    juce::ZipFile::Builder builder;
+    for (size_t i = 0; i < entries.size(); ++i)
+        builder.addFile (entries[i].first, i < levels.size() ? levels[i] : level, entries[i].second);
+
+    juce::FileOutputStream output (file, streamBufferSize);
+    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
+        return openFailure + output.getStatus().getErrorMessage();
+
+    if (! builder.writeToStream (output, nullptr))
+        return writeFailure;
+
+    output.flush();
+    return output.getStatus().failed() ? writeFailure : juce::String();
+}
+
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+    return juce::var (object);
+}
+
+juce::String makeMetadataText (const juce::String& name, const juce::String& archiveName)
+{
+    const auto metadata = makeObject ({
+        { "name", name },
+        { "author", juce::Array<juce::var> { makeObject ({ { "name", "[TODO]" } }) } },
+        { "description", "[TODO]" },
+        { "url", "https://[TODO]" },
+        { "genres", juce::Array<juce::var> { "[TODO]", "[You can add more if you want]" } },
+        { "images", juce::Array<juce::var> { makeObject ({ { "key", "thumbnail" }, { "file", "images/cover.jpg" } }) } },
+        { "id", makeExpansionId (name) },
+        { "last_updated", juce::Time::getCurrentTime().toISO8601 (true) },
+        { "version", 10100 },
+        { "schema", "20230423" },
+        { "engine_requirements", juce::Array<juce::var> { makeObject ({ { "version", "2.5.8" }, { "engine_type", "QRZ" } }) } },
+        { "contentData", makeObject ({ { "key", archiveName } }) },
+    });
+
+    return juce::JSON::toString (metadata, false).replace ("\r\n", "\n").replace ("\n", "\r\n");
+}
+
+juce::String writeCoverImage (const juce::File& file)
+{
+    juce::Image image (juce::Image::ARGB, 600, 600, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xffffa500));
+        g.setColour (juce::Colours::white);
+        g.setFont (44.0f);
+        g.drawFittedText ("COVER IMAGE", image.getBounds(), juce::Justification::centred, 1, 1.0f);
+    }
+
+    juce::FileOutputStream output (file);
+    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
+        return "Could create placeholder image: " + file.getFullPathName();
+
+    juce::JPEGImageFormat jpeg;
+    if (! jpeg.writeImageToStream (image, output))
+        return "Could not save placeholder image: " + file.getFullPathName();
+
+    return {};
+}
+
+juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree& folderNode, const juce::File& outputFolder,
+                           const juce::File& work, juce::String& packagePath)
+{
+    const auto index = work.getChildFile ("tes_index.dat");
+    if (const auto error = writeTreeFile (makeIndexTree (folderNode), index, "Could not save index file: "); error.isNotEmpty())
+        return error;
+
+    const auto name = folderNode[content_keys::name].toString();
+    const auto archiveName = juce::File::createLegalFileName ("TESExpansion_" + name + "_"
+                                                              + juce::String (juce::Time::currentTimeMillis()) + ".exz");
+    const auto archive = work.getChildFile (archiveName);
+    if (archive.existsAsFile() && platform::Trash::moveToTrash (archive).isNotEmpty())
+        return "Could not overwrite existing expansion data file.";
+
+    std::vector<std::pair<juce::File, juce::String>> contents { { index, "tes_index.dat" } };
+    for (const auto& entry : juce::RangedDirectoryIterator (sourceFolder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::no))
+        if (isPackagedContent (entry.getFile()) && ! entry.getFile().isAChildOf (work))
+            contents.emplace_back (entry.getFile(),
+                                   entry.getFile().getRelativePathFrom (sourceFolder).replaceCharacter ('\\', '/'));
+
+    if (const auto error = writeZip (archive, contents, 9, "Could not create content zip file: ",
+                                     "Could not save content zip file: ", "Could not save content zip file.");
+        error.isNotEmpty())
+        return error;
+
+    const auto metadataFile = work.getChildFile ("metadata.json");
+    if (metadataFile.exists() && platform::Trash::moveToTrash (metadataFile).isNotEmpty())
+        return "Could not overwrite existing metadata file.";
+    if (const auto created = metadataFile.getParentDirectory().createDirectory(); created.failed())
+        return "Could not create metadata file: " + created.getErrorMessage();
+    if (! metadataFile.replaceWithText (makeMetadataText (name, archiveName), false, false, "\r\n"))
+        return "Could not save metadata file.";
+
+    const auto images = work.getChildFile ("images");
+    if (const auto created = images.createDirectory(); created.failed())
+        return "Could not create images folder: " + created.getErrorMessage();
+    const auto cover = images.getChildFile ("cover.jpg");
+    if (! cover.existsAsFile())
+        if (const auto error = writeCoverImage (cover); error.isNotEmpty())
+            return error;
+
+    const auto package = outputFolder.getChildFile (archiveName).withFileExtension ("exw");
+    if (package.existsAsFile() && platform::Trash::moveToTrash (package).isNotEmpty())
+        return "Could not overwrite existing expansion data file.";
+
+    if (const auto error = writeZip (package, { { archive, archiveName }, { metadataFile, "metadata.json" }, { cover, "images/cover.jpg" } },
+                                     5, "Could not create final zip file: ", "Could not open final zip file for writing: ",
+                                     "Could not save final zip file.", { 0, 5, 5 });
+        error.isNotEmpty())
+        return error;
+
+    packagePath = package.getFullPathName();
+    return {};
+}
+} // namespace
+
+//==============================================================================
+juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder)
+{
+    juce::ZipFile zip (archive);
+    const auto count = zip.getNumEntries();
+    if (count <= 0)
+        return "Expansion installer is corrupt.";
+
+    if (count > data::inputLimits::packEntry.maxCount)
+        return "Expansion installer holds too many entries.";
+
+    if (const auto created = targetFolder.createDirectory(); created.failed())
+        return "Could not create folder: " + targetFolder.getFullPathName();
+
+    for (int i = 0; i < count; ++i)
+        if (const auto error = extractEntry (zip, i, targetFolder); error.isNotEmpty())
+            return error;
+
+    return {};
+}
+
+juce::String getExpansionInstallDestination (const juce::File& installedPacksFolder, const juce::File& installer,
+                                             juce::File& destination)
+{
+    // The stem ends at the last dot, so ".exz" has an empty one and "...exw" the stem "..".
+    const auto name = installer.getFileName();
+    const auto stem = name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
+    if (! isSinglePathComponent (stem))
+        return "Invalid Expansion installer file name: " + installer.getFileName();
+
+    destination = installedPacksFolder.getChildFile (stem);
+    return {};
+}
+
+juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer)
+{
+    if (installer == juce::File() || installer.isDirectory() || ! installer.exists())
+        return "Expansion install file does not exist.";
+
+    // The destination is replaced as a whole: it must be one named folder, never a root.
+    if (destination == juce::File() || destination.getParentDirectory() == destination
+        || ! isSinglePathComponent (destination.getFileName()))
+        return "Invalid Expansion folder: " + destination.getFullPathName();
+
+    // A fresh folder only this user can enter: a shared, predictably named one could be
+    // prepared by someone else to redirect what is unpacked.
+    const auto temporary = platform::createPrivateTemporaryFolder ("quarn-install");
+    if (temporary == juce::File())
+        return "Could not create a temporary folder for the Expansion.";
+
+    const auto error = unpackAndReplace (installer, temporary, destination);
+    temporary.deleteRecursively();
+    return error;
+}
+
+juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, BrowserModel& browser)
+{
+    if (! installedFolder.isDirectory())
+        return "Installed Expansion folder does not exist: " + installedFolder.getFullPathName();
+
+    const auto& tree = browser.getContentTree();
+    auto root = tree.isValid() ? tree.getChildWithName (content_keys::packsInstalledRootType) : juce::ValueTree();
+    const auto* handler = browser.getContentTypes().getContentObjectOfClass<ContentObject_Expansion>();
+    if (! root.isValid() || handler == nullptr)
+        return "Could not save to Browser";
+
+    auto node = handler->createNodeFromFile (installedFolder);
+    if (! node.isValid())
+        return "Could not save to Browser";
+
+    // The files on disk are the new ones now: every entry of the same id or folder goes.
+    const auto id = node[idKey].toString();
+    const auto folder = node[content_keys::folder].toString();
+    for (auto i = root.getNumChildren(); --i >= 0;)
+    {
+        const auto child = root.getChild (i);
+        if (child.hasType (content_keys::expansionType)
+            && ((id.isNotEmpty() && child[idKey].toString() == id) || child[content_keys::folder].toString() == folder))
+            root.removeChild (i, nullptr);
+    }
+
+    root.appendChild (node, nullptr);
+    sortContentChildren (browser.getContentTypes(), root);
+    return {};
+}
+
+juce::String createExpansionInstaller (const juce::File& sourceFolder, const juce::ValueTree& folderNode,
+                                       const juce::File& outputFolder, juce::String& packagePath)
+{
+    if (! sourceFolder.isDirectory())
+        return "Folder does not exist";
+
+    if (! folderNode.isValid() || ! folderNode.hasType (content_keys::folderType))
+        return "Invalid content model.";
+
+    if (folderNode[content_keys::name].toString().isEmpty())
+        return "Input Folder must have a name.";
+
+    if (! outputFolder.isDirectory())
+        return "No output folder.";
+
+    packagePath.clear();
+
+    const auto work = platform::createPrivateTemporaryFolder ("quarn-expansion");
+    if (work == juce::File())
+        return "Could not create temp folder to build Expansion.";
+
+    const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, packagePath);
+    work.deleteRecursively();
+    return error;
+}
+
+juce::String makeExpansionId (const juce::String& name)
+{
+    return name.toUpperCase().replaceCharacter (' ', '_').retainCharacters ("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+} // namespace model

@@ -1,0 +1,236 @@
+#include "FolderTreeModelBuilder.h"
+
+#include "analysis/LibraryData.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+
+namespace model
+{
+namespace
+{
+const juce::Identifier rootType ("FolderTreeRoot");
+const juce::Identifier itemType ("FolderItem");
+const juce::Identifier rootFolderId ("root_folder");
+const juce::Identifier subFolderId ("sub_folder");
+const juce::Identifier folderHashId ("folder_hash");
+const juce::Identifier isCheckedId ("is_checked");
+const juce::Identifier allParentsCheckedId ("all_parents_checked");
+const juce::Identifier childrenMixedStateId ("children_mixed_state");
+const juce::Identifier openStateId ("open_state");
+const juce::Identifier sampleCountId ("sample_count");
+
+juce::int64 hashOfFolder (const juce::String& path)
+{
+    return path.replaceCharacter ('\\', '/').hashCode64();
+}
+
+juce::String lastPartOf (const juce::String& path)
+{
+    const auto separator = path.lastIndexOfChar (juce::File::getSeparatorChar());
+    return separator < 0 ? path : path.substring (separator + 1);
+}
+
+juce::String folderOfEntry (const analysis::LibraryData& data, const analysis::LibraryData::PathEntry& entry)
+{
+    switch (entry.type)
+    {
+        case analysis::LibraryData::absoluteFolder:
+            return juce::File::isAbsolutePath (entry.path) ? juce::File (entry.path).getFullPathName() : juce::String();
+        case analysis::LibraryData::relativeFolder:
+            return data.getFolderPathOfRelativeEntry (entry).getFullPathName();
+        case analysis::LibraryData::cloudFolder:
+            return data.getFolderPathOfPackEntry (entry).getFullPathName();
+        default:
+            return {};
+    }
+}
+
+struct FolderItemComparator
+{
+    int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        return FolderTreeModelBuilder::compareFolderItems (a, b);
+    }
+};
+
+void sortChildren (juce::ValueTree tree)
+{
+    if (tree.getNumChildren() >= 2)
+    {
+        FolderItemComparator comparator;
+        tree.sort (comparator, nullptr, false);
+    }
+
+    for (auto child : tree)
+        sortChildren (child);
+}
+
+void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::CheckedFolders& result, int& unchecked)
+{
+    if (! static_cast<bool> (item.getProperty (isCheckedId, false)))
+    {
+        ++unchecked;
+        return;
+    }
+
+    result.hashes.insert (static_cast<juce::uint64> (static_cast<juce::int64> (item.getProperty (folderHashId, 0))));
+
+    for (const auto& child : item)
+        collectChecked (child, result, unchecked);
+}
+} // namespace
+
+FolderTreeModelBuilder::FolderTreeModelBuilder()
+    : juce::Thread ("FolderTreeFilter : model builder"),
+      lifetimeToken (std::make_shared<bool> (true))
+{
+}
+
+FolderTreeModelBuilder::~FolderTreeModelBuilder()
+{
+    if (isThreadRunning())
+    {
+        stopThread (10000);
+        rootFolders.clear();
+    }
+
+    lifetimeToken.reset();
+    onComplete = nullptr;
+}
+
+juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool isRoot)
+{
+    juce::ValueTree item (itemType);
+
+    if (isRoot)
+        item.setProperty (rootFolderId, path, nullptr);
+
+    item.setProperty (subFolderId, lastPartOf (path), nullptr);
+    item.setProperty (folderHashId, hashOfFolder (path), nullptr);
+    item.setProperty (isCheckedId, true, nullptr);
+    item.setProperty (allParentsCheckedId, true, nullptr);
+    item.setProperty (childrenMixedStateId, false, nullptr);
+    item.setProperty (openStateId, false, nullptr);
+    return item;
+}
+
+void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree)
+{
+    const auto* element = map.getLibraryElement();
+
+    if (element == nullptr)
+    {
+        errorText = "No map is open.";
+        return;
+    }
+
+    const auto* data = element->getLibraryData();
+
+    if (data == nullptr)
+    {
+        errorText = "Invalid or corrupt Map.";
+        return;
+    }
+
+    tree = juce::ValueTree (rootType);
+    std::unordered_map<int, std::unique_ptr<FolderNode>> roots;
+
+    for (const auto& [id, entry] : data->pathEntries)
+    {
+        const auto folder = folderOfEntry (*data, entry);
+
+        if (folder.isEmpty())
+            continue;
+
+        auto item = makeItem (folder, true);
+        tree.appendChild (item, nullptr);
+
+        auto node = std::make_unique<FolderNode>();
+        node->item = item;
+        node->path = folder;
+        roots[id] = std::move (node);
+    }
+
+    for (const auto& sample : data->records)
+    {
+        const auto root = roots.find (sample.path_id);
+
+        if (root == roots.end())
+            continue;
+
+        auto fileName = juce::String::fromUTF8 (sample.file_name.c_str());
+
+        if (fileName.startsWith ("PACK|"))
+            fileName = fileName.fromFirstOccurrenceOf ("PACK|", false, false).replaceCharacter ('|', '/');
+
+        juce::StringArray parts;
+        if (fileName.isNotEmpty())
+            parts.addTokens (fileName, "/", "");
+
+        parts.remove (parts.size() - 1);
+        addSubFolders (*root->second, parts, 0);
+        ++root->second->sampleCount;
+    }
+
+    for (const auto& [id, node] : roots)
+        node->item.setProperty (sampleCountId, node->sampleCount, nullptr);
+
+    sortChildren (tree);
+    errorText.clear();
+}
+
+void FolderTreeModelBuilder::addSubFolders (FolderNode& node, const juce::StringArray& parts, int first)
+{
+    if (first >= parts.size())
+        return;
+
+    const auto& part = parts[first];
+    auto& child = node.children[part];
+
+    if (child == nullptr)
+    {
+        child = std::make_unique<FolderNode>();
+        child->path = juce::File (node.path).getChildFile (part).getFullPathName();
+        child->item = makeItem (child->path, false);
+        node.item.appendChild (child->item, nullptr);
+    }
+
+    ++child->sampleCount;
+    addSubFolders (*child, parts, first + 1);
+    child->item.setProperty (sampleCountId, child->sampleCount, nullptr);
+}
+
+FolderTreeModelBuilder::CheckedFolders FolderTreeModelBuilder::getCheckedFolderHashes (const juce::ValueTree& root)
+{
+    CheckedFolders result;
+    int unchecked = 0;
+
+    for (const auto& child : root)
+        collectChecked (child, result, unchecked);
+
+    result.allChecked = unchecked == 0;
+    return result;
+}
+
+juce::File FolderTreeModelBuilder::getFolderOfItem (const juce::ValueTree& item)
+{
+    const auto rootFolder = item.getProperty (rootFolderId).toString();
+
+    if (rootFolder.isNotEmpty())
+        return juce::File::isAbsolutePath (rootFolder) ? juce::File (rootFolder) : juce::File();
+
+    const auto parent = item.getParent();
+    const auto subFolder = item.getProperty (subFolderId).toString();
+
+    if (! parent.isValid() || subFolder.isEmpty())
+        return {};
+
+    const auto parentFolder = getFolderOfItem (parent);
+    return parentFolder == juce::File() ? juce::File() : parentFolder.getChildFile (subFolder);
+}
+
+int FolderTreeModelBuilder::compareFolderItems (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    return a.getProperty (subFolderId).toString().compareNatural (b.getProperty (subFolderId).toString(), false);
+}
+} // namespace model

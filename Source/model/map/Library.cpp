@@ -1,0 +1,455 @@
+#include "Library.h"
+
+#include "data/ControllerManager.h"
+#include "data/InputGuard.h"
+#include "data/UndoManager.h"
+#include "model/Application.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/ContentMapHandlers.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/SampleMapDatabase.h"
+#include "model/Settings.h"
+
+namespace model
+{
+namespace
+{
+constexpr int notUndoable = 1;
+const juce::Identifier uuidKey ("uuid");
+const juce::Identifier nameKey ("name");
+
+struct MapsRootOrder
+{
+    static int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) { return compareContentNodes (a, b); }
+};
+
+juce::File existingLocalFile (const ResourcePath& reference)
+{
+    const auto file = getLocalFileOfResource (reference);
+    return file != juce::File() && file.existsAsFile() ? file : juce::File();
+}
+
+/** Two elements stand for the same map file: the same file, or both without one and the same uuid. */
+bool isSameMap (const LibraryElement& a, const LibraryElement& b)
+{
+    const auto fileA = getLocalFileOfResource (a.getResourcePath());
+    const auto fileB = getLocalFileOfResource (b.getResourcePath());
+
+    if (fileA != juce::File() || fileB != juce::File())
+        return fileA == fileB;
+
+    return a.uuid.getValue().toString() == b.uuid.getValue().toString();
+}
+
+/** With a file, the node of that file; without, the node of the uuid when no other node carries it. */
+juce::ValueTree findNodeOfMap (const juce::ValueTree& root, const ContentTypeRegistry& types, const juce::File& file,
+                               const juce::String& uuid)
+{
+    juce::ValueTree match;
+    int carriers = 0;
+
+    for (const auto& child : root)
+    {
+        if (file != juce::File())
+        {
+            if (getLocalFileOfResource (types.getDiskPath (child)) == file)
+                return child;
+        }
+        else if (child.getProperty (uuidKey).toString() == uuid)
+        {
+            match = child;
+            ++carriers;
+        }
+    }
+
+    return carriers == 1 ? match : juce::ValueTree();
+}
+
+juce::ValueTree getMapsRoot (BrowserModel* browser)
+{
+    if (browser == nullptr || ! browser->getContentTree().isValid())
+        return {};
+
+    return browser->getContentTree().getChildWithName (content_keys::mapsRootType);
+}
+} // namespace
+
+//==============================================================================
+juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element)
+{
+    if (! database.isOpen())
+        return "Map database is not open.";
+
+    element.reset();
+    juce::MemoryBlock bytes;
+
+    if (database.loadModel (bytes).isNotEmpty())
+        return SampleMapDatabase::corruptMessage;
+
+    juce::String problem;
+    const auto tree = data::InputGuard::readValueTree (bytes, data::inputLimits::smallFile, problem);
+
+    if (! tree.isValid())
+        return SampleMapDatabase::corruptMessage;
+
+    juce::String message;
+    auto read = LibraryElement::createFromTree (tree, message);
+
+    if (message.isNotEmpty())
+        return "Error loading map file: " + message;
+
+    if (read == nullptr)
+        return SampleMapDatabase::corruptMessage;
+
+    element = std::move (read);
+    return {};
+}
+
+juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element)
+{
+    element.reset();
+    SampleMapDatabase database;
+
+    if (database.open (mapFile, false).isNotEmpty())
+        return SampleMapDatabase::corruptMessage;
+
+    const auto result = readMapModelFromDatabase (database, element);
+    database.close();
+
+    if (result.isNotEmpty())
+        return result;
+
+    element->setResourcePath (ResourcePath (ResourcePath::escapeField (mapFile.getFullPathName())));
+    return {};
+}
+
+//==============================================================================
+Library::Library()
+    : DataGroup (typeName, firstSchemaVersion),
+      libraryFocus ("library_focus", -1, notUndoable),
+      libraryFocusScreenX ("library_focus_screen_x", 0, notUndoable),
+      libraryFocusScreenY ("library_focus_screen_y", 0, notUndoable)
+{
+    for (auto* value : { &libraryFocus, &libraryFocusScreenX, &libraryFocusScreenY })
+        addDataValue (value, true);
+}
+
+Library::~Library()
+{
+    restoreHandles.clear();
+    nodeHandles.clear();
+    restoreGuard.reset();
+}
+
+juce::String Library::getDescription() const
+{
+    return "The users collection of Quarn Maps.\n\nCHILDREN: LibraryElement";
+}
+
+juce::File Library::getLibrariesFolder()
+{
+    return data::getAppDataFolder().getChildFile ("Libraries");
+}
+
+LibraryElement* Library::findElementByUuid (const juce::String& uuid) const
+{
+    for (auto* element : getChildrenOfType<LibraryElement>())
+        if (element->uuid.getValue().toString() == uuid)
+            return element;
+
+    return nullptr;
+}
+
+LibraryElement* Library::getElementByUuid (const juce::String& uuid) const
+{
+    if (browser == nullptr || static_cast<int> (browser->contentState.getValue()) != BrowserModel::contentDatabaseLoaded)
+        return nullptr;
+
+    return findElementByUuid (uuid);
+}
+
+//==============================================================================
+void Library::connectToBrowser (BrowserModel* browserToFollow)
+{
+    disconnectFromBrowser();
+    browser = browserToFollow;
+
+    if (browser == nullptr)
+        return;
+
+    browser->addContentTypeListener (nodeHandles, content_keys::mapType.toString(),
+                                     [this] (juce::ValueTree& node) { mapNodeAdded (node); },
+                                     [this] (juce::ValueTree& node) { mapNodeRemoved (node); });
+}
+
+void Library::disconnectFromBrowser()
+{
+    restoreHandles.clear();
+    nodeHandles.clear();
+    browser = nullptr;
+}
+
+void Library::mapNodeAdded (juce::ValueTree& node)
+{
+    const auto location = browser->getContentTypes().getDiskPath (node);
+    const auto file = existingLocalFile (location);
+
+    if (file == juce::File())
+        return;
+
+    std::unique_ptr<LibraryElement> element;
+
+    if (readMapFileModel (file, element).isNotEmpty())
+        return;
+
+    if (getElementByUuid (element->uuid.getValue().toString()) != nullptr)
+        return;
+
+    nodeElements.emplace_back (node, addChildGroup (std::move (element), getSenderToken()));
+}
+
+void Library::mapNodeRemoved (juce::ValueTree& node)
+{
+    const auto made = std::find_if (nodeElements.begin(), nodeElements.end(), [&] (auto& entry) { return entry.first == node; });
+
+    if (made != nodeElements.end())
+    {
+        if (made->second != elementBeingDeleted)
+            removeElement (made->second);
+
+        return;
+    }
+
+    // A node the library made no element for: only a uuid that one element alone carries names it.
+    const auto uuid = node.getProperty (uuidKey).toString();
+
+    if (uuid.isEmpty())
+        return;
+
+    const auto elements = getChildrenOfType<LibraryElement>();
+    const auto carriers = std::count_if (elements.begin(), elements.end(), [&] (auto* e) { return e->uuid.getValue().toString() == uuid; });
+
+    if (auto* element = findElementByUuid (uuid); carriers == 1 && element != elementBeingDeleted)
+        removeElement (element);
+}
+
+void Library::removeElement (LibraryElement* element)
+{
+    nodeElements.erase (std::remove_if (nodeElements.begin(), nodeElements.end(), [element] (auto& entry) { return entry.second == element; }),
+                        nodeElements.end());
+
+    if (indexOfChildGroup (element) >= 0)
+        removeGivenChildGroup (element, getSenderToken());
+}
+
+//==============================================================================
+void Library::openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings)
+{
+    if (auto* element = findElementByUuid (mapUuid))
+        openMapFile (element->getResourcePath(), application, settings);
+}
+
+void Library::openMapWhenContentReady (const juce::String& mapUuid, Application* application, Settings* settings)
+{
+    if (browser == nullptr)
+        return;
+
+    if (static_cast<int> (browser->contentState.getValue()) == BrowserModel::contentDatabaseLoaded)
+    {
+        openMapByUuid (mapUuid, application, settings);
+        return;
+    }
+
+    restoreGuard.reset();
+    restoreHandles.clear();
+
+    browser->contentState.addCallback (
+        restoreHandles,
+        [this, mapUuid, application, settings] (juce::var& state)
+        {
+            if (static_cast<int> (state) != BrowserModel::contentDatabaseLoaded)
+                return;
+
+            openMapByUuid (mapUuid, application, settings);
+
+            // The subscription cannot end inside its own call; a later step drops it, unless
+            // the library or a newer request is gone or came first.
+            restoreGuard = data::LifetimeGuard::create();
+            juce::Timer::callAfterDelay (1, [this, guard = restoreGuard->getWeakPtr()]
+                                         {
+                                             if (! guard.expired())
+                                                 restoreHandles.clear();
+                                         });
+        },
+        this);
+}
+
+//==============================================================================
+juce::String Library::createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
+                                         const juce::File& defaultFolder, juce::File& mapFile)
+{
+    mapFile = juce::File();
+
+    if (name.isEmpty())
+        return "Invalid file name";
+
+    const auto legalName = juce::File::createLegalFileName (name);
+
+    if (legalName.isEmpty())
+        return "Invalid file name";
+
+    juce::File folder;
+
+    if (existingMapFile.getFullPathName().isNotEmpty())
+        folder = existingMapFile.getParentDirectory();
+    else if (defaultFolder.getFullPathName().isNotEmpty())
+        folder = defaultFolder;
+    else
+        return "Invalid default folder.";
+
+    mapFile = folder.getChildFile (legalName).withFileExtension ("qnmap2");
+    return {};
+}
+
+juce::String Library::addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser)
+{
+    if (mapFile.getFullPathName().isEmpty() || ! mapFile.existsAsFile())
+        return "Map file does not exist: " + mapFile.getFullPathName();
+
+    auto root = getMapsRoot (browser);
+    const auto* handler = browser != nullptr ? browser->getContentTypes().getContentObjectOfClass<ContentObject_QuarnSampleMap>() : nullptr;
+    const auto node = root.isValid() && handler != nullptr ? handler->createNodeFromFile (mapFile) : juce::ValueTree();
+
+    if (! node.isValid())
+        return "Could not save to Browser";
+
+    const auto name = node.getProperty (nameKey).toString();
+
+    for (const auto& child : root)
+        if (child.getProperty (nameKey).toString() == name)
+            return {};
+
+    root.appendChild (node, nullptr);
+    MapsRootOrder order;
+    root.sort (order, nullptr, false);
+    return {};
+}
+
+juce::String Library::openMapFile (const ResourcePath& reference, Application* application, Settings* settings)
+{
+    const auto file = getLocalFileOfResource (reference);
+
+    if (file == juce::File())
+        return "Invalid map file: " + reference.toString();
+
+    if (! file.existsAsFile())
+        return "Map file does not exist";
+
+    std::unique_ptr<LibraryElement> element;
+
+    if (const auto result = readMapFileModel (file, element); result.isNotEmpty())
+        return result;
+
+    if (static_cast<float> (static_cast<double> (element->analysisProgress.getValue())) < 1.0f)
+        return "Map is not fully analyzed yet.";
+
+    if (application == nullptr)
+        return "No application to open the map in";
+
+    const data::ScopedUndoSuspend noUndo (&application->getInstanceUndoManager());
+
+    juce::var mapMode = settings != nullptr ? settings->mapModeDefault.getValue() : juce::var (0);
+    juce::var triggerOnHover = false, filtersShown = false;
+
+    if (auto* previous = application->getChildOfType<Map>())
+    {
+        if (auto* previousElement = previous->getLibraryElement(); previousElement != nullptr && previousElement->hasLibraryData())
+            previous->closeLibrary();
+
+        mapMode = previous->mapMode.getValue();
+        triggerOnHover = previous->triggerOnHover.getValue();
+        filtersShown = previous->mapFiltersShowHide.getValue();
+        application->removeGivenChildGroup (previous, application->getSenderToken());
+    }
+
+    auto map = std::make_unique<Map>();
+    map->mapMode.setValue (mapMode, nullptr);
+    map->triggerOnHover.setValue (triggerOnHover, nullptr);
+    map->mapFiltersShowHide.setValue (filtersShown, nullptr);
+
+    element->loadLibraryData();
+    element->watchForModelChanges();
+    element->clearLibraryDataChanged();
+
+    const auto uuid = element->uuid.getValue();
+    map->setLibraryElement (std::move (element));
+    map->library.setValue (uuid, nullptr);
+    application->addChildGroup (std::move (map), application->getSenderToken());
+    return {};
+}
+
+//==============================================================================
+juce::String Library::deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser)
+{
+    auto* element = library.getElementByUuid (uuid);
+
+    if (element == nullptr)
+        return "Could not find library to delete";
+
+    return deleteMap (library, *element, openMap, browser);
+}
+
+juce::String Library::deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser)
+{
+    if (library.indexOfChildGroup (&element) < 0)
+        return "Could not find library to delete";
+
+    if (static_cast<bool> (element.analysisRunning.getValue()))
+    {
+        if (static_cast<bool> (element.analysisPause.getValue()))
+            element.analysisPause.setValue (false, nullptr);
+
+        element.analysisRunning.setValue (false, nullptr);
+        // Waiting here for the controller's own timer would wait on the very thread it runs on.
+        element.stopAnalysis();
+    }
+
+    if (openMap != nullptr && openMap->getLibraryElement() != nullptr && isSameMap (*openMap->getLibraryElement(), element))
+    {
+        openMap->closeLibrary();
+
+        if (auto* parent = openMap->getParentGroup())
+        {
+            const data::ScopedUndoSuspend noUndo (parent->getUndoManager());
+            parent->removeGivenChildGroup (openMap, parent->getSenderToken());
+        }
+    }
+
+    const auto& reference = element.getResourcePath();
+    const auto file = getLocalFileOfResource (reference);
+
+    if (reference.getKind() == ResourcePath::filePath && file != juce::File())
+    {
+        if (! file.existsAsFile())
+            return "Map file does not exist";
+
+        if (! file.deleteFile())
+            return "Could not find library to delete";
+    }
+    else if (reference.getKind() != ResourcePath::empty)
+    {
+        return "Invalid map file: " + reference.toString();
+    }
+
+    library.elementBeingDeleted = &element;
+
+    if (auto root = getMapsRoot (browser); root.isValid())
+        if (const auto node = findNodeOfMap (root, browser->getContentTypes(), file, element.uuid.getValue().toString()); node.isValid())
+            root.removeChild (node, nullptr);
+
+    library.elementBeingDeleted = nullptr;
+    library.removeElement (&element);
+    return {};
+}
+} // namespace model

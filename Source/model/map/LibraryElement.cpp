@@ -1,0 +1,346 @@
+#include "LibraryElement.h"
+
+#include "analysis/LibraryAnalysisController.h"
+#include "analysis/LibraryData.h"
+#include "data/DataGroupFactory.h"
+#include "model/map/SampleMapDatabase.h"
+
+namespace model
+{
+namespace
+{
+constexpr int notUndoable = 1;
+
+juce::String colourText (juce::uint32 argb)
+{
+    return juce::String::toHexString (static_cast<juce::int64> (argb));
+}
+
+bool isExistingFile (const juce::File& file)
+{
+    return file.getFullPathName().isNotEmpty() && file.existsAsFile();
+}
+
+juce::int64 latestChange (const juce::File& folder)
+{
+    return std::max (folder.getLastModificationTime().toMilliseconds(), folder.getCreationTime().toMilliseconds());
+}
+} // namespace
+
+juce::String createUuidText()
+{
+    for (;;)
+    {
+        juce::Random random;
+        random.setSeedRandomly();
+        juce::uint8 bytes[16];
+
+        for (auto& byte : bytes)
+            byte = static_cast<juce::uint8> (random.nextInt (256));
+
+        bytes[6] = static_cast<juce::uint8> ((bytes[6] & 0x0f) | 0x40);
+        bytes[8] = static_cast<juce::uint8> ((bytes[8] & 0x3f) | 0x80);
+
+        const auto text = juce::String::toHexString (bytes, 16, 0);
+
+        if (! text.substring (0, 30).containsOnly ("0"))
+            return text;
+    }
+}
+
+juce::File getLocalFileOfResource (const ResourcePath& reference)
+{
+    if (reference.getKind() != ResourcePath::filePath)
+        return {};
+
+    const auto text = reference.getField (0);
+
+    if (text.isEmpty() || ! juce::File::isAbsolutePath (text))
+        return {};
+
+    return juce::File (text);
+}
+
+//==============================================================================
+LibraryElement::LibraryElement()
+    : DataGroup (typeName, firstSchemaVersion),
+      colour1 ("colour_1", colourText (0xFFFFA500), notUndoable),
+      colour2 ("colour_2", colourText (0xFFFF00FF), notUndoable),
+      colour3 ("colour_3", colourText (0xFF008080), notUndoable),
+      name ("name", juce::String(), notUndoable),
+      acronym ("acronym", juce::String(), notUndoable),
+      path ("path", juce::String(), notUndoable),
+      analysisProgress ("analysis_progress", 0.0, notUndoable),
+      analysisRunning ("analysis_running", false, notUndoable),
+      analysisPause ("analysis_pause", false, notUndoable),
+      analysisProgressMessage ("analysis_progress_message", juce::String(), notUndoable),
+      shouldReanalyze ("should_reanalyze", false, notUndoable),
+      forceFullReanalyze ("force_full_reanalyze", false, notUndoable),
+      uuid ("uuid", juce::String(), notUndoable),
+      isLoaded ("is_loaded", false, notUndoable),
+      onlyDrums ("only_drums", false, notUndoable),
+      analyzeWithFileHinting ("analyze_with_file_hinting", true, notUndoable),
+      analyzeAllowAll ("analyze_allow_all", false, notUndoable),
+      analysisDate ("analysis_date", juce::String(), notUndoable),
+      fileFormats ("file_formats", "wav,aif,aiff", notUndoable),
+      readOnly ("read_only", false, notUndoable)
+{
+    for (auto* value : { &colour1, &colour2, &colour3, &name, &acronym, &path, &analysisProgress, &analysisRunning,
+                         &analysisPause })
+        addDataValue (value, true);
+
+    addDataValue (&analysisProgressMessage, false);
+    addDataValue (&shouldReanalyze, true);
+    addDataValue (&forceFullReanalyze, false);
+    addDataValue (&uuid, true);
+
+    for (auto* value : { &onlyDrums, &analyzeWithFileHinting, &analyzeAllowAll, &analysisDate, &fileFormats, &readOnly })
+        addDataValue (value, true);
+
+    analysisController = std::make_unique<analysis::LibraryAnalysisController> (*this);
+    watchForModelChanges();
+}
+
+LibraryElement::~LibraryElement()
+{
+    analysisController.reset();
+    unloadLibraryData();
+    watchHandles.clear();
+}
+
+juce::String LibraryElement::getDescription() const
+{
+    return "Metadata for an individual Quarn Map.\n\nCHILDREN: NONE";
+}
+
+juce::String LibraryElement::getFileWildcards() const
+{
+    const auto formats = fileFormats.getValue().toString();
+
+    if (formats.isEmpty())
+        return {};
+
+    juce::StringArray patterns;
+    patterns.addTokens (formats, ",", {});
+
+    for (auto& pattern : patterns)
+        pattern = "*." + pattern;
+
+    return patterns.joinIntoString (";");
+}
+
+//==============================================================================
+analysis::LibraryData* LibraryElement::getLibraryDataForEditing()
+{
+    if (libraryData != nullptr)
+        libraryDataChanged = true;
+
+    return libraryData.get();
+}
+
+juce::String LibraryElement::loadLibraryData()
+{
+    const auto file = getLocalFileOfResource (resourcePath);
+
+    if (file == juce::File())
+        return "Invalid map file: " + resourcePath.toString();
+
+    if (! file.existsAsFile())
+        return "Map file does not exist";
+
+    if (libraryData != nullptr)
+        return {};
+
+    if (auto completed = analysisController->takeCompletedData())
+    {
+        libraryData = std::move (completed);
+        return {};
+    }
+
+    std::unique_ptr<analysis::LibraryData> loaded;
+
+    if (const auto message = analysis::LibraryData::loadFromMapFile (file, loaded, true); message.isNotEmpty())
+        return message;
+
+    juce::String result;
+
+    if (loaded->getAnalysisStage() >= 3)
+    {
+        const auto tidied = analysis::LibraryData::tidyUpLayout (*loaded, false, nullptr);
+
+        if (loaded->getAnalysisStage() == 3)
+            result = tidied;
+    }
+
+    libraryData = std::move (loaded);
+    return result;
+}
+
+void LibraryElement::setLibraryData (std::unique_ptr<analysis::LibraryData> data)
+{
+    libraryData = std::move (data);
+    libraryDataChanged = false;
+}
+
+juce::String LibraryElement::saveLibraryData()
+{
+    if (! isExistingFile (getLocalFileOfResource (resourcePath)))
+        return "Map file has not been specified";
+
+    if (libraryData == nullptr)
+        return "Library data is not loaded";
+
+    const auto message = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
+
+    if (message.isEmpty())
+        libraryDataChanged = false;
+
+    return message;
+}
+
+void LibraryElement::unloadLibraryData()
+{
+    if (libraryData != nullptr && libraryDataChanged)
+        saveLibraryData();
+
+    libraryData.reset();
+    libraryDataChanged = false;
+}
+
+//==============================================================================
+void LibraryElement::beginAnalysis()
+{
+    if (! analysisController->hasAnalyzer())
+        analysisController->beginAnalysis (path.getValue().toString());
+}
+
+void LibraryElement::stopAnalysis()
+{
+    analysisController->stopAnalysis();
+}
+
+void LibraryElement::clearAnalysis()
+{
+    analysisController->clearAnalysis();
+}
+
+void LibraryElement::setAnalysisPaused (bool pause)
+{
+    analysisController->setPaused (pause);
+}
+
+//==============================================================================
+void LibraryElement::watchForModelChanges()
+{
+    watchHandles.clear();
+
+    for (auto* value : { &colour1, &colour2, &colour3, &name, &acronym, &path, &analysisDate, &fileFormats,
+                         &analyzeAllowAll, &onlyDrums })
+    {
+        value->addCallback (watchHandles,
+                            [this, saved = value->getValue()] (juce::var& now)
+                            {
+                                if (! now.hasSameTypeAs (saved) || now != saved)
+                                    modelChanged = true;
+                            },
+                            this);
+    }
+
+    modelChanged = false;
+}
+
+juce::String LibraryElement::saveToMapFile()
+{
+    if (! modelChanged)
+        return {};
+
+    if (static_cast<bool> (analysisRunning.getValue()))
+        return "Can't save while analysis is running.";
+
+    const auto file = getLocalFileOfResource (resourcePath);
+
+    if (file == juce::File())
+        return "Invalid resource path to save to: " + resourcePath.toString();
+
+    SampleMapDatabase database;
+
+    if (const auto opened = file.existsAsFile() ? database.open (file, true) : database.create (file); opened.isNotEmpty())
+        return opened;
+
+    juce::MemoryOutputStream bytes;
+    getValueTree().writeToStream (bytes);
+
+    // The first failure is the one reported; an abandoned transaction leaves the settings as they were.
+    auto result = database.saveModel (bytes.getMemoryBlock());
+
+    if (result.isEmpty())
+        result = database.beginTransaction();
+
+    if (result.isEmpty())
+        result = database.setSetting ("version", "1000");
+
+    if (result.isEmpty())
+        result = database.setSetting ("uuid", uuid.getValue().toString());
+
+    if (result.isEmpty())
+        result = database.commitTransaction();
+
+    if (result.isNotEmpty())
+    {
+        database.abandon();
+        return result;
+    }
+
+    if (const auto closed = database.close(); closed.isNotEmpty())
+        return closed;
+
+    watchForModelChanges();
+    return {};
+}
+
+//==============================================================================
+std::unique_ptr<LibraryElement> LibraryElement::createFromTree (const juce::ValueTree& tree, juce::String& message)
+{
+    data::DataGroupFactory factory;
+    factory.registerType<LibraryElement>();
+
+    message = {};
+    std::unique_ptr<data::DataGroup> created;
+    data::createFromValueTree (message, factory, tree, nullptr, created);
+    if (message.isNotEmpty() || dynamic_cast<LibraryElement*> (created.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<LibraryElement> (static_cast<LibraryElement*> (created.release()));
+}
+
+bool LibraryElement::areFoldersUnchangedSince (juce::int64 referenceMilliseconds, const juce::StringArray& folders,
+                                               const juce::StringArray&, const std::function<bool()>& shouldStop)
+{
+    const auto stopRequested = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+
+    for (const auto& folderPath : folders)
+    {
+        if (folderPath.isEmpty() || ! juce::File::isAbsolutePath (folderPath))
+            return false;
+
+        const juce::File folder (folderPath);
+
+        if (! folder.exists() || latestChange (folder) > referenceMilliseconds)
+            return false;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories,
+                                                                juce::File::FollowSymlinks::noCycles))
+        {
+            if (latestChange (entry.getFile()) > referenceMilliseconds)
+                return false;
+
+            if (stopRequested())
+                return true;
+        }
+
+        if (stopRequested())
+            return true;
+    }
+
+    return true;
+}
+} // namespace model

@@ -1,0 +1,274 @@
+#include "MapFilterModel.h"
+
+#include "analysis/LibraryData.h"
+#include "model/DrumCategory.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/ResourcePath.h"
+
+namespace model
+{
+namespace
+{
+const analysis::LibraryData* getLoadedData (const Map& map)
+{
+    const auto* element = map.getLibraryElement();
+    return element != nullptr ? element->getLibraryData() : nullptr;
+}
+
+void splitAtLastSlash (const juce::String& path, MapFilterModel::SampleRecord& record)
+{
+    const auto slash = path.lastIndexOfChar ('/');
+
+    if (slash < 0)
+    {
+        record.fileName = path;
+        return;
+    }
+
+    record.folder = path.substring (0, slash);
+    record.fileName = path.substring (slash + 1);
+}
+
+bool isAbsoluteAfterConversion (const juce::String& path)
+{
+    return path.startsWithChar ('\\') || path.startsWithChar ('/') || (path.length() > 1 && path[1] == ':');
+}
+} // namespace
+
+MapFilterModel::MapFilterModel (Map& owner)
+    : totalSampleCount ("total_sample_count", 0, 1),
+      filteredSampleCount ("filtered_sample_count", 0, 1),
+      filterActive ("filter_active", false, 1),
+      map (owner)
+{
+    if (const auto* data = getLoadedData (map))
+    {
+        filterActive.setValue (false, &ownerToken);
+        records.resize (data->records.size());
+
+        for (size_t i = 0; i < data->records.size(); ++i)
+        {
+            const auto& sample = data->records[i];
+            auto& record = records[i];
+            record.resolved = buildSampleRecord (sample, i, data->getSampleFilePath (sample), record);
+            record.filteredOut = ! record.resolved;
+
+            auto& count = categoryCounts[record.category];
+            ++count.total;
+            ++count.visible;
+        }
+
+        updateFilteredSamples();
+    }
+
+    totalSampleCount.setValue (static_cast<int> (records.size()), &ownerToken);
+    map.onSamplesChanged.addToHandleList (handles, [this] (std::vector<juce::uint64>& indices) { handleSamplesChanged (indices); },
+                                          &ownerToken);
+}
+
+MapFilterModel::~MapFilterModel() = default;
+
+bool MapFilterModel::buildSampleRecord (const analysis::LibrarySample& sample, juce::uint64 index,
+                                        const juce::String& location, SampleRecord& record)
+{
+    const auto key = juce::String::fromUTF8 (sample.category.c_str());
+    record.sampleIndex = index;
+    record.categoryName = juce::String::fromUTF8 (getCategoryDisplayName (sample.category, false).c_str());
+    record.category = drumCategoryFromName (key);
+    record.favourite = sample.rating == 1;
+
+    const ResourcePath path (location);
+    auto resolved = true;
+
+    switch (path.getKind())
+    {
+        case ResourcePath::filePath:
+            splitAtLastSlash (path.getField (0), record);
+            break;
+
+        case ResourcePath::packEntry:
+            splitAtLastSlash (path.getField (1) + "/" + path.getField (2), record);
+            break;
+
+        case ResourcePath::downloadable:
+        {
+            const auto local = path.getUrlLocalFile (0).getFullPathName().replaceCharacter ('\\', '/');
+            resolved = isAbsoluteAfterConversion (local);
+
+            if (resolved)
+                splitAtLastSlash (local, record);
+            break;
+        }
+
+        case ResourcePath::empty:
+            record.folder = "[none]";
+            resolved = false;
+            break;
+
+        default:
+            resolved = false;
+            break;
+    }
+
+    if (resolved)
+        record.folderHash = static_cast<juce::uint64> (record.folder.hashCode64());
+
+    record.fileNameLower = record.fileName.toLowerCase();
+    record.folderLower = record.folder.toLowerCase();
+
+    return resolved;
+}
+
+bool MapFilterModel::passesAll (const SampleRecord& record) const
+{
+    if (! record.resolved)
+        return false;
+
+    return std::all_of (filters.begin(), filters.end(),
+                        [&record] (const auto& f) { return f == nullptr || f->passes (record); });
+}
+
+void MapFilterModel::updateFilteredSamples()
+{
+    for (auto& [category, count] : categoryCounts)
+        count.visible = count.total;
+
+    int passing = 0;
+
+    for (auto& record : records)
+    {
+        record.filteredOut = ! passesAll (record);
+
+        if (! record.filteredOut)
+            ++passing;
+        else if (const auto found = categoryCounts.find (record.category); found != categoryCounts.end())
+            --found->second.visible;
+    }
+
+    filteredSampleCount.setValue (passing, &ownerToken);
+    filterActive.setValue (! filters.empty(), &ownerToken);
+    onFilterChanged.call (&ownerToken);
+}
+
+void MapFilterModel::handleSamplesChanged (const std::vector<juce::uint64>& indices)
+{
+    const auto* data = getLoadedData (map);
+
+    if (data == nullptr)
+        return;
+
+    auto running = static_cast<int> (filteredSampleCount.getValue());
+    auto changed = false;
+
+    for (const auto index : indices)
+    {
+        // Every sample has the record of its own index; anything beyond is not ours.
+        if (index >= records.size() || index >= data->records.size())
+            continue;
+
+        auto& record = records[index];
+        const auto& sample = data->records[index];
+        const auto wasFilteredOut = record.filteredOut;
+        record = SampleRecord();
+        record.resolved = buildSampleRecord (sample, index, data->getSampleFilePath (sample), record);
+
+        const auto nowFilteredOut = ! passesAll (record);
+        record.filteredOut = nowFilteredOut;
+
+        if (nowFilteredOut == wasFilteredOut)
+            continue;
+
+        changed = true;
+        const auto delta = nowFilteredOut ? -1 : 1;
+        running += delta;
+
+        if (const auto found = categoryCounts.find (record.category); found != categoryCounts.end())
+            found->second.visible += delta;
+        else if (! nowFilteredOut)
+            categoryCounts[record.category] = { 1, 1 };
+    }
+
+    if (! changed)
+        return;
+
+    filteredSampleCount.setValue (running, &ownerToken);
+    onFilterChanged.call (&ownerToken);
+}
+
+bool MapFilterModel::removeFiltersIf (std::type_index type, const std::function<bool (const Filter_Base&)>& isOfType,
+                                      bool updateNow, const void* sender)
+{
+    if (filters.empty())
+        return false;
+
+    callFilterActiveList (type, false, sender);
+
+    const auto before = filters.size();
+    filters.erase (std::remove_if (filters.begin(), filters.end(),
+                                   [&isOfType] (const auto& f) { return f != nullptr && isOfType (*f); }),
+                   filters.end());
+    const auto removed = filters.size() != before;
+
+    if (updateNow && removed)
+        updateFilteredSamples();
+
+    return removed;
+}
+
+void MapFilterModel::clearAllFilters()
+{
+    if (filters.empty())
+        return;
+
+    for (auto& [type, list] : filterActiveLists)
+        list->call (false, &ownerToken);
+
+    filters.clear();
+    updateFilteredSamples();
+}
+
+data::CallbackList<bool>& MapFilterModel::getFilterActiveList (std::type_index type)
+{
+    auto& list = filterActiveLists[type];
+
+    if (list == nullptr)
+        list = std::make_unique<data::CallbackList<bool>>();
+
+    return *list;
+}
+
+void MapFilterModel::callFilterActiveList (std::type_index type, bool active, const void* sender)
+{
+    if (const auto found = filterActiveLists.find (type); found != filterActiveLists.end())
+        found->second->call (active, sender);
+}
+
+namespace filter
+{
+bool Filter_Category::passes (const MapFilterModel::SampleRecord& record) const
+{
+    return record.category >= 0 && record.category <= allowed.getHighestBit() && allowed[record.category];
+}
+
+bool Filter_Favorites::passes (const MapFilterModel::SampleRecord& record) const
+{
+    return record.favourite;
+}
+
+bool Filter_TextSearch::passes (const MapFilterModel::SampleRecord& record) const
+{
+    const auto matches = [this] (const juce::String& lowerCase) { return text.isEmpty() || lowerCase.contains (text); };
+
+    if ((mode == 0 || mode == 2) && matches (record.fileNameLower))
+        return true;
+
+    return (mode == 1 || mode == 2) && matches (record.folderLower);
+}
+
+bool Filter_Folder::passes (const MapFilterModel::SampleRecord& record) const
+{
+    return hashes.count (record.folderHash) > 0;
+}
+} // namespace filter
+} // namespace model

@@ -1,0 +1,409 @@
+#include "MapListModel.h"
+
+#include "analysis/LibraryData.h"
+#include "data/UndoManager.h"
+#include "model/DrumKit.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "model/Sample.h"
+#include "view/Style.h"
+
+namespace model
+{
+namespace
+{
+constexpr juce::uint32 starOrange = 0xFFFFA500u;
+
+const char* const filledStarSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<path fill="#000000" d="M8 0.8l2.2 4.6 5 0.7-3.6 3.5 0.9 5-4.5-2.4-4.5 2.4 0.9-5-3.6-3.5 5-0.7z"/></svg>)";
+
+const char* const outlineStarSvg =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
+    R"(<path fill="none" stroke="#000000" stroke-width="1.2" stroke-linejoin="round")"
+    R"( d="M8 1.6l1.9 3.9 4.3 0.6-3.1 3 0.7 4.3-3.8-2-3.8 2 0.7-4.3-3.1-3 4.3-0.6z"/></svg>)";
+
+std::unique_ptr<juce::Drawable> makeIcon (const char* svg, juce::Colour colour)
+{
+    auto icon = juce::Drawable::createFromSVG (*juce::parseXML (svg));
+    icon->replaceColour (juce::Colours::black, colour);
+    return icon;
+}
+
+juce::String toText (const std::string& s)
+{
+    return juce::String::fromUTF8 (s.c_str());
+}
+
+bool isNavigationKeyDown()
+{
+    return juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::upKey) || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::downKey)
+           || juce::KeyPress::isKeyCurrentlyDown ('w') || juce::KeyPress::isKeyCurrentlyDown ('s');
+}
+} // namespace
+
+void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibrarySample& record,
+                           juce::uint64 sampleIndex, const void* sender)
+{
+    const auto* element = map.getLibraryElement();
+    const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
+    const auto path = data != nullptr ? data->getSampleFilePath (record) : juce::String();
+    const auto uuid = map.library.getValue().toString();
+    const auto colour = map.getPointColour (static_cast<int> (sampleIndex));
+
+    pad.featureVector = record.dna;
+    pad.playSelectedSoundOnChange.setValue (true, sender);
+    pad.libraryUuid.setValue (uuid, sender);
+    pad.sampleIndex.setValue (static_cast<int> (sampleIndex), sender);
+    pad.quality.setValue (path.startsWith ("URL|") ? 1 : 0, sender);
+    pad.samplePath.setValue (path, sender);
+    pad.sampleColour.setValue (juce::String::toHexString (static_cast<juce::int64> (colour)), sender);
+    pad.sampleCategory.setValue (toText (record.category), sender);
+    pad.playSelectedSoundOnChange.setValue (false, sender);
+
+    if (! static_cast<bool> (pad.lockControlsDuringRandomize.getValue()))
+    {
+        pad.resetSoundToDefaults (sender);
+        pad.resetRegionToDefaults (sender);
+    }
+}
+
+MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
+    : selectedListIndex ("selected_list_index", -1, 1),
+      map (mapToShow),
+      filterModel (filters)
+{
+    const auto* style = view::Style::getInstance();
+    selectedBackground = style != nullptr ? style->controlBackgroundColour() : juce::Colour (0xff3a3d42);
+    textColour = style != nullptr ? style->mainTextColour() : juce::Colour (0xffd8d8d8);
+    selectedTextColour = style != nullptr ? style->whiteColour() : juce::Colours::white;
+
+    filledStar = makeIcon (filledStarSvg, juce::Colour (starOrange));
+    outlineStar = makeIcon (outlineStarSvg, textColour);
+
+    rows.resize (filterModel.getRecords().size());
+    std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
+
+    filterModel.onFilterChanged.addToHandleList (filterHandles, [this]
+                                 {
+                                     if (sortColumn <= 5)
+                                         resortRows();
+                                 },
+                                 &ownerToken);
+}
+
+MapListModel::~MapListModel()
+{
+    mapSelectHandles.clear();
+    kitHandles.clear();
+    filterHandles.clear();
+}
+
+int MapListModel::getNumRows()
+{
+    return static_cast<int> (filterModel.filteredSampleCount.getValue());
+}
+
+int MapListModel::getNumUsableRows() const
+{
+    return juce::jmin (static_cast<int> (filterModel.filteredSampleCount.getValue()), static_cast<int> (rows.size()));
+}
+
+bool MapListModel::isUsableRow (int row) const
+{
+    return row >= 0 && row < getNumUsableRows() && rows[static_cast<size_t> (row)] < filterModel.getRecords().size();
+}
+
+void MapListModel::paintRowBackground (juce::Graphics& g, int, int width, int height, bool selected)
+{
+    if (! selected)
+        return;
+
+    g.setColour (selectedBackground);
+    g.fillRect (0, 0, width, height);
+}
+
+void MapListModel::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool selected)
+{
+    if (! isUsableRow (row) || columnId < 1 || columnId > 5)
+        return;
+
+    const auto recordIndex = rows[static_cast<size_t> (row)];
+    const auto& record = filterModel.getRecords()[recordIndex];
+    juce::String text;
+
+    if (columnId == ListColumns::colour.id)
+    {
+        const auto side = static_cast<float> (juce::jmin (width, height) - 2);
+        g.setColour (juce::Colour (map.getPointColour (static_cast<int> (recordIndex))));
+        g.fillRoundedRectangle ((static_cast<float> (width) - side) * 0.5f, (static_cast<float> (height) - side) * 0.5f, side, side, 2.0f);
+    }
+    else if (columnId == ListColumns::liked.id)
+    {
+        const auto area = juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
+        auto& icon = record.favourite ? *filledStar : *outlineStar;
+        icon.drawWithin (g, area, juce::RectanglePlacement::centred, record.favourite ? 1.0f : 0.05f);
+    }
+    else
+    {
+        text = columnId == ListColumns::file.id ? record.fileName
+             : columnId == ListColumns::category.id ? record.categoryName
+                                                   : record.folder;
+    }
+
+    const auto* style = view::Style::getInstance();
+    g.setFont (style != nullptr ? style->getFont (0, 14.0f) : juce::Font (14.0f));
+    g.setColour (selected ? selectedTextColour : textColour);
+    g.drawFittedText (text, 8, 0, juce::jmax (0, width - 8), height, juce::Justification::centredLeft, 1, 1.0f);
+}
+
+void MapListModel::cellClicked (int row, int columnId, const juce::MouseEvent& event)
+{
+    if (! isUsableRow (row))
+        return;
+
+    if (columnId == ListColumns::liked.id)
+    {
+        auto* element = map.getLibraryElement();
+
+        if (element == nullptr || ! element->hasLibraryData())
+            return;
+
+        const auto recordIndex = rows[static_cast<size_t> (row)];
+        const auto& record = filterModel.getRecords()[recordIndex];
+        auto changed = false;
+        element->getLibraryDataForEditing()->setSampleRating (record.sampleIndex, ! record.favourite, changed);
+
+        if (changed)
+        {
+            std::vector<juce::uint64> indices { record.sampleIndex };
+            map.onSamplesChanged.call (indices, &ownerToken);
+        }
+        return;
+    }
+
+    if (event.mods.isShiftDown() || event.mods.isCtrlDown() || event.mods.isAltDown())
+        return;
+
+    if (event.mods.isRightButtonDown())
+        hotSwapSample (row, &ownerToken);
+    else
+        setMapSample (row);
+}
+
+void MapListModel::sortOrderChanged (int columnId, bool forwards)
+{
+    if (columnId < 0 || columnId > 5)
+        return;
+
+    sortColumn = columnId;
+    sortForwards = forwards;
+    resortRows();
+}
+
+void MapListModel::resortRows()
+{
+    const auto& records = filterModel.getRecords();
+    const auto passes = [&records] (juce::uint64 r) { return r < records.size() && ! records[r].filteredOut; };
+    const auto firstFilteredOut = std::stable_partition (rows.begin(), rows.end(), passes);
+    std::sort (rows.begin(), firstFilteredOut, [this] (juce::uint64 a, juce::uint64 b) { return compareRows (a, b); });
+    syncSelectedRow();
+}
+
+bool MapListModel::compareRows (juce::uint64 a, juce::uint64 b) const
+{
+    const auto& records = filterModel.getRecords();
+    const auto& ra = records[a];
+    const auto& rb = records[b];
+
+    if (ra.filteredOut)
+        return false;
+    if (rb.filteredOut)
+        return true;
+
+    switch (sortColumn)
+    {
+        case 0:
+            return ra.sampleIndex < rb.sampleIndex;
+
+        case 1:
+        {
+            const auto hueA = juce::Colour (map.getPointColour (static_cast<int> (a))).getHue();
+            const auto hueB = juce::Colour (map.getPointColour (static_cast<int> (b))).getHue();
+
+            if (hueA != hueB)
+                return sortForwards ? hueA < hueB : hueA > hueB;
+            return a < b;
+        }
+
+        case 2:
+            if (ra.favourite == rb.favourite)
+                return a < b;
+            return sortForwards ? ra.favourite : rb.favourite;
+
+        case 3:
+        case 4:
+        case 5:
+        {
+            const auto& textA = sortColumn == 3 ? ra.fileName : sortColumn == 4 ? ra.categoryName : ra.folder;
+            const auto& textB = sortColumn == 3 ? rb.fileName : sortColumn == 4 ? rb.categoryName : rb.folder;
+            const auto order = textA.compare (textB);
+
+            if (order != 0)
+                return sortForwards ? order < 0 : order > 0;
+            return sortForwards ? a < b : a > b;
+        }
+
+        default:
+            return a < b;
+    }
+}
+
+void MapListModel::selectedRowsChanged (int lastRowSelected)
+{
+    if (! isUsableRow (lastRowSelected) || ! isNavigationKeyDown())
+        return;
+
+    if (juce::ModifierKeys::currentModifiers.isCommandDown())
+        hotSwapSample (lastRowSelected, &ownerToken);
+    else
+        setMapSample (lastRowSelected);
+}
+
+juce::var MapListModel::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
+{
+    juce::Array<juce::var> indices;
+
+    for (const auto index : getSampleIndicesForRows (selectedRows))
+        indices.add (static_cast<int> (index));
+
+    if (indices.isEmpty())
+        return {};
+
+    auto description = std::make_unique<juce::DynamicObject>();
+    description->setProperty ("content_type", "MAP_SAMPLE_DRAG");
+    description->setProperty ("map_indices", indices);
+    return juce::var (description.release());
+}
+
+std::vector<juce::uint64> MapListModel::getSampleIndicesForRows (const juce::SparseSet<int>& selectedRows) const
+{
+    std::vector<juce::uint64> result;
+    const auto numRows = getNumUsableRows();
+
+    for (int i = 0; i < selectedRows.getNumRanges(); ++i)
+    {
+        const auto range = selectedRows.getRange (i);
+
+        for (auto row = juce::jmax (0, range.getStart()); row < juce::jmin (numRows, range.getEnd()); ++row)
+            result.push_back (rows[static_cast<size_t> (row)]);
+    }
+
+    return result;
+}
+
+void MapListModel::setDrumKit (DrumKit* kit)
+{
+    mapSelectHandles.clear();
+    kitHandles.clear();
+    mapSelectSample = nullptr;
+    drumKit = kit;
+
+    if (drumKit == nullptr)
+        return;
+
+    drumKit->watchChildrenOfType<Sample> (
+        kitHandles,
+        [this] (Sample* added)
+        {
+            if (drumKit->indexOfChildOfType<Sample> (added) == DrumKit::mapSelectPad)
+                watchMapSelectSample (added);
+        },
+        [this] (Sample* removed)
+        {
+            if (removed != mapSelectSample)
+                return;
+
+            mapSelectHandles.clear();
+            mapSelectSample = nullptr;
+            syncSelectedRow();
+        },
+        &ownerToken);
+}
+
+void MapListModel::watchMapSelectSample (Sample* sample)
+{
+    mapSelectHandles.clear();
+    mapSelectSample = sample;
+    // Subscribed under its own tag: the model's own assignments must move the selection too.
+    sample->sampleIndex.addCallback (mapSelectHandles, [this] (juce::var&) { syncSelectedRow(); }, &mapSelectHandles);
+}
+
+const analysis::LibrarySample* MapListModel::findLibraryRecord (int row, juce::uint64& sampleIndex) const
+{
+    if (! isUsableRow (row))
+        return nullptr;
+
+    sampleIndex = filterModel.getRecords()[rows[static_cast<size_t> (row)]].sampleIndex;
+    return map.getLibrarySample (static_cast<int> (sampleIndex));
+}
+
+void MapListModel::setMapSample (int row)
+{
+    juce::uint64 sampleIndex = 0;
+    const auto* record = findLibraryRecord (row, sampleIndex);
+
+    if (record == nullptr || drumKit == nullptr || mapSelectSample == nullptr)
+        return;
+
+    const data::ScopedTransaction transaction (drumKit->getUndoManager(), "Set Map Sample");
+    assignMapSampleToPad (*mapSelectSample, map, *record, sampleIndex, &ownerToken);
+
+    if (const auto* selection = drumKit->selectedDrums.getValue().getArray();
+        selection != nullptr && selection->size() == 1 && static_cast<int> ((*selection)[0]) != DrumKit::mapSelectPad)
+        drumKit->selectedDrums.setValue (juce::Array<juce::var> { DrumKit::mapSelectPad }, &ownerToken);
+}
+
+void MapListModel::hotSwapSample (int row, const void* sender)
+{
+    juce::uint64 sampleIndex = 0;
+    const auto* record = findLibraryRecord (row, sampleIndex);
+
+    if (record == nullptr || drumKit == nullptr || drumKit->lastSelectedPad < 0 || drumKit->lastSelectedPad >= DrumKit::numPlayablePads)
+        return;
+
+    auto* pad = drumKit->getPad (drumKit->lastSelectedPad);
+
+    if (pad == nullptr || static_cast<bool> (pad->isLockedFromRandom.getValue()))
+        return;
+
+    const data::ScopedTransaction transaction (drumKit->getUndoManager(), "Hot-swap Sample");
+    assignMapSampleToPad (*pad, map, *record, sampleIndex, sender);
+}
+
+void MapListModel::retriggerMapSample()
+{
+    if (mapSelectSample != nullptr && mapSelectSample->samplePath.getValue().toString().isNotEmpty())
+        mapSelectSample->onAuditionRequested.call (&ownerToken);
+}
+
+void MapListModel::syncSelectedRow()
+{
+    auto row = -1;
+
+    if (mapSelectSample != nullptr)
+        row = rowForRecord (static_cast<juce::int64> (mapSelectSample->sampleIndex.getValue()));
+
+    selectedListIndex.setValue (row, &ownerToken);
+}
+
+int MapListModel::rowForRecord (juce::int64 recordIndex) const
+{
+    if (recordIndex < 0)
+        return -1;
+
+    const auto found = std::find (rows.begin(), rows.end(), static_cast<juce::uint64> (recordIndex));
+    return found != rows.end() ? static_cast<int> (std::distance (rows.begin(), found)) : -1;
+}
+} // namespace model

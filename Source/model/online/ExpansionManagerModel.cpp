@@ -1,0 +1,711 @@
+#include "ExpansionManagerModel.h"
+
+#include "model/content/BrowserModel.h"
+#include "model/content/ContentObject.h"
+#include "model/content/ContentPackHandlers.h"
+#include "model/online/ExpansionFilters.h"
+#include "model/content/ExpansionInstaller.h"
+#include "model/online/ExpansionMetadata.h"
+#include "model/online/ExpansionStoreClient.h"
+#include "online/UserAccount.h"
+#include "platform/FilePermissions.h"
+#include "platform/PathText.h"
+
+namespace model
+{
+namespace
+{
+// The browser's state while it writes its database; it has no name of its own there.
+constexpr int contentDatabaseSaving = 6;
+
+bool isMetadata (const juce::ValueTree& tree)
+{
+    return tree.isValid() && tree.hasType ("metadata");
+}
+
+constexpr int streamBufferSize = 16384;
+
+/** Removes a download's private working folder whatever becomes of the job. */
+struct ScopedFolderRemoval
+{
+    ~ScopedFolderRemoval()
+    {
+        if (folder != juce::File())
+            folder.deleteRecursively();
+    }
+    juce::File folder;
+};
+} // namespace
+
+//==============================================================================
+juce::ValueTree ExpansionManagerModel::ExpansionItem::getTree (int type) const
+{
+    switch (type)
+    {
+        case Installed: return installedTree;
+        case Store: return storeTree;
+        default: return {};
+    }
+}
+
+void ExpansionManagerModel::ExpansionItem::setTree (const juce::ValueTree& tree, int type)
+{
+    if (tree.isValid() && ! isMetadata (tree))
+        return;
+
+    if (type == Installed)
+        installedTree = tree;
+    else if (type == Store)
+        storeTree = tree;
+
+    refreshUpdateAvailable();
+}
+
+void ExpansionManagerModel::ExpansionItem::refreshUpdateAvailable()
+{
+    updateAvailable = isMetadata (installedTree) && isMetadata (storeTree)
+                      && getMetadataVersion (installedTree) < getMetadataVersion (storeTree);
+}
+
+void ExpansionManagerModel::ExpansionItem::setState (int newState)
+{
+    if (newState == state)
+        return;
+
+    state = newState;
+    onStateChanged.call (this);
+}
+
+void ExpansionManagerModel::ExpansionItem::setProgressText (const juce::String& text)
+{
+    if (text == progressText)
+        return;
+
+    progressText = text;
+    onProgressTextChanged.call (progressText, this);
+}
+
+//==============================================================================
+ExpansionManagerModel::ExpansionManagerModel() : DataGroup (typeName, schemaVersion)
+{
+    addDataValue (&showUserAccountPanel, true);
+
+    Filters initial;
+    initial.push_back (std::make_unique<Filter_Available>());
+    setFilters (initial);
+    applyFilters();
+    createDownloadCacheFolder();
+}
+
+ExpansionManagerModel::~ExpansionManagerModel()
+{
+    stopListeningToInstalledRoot();
+}
+
+juce::String ExpansionManagerModel::getDescription() const
+{
+    return "Manages listing, downloading, install, and uninstall of Quarn content packs. \n\nCHILDREN: NONE";
+}
+
+void ExpansionManagerModel::setUserAccount (online::UserAccount* account)
+{
+    if (account == userAccount)
+        return;
+
+    accountSubscriptions.clear();
+    userAccount = account;
+
+    if (userAccount == nullptr)
+        return;
+
+    userAccount->loginState.addCallback (accountSubscriptions, [this] (juce::var& state) { onLoginStateChanged (state); }, &ownerToken);
+    userAccount->getTaskManager().addTaskGroup (downloadTaskGroup, 1);
+}
+
+void ExpansionManagerModel::onLoginStateChanged (const juce::var& state)
+{
+    const auto loggedIn = static_cast<int> (state) == online::UserAccount::signedIn;
+    if (loggedIn && storeViewOpen)
+    {
+        refreshAvailableExpansions();
+        return;
+    }
+
+    availableExpansionsState.setValue (loggedIn ? 2 : 0, &ownerToken);
+}
+
+void ExpansionManagerModel::setBrowserModel (BrowserModel* browser)
+{
+    if (browser == browserModel)
+        return;
+
+    browserModel = browser;
+    browserSubscriptions.clear();
+
+    if (browserModel != nullptr)
+    {
+        browserModel->contentState.addCallback (browserSubscriptions,
+                                                [this] (juce::var& state) { onBrowserContentStateChanged (state); },
+                                                &ownerToken);
+        return;
+    }
+
+    stopListeningToInstalledRoot();
+    clearInstalledExpansions();
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+void ExpansionManagerModel::onBrowserContentStateChanged (const juce::var& value)
+{
+    const auto state = varToEnum (value, BrowserModel::contentNotLoaded);
+    const auto busy = state >= BrowserModel::contentRebuildStarting && state <= contentDatabaseSaving;
+    installedListPopulating.setValue (busy ? 1 : 2, &ownerToken);
+
+    if (state != BrowserModel::contentDatabaseLoaded)
+    {
+        const auto hadRoot = stopListeningToInstalledRoot();
+        clearInstalledExpansions();
+        if (hadRoot)
+        {
+            onItemsChanged.call (&ownerToken);
+            applyFilters();
+        }
+        return;
+    }
+
+    stopListeningToInstalledRoot();
+    installedRoot = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (installedRoot.isValid())
+    {
+        installedRoot.addListener (this);
+        for (const auto& child : installedRoot)
+            if (child.hasType (content_keys::expansionType))
+                addInstalledExpansion (child);
+    }
+
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+bool ExpansionManagerModel::stopListeningToInstalledRoot()
+{
+    if (! installedRoot.isValid())
+        return false;
+
+    installedRoot.removeListener (this);
+    installedRoot = {};
+    return true;
+}
+
+void ExpansionManagerModel::disconnect()
+{
+    setBrowserModel (nullptr);
+    setUserAccount (nullptr);
+}
+
+//==============================================================================
+ExpansionManagerModel::ExpansionItem* ExpansionManagerModel::getItem (const juce::String& id) const
+{
+    const auto found = items.find (id);
+    return found == items.end() ? nullptr : found->second.get();
+}
+
+void ExpansionManagerModel::dropTree (ExpansionItem& item, ExpansionItem::Type type)
+{
+    ExpansionItemDeleting deleting { item, type };
+    onItemDeleting.call (deleting, &ownerToken);
+    item.setTree ({}, type);
+}
+
+void ExpansionManagerModel::setAvailableExpansions (const juce::Array<juce::ValueTree>& trees)
+{
+    clearAvailableExpansions();
+
+    for (const auto& tree : trees)
+    {
+        const auto id = tree["id"].toString();
+        if (id.isEmpty())
+            continue;
+
+        auto& item = items[id];
+        if (item == nullptr)
+            item = std::make_unique<ExpansionItem>();
+
+        item->setTree (tree, ExpansionItem::Store);
+    }
+
+    removeEmptyItems();
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+    availableExpansionsState.setValue (2, &ownerToken);
+}
+
+void ExpansionManagerModel::clearAvailableExpansions()
+{
+    for (auto& [id, item] : items)
+        dropTree (*item, ExpansionItem::Store);
+
+    removeEmptyItems();
+}
+
+void ExpansionManagerModel::addInstalledExpansion (const juce::ValueTree& node)
+{
+    const auto metadata = node.getChildWithName ("metadata");
+    if (! metadata.isValid())
+        return;
+
+    auto& item = items[metadata["id"].toString()];
+    if (item == nullptr)
+        item = std::make_unique<ExpansionItem>();
+    else if (item->getTree (ExpansionItem::Installed).isValid())
+        return;
+
+    item->setTree (metadata.createCopy(), ExpansionItem::Installed);
+}
+
+void ExpansionManagerModel::removeInstalledExpansion (const juce::ValueTree& node)
+{
+    const auto id = node["id"].toString();
+    auto* item = id.isEmpty() ? nullptr : getItem (id);
+    if (item == nullptr)
+        return;
+
+    dropTree (*item, ExpansionItem::Installed);
+    removeEmptyItems();
+
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+void ExpansionManagerModel::clearInstalledExpansions()
+{
+    for (auto& [id, item] : items)
+        dropTree (*item, ExpansionItem::Installed);
+
+    removeEmptyItems();
+}
+
+void ExpansionManagerModel::removeEmptyItems()
+{
+    // The visible list must never point at a deleted item.
+    std::erase_if (visibleItems, [] (const ExpansionItem* item) { return ! item->hasAnyTree(); });
+    std::erase_if (items, [] (const auto& entry) { return ! entry.second->hasAnyTree(); });
+}
+
+void ExpansionManagerModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
+{
+    if (parent.hasType ("PacksInstalledRoot"))
+        addInstalledExpansion (child);
+}
+
+void ExpansionManagerModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
+{
+    if (parent.hasType ("PacksInstalledRoot"))
+        removeInstalledExpansion (child);
+}
+
+//==============================================================================
+void ExpansionManagerModel::applyFilters()
+{
+    visibleItems.clear();
+
+    for (const auto& [id, item] : items)
+    {
+        auto acceptedByAll = true;
+        for (const auto& filter : filters)
+            acceptedByAll = filter->accepts (*item) && acceptedByAll;
+
+        if (acceptedByAll)
+            visibleItems.push_back (item.get());
+    }
+
+    if (sortFunction != nullptr)
+        std::sort (visibleItems.begin(), visibleItems.end(),
+                   [this] (const ExpansionItem* a, const ExpansionItem* b) { return compareItems (*a, *b); });
+
+    onVisibleItemsChanged.call (&ownerToken);
+}
+
+bool ExpansionManagerModel::compareItems (const ExpansionItem& first, const ExpansionItem& second) const
+{
+    const auto shownTree = [] (const ExpansionItem& item)
+    {
+        const auto installed = item.getTree (ExpansionItem::Installed);
+        return installed.isValid() ? installed : item.getTree (ExpansionItem::Store);
+    };
+
+    const auto a = shownTree (first);
+    const auto b = shownTree (second);
+    if (! a.isValid())
+        return false;
+
+    return ! b.isValid() || sortFunction (a, b);
+}
+
+void ExpansionManagerModel::setFilters (Filters& newFilters)
+{
+    if (hasFilters())
+    {
+        filters.clear();
+        sortFunction = nullptr;
+        visibleItems.clear();
+    }
+
+    for (auto& filter : newFilters)
+        if (filter != nullptr)
+            filters.push_back (std::move (filter));
+
+    newFilters.clear();
+}
+
+void ExpansionManagerModel::addFilter (std::unique_ptr<Expansions_FilterBase> filter, bool applyNow)
+{
+    if (filter == nullptr)
+        return;
+
+    filters.push_back (std::move (filter));
+    if (applyNow)
+        applyFilters();
+}
+
+void ExpansionManagerModel::clearFilters (bool notify)
+{
+    if (! hasFilters())
+        return;
+
+    filters.clear();
+    sortFunction = nullptr;
+    visibleItems.clear();
+
+    if (notify)
+        onVisibleItemsChanged.call (&ownerToken);
+}
+
+juce::StringArray ExpansionManagerModel::getFilterNames() const
+{
+    if (! hasFilters())
+        return { "All" };
+
+    juce::StringArray names;
+    for (const auto& filter : filters)
+        names.add (filter->getName());
+    return names;
+}
+
+int ExpansionManagerModel::countMatchingItems (const Filters& filtersToTry) const
+{
+    if (filtersToTry.empty())
+        return getNumItems();
+
+    return static_cast<int> (std::count_if (items.begin(), items.end(), [&] (const auto& entry)
+    {
+        const auto& item = *entry.second;
+        return item.hasAnyTree()
+               && std::all_of (filtersToTry.begin(), filtersToTry.end(),
+                               [&] (const auto& filter) { return filter == nullptr || filter->accepts (item); });
+    }));
+}
+
+//==============================================================================
+std::function<void (const juce::String&)> ExpansionManagerModel::makeProgressFunction (const juce::String& id)
+{
+    return [this, id, alive = lifetimeGuard.getWeakPtr()] (const juce::String& text)
+    {
+        if (alive.expired())
+            return;
+
+        if (auto* item = getItem (id))
+            item->setProgressText (text);
+    };
+}
+
+int ExpansionManagerModel::getMetadataVersion (const juce::ValueTree& metadata)
+{
+    return model::getMetadataVersion (metadata);
+}
+
+int ExpansionManagerModel::compareVersions (const juce::ValueTree& first, const juce::ValueTree& second)
+{
+    if (! isMetadata (first) || ! isMetadata (second))
+        return 0;
+
+    const auto a = getMetadataVersion (first);
+    const auto b = getMetadataVersion (second);
+    return a < b ? 1 : (a > b ? -1 : 0);
+}
+
+//==============================================================================
+void ExpansionManagerModel::refreshAvailableExpansions()
+{
+    if (userAccount == nullptr || static_cast<int> (userAccount->loginState.getValue()) != online::UserAccount::signedIn)
+    {
+        availableExpansionsState.setValue (0, &ownerToken);
+        return;
+    }
+
+    availableListRequested = true;
+    availableExpansionsState.setValue (1, &ownerToken);
+
+    // Only the newest refresh may change the list: an earlier one that ends later is stale.
+    const auto generation = ++availableListGeneration;
+    auto task = std::make_unique<AvailableListTask> (
+        &ExpansionManagerModel::availableListJob, [] (const juce::String&) {},
+        [this, alive = lifetimeGuard.getWeakPtr(), generation] (const AvailableListTask::Result& result)
+        {
+            if (! alive.expired())
+                onAvailableExpansionsResult (result, generation);
+        });
+    userAccount->getTaskManager().addTask (std::move (task), {}, availableListTask);
+}
+
+ExpansionManagerModel::AvailableListTask::Result ExpansionManagerModel::availableListJob (
+    const juce::String& accessToken, const network::ShouldCancelFunction& shouldCancel,
+    const online::OnlineTaskManager::ProgressFunction& progress)
+{
+    juce::Array<juce::ValueTree> trees;
+    const auto response = store::fetchAvailableExpansions (accessToken, shouldCancel, progress, trees);
+    if (response.isFailure())
+    {
+        const auto status = online::taskResultFromHttpResponse (response);
+        return { status.type, status.message, {} };
+    }
+    return { online::OnlineTaskManager::TaskBase::Success, {}, trees };
+}
+
+void ExpansionManagerModel::onAvailableExpansionsResult (const AvailableListTask::Result& result, int generation)
+{
+    if (generation != availableListGeneration)
+        return;
+
+    using Type = online::OnlineTaskManager::TaskBase;
+    switch (result.state)
+    {
+        case Type::Success:
+            setAvailableExpansions (result.payload);
+            break;
+        case Type::Cancelled:
+            availableExpansionsState.setValue (2, &ownerToken);
+            break;
+        case Type::AuthenticationError:
+            availableExpansionsState.setValue (0, &ownerToken);
+            break;
+        case Type::NetworkError:
+        case Type::OtherError:
+        default:
+            onNotification.call (Error, "Error retrieving available expansions: " + result.message, &ownerToken);
+            setAvailableExpansions ({});
+            break;
+    }
+}
+
+//==============================================================================
+juce::Result ExpansionManagerModel::createDownloadCacheFolder()
+{
+    const auto folder = store::getDownloadCacheFolder();
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto created = folder.createDirectory(); created.failed())
+        return juce::Result::fail ("Could not create " + folder.getFullPathName() + ": " + created.getErrorMessage());
+    return juce::Result::ok();
+}
+
+juce::File ExpansionManagerModel::getInstalledPacksFolder (bool createIfMissing) const
+{
+    if (browserModel == nullptr || ! browserModel->getContentTree().isValid())
+        return {};
+
+    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (! root.isValid())
+        return {};
+
+    const auto location = browserModel->getContentTypes().getDiskPath (root);
+    if (location.getKind() != ResourcePath::filePath || ! location.isValid())
+        return {};
+
+    const auto folder = platform::PathText::toAbsoluteFile (location.getField (0));
+    if (! folder.has_value())
+        return {};
+
+    if (createIfMissing && ! folder->isDirectory() && folder->createDirectory().failed())
+        return {};
+    return *folder;
+}
+
+void ExpansionManagerModel::downloadAndInstall (ExpansionItem& item)
+{
+    const auto storeTree = item.getTree (ExpansionItem::Store);
+    if (! isMetadata (storeTree))
+        return;
+
+    const auto id = storeTree["id"].toString();
+    const auto name = storeTree["name"].toString();
+    // A second request for a pending download would only be cancelled: the first one goes on.
+    if (id.isEmpty() || isDownloadPending (id) || userAccount == nullptr || browserModel == nullptr
+        || static_cast<int> (installedListPopulating.getValue()) == 1)
+        return;
+
+    const auto packsFolder = getInstalledPacksFolder (true);
+    if (packsFolder == juce::File())
+        return;
+
+    auto key = storeTree.getChildWithName ("contentData")["key"].toString();
+    if (key.isEmpty())
+        return;
+    if (! key.startsWith ("data/"))
+        key = "data/" + key;
+
+    item.setState (ExpansionItem::Installing);
+
+    const DownloadJob job { id, key, storeTree.createCopy(), packsFolder };
+    auto task = std::make_unique<DownloadTask> (
+        [job] (const juce::String& token, const network::ShouldCancelFunction& cancel, const online::OnlineTaskManager::ProgressFunction& progress)
+        { return downloadAndInstallJob (job, token, cancel, progress); },
+        makeProgressFunction (id),
+        [this, alive = lifetimeGuard.getWeakPtr(), id, name] (const DownloadTask::Result& result)
+        {
+            if (! alive.expired())
+                onDownloadAndInstallResult (result, id, name);
+        });
+
+    std::unique_ptr<online::OnlineTaskManager::TaskHandle> handle;
+    userAccount->getTaskManager().addTask (std::move (task), downloadTaskGroup, handle);
+    if (handle != nullptr)
+        installTasks.emplace (id, std::move (handle));
+}
+
+ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndInstallJob (
+    const DownloadJob& job, const juce::String& accessToken, const network::ShouldCancelFunction& shouldCancel,
+    const online::OnlineTaskManager::ProgressFunction& progress)
+{
+    using Type = online::OnlineTaskManager::TaskBase;
+    const ScopedFolderRemoval work { platform::createPrivateTemporaryFolder ("quarn-download") };
+    if (work.folder == juce::File())
+        return { Type::OtherError, "Could not create a private folder for the download.", {} };
+
+    juce::String installerPath;
+    const auto response = store::downloadExpansionInstaller (job.id, job.contentDataKey, work.folder, accessToken, shouldCancel,
+                                                             progress, installerPath);
+    if (response.isFailure())
+    {
+        const auto status = online::taskResultFromHttpResponse (response);
+        return { status.type, status.message, {} };
+    }
+
+    const juce::File installer (installerPath);
+    if (const auto error = store::verifyInstaller (installer, job.metadata); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+
+    progress ("Installing...");
+
+    juce::File target;
+    if (auto error = getExpansionInstallDestination (job.installedPacksFolder, installer, target); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+    if (auto error = installExpansionFromInstaller (target, installer); error.isNotEmpty())
+        return { Type::OtherError, error, {} };
+
+    const auto meta = target.getChildFile ("meta.tesx");
+    meta.deleteFile();
+    {
+        juce::FileOutputStream output (meta, streamBufferSize);
+        if (! output.openedOk())
+            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
+        job.metadata.writeToStream (output);
+        output.flush();
+        if (output.getStatus().failed())
+            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
+    }
+
+    progress ("Done");
+    return { Type::Success, {}, target };
+}
+
+void ExpansionManagerModel::onDownloadAndInstallResult (const DownloadTask::Result& result, const juce::String& id,
+                                                        const juce::String& name)
+{
+    installTasks.erase (id);
+
+    using Type = online::OnlineTaskManager::TaskBase;
+    if (result.state == Type::Cancelled)
+        return;
+
+    if (result.state != Type::Success)
+    {
+        onNotification.call (Error, "Error downloading expansion '" + name + "' :" + result.message, &ownerToken);
+        if (auto* item = getItem (id))
+        {
+            item->errorMessage = result.message;
+            item->setState (ExpansionItem::Failed);
+        }
+        return;
+    }
+
+    if (browserModel == nullptr || addInstalledExpansionToBrowser (result.payload, *browserModel).isNotEmpty())
+        return;
+
+    if (auto* item = getItem (id))
+        item->setState (ExpansionItem::Finished);
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+
+juce::String ExpansionManagerModel::installFromFile (const juce::File& package)
+{
+    if (browserModel == nullptr)
+        return "Internal Error: No Content Browser (1)";
+    if (! browserModel->getContentTree().isValid())
+        return "Internal Error: No Content Browser (2)";
+    if (! browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType).isValid())
+        return "Internal Error: No Content Browser install location (1)";
+
+    const auto packsFolder = getInstalledPacksFolder (false);
+    if (packsFolder == juce::File())
+        return "Internal Error: No Content Browser install location (2)";
+    if (! packsFolder.isDirectory())
+        return "Internal Error: Expansion Installation Folder does not exist";
+
+    juce::File target;
+    if (auto error = getExpansionInstallDestination (packsFolder, package, target); error.isNotEmpty())
+        return error;
+    if (auto error = installExpansionFromInstaller (target, package); error.isNotEmpty())
+        return error;
+
+    // Replaces the entry of the same id or folder, so an expansion is never listed twice.
+    addInstalledExpansionToBrowser (target, *browserModel);
+    return {};
+}
+
+void ExpansionManagerModel::uninstall (ExpansionItem& item)
+{
+    const auto installed = item.getTree (ExpansionItem::Installed);
+    if (browserModel == nullptr || ! installed.isValid())
+        return;
+
+    const auto id = installed["id"].toString();
+    const auto name = installed["name"].toString();
+    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    if (id.isEmpty() || ! root.isValid())
+        return;
+
+    const auto node = root.getChildWithProperty ("id", id);
+    if (! node.isValid())
+        return;
+
+    // Only a folder directly inside the installed-packs folder is ever deleted as an expansion.
+    const auto packsFolder = getInstalledPacksFolder (false);
+    const auto location = browserModel->getContentTypes().getDiskPath (node);
+    const auto folder = location.getKind() == ResourcePath::filePath ? platform::PathText::toAbsoluteFile (location.getField (0))
+                                                                     : std::nullopt;
+    if (packsFolder == juce::File() || ! folder.has_value() || folder->getParentDirectory() != packsFolder
+        || ! isSinglePathComponent (folder->getFileName()))
+        return;
+
+    if (browserModel->deleteContent (node).failed())
+        return;
+
+    onNotification.call (Success, name.isNotEmpty() ? "Uninstalled '" + name + "'" : juce::String ("Uninstalled Expansion"), &ownerToken);
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
+}
+} // namespace model

@@ -1,0 +1,428 @@
+#include "ContentFixtures.h"
+
+#include "model/content/BrowserModel.h"
+#include "model/content/BrowserSettings.h"
+#include "platform/Launcher.h"
+#include "platform/Trash.h"
+#include "support/TestHelpers.h"
+
+namespace
+{
+using namespace content_fixtures;
+using quarn_test::TemporaryFolder;
+
+juce::ValueTree findNode (const juce::ValueTree& node, const juce::String& type, const juce::String& name)
+{
+    if (node.getType().toString() == type && node["name"].toString() == name)
+        return node;
+
+    for (const auto& child : node)
+        if (auto found = findNode (child, type, name); found.isValid())
+            return found;
+
+    return {};
+}
+
+class BrowserModelContent : public ::testing::Test
+{
+protected:
+    std::unique_ptr<model::BrowserModel> makeModel (std::vector<juce::String> additionalFolders = {})
+    {
+        auto browser = std::make_unique<model::BrowserModel>();
+        browser->setAdditionalContentFolders (std::move (additionalFolders));
+        auto settings = std::make_unique<model::BrowserSettings>();
+        settings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+        browser->addChildGroup (std::move (settings), nullptr);
+        browser->contentState.addCallback (stateHandles, [this] (juce::var& state) { states.push_back (static_cast<int> (state)); },
+                                           &stateOwner);
+        return browser;
+    }
+
+    static int stateOf (const model::BrowserModel& browser)
+    {
+        return static_cast<int> (browser.contentState.getValue());
+    }
+
+    static bool settle (const model::BrowserModel& browser)
+    {
+        return quarn_test::pumpUntil ([&browser] { return stateOf (browser) == 7 || stateOf (browser) == 1; });
+    }
+
+    std::unique_ptr<model::BrowserModel> loadedModel (std::vector<juce::String> additionalFolders = {})
+    {
+        auto browser = makeModel (std::move (additionalFolders));
+        browser->loadContentDatabase();
+        EXPECT_TRUE (settle (*browser));
+        EXPECT_EQ (stateOf (*browser), 7);
+        return browser;
+    }
+
+    juce::String expectedTree() const
+    {
+        return expectedContentTree;
+    }
+
+    TemporaryFolder temp;
+    juce::File content = temp.getChildFile ("TessarinContent");
+    juce::File legacy = temp.getChildFile ("Music/Drum Kits");
+    juce::File trash = temp.getChildFile ("Trash");
+    model::ScopedLegacyDrumKitsFolder legacyOverride { legacy };
+    platform::Trash::ScopedOverride trashOverride { trash };
+    model::ScopedMapFileReader mapReader = makeMapReader();
+    std::vector<int> states;
+    data::CallbackHandles stateHandles;
+    const char stateOwner = 0;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (content.createDirectory().wasOk());
+        populateContentFolder (content);
+        writeLegacyKits (legacy);
+    }
+};
+
+TEST_F (BrowserModelContent, BuildsTheTreeOfAGeneratedContentFolderAndReloadsItFromTheDatabase)
+{
+    auto browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 1, 3, 4, 7 }));
+    EXPECT_EQ (describe (browser->getContentTree()), expectedTree());
+
+    auto& index = browser->getContentIndex();
+    EXPECT_EQ (index.getNumItems ("DrumKit"), 4u);
+    EXPECT_EQ (index.getNumItems ("Sequence"), 3u);
+    EXPECT_EQ (index.getNumItems ("QuarnSampleMap"), 2u);
+    EXPECT_EQ (index.findItemByProperty ("QuarnSampleMap", "uuid", "uuid-10")["name"].toString(), "10 Kicks");
+
+    juce::ValueTree saved ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");
+    EXPECT_EQ (saved.getChildWithName ("PacksInstalledRoot").getNumChildren(), 0) << "installed packs are read at every load";
+
+    const auto kit = findNode (browser->getContentTree(), "DrumKit", "Groove Kit");
+    const auto location = browser->getContentTypes().getDiskPath (kit);
+    EXPECT_EQ (location.getKind(), model::ResourcePath::packEntry);
+    EXPECT_EQ (location.getField (1), content.getChildFile ("User/Beats/Groove.flx").getFullPathName());
+    EXPECT_EQ (browser->getContentTypes().getDiskPath (kit.getChild (0)).getKind(), model::ResourcePath::empty);
+    EXPECT_TRUE (browser->isEmbeddedContent (kit));
+
+    browser.reset();
+    states.clear();
+    stateHandles.clear();
+
+    auto reloaded = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+    EXPECT_EQ (describe (reloaded->getContentTree()), expectedTree());
+    EXPECT_EQ (reloaded->getRandomSequence().getKind() != model::ResourcePath::empty, true);
+}
+
+TEST_F (BrowserModelContent, RescanFollowsAddedRenamedAndDeletedFiles)
+{
+    auto browser = loadedModel();
+    auto user = browser->getContentTree().getChildWithName ("Folder");
+
+    writeKitFile (content.getChildFile ("User/Drums/Kit 3.qdkp"), "Kit 3");
+    ASSERT_TRUE (content.getChildFile ("User/Drums/Kit 10.qdkp").moveFileTo (content.getChildFile ("User/Drums/Kit 11.qdkp")));
+    ASSERT_TRUE (content.getChildFile ("User/Beats/Deep/Fill.qnd").deleteFile());
+
+    ASSERT_EQ (browser->getContentTypes().rescanFolder (user, {}), "");
+
+    const auto drums = findNode (user, "Folder", "Drums");
+    juce::StringArray kitFiles;
+    for (const auto& kit : drums)
+        kitFiles.add (kit["source_file"].toString());
+
+    EXPECT_EQ (kitFiles.joinIntoString (","), "Kit 2.QDKP,Kit 3.qdkp,Kit 11.qdkp") << "named by the kits inside, files follow";
+    EXPECT_FALSE (findNode (user, "Sequence", "Fill").isValid());
+    EXPECT_EQ (findNode (user, "Folder", "Deep").getNumChildren(), 0);
+    EXPECT_EQ (browser->getContentIndex().getNumItems ("DrumKit"), 5u);
+    EXPECT_EQ (browser->getContentIndex().getNumItems ("Sequence"), 2u);
+
+    juce::ValueTree sample ("Sample", { { "name", "x" } });
+    EXPECT_EQ (browser->getContentTypes().rescanFolder (sample, {}), "Unknown content type");
+}
+
+TEST_F (BrowserModelContent, ContentStateFollowsLoadsRebuildsAndFailures)
+{
+    const auto database = content.getChildFile (model::getContentDatabaseName());
+    const struct
+    {
+        juce::var version;
+        std::vector<int> states;
+    } cases[] = {
+        { 1, { 0, 5, 1, 3, 4, 7 } },      // a database asking for a rescan is rebuilt
+        { 20221003, { 0, 5, 1 } },        // a corrupt one is not
+    };
+
+    for (const auto& testCase : cases)
+    {
+        ASSERT_EQ (model::writeContentDatabase (database, juce::ValueTree ("BrowserContentModel", { { "model_version", testCase.version } })), "");
+        states.clear();
+        stateHandles.clear();
+
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+        browser->rebuildContentDatabase();
+        EXPECT_EQ (stateOf (*browser), 5) << "a rebuild is refused while the database is read";
+        ASSERT_TRUE (settle (*browser));
+        quarn_test::pumpUntil ([&] { return states.size() >= testCase.states.size() && stateOf (*browser) != 4; }, 3000);
+        EXPECT_EQ (states, testCase.states);
+        EXPECT_EQ (browser->getRandomDrumKit().getKind() != model::ResourcePath::empty, stateOf (*browser) == 7);
+    }
+
+    states.clear();
+    stateHandles.clear();
+    auto relative = makeModel();
+    relative->getChildOfType<model::BrowserSettings>()->mainContentFolder.setValue ("relative/folder", nullptr);
+    relative->loadContentDatabase();
+    EXPECT_EQ (stateOf (*relative), 0);
+    EXPECT_TRUE (relative->getContentFolder().isEmpty());
+}
+
+TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
+{
+    const auto victims = temp.getChildFile ("Victims");
+    writeKitFile (victims.getChildFile ("victim.qdkp"), "Victim");
+    writeSequenceFile (victims.getChildFile ("Deep/victim.qnd"), "Victim");
+
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/" }, { "model_version", 20221004 } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    root.appendChild (user, nullptr);
+
+    auto kitAt = [] (const juce::String& source)
+    { return juce::ValueTree ("DrumKit", { { "name", "K" }, { "packed", false }, { "source_file", source } }); };
+
+    juce::ValueTree upwards ("Folder", { { "name", ".." } });
+    juce::ValueTree upTwice ("Folder", { { "name", ".." } });
+    upTwice.appendChild (juce::ValueTree ("Folder", { { "name", "Victims" } }), nullptr);
+    upwards.appendChild (upTwice, nullptr);
+    upwards.appendChild (kitAt ("../Victims/victim.qdkp"), nullptr);
+    user.appendChild (upwards, nullptr);
+    user.appendChild (kitAt ("../../Victims/victim.qdkp"), nullptr);
+    user.appendChild (kitAt (victims.getChildFile ("victim.qdkp").getFullPathName()), nullptr);
+    user.appendChild (juce::ValueTree ("Folder", { { "name", victims.getFullPathName() } }), nullptr);
+    user.appendChild (juce::ValueTree ("Sequence", { { "name", "S" }, { "packed", false }, { "source_file", "../../Victims/Deep" } }), nullptr);
+
+    juce::ValueTree shortcut ("ShortcutFolder", { { "name", "Elsewhere" }, { "target", victims.getFullPathName() } });
+    shortcut.appendChild (kitAt ("victim.qdkp"), nullptr);
+    shortcut.appendChild (juce::ValueTree ("Folder", { { "name", "Deep" } }), nullptr);
+    root.appendChild (shortcut, nullptr);
+
+    juce::ValueTree sneaky ("ShortcutFolder", { { "name", "Sneaky" }, { "target", content.getFullPathName() + "/../Victims" } });
+    sneaky.appendChild (kitAt ("victim.qdkp"), nullptr);
+    root.appendChild (sneaky, nullptr);
+
+    juce::ValueTree additional ("FolderAdditional", { { "name", "Ext" }, { "resource_path", victims.getFullPathName() } });
+    additional.appendChild (juce::ValueTree ("Folder", { { "name", "Deep" } }), nullptr);
+    root.appendChild (additional, nullptr);
+
+    ASSERT_EQ (model::writeContentDatabase (content.getChildFile (model::getContentDatabaseName()), root), "");
+
+    auto browser = loadedModel();
+    int launches = 0;
+    platform::Launcher::ScopedOverride launcher ([&launches] (const juce::StringArray&) { ++launches; return true; });
+
+    std::vector<juce::ValueTree> crafted;
+    std::function<void (const juce::ValueTree&)> collect = [&] (const juce::ValueTree& node)
+    {
+        for (const auto& child : node)
+        {
+            if (child["name"].toString() != "User")
+                crafted.push_back (child);
+            collect (child);
+        }
+    };
+    collect (browser->getContentTree());
+    ASSERT_GE (crafted.size(), 12u);
+
+    const auto target = browser->getContentTree().getChildWithName ("Folder");
+    for (auto& node : crafted)
+    {
+        browser->setClipboard (node);
+        browser->pasteContent (target);
+        browser->revealContentFile (node);
+        browser->renameContent (node, "Renamed");
+        browser->deleteContent (node);
+    }
+
+    EXPECT_TRUE (victims.getChildFile ("victim.qdkp").existsAsFile());
+    EXPECT_TRUE (victims.getChildFile ("Deep/victim.qnd").existsAsFile());
+    EXPECT_EQ (victims.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+    EXPECT_FALSE (trash.getChildFile ("files").exists() && trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0);
+    EXPECT_EQ (launches, 0);
+    EXPECT_FALSE (content.getChildFile ("User/victim.qdkp").exists());
+    EXPECT_FALSE (content.getChildFile ("User/Deep").exists());
+}
+
+TEST_F (BrowserModelContent, DeletingAndRenamingReportWhatHappenedOnDisk)
+{
+    auto browser = loadedModel();
+    auto tree = browser->getContentTree();
+
+    auto fill = findNode (tree, "Sequence", "Fill");
+    ASSERT_TRUE (browser->deleteContent (fill).wasOk());
+    EXPECT_FALSE (content.getChildFile ("User/Beats/Deep/Fill.qnd").exists()) << "a plain sequence file is deleted";
+    EXPECT_TRUE (content.getChildFile ("User/Beats/Deep").isDirectory()) << "its folder stays";
+    EXPECT_TRUE (trash.getChildFile ("files/Fill.qnd").existsAsFile());
+    EXPECT_FALSE (findNode (tree, "Sequence", "Fill").isValid());
+
+    int renames = 0;
+    data::CallbackHandles handles;
+    browser->contentNameChanged.addToHandleList (handles, [&renames] (juce::ValueTree&) { ++renames; }, &renames);
+
+    auto kit = findNode (tree, "DrumKit", "Kit 10");
+    EXPECT_EQ (browser->renameContent (kit, "Kit:11").getErrorMessage(), "New name isn't a legal file name");
+    EXPECT_TRUE (content.getChildFile ("User/Drums/Kit 10.qdkp").existsAsFile());
+    EXPECT_EQ (kit["name"].toString(), "Kit 10");
+    ASSERT_TRUE (browser->renameContent (kit, "Kit 11").wasOk());
+    EXPECT_TRUE (content.getChildFile ("User/Drums/Kit 11.qdkp").existsAsFile());
+    EXPECT_EQ (kit["source_file"].toString(), "Kit 11.qdkp");
+    EXPECT_EQ (renames, 2) << "told also of the failed rename";
+
+    juce::StringArray revealed;
+    {
+        platform::Launcher::ScopedOverride launcher ([&revealed] (const juce::StringArray& arguments)
+                                                     { revealed.addArray (arguments); return true; });
+        ASSERT_TRUE (browser->revealContentFile (kit).wasOk());
+        EXPECT_EQ (browser->revealContentFile (findNode (tree, "Sequence", "Verse")).wasOk(), true) << "a pack entry shows its file";
+        EXPECT_EQ (browser->revealContentFile (juce::ValueTree ("DrumKit")).getErrorMessage(), "Path does not exist: ''");
+    }
+    EXPECT_TRUE (revealed.joinIntoString (" ").contains ("Drums")) << revealed.joinIntoString (" ");
+    EXPECT_TRUE (revealed.joinIntoString (" ").contains ("Beats")) << revealed.joinIntoString (" ");
+
+    auto beats = findNode (tree, "Folder", "Beats");
+    ASSERT_TRUE (browser->renameContent (beats, "Grooves").wasOk());
+    EXPECT_EQ (browser->getContentTypes().getDiskPath (findNode (tree, "Loop", "Groove")).getField (0),
+               content.getChildFile ("User/Grooves/Groove.flx").getFullPathName());
+
+    // A trash that cannot be reached: nothing is deleted, and the nodes stay.
+    const auto blocked = temp.getChildFile ("blocked");
+    ASSERT_TRUE (blocked.replaceWithText ("a file where the trash folder would be"));
+    platform::Trash::ScopedOverride unreachable (blocked.getChildFile ("Trash"));
+
+    auto kit2 = findNode (tree, "DrumKit", "Kit 2");
+    EXPECT_TRUE (browser->deleteContent (kit2).failed());
+    EXPECT_TRUE (kit2.getParent().isValid());
+    EXPECT_TRUE (content.getChildFile ("User/Drums/Kit 2.QDKP").existsAsFile());
+
+    auto empty = findNode (tree, "Folder", "Empty");
+    EXPECT_EQ (browser->deleteContent (empty).getErrorMessage(), "Could not delete folder from disk");
+    EXPECT_TRUE (empty.getParent().isValid());
+
+    auto loop = findNode (tree, "Loop", "Groove");
+    EXPECT_EQ (browser->deleteContent (loop).getErrorMessage(), "Could not delete Loop file");
+    EXPECT_TRUE (loop.getParent().isValid());
+}
+
+TEST_F (BrowserModelContent, PasteCopiesOnDiskAndAFailedCopyLeavesNothing)
+{
+    auto browser = loadedModel();
+    auto tree = browser->getContentTree();
+    auto empty = findNode (tree, "Folder", "Empty");
+
+    EXPECT_EQ (browser->getPasteMenuText(), "Paste");
+    EXPECT_EQ (browser->pasteContent (empty).getErrorMessage(), "Nothing to paste");
+
+    browser->setClipboard (findNode (tree, "DrumKit", "Kit 2"));
+    EXPECT_EQ (browser->getPasteMenuText(), "Paste (DrumKit)");
+    ASSERT_TRUE (browser->pasteContent (empty).wasOk());
+    EXPECT_TRUE (content.getChildFile ("User/Empty/Kit 2.QDKP").existsAsFile());
+    EXPECT_EQ (browser->pasteContent (empty).getErrorMessage(), "A 'DrumKit' with this name already exists.");
+    EXPECT_FALSE (browser->canPasteInto (findNode (tree, "Sequence", "Fill")));
+
+    browser->setClipboard (findNode (tree, "DrumKit", "Groove Kit"));
+    EXPECT_EQ (browser->pasteContent (empty).getErrorMessage(), "Embedded objects are not copyable.");
+
+    // A folder holding an entry whose copy comes out a different size: the copy fails part-way.
+    const auto broken = content.getChildFile ("User/Broken");
+    writeKitFile (broken.getChildFile ("A.qdkp"), "A");
+    ASSERT_TRUE (juce::File ("/proc/self/status").createSymbolicLink (broken.getChildFile ("Z.qdkp"), true));
+    auto user = tree.getChildWithName ("Folder");
+    ASSERT_EQ (browser->getContentTypes().rescanFolder (user, {}), "");
+    browser->setClipboard (findNode (tree, "Folder", "Broken"));
+    empty = findNode (tree, "Folder", "Empty");
+    EXPECT_EQ (browser->pasteContent (empty).getErrorMessage(), "Could not copy 'Folder' file system objects.");
+    EXPECT_FALSE (content.getChildFile ("User/Empty/Broken").exists());
+
+    browser->setClipboard (findNode (tree, "DrumKit", "Kit 10"));
+    auto folder = browser->addNewFolder (empty, "New Folder");
+    EXPECT_EQ (browser->addNewFolder (empty, "New Folder")["name"].toString(), "New Folder (2)");
+    EXPECT_FALSE (browser->addNewFolder (empty, "Bad:Name").isValid());
+    EXPECT_FALSE (browser->addNewFolder (juce::ValueTree ("Folder", { { "name", "Detached" } }), "X").isValid());
+    ASSERT_TRUE (browser->pasteContent (folder).wasOk());
+    EXPECT_TRUE (content.getChildFile ("User/Empty/New Folder/Kit 10.qdkp").existsAsFile());
+}
+
+TEST_F (BrowserModelContent, ShutdownNeverSavesAnUnfinishedTreeOverAGoodDatabase)
+{
+    const auto database = content.getChildFile (model::getContentDatabaseName());
+    loadedModel().reset();
+    juce::ValueTree good ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (database, good), "");
+
+    {
+        auto browser = loadedModel();
+        browser->getContentTree().getChildWithName ("Folder").setProperty ("touched", true, nullptr);
+        browser->rebuildContentDatabase();
+        EXPECT_EQ (stateOf (*browser), 4);
+    }
+
+    juce::ValueTree after ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (database, after), "");
+    EXPECT_EQ (describe (after), describe (good));
+
+    ASSERT_TRUE (database.deleteFile());
+    {
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+    }
+
+    juce::ValueTree partial ("BrowserContentModel");
+    if (database.exists())
+    {
+        EXPECT_EQ (model::readContentDatabase (database, partial), "") << "whatever is saved is a complete tree";
+    }
+}
+
+TEST_F (BrowserModelContent, AnAdditionalFolderFollowsItsVolume)
+{
+    const auto volume = temp.getChildFile ("Volume");
+    const auto samples = volume.getChildFile ("Samples");
+    writeKitFile (samples.getChildFile ("Ext.qdkp"), "Ext");
+
+    loadedModel ({ samples.getFullPathName() }).reset();
+    EXPECT_TRUE (samples.getChildFile (model::getPortableContentDatabaseName()).existsAsFile());
+
+    auto browser = loadedModel ({ samples.getFullPathName() });
+    auto tree = browser->getContentTree();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return tree.getChildWithName ("FolderAdditional").getNumChildren() == 1; }));
+    auto node = tree.getChildWithName ("FolderAdditional");
+    EXPECT_EQ (node["name"].toString(), "Samples");
+    EXPECT_EQ (browser->getContentIndex().findItemByProperty ("DrumKit", "name", "Ext").getParent(), node);
+
+    const auto away = temp.getChildFile ("Unmounted");
+    ASSERT_TRUE (volume.moveFileTo (away));
+    browser->getMountDetector().mountedVolumeListChanged();
+    EXPECT_FALSE (static_cast<bool> (node["exists"]));
+    EXPECT_EQ (node.getNumChildren(), 0);
+    EXPECT_FALSE (browser->getContentIndex().findItemByProperty ("DrumKit", "name", "Ext").isValid());
+
+    ASSERT_TRUE (away.moveFileTo (volume));
+    browser->getMountDetector().mountedVolumeListChanged();
+    EXPECT_TRUE (static_cast<bool> (node["exists"]));
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return node.getNumChildren() == 1; }));
+    EXPECT_EQ (node.getChild (0)["name"].toString(), "Ext");
+    EXPECT_EQ (tree.getChildWithName ("FolderAdditional"), node) << "the node keeps its place";
+
+    browser->getMountDetector().mountedVolumeListChanged();
+    EXPECT_EQ (node.getNumChildren(), 1) << "an unchanged volume queues nothing";
+
+    EXPECT_TRUE (browser->renameContent (node, "Samples Drive").wasOk());
+    EXPECT_EQ (node["name"].toString(), "Samples Drive");
+    EXPECT_TRUE (samples.isDirectory()) << "only the node's name changes";
+    EXPECT_EQ (browser->deleteContent (node).getErrorMessage(), "Unable to delete.");
+
+    browser.reset();
+    juce::ValueTree saved ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");
+    EXPECT_FALSE (saved.getChildWithName ("FolderAdditional").isValid());
+}
+} // namespace

@@ -1,0 +1,327 @@
+#include "ContentFixtures.h"
+
+#include "model/content/BrowserModel.h"
+#include "model/content/ContentPackHandlers.h"
+#include "model/content/ExpansionInstaller.h"
+#include "model/online/ExpansionMetadata.h"
+#include "platform/Trash.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_test::TemporaryFolder;
+
+juce::File writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+/** A zip of (stored name, source file) pairs, written as the builder writes them. */
+juce::File writeZip (const juce::File& zipFile, const std::vector<std::pair<juce::String, juce::File>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, source] : entries)
+        builder.addFile (source, 0, name);
+
+    zipFile.getParentDirectory().createDirectory();
+    juce::FileOutputStream output (zipFile);
+    EXPECT_TRUE (builder.writeToStream (output, nullptr));
+    return zipFile;
+}
+
+juce::String listFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        names.add (file.getRelativePathFrom (folder));
+    names.sort (false);
+    return names.joinIntoString (",");
+}
+
+/** A content folder with kits, loops and samples (nested, upper-case extensions) and files that
+    stay behind, and its "Folder" node. */
+struct Source
+{
+    explicit Source (const juce::File& root, const juce::String& name = "Deep: House?")
+        : folder (root.getChildFile ("Source"))
+    {
+        content_fixtures::writeKitFile (folder.getChildFile ("Kit.qdkp"), "Kit");
+        writeText (folder.getChildFile ("Sub/KICK.WAV"), "kick");
+        writeText (folder.getChildFile ("readme.txt"), "not packaged");
+        node = juce::ValueTree ("Folder", { { "name", name }, { "colour", "red" } });
+        node.appendChild (juce::ValueTree ("DrumKit", { { "name", "Kit" } }), nullptr);
+        node.appendChild (juce::ValueTree ("metadata", { { "id", "stale" } }), nullptr);
+    }
+
+    juce::File folder;
+    juce::ValueTree node;
+};
+
+/** Installations are named after their destination, and so is their temporary folder:
+    each test installs to a name of its own, since tests run in parallel. */
+struct Installed
+{
+    Installed()
+    {
+        packs.createDirectory();
+        sentinel = writeText (root.getChildFile ("sentinel.txt"), "untouched");
+    }
+
+    juce::File create (const juce::String& name = "Deep: House?")
+    {
+        Source source (root.get(), name);
+        juce::String path;
+        const auto error = model::createExpansionInstaller (source.folder, source.node, output, path);
+        EXPECT_EQ (error, "");
+        return juce::File (path);
+    }
+
+    TemporaryFolder root;
+    platform::Trash::ScopedOverride trash { root.getChildFile ("Trash") };
+    juce::File packs = root.getChildFile ("Content/Packs Installed");
+    juce::File output = [this] { auto f = root.getChildFile ("Desktop"); f.createDirectory(); return f; }();
+    juce::File sentinel;
+};
+} // namespace
+
+TEST (ExpansionInstaller, ACreatedPackageInstallsAsAnExpansionFolder)
+{
+    Installed env;
+    const auto package = env.create();
+    ASSERT_TRUE (package.existsAsFile());
+    EXPECT_EQ (package.getParentDirectory(), env.output);
+    EXPECT_TRUE (package.getFileName().startsWith ("TESExpansion_Deep House_")) << package.getFileName();
+    EXPECT_EQ (package.getFileExtension(), ".exw");
+
+    {
+        juce::ZipFile zip (package);
+        ASSERT_EQ (zip.getNumEntries(), 3);
+        EXPECT_EQ (zip.getEntry (0)->filename, package.getFileNameWithoutExtension() + ".exz");
+        EXPECT_EQ (zip.getEntry (1)->filename, "metadata.json");
+        EXPECT_EQ (zip.getEntry (2)->filename, "images/cover.jpg");
+        const std::unique_ptr<juce::InputStream> json (zip.createStreamForEntry (1));
+        const auto text = json->readEntireStreamAsString();
+        EXPECT_TRUE (text.contains ("\r\n"));
+        EXPECT_EQ (juce::JSON::parse (text)["id"].toString(), "DEEP_HOUSE");
+        EXPECT_EQ (juce::JSON::parse (text)["name"].toString(), "Deep: House?");
+    }
+
+    juce::File destination;
+    ASSERT_EQ (model::getExpansionInstallDestination (env.packs, package, destination), "");
+    ASSERT_EQ (model::installExpansionFromInstaller (destination, package), "");
+    EXPECT_EQ (listFiles (destination), "Kit.qdkp,Sub/KICK.WAV,meta.tesx,tes_index.dat");
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("TEMP_" + destination.getFileName()).exists());
+
+    const auto node = model::ContentObject_Expansion (model::ContentTypeRegistry()).createNodeFromFile (destination);
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ (node["id"].toString(), "DEEP_HOUSE");
+    EXPECT_EQ (node["colour"].toString(), "red");
+    EXPECT_EQ (node["version"], juce::var (20210719));
+    const auto metadata = node.getChild (node.getNumChildren() - 1);
+    EXPECT_TRUE (metadata.hasType ("metadata"));
+    EXPECT_GT (metadata.getChildWithName ("images").getChild (0)["data"].getBinaryData()->getSize(), 100u);
+    EXPECT_EQ (node.getChildWithName ("metadata"), metadata);
+}
+
+TEST (ExpansionInstaller, CreationRefusesWhatItCannotPackage)
+{
+    Installed env;
+    Source source (env.root.get());
+    juce::String path = "unchanged";
+    EXPECT_EQ (model::createExpansionInstaller (env.root.getChildFile ("none"), source.node, env.output, path), "Folder does not exist");
+    EXPECT_EQ (model::createExpansionInstaller (source.folder, juce::ValueTree ("DrumKit"), env.output, path), "Invalid content model.");
+    EXPECT_EQ (model::createExpansionInstaller (source.folder, juce::ValueTree ("Folder"), env.output, path),
+               "Input Folder must have a name.");
+    EXPECT_EQ (model::createExpansionInstaller (source.folder, source.node, env.root.getChildFile ("none"), path), "No output folder.");
+    EXPECT_EQ (path, "unchanged");
+
+    EXPECT_EQ (model::makeExpansionId ("Deep House Kit 2"), "DEEP_HOUSE_KIT_2");
+    EXPECT_EQ (model::makeExpansionId ("Lo-fi #3"), "LOFI_3");
+    EXPECT_EQ (model::makeExpansionId ("###"), "");
+}
+
+TEST (ExpansionInstaller, ReinstallingSwapsTheWholeFolderAndAFailedInstallKeepsTheOldOne)
+{
+    Installed env;
+    const auto destination = env.packs.getChildFile ("Pack");
+    writeText (destination.getChildFile ("old.wav"), "old");
+
+    const auto content = writeText (env.root.getChildFile ("src/new.wav"), "new");
+    const auto archive = writeZip (env.root.getChildFile ("Pack.pkz"), { { "new.wav", content } });
+    ASSERT_EQ (model::installExpansionFromInstaller (destination, archive), "");
+    EXPECT_EQ (listFiles (destination), "new.wav");
+    EXPECT_EQ (listFiles (env.packs), "Pack/new.wav");
+    EXPECT_EQ (env.root.getChildFile ("Trash").findChildFiles (juce::File::findFiles, true, "old.wav").size(), 1);
+
+    // A package whose content archive is missing fails after unpacking: the installed one stays.
+    const auto cover = writeText (env.root.getChildFile ("src/cover.jpg"), "jpg");
+    const auto packMeta = writeText (env.root.getChildFile ("src/tes_pack.meta"), "pack");
+    const auto broken = writeZip (env.root.getChildFile ("Pack.exw"), { { "tes_pack.meta", packMeta }, { "images/cover.jpg", cover } });
+    EXPECT_EQ (model::installExpansionFromInstaller (destination, broken), "Expansion installer is corrupt [3].");
+    EXPECT_EQ (listFiles (destination), "new.wav");
+
+    // A leftover temporary folder from that failure goes with the next installation.
+    ASSERT_EQ (model::installExpansionFromInstaller (destination, archive), "");
+    EXPECT_EQ (listFiles (destination), "new.wav");
+}
+
+TEST (ExpansionInstaller, PackageChecksReportTheirTexts)
+{
+    Installed env;
+    const auto destination = env.packs.getChildFile ("Checked");
+    const auto cover = writeText (env.root.getChildFile ("src/cover.jpg"), "jpg");
+    const auto packMeta = writeText (env.root.getChildFile ("src/tes_pack.meta"), "pack");
+    const auto badJson = writeText (env.root.getChildFile ("src/bad.json"), "{\"name\":\"x\"}");
+    const auto outsideImage = writeText (env.root.getChildFile ("src/outside.json"),
+        R"({"last_updated":"2023-04-23T10:00:00.000Z","version":10100,"schema":"20230423","url":"https://x.org",
+            "name":"X","images":[{"key":"thumbnail","file":"../sentinel.txt"}],"contentData":{"key":"c.exz"},
+            "engine_requirements":[{"version":"2.5.8","engine_type":"QRZ"}],"description":"d","genres":["g"],
+            "author":[{"name":"a"}],"id":"X"})");
+
+    struct Case { juce::String name; std::vector<std::pair<juce::String, juce::File>> entries; juce::String expected; };
+    const Case cases[] = {
+        { "a.exw", { { "images/cover.jpg", cover } }, "Expansion installer is corrupt [1]." },
+        { "b.exw", { { "tes_pack.meta", packMeta } }, "Expansion installer is corrupt [2]." },
+        { "c.exw", { { "metadata.json", badJson }, { "images/cover.jpg", cover } }, "Could not read Expansion metadata." },
+        { "d.exw", { { "metadata.json", outsideImage }, { "images/cover.jpg", cover } },
+          "Expansion metadata is corrupt, missing image file." },
+        { "e.EXW", { { "tes_pack.meta", packMeta }, { "images/cover.jpg", cover } }, "Expansion installer is corrupt [3]." },
+        { "f", { { "x", cover } }, "Unknown Expansion installer file type." },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (model::installExpansionFromInstaller (destination, writeZip (env.root.getChildFile ("in/" + c.name), c.entries)),
+                   c.expected)
+            << c.name;
+
+    EXPECT_EQ (model::installExpansionFromInstaller (destination, env.root.getChildFile ("none.exw")),
+               "Expansion install file does not exist.");
+    EXPECT_FALSE (destination.exists());
+}
+
+TEST (ExpansionInstaller, HostileInstallersChangeNothingOutsideTheirTemporaryFolder)
+{
+    Installed env;
+    const auto installed = env.packs.getChildFile ("Kept");
+    writeText (installed.getChildFile ("keep.wav"), "keep");
+
+    const auto payload = writeText (env.root.getChildFile ("src/payload.txt"), "payload");
+    const auto outside = env.root.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    const auto link = env.root.getChildFile ("src/link");
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+    const auto valid = writeZip (env.root.getChildFile ("valid.zip"), { { "a.wav", payload }, { "b.wav", payload } });
+    juce::MemoryBlock validBytes;
+    ASSERT_TRUE (valid.loadFileAsData (validBytes));
+
+    struct Case { juce::String description; std::vector<std::pair<juce::String, juce::File>> entries; };
+    const Case cases[] = {
+        { "a link entry, then a write through it", { { "link", link }, { "link/evil.txt", payload } } },
+        { "a parent-folder name", { { "../../evil.txt", payload } } },
+        { "a nested parent-folder name", { { "sub/../../evil.txt", payload } } },
+        { "an absolute name", { { outside.getChildFile ("evil.txt").getFullPathName(), payload } } },
+        { "a drive name", { { "C:\\evil.txt", payload } } },
+        { "a backslash parent name", { { "..\\..\\evil.txt", payload } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto installer = writeZip (env.root.getChildFile ("in/Pack.pkz"), c.entries);
+        EXPECT_EQ (model::installExpansionFromInstaller (installed, installer), "Corrupt Expansion installer.") << c.description;
+        EXPECT_EQ (listFiles (outside), "") << c.description;
+        EXPECT_EQ (listFiles (installed), "keep.wav") << c.description;
+        EXPECT_EQ (env.sentinel.loadFileAsString(), "untouched");
+        EXPECT_FALSE (env.packs.getSiblingFile ("evil.txt").exists());
+        EXPECT_FALSE (env.root.getChildFile ("evil.txt").exists());
+    }
+
+    // A truncated archive and an empty file have no entries left to read.
+    const auto truncated = env.root.getChildFile ("in/Pack.exz");
+    ASSERT_TRUE (truncated.replaceWithData (validBytes.getData(), validBytes.getSize() - 30));
+    EXPECT_EQ (model::installExpansionFromInstaller (installed, truncated), "Corrupt Expansion installer.");
+    ASSERT_TRUE (truncated.replaceWithText (""));
+    EXPECT_EQ (model::installExpansionFromInstaller (installed, truncated), "Corrupt Expansion installer.");
+    EXPECT_EQ (listFiles (installed), "keep.wav");
+
+    // Installers named only by their extension never make the installed-packs folder, or its
+    // parent, the destination.
+    for (const auto* name : { ".exz", "...exw", "..exw" })
+    {
+        const auto installer = writeZip (env.root.getChildFile ("in").getChildFile (name), { { "a.wav", payload } });
+        juce::File destination;
+        EXPECT_NE (model::getExpansionInstallDestination (env.packs, installer, destination), "") << name;
+        EXPECT_EQ (destination, juce::File()) << name;
+    }
+
+    EXPECT_EQ (listFiles (env.packs), "Kept/keep.wav");
+    EXPECT_EQ (env.sentinel.loadFileAsString(), "untouched");
+}
+
+TEST (ExpansionInstaller, AddingAnInstalledExpansionReplacesTheEntryOfTheSameId)
+{
+    Installed env;
+    model::BrowserModel browser;
+    juce::ValueTree root ("PacksInstalledRoot", { { "name", "Expansions" } });
+    browser.getContentTree() = juce::ValueTree ("BrowserContentModel");
+    browser.getContentTree().appendChild (root, nullptr);
+
+    content_fixtures::writeExpansion (env.packs.getChildFile ("One"), "ONE", "First");
+    content_fixtures::writeExpansion (env.packs.getChildFile ("Again"), "ONE", "First again");
+    content_fixtures::writeExpansion (env.packs.getChildFile ("Two"), "TWO", "Second");
+
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("One"), browser), "");
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("Two"), browser), "");
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("One"), browser), "");
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("Again"), browser), "");
+    ASSERT_EQ (root.getNumChildren(), 2);
+    EXPECT_EQ (root.getChildWithProperty ("id", "ONE")["folder"].toString(), "Again");
+
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("None"), browser),
+               "Installed Expansion folder does not exist: " + env.packs.getChildFile ("None").getFullPathName());
+    browser.getContentTree().removeChild (root, nullptr);
+    EXPECT_EQ (model::addInstalledExpansionToBrowser (env.packs.getChildFile ("Two"), browser), "Could not save to Browser");
+}
+
+TEST (ExpansionMetadata, TheReaderChecksEachFieldInTurn)
+{
+    const auto valid = juce::JSON::parse (
+        R"({"last_updated":"2023-04-23T10:00:00.000Z","version":10100,"schema":"20230423","url":"https://x.org",
+            "name":"X","images":[{"key":"thumbnail","file":"images/cover.jpg"}],"contentData":{"key":"c.exz"},
+            "engine_requirements":[{"version":"2.5.8","engine_type":"QRZ"}],"description":"d","genres":["g"],
+            "author":[{"name":"a"}],"id":"X"})");
+
+    struct Case { const char* key; juce::var value; juce::String expected; };
+    const Case cases[] = {
+        { nullptr, {}, "" },
+        { "version", 10099, "Invalid metadata field value: version" },
+        { "version", "10100", "Invalid metadata field type: version" },
+        { "last_updated", "1999-01-01T00:00:00Z", "Invalid metadata field value: last_updated" },
+        { "schema", "2023a", "Invalid metadata field value: schema" },
+        { "genres", juce::Array<juce::var>(), "Invalid metadata field value: genres" },
+        { "engine_requirements", juce::JSON::parse (R"([{"version":"2.5","engine_type":"QRZ"}])"),
+          "Invalid metadata field value: engine_requirements" },
+        { "id", "", "Invalid metadata field value: id" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto object = juce::JSON::parse (juce::JSON::toString (valid));
+        if (c.key != nullptr)
+            object.getDynamicObject()->setProperty (c.key, c.value);
+        juce::ValueTree metadata;
+        EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (object), metadata), c.expected) << (c.key ? c.key : "valid");
+        EXPECT_EQ (metadata.isValid(), c.expected.isEmpty());
+    }
+
+    juce::ValueTree metadata;
+    EXPECT_EQ (model::readExpansionMetadata ("[]", metadata), "Invalid metadata [1]");
+    EXPECT_EQ (model::readExpansionMetadata (juce::String::repeatedString ("{\"a\":", 100000), metadata), "Invalid metadata [1]");
+    EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (valid).dropLastCharacters (20), metadata), "Invalid metadata [1]");
+    auto missing = juce::JSON::parse (juce::JSON::toString (valid));
+    missing.getDynamicObject()->removeProperty ("author");
+    EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (missing), metadata), "Missing metadata field: author");
+}

@@ -1,0 +1,424 @@
+#include "model/content/ContentFixtures.h"
+
+#include "analysis/LibraryAnalysisController.h"
+#include "analysis/LibraryData.h"
+#include "model/Application.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/BrowserSettings.h"
+#include "model/map/Library.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFileFixtures.h"
+#include "model/map/SampleMapDatabase.h"
+#include "model/Settings.h"
+#include "support/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using model::Library;
+using model::LibraryElement;
+using model::ResourcePath;
+using quarn_test::TemporaryFolder;
+
+ResourcePath pathOf (const juce::File& file)
+{
+    return ResourcePath (ResourcePath::escapeField (file.getFullPathName()));
+}
+
+/** A map file holding a model with this uuid and progress, and two laid-out records. */
+void writeMap (const juce::File& file, const juce::String& uuid, double progress = 1.0)
+{
+    file.getParentDirectory().createDirectory();
+    analysis::LibraryData data;
+    data.setAnalysisStage (3);
+    data.pathEntries[1] = { analysis::LibraryData::absoluteFolder, "/samples" };
+    data.records.resize (2);
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        data.records[i].file_name = "hit" + std::to_string (i) + ".wav";
+        data.records[i].path_id = 1;
+        data.records[i].category = "kick";
+        data.records[i].tsne_x = float (i);
+        data.records[i].dna.assign (41, 0.5);
+    }
+
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+
+    LibraryElement element;
+    element.setResourcePath (pathOf (file));
+    element.uuid.setValue (uuid, nullptr);
+    element.name.setValue (file.getFileNameWithoutExtension(), nullptr);
+    element.analysisProgress.setValue (progress, nullptr);
+    ASSERT_EQ (element.saveToMapFile(), "");
+}
+
+void replaceStoredModel (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    model::SampleMapDatabase database;
+    ASSERT_EQ (database.open (file, true), "");
+    ASSERT_EQ (database.saveModel (bytes), "");
+    ASSERT_EQ (database.close(), "");
+}
+
+juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    return stream.getMemoryBlock();
+}
+
+/** A content folder with a maps folder, loaded into a browser the library follows. */
+class LibraryContentTest : public ::testing::Test
+{
+protected:
+    void load()
+    {
+        browser = std::make_unique<model::BrowserModel>();
+        auto browserSettings = std::make_unique<model::BrowserSettings>();
+        browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+        browser->addChildGroup (std::move (browserSettings), nullptr);
+        library.connectToBrowser (browser.get());
+        browser->loadContentDatabase();
+        ASSERT_TRUE (quarn_test::pumpUntil ([this] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000));
+    }
+
+    juce::ValueTree mapsRoot() { return browser->getContentTree().getChildWithName ("QuarnSampleMapRoot"); }
+
+    std::vector<juce::String> elementFiles() const
+    {
+        std::vector<juce::String> files;
+        for (auto* element : library.getChildrenOfType<LibraryElement>())
+            files.push_back (model::getLocalFileOfResource (element->getResourcePath()).getFileName());
+        std::sort (files.begin(), files.end());
+        return files;
+    }
+
+    TemporaryFolder folder;
+    juce::File content = folder.getChildFile ("content");
+    juce::File maps = content.getChildFile (model::getMapsFolderName());
+    std::unique_ptr<model::BrowserModel> browser;
+    Library library;
+};
+} // namespace
+
+TEST (MapFileOperations, NewMapFileNames)
+{
+    TemporaryFolder folder;
+    const auto existing = folder.getChildFile ("old/Old Map.qnmap2");
+    const auto defaults = folder.getChildFile ("maps");
+
+    struct Case
+    {
+        const char* name;
+        juce::File existing, defaultFolder;
+        const char* result;
+        juce::File expected;
+    };
+
+    const Case cases[] {
+        { "", {}, defaults, "Invalid file name", {} },
+        { "?*:|", {}, defaults, "Invalid file name", {} },
+        { "Kicks", {}, {}, "Invalid default folder.", {} },
+        { "Kicks", {}, defaults, "", defaults.getChildFile ("Kicks.qnmap2") },
+        { "Kicks", existing, defaults, "", existing.getSiblingFile ("Kicks.qnmap2") },
+        { "Snares.v2", {}, defaults, "", defaults.getChildFile ("Snares.qnmap2") },
+        { "Hats?", {}, defaults, "", defaults.getChildFile ("Hats.qnmap2") },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::File result ("/previous");
+        EXPECT_EQ (Library::createMapFilePath (c.name, c.existing, c.defaultFolder, result), c.result) << c.name;
+        EXPECT_EQ (result, c.expected) << c.name;
+    }
+}
+
+TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
+{
+    TemporaryFolder folder;
+    const auto good = folder.getChildFile ("good.qnmap2");
+    writeMap (good, "aaaa");
+
+    std::unique_ptr<LibraryElement> element;
+    ASSERT_EQ (model::readMapFileModel (good, element), "");
+    EXPECT_EQ (element->uuid.getValue().toString(), "aaaa");
+    EXPECT_EQ (model::getLocalFileOfResource (element->getResourcePath()), good);
+
+    const auto plain = folder.getChildFile ("plain.qnmap2");
+    plain.replaceWithText ("SQLite format 3 but not really");
+    const auto newer = folder.getChildFile ("newer.qnmap2");
+    quarn_test::writeMapFileAtVersion (newer, model::SampleMapDatabase::schemaVersion + 1);
+    const auto noModel = folder.getChildFile ("nomodel.qnmap2");
+    analysis::LibraryData empty;
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (noModel, empty, false), "");
+    const auto garbage = folder.getChildFile ("garbage.qnmap2");
+    writeMap (garbage, "g");
+    replaceStoredModel (garbage, juce::MemoryBlock ("\x01\x02\x03garbage", 10));
+    const auto otherType = folder.getChildFile ("other.qnmap2");
+    writeMap (otherType, "o");
+    replaceStoredModel (otherType, bytesOf (juce::ValueTree ("Map")));
+
+    for (const auto& file : { plain, newer, noModel, garbage, folder.getChildFile ("missing.qnmap2") })
+    {
+        EXPECT_EQ (model::readMapFileModel (file, element), "Map file is corrupt") << file.getFileName();
+        EXPECT_EQ (element, nullptr);
+    }
+
+    const auto future = folder.getChildFile ("future.qnmap2");
+    writeMap (future, "f");
+    replaceStoredModel (future, bytesOf (juce::ValueTree ("LibraryElement", { { "schema_version", 2099010100 } })));
+    for (const auto& file : { future, otherType })
+    {
+        const auto result = model::readMapFileModel (file, element);
+        EXPECT_TRUE (result.startsWith ("Error loading map file: ")) << result;
+        EXPECT_EQ (element, nullptr);
+    }
+
+    model::SampleMapDatabase closed;
+    EXPECT_EQ (model::readMapModelFromDatabase (closed, element), "Map database is not open.");
+}
+
+TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
+{
+    TemporaryFolder folder;
+    const auto first = folder.getChildFile ("first.qnmap2");
+    const auto second = folder.getChildFile ("second.qnmap2");
+    const auto unfinished = folder.getChildFile ("unfinished.qnmap2");
+    writeMap (first, "first");
+    writeMap (second, "second");
+    writeMap (unfinished, "unfinished", 0.999);
+
+    model::Application application;
+    model::Settings settings;
+    settings.mapModeDefault.setValue (1, nullptr);
+
+    EXPECT_EQ (Library::openMapFile (ResourcePath ("relative.qnmap2"), &application, &settings), "Invalid map file: relative.qnmap2");
+    EXPECT_EQ (Library::openMapFile (pathOf (folder.getChildFile ("gone.qnmap2")), &application, &settings), "Map file does not exist");
+    EXPECT_EQ (Library::openMapFile (pathOf (unfinished), &application, &settings), "Map is not fully analyzed yet.");
+    EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
+
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, &settings), "");
+    auto* map = application.getChildOfType<model::Map>();
+    ASSERT_NE (map, nullptr);
+    EXPECT_EQ (map->library.getValue().toString(), "first");
+    EXPECT_EQ (static_cast<int> (map->mapMode.getValue()), 1);
+    ASSERT_NE (map->getLibraryElement(), nullptr);
+    ASSERT_TRUE (map->getLibraryElement()->hasLibraryData());
+    EXPECT_FALSE (map->getLibraryElement()->hasUnsavedLibraryData());
+
+    // A change to the first map's samples is saved when the second opens.
+    auto* records = map->getLibraryElement()->getLibraryDataForEditing();
+    records->records[1].rating = 1;
+    records->records[1].modified = true;
+    map->mapMode.setValue (2, nullptr);
+    map->triggerOnHover.setValue (true, nullptr);
+    map->mapFiltersShowHide.setValue (true, nullptr);
+
+    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, &settings), "");
+    ASSERT_EQ (application.getChildrenOfType<model::Map>().size(), size_t (1));
+    map = application.getChildOfType<model::Map>();
+    EXPECT_EQ (map->library.getValue().toString(), "second");
+    EXPECT_EQ (static_cast<int> (map->mapMode.getValue()), 2);
+    EXPECT_TRUE (static_cast<bool> (map->triggerOnHover.getValue()));
+    EXPECT_TRUE (static_cast<bool> (map->mapFiltersShowHide.getValue()));
+    EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
+
+    std::unique_ptr<analysis::LibraryData> reread;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false), "");
+    EXPECT_EQ (reread->records[1].rating, 1);
+}
+
+TEST_F (LibraryContentTest, FollowsMapNodesAndRegistersNewFiles)
+{
+    writeMap (maps.getChildFile ("A.qnmap2"), "uuid-a");
+    writeMap (maps.getChildFile ("B/B.qnmap2"), "uuid-b");
+    maps.getChildFile ("Broken.qnmap2").replaceWithText ("broken");
+    load();
+
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "A.qnmap2", "B.qnmap2" }));
+    EXPECT_NE (library.getElementByUuid ("uuid-b"), nullptr);
+    EXPECT_EQ (mapsRoot().getChildWithProperty ("name", "A")["uuid"].toString(), "uuid-a") << "nodes carry the stored uuid";
+    EXPECT_FALSE (mapsRoot().getChildWithProperty ("name", "Broken").isValid());
+
+    // A second file of a known uuid gets a node but no element.
+    const auto copy = maps.getChildFile ("C.qnmap2");
+    writeMap (copy, "uuid-a");
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()), "");
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()), "") << "a node of the same name is not added twice";
+    EXPECT_EQ (mapsRoot().getChildWithProperty ("name", "C").isValid(), true);
+    EXPECT_EQ (elementFiles().size(), size_t (2));
+    EXPECT_EQ (Library::addMapFileToBrowser (maps.getChildFile ("none.qnmap2"), browser.get()),
+               "Map file does not exist: " + maps.getChildFile ("none.qnmap2").getFullPathName());
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, nullptr), "Could not save to Browser");
+
+    // Deleting by uuid takes the library's element with its own file and node only.
+    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
+    EXPECT_FALSE (maps.getChildFile ("A.qnmap2").exists());
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_FALSE (mapsRoot().getChildWithProperty ("name", "A").isValid());
+    EXPECT_TRUE (mapsRoot().getChildWithProperty ("name", "C").isValid());
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "B.qnmap2" }));
+    EXPECT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "Could not find library to delete");
+}
+
+TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStoppedFirst)
+{
+    maps.createDirectory();
+    load();
+    const auto first = maps.getChildFile ("First.qnmap2");
+    const auto second = maps.getChildFile ("Second.qnmap2");
+    writeMap (first, "twin");
+    writeMap (second, "twin");
+
+    std::vector<LibraryElement*> twins;
+    for (const auto& file : { first, second })
+    {
+        std::unique_ptr<LibraryElement> element;
+        ASSERT_EQ (model::readMapFileModel (file, element), "");
+        twins.push_back (library.addChildGroup (std::move (element), nullptr));
+    }
+
+    model::Application application;
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr), "");
+    auto* openMap = application.getChildOfType<model::Map>();
+
+    // The second twin is deleted while it analyses; the open map shows the first and stays.
+    const auto samples = folder.getChildFile ("samples");
+    samples.createDirectory();
+    twins[1]->path.setValue (samples.getFullPathName(), nullptr);
+    twins[1]->getAnalysisController().setNumPoolThreads (1);
+    twins[1]->beginAnalysis();
+    twins[1]->analysisRunning.setValue (true, nullptr);
+
+    ASSERT_EQ (Library::deleteMap (library, *twins[1], openMap, browser.get()), "");
+    EXPECT_FALSE (second.exists());
+    EXPECT_TRUE (first.existsAsFile());
+    EXPECT_EQ (application.getChildOfType<model::Map>(), openMap);
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "First.qnmap2" }));
+
+    // Deleting the first closes the open map that shows it.
+    ASSERT_EQ (Library::deleteMap (library, *twins[0], openMap, browser.get()), "");
+    EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
+    EXPECT_TRUE (elementFiles().empty());
+
+    // A map without a file leaves the disk alone.
+    auto fileless = std::make_unique<LibraryElement>();
+    fileless->uuid.setValue ("solo", nullptr);
+    auto* solo = library.addChildGroup (std::move (fileless), nullptr);
+    EXPECT_EQ (Library::deleteMap (library, *solo, nullptr, browser.get()), "");
+    EXPECT_TRUE (elementFiles().empty());
+}
+
+TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategorised)
+{
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
+    if (! kit.isDirectory())
+        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+
+    TemporaryFolder folder;
+    const auto mapFile = folder.getChildFile ("Audiophob.qnmap2");
+    {
+        LibraryElement element;
+        element.setResourcePath (pathOf (mapFile));
+        element.uuid.setValue (model::createUuidText(), nullptr);
+        element.path.setValue (kit.getFullPathName(), nullptr);
+        element.analyzeAllowAll.setValue (true, nullptr);
+        element.beginAnalysis();
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! element.getAnalysisController().isActive(); }, 60000));
+        ASSERT_EQ (static_cast<double> (element.analysisProgress.getValue()), 1.0) << element.analysisProgressMessage.getValue().toString();
+    }
+
+    model::Application application;
+    ASSERT_EQ (Library::openMapFile (pathOf (mapFile), &application, nullptr), "");
+    const auto* data = application.getChildOfType<model::Map>()->getLibraryElement()->getLibraryData();
+    ASSERT_NE (data, nullptr);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    auto decodable = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (kit, true, "*.wav;*.aif;*.aiff"))
+        decodable += std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (entry.getFile())) != nullptr ? 1 : 0;
+
+    EXPECT_EQ (data->records.size(), size_t (decodable));
+
+    for (const auto& record : data->records)
+    {
+        EXPECT_FALSE (record.category.empty()) << record.file_name;
+        EXPECT_TRUE (std::isfinite (record.tsne_x) && std::isfinite (record.tsne_y)) << record.file_name;
+        EXPECT_TRUE (juce::File (data->getSampleFilePath (record)).existsAsFile()) << record.file_name;
+    }
+}
+
+TEST (MapLibrary, RestoredMapOpensOnceTheContentIsLoaded)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("restored.qnmap2");
+    writeMap (file, "restored");
+
+    model::BrowserModel browser;
+    model::Application application;
+    {
+        Library gone;
+        gone.connectToBrowser (&browser);
+        gone.openMapWhenContentReady ("restored", &application, nullptr);
+    }
+
+    Library library;
+    library.connectToBrowser (&browser);
+    std::unique_ptr<LibraryElement> element;
+    ASSERT_EQ (model::readMapFileModel (file, element), "");
+    library.addChildGroup (std::move (element), nullptr);
+
+    EXPECT_EQ (library.getElementByUuid ("restored"), nullptr) << "only once the content is loaded";
+    EXPECT_NE (library.findElementByUuid ("restored"), nullptr);
+
+    library.openMapWhenContentReady ("unknown", &application, nullptr);
+    library.openMapWhenContentReady ("restored", &application, nullptr);
+    browser.contentState.setValue (model::BrowserModel::contentRebuilding, nullptr);
+    EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
+
+    browser.contentState.setValue (model::BrowserModel::contentDatabaseLoaded, nullptr);
+    ASSERT_NE (application.getChildOfType<model::Map>(), nullptr);
+    EXPECT_EQ (application.getChildOfType<model::Map>()->library.getValue().toString(), "restored");
+    EXPECT_EQ (library.getElementByUuid ("restored"), library.findElementByUuid ("restored"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! library.isWaitingForContent(); }));
+}
+
+TEST (MapFileOperations, AnalyseToolWritesAMapThatOpens)
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
+    if (! tool.existsAsFile() || ! kit.isDirectory())
+        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+
+    TemporaryFolder folder;
+    const auto output = folder.getChildFile ("Tool.qnmap2");
+    const auto run = [&] (const juce::StringArray& arguments, juce::String& printed)
+    {
+        juce::ChildProcess process;
+        EXPECT_TRUE (process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        printed = process.readAllProcessOutput();
+        EXPECT_TRUE (process.waitForProcessToFinish (60000));
+        return process.getExitCode();
+    };
+
+    juce::String printed;
+    ASSERT_EQ (run ({ tool.getFullPathName(), output.getFullPathName(), kit.getFullPathName() }, printed), 0u) << printed;
+    EXPECT_TRUE (printed.contains ("analyse")) << printed;
+
+    model::Application application;
+    ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr), "");
+    const auto* element = application.getChildOfType<model::Map>()->getLibraryElement();
+    EXPECT_EQ (element->name.getValue().toString(), "Tool");
+    EXPECT_EQ (element->uuid.getValue().toString().length(), 32);
+    ASSERT_TRUE (element->hasLibraryData());
+    EXPECT_FALSE (element->getLibraryData()->records.empty());
+
+    EXPECT_NE (run ({ tool.getFullPathName(), output.getFullPathName(), kit.getFullPathName() }, printed), 0u) << "an existing output is refused";
+    EXPECT_TRUE (printed.contains ("output already exists")) << printed;
+}

@@ -1,0 +1,360 @@
+#include "MapFileFixtures.h"
+#include "model/map/SampleMapDatabase.h"
+#include "support/TestHelpers.h"
+
+#include <gmock/gmock.h>
+
+#include <numeric>
+
+namespace
+{
+using model::SampleMapDatabase;
+using quarn_test::TemporaryFolder;
+
+class SampleMapDatabaseTest : public ::testing::Test
+{
+protected:
+    TemporaryFolder folder;
+    juce::File mapFile = folder.getChildFile ("map.qnmap2");
+
+    /** A created map file holding a "version" setting, left open. */
+    void createReadableMap (SampleMapDatabase& database)
+    {
+        ASSERT_EQ (database.create (mapFile), "");
+        ASSERT_EQ (database.setSetting ("version", "1000"), "");
+    }
+
+    int readUserVersion()
+    {
+        return quarn_test::openRawMapFile (mapFile)->execAndGet ("PRAGMA user_version").getInt();
+    }
+
+    bool hasFavoriteColumn()
+    {
+        auto database = quarn_test::openRawMapFile (mapFile);
+        return database->execAndGet ("SELECT COUNT(*) FROM pragma_table_info('Samples') WHERE name = 'favorite'").getInt() == 1;
+    }
+};
+
+TEST_F (SampleMapDatabaseTest, RefusesPlainFilesWrongKeysAndMissingFiles)
+{
+    {
+        SQLite::Database plain (mapFile.getFullPathName().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        plain.exec ("CREATE TABLE Model (id INTEGER PRIMARY KEY AUTOINCREMENT, model BLOB NOT NULL)");
+        plain.exec ("CREATE TABLE Settings (name TEXT NOT NULL, value TEXT NOT NULL)");
+        plain.exec ("INSERT INTO Settings VALUES ('version', '1000')");
+    }
+
+    SampleMapDatabase database;
+    EXPECT_EQ (database.open (mapFile, false), "Map file is corrupt");
+    EXPECT_EQ (database.open (mapFile, true), "Map file is corrupt");
+
+    const auto keyed = folder.getChildFile ("keyed.qnmap2");
+    {
+        const model::MapFileKey::ScopedOverride otherKey ("0123456789012345678901234567890123456789");
+        SampleMapDatabase writer;
+        ASSERT_EQ (writer.create (keyed), "");
+        ASSERT_EQ (writer.setSetting ("version", "1000"), "");
+        ASSERT_EQ (writer.close(), "");
+    }
+    EXPECT_EQ (database.open (keyed, true), "file is not a database");
+    EXPECT_NE (database.open (folder.getChildFile ("missing.qnmap2"), true), "");
+    EXPECT_NE (database.open (juce::File(), true), "");
+    EXPECT_FALSE (folder.getChildFile ("missing.qnmap2").exists());
+}
+
+TEST_F (SampleMapDatabaseTest, UpgradesOnlyVersionZeroAndOnlyWhenWritable)
+{
+    struct Case
+    {
+        int storedVersion;
+        bool writable;
+        const char* result;
+        int versionAfter;
+        bool hasFavorite;
+    };
+
+    const Case cases[] {
+        { 0, true, "", 1, true },
+        { 0, false, "", 0, false },
+        { 1, true, "", 1, true },
+        { 2, true, "", 2, true },
+        { 3, true, SampleMapDatabase::newerVersionMessage, 3, true },
+        { 3, false, "", 3, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "user_version " << c.storedVersion << (c.writable ? " writable" : " read-only"));
+        mapFile.deleteFile();
+        quarn_test::writeMapFileAtVersion (mapFile, c.storedVersion);
+
+        SampleMapDatabase database;
+        EXPECT_EQ (database.open (mapFile, c.writable), c.result);
+        database.close();
+
+        EXPECT_EQ (readUserVersion(), c.versionAfter);
+        EXPECT_EQ (hasFavoriteColumn(), c.hasFavorite);
+    }
+
+    // An upgraded file keeps its rows, with the new column at 0, and is not upgraded twice.
+    mapFile.deleteFile();
+    quarn_test::writeMapFileAtVersion (mapFile, 0);
+    SampleMapDatabase database;
+    ASSERT_EQ (database.open (mapFile, true), "");
+    std::vector<SampleMapDatabase::DB_Sample> rows;
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].file_name, "kick.wav");
+    EXPECT_FALSE (rows[0].favorite);
+    database.close();
+    ASSERT_EQ (database.open (mapFile, true), "");
+    database.close();
+    EXPECT_EQ (readUserVersion(), 1);
+}
+
+TEST_F (SampleMapDatabaseTest, ChecksTheVersionSetting)
+{
+    const std::pair<std::optional<std::string>, juce::String> cases[] {
+        { std::nullopt, "Invalid sample map version: -1" },
+        { "-1", "Invalid sample map version: -1" },
+        { "1001", SampleMapDatabase::newerVersionMessage },
+        { "abc", "" },
+        { "1000", "" },
+        { "999", "" },
+    };
+
+    for (const auto& [setting, result] : cases)
+    {
+        SCOPED_TRACE (setting.value_or ("(none)"));
+        mapFile.deleteFile();
+        quarn_test::writeMapFileAtVersion (mapFile, 2, setting);
+        SampleMapDatabase database;
+        EXPECT_EQ (database.open (mapFile, true), result);
+    }
+}
+
+TEST_F (SampleMapDatabaseTest, CreateKeepsTheOldFileAsBackupAndMakesAnEmptyEncryptedMap)
+{
+    quarn_test::writeMapFileAtVersion (mapFile, 2);
+
+    SampleMapDatabase database;
+    ASSERT_EQ (database.create (mapFile), "");
+    ASSERT_EQ (database.close(), "");
+
+    const auto backup = folder.getChildFile ("map.backup");
+    ASSERT_TRUE (backup.existsAsFile());
+    SampleMapDatabase old;
+    ASSERT_EQ (old.open (backup, false), "");
+    int count = 0;
+    EXPECT_EQ (old.getSampleCount (count), "");
+    EXPECT_EQ (count, 1);
+
+    EXPECT_FALSE (SQLite::Database::isUnencrypted (mapFile.getFullPathName().toStdString()));
+    EXPECT_EQ (readUserVersion(), 2);
+    auto raw = quarn_test::openRawMapFile (mapFile);
+    for (const auto* table : { "Model", "Paths", "Samples", "CategoryLabels", "Settings" })
+    {
+        EXPECT_TRUE (raw->tableExists (table)) << table;
+        EXPECT_EQ (raw->execAndGet (std::string ("SELECT COUNT(*) FROM ") + table).getInt(), 0) << table;
+    }
+}
+
+TEST_F (SampleMapDatabaseTest, RefusesAnEmptyFileName)
+{
+    SampleMapDatabase database;
+    EXPECT_NE (database.create (juce::File()), "");
+    EXPECT_FALSE (database.isOpen());
+}
+
+TEST_F (SampleMapDatabaseTest, ReadsSamplesInIdRangesOverHoles)
+{
+    SampleMapDatabase database;
+    createReadableMap (database);
+    auto collect = [&] (int batchSize)
+    {
+        std::vector<int> ids;
+        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { ids.push_back (row.id); }, batchSize), "");
+        return ids;
+    };
+
+    EXPECT_TRUE (collect (1000).empty());
+
+    ASSERT_EQ (database.beginTransaction(), "");
+    for (int i = 0; i < 2500; ++i)
+    {
+        SampleMapDatabase::DB_Sample sample;
+        sample.file_name = "x.wav";
+        sample.path_id = 1;
+        ASSERT_EQ (database.insertSample (sample), "");
+    }
+    ASSERT_EQ (database.commitTransaction(), "");
+
+    std::vector<int> expected (2500);
+    std::iota (expected.begin(), expected.end(), 1);
+    EXPECT_EQ (collect (1000), expected);
+    EXPECT_EQ (collect (7), expected);
+
+    // Ids 5, 7 and 3000, and one far beyond: each once, without walking the empty ranges.
+    auto handle = quarn_test::openRawMapFile (mapFile);
+    handle->exec ("DELETE FROM Samples WHERE id NOT IN (5, 7)");
+    handle->exec ("INSERT INTO Samples (id, file_name, path_id) VALUES (3000, 'late.wav', 1)");
+    handle->exec ("INSERT INTO Samples (id, file_name, path_id) VALUES (2000000000, 'far.wav', 1)");
+    handle.reset();
+    EXPECT_EQ (collect (1000), (std::vector<int> { 5, 7, 3000, 2000000000 }));
+    EXPECT_EQ (collect (1), (std::vector<int> { 5, 7, 3000, 2000000000 }));
+
+    EXPECT_EQ (database.forEachSample (nullptr, 10), "No callback supplied");
+    EXPECT_EQ (database.forEachSample ([] (const auto&) {}, 0), "Invalid batch size");
+    SampleMapDatabase closed;
+    EXPECT_EQ (closed.forEachSample ([] (const auto&) {}, 10), "No connection to database.");
+}
+
+TEST_F (SampleMapDatabaseTest, StoresSamplesPathsLabelsSettingsAndTheModel)
+{
+    SampleMapDatabase database;
+    createReadableMap (database);
+
+    SampleMapDatabase::DB_Sample sample;
+    sample.file_name = "snare.wav";
+    sample.path_id = 2;
+    sample.category = "snare";
+    sample.tsne_x = 1.5f;
+    sample.tsne_y = -2.25f;
+    sample.dna = { 0.5, -1.0, 3.25 };
+    sample.colour = "ff008000";
+    sample.favorite = true;
+    sample.show_on_map = false;
+    ASSERT_EQ (database.insertSample (sample), "");
+    EXPECT_EQ (sample.id, 1);
+
+    std::vector<SampleMapDatabase::DB_Sample> rows;
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].file_name, "snare.wav");
+    EXPECT_EQ (rows[0].category, "snare");
+    EXPECT_EQ (rows[0].dna, sample.dna);
+    EXPECT_EQ (rows[0].tsne_y, -2.25f);
+    EXPECT_TRUE (rows[0].favorite);
+    EXPECT_FALSE (rows[0].show_on_map);
+    EXPECT_EQ (rows[0].colour, "") << "the colour is written, never read";
+
+    sample.id = 99;
+    EXPECT_EQ (database.updateSample (sample), "Could not find sample with given ID");
+    sample.id = -1;
+    EXPECT_EQ (database.updateSample (sample), "Sample has invalid ID.");
+    sample.file_name.clear();
+    EXPECT_EQ (database.insertSample (sample), "No file name set");
+
+    EXPECT_EQ (database.insertPath ({ 1, 1, "" }), "No absolute path set");
+    EXPECT_EQ (database.insertPath ({ 1, 0, "/x" }), "No path type set");
+    EXPECT_EQ (database.insertPath ({ -1, 1, "/x" }), "Path ID has not been set");
+    EXPECT_EQ (database.insertPath ({ 2, 2, "" }), "");
+    EXPECT_NE (database.insertPath ({ 2, 1, "/dup" }), "");
+    EXPECT_EQ (database.updatePath ({ 7, 1, "/x" }), "Could not find Path with given ID");
+    EXPECT_EQ (database.getAllPaths().size(), 1u);
+
+    EXPECT_EQ (database.insertCategoryLabel ({ "", 1, 0.0f, 0.0f }), "No category name set");
+    EXPECT_EQ (database.insertCategoryLabel ({ "kick", 4, 0.5f, -0.5f }), "");
+    EXPECT_NE (database.insertCategoryLabel ({ "kick", 1, 0.0f, 0.0f }), "");
+    ASSERT_EQ (database.getAllCategoryLabels().size(), 1u);
+    EXPECT_EQ (database.getAllCategoryLabels()[0].sample_count, 4);
+
+    juce::String value ("stale");
+    EXPECT_EQ (database.getSetting ("uuid", value), "Could not find given setting");
+    EXPECT_EQ (value, "");
+    EXPECT_EQ (database.getSettingOrDefault ("uuid", value, "fallback"), "");
+    EXPECT_EQ (value, "fallback");
+    ASSERT_EQ (database.setSetting ("uuid", "a"), "");
+    ASSERT_EQ (database.setSetting ("uuid", "b"), "");
+    EXPECT_EQ (database.getSetting ("uuid", value), "");
+    EXPECT_EQ (value, "b");
+    EXPECT_EQ (database.getVersion(), 1000);
+
+    juce::MemoryBlock model;
+    EXPECT_EQ (database.loadModel (model), "No row to get a column from. executeStep() was not called, or returned false.");
+    const juce::MemoryBlock bytes ("model bytes", 11);
+    ASSERT_EQ (database.saveModel (bytes), "");
+    ASSERT_EQ (database.saveModel (bytes), "");
+    EXPECT_EQ (database.loadModel (model), "");
+    EXPECT_EQ (model, bytes);
+}
+
+TEST_F (SampleMapDatabaseTest, ReadsOnlyWholeFeatureVectorsAndModelBlobs)
+{
+    SampleMapDatabase database;
+    createReadableMap (database);
+    auto raw = quarn_test::openRawMapFile (mapFile);
+    raw->exec ("INSERT INTO Samples (file_name, path_id, dna) VALUES ('twelve.wav', 1, zeroblob(12))");
+    raw->exec ("INSERT INTO Samples (file_name, path_id, dna) VALUES ('null.wav', 1, NULL)");
+    raw->exec ("INSERT INTO Samples (file_name, path_id, dna) VALUES ('huge.wav', 1, zeroblob(1048576))");
+    raw->exec ("INSERT INTO Model (model) VALUES ('text')");
+    raw.reset();
+
+    std::vector<SampleMapDatabase::DB_Sample> rows;
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_TRUE (row.dna.empty()) << row.file_name;
+
+    juce::MemoryBlock model;
+    EXPECT_EQ (database.loadModel (model), "Could not find model data");
+}
+
+TEST_F (SampleMapDatabaseTest, TransactionsCommitOnCloseAndRollBackOnFailureOrDestruction)
+{
+    {
+        SampleMapDatabase database;
+        createReadableMap (database);
+        EXPECT_EQ (database.commitTransaction(), "No open Transaction to end.");
+        ASSERT_EQ (database.beginTransaction(), "");
+        EXPECT_EQ (database.beginTransaction(), "Transaction already open.");
+        ASSERT_EQ (database.setSetting ("uuid", "closed"), "");
+        EXPECT_EQ (database.close(), "");
+        EXPECT_EQ (database.close(), "No map is open");
+    }
+    {
+        SampleMapDatabase database;
+        ASSERT_EQ (database.open (mapFile, true), "");
+        ASSERT_EQ (database.beginTransaction(), "");
+        ASSERT_EQ (database.setSetting ("uuid", "destroyed"), "");
+    }
+    {
+        SampleMapDatabase database;
+        ASSERT_EQ (database.open (mapFile, true), "");
+        ASSERT_EQ (database.beginTransaction(), "");
+        ASSERT_EQ (database.setSetting ("uuid", "abandoned"), "");
+        database.abandon();
+        EXPECT_FALSE (database.isOpen());
+    }
+
+    SampleMapDatabase database;
+    ASSERT_EQ (database.open (mapFile, false), "");
+    juce::String value;
+    EXPECT_EQ (database.getSetting ("uuid", value), "");
+    EXPECT_EQ (value, "closed");
+    EXPECT_EQ (database.beginTransaction(), "");
+    EXPECT_ANY_THROW (database.setSetting ("uuid", "read-only"));
+}
+
+TEST_F (SampleMapDatabaseTest, ResolvesStoredSampleFiles)
+{
+    SampleMapDatabase database;
+    createReadableMap (database);
+    const std::vector<SampleMapDatabase::DB_Path> paths { { 1, 1, "/abs/kit" }, { 2, 2, "" }, { 3, 2, "sub/dir" }, { 4, 1, "relative" }, { 5, 3, "x|y" } };
+
+    auto resolve = [&] (int pathId) {
+        SampleMapDatabase::DB_Sample sample;
+        sample.file_name = "a.wav";
+        sample.path_id = pathId;
+        return database.getSampleFilePath (sample, paths);
+    };
+
+    EXPECT_EQ (resolve (1), "/abs/kit/a.wav");
+    EXPECT_EQ (resolve (2), folder.getChildFile ("a.wav").getFullPathName());
+    EXPECT_EQ (resolve (3), folder.getChildFile ("sub/dir/a.wav").getFullPathName());
+    EXPECT_EQ (resolve (4), "");
+    EXPECT_EQ (resolve (5), "");
+    EXPECT_EQ (resolve (9), "");
+}
+} // namespace
