@@ -2,6 +2,8 @@
 
 #include "data/CallbackList.h"
 #include "view/GlobalPopupManager.h"
+#include "view/RootFileTraffic.h"
+#include "view/RootKeyCommands.h"
 #include "view/map/MapOverlay.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpSection.h"
@@ -59,7 +61,12 @@ class UserAccountView;
 
 /** The root view of one Application: owns the bars and every panel, opens and closes the
     panels as the Application's flags say, lays them out, takes file drops and keys, and
-    hosts the pop-ups and the confirmation dialog. Message thread only. */
+    hosts the pop-ups and the confirmation dialog. Message thread only.
+
+    Its file traffic with other programs and its own keys live in RootFileTraffic and
+    RootKeyCommands; opening the panels and laying them out work on all of its panels and
+    slides at once, so they stay members, in MainContentComponentPanels.cpp and
+    MainContentComponentLayout.cpp. */
 class MainContentComponent : public juce::Component,
                              public juce::DragAndDropContainer,
                              public GlobalPopupManager,
@@ -143,6 +150,10 @@ public:
     model::Application& getApplication() noexcept { return application; }
 
 private:
+    static constexpr float slowSlide = 2.5f;
+    static constexpr float quickSlide = 5.0f;
+    static constexpr float similarSamplesSlide = 6.6666665f;
+
     void connectModels();
     void connectPanelFlags();
     void bootstrapNotifications();
@@ -177,10 +188,6 @@ private:
     bool contentFolderExists() const;
     model::Core* findCore() const;
 
-    void loadDroppedFile (const juce::File& file);
-    void addDraggedMapSample (const juce::var& description, juce::StringArray& files) const;
-    bool addDraggedSampleResources (const juce::var& resources, juce::StringArray& files);
-
     void layoutDrumKitPanel();
     void layoutMapArea();
     void layoutSimilarSamplesStrip();
@@ -210,6 +217,9 @@ private:
     model::Settings& settings;
     model::BrowserModel& browserModel;
     online::UserAccount& userAccount;
+
+    RootFileTraffic fileTraffic;
+    RootKeyCommands keyCommands;
 
     model::Map* map = nullptr;
     model::DrumKit* drumKit = nullptr;

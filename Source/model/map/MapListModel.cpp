@@ -7,30 +7,11 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/Sample.h"
-#include "view/Style.h"
 
 namespace model
 {
 namespace
 {
-constexpr juce::uint32 starOrange = 0xFFFFA500u;
-
-const char* const filledStarSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
-    R"(<path fill="#000000" d="M8 0.8l2.2 4.6 5 0.7-3.6 3.5 0.9 5-4.5-2.4-4.5 2.4 0.9-5-3.6-3.5 5-0.7z"/></svg>)";
-
-const char* const outlineStarSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">)"
-    R"(<path fill="none" stroke="#000000" stroke-width="1.2" stroke-linejoin="round")"
-    R"( d="M8 1.6l1.9 3.9 4.3 0.6-3.1 3 0.7 4.3-3.8-2-3.8 2 0.7-4.3-3.1-3 4.3-0.6z"/></svg>)";
-
-std::unique_ptr<juce::Drawable> makeIcon (const char* svg, juce::Colour colour)
-{
-    auto icon = juce::Drawable::createFromSVG (*juce::parseXML (svg));
-    icon->replaceColour (juce::Colours::black, colour);
-    return icon;
-}
-
 juce::String toText (const std::string& s)
 {
     return juce::String::fromUTF8 (s.c_str());
@@ -74,14 +55,6 @@ MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
       map (mapToShow),
       filterModel (filters)
 {
-    const auto* style = view::Style::getInstance();
-    selectedBackground = style != nullptr ? style->controlBackgroundColour() : juce::Colour (0xff3a3d42);
-    textColour = style != nullptr ? style->mainTextColour() : juce::Colour (0xffd8d8d8);
-    selectedTextColour = style != nullptr ? style->whiteColour() : juce::Colours::white;
-
-    filledStar = makeIcon (filledStarSvg, juce::Colour (starOrange));
-    outlineStar = makeIcon (outlineStarSvg, textColour);
-
     rows.resize (filterModel.getRecords().size());
     std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
 
@@ -115,47 +88,47 @@ bool MapListModel::isUsableRow (int row) const
     return row >= 0 && row < getNumUsableRows() && rows[static_cast<size_t> (row)] < filterModel.getRecords().size();
 }
 
+void MapListModel::setCellPainter (std::unique_ptr<CellPainter> painter)
+{
+    cellPainter = std::move (painter);
+}
+
+std::optional<MapListCell> MapListModel::getCell (int row, int columnId) const
+{
+    if (! isUsableRow (row) || columnId < ListColumns::colour.id || columnId > ListColumns::folder.id)
+        return std::nullopt;
+
+    const auto recordIndex = rows[static_cast<size_t> (row)];
+    const auto& record = filterModel.getRecords()[recordIndex];
+
+    MapListCell cell;
+    cell.columnId = columnId;
+    cell.colour = juce::Colour (map.getPointColour (static_cast<int> (recordIndex)));
+    cell.favourite = record.favourite;
+
+    if (columnId == ListColumns::file.id)
+        cell.text = record.fileName;
+    else if (columnId == ListColumns::category.id)
+        cell.text = record.categoryName;
+    else if (columnId == ListColumns::folder.id)
+        cell.text = record.folder;
+
+    return cell;
+}
+
 void MapListModel::paintRowBackground (juce::Graphics& g, int, int width, int height, bool selected)
 {
-    if (! selected)
-        return;
-
-    g.setColour (selectedBackground);
-    g.fillRect (0, 0, width, height);
+    if (cellPainter != nullptr)
+        cellPainter->paintRowBackground (g, width, height, selected);
 }
 
 void MapListModel::paintCell (juce::Graphics& g, int row, int columnId, int width, int height, bool selected)
 {
-    if (! isUsableRow (row) || columnId < 1 || columnId > 5)
+    if (cellPainter == nullptr)
         return;
 
-    const auto recordIndex = rows[static_cast<size_t> (row)];
-    const auto& record = filterModel.getRecords()[recordIndex];
-    juce::String text;
-
-    if (columnId == ListColumns::colour.id)
-    {
-        const auto side = static_cast<float> (juce::jmin (width, height) - 2);
-        g.setColour (juce::Colour (map.getPointColour (static_cast<int> (recordIndex))));
-        g.fillRoundedRectangle ((static_cast<float> (width) - side) * 0.5f, (static_cast<float> (height) - side) * 0.5f, side, side, 2.0f);
-    }
-    else if (columnId == ListColumns::liked.id)
-    {
-        const auto area = juce::Rectangle<float> (0.0f, 0.0f, static_cast<float> (width), static_cast<float> (height));
-        auto& icon = record.favourite ? *filledStar : *outlineStar;
-        icon.drawWithin (g, area, juce::RectanglePlacement::centred, record.favourite ? 1.0f : 0.05f);
-    }
-    else
-    {
-        text = columnId == ListColumns::file.id ? record.fileName
-             : columnId == ListColumns::category.id ? record.categoryName
-                                                   : record.folder;
-    }
-
-    const auto* style = view::Style::getInstance();
-    g.setFont (style != nullptr ? style->getFont (0, 14.0f) : juce::Font (14.0f));
-    g.setColour (selected ? selectedTextColour : textColour);
-    g.drawFittedText (text, 8, 0, juce::jmax (0, width - 8), height, juce::Justification::centredLeft, 1, 1.0f);
+    if (const auto cell = getCell (row, columnId))
+        cellPainter->paintCell (g, *cell, width, height, selected);
 }
 
 void MapListModel::cellClicked (int row, int columnId, const juce::MouseEvent& event)

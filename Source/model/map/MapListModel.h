@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace analysis
@@ -37,6 +38,15 @@ inline const ListColumn category { "Category", 4 };
 inline const ListColumn folder { "Folder", 5 };
 } // namespace ListColumns
 
+/** What one cell of the list shows, as plain data: the look belongs to whoever draws it. */
+struct MapListCell
+{
+    int columnId = 0;
+    juce::String text;
+    juce::Colour colour;
+    bool favourite = false;
+};
+
 /** Puts a map sample on a pad: its reference, identity, colour, category and features,
     then resets the pad's sound unless its controls are locked. */
 void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibrarySample& record,
@@ -48,8 +58,24 @@ void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibraryS
 class MapListModel : public juce::TableListBoxModel
 {
 public:
+    /** Draws the table's rows; the view that shows the list installs one, so the model
+        carries no look of its own. */
+    class CellPainter
+    {
+    public:
+        virtual ~CellPainter() = default;
+        virtual void paintRowBackground (juce::Graphics&, int width, int height, bool selected) = 0;
+        virtual void paintCell (juce::Graphics&, const MapListCell&, int width, int height, bool selected) = 0;
+    };
+
     MapListModel (Map& map, MapFilterModel& filterModel);
     ~MapListModel() override;
+
+    /** Without a painter the rows stay blank. */
+    void setCellPainter (std::unique_ptr<CellPainter> painter);
+
+    /** The cell's content, or nothing for a row past the filtered records or an unknown column. */
+    std::optional<MapListCell> getCell (int row, int columnId) const;
 
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
@@ -94,8 +120,7 @@ private:
     DrumKit* drumKit = nullptr;
     Sample* mapSelectSample = nullptr;
 
-    juce::Colour selectedBackground, textColour, selectedTextColour;
-    std::unique_ptr<juce::Drawable> filledStar, outlineStar;
+    std::unique_ptr<CellPainter> cellPainter;
 
     std::vector<juce::uint64> rows;
     int sortColumn = 3;

@@ -6,6 +6,7 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "model/Settings.h"
+#include "view/map/MapListCellPainter.h"
 #include "view/placeholders/DataView.h"
 #include "view/placeholders/MapFilterView.h"
 #include "view/placeholders/MapListView.h"
@@ -99,6 +100,7 @@ void MapPanelView::mapModeChanged (int mode)
         {
             map.setListModel (std::make_unique<model::MapListModel> (map, *filterModel));
             map.getListModel()->setDrumKit (&drumKit);
+            map.getListModel()->setCellPainter (std::make_unique<MapListCellPainter>());
         }
         listView = std::make_unique<MapListView> (*map.getListModel(), *filterModel, map, settings);
         addAndMakeVisible (*listView);

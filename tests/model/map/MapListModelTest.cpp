@@ -233,41 +233,50 @@ TEST (MapListModel, AssigningWritesQualityAndColourText)
     EXPECT_EQ (static_cast<int> (pad.quality.getValue()), 0);
 }
 
-TEST (MapListModel, PaintsTheCellsOfARow)
+TEST (MapListModel, DescribesEachCellAsPlainData)
 {
     ListFixture f (makeLibraryData (6));
-    f.list.sortOrderChanged (0, true);
-    const int widths[] = { 20, 20, 160, 100, 160 };
-    juce::Image image (juce::Image::ARGB, 460, 40, true);
+    f.list.sortOrderChanged (3, false);
+    const auto& records = f.map->getFilterModel()->getRecords();
+    const juce::uint64 record = 5;  // liked, and not on its own row once sorted
+    const auto row = f.list.rowForRecord (5);
+    ASSERT_NE (row, 5);
+
+    struct Case { int column; juce::String text; };
+    const Case cases[] = { { model::ListColumns::colour.id, {} },
+                           { model::ListColumns::liked.id, {} },
+                           { model::ListColumns::file.id, records[record].fileName },
+                           { model::ListColumns::category.id, records[record].categoryName },
+                           { model::ListColumns::folder.id, records[record].folder } };
+
+    for (const auto& c : cases)
+    {
+        const auto cell = f.list.getCell (row, c.column);
+        ASSERT_TRUE (cell.has_value()) << c.column;
+        EXPECT_EQ (cell->columnId, c.column);
+        EXPECT_EQ (cell->text, c.text) << c.column;
+        EXPECT_EQ (cell->colour.getARGB(), f.map->getPointColour (static_cast<int> (record)));
+        EXPECT_TRUE (cell->favourite);
+    }
+    EXPECT_FALSE (f.list.getCell (f.list.rowForRecord (4), model::ListColumns::liked.id)->favourite);
+
+    const std::pair<int, int> outside[] = { { 6, 3 }, { -1, 3 }, { 0, 0 }, { 0, 6 } };
+    for (const auto& [badRow, badColumn] : outside)
+        EXPECT_FALSE (f.list.getCell (badRow, badColumn).has_value()) << badRow << ", " << badColumn;
+}
+
+TEST (MapListModel, RowsStayBlankUntilAPainterIsInstalled)
+{
+    ListFixture f (makeLibraryData (3));
+    juce::Image image (juce::Image::ARGB, 100, 20, true);
     {
         juce::Graphics g (image);
-        int x = 0;
-        for (int column = 1; column <= 5; ++column)
-        {
-            juce::Graphics::ScopedSaveState state (g);
-            g.setOrigin (x, 0);
-            f.list.paintRowBackground (g, 0, widths[column - 1], 20, true);
-            f.list.paintCell (g, 0, column, widths[column - 1], 20, true);
-            g.setOrigin (0, 20);
-            f.list.paintCell (g, 1, column, widths[column - 1], 20, false);
-            x += widths[column - 1];
-        }
-        f.list.paintCell (g, 99, 3, 100, 20, false);
+        f.list.paintRowBackground (g, 0, 100, 20, true);
+        f.list.paintCell (g, 0, model::ListColumns::colour.id, 100, 20, true);
+        f.list.paintCell (g, 0, model::ListColumns::file.id, 100, 20, true);
     }
 
-    if (const auto out = juce::SystemStats::getEnvironmentVariable ("QUARN_TEST_IMAGE_DIR", {}); out.isNotEmpty())
-        juce::PNGImageFormat().writeImageToStream (image, *juce::File (out).getChildFile ("map_list_cells.png").createOutputStream());
-
-    EXPECT_EQ (image.getPixelAt (10, 10).getARGB(), f.map->getPointColour (0));        // colour square
-    EXPECT_EQ (image.getPixelAt (30, 10).getARGB() & 0xffffff00u, 0xffffa500u & 0xffffff00u); // liked star
-    const auto hasInk = [&image] (int x0, int y0, int w)
-    {
-        for (int y = y0; y < y0 + 20; ++y)
-            for (int x = x0; x < x0 + w; ++x)
-                if (image.getPixelAt (x, y).getAlpha() > 0 && image.getPixelAt (x, y).getBrightness() > 0.5f)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE (hasInk (48, 20, 120));  // file name text of row 1
-    EXPECT_FALSE (hasInk (30, 20, 10) && image.getPixelAt (30, 30).getAlpha() > 30); // faint outline star
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
 }
