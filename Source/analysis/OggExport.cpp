@@ -1,12 +1,13 @@
 #include "OggExport.h"
 
+#include "platform/WholeFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace analysis
 {
 namespace
 {
-constexpr int outputBufferSize = 32768;
 constexpr int bitsPerSample = 32;
 constexpr int qualityOption = 8; // "256 kbps" in the format's list
 
@@ -22,25 +23,23 @@ bool isPlausible (const juce::AudioFormatReader& reader)
            && reader.lengthInSamples >= 0 && reader.lengthInSamples <= maximumLength;
 }
 
-juce::String writeOgg (juce::AudioFormatReader& reader, const juce::File& target)
+juce::Result writeOgg (juce::AudioFormatReader& reader, juce::OutputStream& output)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (target, outputBufferSize);
-    if (stream->failedToOpen() || stream->getStatus().failed())
-        return "Could not write to output file";
-
+    auto stream = std::make_unique<platform::BorrowedOutputStream> (output);
     juce::OggVorbisAudioFormat format;
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), reader.sampleRate,
                                                                              reader.numChannels, bitsPerSample,
                                                                              {}, qualityOption));
     if (writer == nullptr)
-        return "Could not write OGG file";
+        return juce::Result::fail ("Could not write OGG file");
     stream.release();
 
     if (! writer->writeFromAudioReader (reader, 0, reader.lengthInSamples))
-        return "Could not write OGG file";
+        return juce::Result::fail ("Could not write OGG file");
 
+    // The last pages go out as the writer is deleted; the save still sees whether they arrived.
     writer.reset();
-    return {};
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -62,12 +61,17 @@ juce::String exportSampleAsOgg (const juce::File& source, const juce::File& dest
     if (target.getParentDirectory() != destinationFolder || target.isDirectory())
         return "Could not write to output file";
 
-    // Written beside the target and moved over it only when complete, so a failed export
-    // never leaves a partial file under the final name nor loses the older one.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    if (auto error = writeOgg (*reader, temporary.getFile()); error.isNotEmpty())
-        return error;
+    // A failed export never leaves a partial file under the final name nor loses the older one.
+    auto encoded = juce::Result::ok();
+    const auto saved = platform::saveFileWhole (target, [&reader, &encoded] (juce::OutputStream& output)
+    {
+        encoded = writeOgg (*reader, output);
+        return encoded;
+    });
 
-    return temporary.overwriteTargetFileWithTemporary() ? juce::String() : "Could not write to output file";
+    if (saved.wasOk())
+        return {};
+
+    return encoded.failed() ? encoded.getErrorMessage() : "Could not write to output file";
 }
 } // namespace analysis

@@ -1,30 +1,22 @@
 #include "analysis/TSNEDataFile.h"
 
+#include "platform/WholeFileWriter.h"
+
 namespace analysis::tsneDataFile
 {
 namespace
 {
     constexpr std::size_t headerBytes = 4 + 4 + 8 + 8 + 4 + 4;
 
-    /** Writes through a temporary file, so that a failed write leaves the old file as it was. */
+    /** A failed write leaves the old file as it was. */
     template <typename Writer>
     juce::String writeReplacing (const juce::File& file, Writer&& write)
     {
-        juce::TemporaryFile temporary (file);
+        const auto saved = platform::saveFileWhole (file, [&write, &file] (juce::OutputStream& stream)
         {
-            juce::FileOutputStream stream (temporary.getFile());
-            if (! stream.openedOk())
-                return "Cannot write " + file.getFullPathName() + ": " + stream.getStatus().getErrorMessage();
-
-            const bool ok = write (stream);
-            stream.flush();
-            if (! ok || stream.getStatus().failed())
-                return "Cannot write " + file.getFullPathName() + ".";
-        }
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return "Cannot replace " + file.getFullPathName() + ".";
-        return {};
+            return write (stream) ? juce::Result::ok() : juce::Result::fail ("Could not write " + file.getFullPathName());
+        });
+        return saved.getErrorMessage();
     }
 }
 

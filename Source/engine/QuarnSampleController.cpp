@@ -8,6 +8,7 @@
 #include "model/Sample.h"
 #include "network/FileDownload.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 #include <cmath>
 
@@ -105,7 +106,9 @@ audio::ReferenceCountedBuffer::Ptr downloadOrReadSample (const juce::String& rem
         return {};
     }
 
-    partial.moveFileTo (localFile);
+    // The sample plays from memory either way; a file that could not take its place is fetched
+    // again next time.
+    platform::commitWholeFile (partial, localFile);
     return buffer;
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "AudioFileGain.h"
 
+#include "platform/WholeFileWriter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 namespace export_
@@ -24,7 +26,10 @@ juce::Result applyGainToAudioFile (const juce::File& file, float gain)
     if (reader == nullptr)
         return juce::Result::fail ("Could not open input file for reading.");
 
-    juce::TemporaryFile temporary (file);
+    platform::PendingWholeFile temporary (file);
+    if (temporary.getStatus().failed())
+        return juce::Result::fail ("Could not open output file for writing.");
+
     const auto numChannels = static_cast<int> (reader->numChannels);
 
     {
@@ -40,7 +45,7 @@ juce::Result applyGainToAudioFile (const juce::File& file, float gain)
         if (writer == nullptr)
             return juce::Result::fail ("Could not open output file for writing.");
 
-        stream.release();
+        auto* output = stream.release();
 
         constexpr int chunkSize = 44100;
         juce::AudioBuffer<float> chunk (numChannels, chunkSize);
@@ -57,9 +62,15 @@ juce::Result applyGainToAudioFile (const juce::File& file, float gain)
             if (! writer->writeFromAudioSampleBuffer (chunk, 0, count))
                 return juce::Result::fail ("Could not save final result.");
         }
+
+        // Flushed here: what the writer writes when it is deleted cannot report a full disk.
+        writer->flush();
+        output->flush();
+        if (output->getStatus().failed())
+            return juce::Result::fail ("Could not save final result.");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (temporary.commit().failed())
         return juce::Result::fail ("Could not save final result.");
 
     return juce::Result::ok();

@@ -1,6 +1,7 @@
 #include "ExportFiles.h"
 
 #include "model/SequenceClip.h"
+#include "platform/WholeFileWriter.h"
 
 namespace export_
 {
@@ -56,24 +57,9 @@ juce::File freeFolderName (const juce::File& parent, const juce::String& name)
 
 juce::Result writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer)
 {
-    juce::TemporaryFile temporary (target);
-
+    return platform::saveFileWhole (target, [&writer] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile(), 32768);
-
-        if (stream.failedToOpen())
-            return juce::Result::fail (stream.getStatus().getErrorMessage());
-
-        const auto written = writer (stream);
-        stream.flush();
-
-        if (! written || stream.getStatus().failed())
-            return juce::Result::fail ("Writing failed: " + stream.getStatus().getErrorMessage());
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("The file could not be moved into place");
-
-    return juce::Result::ok();
+        return writer (stream) ? juce::Result::ok() : juce::Result::fail ("Writing failed");
+    });
 }
 } // namespace export_

@@ -10,6 +10,7 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/Settings.h"
+#include "platform/WholeFileWriter.h"
 
 namespace
 {
@@ -164,7 +165,10 @@ juce::Result OfflineSequenceRenderer::renderToFile (const juce::File& file)
     if (const auto length = getPassLength (*clip, bpm, settings.sampleRate, passLength); length.failed())
         return length;
 
-    const juce::TemporaryFile temporary (file);
+    platform::PendingWholeFile temporary (file);
+    if (temporary.getStatus().failed())
+        return temporary.getStatus();
+
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
 
     if (stream->failedToOpen())
@@ -208,10 +212,7 @@ juce::Result OfflineSequenceRenderer::renderToFile (const juce::File& file)
             return juce::Result::fail ("Could not normalize audio file: " + file.getFullPathName() + " ("
                                        + gained.getErrorMessage() + ")");
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not move the audio file into place: " + file.getFullPathName());
-
-    return juce::Result::ok();
+    return temporary.commit();
 }
 
 juce::Result OfflineSequenceRenderer::renderPasses (juce::AudioFormatWriter& writer, juce::int64 passLength, Peak& peak)

@@ -3,6 +3,7 @@
 #include "data/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -189,25 +190,20 @@ juce::String ExportPathConfigModel::saveToFile (const juce::File& file)
         if (const auto created = folder.createDirectory(); created.failed())
             return "Failed to create directory: " + created.getErrorMessage();
 
-    // Always a temporary file beside the target: a failed write must not leave a
-    // truncated or empty configuration behind.
-    juce::TemporaryFile temporary (file);
-
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (file, [this, &opened] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        opened = true;
+        return writeToStream (stream);
+    });
 
-        if (stream.failedToOpen())
-            return "Failed to open file for writing: " + stream.getStatus().getErrorMessage();
+    if (saved.wasOk())
+        return {};
 
-        writeToStream (stream);
+    // The writer is only called once its file is open, so a writer never called means no file.
+    if (! opened)
+        return "Failed to open file for writing: " + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false);
 
-        if (stream.getStatus().failed())
-            return "Failed to write to config file.";
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return "Failed to write to config file.";
-
-    return {};
+    return "Failed to write to config file.";
 }
 } // namespace model

@@ -12,6 +12,7 @@
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "platform/Trash.h"
+#include "platform/WholeFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -106,24 +107,22 @@ juce::String writeSequenceFile (SequenceClip& clip, const juce::File& file, Drum
     if (data.createXml() == nullptr)
         return "Internal error: Could not serialize sequence.";
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (file, [&data, &opened] (juce::OutputStream& stream)
     {
-        auto stream = temp.getFile().createOutputStream();
+        opened = true;
+        data.writeToStream (stream);
+        return juce::Result::ok();
+    });
 
-        if (stream == nullptr || stream->failedToOpen())
-            return "Internal error: Could not create temp Sequence file.";
+    if (saved.wasOk())
+        return {};
 
-        data.writeToStream (*stream);
-        stream->flush();
+    // The writer is only called once its temporary file is open.
+    if (! opened)
+        return "Internal error: Could not create temp Sequence file.";
 
-        if (stream->getStatus().failed())
-            return "Could not write to sequence file.\n" + file.getFullPathName();
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return "Could not write to sequence file.\n" + file.getFullPathName();
-
-    return {};
+    return "Could not write to sequence file.\n" + file.getFullPathName();
 }
 
 juce::String saveSequenceToFolder (SequenceClip& clip, const juce::String& name, const juce::File& folder,

@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 
 #include "data/InputGuard.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -9,8 +10,6 @@ namespace
 const juce::Identifier outerTag ("settings_outer");
 const juce::String schemaVersionAttribute ("schema_version");
 const juce::String corrupt ("Settings file is corrupt");
-
-constexpr int writeBufferSize = 32768;
 } // namespace
 
 juce::ValueTree settings_file::readStoredGroup (juce::String& error, const juce::File& file, const juce::String& typeName,
@@ -65,24 +64,12 @@ juce::String& saveGroupToSettingsFile (juce::String& error, data::DataGroup& gro
     if (file.getFileName().isEmpty())
         return error = failed;
 
-    juce::TemporaryFile temporary (file);
-
+    const auto saved = platform::saveFileWhole (file, [&outer] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile(), writeBufferSize);
-        if (! stream.openedOk())
-            return error = failed;
-
         outer.writeTo (stream);
-        stream.flush();
+        return juce::Result::ok();
+    });
 
-        // A short write (a full disk) must not replace the good file.
-        if (stream.getStatus().failed())
-            return error = failed;
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return error = failed;
-
-    return error = {};
+    return error = saved.wasOk() ? juce::String() : failed;
 }
 } // namespace model

@@ -1,6 +1,7 @@
 #include "DownloadManager.h"
 
 #include "FileDownload.h"
+#include "platform/WholeFileWriter.h"
 
 namespace network
 {
@@ -28,7 +29,7 @@ juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
     const auto response = downloadToFile (url, side, [this] { return shouldExit(); }, {});
     if (! response.isSuccess() || shouldExit() || side.getSize() < 4 || isXmlErrorDocument (side))
         return jobHasFinished;
-    side.moveFileTo (target);
+    platform::commitWholeFile (side, target);
     return jobHasFinished;
 }
 

@@ -3,7 +3,7 @@
 #include "data/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/encryption/XOREncryptedStreams.h"
-#include "platform/FilePermissions.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -34,8 +34,6 @@ const juce::String foreignCharactersText ("The token holds characters that a tok
 const juce::String undecodablePayloadText ("The token's payload is not valid base-64.");
 const juce::String invalidJsonText ("The token's payload is not valid JSON.");
 const juce::String notAnObjectText ("The token's payload is not a JSON object.");
-
-constexpr int writeBufferBytes = 16384;
 
 /** Derived on this computer at run time; scrambles the file so it is not readable as text. */
 juce::MemoryBlock accountFileKey()
@@ -79,30 +77,29 @@ void writeAccountFile (const juce::File& file, const AuthorisationTokens& tokens
         return;
     }
 
-    juce::TemporaryFile temporary (file);
     if (! file.getParentDirectory().createDirectory())
     {
         error = cannotCreateText;
         return;
     }
+
+    // Created for the owner alone: the token is never readable by others, not even briefly.
+    platform::WholeFileOptions ownerOnly;
+    ownerOnly.permissions = 0600;
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (file, [&tokens, &opened] (juce::OutputStream& output)
     {
-        juce::FileOutputStream output (temporary.getFile(), writeBufferBytes);
-        if (! output.openedOk() || ! platform::restrictToOwner (temporary.getFile()))
-        {
-            error = cannotOpenText;
-            return;
-        }
+        opened = true;
         data::encryption::XOREncryptedOutputStream scrambled (output, accountFileKey());
         scrambled.writeText (tokens.refreshToken, false, false, nullptr);
         scrambled.flush();
-        output.flush();
-        if (output.getStatus().failed())
-        {
-            error = cannotWriteText;
-            return;
-        }
-    }
-    error = temporary.overwriteTargetFileWithTemporary() ? juce::String() : cannotWriteText;
+        return juce::Result::ok();
+    }, ownerOnly);
+
+    if (saved.wasOk())
+        error = {};
+    else
+        error = opened ? cannotWriteText : cannotOpenText;
 }
 
 AccountFileResult readAccountFile (const juce::File& file, juce::String& loginToken)

@@ -1,15 +1,9 @@
 #include "FilePermissions.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 namespace platform
 {
-bool restrictToOwner (const juce::File& file)
-{
-    return ::chmod (file.getFullPathName().toRawUTF8(), S_IRUSR | S_IWUSR) == 0;
-}
-
 juce::File createPrivateTemporaryFolder (const juce::String& prefix)
 {
     const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);

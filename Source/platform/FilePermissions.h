@@ -4,9 +4,6 @@
 
 namespace platform
 {
-/** Lets only the file's owner read and write it (for files that hold login secrets). */
-bool restrictToOwner (const juce::File& file);
-
 /** Makes a new folder with a unique name in the system's temporary folder that only the user
     may enter, atomically, so that nobody else can place or swap files in it. Invalid on failure. */
 juce::File createPrivateTemporaryFolder (const juce::String& prefix);

@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include "GuardedSetting.h"
+#include "WholeFileWriter.h"
 
 namespace platform::Trash
 {
@@ -55,7 +56,7 @@ juce::String moveToTrash (const juce::File& fileOrFolder)
         if (target.exists() || infoFile.exists() || ! infoFile.create().wasOk())
             continue;
 
-        if (! infoFile.replaceWithText (makeTrashInfo (fileOrFolder), false, false, "\n"))
+        if (saveFileWhole (infoFile, makeTrashInfo (fileOrFolder)).failed())
         {
             infoFile.deleteFile();
             return "Could not write the trash information for " + original;

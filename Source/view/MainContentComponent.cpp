@@ -15,6 +15,7 @@
 #include "model/map/SampleMapConvertor.h"
 #include "model/SequenceClip.h"
 #include "model/Settings.h"
+#include "platform/WholeFileWriter.h"
 #include "view/BottomBar.h"
 #include "view/DocumentWindowSelfClosing.h"
 #include "view/FocusClearer.h"
@@ -424,15 +425,13 @@ juce::File MainContentComponent::saveScreenshot (float scale)
     if (file.exists())
         file = file.getNonexistentSibling (false);
 
-    juce::FileOutputStream stream (file, screenshotBufferSize);
-    if (! stream.openedOk())
-        return {};
+    const auto saved = platform::saveFileWhole (file, [&image] (juce::OutputStream& stream)
+    {
+        juce::PNGImageFormat png;
+        return png.writeImageToStream (image, stream) ? juce::Result::ok() : juce::Result::fail ("Could not encode the picture");
+    });
 
-    juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, stream))
-        return {};
-
-    return file;
+    return saved.wasOk() ? file : juce::File();
 }
 
 void MainContentComponent::exportHelpScreenshots()

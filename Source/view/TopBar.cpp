@@ -15,6 +15,7 @@
 #include "model/map/Map.h"
 #include "model/online/NotificationsModel.h"
 #include "online/UserAccount.h"
+#include "platform/WholeFileWriter.h"
 #include "view/placeholders/HelpSystem.h"
 #include "view/toolkit/PaddingBase.h"
 
@@ -28,7 +29,6 @@ constexpr const char* productTitle = "Quarn";
 constexpr const char* productVersion = "2.6.2";
 constexpr const char* snapshotPattern = "*.qnp";
 constexpr const char* saveContentType = "Loop";
-constexpr int writeBufferSize = 16384;
 constexpr int smallestWidth = 1000;
 constexpr int smallestHeight = 650;
 constexpr int playStopWidth = 27;
@@ -70,20 +70,7 @@ juce::Result exportSnapshot (juce::AudioProcessor& processor, const juce::File& 
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
-    const juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile(), writeBufferSize);
-        if (! out.openedOk())
-            return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-        if (! out.write (state.getData(), state.getSize()))
-            return juce::Result::fail ("Could not write " + file.getFullPathName());
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail ("Could not write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not replace " + file.getFullPathName());
-    return juce::Result::ok();
+    return platform::saveFileWhole (file, state);
 }
 
 juce::Result importSnapshot (juce::AudioProcessor& processor, const juce::File& file)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
 using quarn_test::TemporaryFolder;
@@ -107,6 +110,31 @@ TEST (OggExport, KeepsTheOlderFileWhenTheTargetCannotBeReplaced)
 
     EXPECT_EQ (analysis::exportSampleAsOgg (source, out), "Could not write to output file");
     EXPECT_TRUE (out.getChildFile ("kick.ogg").isDirectory());
+    EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+TEST (OggExport, AFullDiskFailsTheExportAndKeepsTheOlderFile)
+{
+    TemporaryFolder folder;
+    const auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    const auto older = out.getChildFile ("kick.ogg");
+    ASSERT_TRUE (older.replaceWithText ("the older export"));
+    const auto source = writeSineWav (folder.getChildFile ("kick.wav"), 44100, 44100.0);
+
+    // The encoded second is far larger than what the disk takes; the writer itself does not
+    // notice, the file's stream does.
+    rlimit previous {};
+    ::getrlimit (RLIMIT_FSIZE, &previous);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    auto limited = previous;
+    limited.rlim_cur = 4096;
+    ::setrlimit (RLIMIT_FSIZE, &limited);
+    const auto message = analysis::exportSampleAsOgg (source, out);
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (message, "Could not write to output file");
+    EXPECT_EQ (older.loadFileAsString(), "the older export");
     EXPECT_EQ (out.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 } // namespace

@@ -40,7 +40,7 @@ int XOREncryptedInputStream::read (void* destBuffer, int maxBytesToRead)
     return numRead;
 }
 
-XOREncryptedOutputStream::XOREncryptedOutputStream (juce::FileOutputStream& destinationStream, const juce::MemoryBlock& keyBytes)
+XOREncryptedOutputStream::XOREncryptedOutputStream (juce::OutputStream& destinationStream, const juce::MemoryBlock& keyBytes)
     : destination (destinationStream), key (keyBytes)
 {
 }

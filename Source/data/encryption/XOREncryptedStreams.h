@@ -27,13 +27,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE (XOREncryptedInputStream)
 };
 
-/** Writes through to a file stream, combining each byte with the key byte chosen by its
+/** Writes through to a file's stream, combining each byte with the key byte chosen by its
     absolute position in the file. Obfuscation only, never protection for a secret. */
 class XOREncryptedOutputStream : public juce::OutputStream
 {
 public:
     /** The destination is not owned, must outlive this stream and is flushed, never closed, at its end; the key is copied. */
-    XOREncryptedOutputStream (juce::FileOutputStream& destination, const juce::MemoryBlock& key);
+    XOREncryptedOutputStream (juce::OutputStream& destination, const juce::MemoryBlock& key);
     ~XOREncryptedOutputStream() override;
 
     void flush() override;
@@ -42,7 +42,7 @@ public:
     bool write (const void* dataToWrite, size_t numberOfBytes) override;
 
 private:
-    juce::FileOutputStream& destination;
+    juce::OutputStream& destination;
     juce::MemoryBlock key;
 
     JUCE_DECLARE_NON_COPYABLE (XOREncryptedOutputStream)

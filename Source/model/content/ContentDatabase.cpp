@@ -1,6 +1,7 @@
 #include "ContentDatabase.h"
 
 #include "data/InputGuard.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -70,18 +71,12 @@ juce::String writeContentDatabase (const juce::File& databaseFile, const juce::V
     if (! databaseFile.getParentDirectory().isDirectory())
         return failure;
 
-    const juce::TemporaryFile temporary (databaseFile, juce::TemporaryFile::useHiddenFile);
+    const auto saved = platform::saveFileWhole (databaseFile, [&tree] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile(), 32768);
-        if (! stream.openedOk())
-            return failure;
-
         tree.writeToStream (stream);
-        stream.flush();
-        if (stream.getStatus().failed())
-            return failure;
-    }
+        return juce::Result::ok();
+    });
 
-    return temporary.overwriteTargetFileWithTemporary() ? juce::String() : failure;
+    return saved.wasOk() ? juce::String() : failure;
 }
 } // namespace model

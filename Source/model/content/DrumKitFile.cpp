@@ -8,6 +8,7 @@
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -295,7 +296,9 @@ juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, c
         return juce::Result::fail ("Drumkit name contains illegal filesystem characters: " + getIllegalFileNameCharacters (kitName));
 
     const auto target = targetFolder.getChildFile (kitName).withFileExtension ("qdkp");
-    const juce::TemporaryFile temporary (target);
+    platform::PendingWholeFile temporary (target);
+    if (temporary.getStatus().failed())
+        return temporary.getStatus();
     const ScopedPackSideFiles sideFiles (temporary.getFile());
 
     {
@@ -307,7 +310,7 @@ juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, c
             return written;
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (temporary.commit().failed())
         return juce::Result::fail ("Could not overwrite the original file");
 
     resultingFile = target;

@@ -6,6 +6,7 @@
 #include "model/map/Map.h"
 #include "model/ResourcePath.h"
 #include "model/Settings.h"
+#include "platform/WholeFileWriter.h"
 
 #include "QuarnResources.h"
 
@@ -72,7 +73,7 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder)
         return juce::Result::fail ("Could not install map file");
 
     const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
-    const auto installed = writeWholeMap (partial) && partial.moveFileTo (target);
+    const auto installed = writeWholeMap (partial) && platform::commitWholeFile (partial, target).wasOk();
 
     if (! installed)
     {

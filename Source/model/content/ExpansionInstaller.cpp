@@ -8,6 +8,7 @@
 #include "platform/FilePermissions.h"
 #include "platform/PathText.h"
 #include "platform/Trash.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -187,8 +188,9 @@ juce::String replaceDestination (const juce::File& temporary, const juce::File& 
     if (! destination.getParentDirectory().createDirectory())
         return "Could not create Expansion folder: " + destination.getParentDirectory().getFullPathName();
 
+    // The copy is synced once as a whole before the renames make it the installed expansion.
     const auto staging = destination.getSiblingFile (destination.getFileName() + ".installing").getNonexistentSibling (false);
-    if (! staging.createDirectory() || ! temporary.copyDirectoryTo (staging))
+    if (! staging.createDirectory() || ! temporary.copyDirectoryTo (staging) || platform::syncFolder (staging).failed())
     {
         staging.deleteRecursively();
         return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
@@ -212,6 +214,8 @@ juce::String replaceDestination (const juce::File& temporary, const juce::File& 
         staging.deleteRecursively();
         return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
     }
+
+    platform::syncFolder (destination.getParentDirectory());
 
     // A replaced expansion left beside the new one would be listed as a second copy.
     if (previous != juce::File() && platform::Trash::moveToTrash (previous).isNotEmpty())
@@ -251,13 +255,12 @@ juce::String writeTreeFile (const juce::ValueTree& tree, const juce::File& file,
     if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
         return failure + created.getErrorMessage();
 
-    juce::FileOutputStream output (file, streamBufferSize);
-    if (output.failedToOpen())
-        return failure + output.getStatus().getErrorMessage();
-
-    tree.writeToStream (output);
-    output.flush();
-    return output.getStatus().failed() ? failure + output.getStatus().getErrorMessage() : juce::String();
+    const auto saved = platform::saveFileWhole (file, [&tree] (juce::OutputStream& output)
+    {
+        tree.writeToStream (output);
+        return juce::Result::ok();
+    });
+    return saved.wasOk() ? juce::String() : failure + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false);
 }
 
 juce::ValueTree makeIndexTree (const juce::ValueTree& folderNode)
@@ -290,15 +293,18 @@ juce::String writeZip (const juce::File& file, const std::vector<std::pair<juce:
     for (size_t i = 0; i < entries.size(); ++i)
         builder.addFile (entries[i].first, i < levels.size() ? levels[i] : level, entries[i].second);
 
-    juce::FileOutputStream output (file, streamBufferSize);
-    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
-        return openFailure + output.getStatus().getErrorMessage();
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (file, [&builder, &opened] (juce::OutputStream& output)
+    {
+        opened = true;
+        return builder.writeToStream (output, nullptr) ? juce::Result::ok() : juce::Result::fail ("Could not compress");
+    });
 
-    if (! builder.writeToStream (output, nullptr))
-        return writeFailure;
+    if (saved.wasOk())
+        return {};
 
-    output.flush();
-    return output.getStatus().failed() ? writeFailure : juce::String();
+    // The writer is only called once its file is open.
+    return opened ? writeFailure : openFailure + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false);
 }
 
 juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
@@ -340,15 +346,18 @@ juce::String writeCoverImage (const juce::File& file)
         g.drawFittedText ("COVER IMAGE", image.getBounds(), juce::Justification::centred, 1, 1.0f);
     }
 
-    juce::FileOutputStream output (file);
-    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
-        return "Could create placeholder image: " + file.getFullPathName();
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (file, [&image, &opened] (juce::OutputStream& output)
+    {
+        opened = true;
+        juce::JPEGImageFormat jpeg;
+        return jpeg.writeImageToStream (image, output) ? juce::Result::ok() : juce::Result::fail ("Could not encode");
+    });
 
-    juce::JPEGImageFormat jpeg;
-    if (! jpeg.writeImageToStream (image, output))
-        return "Could not save placeholder image: " + file.getFullPathName();
+    if (saved.wasOk())
+        return {};
 
-    return {};
+    return (opened ? "Could not save placeholder image: " : "Could create placeholder image: ") + file.getFullPathName();
 }
 
 juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree& folderNode, const juce::File& outputFolder,
@@ -382,7 +391,8 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
         return "Could not overwrite existing metadata file.";
     if (const auto created = metadataFile.getParentDirectory().createDirectory(); created.failed())
         return "Could not create metadata file: " + created.getErrorMessage();
-    if (! metadataFile.replaceWithText (makeMetadataText (name, archiveName), false, false, "\r\n"))
+    const auto metadataText = makeMetadataText (name, archiveName).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (platform::saveFileWhole (metadataFile, metadataText).failed())
         return "Could not save metadata file.";
 
     const auto images = work.getChildFile ("images");

@@ -7,6 +7,7 @@
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
 #include "platform/Trash.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -59,7 +60,9 @@ juce::Result saveLoopFile (const juce::String& loopName, const juce::var& metada
 
     // Appended, not swapped: a name with a dot of its own keeps all of it.
     const auto target = targetFolder.getChildFile (loopName + getLoopFileExtensionWithDot());
-    const juce::TemporaryFile temporary (target);
+    platform::PendingWholeFile temporary (target);
+    if (temporary.getStatus().failed())
+        return temporary.getStatus();
     const ScopedPackSideFiles sideFiles (temporary.getFile());
 
     {
@@ -71,7 +74,7 @@ juce::Result saveLoopFile (const juce::String& loopName, const juce::var& metada
             return written;
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (temporary.commit().failed())
         return juce::Result::fail ("Could not overwrite existing Loop.");
 
     resultingFile = target;

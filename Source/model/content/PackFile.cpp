@@ -3,6 +3,7 @@
 #include "PackFileSettings.h"
 #include "data/InputGuard.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 #include <sqlite3.h>
 
@@ -13,8 +14,6 @@ namespace model
 {
 namespace
 {
-constexpr int extractBufferSize = 16384;
-
 /** Names and texts come from the file: the framework's text functions over-read on bytes
     that are not UTF-8, so such bytes give no text at all. */
 std::optional<juce::String> textOfBytes (const void* data, size_t numBytes)
@@ -407,24 +406,26 @@ juce::Result PackFile::copyDataTo (const juce::String& key, PackFile& target, co
 
 juce::Result PackFile::extractToFile (const juce::String& key, const juce::File& target)
 {
-    if (target.existsAsFile())
-        target.deleteFile();
-
     juce::MemoryBlock data;
     if (getData (key, data, false).failed())
         return juce::Result::fail ("Could not read from pack file");
 
-    if (target.create().failed())
+    if (! target.getParentDirectory().isDirectory() && target.getParentDirectory().createDirectory().failed())
         return juce::Result::fail ("Could not create output file: " + target.getFullPathName());
 
-    juce::FileOutputStream stream (target, extractBufferSize);
-    const auto written = stream.openedOk() && (data.isEmpty() || stream.write (data.getData(), data.getSize()));
-    stream.flush();
+    auto opened = false;
+    const auto saved = platform::saveFileWhole (target, [&data, &opened] (juce::OutputStream& stream)
+    {
+        opened = true;
+        stream.write (data.getData(), data.getSize());
+        return juce::Result::ok();
+    });
 
-    if (! written || stream.getStatus().failed())
-        return juce::Result::fail ("Could not write to file: " + target.getFullPathName());
+    if (saved.wasOk())
+        return juce::Result::ok();
 
-    return juce::Result::ok();
+    // The writer is only called once its file is open.
+    return juce::Result::fail ((opened ? "Could not write to file: " : "Could not create output file: ") + target.getFullPathName());
 }
 
 juce::Result PackFile::extractToFolder (const juce::String& entryName, const juce::File& folder)

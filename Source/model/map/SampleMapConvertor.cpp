@@ -8,6 +8,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 #include <optional>
 
@@ -318,8 +319,9 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
     deleteWithJournal (partial);
     auto result = writeMapDatabase (partial, *element, *data, report, cancelled);
 
-    if (result.isEmpty() && ! partial.moveFileTo (mapFile))
-        result = "Could not write map file: " + mapFile.getFullPathName();
+    if (result.isEmpty())
+        if (const auto committed = platform::commitWholeFile (partial, mapFile); committed.failed())
+            result = committed.getErrorMessage();
 
     if (result.isNotEmpty())
     {

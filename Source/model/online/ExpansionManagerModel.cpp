@@ -10,6 +10,7 @@
 #include "online/UserAccount.h"
 #include "platform/FilePermissions.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -22,8 +23,6 @@ bool isMetadata (const juce::ValueTree& tree)
 {
     return tree.isValid() && tree.hasType ("metadata");
 }
-
-constexpr int streamBufferSize = 16384;
 
 /** Removes a download's private working folder whatever becomes of the job. */
 struct ScopedFolderRemoval
@@ -605,17 +604,14 @@ ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndIn
     if (auto error = installExpansionFromInstaller (target, installer); error.isNotEmpty())
         return { Type::OtherError, error, {} };
 
-    const auto meta = target.getChildFile ("meta.tesx");
-    meta.deleteFile();
+    const auto saved = platform::saveFileWhole (target.getChildFile ("meta.tesx"), [&job] (juce::OutputStream& output)
     {
-        juce::FileOutputStream output (meta, streamBufferSize);
-        if (! output.openedOk())
-            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
         job.metadata.writeToStream (output);
-        output.flush();
-        if (output.getStatus().failed())
-            return { Type::OtherError, "Could not install Expansion metadata to disk. | " + output.getStatus().getErrorMessage(), {} };
-    }
+        return juce::Result::ok();
+    });
+    if (saved.failed())
+        return { Type::OtherError,
+                 "Could not install Expansion metadata to disk. | " + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false), {} };
 
     progress ("Done");
     return { Type::Success, {}, target };

@@ -6,6 +6,7 @@
 #include "model/content/ContentObject.h"
 #include "platform/GuardedSetting.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_graphics/juce_graphics.h>
@@ -75,16 +76,7 @@ bool readCachedImage (const juce::File& cacheFile, juce::MemoryBlock& bytes)
 
 bool writeCacheFile (const juce::File& cacheFile, const juce::MemoryBlock& bytes)
 {
-    juce::TemporaryFile temporary (cacheFile);
-    {
-        juce::FileOutputStream output (temporary.getFile(), streamBufferSize);
-        if (! output.openedOk() || ! output.write (bytes.getData(), bytes.getSize()))
-            return false;
-        output.flush();
-        if (output.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    return platform::saveFileWhole (cacheFile, bytes).wasOk();
 }
 
 /** Fetches the installer's bytes into the file; the status, or a pseudo-code with its text. */
@@ -333,8 +325,12 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
     if (fileName.isEmpty())
         return network::HttpResponse::invalidResponse ("Could not parse download URL response. [4]");
 
-    // Unique within the target folder; removed with its object unless moved into place.
-    juce::TemporaryFile temporary (targetFolder.getChildFile ("installer.download"));
+    // Unique within the target folder; removed with its object unless moved into place. A
+    // folder under the server's name is never deleted to make room.
+    const auto target = targetFolder.getChildFile (fileName);
+    platform::PendingWholeFile temporary (target);
+    if (temporary.getStatus().failed())
+        return network::HttpResponse::invalidRequest ("Could not move installer file to install folder.");
     auto lengthKnown = false;
     juce::int64 written = 0;
     const auto fetched = orCancelled (fetchInstaller (url, temporary.getFile(), shouldCancel, progress, lengthKnown, written),
@@ -351,10 +347,9 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
     if (progress != nullptr)
         progress ("Download: 100%");
 
-    const auto target = targetFolder.getChildFile (fileName);
-    if (target.exists() && ! target.deleteRecursively())
+    if (target.existsAsFile() && ! target.deleteFile())
         return network::HttpResponse::invalidRequest ("Could not delete existing installer file.");
-    if (! temporary.getFile().moveFileTo (target))
+    if (temporary.commit().failed())
         return network::HttpResponse::invalidRequest ("Could not move installer file to install folder.");
 
     installerPath = target.getFullPathName();

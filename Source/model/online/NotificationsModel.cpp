@@ -6,13 +6,13 @@
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "platform/Launcher.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
 namespace
 {
 constexpr int notUndoable = 1;
-constexpr int outputBufferBytes = 16384;
 constexpr double millisecondsPerDay = 86400.0 * 1000.0;
 
 const juce::String saveErrorText ("Could not save notifications to disk.");
@@ -262,23 +262,12 @@ void saveNotificationsModel (NotificationsModel& model)
         return;
     }
 
-    juce::TemporaryFile temporary (file);
+    const auto saved = platform::saveFileWhole (file, [&model] (juce::OutputStream& stream)
     {
-        juce::FileOutputStream stream (temporary.getFile(), outputBufferBytes);
-        if (! stream.openedOk())
-        {
-            model.reportSaveError();
-            return;
-        }
         withoutUnstoredChildren (model.getValueTree()).writeToStream (stream);
-        stream.flush();
-        if (stream.getPosition() == 0 || stream.getStatus().failed())
-        {
-            model.reportSaveError();
-            return;
-        }
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
+        return stream.getPosition() > 0 ? juce::Result::ok() : juce::Result::fail ("Nothing to save");
+    });
+    if (saved.failed())
         model.reportSaveError();
 }
 } // namespace model

@@ -1,11 +1,11 @@
 #include "view/toolkit/HelpSection.h"
 
+#include "platform/WholeFileWriter.h"
+
 namespace view
 {
 namespace
 {
-constexpr int screenshotBufferSize = 16384;
-
 juce::Component* nearestOpaqueAncestor (juce::Component& component)
 {
     auto* ancestor = component.getParentComponent();
@@ -58,13 +58,11 @@ void HelpSection::saveScreenshot (const juce::File& folder) const
         return;
 
     const auto image = ancestor->createComponentSnapshot (area, true, 1.0f);
-    juce::FileOutputStream stream (file, screenshotBufferSize);
-    if (! stream.openedOk())
-        return;
-    // An older file that could not be deleted would otherwise be appended to.
-    stream.setPosition (0);
-    stream.truncate();
-    juce::PNGImageFormat().writeImageToStream (image, stream);
+    platform::saveFileWhole (file, [&image] (juce::OutputStream& stream)
+    {
+        return juce::PNGImageFormat().writeImageToStream (image, stream) ? juce::Result::ok()
+                                                                          : juce::Result::fail ("Could not encode the picture");
+    });
 }
 
 std::unique_ptr<HelpSection> HelpSectionSource::findInParents (juce::Component* component)

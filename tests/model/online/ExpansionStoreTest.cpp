@@ -227,6 +227,23 @@ TEST (ExpansionStoreClient, InstallerDownloadsLandUnderTheDecodedNameOrNotAtAll)
                "Install folder does not exist.");
 }
 
+TEST (ExpansionStoreClient, AFolderUnderTheInstallersNameIsNeverDeleted)
+{
+    StoreEnvironment env;
+    const auto target = env.temp.getChildFile ("target");
+    const auto folder = target.getChildFile ("Pack One.exz");
+    ASSERT_TRUE (folder.getChildFile ("mine.txt").create().wasOk());
+    env.store.addExpansion ("A", 1, juce::MemoryBlock (5000, true), "Pack One.exz");
+
+    juce::String path;
+    const auto response = model::store::downloadExpansionInstaller ("A", "data/Pack One.exz", target, TestStoreServer::token,
+                                                                    nullptr, nullptr, path);
+    EXPECT_EQ (response.getMessage(), "Could not move installer file to install folder.");
+    EXPECT_EQ (path, "");
+    EXPECT_TRUE (folder.getChildFile ("mine.txt").existsAsFile());
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "nothing else is left behind";
+}
+
 //==============================================================================
 TEST (ExpansionStoreRefresh, AListMergesWithWhatIsInstalledAndAFailureEmptiesTheStorePart)
 {
