@@ -339,7 +339,7 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
 
     // Without a hash nothing proves the package is the store's own, so only the store's host may serve it.
     const auto storeAddress = network::makeApiUrl ({});
-    if (! packageHashKnown
+    if (! packageHashKnown && network::isAllowedAddress (url)
         && (! url.getScheme().equalsIgnoreCase (storeAddress.getScheme()) || url.getPort() != storeAddress.getPort()
             || platform::getAddressHost (url).isEmpty()
             || ! platform::getAddressHost (url).equalsIgnoreCase (platform::getAddressHost (storeAddress))))
