@@ -1,5 +1,6 @@
 #include "ResultsContainer.h"
 
+#include "data/BuildSecrets.h"
 #include "data/InputGuard.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -8,18 +9,18 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace analysis
 {
 namespace
 {
 const juce::String corruptFile ("Corrupt File");
-constexpr juce::uint32 defaultKeyNumber = 730418265;
 constexpr auto containerLimits = data::inputLimits::contentDatabase;
 
 std::atomic<juce::uint32>& keyNumber()
 {
-    static std::atomic<juce::uint32> number { defaultKeyNumber };
+    static std::atomic<juce::uint32> number { (juce::uint32) std::stoul (data::getBuildSecret (data::BuildSecret::resultsContainerKey)) };
     return number;
 }
 

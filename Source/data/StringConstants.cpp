@@ -1,18 +1,19 @@
 #include "StringConstants.h"
 
+#include "BuildSecrets.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <atomic>
+#include <string>
 
 namespace data
 {
 namespace
 {
-constexpr juce::uint32 defaultKeyNumber = 583120479;
-
 std::atomic<juce::uint32>& keyNumber()
 {
-    static std::atomic<juce::uint32> number { defaultKeyNumber };
+    static std::atomic<juce::uint32> number { (juce::uint32) std::stoul (getBuildSecret (BuildSecret::stringConstantKey)) };
     return number;
 }
 } // namespace

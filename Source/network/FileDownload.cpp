@@ -52,6 +52,8 @@ HttpResponse downloadToFile (const juce::URL& url, const juce::File& target, Sho
         // A redirect could lead to a host the settings do not name.
         options.followRedirects = false;
         options.cancelBlockedReads = true;
+        options.requireMinimumRate = true;
+        options.maximumBodyBytes = getRequestLimits().packageMaximumBytes;
         response = sendRequest (url, "GET", {}, {}, std::move (shouldCancel), output, options);
         output.flush();
         if (response.isSuccess() && output.getStatus().failed())

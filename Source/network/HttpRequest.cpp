@@ -19,17 +19,20 @@ namespace network
 namespace
 {
 constexpr int connectionTimeoutMilliseconds = 30000;
-constexpr int maximumRedirects = 15;
 constexpr juce::int64 smallBodyBytes = 20480;
 constexpr int readSliceBytes = 81920;
-constexpr int retryAllowance = 6;
-constexpr int retryWaitMilliseconds = 1000;
 constexpr int watchIntervalMilliseconds = 20;
 
 platform::GuardedSetting<juce::String>& apiBaseAddress()
 {
     static platform::GuardedSetting<juce::String> address;
     return address;
+}
+
+platform::GuardedSetting<RequestLimits>& requestLimits()
+{
+    static platform::GuardedSetting<RequestLimits> limits;
+    return limits;
 }
 
 class DefaultWebstreamListener : public juce::WebInputStream::Listener
@@ -59,30 +62,38 @@ bool carriesBearerToken (const juce::StringArray& headerLines)
     return false;
 }
 
+bool isRedirectStatus (int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isSameOrigin (const juce::URL& a, const juce::URL& b)
+{
+    return a.getScheme().equalsIgnoreCase (b.getScheme()) && platform::getAddressHost (a).equalsIgnoreCase (platform::getAddressHost (b))
+           && a.getPort() == b.getPort();
+}
+
+/** Another origin learns nothing of ours: service keys, tokens and custom lines stay behind. */
+juce::StringArray headersForAnotherOrigin (const juce::StringArray& headerLines)
+{
+    juce::StringArray kept;
+    for (const auto& line : headerLines)
+        if (line.trimStart().startsWithIgnoreCase ("Content-Type:"))
+            kept.add (line);
+    return kept;
+}
+
 std::unique_ptr<juce::WebInputStream> createWebStream (const juce::URL& url, const juce::String& verb,
-                                                       const juce::StringArray& headerLines, const juce::String& body,
-                                                       bool followRedirects)
+                                                       const juce::StringArray& headerLines, const juce::String& body)
 {
     const auto hasBody = body.isNotEmpty();
     auto stream = std::make_unique<juce::WebInputStream> (hasBody ? url.withPOSTData (body) : url, hasBody);
+    // Redirects are followed here, hop by hop, where each can be checked.
     stream->withCustomRequestCommand (verb)
         .withExtraHeaders (headerLines.joinIntoString ("\n"))
         .withConnectionTimeout (connectionTimeoutMilliseconds)
-        .withNumRedirectsToFollow (followRedirects && ! carriesBearerToken (headerLines) ? maximumRedirects : 0);
+        .withNumRedirectsToFollow (0);
     return stream;
-}
-
-bool shouldStop (const ShouldCancelFunction& shouldCancel)
-{
-    if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
-        return true;
-    return shouldCancel();
-}
-
-void waitBeforeRetry()
-{
-    if (auto* thread = juce::Thread::getCurrentThread())
-        thread->wait (retryWaitMilliseconds);
 }
 
 /** One transfer with its retries; the streams live only as long as this object. */
@@ -94,30 +105,20 @@ public:
               const RequestOptions& optionsToUse)
         : url (urlToUse), verb (verbToUse), headerLines (headers), body (bodyToSend),
           shouldCancel (std::move (cancel)), destination (destinationToUse), options (optionsToUse),
-          listener ([this] (juce::WebInputStream&, int, int) { return ! shouldCancel(); })
+          limits (getRequestLimits()),
+          listener ([this] (juce::WebInputStream&, int, int) { return ! shouldCancel() && ! timedOut.load(); })
     {
     }
 
     HttpResponse run()
     {
-        if (! options.cancelBlockedReads)
+        const auto watched = options.cancelBlockedReads || options.deadlineMilliseconds > 0 || options.requireMinimumRate;
+        if (! watched)
             return transfer();
 
         // A blocked read only returns when data arrives; cancelling the stream ends it at once.
         auto* const caller = juce::Thread::getCurrentThread();
-        std::thread watcher ([this, caller]
-        {
-            while (! finished.load())
-            {
-                if ((caller != nullptr && caller->threadShouldExit()) || shouldCancel())
-                {
-                    const std::scoped_lock guard (streamLock);
-                    if (stream != nullptr)
-                        stream->cancel();
-                }
-                std::this_thread::sleep_for (std::chrono::milliseconds (watchIntervalMilliseconds));
-            }
-        });
+        std::thread watcher ([this, caller] { watch (caller); });
         const auto response = transfer();
         finished = true;
         watcher.join();
@@ -125,18 +126,95 @@ public:
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    void watch (juce::Thread* caller)
+    {
+        const auto started = Clock::now();
+        auto windowStart = started;
+        juce::int64 receivedAtWindowStart = 0;
+        const auto window = std::chrono::milliseconds (limits.downloadRateWindowMilliseconds);
+
+        while (! finished.load())
+        {
+            const auto now = Clock::now();
+            if (options.deadlineMilliseconds > 0 && now - started >= std::chrono::milliseconds (options.deadlineMilliseconds))
+                timedOut = true;
+
+            if (options.requireMinimumRate && now - windowStart >= window)
+            {
+                const auto arrived = receivedSoFar.load();
+                if (arrived - receivedAtWindowStart < limits.downloadMinimumBytesPerWindow)
+                    timedOut = true;
+                windowStart = now;
+                receivedAtWindowStart = arrived;
+            }
+
+            if (timedOut.load() || (caller != nullptr && caller->threadShouldExit()) || shouldCancel())
+            {
+                const std::scoped_lock guard (streamLock);
+                if (stream != nullptr)
+                    stream->cancel();
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (watchIntervalMilliseconds));
+        }
+    }
+
+    /** Why the request must stop now, if it must. */
+    std::optional<HttpResponse> stopReason() const
+    {
+        if (timedOut.load())
+            return HttpResponse::timedOut();
+        if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
+            return HttpResponse::cancelled();
+        if (shouldCancel())
+            return HttpResponse::cancelled();
+        return std::nullopt;
+    }
+
+    /** Waits before a retry, each time twice as long, but never past a stop. */
+    std::optional<HttpResponse> backOff (int retryNumber)
+    {
+        const auto wait = std::chrono::milliseconds (juce::jmax (0, limits.retryBackoffMilliseconds) << juce::jlimit (0, 10, retryNumber));
+        const auto until = Clock::now() + wait;
+        while (Clock::now() < until)
+        {
+            if (auto reason = stopReason())
+                return reason;
+            std::this_thread::sleep_for (std::chrono::milliseconds (juce::jmin (10, limits.retryBackoffMilliseconds + 1)));
+        }
+        return stopReason();
+    }
+
+    // A POST may have changed something on the server: it is never sent twice.
+    bool mayRetry() const { return verb != "POST"; }
+
     HttpResponse transfer()
     {
-        replaceStream (createWebStream (url, verb, headerLines, body, options.followRedirects));
-        if (! stream->connect (&listener))
-            return HttpResponse::connectionError();
+        for (int attempt = 1;; ++attempt)
+        {
+            auto failure = open();
+            const auto status = failure.has_value() ? 0 : stream->getStatusCode();
+            const auto mendable = failure.has_value() ? failure->isConnectionError() : (status >= 500 || status == 429);
+            if (! mendable || ! mayRetry() || attempt >= limits.maximumAttempts)
+            {
+                if (failure.has_value())
+                    return *failure;
+                break;
+            }
+            replaceStream (nullptr);
+            if (auto reason = backOff (attempt - 1))
+                return *reason;
+        }
 
         totalLength = stream->getTotalLength();
+        if (options.maximumBodyBytes >= 0 && totalLength > options.maximumBodyBytes)
+            return HttpResponse::tooLarge();
+
         resumable = stream->getResponseHeaders().getValue ("Accept-Ranges", "none") == "bytes";
-        const auto small = totalLength <= smallBodyBytes;
-        // A POST may have changed something on the server: it is never sent twice.
-        allowance = verb != "POST" && (resumable || small) ? retryAllowance : 0;
-        if (small)
+        // Only a body known to be small waits in memory (to start again after a break); any other
+        // goes to its destination as it arrives, so memory never grows with what a server sends.
+        if (totalLength >= 0 && totalLength <= smallBodyBytes)
             buffer = std::make_unique<juce::MemoryOutputStream> (256);
 
         if (auto failure = receive())
@@ -153,8 +231,53 @@ private:
         // An empty body is an answer too (a 204, or a 406 "not yet"), unless the stream broke.
         const auto incomplete = totalLength >= 0 && received != totalLength;
         if (incomplete || (received == 0 && stream->isError()))
-            return HttpResponse::connectionError();
+            return stopReason().value_or (HttpResponse::connectionError());
         return { stream->getStatusCode(), {} };
+    }
+
+    /** Connects, following the redirects that are allowed; the stream then holds the final answer. */
+    std::optional<HttpResponse> open()
+    {
+        auto target = url;
+        auto lines = headerLines;
+        auto currentVerb = verb;
+        auto currentBody = body;
+        const auto follows = options.followRedirects && ! carriesBearerToken (headerLines);
+
+        for (int hops = 0;; ++hops)
+        {
+            replaceStream (createWebStream (target, currentVerb, lines, currentBody));
+            if (! stream->connect (&listener))
+                return stopReason().value_or (HttpResponse::connectionError());
+
+            if (! follows || ! isRedirectStatus (stream->getStatusCode()))
+                return std::nullopt;
+
+            // A redirect that names no place is the final answer.
+            const auto location = stream->getResponseHeaders().getValue ("Location", {});
+            if (location.trim().isEmpty())
+                return std::nullopt;
+
+            const auto next = resolveRedirect (target, location);
+            if (hops >= limits.maximumRedirects || next.isEmpty() || ! platform::isSecureOrLoopbackAddress (next))
+                return HttpResponse::redirectRefused();
+
+            if (! isSameOrigin (target, next))
+            {
+                // A body (a login's password, say) is never handed to another origin.
+                if (currentBody.isNotEmpty())
+                    return HttpResponse::redirectRefused();
+                lines = headersForAnotherOrigin (lines);
+            }
+            if (stream->getStatusCode() == 303)
+            {
+                currentVerb = "GET";
+                currentBody = {};
+            }
+            target = next;
+            redirectedUrl = target;
+            redirectedHeaders = lines;
+        }
     }
 
     // A body that could not be kept whole (a full disk, an answer over its size limit) must
@@ -169,13 +292,21 @@ private:
 
     juce::OutputStream& target() { return buffer != nullptr ? *buffer : destination; }
 
+    bool mayReopen() const
+    {
+        // Bytes already passed on can only be continued, with a range, never sent again.
+        return mayRetry() && (resumable || buffer != nullptr || received == 0) && reopens < limits.maximumReopens;
+    }
+
     std::optional<HttpResponse> receive()
     {
         juce::HeapBlock<char> slice (readSliceBytes);
-        for (int emptyReads = 0;;)
+        for (;;)
         {
-            if (shouldStop (shouldCancel))
-                return HttpResponse::cancelled();
+            if (auto reason = stopReason())
+                return reason;
+            if (totalLength >= 0 && received >= totalLength)
+                return std::nullopt;
 
             const auto numRead = stream->read (slice.get(), readSliceBytes);
             if (numRead < 0)
@@ -183,24 +314,26 @@ private:
 
             if (numRead > 0)
             {
+                if (options.maximumBodyBytes >= 0 && received + numRead > options.maximumBodyBytes)
+                    return HttpResponse::tooLarge();
                 if (! target().write (slice.get(), (size_t) numRead))
                     return storeFailure();
                 received += numRead;
-                emptyReads = 0;
+                receivedSoFar = received;
                 if (options.progress != nullptr)
                     options.progress (received, totalLength);
-                if (received == totalLength)
-                    return std::nullopt;
                 continue;
             }
 
             // A body of unknown length ends when the server closes it cleanly.
             if (totalLength < 0 && ! stream->isError() && stream->isExhausted())
                 return std::nullopt;
-            if (emptyReads >= allowance)
+            if (auto reason = stopReason())
+                return reason;
+            if (! mayReopen())
                 return std::nullopt;
 
-            ++emptyReads;
+            ++reopens;
             if (auto failure = reopen())
                 return failure;
         }
@@ -208,7 +341,7 @@ private:
 
     std::optional<HttpResponse> reopen()
     {
-        auto lines = headerLines;
+        auto lines = redirectedHeaders.value_or (headerLines);
         const auto resuming = resumable && received > 0;
         if (resuming)
             lines.add ("Range: bytes=" + juce::String (received) + "-");
@@ -216,13 +349,12 @@ private:
             restartBody();
 
         replaceStream (nullptr);
-        waitBeforeRetry();
-        if (shouldStop (shouldCancel))
-            return HttpResponse::cancelled();
+        if (auto reason = backOff (0))
+            return reason;
 
-        replaceStream (createWebStream (url, verb, lines, body, options.followRedirects));
+        replaceStream (createWebStream (redirectedUrl.value_or (url), verb, lines, body));
         if (! stream->connect (&listener))
-            return HttpResponse::connectionError();
+            return stopReason().value_or (HttpResponse::connectionError());
 
         // A server that ignores the range sends the whole body again.
         if (resuming && stream->getStatusCode() != 206)
@@ -248,16 +380,21 @@ private:
     ShouldCancelFunction shouldCancel;
     juce::OutputStream& destination;
     const RequestOptions& options;
+    const RequestLimits limits;
     DefaultWebstreamListener listener;
 
     std::mutex streamLock;
     std::atomic<bool> finished { false };
+    std::atomic<bool> timedOut { false };
+    std::atomic<juce::int64> receivedSoFar { 0 };
     std::unique_ptr<juce::WebInputStream> stream;
     std::unique_ptr<juce::MemoryOutputStream> buffer;
+    std::optional<juce::URL> redirectedUrl;
+    std::optional<juce::StringArray> redirectedHeaders;
     juce::int64 totalLength = -1;
     juce::int64 received = 0;
     bool resumable = false;
-    int allowance = 0;
+    int reopens = 0;
 };
 
 HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const juce::StringArray& headerLines,
@@ -265,9 +402,12 @@ HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const 
 {
     responseText = {};
     LimitedMemoryOutputStream received (data::inputLimits::serverReply.maxBytes);
-    const auto response = sendRequest (url, verb, headerLines, body, std::move (shouldCancel), received);
-    if (received.exceededLimit())
-        return HttpResponse::invalidResponse ("The server's answer is too large");
+    RequestOptions options;
+    options.maximumBodyBytes = (juce::int64) data::inputLimits::serverReply.maxBytes;
+    options.deadlineMilliseconds = getRequestLimits().textDeadlineMilliseconds;
+    const auto response = sendRequest (url, verb, headerLines, body, std::move (shouldCancel), received, options);
+    if (received.exceededLimit() || response.getMessage() == HttpResponse::tooLarge().getMessage())
+        return HttpResponse::tooLarge();
     responseText = juce::String::createStringFromData (received.getData(), (int) received.getDataSize());
     if (response.isSuccess())
         return response;
@@ -307,6 +447,37 @@ void setApiBaseAddress (const juce::String& address)
 juce::String getApiBaseAddress()
 {
     return apiBaseAddress().get();
+}
+
+void setRequestLimits (const RequestLimits& limits)
+{
+    requestLimits().exchange (limits);
+}
+
+RequestLimits getRequestLimits()
+{
+    return requestLimits().get();
+}
+
+juce::URL resolveRedirect (const juce::URL& from, const juce::String& location)
+{
+    const auto trimmed = location.trim();
+    if (trimmed.isEmpty())
+        return {};
+    if (trimmed.startsWithIgnoreCase ("https://") || trimmed.startsWithIgnoreCase ("http://"))
+        return juce::URL (trimmed);
+    if (trimmed.startsWith ("//"))
+        return juce::URL (from.getScheme() + ":" + trimmed);
+
+    const auto fromText = from.toString (false);
+    const auto afterScheme = fromText.indexOf ("://") + 3;
+    const auto pathStart = fromText.indexOfChar (afterScheme, '/');
+    const auto origin = pathStart < 0 ? fromText : fromText.substring (0, pathStart);
+    if (trimmed.startsWithChar ('/'))
+        return juce::URL (origin + trimmed);
+
+    const auto path = pathStart < 0 ? juce::String ("/") : fromText.substring (pathStart);
+    return juce::URL (origin + path.upToLastOccurrenceOf ("/", true, false) + trimmed);
 }
 
 bool isAllowedAddress (const juce::URL& url)
@@ -349,9 +520,9 @@ HttpResponse postJsonWithHeaders (const juce::URL& url, const juce::StringArray&
 }
 
 HttpResponse getToStream (const juce::URL& url, const juce::String& accessToken, ShouldCancelFunction shouldCancel,
-                          juce::OutputStream& destination)
+                          juce::OutputStream& destination, const RequestOptions& options)
 {
-    return sendRequest (url, "GET", makeJsonHeaderLines (accessToken), {}, std::move (shouldCancel), destination);
+    return sendRequest (url, "GET", makeJsonHeaderLines (accessToken), {}, std::move (shouldCancel), destination, options);
 }
 
 juce::String addBearerHeader (const juce::String& accessToken)

@@ -49,6 +49,8 @@ void AuthenticationWorker::run()
     };
 
     auto result = currentJob (reportProgress);
+    // The job holds what it was started with (a password, say): nothing of it stays once it has run.
+    currentJob = nullptr;
 
     juce::MessageManager::callAsync ([guard, completion, result = std::move (result)]
                                      {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/BuildSecrets.h"
+
 #include <juce_core/juce_core.h>
 
 namespace online
@@ -14,8 +16,7 @@ struct ServiceSettings
     juce::String userDetailsPath { "user/me" };
     juce::String fixedHeaderLine { "X-Client: Quarn" };
     juce::String serviceKeyHeaderName { "X-Service-Key" };
-    juce::String serviceKey { "7241-9038-5516-2087" };
-    juce::String notificationsApiKey { "n-4b1e93c07d2f" };
+    juce::String serviceKey { data::getBuildSecret (data::BuildSecret::serviceKey) };
 
     juce::String emailKey { "email" };
     juce::String passwordKey { "password" };

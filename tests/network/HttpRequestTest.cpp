@@ -237,6 +237,178 @@ TEST (HttpRequest, TokenRequestsFollowNoRedirect)
     EXPECT_EQ ("target", text);
 }
 
+/** Short limits for one test, restored after it. */
+class ScopedRequestLimits
+{
+public:
+    explicit ScopedRequestLimits (const std::function<void (network::RequestLimits&)>& change)
+        : previous (network::getRequestLimits())
+    {
+        auto limits = previous;
+        change (limits);
+        network::setRequestLimits (limits);
+    }
+    ~ScopedRequestLimits() { network::setRequestLimits (previous); }
+
+private:
+    network::RequestLimits previous;
+};
+
+TEST (HostileServer, BodiesStopAtTheirCapWhileArriving)
+{
+    struct Case { const char* name; juce::int64 announced; bool endless; };
+    for (const auto& c : { Case { "endless chunked", -1, true }, Case { "endless with a huge length", juce::int64 (10) << 30, true },
+                           Case { "huge length announced", juce::int64 (10) << 30, false } })
+    {
+        TestHttpServer server ([&] (const TestHttpServer::Request&)
+        {
+            Reply reply;
+            reply.body = bodyOf (65536);
+            reply.endless = c.endless;
+            reply.announcedLength = c.announced;
+            return reply;
+        });
+        network::RequestOptions options;
+        options.maximumBodyBytes = 1 << 20;
+        juce::MemoryOutputStream out;
+        const auto response = network::sendRequest (server.url ("x"), "GET", {}, {}, {}, out, options);
+        EXPECT_EQ ("The server's answer is too large", response.getMessage()) << c.name;
+        EXPECT_LE (out.getDataSize(), size_t (1) << 20) << c.name;
+    }
+
+    // Text answers have their cap without being told.
+    TestHttpServer server ([] (const TestHttpServer::Request&)
+    {
+        Reply reply;
+        reply.body = bodyOf (65536);
+        reply.endless = true;
+        return reply;
+    });
+    juce::String text;
+    EXPECT_EQ ("The server's answer is too large", network::getJson (server.url ("x"), {}, {}, text).getMessage());
+    EXPECT_TRUE (text.isEmpty());
+    EXPECT_LT (server.getBytesSent(), juce::int64 (64) << 20) << "the client stopped reading near its cap";
+}
+
+TEST (HostileServer, SlowAnswersEndAtTheirDeadlineOrMinimumRate)
+{
+    TestHttpServer server ([] (const TestHttpServer::Request& request)
+    {
+        Reply reply;
+        reply.body = bodyOf (100000);
+        reply.dripBytes = 2;
+        reply.dripIntervalMilliseconds = 20;
+        reply.chunked = request.path == "/chunked";
+        return reply;
+    });
+
+    {
+        const ScopedRequestLimits limits ([] (network::RequestLimits& l) { l.textDeadlineMilliseconds = 400; });
+        juce::String text;
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto response = network::getJson (server.url ("chunked"), {}, {}, text);
+        EXPECT_TRUE (response.isTimedOut()) << response.getMessage();
+        EXPECT_EQ ("The server took too long to answer.", response.getMessage());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
+    }
+    {
+        const ScopedRequestLimits limits ([] (network::RequestLimits& l)
+        {
+            l.downloadRateWindowMilliseconds = 300;
+            l.downloadMinimumBytesPerWindow = 1000;
+        });
+        network::RequestOptions options;
+        options.requireMinimumRate = true;
+        juce::MemoryOutputStream out;
+        const auto response = network::sendRequest (server.url ("file"), "GET", {}, {}, {}, out, options);
+        EXPECT_TRUE (response.isTimedOut()) << response.getMessage();
+    }
+}
+
+TEST (HostileServer, RedirectsStayOnHttpsAndLeaveSecretsBehind)
+{
+    TestHttpServer other ([] (const TestHttpServer::Request&) { Reply reply; reply.body = "other"; return reply; });
+    juce::String location;
+    TestHttpServer server ([&] (const TestHttpServer::Request& request)
+    {
+        Reply reply;
+        if (request.path.startsWith ("/hop"))
+        {
+            const auto n = request.path.fromFirstOccurrenceOf ("/hop", false, false).getIntValue();
+            reply.status = 302;
+            reply.headers.set ("Location", "/hop" + juce::String (n + 1));
+            return reply;
+        }
+        if (request.path == "/here")
+        {
+            reply.body = "here " + request.headers.getValue ("X-Service-Key", "none");
+            return reply;
+        }
+        reply.status = request.path == "/see-other" ? 303 : 302;
+        reply.headers.set ("Location", location);
+        return reply;
+    });
+
+    const juce::StringArray secretHeaders { "Content-Type: application/json", "X-Service-Key: 1234" };
+    struct Case { const char* name; juce::String location; juce::String verb; juce::String body; juce::String expected; };
+    const Case cases[] {
+        { "plain http elsewhere", "http://example.com/pkg", "GET", {}, "refused" },
+        { "same origin keeps its headers", "/here", "GET", {}, "here 1234" },
+        { "another origin loses them", other.getBaseAddress() + "x", "GET", {}, "other" },
+        { "a body never goes to another origin", other.getBaseAddress() + "login", "POST", R"({"password":"p"})", "refused" },
+        { "too many hops", "/hop0", "GET", {}, "refused" },
+    };
+    for (const auto& c : cases)
+    {
+        location = c.location;
+        juce::MemoryOutputStream out;
+        const auto before = other.getRequests().size();
+        const auto response = network::sendRequest (server.url ("start"), c.verb, secretHeaders, c.body, {}, out);
+        const auto outcome = response.getStatusCode() == 5 ? juce::String ("refused") : out.toString();
+        EXPECT_EQ (c.expected, outcome) << c.name;
+        if (c.expected == "refused")
+        {
+            EXPECT_EQ ("The server redirected to an address that is not allowed.", response.getMessage()) << c.name;
+        }
+        for (auto i = before; i < other.getRequests().size(); ++i)
+        {
+            EXPECT_FALSE (other.getRequests()[i].headers.containsKey ("X-Service-Key")) << c.name;
+            EXPECT_TRUE (other.getRequests()[i].body.isEmpty()) << c.name;
+        }
+    }
+
+    EXPECT_EQ ("http://h:1/a/c", network::resolveRedirect (juce::URL ("http://h:1/a/b"), "c").toString (false));
+    EXPECT_EQ ("https://x.org/y", network::resolveRedirect (juce::URL ("https://h/a"), "//x.org/y").toString (false));
+    EXPECT_TRUE (network::resolveRedirect (juce::URL ("https://h/a"), " ").isEmpty());
+}
+
+TEST (HostileServer, OnlyWhatARetryCanMendIsRetried)
+{
+    const ScopedRequestLimits limits ([] (network::RequestLimits& l) { l.retryBackoffMilliseconds = 5; });
+    std::atomic<int> calls { 0 };
+    int status = 0;
+    TestHttpServer server ([&] (const TestHttpServer::Request&)
+    {
+        ++calls;
+        Reply reply;
+        reply.status = status;
+        return reply;
+    });
+
+    struct Case { int status; const char* verb; int expectedCalls; };
+    const auto attempts = network::getRequestLimits().maximumAttempts;
+    for (const auto& c : { Case { 401, "GET", 1 }, Case { 204, "GET", 1 }, Case { 302, "GET", 1 }, Case { 404, "GET", 1 },
+                           Case { 503, "GET", attempts }, Case { 429, "GET", attempts }, Case { 503, "POST", 1 } })
+    {
+        calls = 0;
+        status = c.status;
+        juce::MemoryOutputStream out;
+        const auto response = network::sendRequest (server.url ("x"), c.verb, {}, c.verb == juce::String ("POST") ? "{}" : "", {}, out);
+        EXPECT_EQ (c.status, response.getStatusCode()) << c.status << c.verb;
+        EXPECT_EQ (c.expectedCalls, calls.load()) << c.status << c.verb;
+    }
+}
+
 TEST (HttpRequest, HelpersAndDescriptions)
 {
     network::setApiBaseAddress ("https://api.example.com/v1/");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "support/TestHelpers.h"
 
 namespace
@@ -80,5 +82,20 @@ TEST (AuthenticationWorker, RunsOneJobAtATimeAndDeliversOnTheMessageThread)
     ASSERT_TRUE (quarn_test::pumpUntil ([&completed] { return completed; }, 30000));
     EXPECT_TRUE (onMessageThread);
     EXPECT_EQ (progress, (std::vector<juce::String> { "working" }));
+}
+TEST (AuthenticationWorker, AFinishedJobKeepsNothingItWasStartedWith)
+{
+    online::AuthenticationWorker worker;
+    // Stands for the password a login job captures.
+    auto secret = std::make_shared<juce::String> ("hunter2");
+    const std::weak_ptr<juce::String> watched = secret;
+    bool completed = false;
+
+    ASSERT_TRUE (worker.startJob ([secret = std::move (secret)] (const online::AuthenticationWorker::ProgressCallback&)
+                                  { return online::AuthenticationResult { online::LoginResultType::Success, {}, {} }; },
+                                  {}, [&completed] (const online::AuthenticationResult&) { completed = true; }));
+    ASSERT_TRUE (quarn_test::pumpUntil ([&completed] { return completed; }, 30000));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&watched] { return watched.expired(); }, 5000))
+        << "the job and what it captured are dropped once it has run";
 }
 } // namespace

@@ -52,9 +52,24 @@ bool readRequest (juce::StreamingSocket& connection, TestHttpServer::Request& re
     return true;
 }
 
-void writeText (juce::StreamingSocket& connection, const juce::String& text)
+/** Writes all of it, however the socket takes it; false when the client has gone. */
+bool writeAll (juce::StreamingSocket& connection, const char* data, int numBytes)
 {
-    connection.write (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    for (int written = 0; written < numBytes;)
+    {
+        if (connection.waitUntilReady (false, requestTimeoutMilliseconds) != 1)
+            return false;
+        const auto count = connection.write (data + written, numBytes - written);
+        if (count <= 0)
+            return false;
+        written += count;
+    }
+    return true;
+}
+
+bool writeText (juce::StreamingSocket& connection, const juce::String& text)
+{
+    return writeAll (connection, text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
 }
 } // namespace
 
@@ -137,20 +152,60 @@ void TestHttpServer::serve (juce::StreamingSocket& connection)
     const auto binary = ! reply.bytes.isEmpty();
     const auto* bodyData = binary ? static_cast<const char*> (reply.bytes.getData()) : reply.body.toRawUTF8();
     const auto bodyBytes = binary ? (int) reply.bytes.getSize() : (int) reply.body.getNumBytesAsUTF8();
+    const auto chunked = reply.chunked || (reply.endless && reply.announcedLength < 0);
     juce::String head;
     head << "HTTP/1.1 " << reply.status << " Status\r\nConnection: close\r\n";
-    head << (reply.chunked ? juce::String ("Transfer-Encoding: chunked\r\n")
-                           : "Content-Length: " + juce::String (bodyBytes) + "\r\n");
+    head << (chunked ? juce::String ("Transfer-Encoding: chunked\r\n")
+                     : "Content-Length: " + juce::String (reply.announcedLength >= 0 ? reply.announcedLength : (juce::int64) bodyBytes) + "\r\n");
     for (const auto& key : reply.headers.getAllKeys())
         head << key << ": " << reply.headers[key] << "\r\n";
     writeText (connection, head + "\r\n");
 
+    if (reply.endless || reply.dripBytes > 0)
+    {
+        serveSlowly (connection, reply, bodyData, bodyBytes, chunked);
+        connection.close();
+        return;
+    }
+
     const auto sent = reply.truncateAfter >= 0 ? juce::jmin (reply.truncateAfter, bodyBytes) : bodyBytes;
-    if (reply.chunked && sent > 0)
+    if (chunked && sent > 0)
         writeText (connection, juce::String::toHexString (sent) + "\r\n");
-    connection.write (bodyData, sent);
-    if (reply.chunked && reply.truncateAfter < 0)
+    writeAll (connection, bodyData, sent);
+    bytesSent += sent;
+    if (chunked && reply.truncateAfter < 0)
         writeText (connection, juce::String (sent > 0 ? "\r\n" : "") + "0\r\n\r\n");
     connection.close();
+}
+
+void TestHttpServer::serveSlowly (juce::StreamingSocket& connection, const Reply& reply, const char* bodyData, int bodyBytes,
+                                  bool chunked)
+{
+    // However the client behaves, the server stops on its own.
+    constexpr juce::int64 safetyLimitBytes = juce::int64 (256) << 20;
+    const auto piece = reply.dripBytes > 0 ? juce::jmin (reply.dripBytes, bodyBytes) : bodyBytes;
+    if (piece <= 0)
+        return;
+
+    juce::int64 sentHere = 0;
+    for (int offset = 0; ! threadShouldExit() && sentHere < safetyLimitBytes;)
+    {
+        if (! reply.endless && offset >= bodyBytes)
+            break;
+        const auto count = juce::jmin (piece, bodyBytes - offset);
+        if (chunked)
+            writeText (connection, juce::String::toHexString (count) + "\r\n");
+        if (! writeAll (connection, bodyData + offset, count))
+            return;
+        if (chunked)
+            writeText (connection, "\r\n");
+        sentHere += count;
+        bytesSent += count;
+        offset = reply.endless ? (offset + count) % bodyBytes : offset + count;
+        if (reply.dripIntervalMilliseconds > 0)
+            wait (reply.dripIntervalMilliseconds);
+    }
+    if (chunked && ! reply.endless)
+        writeText (connection, "0\r\n\r\n");
 }
 } // namespace quarn_test

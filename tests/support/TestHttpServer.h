@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -31,6 +32,14 @@ public:
         /** Send the body chunked, so that its length is not announced. */
         bool chunked = false;
         int delayMilliseconds = 0;
+        /** Hostile modes. Announce this length in place of the body's own (-1: the body's). */
+        juce::int64 announcedLength = -1;
+        /** Send the body again and again without end (bounded only by the client and a safety
+            limit), chunked unless a length is announced. */
+        bool endless = false;
+        /** Send the body this many bytes at a time, one piece each interval. */
+        int dripBytes = 0;
+        int dripIntervalMilliseconds = 0;
     };
 
     using Handler = std::function<Reply (const Request&)>;
@@ -40,6 +49,8 @@ public:
 
     int getPort() const noexcept { return port; }
     juce::String getBaseAddress() const { return "http://127.0.0.1:" + juce::String (port) + "/"; }
+    /** Body bytes written to clients so far, over all replies. */
+    juce::int64 getBytesSent() const { return bytesSent.load(); }
     juce::URL url (const juce::String& path) const { return juce::URL (getBaseAddress() + path.trimCharactersAtStart ("/")); }
 
     void setHandler (Handler newHandler);
@@ -51,11 +62,13 @@ public:
 private:
     void run() override;
     void serve (juce::StreamingSocket& connection);
+    void serveSlowly (juce::StreamingSocket& connection, const Reply& reply, const char* bodyData, int bodyBytes, bool chunked);
 
     juce::StreamingSocket listener;
     int port = 0;
     mutable std::mutex lock;
     Handler handler;
     std::vector<Request> requests;
+    std::atomic<juce::int64> bytesSent { 0 };
 };
 } // namespace quarn_test

@@ -1,10 +1,92 @@
+#include "platform/Folders.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+/** What a folder holds, by path, with each entry's size and time; empty when it does not exist. */
+std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> describeFolder (const fs::path& folder)
+{
+    std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> entries;
+    std::error_code error;
+    if (! fs::is_directory (folder, error))
+        return entries;
+    for (fs::recursive_directory_iterator it (folder, fs::directory_options::skip_permission_denied, error), end;
+         ! error && it != end; it.increment (error))
+    {
+        std::error_code entryError;
+        const auto size = it->is_regular_file (entryError) ? it->file_size (entryError) : 0;
+        entries[it->path().string()] = { size, it->last_write_time (entryError) };
+    }
+    return entries;
+}
+
+/** No test may touch the user's own folders: every program folder and the home folder point at
+    a temporary folder for the whole run, and the run fails when the real folders changed anyway. */
+class UserFoldersStayUntouched : public ::testing::Environment
+{
+public:
+    UserFoldersStayUntouched()
+    {
+        if (const auto* home = std::getenv ("HOME"))
+            for (const auto* relative : { ".config/Tessarin", ".local/share/Tessarin", "Desktop/Quarn Help" })
+                watched.push_back (fs::path (home) / relative);
+        watched.push_back (juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)
+                               .getChildFile ("Tessarin").getFullPathName().toStdString());
+        for (const auto& folder : watched)
+            before[folder.string()] = describeFolder (folder);
+
+        std::string pattern = (fs::temp_directory_path() / "quarn-test-home-XXXXXX").string();
+        if (::mkdtemp (pattern.data()) != nullptr)
+            temporaryHome = pattern;
+        ::setenv ("HOME", temporaryHome.c_str(), 1);
+        for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_MUSIC_DIR" })
+            ::unsetenv (variable);
+        folders = std::make_unique<platform::Folders::ScopedOverride> (juce::File (temporaryHome + "/.config"),
+                                                                       juce::File (temporaryHome + "/all-users"));
+    }
+
+    ~UserFoldersStayUntouched() override { removeTemporaryHome(); }
+
+    void TearDown() override
+    {
+        for (const auto& folder : watched)
+            EXPECT_TRUE (before[folder.string()] == describeFolder (folder))
+                << "A test changed the user's real folder " << folder.string();
+        removeTemporaryHome();
+    }
+
+private:
+    void removeTemporaryHome()
+    {
+        folders.reset();
+        std::error_code ignored;
+        if (! temporaryHome.empty())
+            fs::remove_all (temporaryHome, ignored);
+        temporaryHome.clear();
+    }
+
+    std::vector<fs::path> watched;
+    std::map<std::string, decltype (describeFolder ({}))> before;
+    std::string temporaryHome;
+    std::unique_ptr<platform::Folders::ScopedOverride> folders;
+};
+} // namespace
 
 // JUCE is initialised once per test program and the main thread is its message thread.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    ::testing::AddGlobalTestEnvironment (new UserFoldersStayUntouched());
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();

@@ -1,8 +1,7 @@
 #include "MapFileKey.h"
 
+#include "data/BuildSecrets.h"
 #include "platform/GuardedSetting.h"
-
-#include <MapFileKeyBytes.h>
 
 #include <optional>
 
@@ -16,17 +15,6 @@ namespace
         return key;
     }
 
-    std::string buildKey()
-    {
-        std::string key;
-        key.reserve (std::size (mapFileKeyMaskedBytes));
-
-        // The same mask as the build's generator in CMakeLists.txt.
-        for (size_t index = 0; index < std::size (mapFileKeyMaskedBytes); ++index)
-            key.push_back (static_cast<char> (mapFileKeyMaskedBytes[index] ^ ((index * 73 + 41) % 256)));
-
-        return key;
-    }
 } // namespace
 
 std::string MapFileKey::get()
@@ -34,7 +22,7 @@ std::string MapFileKey::get()
     if (auto key = overrideKey().get())
         return *key;
 
-    return buildKey();
+    return data::getBuildSecret (data::BuildSecret::mapFileKey);
 }
 
 MapFileKey::ScopedOverride::ScopedOverride (std::string key)

@@ -585,7 +585,7 @@ ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndIn
 
     juce::String installerPath;
     const auto response = store::downloadExpansionInstaller (job.id, job.contentDataKey, work.folder, accessToken, shouldCancel,
-                                                             progress, installerPath);
+                                                             progress, installerPath, store::hasInstallerHash (job.metadata));
     if (response.isFailure())
     {
         const auto status = online::taskResultFromHttpResponse (response);

@@ -6,6 +6,7 @@
 #include "model/content/ContentObject.h"
 #include "platform/GuardedSetting.h"
 #include "platform/PathText.h"
+#include "platform/WebAddress.h"
 #include "platform/WholeFileWriter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -81,7 +82,7 @@ bool writeCacheFile (const juce::File& cacheFile, const juce::MemoryBlock& bytes
 
 /** Fetches the installer's bytes into the file; the status, or a pseudo-code with its text. */
 network::HttpResponse fetchInstaller (const juce::URL& url, const juce::File& file, const network::ShouldCancelFunction& shouldCancel,
-                                      const ProgressFunction& progress, bool& lengthKnown, juce::int64& written)
+                                      const ProgressFunction& progress, bool followRedirects, bool& lengthKnown, juce::int64& written)
 {
     juce::FileOutputStream output (file, streamBufferSize);
     if (! output.openedOk())
@@ -89,6 +90,9 @@ network::HttpResponse fetchInstaller (const juce::URL& url, const juce::File& fi
 
     network::RequestOptions options;
     options.cancelBlockedReads = true;
+    options.requireMinimumRate = true;
+    options.maximumBodyBytes = network::getRequestLimits().packageMaximumBytes;
+    options.followRedirects = followRedirects;
     auto lastPercent = -1;
     options.progress = [&] (juce::int64 received, juce::int64 total)
     {
@@ -214,7 +218,11 @@ network::HttpResponse downloadThumbnail (juce::ValueTree& metadata, const juce::
         return response;
 
     juce::MemoryOutputStream received;
-    if (const auto response = orCancelled (network::getToStream (url, {}, shouldCancel, received), shouldCancel); response.isFailure())
+    network::RequestOptions options;
+    options.maximumBodyBytes = network::getRequestLimits().thumbnailMaximumBytes;
+    options.deadlineMilliseconds = network::getRequestLimits().textDeadlineMilliseconds;
+    if (const auto response = orCancelled (network::getToStream (url, {}, shouldCancel, received, options), shouldCancel);
+        response.isFailure())
         return response;
 
     const auto bytes = received.getMemoryBlock();
@@ -292,7 +300,8 @@ juce::String getInstallerFileName (const juce::URL& url)
 network::HttpResponse downloadExpansionInstaller (const juce::String& expansionId, const juce::String& contentDataKey,
                                                   const juce::File& targetFolder, const juce::String& accessToken,
                                                   const network::ShouldCancelFunction& shouldCancel,
-                                                  const ProgressFunction& progress, juce::String& installerPath)
+                                                  const ProgressFunction& progress, juce::String& installerPath,
+                                                  bool packageHashKnown)
 {
     if (expansionId.isEmpty())
         return network::HttpResponse::invalidRequest ("Invalid expansion ID");
@@ -320,6 +329,14 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
     if (url.isEmpty())
         return network::HttpResponse::invalidResponse ("Could not parse download URL response. [3]");
 
+    // Without a hash nothing proves the package is the store's own, so only the store's host may serve it.
+    const auto storeAddress = network::makeApiUrl ({});
+    if (! packageHashKnown && network::isAllowedAddress (url)
+        && (! url.getScheme().equalsIgnoreCase (storeAddress.getScheme()) || url.getPort() != storeAddress.getPort()
+            || platform::getAddressHost (url).isEmpty()
+            || ! platform::getAddressHost (url).equalsIgnoreCase (platform::getAddressHost (storeAddress))))
+        return network::HttpResponse::invalidResponse ("The package address is not the store's own.");
+
     // The name is outside input: it must be one plain file name before anything is written.
     const auto fileName = getInstallerFileName (url);
     if (fileName.isEmpty())
@@ -333,7 +350,7 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
         return network::HttpResponse::invalidRequest ("Could not move installer file to install folder.");
     auto lengthKnown = false;
     juce::int64 written = 0;
-    const auto fetched = orCancelled (fetchInstaller (url, temporary.getFile(), shouldCancel, progress, lengthKnown, written),
+    const auto fetched = orCancelled (fetchInstaller (url, temporary.getFile(), shouldCancel, progress, packageHashKnown, lengthKnown, written),
                                       shouldCancel);
     if (fetched.isPseudoCode() || fetched.isCancelled())
         return fetched;
@@ -354,6 +371,11 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
 
     installerPath = target.getFullPathName();
     return network::HttpResponse::ok();
+}
+
+bool hasInstallerHash (const juce::ValueTree& metadata)
+{
+    return metadata.getChildWithName ("contentData")["sha256"].toString().trim().isNotEmpty();
 }
 
 juce::String verifyInstaller (const juce::File& installer, const juce::ValueTree& metadata)

@@ -49,12 +49,18 @@ juce::Result getUrlFromResponse (const juce::String& responseText, const juce::S
 juce::String getInstallerFileName (const juce::URL& url);
 
 /** Downloads the expansion's installer into the target folder, under the file name its download
-    address names; the installer path is set on success. A cancelled or failed download leaves
+    address names; the installer path is set on success. Unless the package's hash is known, the
+    package must come from the store's own host, with no redirect. A cancelled or failed download leaves
     no file behind. */
 network::HttpResponse downloadExpansionInstaller (const juce::String& expansionId, const juce::String& contentDataKey,
                                                   const juce::File& targetFolder, const juce::String& accessToken,
                                                   const network::ShouldCancelFunction& shouldCancel,
-                                                  const ProgressFunction& progress, juce::String& installerPath);
+                                                  const ProgressFunction& progress, juce::String& installerPath,
+                                                  bool packageHashKnown = false);
+
+/** Whether the store's record gives the package's SHA-256; without it, only the store's own
+    host is trusted to serve the package. */
+bool hasInstallerHash (const juce::ValueTree& metadata);
 
 /** Checks a downloaded installer against the SHA-256 the store's record gives in its
     "contentData" child ("sha256", hexadecimal); an empty text when it matches or none is given. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BuildSecrets.h"
 #include "network/ThreadTask.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -13,7 +14,7 @@ namespace model
 struct NotificationsServiceSettings
 {
     juce::String baseAddress;
-    juce::String apiKey { "Qn7Tk2Rw9Lm4Xv8B" };
+    juce::String apiKey { data::getBuildSecret (data::BuildSecret::notificationsApiKey) };
 };
 
 void setNotificationsServiceSettings (const NotificationsServiceSettings& settings);

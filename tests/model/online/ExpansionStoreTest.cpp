@@ -192,6 +192,7 @@ TEST (ExpansionStoreClient, InstallerDownloadsLandUnderTheDecodedNameOrNotAtAll)
     struct Case { juce::String address; int status; const char* message; };
     for (const auto& c : { Case { env.store.fileAddress ("missing.exz"), 404, "Client Error - Not Found" },
                            Case { "http://cdn.example.com/Pack.exz", 2, "Invalid URL" },
+                           Case { "https://cdn.example.com/Pack.exz", 3, "The package address is not the store's own." },
                            Case { env.store.fileAddress ("..%2Fevil.exz"), 3, "Could not parse download URL response. [4]" } })
     {
         env.store.setDownloadAddress ("data/x.exz", c.address);
