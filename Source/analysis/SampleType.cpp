@@ -73,7 +73,8 @@ bool namesACymbal (const juce::String& path)
 {
     const auto dot = path.lastIndexOfChar ('.');
     const auto stem = (dot >= 0 ? path.substring (0, dot) : path).toLowerCase();
-    return stem.contains ("crash") || stem.contains ("ride") || stem.contains ("cymbal");
+    return stem.contains ("crash") || stem.contains ("ride") || stem.contains ("cymbal") || stem.contains ("splash")
+           || stem.contains ("china") || stem.contains ("hihat") || stem.contains ("hi-hat") || stem.contains ("hi hat");
 }
 } // namespace
 

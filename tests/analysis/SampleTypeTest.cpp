@@ -54,6 +54,9 @@ TEST (SampleType, EnvelopesDecideTheType)
         { "boom.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::impact },
         { "Big Cymbal.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::oneShot },
         { "ride tail.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::oneShot },
+        { "Splash10-0.wav", 6.0, [] (double t) { return 0.2f * decay (t, 6.0); }, SampleType::oneShot },
+        { "China-2.wav", 10.0, [] (double t) { return 0.3f * decay (t, 10.0); }, SampleType::oneShot },
+        { "HiHatOpen-1.wav", 12.0, [] (double t) { return 0.2f * decay (t, 12.0); }, SampleType::oneShot },
         { "loop.wav", 4.0, [] (double t) { return 0.6f + 0.3f * (float) std::sin (t * 20.0); }, SampleType::loop, 2 },
         { "swell.wav", 2.0, [] (double t) { return (float) (t / 2.0); }, SampleType::riser },
         // Judged on its first 10 s: rising there, silent after.
