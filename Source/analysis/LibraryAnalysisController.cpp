@@ -291,6 +291,10 @@ void LibraryAnalysisController::AnalysisFinished()
     joinThread (*analyzer, stopWaitMilliseconds);
     lastError = analyzer->getResult();
 
+    // The path as the file system gives it: it need not be text.
+    for (const auto& file : analyzer->getLeftOutFiles())
+        std::printf ("Left out of the map: %s: %s\n", file.path.c_str(), file.reason.toRawUTF8());
+
     // A failed analysis is stored with its stage so that it can resume, but never as complete.
     const auto finalProgress = lastError.isEmpty()
                                    ? 1.0

@@ -4,8 +4,12 @@
 #include "analysis/TSNE.h"
 #include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
+#include "data/InputGuard.h"
 
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 namespace analysis
@@ -33,6 +37,17 @@ bool nameExists (const juce::String& path)
     return path.isNotEmpty() && std::filesystem::exists (std::filesystem::path (path.toStdString()), error);
 }
 
+/** A sunflower spiral around the origin: the first point at its centre, every further one
+    a fixed step from its neighbours, the same for every run. */
+std::pair<float, float> spreadPosition (size_t index)
+{
+    constexpr double step = 1.0;
+    const auto goldenAngle = juce::MathConstants<double>::pi * (3.0 - std::sqrt (5.0));
+    const auto radius = step * std::sqrt (static_cast<double> (index));
+    const auto angle = goldenAngle * static_cast<double> (index);
+    return { static_cast<float> (radius * std::cos (angle)), static_cast<float> (radius * std::sin (angle)) };
+}
+
 LibrarySample makeRecord (const juce::String& fileName, int pathId)
 {
     LibrarySample record;
@@ -41,8 +56,22 @@ LibrarySample makeRecord (const juce::String& fileName, int pathId)
     return record;
 }
 
+/** The name with every byte outside ASCII replaced, for matching names that are no text. */
+juce::String asciiOnly (const std::string& bytes)
+{
+    std::string text (bytes);
+    std::replace_if (text.begin(), text.end(), [] (char c) { return static_cast<unsigned char> (c) >= 0x80; }, '?');
+    return juce::String (text.c_str());
+}
+
+bool matchesAny (const juce::String& name, const juce::StringArray& wildcards)
+{
+    return std::any_of (wildcards.begin(), wildcards.end(), [&name] (const juce::String& w) { return name.matchesWildcard (w, true); });
+}
+
 void walk (const std::filesystem::path& folder, const juce::StringArray& wildcards,
-           std::set<std::filesystem::path>& visited, juce::StringArray& found)
+           std::set<std::filesystem::path>& visited, juce::StringArray& found,
+           std::vector<LibraryAnalyzer::LeftOutFile>* leftOut)
 {
     std::error_code error;
     const auto real = std::filesystem::canonical (folder, error);
@@ -60,19 +89,35 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
 
     for (const auto& entry : entries)
     {
-        const auto name = juce::String (entry.filename().string());
+        const auto nameBytes = entry.filename().string();
 
-        if (name.startsWithChar ('.'))
+        if (nameBytes.empty() || nameBytes.front() == '.')
             continue;
 
         std::error_code statusError;
 
         if (std::filesystem::is_directory (entry, statusError))
-            walk (entry, wildcards, visited, found);
-        else if (std::filesystem::is_regular_file (entry, statusError)
-                 && std::any_of (wildcards.begin(), wildcards.end(),
-                                 [&name] (const juce::String& w) { return name.matchesWildcard (w, true); }))
-            found.add (juce::String (entry.string()));
+        {
+            walk (entry, wildcards, visited, found, leftOut);
+            continue;
+        }
+
+        if (! std::filesystem::is_regular_file (entry, statusError))
+            continue;
+
+        const auto pathBytes = entry.string();
+
+        // Such a name cannot become text, so no file object can open the file again.
+        if (! data::InputGuard::isValidUtf8 (pathBytes.data(), pathBytes.size()))
+        {
+            if (leftOut != nullptr && matchesAny (asciiOnly (nameBytes), wildcards))
+                leftOut->push_back ({ pathBytes, LibraryAnalyzer::invalidNameMessage });
+
+            continue;
+        }
+
+        if (matchesAny (juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size())), wildcards))
+            found.add (juce::String::fromUTF8 (pathBytes.data(), static_cast<int> (pathBytes.size())));
     }
 }
 } // namespace
@@ -137,19 +182,47 @@ void LibraryAnalyzer::run()
 {
     const ProgressCallback callback = [this] (float fraction, const juce::String& text) { reportStageProgress (fraction, text); };
 
-    if (rescan)
-    {
-        scanForFileChanges (wildcardPattern);
-        data.setAnalysisStage (1);
-    }
-
-    result = runStages (callback);
+    // Each stage advances the stored stage only when it ends, so a failure here leaves the
+    // data where it can resume from; the failure must reach the owner, never pass as success.
+    result = callCatchingFailures ([&] { return runAll (callback); });
 
     if (result.isEmpty())
     {
         reportStageProgress (1.0f, {});
         progress.store (1.0f); // exact, whatever the rounding of the weights' sum
     }
+}
+
+juce::String LibraryAnalyzer::callCatchingFailures (const std::function<juce::String()>& work)
+{
+    try
+    {
+        return work();
+    }
+    catch (const std::exception& e)
+    {
+        const auto* reason = e.what();
+        const auto length = std::strlen (reason);
+        return failureMessage + (data::InputGuard::isValidUtf8 (reason, length) ? juce::String::fromUTF8 (reason, (int) length)
+                                                                               : juce::String ("unreadable error text"));
+    }
+    catch (...)
+    {
+        return failureMessage + juce::String ("unknown error");
+    }
+}
+
+juce::String LibraryAnalyzer::runAll (const ProgressCallback& callback)
+{
+    if (rescan)
+    {
+        if (auto text = scanForFileChanges (wildcardPattern); text.isNotEmpty())
+            return text;
+
+        data.setAnalysisStage (1);
+    }
+
+    return runStages (callback);
 }
 
 juce::String LibraryAnalyzer::runStages (const ProgressCallback& callback)
@@ -200,19 +273,8 @@ bool LibraryAnalyzer::isPackFile (const juce::String& path)
     return path.containsChar ('.') && (extension == "flx" || extension == "qdkp");
 }
 
-juce::uint32 LibraryAnalyzer::hashFileName (const std::string& name)
-{
-    juce::uint32 hash = 0;
-
-    const auto text = juce::String::fromUTF8 (name.c_str());
-
-    for (auto t = text.getCharPointer(); ! t.isEmpty();)
-        hash = 31u * hash + static_cast<juce::uint32> (t.getAndAdvance());
-
-    return hash;
-}
-
-juce::StringArray LibraryAnalyzer::findFiles (const juce::String& folder, const juce::String& pattern)
+juce::StringArray LibraryAnalyzer::findFiles (const juce::String& folder, const juce::String& pattern,
+                                              std::vector<LeftOutFile>* leftOut)
 {
     juce::StringArray wildcards;
     wildcards.addTokens (pattern, ";", "");
@@ -221,7 +283,7 @@ juce::StringArray LibraryAnalyzer::findFiles (const juce::String& folder, const 
 
     juce::StringArray found;
     std::set<std::filesystem::path> visited;
-    walk (std::filesystem::path (folder.toStdString()), wildcards, visited, found);
+    walk (std::filesystem::path (folder.toStdString()), wildcards, visited, found, leftOut);
     return found;
 }
 
@@ -279,13 +341,14 @@ juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
 
     size_t expected = 0;
     std::vector<std::pair<int, juce::StringArray>> walks;
+    std::vector<LeftOutFile> leftOut;
 
     for (const auto& [id, entry] : data.pathEntries)
     {
         if (! nameExists (entry.path))
             return missingRootMessage;
 
-        auto files = findFiles (entry.path, wildcardPattern);
+        auto files = findFiles (entry.path, wildcardPattern, &leftOut);
 
         for (const auto& file : files)
             expected += isPackFile (file) ? recordsPerPackFile : 1;
@@ -312,25 +375,42 @@ juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
         }
     }
 
+    addLeftOutFiles (std::move (leftOut));
     data.setAnalysisStage (1);
     return {};
+}
+
+void LibraryAnalyzer::addLeftOutFiles (std::vector<LeftOutFile> files)
+{
+    const std::scoped_lock lock (leftOutLock);
+    leftOutFiles.insert (leftOutFiles.end(), std::make_move_iterator (files.begin()), std::make_move_iterator (files.end()));
+}
+
+std::vector<LibraryAnalyzer::LeftOutFile> LibraryAnalyzer::getLeftOutFiles() const
+{
+    const std::scoped_lock lock (leftOutLock);
+    return leftOutFiles;
 }
 
 juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 {
     setProgressMessage ("Scanning for file changes...");
 
-    struct Known
-    {
-        bool found = false;
-    };
+    const auto roots = splitRootFolders (rootFolders);
 
-    std::unordered_map<juce::uint32, Known> known;
+    // A folder that is gone (an unplugged drive, a renamed folder) must not empty the map.
+    for (const auto& root : roots)
+        if (! nameExists (root))
+            return missingFolderMessage + root;
+
+    // Names repeat across roots (every kit has its "Kick-1.wav"): a file is known by its root
+    // and its whole relative path.
+    using Key = std::pair<int, std::string>;
+    std::map<Key, bool> known;
 
     for (const auto& record : data.records)
-        known.try_emplace (hashFileName (record.file_name));
+        known.try_emplace (Key { record.path_id, record.file_name }, false);
 
-    const auto roots = splitRootFolders (rootFolders);
     std::set<int> droppedIds;
 
     for (auto it = data.pathEntries.begin(); it != data.pathEntries.end();)
@@ -364,13 +444,11 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
     }
 
     std::vector<std::pair<int, juce::String>> newFiles;
+    std::vector<LeftOutFile> leftOut;
 
     for (const auto& [id, entry] : data.pathEntries)
     {
-        if (! nameExists (entry.path))
-            continue;
-
-        for (const auto& file : findFiles (entry.path, pattern))
+        for (const auto& file : findFiles (entry.path, pattern, &leftOut))
         {
             juce::StringArray names;
 
@@ -397,15 +475,15 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
             {
                 const auto cleanName = forwardSlashes (name);
 
-                if (const auto hit = known.find (hashFileName (cleanName.toStdString())); hit != known.end())
-                    hit->second.found = true;
+                if (const auto hit = known.find (Key { id, cleanName.toStdString() }); hit != known.end())
+                    hit->second = true;
                 else
                     newFiles.emplace_back (id, cleanName);
             }
         }
     }
 
-    std::erase_if (data.records, [&] (const LibrarySample& r) { return ! known[hashFileName (r.file_name)].found; });
+    std::erase_if (data.records, [&] (const LibrarySample& r) { return ! known[Key { r.path_id, r.file_name }]; });
 
     if (onlyDrums && ! allowAll)
         std::erase_if (data.records, [] (const LibrarySample& r) { return r.category == "notadrum"; });
@@ -413,6 +491,7 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
     for (const auto& [id, name] : newFiles)
         data.records.push_back (makeRecord (name, id));
 
+    addLeftOutFiles (std::move (leftOut));
     return {};
 }
 
@@ -429,6 +508,8 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
     {
         jobs.push_back (std::make_unique<SampleAnalysisJob> (onlyDrums, true, false, useFileNameHints, allowAll));
         jobs.back()->setIdleSignal (&jobIdle);
+        jobs.back()->setFailureReport ([this] (const LibrarySample& record, const juce::String& reason)
+                                       { addLeftOutFiles ({ { data.getSampleFilePath (record).toStdString(), reason } }); });
         pool.addJob (jobs.back().get(), false);
     }
 
@@ -495,7 +576,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
             if (threadShouldExit())
                 return cancel (true);
 
-            juce::Thread::sleep (1000);
+            wait (1000);
         }
     }
 
@@ -520,7 +601,7 @@ bool LibraryAnalyzer::waitWhilePaused()
         if (threadShouldExit())
             return true;
 
-        juce::Thread::sleep (1000);
+        wait (1000);
     }
 
     return threadShouldExit();
@@ -544,29 +625,53 @@ juce::String LibraryAnalyzer::layOutSamples (const ProgressCallback& callback)
     if (dimensions == 0)
         return "Samples have no features to lay out.";
 
-    std::vector<double> input (numRecords * dimensions, 0.0);
+    // Copies of one sound are a normal library. Only distinct sounds are arranged; each copy
+    // joins its original, slightly apart so that every one stays reachable. Arranged along
+    // with it, a copy is pushed anywhere, and copies alone would leave nothing to arrange.
+    std::unordered_map<std::string, size_t> distinctRows;
+    std::vector<size_t> rowOfRecord (numRecords);
+    std::vector<double> input, row (dimensions);
 
     for (size_t i = 0; i < numRecords; ++i)
     {
         const auto& dna = data.records[i].dna;
-        std::copy_n (dna.begin(), std::min (dna.size(), dimensions), input.begin() + static_cast<std::ptrdiff_t> (i * dimensions));
+        std::fill (row.begin(), row.end(), 0.0);
+        std::copy_n (dna.begin(), std::min (dna.size(), dimensions), row.begin());
+
+        // Compared by their bytes: copies give the very same numbers, and no value breaks the order.
+        const auto [found, isNew] = distinctRows.try_emplace (std::string (reinterpret_cast<const char*> (row.data()), dimensions * sizeof (double)),
+                                                             distinctRows.size());
+        if (isNew)
+            input.insert (input.end(), row.begin(), row.end());
+
+        rowOfRecord[i] = found->second;
     }
 
-    std::vector<double> output (numRecords * 2, 0.0);
-    const auto n = static_cast<int> (numRecords);
+    const auto n = static_cast<int> (distinctRows.size());
+    std::vector<double> output (distinctRows.size() * 2, 0.0);
 
-    TSNE tsne;
-    tsne.progressCallback = callback;
-    tsne.cancelCallback = [this] { return waitWhilePaused(); };
+    // Sounds that differ by rounding alone are copies too: all of them share the one spot.
+    if (n == 1 || TSNE::areRowsAlike (input.data(), n, static_cast<int> (dimensions)))
+        std::fill (rowOfRecord.begin(), rowOfRecord.end(), size_t (0));
+    else
+    {
+        TSNE tsne;
+        tsne.progressCallback = callback;
+        tsne.cancelCallback = [this] { return waitWhilePaused(); };
 
-    if (! tsne.run (input.data(), n, static_cast<int> (dimensions), output.data(), 2,
-                    TSNE::perplexityForSamples (n), 0.5, 825, false, 1000, 250, 250))
-        return tsne.getErrorMessage().isNotEmpty() ? tsne.getErrorMessage() : juce::String (exitMessage);
+        if (! tsne.run (input.data(), n, static_cast<int> (dimensions), output.data(), 2,
+                        TSNE::perplexityForSamples (n), 0.5, 825, false, 1000, 250, 250))
+            return tsne.getErrorMessage().isNotEmpty() ? tsne.getErrorMessage() : juce::String (exitMessage);
+    }
+
+    std::vector<size_t> placedCopies (distinctRows.size(), 0);
 
     for (size_t i = 0; i < numRecords; ++i)
     {
-        data.records[i].tsne_x = static_cast<float> (output[i * 2]);
-        data.records[i].tsne_y = static_cast<float> (output[i * 2 + 1]);
+        const auto distinct = rowOfRecord[i];
+        const auto [dx, dy] = spreadPosition (placedCopies[distinct]++);
+        data.records[i].tsne_x = static_cast<float> (output[distinct * 2]) + dx;
+        data.records[i].tsne_y = static_cast<float> (output[distinct * 2 + 1]) + dy;
     }
 
     data.setAnalysisStage (3);

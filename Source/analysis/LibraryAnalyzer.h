@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <set>
 
 namespace analysis
@@ -45,19 +46,38 @@ public:
                                         const juce::String& wildcardPattern, std::set<juce::String>& seenHashes,
                                         int pathId, std::vector<LibrarySample>& records);
 
+    /** A file the analysis leaves out of the map: its path as the file system gives it (not
+        necessarily text) and why. */
+    struct LeftOutFile
+    {
+        std::string path;
+        juce::String reason;
+    };
+
     /** Every regular, non-hidden file below the folder whose name matches one of the ";"-separated
-        wildcards, following links to folders but entering each real folder once; in name order. */
-    static juce::StringArray findFiles (const juce::String& folder, const juce::String& wildcardPattern);
+        wildcards, following links to folders but entering each real folder once; in name order.
+        Matching files whose path is no valid UTF-8 are not found but left out, with the reason. */
+    static juce::StringArray findFiles (const juce::String& folder, const juce::String& wildcardPattern,
+                                        std::vector<LeftOutFile>* leftOut = nullptr);
+
+    /** The files this run left out so far. Safe to read once the thread has ended. */
+    std::vector<LeftOutFile> getLeftOutFiles() const;
 
     static juce::StringArray splitRootFolders (const juce::String& rootFolders);
     static bool isPackFile (const juce::String& path);
-    static juce::uint32 hashFileName (const std::string& name);
+
+    /** The work's own result, or failureMessage and the reason when it throws: a thread or
+        pool job must never end silently on an exception. */
+    static juce::String callCatchingFailures (const std::function<juce::String()>& work);
 
     /** Waits while paused; true once the thread was asked to stop. */
     bool waitWhilePaused();
 
     static constexpr const char* exitMessage = "ASKED_TO_EXIT_THREAD";
     static constexpr const char* missingRootMessage = "Sample root path does not exist.";
+    static constexpr const char* missingFolderMessage = "Sample folder not found: ";
+    static constexpr const char* failureMessage = "The analysis failed: ";
+    static constexpr const char* invalidNameMessage = "file name is not valid UTF-8";
 
     /** Threads of the analysis pool; 0 (the default) is one per logical processor. */
     void setNumPoolThreads (int numThreads) noexcept { poolThreads = numThreads; }
@@ -66,6 +86,7 @@ public:
     std::array<double, 4> stageSeconds {};
 
 private:
+    juce::String runAll (const ProgressCallback&);
     juce::String runStages (const ProgressCallback&);
 
     juce::String rootFolders;
@@ -80,5 +101,9 @@ private:
     std::atomic<int> messageLock { 0 };
     juce::String pendingMessage, currentMessage;
     juce::String result;
+
+    void addLeftOutFiles (std::vector<LeftOutFile>);
+    mutable std::mutex leftOutLock;
+    std::vector<LeftOutFile> leftOutFiles;
 };
 } // namespace analysis

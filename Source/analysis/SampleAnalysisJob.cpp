@@ -1,6 +1,7 @@
 #include "analysis/SampleAnalysisJob.h"
 
 #include "analysis/AnalysisCategories.h"
+#include "analysis/LibraryAnalyzer.h"
 #include "analysis/SampleType.h"
 #include "data/InputGuard.h"
 #include "model/content/PackFile.h"
@@ -51,7 +52,19 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
     {
         if (hasSource.load())
         {
-            analyse();
+            // An exception must not end the job: its owner waits for it to become idle again.
+            auto* record = target;
+            const auto problem = LibraryAnalyzer::callCatchingFailures ([this] { return analyse(); });
+
+            if (record != nullptr && record->analysis_state != 2)
+            {
+                if (problem.startsWith (LibraryAnalyzer::failureMessage))
+                    record->analysis_state = 1;
+
+                if (failureReport)
+                    failureReport (*record, problem.isNotEmpty() ? problem : juce::String (notADrumMessage));
+            }
+
             hasSource.store (false);
 
             if (idleSignal != nullptr)
@@ -170,11 +183,14 @@ juce::String SampleAnalysisJob::preparePackEntry (juce::MemoryBlock& entryBytes)
     if (reader == nullptr)
         return "Sample resource was corrupt or missing. [2]";
 
+    if (const auto problem = data::InputGuard::checkSampleRate (reader->sampleRate); problem.isNotEmpty())
+        return problem;
+
     const auto numChannels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
     const auto length = reader->lengthInSamples;
 
     // The header's frame count is outside input: bound the buffer it would make us allocate.
-    if (length <= 0 || reader->sampleRate <= 0.0
+    if (length <= 0
         || data::InputGuard::checkSize (static_cast<size_t> (length) * static_cast<size_t> (numChannels) * sizeof (float),
                                         data::inputLimits::packEntry).isNotEmpty())
         return "Sample resource was corrupt or missing. [3]";

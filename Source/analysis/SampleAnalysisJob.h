@@ -7,6 +7,7 @@
 #include "model/ResourcePath.h"
 
 #include <atomic>
+#include <functional>
 
 namespace analysis
 {
@@ -44,7 +45,13 @@ public:
     /** Signalled each time the job becomes idle in the pool, so its owner need not poll. */
     void setIdleSignal (juce::WaitableEvent* signal) noexcept { idleSignal = signal; }
 
+    /** Told on the pool thread, before the job turns idle, of every source that did not
+        become an analysed record, with the reason. */
+    void setFailureReport (std::function<void (const LibrarySample&, const juce::String&)> report) { failureReport = std::move (report); }
+
     JobStatus runJob() override;
+
+    static constexpr const char* notADrumMessage = "Not a drum sound";
 
     static constexpr float silenceThresholdDb = -20.0f;
 
@@ -77,6 +84,7 @@ private:
     std::atomic<bool> hasSource { false };
     juce::WaitableEvent sourceSet;
     juce::WaitableEvent* idleSignal = nullptr;
+    std::function<void (const LibrarySample&, const juce::String&)> failureReport;
 
     JUCE_DECLARE_NON_COPYABLE (SampleAnalysisJob)
 };

@@ -1,6 +1,7 @@
 #include "SampleFeatures.h"
 
 #include "audio/BufferAudioSource.h"
+#include "data/InputGuard.h"
 
 #include <fftw3.h>
 
@@ -74,7 +75,7 @@ void resampleInto (juce::AudioSource& source, int numChannels, double sourceRate
 
 bool isUsableRate (double rate)
 {
-    return std::isfinite (rate) && rate > 0.0;
+    return data::InputGuard::checkSampleRate (rate).isEmpty();
 }
 } // namespace
 
@@ -206,8 +207,11 @@ juce::String SampleFeatures::prepareAnalysisAudio (const juce::File& file, float
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || ! isUsableRate (reader->sampleRate) || reader->numChannels == 0)
+    if (reader == nullptr || reader->numChannels == 0)
         return "Could not create an audio reader for the file.  File might be corrupt.";
+
+    if (const auto problem = data::InputGuard::checkSampleRate (reader->sampleRate); problem.isNotEmpty())
+        return problem;
 
     const auto channels = (int) std::min (reader->numChannels, 2u);
     const auto fileRate = reader->sampleRate;

@@ -1,5 +1,8 @@
 #include "SampleType.h"
 
+#include "data/InputGuard.h"
+
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -9,7 +12,8 @@ namespace
 {
 constexpr float longestOneShot = 1.2f;
 constexpr int segmentsPerSample = 16;
-constexpr float quietLevel = 0.05f;
+/** Tail segments this far below the sound's peak count as its silence. */
+constexpr float quietShareOfPeak = 0.1f;
 constexpr float steepSlope = 0.5f;
 constexpr float shortestImpact = 5.0f;
 
@@ -69,7 +73,8 @@ bool namesACymbal (const juce::String& path)
 {
     const auto dot = path.lastIndexOfChar ('.');
     const auto stem = (dot >= 0 ? path.substring (0, dot) : path).toLowerCase();
-    return stem.contains ("crash") || stem.contains ("ride") || stem.contains ("cymbal");
+    return stem.contains ("crash") || stem.contains ("ride") || stem.contains ("cymbal") || stem.contains ("splash")
+           || stem.contains ("china") || stem.contains ("hihat") || stem.contains ("hi-hat") || stem.contains ("hi hat");
 }
 } // namespace
 
@@ -82,7 +87,7 @@ SampleType classifySampleType (std::unique_ptr<juce::InputStream> stream, const 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || reader->numChannels > 2 || reader->numChannels == 0
-        || ! (reader->sampleRate > 0.0) || reader->lengthInSamples <= 0)
+        || data::InputGuard::checkSampleRate (reader->sampleRate).isNotEmpty() || reader->lengthInSamples <= 0)
         return SampleType::unknown;
 
     const auto duration = (float) reader->lengthInSamples / (float) reader->sampleRate;
@@ -95,8 +100,17 @@ SampleType classifySampleType (std::unique_ptr<juce::InputStream> stream, const 
     if (segments.empty())
         return SampleType::unknown;
 
-    while (segments.size() > 2 && segments[segments.size() - 1].level < quietLevel
-           && segments[segments.size() - 2].level < quietLevel)
+    // A soft cymbal decays as a loud one does: the envelope is judged against the sound's own
+    // peak, not against full scale.
+    const auto peak = std::max_element (segments.begin(), segments.end(),
+                                        [] (const Segment& a, const Segment& b) { return a.level < b.level; })->level;
+
+    if (peak > 0.0f)
+        for (auto& segment : segments)
+            segment.level /= peak;
+
+    while (segments.size() > 2 && segments[segments.size() - 1].level < quietShareOfPeak
+           && segments[segments.size() - 2].level < quietShareOfPeak)
         segments.pop_back();
 
     const auto slope = leastSquaresSlope (segments);

@@ -219,6 +219,9 @@ private:
         if (! allFinite (X, N * D))
             return owner.fail ("The feature values hold values that are not numbers.");
 
+        if (areRowsAlike (X, (int) N, (int) D))
+            return owner.fail ("All feature vectors are identical: there is nothing to arrange.");
+
         std::vector<double> mean (D, 0.0);
         for (std::size_t n = 0; n < N; ++n)
             for (std::size_t d = 0; d < D; ++d)
@@ -630,6 +633,28 @@ private:
         return true;
     }
 };
+
+bool TSNE::areRowsAlike (const double* X, int N, int D) noexcept
+{
+    // Far below any real difference between two sounds' features, far above the rounding of
+    // the same sound analysed twice.
+    constexpr double relativeTolerance = 1e-9;
+
+    if (X == nullptr || N < 2 || D < 1)
+        return true;
+
+    const auto count = (std::size_t) N * (std::size_t) D;
+    double scale = 0.0;
+    for (std::size_t i = 0; i < count; ++i)
+        scale = std::max (scale, std::abs (X[i]));
+
+    const auto tolerance = relativeTolerance * std::max (scale, 1.0);
+    for (std::size_t n = 1; n < (std::size_t) N; ++n)
+        for (std::size_t d = 0; d < (std::size_t) D; ++d)
+            if (! (std::abs (X[n * (std::size_t) D + d] - X[d]) <= tolerance))
+                return false;
+    return true;
+}
 
 bool TSNE::fail (const juce::String& message)
 {

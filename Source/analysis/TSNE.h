@@ -58,6 +58,11 @@ public:
 
     const juce::String& getErrorMessage() const noexcept { return errorMessage; }
 
+    /** True when the N rows of X (D columns) differ from the first by no more than rounding
+        does: there is then nothing to arrange, and centring and rescaling would only blow up
+        that rounding into positions. */
+    static bool areRowsAlike (const double* X, int N, int D) noexcept;
+
     /** The Kullback-Leibler divergence of the input and output similarities after the last
         successful run (Barnes-Hut estimate when theta > 0), and each point's share of it. */
     double getFinalCost() const noexcept { return finalCost; }

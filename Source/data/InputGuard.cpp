@@ -324,6 +324,14 @@ juce::String InputGuard::checkSize (size_t numBytes, const InputLimits& limits)
     return {};
 }
 
+juce::String InputGuard::checkSampleRate (double sampleRate)
+{
+    if (std::isfinite (sampleRate) && sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate)
+        return {};
+    return "The sample rate is outside " + juce::String (lowestSampleRate / 1000.0) + " kHz to "
+           + juce::String (highestSampleRate / 1000.0) + " kHz.";
+}
+
 juce::String InputGuard::checkValueTreeBytes (const void* data, size_t numBytes, const InputLimits& limits)
 {
     if (auto problem = checkSize (numBytes, limits); problem.isNotEmpty())

@@ -38,6 +38,12 @@ class InputGuard
 public:
     static juce::String checkSize (size_t numBytes, const InputLimits&);
 
+    /** The rates audio files are recorded at. Buffers are sized from a header's rate (a
+        resampler's by the ratio to its own), so a rate claimed outside them must be refused
+        before anything is read. */
+    static constexpr double lowestSampleRate = 1000.0, highestSampleRate = 768000.0;
+    static juce::String checkSampleRate (double sampleRate);
+
     /** Well-formed UTF-8 over all the bytes (zero bytes included): no stray or missing
         continuation byte, no overlong form, surrogate or code point past U+10FFFF. The
         framework's text functions step over a lead byte's continuation bytes unchecked, so

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <new>
+#include <stdexcept>
 
 namespace
 {
@@ -56,6 +60,14 @@ std::vector<std::string> names (const LibraryData& data)
     for (const auto& r : data.records)
         result.push_back (r.file_name);
     return result;
+}
+
+/** The width plus the height of the smallest box around the points. */
+float span (const std::vector<juce::Point<float>>& points)
+{
+    const auto [minX, maxX] = std::minmax_element (points.begin(), points.end(), [] (auto a, auto b) { return a.x < b.x; });
+    const auto [minY, maxY] = std::minmax_element (points.begin(), points.end(), [] (auto a, auto b) { return a.y < b.y; });
+    return maxX->x - minX->x + maxY->y - minY->y;
 }
 
 /** Runs the analyzer's thread to its end. */
@@ -328,4 +340,213 @@ TEST (LibraryAnalyzer, RealKitBecomesAMapFile)
         EXPECT_TRUE (std::isfinite (r.tsne_x) && std::abs (r.tsne_x) + std::abs (r.tsne_y) > 0.0f) << r.file_name;
         EXPECT_TRUE (juce::File (loaded->getSampleFilePath (r)).existsAsFile()) << r.file_name;
     }
+}
+
+TEST (LibraryAnalyzer, CopiesOfOneSoundLayOutAtOneSpotAndFinish)
+{
+    struct Case
+    {
+        const char* name;
+        int copies;
+        int distinct;
+        bool silent;
+    };
+
+    const Case cases[] {
+        { "one copy", 1, 0, false },     { "two copies", 2, 0, false },   { "four copies", 4, 0, false },
+        { "eight copies", 8, 0, false }, { "two silent files", 2, 0, true }, { "copies among others", 8, 6, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder folder;
+        const auto copy = makeWav (c.silent ? 0.0f : 0.8f);
+
+        for (int i = 0; i < c.copies; ++i)
+            touch (folder.getChildFile ("copy" + juce::String (i) + ".wav"), copy);
+
+        for (int i = 0; i < c.distinct; ++i)
+            touch (folder.getChildFile ("other" + juce::String (i) + ".wav"), makeWav (0.3f + 0.1f * float (i), 4000 + 1500 * i, 20 + i));
+
+        LibraryData data;
+        LibraryAnalyzer analyzer (folder.get().getFullPathName(), wildcards, false, false, true, data, false);
+        analyzer.setNumPoolThreads (2);
+        ASSERT_EQ (runToEnd (analyzer), "") << c.name;
+        EXPECT_EQ (analyzer.getProgress(), 1.0f) << c.name;
+        EXPECT_EQ (data.getAnalysisStage(), 3) << c.name;
+        ASSERT_EQ (data.records.size(), size_t (c.copies + c.distinct)) << c.name;
+
+        std::set<std::pair<float, float>> positions;
+        std::vector<juce::Point<float>> all, copies;
+
+        for (const auto& r : data.records)
+        {
+            ASSERT_TRUE (std::isfinite (r.tsne_x) && std::isfinite (r.tsne_y)) << c.name;
+            all.emplace_back (r.tsne_x, r.tsne_y);
+
+            if (r.file_name.rfind ("copy", 0) == 0)
+            {
+                positions.insert ({ r.tsne_x, r.tsne_y });
+                copies.emplace_back (r.tsne_x, r.tsne_y);
+            }
+        }
+
+        if (c.distinct == 0)
+        {
+            // Rounding noise blown up to positions spans thousands of units.
+            EXPECT_LT (span (copies), 10.0f) << c.name;
+            EXPECT_EQ (positions.size(), size_t (c.copies)) << c.name << ": each copy stays reachable";
+        }
+        else
+        {
+            EXPECT_LT (span (copies), 0.25f * span (all)) << c.name << ": the copies stay together";
+        }
+    }
+
+    // The same copies give the same map every time.
+    TemporaryFolder folder;
+    for (int i = 0; i < 4; ++i)
+        touch (folder.getChildFile ("copy" + juce::String (i) + ".wav"), makeWav (0.8f));
+
+    std::vector<std::pair<float, float>> runs[2];
+    for (auto& positions : runs)
+    {
+        LibraryData data;
+        auto analyzer = makeAnalyzer (folder.get().getFullPathName(), data);
+        ASSERT_EQ (runToEnd (*analyzer), "");
+        for (const auto& r : data.records)
+            positions.emplace_back (r.tsne_x, r.tsne_y);
+    }
+    EXPECT_EQ (runs[0], runs[1]);
+}
+
+TEST (LibraryAnalyzer, ExceptionsBecomeFailuresWithTheirText)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String()> work;
+        juce::String expected;
+    };
+
+    const std::vector<Case> cases {
+        { "success", [] { return juce::String(); }, "" },
+        { "own failure", [] { return juce::String ("Samples have no features to lay out."); }, "Samples have no features to lay out." },
+        { "out of memory", []() -> juce::String { throw std::bad_alloc(); }, juce::String (LibraryAnalyzer::failureMessage) + "std::bad_alloc" },
+        { "error with text", []() -> juce::String { throw std::runtime_error ("database is locked"); },
+          juce::String (LibraryAnalyzer::failureMessage) + "database is locked" },
+        { "error text that is no text", []() -> juce::String { throw std::runtime_error ("bad \xff name"); },
+          juce::String (LibraryAnalyzer::failureMessage) + "unreadable error text" },
+        { "anything else", []() -> juce::String { throw 42; }, juce::String (LibraryAnalyzer::failureMessage) + "unknown error" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (LibraryAnalyzer::callCatchingFailures (c.work), c.expected) << c.name;
+}
+
+TEST (SampleFolderScan, RescanKnowsFilesByRootAndWholeName)
+{
+    TemporaryFolder folder;
+    const auto first = folder.getChildFile ("First Kit");
+    const auto second = folder.getChildFile ("Second Kit");
+
+    // The same names in both kits, and two names whose 32-bit string hashes collide.
+    for (const auto* name : { "Cowbell-1.wav", "Cowbell-2.wav", "Aa.wav", "sub/Kick.wav" })
+    {
+        touch (first.getChildFile (name));
+        touch (second.getChildFile (name));
+    }
+    touch (first.getChildFile ("BB.wav"));
+
+    LibraryData data;
+    ASSERT_EQ (makeAnalyzer (first.getFullPathName(), data)->collectSamples ({}), "");
+    data.records.erase (std::remove_if (data.records.begin(), data.records.end(), [] (auto& r) { return r.file_name == "BB.wav"; }),
+                        data.records.end());
+
+    for (auto& r : data.records)
+        r.dna = { 1.0 };
+
+    auto analyzer = makeAnalyzer (first.getFullPathName() + ";" + second.getFullPathName(), data, true);
+    ASSERT_EQ (analyzer->scanForFileChanges (wildcards), "");
+
+    std::set<std::pair<int, std::string>> found;
+    for (const auto& r : data.records)
+        found.insert ({ r.path_id, r.file_name });
+
+    const std::set<std::pair<int, std::string>> expected {
+        { 0, "Aa.wav" }, { 0, "BB.wav" }, { 0, "Cowbell-1.wav" }, { 0, "Cowbell-2.wav" }, { 0, "sub/Kick.wav" },
+        { 1, "Aa.wav" }, { 1, "Cowbell-1.wav" }, { 1, "Cowbell-2.wav" }, { 1, "sub/Kick.wav" },
+    };
+    EXPECT_EQ (found, expected);
+    EXPECT_EQ (std::count_if (data.records.begin(), data.records.end(), [] (auto& r) { return ! r.dna.empty(); }), 4)
+        << "the first kit's records keep their results";
+}
+
+TEST (SampleFolderScan, RescanOfAMissingFolderFailsAndKeepsTheMap)
+{
+    TemporaryFolder folder;
+    const auto kit = folder.getChildFile ("kit");
+    touch (kit.getChildFile ("a.wav"), makeWav (0.8f));
+    touch (kit.getChildFile ("b.wav"), makeWav (0.6f, 6000, 9));
+
+    LibraryData data;
+    ASSERT_EQ (runToEnd (*makeAnalyzer (kit.getFullPathName(), data)), "");
+    ASSERT_EQ (data.records.size(), size_t (2));
+    const auto before = names (data);
+
+    ASSERT_TRUE (kit.deleteRecursively());
+    auto rebuild = makeAnalyzer (kit.getFullPathName(), data, true);
+    EXPECT_EQ (runToEnd (*rebuild), LibraryAnalyzer::missingFolderMessage + kit.getFullPathName());
+    EXPECT_LT (rebuild->getProgress(), 1.0f);
+    EXPECT_EQ (names (data), before);
+    EXPECT_EQ (data.getAnalysisStage(), 3);
+}
+
+TEST (SampleFolderScan, EveryFileLeftOutIsReportedWithItsReason)
+{
+    TemporaryFolder folder;
+    touch (folder.getChildFile ("good.wav"), makeWav (0.8f));
+    touch (folder.getChildFile ("broken.wav"));
+    touch (folder.getChildFile ("notes.txt"));
+
+    // Names the file system holds as bytes that are no UTF-8 text.
+    const auto base = folder.get().getFullPathName().toStdString();
+    const std::string badFile = base + "/caf\xe9.wav", badFolder = base + "/Kit \xff";
+    // Removed by bytes before the temporary folder goes: the framework reads names as text.
+    struct RemoveByBytes
+    {
+        std::vector<std::string> paths;
+        ~RemoveByBytes()
+        {
+            std::error_code error;
+            for (const auto& path : paths)
+                std::filesystem::remove_all (path, error);
+        }
+    } removeLater { { badFile, badFolder } };
+
+    std::filesystem::create_directory (badFolder);
+    for (const auto& path : { badFile, badFolder + "/snare.wav", badFolder + "/read me.txt" })
+    {
+        std::ofstream out (path, std::ios::binary);
+        out << "x";
+    }
+
+    juce::StringArray readable;
+    readable.add (folder.getChildFile ("broken.wav").getFullPathName());
+    readable.add (folder.getChildFile ("good.wav").getFullPathName());
+    EXPECT_EQ (LibraryAnalyzer::findFiles (folder.get().getFullPathName(), wildcards), readable);
+
+    LibraryData data;
+    auto analyzer = makeAnalyzer (folder.get().getFullPathName(), data);
+    ASSERT_EQ (runToEnd (*analyzer), "");
+    EXPECT_EQ (names (data), std::vector<std::string> { "good.wav" });
+
+    std::map<std::string, juce::String> leftOut;
+    for (const auto& file : analyzer->getLeftOutFiles())
+        leftOut[file.path] = file.reason;
+
+    ASSERT_EQ (leftOut.size(), size_t (3));
+    EXPECT_EQ (leftOut[badFile], LibraryAnalyzer::invalidNameMessage);
+    EXPECT_EQ (leftOut[badFolder + "/snare.wav"], LibraryAnalyzer::invalidNameMessage);
+    EXPECT_TRUE (leftOut[folder.getChildFile ("broken.wav").getFullPathName().toStdString()].isNotEmpty());
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 namespace
 {
 using analysis::LibrarySample;
@@ -223,6 +225,45 @@ TEST (SampleAnalysisJob, PoolJobPicksUpSourcesUntilStopped)
 
     for (const auto& record : records)
         EXPECT_EQ (record.analysis_state, 2);
+}
+
+TEST (SampleAnalysisJob, PoolJobReportsEverySourceItLeavesOut)
+{
+    TemporaryFolder folder;
+    const auto good = folder.getChildFile ("hit.wav");
+    const auto broken = folder.getChildFile ("broken.wav");
+    writeWav (good, makeHit (8000, 0.8f));
+    broken.replaceWithText ("not audio");
+
+    juce::ThreadPool pool (1);
+    SampleAnalysisJob job (poolOptions);
+    std::mutex lock;
+    std::vector<std::pair<const LibrarySample*, juce::String>> reports;
+    job.setFailureReport ([&] (const LibrarySample& record, const juce::String& reason) {
+        const std::scoped_lock scoped (lock);
+        reports.emplace_back (&record, reason);
+    });
+    pool.addJob (&job, false);
+
+    std::vector<LibrarySample> records (3);
+    const juce::String sources[] { good.getFullPathName(), broken.getFullPathName(), folder.getChildFile ("gone.wav").getFullPathName() };
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return job.isIdle(); }));
+        job.setSource (sources[i], &records[i]);
+    }
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return job.isIdle(); }));
+    EXPECT_TRUE (pool.removeAllJobs (true, 2000));
+
+    EXPECT_EQ (records[0].analysis_state, 2);
+    ASSERT_EQ (reports.size(), size_t (2));
+    EXPECT_EQ (reports[0].first, &records[1]);
+    EXPECT_EQ (reports[1].first, &records[2]);
+    EXPECT_EQ (reports[1].second, "File does not exist.");
+    for (const auto& [record, reason] : reports)
+        EXPECT_TRUE (reason.isNotEmpty());
 }
 
 TEST (SampleDnaQueue, NewestRequestWinsAndGoneCallersHearNothing)

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string_view>
 #include <functional>
 #include <numeric>
 
@@ -351,5 +353,54 @@ TEST (SampleFeatures, HexAndSortingHelpers)
     loud.setSample (0, 1, -0.25f);
     normaliseToPeak (loud, 10.0f);
     EXPECT_FLOAT_EQ (loud.getSample (0, 1), -1.0f);
+}
+
+TEST (SampleFeatures, RatesNoAudioFileUsesAreRefusedBeforeAnyBufferIsSized)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto audio = tone (1000.0, 44100.0, 0.1);
+    juce::MemoryBlock wavBytes;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (wavBytes, false), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    const auto* begin = static_cast<const char*> (wavBytes.getData());
+    const std::string_view chunkName ("fmt ");
+    const auto format = std::search (begin, begin + wavBytes.getSize(), chunkName.begin(), chunkName.end()) - begin;
+    ASSERT_LT (format + 16, (std::ptrdiff_t) wavBytes.getSize());
+
+    struct Case
+    {
+        juce::uint32 rate;
+        bool accepted;
+    };
+
+    // A few kilobytes claiming a gigahertz would size the resampler's buffers by the ratio.
+    const Case cases[] { { 1000000000u, false }, { 768001u, false }, { 999u, false }, { 1u, false },
+                         { 768000u, true },      { 1000u, true },    { 48000u, true } };
+    SampleFeatures features;
+
+    for (const auto& c : cases)
+    {
+        auto bytes = wavBytes;
+        auto* rateField = static_cast<char*> (bytes.getData()) + format + 12;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (c.rate);
+        std::memcpy (rateField, &littleEndian, sizeof (littleEndian));
+
+        const auto file = folder.getChildFile ("rate" + juce::String (c.rate) + ".wav");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto result = features.prepareAnalysisAudio (file, -20.0f);
+        EXPECT_EQ (result.isEmpty(), c.accepted) << c.rate << ": " << result;
+        if (! c.accepted)
+        {
+            EXPECT_TRUE (result.contains ("sample rate")) << c.rate << ": " << result;
+        }
+
+        EXPECT_EQ (analyse (audio, (double) c.rate).result.isEmpty(), c.accepted) << c.rate;
+    }
 }
 } // namespace analysis

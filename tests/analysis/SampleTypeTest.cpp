@@ -54,12 +54,23 @@ TEST (SampleType, EnvelopesDecideTheType)
         { "boom.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::impact },
         { "Big Cymbal.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::oneShot },
         { "ride tail.wav", 8.0, [] (double t) { return decay (t, 8.0); }, SampleType::oneShot },
+        { "Splash10-0.wav", 6.0, [] (double t) { return 0.2f * decay (t, 6.0); }, SampleType::oneShot },
+        { "China-2.wav", 10.0, [] (double t) { return 0.3f * decay (t, 10.0); }, SampleType::oneShot },
+        { "HiHatOpen-1.wav", 12.0, [] (double t) { return 0.2f * decay (t, 12.0); }, SampleType::oneShot },
         { "loop.wav", 4.0, [] (double t) { return 0.6f + 0.3f * (float) std::sin (t * 20.0); }, SampleType::loop, 2 },
         { "swell.wav", 2.0, [] (double t) { return (float) (t / 2.0); }, SampleType::riser },
         // Judged on its first 10 s: rising there, silent after.
         { "long riser.wav", 20.0, [] (double t) { return t < 10.0 ? (float) (t / 10.0) : 0.0f; }, SampleType::riser },
         // A hit followed by silence stays a steep decay: the quiet tail segments are dropped.
         { "hit with tail.wav", 4.0, [] (double t) { return t < 1.5 ? decay (t, 1.5) : 0.0f; }, SampleType::oneShot },
+        // Quiet sounds are judged by their own envelope, not by how loud they are.
+        { "soft splash.wav", 3.0, [] (double t) { return 0.08f * decay (t, 3.0); }, SampleType::oneShot },
+        { "quiet open hat.wav", 2.0, [] (double t) { return 0.2f * decay (t, 2.0); }, SampleType::oneShot },
+        { "soft long boom.wav", 8.0, [] (double t) { return 0.1f * decay (t, 8.0); }, SampleType::impact },
+        { "soft crash tail.wav", 8.0, [] (double t) { return 0.16f * (float) (0.75 * std::exp (-t / 0.2) + 0.25 * std::exp (-t / 6.0)); }, SampleType::oneShot },
+        { "quiet steady.wav", 2.0, [] (double) { return 0.04f; }, SampleType::loop },
+        { "quiet loop.wav", 4.0, [] (double t) { return 0.06f + 0.03f * (float) std::sin (t * 20.0); }, SampleType::loop, 2 },
+        { "quiet swell.wav", 2.0, [] (double t) { return (float) (0.1 * t / 2.0); }, SampleType::riser },
     };
 
     for (const auto& c : cases)

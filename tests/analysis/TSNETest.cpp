@@ -102,6 +102,28 @@ TEST (TSNE, SmallMapsFollowThePerplexityRule)
     EXPECT_EQ (tsne.getErrorMessage(), "Perplexity too large for the number of data points!");
 }
 
+TEST (TSNE, CopiesOfOneVectorAreIdenticalWhateverTheirRounding)
+{
+    // Values whose mean does not come out exact: centring leaves rounding that rescaling would blow up.
+    const std::vector<double> row { 0.1, 0.7, 1.0 / 3.0, 2.0 / 7.0, 0.9999999, 1e-3 };
+    const auto D = (int) row.size();
+
+    for (const int copies : { 2, 4, 5, 7, 8 })
+    {
+        std::vector<double> X;
+        for (int n = 0; n < copies; ++n)
+            X.insert (X.end(), row.begin(), row.end());
+
+        EXPECT_TRUE (TSNE::areRowsAlike (X.data(), copies, D)) << copies;
+        const auto layout = layOut (X, copies, D);
+        EXPECT_FALSE (layout.ok) << copies;
+        EXPECT_TRUE (layout.error.contains ("identical")) << copies << " " << layout.error;
+
+        X.back() += 1e-6;
+        EXPECT_FALSE (TSNE::areRowsAlike (X.data(), copies, D)) << copies << ": a real difference";
+    }
+}
+
 TEST (TSNE, IdenticalFeatureVectorsNeverGiveNumbersThatAreNot)
 {
     // Every sample silent: nothing to arrange, a clean failure.

@@ -173,3 +173,14 @@ TEST (InputGuard, Utf8IsCheckedOverEveryByte)
     for (const auto& c : cases)
         EXPECT_EQ (data::InputGuard::isValidUtf8 (c.text.data(), c.text.size()), c.valid) << juce::String::toHexString (c.text.data(), static_cast<int> (c.text.size()));
 }
+
+TEST (InputGuard, SampleRatesAreThoseOfAudioFiles)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, bool> cases[] { { 1000.0, true },   { 8000.0, true },  { 44100.0, true }, { 768000.0, true },
+                                            { 999.99, false },  { 768000.5, false }, { 1.0e9, false }, { 0.0, false },
+                                            { -44100.0, false }, { inf, false },   { std::nan (""), false } };
+
+    for (const auto& [rate, accepted] : cases)
+        EXPECT_EQ (data::InputGuard::checkSampleRate (rate).isEmpty(), accepted) << rate;
+}

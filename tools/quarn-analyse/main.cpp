@@ -1,12 +1,17 @@
-// quarn-analyse OUT.qnmap2 FOLDER...: analyses sample folders headless into a new map file with
-// the program's default settings, printing progress, the samples per category and each stage's time.
+// quarn-analyse [--formats LIST] OUT.qnmap2 FOLDER...: analyses sample folders headless into a new
+// map file with the program's default settings, printing progress, the samples per category, each
+// file left out with its reason and each stage's time. LIST is the map's file formats as the map
+// stores them ("wav,aif,aiff,flac,ogg,flx,qdkp"); the default is "wav,aif,aiff,flx,qdkp".
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
+#include "model/map/FileFormatChoice.h"
 #include "model/map/LibraryElement.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <map>
 
 namespace
@@ -17,11 +22,51 @@ int fail (const juce::String& message)
     return 1;
 }
 
-constexpr const char* defaultWildcards = "*.wav;*.aif;*.aiff;*.flx;*.qdkp";
-constexpr const char* fileFormats = "wav,aif,aiff,flx,qdkp";
+constexpr const char* defaultFileFormats = "wav,aif,aiff,flx,qdkp";
+constexpr const char* usage = "usage: quarn-analyse [--formats LIST] OUT.qnmap2 FOLDER...\n"
+                              "  LIST: file formats joined with \",\", e.g. wav,aif,aiff,flac,ogg,flx,qdkp\n";
+
+/** The formats as the map stores them, when every one is a format a map can take in. */
+std::optional<juce::String> parseFileFormats (const juce::String& list, juce::String& error)
+{
+    const auto rows = model::FileFormatChoice::makeRows();
+    const auto tokens = juce::StringArray::fromTokens (list, ",", {});
+
+    for (const auto& token : tokens)
+    {
+        const auto known = std::any_of (rows.begin(), rows.end(), [&token] (const auto& row)
+                                        { return row.extensions.contains (token.trim(), true); });
+
+        if (token.trim().isEmpty() || ! known)
+        {
+            error = "unknown file format: \"" + token + "\"";
+            return std::nullopt;
+        }
+    }
+
+    const auto on = model::FileFormatChoice::fromStoredValue (rows, tokens.joinIntoString (",").removeCharacters (" "));
+
+    if (! on.has_value() || std::none_of (on->begin(), on->end(), [] (bool b) { return b; }))
+    {
+        error = "no file formats given";
+        return std::nullopt;
+    }
+
+    return model::FileFormatChoice::toStoredText (rows, *on);
+}
+
+juce::String wildcardsOf (const juce::String& fileFormats)
+{
+    auto patterns = juce::StringArray::fromTokens (fileFormats, ",", {});
+
+    for (auto& pattern : patterns)
+        pattern = "*." + pattern;
+
+    return patterns.joinIntoString (";");
+}
 
 /** The map's model, so that the file opens as a complete map. */
-juce::String writeModel (const juce::File& output, const juce::StringArray& folders)
+juce::String writeModel (const juce::File& output, const juce::StringArray& folders, const juce::String& fileFormats)
 {
     model::LibraryElement element;
     element.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (output.getFullPathName())));
@@ -39,22 +84,40 @@ juce::String writeModel (const juce::File& output, const juce::StringArray& fold
 
 int main (int argc, char* argv[])
 {
-    if (argc < 3)
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto first = 1;
+    juce::String fileFormats = defaultFileFormats;
+
+    if (argc > 2 && juce::String::fromUTF8 (argv[1]) == "--formats")
     {
-        std::fprintf (stderr, "usage: quarn-analyse OUT.qnmap2 FOLDER...\n");
+        juce::String error;
+        const auto parsed = parseFileFormats (juce::String::fromUTF8 (argv[2]), error);
+
+        if (! parsed.has_value())
+        {
+            std::fprintf (stderr, "quarn-analyse: %s\n%s", error.toRawUTF8(), usage);
+            return 2;
+        }
+
+        fileFormats = *parsed;
+        first = 3;
+    }
+
+    if (argc - first < 2)
+    {
+        std::fprintf (stderr, "%s", usage);
         return 2;
     }
 
-    const juce::ScopedJuceInitialiser_GUI juce;
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto output = cwd.getChildFile (juce::String::fromUTF8 (argv[1]));
+    const auto output = cwd.getChildFile (juce::String::fromUTF8 (argv[first]));
 
     if (output.exists())
         return fail ("output already exists: " + output.getFullPathName());
 
     juce::StringArray folders;
 
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
     {
         const auto folder = cwd.getChildFile (juce::String::fromUTF8 (argv[i]));
 
@@ -67,7 +130,7 @@ int main (int argc, char* argv[])
     analysis::LibraryData data;
     data.setMapFile (output);
 
-    analysis::LibraryAnalyzer analyzer (folders.joinIntoString (";"), defaultWildcards, false, false, false, data, false);
+    analysis::LibraryAnalyzer analyzer (folders.joinIntoString (";"), wildcardsOf (fileFormats), false, false, false, data, false);
     analyzer.startThread();
 
     juce::String lastLine;
@@ -89,7 +152,7 @@ int main (int argc, char* argv[])
     auto saved = analysis::LibraryData::saveToMapFile (output, data, false);
 
     if (saved.isEmpty())
-        saved = writeModel (output, folders);
+        saved = writeModel (output, folders, fileFormats);
 
     if (saved.isNotEmpty())
     {
@@ -106,6 +169,13 @@ int main (int argc, char* argv[])
 
     for (const auto& [category, count] : perCategory)
         std::printf ("  %-14s %d\n", category.c_str(), count);
+
+    const auto leftOut = analyzer.getLeftOutFiles();
+    std::printf ("%d files left out\n", static_cast<int> (leftOut.size()));
+
+    // The path as the file system gives it: it need not be text.
+    for (const auto& file : leftOut)
+        std::printf ("  %s: %s\n", file.path.c_str(), file.reason.toRawUTF8());
 
     const char* stageNames[] = { "collect", "analyse", "layout", "tidy-up" };
 

@@ -327,14 +327,16 @@ bool LibraryElement::areFoldersUnchangedSince (juce::int64 referenceMilliseconds
         if (! folder.exists() || latestChange (folder) > referenceMilliseconds)
             return false;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories,
+        // Files are walked too, though only folder times count: a folder of a few hundred
+        // thousand files must still answer a stop at once.
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
                                                                 juce::File::FollowSymlinks::noCycles))
         {
-            if (latestChange (entry.getFile()) > referenceMilliseconds)
-                return false;
-
             if (stopRequested())
                 return true;
+
+            if (entry.isDirectory() && latestChange (entry.getFile()) > referenceMilliseconds)
+                return false;
         }
 
         if (stopRequested())

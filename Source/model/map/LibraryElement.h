@@ -77,7 +77,8 @@ public:
     static std::unique_ptr<LibraryElement> createFromTree (const juce::ValueTree& tree, juce::String& message);
 
     /** False when any of the folders (or a folder below one) was created or modified after
-        the time, or is missing; true as soon as the stop request answers true. */
+        the time, or is missing; true as soon as the stop request answers true. The request
+        is asked before every entry below the folders. */
     static bool areFoldersUnchangedSince (juce::int64 referenceMilliseconds, const juce::StringArray& folders,
                                           const juce::StringArray& extensions, const std::function<bool()>& shouldStop);
 

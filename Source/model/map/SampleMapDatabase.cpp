@@ -138,8 +138,22 @@ void SampleMapDatabase::openConnection (const juce::File& file, int flags)
     if (sqleet::applyKey (database->getHandle(), MapFileKey::get()) != SQLITE_OK)
         throw SQLite::Exception ("Could not apply the map file key");
 
+    // The library and an open map hold connections of their own to one file: a writer waits
+    // for the other's transaction rather than failing at once.
+    database->setBusyTimeout (busyTimeoutMilliseconds);
+
     // Temporary data stays in memory: on disk it would hold pages in the clear.
     database->exec ("PRAGMA temp_store = MEMORY");
+}
+
+std::unique_ptr<SQLite::Transaction> SampleMapDatabase::beginWriteTransaction()
+{
+    // Taking the write lock up front lets the busy timeout wait for it; a transaction that
+    // only asks for it at its first write meets a second writer as a deadlock and fails.
+    if (sqlite3_db_readonly (database->getHandle(), "main") == 1)
+        return std::make_unique<SQLite::Transaction> (*database);
+
+    return std::make_unique<SQLite::Transaction> (*database, SQLite::TransactionBehavior::IMMEDIATE);
 }
 
 void SampleMapDatabase::closeConnection()
@@ -181,7 +195,7 @@ juce::String SampleMapDatabase::checkSchemaVersion()
 
     if (version < schemaVersion)
     {
-        SQLite::Transaction upgrade (*database);
+        const auto upgrade = beginWriteTransaction();
 
         if (version == 0)
         {
@@ -190,7 +204,7 @@ juce::String SampleMapDatabase::checkSchemaVersion()
         }
 
         database->exec ("PRAGMA user_version = " + std::to_string (version));
-        upgrade.commit();
+        upgrade->commit();
     }
 
     return {};
@@ -284,7 +298,7 @@ juce::String SampleMapDatabase::beginTransaction()
 
     try
     {
-        transaction = std::make_unique<SQLite::Transaction> (*database);
+        transaction = beginWriteTransaction();
         return {};
     }
     catch (const std::exception& e)
@@ -394,7 +408,7 @@ juce::String SampleMapDatabase::saveModel (const juce::MemoryBlock& bytes)
         std::unique_ptr<SQLite::Transaction> ownTransaction;
 
         if (transaction == nullptr)
-            ownTransaction = std::make_unique<SQLite::Transaction> (*database);
+            ownTransaction = beginWriteTransaction();
 
         database->exec ("DELETE FROM Model");
         SQLite::Statement insert (*database, "INSERT INTO Model (model) VALUES (?)");

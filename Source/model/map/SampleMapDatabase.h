@@ -103,6 +103,8 @@ public:
 
     static constexpr const char* corruptMessage = "Map file is corrupt";
     static constexpr const char* newerVersionMessage = "This map was created with a newer version of Quarn, please upgrade Quarn to open it.";
+    /** How long a connection waits for another's transaction on the same file. */
+    static constexpr int busyTimeoutMilliseconds = 30000;
 
 private:
     std::unique_ptr<SQLite::Database> database;
@@ -110,6 +112,7 @@ private:
 
     void openConnection (const juce::File&, int flags);
     void closeConnection();
+    std::unique_ptr<SQLite::Transaction> beginWriteTransaction();
     juce::String checkSchemaVersion();
     juce::String checkVersionSetting();
     void createSchema();

@@ -18,11 +18,7 @@ MapDataChangeDetector::~MapDataChangeDetector()
 
 void MapDataChangeDetector::start (juce::int64 time, const juce::StringArray& folderList, const juce::StringArray& formats)
 {
-    if (isThreadRunning())
-    {
-        abortFlag = true;
-        stopThread (200);
-    }
+    endCheck();
 
     referenceTime = time;
     folders = folderList;
@@ -43,9 +39,16 @@ void MapDataChangeDetector::startForMap (const model::LibraryElement& element)
 
 void MapDataChangeDetector::stop()
 {
-    abortFlag = true;
     stopTimer();
-    stopThread (1000);
+    endCheck();
+}
+
+void MapDataChangeDetector::endCheck()
+{
+    // The walk answers a stop at its next entry; a thread killed mid-walk could keep locks.
+    abortFlag = true;
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 void MapDataChangeDetector::run()
@@ -54,7 +57,7 @@ void MapDataChangeDetector::run()
     const auto folderList = folders;
     const auto formats = fileFormats;
 
-    const auto unchanged = model::LibraryElement::areFoldersUnchangedSince (time, folderList, formats, [this] { return abortFlag.load(); });
+    const auto unchanged = model::LibraryElement::areFoldersUnchangedSince (time, folderList, formats, [this] { return abortFlag.load() || threadShouldExit(); });
     result = unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
 
     if (! abortFlag)

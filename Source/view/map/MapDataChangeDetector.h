@@ -38,6 +38,8 @@ public:
 private:
     void run() override;
     void timerCallback() override;
+    /** Asks a running check to end and waits for it; never kills the thread. */
+    void endCheck();
 
     std::atomic<bool> abortFlag { false };
     juce::int64 referenceTime = 0;

@@ -248,6 +248,27 @@ TEST (LibraryElement, FolderCheckSeesNewerFoldersAndStops)
         << "a stop after the first, unchanged folder answers true";
 }
 
+TEST (LibraryElement, FolderCheckAnswersAStopAtEveryEntry)
+{
+    // Files in one folder and in a folder below it: a stop must not wait for the walk through them.
+    TemporaryFolder folder;
+    const auto root = folder.getChildFile ("root");
+    constexpr int filesPerFolder = 150;
+
+    for (const auto* sub : { "", "deeper" })
+        for (int i = 0; i < filesPerFolder; ++i)
+            root.getChildFile (sub).getChildFile ("hit" + juce::String (i) + ".wav").create();
+
+    const auto later = juce::Time::currentTimeMillis() + 60000;
+    int asked = 0;
+    EXPECT_TRUE (LibraryElement::areFoldersUnchangedSince (later, { root.getFullPathName() }, {}, [&] { return ++asked < 0; }));
+    EXPECT_GE (asked, 2 * filesPerFolder + 1);
+
+    asked = 0;
+    EXPECT_TRUE (LibraryElement::areFoldersUnchangedSince (later, { root.getFullPathName() }, {}, [&] { return ++asked > 3; }));
+    EXPECT_EQ (asked, 4) << "the walk ends at the entry where the stop was asked for";
+}
+
 TEST (MapColourScheme, PaletteHasItsFixedEntries)
 {
     const auto schemes = model::getDefaultMapColourSchemes();

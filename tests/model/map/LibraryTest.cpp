@@ -422,3 +422,58 @@ TEST (MapFileOperations, AnalyseToolWritesAMapThatOpens)
     EXPECT_NE (run ({ tool.getFullPathName(), output.getFullPathName(), kit.getFullPathName() }, printed), 0u) << "an existing output is refused";
     EXPECT_TRUE (printed.contains ("output already exists")) << printed;
 }
+
+TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
+    const juce::File flacKit ("/usr/share/hydrogen/data/drumkits/HardElectro1");
+    if (! tool.existsAsFile() || ! flacKit.isDirectory())
+        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+
+    TemporaryFolder folder;
+    const auto run = [&] (const juce::StringArray& arguments, juce::String& printed)
+    {
+        juce::ChildProcess process;
+        EXPECT_TRUE (process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        printed = process.readAllProcessOutput();
+        EXPECT_TRUE (process.waitForProcessToFinish (60000));
+        return process.getExitCode();
+    };
+
+    struct Case
+    {
+        const char* formats;
+        juce::uint32 exitCode;
+        const char* printed;
+        const char* stored;
+    };
+
+    const Case cases[] {
+        { "flac,wav", 0, "files left out", "wav,flac" },
+        { "FLAC,ogg", 0, "files left out", "flac,ogg" },
+        { "wav,xyz", 2, "unknown file format: \"xyz\"", nullptr },
+        { ",", 2, "unknown file format: \"\"", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto output = folder.getChildFile (juce::String ("Formats ") + juce::String (c.formats).replaceCharacter (',', ' ') + ".qnmap2");
+        juce::String printed;
+        EXPECT_EQ (run ({ tool.getFullPathName(), "--formats", c.formats, output.getFullPathName(), flacKit.getFullPathName() }, printed),
+                   c.exitCode) << c.formats << "\n" << printed;
+        EXPECT_TRUE (printed.contains (c.printed)) << c.formats << "\n" << printed;
+
+        if (c.stored == nullptr)
+        {
+            EXPECT_FALSE (output.exists()) << c.formats;
+            continue;
+        }
+
+        model::Application application;
+        ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr), "") << c.formats;
+        const auto* element = application.getChildOfType<model::Map>()->getLibraryElement();
+        EXPECT_EQ (element->fileFormats.getValue().toString(), c.stored);
+        ASSERT_TRUE (element->hasLibraryData());
+        EXPECT_FALSE (element->getLibraryData()->records.empty()) << c.formats << "\n" << printed;
+    }
+}

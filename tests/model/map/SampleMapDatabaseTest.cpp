@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -358,3 +360,74 @@ TEST_F (SampleMapDatabaseTest, ResolvesStoredSampleFiles)
     EXPECT_EQ (resolve (9), "");
 }
 } // namespace
+
+TEST_F (SampleMapDatabaseTest, ConnectionsToOneFileWaitForEachOthersWrites)
+{
+    {
+        SampleMapDatabase database;
+        createReadableMap (database);
+        ASSERT_EQ (database.close(), "");
+    }
+
+    // One connection holds its write open while another, on another thread, saves.
+    {
+        SampleMapDatabase holder;
+        ASSERT_EQ (holder.open (mapFile, true), "");
+        ASSERT_EQ (holder.beginTransaction(), "");
+        ASSERT_EQ (holder.setSetting ("held", "1"), "");
+
+        juce::String saved = "not run";
+        std::thread saver ([&] {
+            SampleMapDatabase database;
+            saved = database.open (mapFile, true);
+            if (saved.isEmpty())
+                saved = database.beginTransaction();
+            if (saved.isEmpty())
+                saved = database.setSetting ("other", "2");
+            if (saved.isEmpty())
+                saved = database.close();
+        });
+
+        juce::Thread::sleep (200); // the saver meets the open transaction
+        EXPECT_EQ (holder.close(), "");
+        saver.join();
+        EXPECT_EQ (saved, "");
+    }
+
+    // Two threads saving the same file over and over: every save lands.
+    std::array<std::vector<juce::String>, 2> results;
+    std::vector<std::thread> savers;
+
+    for (size_t t = 0; t < results.size(); ++t)
+        savers.emplace_back ([&, t] {
+            for (int i = 0; i < 15; ++i)
+            {
+                SampleMapDatabase database;
+                auto result = database.open (mapFile, true);
+                if (result.isEmpty())
+                    result = database.beginTransaction();
+                if (result.isEmpty())
+                    result = database.setSetting ("thread" + juce::String ((int) t), juce::String (i));
+                if (result.isEmpty())
+                    result = database.saveModel (juce::MemoryBlock (64, true));
+                if (result.isEmpty())
+                    result = database.close();
+                results[t].push_back (result);
+            }
+        });
+
+    for (auto& saver : savers)
+        saver.join();
+
+    for (const auto& threadResults : results)
+        EXPECT_THAT (threadResults, ::testing::Each (juce::String()));
+
+    SampleMapDatabase database;
+    ASSERT_EQ (database.open (mapFile, false), "");
+    for (const auto* key : { "held", "other", "thread0", "thread1" })
+    {
+        juce::String value;
+        EXPECT_EQ (database.getSetting (key, value), "") << key;
+        EXPECT_TRUE (value.isNotEmpty()) << key;
+    }
+}
