@@ -14,6 +14,7 @@ const std::vector<Target>& allTargets()
         { "drum_kit", drumKit },
         { "export_config", exportConfig },
         { "account_file", accountFile },
+        { "pack_schema", packSchema },
     };
     return targets;
 }

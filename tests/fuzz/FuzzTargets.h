@@ -21,6 +21,7 @@ int settings (const std::uint8_t* data, std::size_t size);
 int drumKit (const std::uint8_t* data, std::size_t size);
 int exportConfig (const std::uint8_t* data, std::size_t size);
 int accountFile (const std::uint8_t* data, std::size_t size);
+int packSchema (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {
