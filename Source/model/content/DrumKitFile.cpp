@@ -295,7 +295,8 @@ juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, c
     if (juce::File::createLegalFileName (kitName) != kitName || kitName.isEmpty())
         return juce::Result::fail ("Drumkit name contains illegal filesystem characters: " + getIllegalFileNameCharacters (kitName));
 
-    const auto target = targetFolder.getChildFile (kitName).withFileExtension ("qdkp");
+    // Appended, not swapped: "Kick.v2" is a kit of its own, not a new "Kick".
+    const auto target = targetFolder.getChildFile (kitName + ".qdkp");
     platform::PendingWholeFile temporary (target);
     if (temporary.getStatus().failed())
         return temporary.getStatus();

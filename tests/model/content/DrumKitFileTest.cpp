@@ -355,3 +355,30 @@ TEST (DrumKitFile, ContentHashDigestsEachChunk)
     EXPECT_EQ (model::hashFileToText (16, folder), "");
     EXPECT_EQ (model::hashFileToText (16, juce::File()), "");
 }
+
+TEST (DrumKitFile, NamesWithDotsAreKitsOfTheirOwn)
+{
+    quarn_test::TemporaryFolder temporary;
+    const auto& folder = temporary.get();
+
+    const juce::StringArray names { "Kick", "Kick.v2", "Kick.v2.final", "Kick.qdkp", "Kick.", ".Kick" };
+    for (const auto& name : names)
+    {
+        EXPECT_FALSE (model::drumKitExists (name, folder)) << name << ": nothing saved under this name yet";
+
+        auto kit = makeKit ({});
+        kit->name.setValue (name, nullptr);
+        juce::File result;
+        ASSERT_TRUE (model::saveDrumKitFile (*kit, name, folder, result).wasOk()) << name;
+        EXPECT_EQ (result, folder.getChildFile (name + ".qdkp")) << name;
+        EXPECT_TRUE (model::drumKitExists (name, folder)) << name;
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), names.size()) << "no save replaced another kit";
+    for (const auto& name : names)
+    {
+        std::unique_ptr<model::DrumKit> kit;
+        ASSERT_TRUE (model::readDrumKitFile (folder.getChildFile (name + ".qdkp"), kit).wasOk()) << name;
+        EXPECT_EQ (kit->name.getValue().toString(), name);
+    }
+}
