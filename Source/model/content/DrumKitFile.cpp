@@ -462,6 +462,10 @@ juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr
     if (! stored.isValid())
         return juce::Result::fail (corruptKit);
 
+    // A kit holds its pads and the map select pad, nothing more.
+    if (stored.getNumChildren() > DrumKit::numPads)
+        return juce::Result::fail (corruptKit);
+
     data::DataGroupFactory factory;
     factory.registerType<DrumKit>();
     factory.registerType<Sample>();
