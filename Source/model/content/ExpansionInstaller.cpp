@@ -435,15 +435,20 @@ juce::String unpackAndReplace (const juce::File& installer, const juce::File& st
 }
 
 /** Leftovers of an earlier install of the same expansion: a replaced copy goes back where no
-    new one arrived, and everything else of that name in the staging folder goes. */
+    new one arrived, else to the trash as it would have; half-unpacked ones go. */
 void removeInstallLeftovers (const juce::File& destination, const juce::File& stagingFolder)
 {
     restoreInterruptedExpansionInstalls (destination.getParentDirectory());
 
     const auto name = destination.getFileName();
     for (const auto& leftover : stagingFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
-        if (leftover.getFileName().startsWith (name + ".installing") || leftover.getFileName().startsWith (name + ".previous"))
+    {
+        const auto isReplaced = leftover.getFileName().startsWith (name + ".previous");
+        if (isReplaced && platform::Trash::moveToTrash (leftover).isEmpty())
+            continue;
+        if (isReplaced || leftover.getFileName().startsWith (name + ".installing"))
             leftover.deleteRecursively();
+    }
 }
 
 //==============================================================================
