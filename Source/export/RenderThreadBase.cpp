@@ -38,6 +38,35 @@ void model::ExportSequenceModel::RenderThreadBase::run()
     }
 
     result = rendered;
+
+    const std::lock_guard lock (endLock);
+    runEnded = true;
+    if (orphaned)
+        juce::MessageManager::callAsync ([this] { delete this; });
+}
+
+void model::ExportSequenceModel::RenderThreadBase::release (std::unique_ptr<RenderThreadBase> render)
+{
+    if (render == nullptr)
+        return;
+
+    render->stopTimer();
+    render->completion = nullptr;
+    render->signalThreadShouldExit();
+    render->waitForThreadToExit (stopTimeoutMilliseconds);
+
+    {
+        const std::lock_guard lock (render->endLock);
+        if (render->isThreadRunning() && ! render->runEnded)
+        {
+            // A render stuck in one long step: it goes when that step ends.
+            render->orphaned = true;
+            render.release();
+            return;
+        }
+    }
+
+    render.reset();
 }
 
 void model::ExportSequenceModel::RenderThreadBase::timerCallback()

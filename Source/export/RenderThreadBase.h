@@ -5,6 +5,8 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 
 /** Runs one render on its own thread and reports its end on the message thread, polled every
     250 ms. The completion callback may delete the object. */
@@ -15,9 +17,17 @@ public:
 
     explicit RenderThreadBase (const juce::String& threadName);
 
-    /** Waits for the render to end; renders check for the stop request between steps, so
-        the wait is short and nothing they use is destroyed under them. */
+    /** Waits for the render to end, so that nothing it uses is destroyed under it. Owners
+        give a render that may still run to release() instead. */
     ~RenderThreadBase() override;
+
+    /** How long release() waits for a render to stop. */
+    static constexpr int stopTimeoutMilliseconds = 4000;
+
+    /** Asks the render to stop and waits up to stopTimeoutMilliseconds; a render that ended
+        is deleted at once. One that still runs reports nothing, keeps everything it uses and
+        is deleted on the message thread when it ends. Message thread only. */
+    static void release (std::unique_ptr<RenderThreadBase> render);
 
     /** Ignored while a render runs or waits to be reported. Message thread only. */
     void start (Completion onComplete);
@@ -36,4 +46,9 @@ private:
     juce::Result result = juce::Result::fail ("Incomplete");
     juce::StringArray writtenFiles;
     Completion completion;
+
+    // Decides, between release() and the end of run(), which of them deletes an orphan.
+    std::mutex endLock;
+    bool runEnded = false;
+    bool orphaned = false;
 };

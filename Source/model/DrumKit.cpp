@@ -68,8 +68,10 @@ void DrumKit::rememberLastSelectedPad (const juce::var& selection)
 
 void DrumKit::prepareAddedChild (data::DataGroup* child)
 {
+    // Looking up the map select pad walks no further than it, so adding pads stays linear
+    // in their count however many a stored kit claims.
     auto* sample = dynamic_cast<Sample*> (child);
-    if (sample == nullptr || indexOfChildOfType<Sample> (sample) != mapSelectPad)
+    if (sample == nullptr || getPad (mapSelectPad) != sample)
         return;
 
     // The map select pad's gain is the map volume: a preference, not part of the sound.

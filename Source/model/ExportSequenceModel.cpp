@@ -37,7 +37,10 @@ ExportSequenceModel::ExportSequenceModel()
     addDataValue (&showPathConfigPanel, true);
 }
 
-ExportSequenceModel::~ExportSequenceModel() = default;
+ExportSequenceModel::~ExportSequenceModel()
+{
+    RenderThreadBase::release (std::move (midiRenderThread));
+}
 
 void ExportSequenceModel::invalidateOnChange (data::DataValue& setting, data::DataValue& state, data::CallbackHandles& handles)
 {

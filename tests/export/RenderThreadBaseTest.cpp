@@ -37,6 +37,36 @@ private:
     juce::File file;
 };
 
+// Stuck in one step that ignores the stop request until the test lets it go.
+class StuckRender final : public model::ExportSequenceModel::RenderThreadBase
+{
+public:
+    StuckRender (std::atomic<bool>& letGo, std::atomic<bool>& deleted)
+        : RenderThreadBase ("Stuck render"), release (letGo), destroyed (deleted) {}
+
+    ~StuckRender() override
+    {
+        signalThreadShouldExit();
+        waitForThreadToExit (-1);
+        destroyed = true;
+    }
+
+    std::atomic<bool> started { false };
+
+protected:
+    juce::Result render (juce::StringArray&) override
+    {
+        started = true;
+        while (! release)
+            juce::Thread::sleep (1);
+        return juce::Result::ok();
+    }
+
+private:
+    std::atomic<bool>& release;
+    std::atomic<bool>& destroyed;
+};
+
 TEST (RenderThreadBaseTest, ACancelledRenderSaysSoAndRemovesItsFiles)
 {
     quarn_test::TemporaryFolder temp;
@@ -74,5 +104,32 @@ TEST (RenderThreadBaseTest, DeletingARunningRenderWaitsForIt)
     render.reset();
     EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     quarn_test::pumpMessages (300);
+}
+
+TEST (RenderThreadBaseTest, ReleasingARenderThatStopsDeletesItAtOnce)
+{
+    quarn_test::TemporaryFolder temp;
+    auto render = std::make_unique<EndlessRender> (temp.getChildFile ("out.wav"));
+    render->start ([] (juce::Result, const juce::StringArray&) { FAIL() << "a released render reports nothing"; });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return render->started.load(); }));
+
+    model::ExportSequenceModel::RenderThreadBase::release (std::move (render));
+    EXPECT_EQ (temp.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    quarn_test::pumpMessages (300);
+}
+
+TEST (RenderThreadBaseTest, ReleasingAStuckRenderReturnsAndTheRenderGoesWhenItEnds)
+{
+    std::atomic<bool> letGo { false };
+    std::atomic<bool> deleted { false };
+    auto render = std::make_unique<StuckRender> (letGo, deleted);
+    render->start ([] (juce::Result, const juce::StringArray&) { FAIL() << "a released render reports nothing"; });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return render->started.load(); }));
+
+    model::ExportSequenceModel::RenderThreadBase::release (std::move (render));
+    EXPECT_FALSE (deleted) << "nothing the render uses is destroyed while it runs";
+
+    letGo = true;
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return deleted.load(); }));
 }
 } // namespace

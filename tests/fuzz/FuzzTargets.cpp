@@ -15,6 +15,7 @@ const std::vector<Target>& allTargets()
         { "export_config", exportConfig },
         { "account_file", accountFile },
         { "sample_analysis", sampleAnalysis },
+        { "pack_schema", packSchema },
     };
     return targets;
 }

@@ -22,6 +22,7 @@ int drumKit (const std::uint8_t* data, std::size_t size);
 int exportConfig (const std::uint8_t* data, std::size_t size);
 int accountFile (const std::uint8_t* data, std::size_t size);
 int sampleAnalysis (const std::uint8_t* data, std::size_t size);
+int packSchema (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

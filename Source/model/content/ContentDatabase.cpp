@@ -3,6 +3,10 @@
 #include "data/InputGuard.h"
 #include "platform/WholeFileWriter.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace model
 {
 namespace
@@ -10,6 +14,35 @@ namespace
 const juce::Identifier modelVersionKey ("model_version");
 const juce::Identifier resourcePathKey ("resource_path");
 constexpr int rescanVersion = 1;
+
+/** The stored version as the whole number it exactly is. The framework's conversions read
+    text up to its first stray character, round fractions and wrap wide numbers, each of
+    which would make a foreign value pass for ours. */
+std::optional<juce::int64> storedVersion (const juce::var& stored)
+{
+    if (stored.isInt() || stored.isInt64())
+        return static_cast<juce::int64> (stored);
+
+    if (stored.isDouble())
+    {
+        const auto number = static_cast<double> (stored);
+        const auto bound = static_cast<double> (std::numeric_limits<int>::max());
+        if (std::isfinite (number) && std::trunc (number) == number && std::abs (number) <= bound)
+            return static_cast<juce::int64> (number);
+        return std::nullopt;
+    }
+
+    if (stored.isString())
+    {
+        const auto text = stored.toString();
+        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+        if (digits.isEmpty() || digits.length() > 10 || ! digits.containsOnly ("0123456789"))
+            return std::nullopt;
+        return text.getLargeIntValue();
+    }
+
+    return std::nullopt;
+}
 }
 
 juce::String getContentDatabaseName()
@@ -45,7 +78,11 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
     if (! read.isValid() || ! read.hasProperty (modelVersionKey))
         return "Content Database is corrupt.";
 
-    const auto version = static_cast<int> (read.getProperty (modelVersionKey));
+    const auto stored = storedVersion (read.getProperty (modelVersionKey));
+    if (! stored.has_value())
+        return "Content Database is corrupt.";
+
+    const auto version = *stored;
 
     if (version == contentModelVersion)
     {

@@ -4,6 +4,7 @@
 #include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentMapHandlers.h"
 #include "model/content/ContentPackHandlers.h"
+#include "model/content/ExpansionInstaller.h"
 
 namespace model
 {
@@ -346,6 +347,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
     if (result.isEmpty())
     {
+        restoreInterruptedExpansionInstalls (packsFolder);
         auto packs = ContentObject_PackInstalledRoot (registry).createNodeFromFile (packsFolder);
         result = ContentObject_Folder (registry).scanFolder (packs, packsFolder, true, shouldCancel, progress);
         root.appendChild (packs, nullptr);

@@ -295,7 +295,8 @@ juce::Result saveDrumKitFile (const DrumKit& kit, const juce::String& kitName, c
     if (juce::File::createLegalFileName (kitName) != kitName || kitName.isEmpty())
         return juce::Result::fail ("Drumkit name contains illegal filesystem characters: " + getIllegalFileNameCharacters (kitName));
 
-    const auto target = targetFolder.getChildFile (kitName).withFileExtension ("qdkp");
+    // Appended, not swapped: "Kick.v2" is a kit of its own, not a new "Kick".
+    const auto target = targetFolder.getChildFile (kitName + ".qdkp");
     platform::PendingWholeFile temporary (target);
     if (temporary.getStatus().failed())
         return temporary.getStatus();
@@ -459,6 +460,10 @@ juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr
 
     const auto stored = tree.getChildWithName (kitType);
     if (! stored.isValid())
+        return juce::Result::fail (corruptKit);
+
+    // A kit holds its pads and the map select pad, nothing more.
+    if (stored.getNumChildren() > DrumKit::numPads)
         return juce::Result::fail (corruptKit);
 
     data::DataGroupFactory factory;

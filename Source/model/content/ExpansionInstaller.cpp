@@ -12,6 +12,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace model
 {
 namespace
@@ -38,7 +41,152 @@ bool staysInside (const juce::File& folder, const juce::File& file)
     return true;
 }
 
-juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::int64 size)
+/** What the archive's own directory says of an entry, beyond what the framework's reader
+    shows: its checksum and where its compressed data lies. */
+struct StoredEntry
+{
+    juce::uint32 crc = 0;
+    juce::int64 compressedSize = 0;
+    juce::int64 uncompressedSize = 0;
+    juce::int64 localOffset = 0;
+    juce::int64 dataEnd = 0;
+};
+
+juce::uint32 updateCrc (juce::uint32 crc, const void* data, size_t numBytes)
+{
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> values {};
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            auto value = i;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 1) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
+            values[i] = value;
+        }
+        return values;
+    }();
+
+    crc = ~crc;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    for (size_t i = 0; i < numBytes; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+juce::uint32 readLittleEndian (const juce::uint8* bytes, int numBytes)
+{
+    juce::uint32 value = 0;
+    for (int i = numBytes; --i >= 0;)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool readAt (juce::FileInputStream& stream, juce::int64 position, void* buffer, int numBytes)
+{
+    return stream.setPosition (position) && stream.read (buffer, numBytes) == numBytes;
+}
+
+/** Reads the central directory as the framework's reader does (the last end record), and
+    where each entry's compressed data ends. */
+juce::String readStoredEntries (const juce::File& archive, std::vector<StoredEntry>& entries)
+{
+    const juce::String corrupt ("Expansion installer is corrupt.");
+    juce::FileInputStream stream (archive);
+    const auto fileSize = stream.openedOk() ? stream.getTotalLength() : 0;
+    constexpr int endRecordSize = 22;
+    if (fileSize < endRecordSize)
+        return corrupt;
+
+    const auto tailSize = (int) std::min<juce::int64> (fileSize, endRecordSize + 65535);
+    juce::HeapBlock<juce::uint8> tail ((size_t) tailSize);
+    if (! readAt (stream, fileSize - tailSize, tail.get(), tailSize))
+        return corrupt;
+
+    int endRecord = -1;
+    for (int i = tailSize - endRecordSize; i >= 0 && endRecord < 0; --i)
+        if (readLittleEndian (tail + i, 4) == 0x06054b50)
+            endRecord = i;
+    if (endRecord < 0)
+        return corrupt;
+
+    const auto numEntries = (int) readLittleEndian (tail + endRecord + 10, 2);
+    const auto directorySize = (juce::int64) readLittleEndian (tail + endRecord + 12, 4);
+    const auto directoryOffset = (juce::int64) readLittleEndian (tail + endRecord + 16, 4);
+    if (directoryOffset + directorySize > fileSize
+        || data::InputGuard::checkSize ((size_t) directorySize, data::inputLimits::packEntry).isNotEmpty())
+        return corrupt;
+
+    juce::HeapBlock<juce::uint8> directory ((size_t) directorySize + 1);
+    if (! readAt (stream, directoryOffset, directory.get(), (int) directorySize))
+        return corrupt;
+
+    entries.clear();
+    juce::int64 position = 0;
+    for (int i = 0; i < numEntries; ++i)
+    {
+        constexpr int recordSize = 46;
+        if (position + recordSize > directorySize || readLittleEndian (directory + position, 4) != 0x02014b50)
+            return corrupt;
+
+        const auto* record = directory + position;
+        StoredEntry entry;
+        entry.crc = readLittleEndian (record + 16, 4);
+        entry.compressedSize = readLittleEndian (record + 20, 4);
+        entry.uncompressedSize = readLittleEndian (record + 24, 4);
+        entry.localOffset = readLittleEndian (record + 42, 4);
+        position += recordSize + readLittleEndian (record + 28, 2) + readLittleEndian (record + 30, 2) + readLittleEndian (record + 32, 2);
+
+        juce::uint8 local[30];
+        if (! readAt (stream, entry.localOffset, local, (int) sizeof (local)) || readLittleEndian (local, 4) != 0x04034b50)
+            return corrupt;
+
+        entry.dataEnd = entry.localOffset + (juce::int64) sizeof (local) + readLittleEndian (local + 26, 2)
+                        + readLittleEndian (local + 28, 2) + entry.compressedSize;
+        if (entry.dataEnd > directoryOffset)
+            return corrupt;
+
+        entries.push_back (entry);
+    }
+
+    // Entries whose data overlap share compressed bytes: a few kilobytes could then stand for
+    // any number of large files.
+    auto byOffset = entries;
+    std::sort (byOffset.begin(), byOffset.end(), [] (const auto& a, const auto& b) { return a.localOffset < b.localOffset; });
+    for (size_t i = 1; i < byOffset.size(); ++i)
+        if (byOffset[i].localOffset < byOffset[i - 1].dataEnd)
+            return "Expansion installer has entries that share data.";
+
+    return {};
+}
+
+juce::String checkSizes (const juce::ZipFile& zip, const std::vector<StoredEntry>& entries, const InstallerArchiveLimits& limits,
+                         const juce::File& targetFolder)
+{
+    juce::int64 total = 0;
+    for (int i = 0; i < (int) entries.size(); ++i)
+    {
+        const auto& stored = entries[(size_t) i];
+        const auto size = zip.getEntry (i)->uncompressedSize;
+        if (size != stored.uncompressedSize)
+            return "Expansion installer is corrupt.";
+
+        if (size > limits.ratioFreeBytes && size > limits.maxEntryRatio * std::max<juce::int64> (1, stored.compressedSize))
+            return "Archive entry expands too far: " + zip.getEntry (i)->filename;
+
+        total += size;
+        if (total > limits.maxUnpackedBytes)
+            return "Expansion installer unpacks to more than " + juce::File::descriptionOfSizeInBytes (limits.maxUnpackedBytes) + ".";
+    }
+
+    if (targetFolder.getBytesFreeOnVolume() < total)
+        return "Not enough free disk space to install the Expansion: " + juce::File::descriptionOfSizeInBytes (total) + " needed.";
+
+    return {};
+}
+
+/** Writes without syncing: an install syncs once, after its last entry. */
+juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, const StoredEntry& stored)
 {
     if (! file.getParentDirectory().createDirectory())
         return "Could not create folder: " + file.getParentDirectory().getFullPathName();
@@ -51,20 +199,39 @@ juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, 
     if (input == nullptr)
         return "Failed to open archive entry: " + file.getFileName();
 
-    juce::FileOutputStream output (file, streamBufferSize);
-    if (output.failedToOpen() || ! output.setPosition (0) || output.truncate().failed())
-        return "Failed to write file: " + file.getFullPathName();
+    const auto failure = "Failed to write file: " + file.getFullPathName();
+    std::unique_ptr<std::FILE, int (*) (std::FILE*)> output (std::fopen (file.getFullPathName().toRawUTF8(), "wb"), &std::fclose);
+    if (output == nullptr)
+        return failure;
 
     // The stored size bounds what is written, whatever the compressed data would expand to.
-    const auto written = output.writeFromInputStream (*input, size);
-    output.flush();
-    if (written != size || output.getStatus().failed())
-        return "Failed to write file: " + file.getFullPathName();
+    juce::HeapBlock<char> buffer (streamBufferSize);
+    juce::int64 written = 0;
+    juce::uint32 crc = 0;
+    while (written < stored.uncompressedSize)
+    {
+        const auto wanted = (int) std::min<juce::int64> (streamBufferSize, stored.uncompressedSize - written);
+        const auto read = input->read (buffer, wanted);
+        if (read <= 0)
+            break;
+
+        if (std::fwrite (buffer, 1, (size_t) read, output.get()) != (size_t) read)
+            return failure;
+
+        crc = updateCrc (crc, buffer, (size_t) read);
+        written += read;
+    }
+
+    if (std::fclose (output.release()) != 0 || written != stored.uncompressedSize)
+        return failure;
+
+    if (crc != stored.crc)
+        return "Archive entry is damaged: " + zip.getEntry (index)->filename;
 
     return {};
 }
 
-juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& target)
+juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& target, const StoredEntry& stored)
 {
     const auto* entry = zip.getEntry (index);
     const auto name = entry->filename;
@@ -85,7 +252,7 @@ juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& targ
         tooLarge.isNotEmpty() || entry->uncompressedSize < 0)
         return "Archive entry too large: " + name;
 
-    return writeEntry (zip, index, *file, entry->uncompressedSize);
+    return writeEntry (zip, index, *file, stored);
 }
 
 juce::String installerExtension (const juce::File& installer)
@@ -147,7 +314,8 @@ juce::String processPackageMetadata (const juce::File& temporary)
     return {};
 }
 
-juce::String unpackPackage (const juce::File& installer, const juce::File& temporary)
+juce::String unpackPackage (const juce::File& installer, const juce::File& temporary, const InstallShouldCancel& shouldCancel,
+                            const InstallProgress& progress)
 {
     {
         juce::ZipFile zip (installer);
@@ -159,8 +327,8 @@ juce::String unpackPackage (const juce::File& installer, const juce::File& tempo
         if (zip.getIndexOfFileName ("images/cover.jpg") < 0)
             return "Expansion installer is corrupt [2].";
 
-        if (extractInstallerArchive (installer, temporary).isNotEmpty())
-            return "Could not read Expansion installer.";
+        if (const auto error = extractInstallerArchive (installer, temporary, {}, shouldCancel); error.isNotEmpty())
+            return error == cancelledInstallMessage ? error : juce::String ("Could not read Expansion installer.");
 
         if (hasMetadata)
             if (const auto error = processPackageMetadata (temporary); error.isNotEmpty())
@@ -171,71 +339,84 @@ juce::String unpackPackage (const juce::File& installer, const juce::File& tempo
     if (archives.size() != 1)
         return "Expansion installer is corrupt [3].";
 
-    if (extractInstallerArchive (archives.getFirst(), temporary).isNotEmpty())
-        return "Corrupt Expansion installer.";
+    if (const auto error = extractInstallerArchive (archives.getFirst(), temporary, {}, shouldCancel, progress); error.isNotEmpty())
+        return error == cancelledInstallMessage ? error : juce::String ("Corrupt Expansion installer.");
 
     archives.getFirst().deleteFile();
     return {};
 }
 
-/** Copies the unpacked expansion beside the destination first, then swaps the folders by
-    renames: a failure at any step leaves the installed expansion as it was. */
-juce::String replaceDestination (const juce::File& temporary, const juce::File& destination)
+/** The name keeps its stem whole, so leftovers are found by the expansion's name. */
+juce::File unusedChild (const juce::File& folder, const juce::String& name)
+{
+    for (int n = 1;; ++n)
+        if (const auto child = folder.getChildFile (name + "-" + juce::String (n)); ! child.exists())
+            return child;
+}
+
+juce::String writeMetadata (const juce::ValueTree& metadata, const juce::File& folder)
+{
+    // Synced with the rest of the staged expansion.
+    const auto saved = platform::saveFileWhole (folder.getChildFile ("meta.tesx"), [&metadata] (juce::OutputStream& output)
+    {
+        metadata.writeToStream (output);
+        return juce::Result::ok();
+    }, { 0666, false });
+
+    return saved.wasOk() ? juce::String()
+                         : "Could not install Expansion metadata to disk. | " + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false);
+}
+
+/** Swaps the staged expansion in by renames, after one sync of all it holds: a failure at
+    any step leaves the installed expansion as it was, and an interruption leaves at most the
+    replaced one in the staging folder, where no scan looks. */
+juce::String replaceDestination (const juce::File& staging, const juce::File& destination)
 {
     if (destination.existsAsFile())
         return "Could not create Expansion folder: a file is in the way: " + destination.getFullPathName();
 
-    if (! destination.getParentDirectory().createDirectory())
-        return "Could not create Expansion folder: " + destination.getParentDirectory().getFullPathName();
-
-    // The copy is synced once as a whole before the renames make it the installed expansion.
-    const auto staging = destination.getSiblingFile (destination.getFileName() + ".installing").getNonexistentSibling (false);
-    if (! staging.createDirectory() || ! temporary.copyDirectoryTo (staging) || platform::syncFolder (staging).failed())
-    {
-        staging.deleteRecursively();
+    if (platform::syncFolder (staging).failed())
         return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
-    }
 
     juce::File previous;
     if (destination.isDirectory())
     {
-        previous = destination.getSiblingFile (destination.getFileName() + ".previous").getNonexistentSibling (false);
+        previous = unusedChild (staging.getParentDirectory(), destination.getFileName() + ".previous");
         if (! destination.moveFileTo (previous))
-        {
-            staging.deleteRecursively();
             return "Could not remove existing Expansion content: " + destination.getFullPathName();
-        }
     }
 
     if (! staging.moveFileTo (destination))
     {
         if (previous != juce::File())
             previous.moveFileTo (destination);
-        staging.deleteRecursively();
         return "Error: Could not move Expansion to final location: " + destination.getFullPathName();
     }
 
+    // The renames themselves are made durable too.
     platform::syncFolder (destination.getParentDirectory());
 
-    // A replaced expansion left beside the new one would be listed as a second copy.
+    // The replaced expansion goes to the trash from the staging folder, so restoring it from
+    // there never makes a second listed copy.
     if (previous != juce::File() && platform::Trash::moveToTrash (previous).isNotEmpty())
         previous.deleteRecursively();
 
-    temporary.deleteRecursively();
     return {};
 }
 
-juce::String unpackAndReplace (const juce::File& installer, const juce::File& temporary, const juce::File& destination)
+juce::String unpackAndReplace (const juce::File& installer, const juce::File& staging, const juce::File& destination,
+                               const juce::ValueTree& metadata, const InstallShouldCancel& shouldCancel,
+                               const InstallProgress& progress)
 {
     const auto extension = installerExtension (installer);
     if (extension == "pkz" || extension == "exz")
     {
-        if (extractInstallerArchive (installer, temporary).isNotEmpty())
-            return "Corrupt Expansion installer.";
+        if (const auto error = extractInstallerArchive (installer, staging, {}, shouldCancel, progress); error.isNotEmpty())
+            return error == cancelledInstallMessage ? error : juce::String ("Corrupt Expansion installer.");
     }
     else if (extension == "exw")
     {
-        if (const auto error = unpackPackage (installer, temporary); error.isNotEmpty())
+        if (const auto error = unpackPackage (installer, staging, shouldCancel, progress); error.isNotEmpty())
             return error;
     }
     else
@@ -243,7 +424,31 @@ juce::String unpackAndReplace (const juce::File& installer, const juce::File& te
         return "Unknown Expansion installer file type.";
     }
 
-    return replaceDestination (temporary, destination);
+    if (metadata.isValid())
+        if (const auto error = writeMetadata (metadata, staging); error.isNotEmpty())
+            return error;
+
+    if (shouldCancel != nullptr && shouldCancel())
+        return cancelledInstallMessage;
+
+    return replaceDestination (staging, destination);
+}
+
+/** Leftovers of an earlier install of the same expansion: a replaced copy goes back where no
+    new one arrived, else to the trash as it would have; half-unpacked ones go. */
+void removeInstallLeftovers (const juce::File& destination, const juce::File& stagingFolder)
+{
+    restoreInterruptedExpansionInstalls (destination.getParentDirectory());
+
+    const auto name = destination.getFileName();
+    for (const auto& leftover : stagingFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto isReplaced = leftover.getFileName().startsWith (name + ".previous");
+        if (isReplaced && platform::Trash::moveToTrash (leftover).isEmpty())
+            continue;
+        if (isReplaced || leftover.getFileName().startsWith (name + ".installing"))
+            leftover.deleteRecursively();
+    }
 }
 
 //==============================================================================
@@ -419,7 +624,8 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
 } // namespace
 
 //==============================================================================
-juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder)
+juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder, const InstallerArchiveLimits& limits,
+                                      const InstallShouldCancel& shouldCancel, const InstallProgress& progress)
 {
     juce::ZipFile zip (archive);
     const auto count = zip.getNumEntries();
@@ -429,14 +635,48 @@ juce::String extractInstallerArchive (const juce::File& archive, const juce::Fil
     if (count > data::inputLimits::packEntry.maxCount)
         return "Expansion installer holds too many entries.";
 
+    std::vector<StoredEntry> entries;
+    if (const auto error = readStoredEntries (archive, entries); error.isNotEmpty())
+        return error;
+    if ((int) entries.size() != count)
+        return "Expansion installer is corrupt.";
+
     if (const auto created = targetFolder.createDirectory(); created.failed())
         return "Could not create folder: " + targetFolder.getFullPathName();
 
+    if (const auto error = checkSizes (zip, entries, limits, targetFolder); error.isNotEmpty())
+        return error;
+
     for (int i = 0; i < count; ++i)
-        if (const auto error = extractEntry (zip, i, targetFolder); error.isNotEmpty())
+    {
+        if (shouldCancel != nullptr && shouldCancel())
+            return cancelledInstallMessage;
+
+        if (const auto error = extractEntry (zip, i, targetFolder, entries[(size_t) i]); error.isNotEmpty())
             return error;
 
+        if (progress != nullptr)
+            progress ((double) (i + 1) / count);
+    }
+
     return {};
+}
+
+juce::File getExpansionStagingFolder (const juce::File& installedPacksFolder)
+{
+    return installedPacksFolder.getSiblingFile ("Packs Installing");
+}
+
+void restoreInterruptedExpansionInstalls (const juce::File& installedPacksFolder)
+{
+    const auto staging = getExpansionStagingFolder (installedPacksFolder);
+    for (const auto& previous : staging.findChildFiles (juce::File::findDirectories, false, "*.previous*", juce::File::FollowSymlinks::no))
+    {
+        const auto name = previous.getFileName().upToLastOccurrenceOf (".previous", false, false);
+        const auto destination = installedPacksFolder.getChildFile (name);
+        if (isSinglePathComponent (name) && ! destination.exists())
+            previous.moveFileTo (destination);
+    }
 }
 
 juce::String getExpansionInstallDestination (const juce::File& installedPacksFolder, const juce::File& installer,
@@ -452,7 +692,8 @@ juce::String getExpansionInstallDestination (const juce::File& installedPacksFol
     return {};
 }
 
-juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer)
+juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer, const juce::ValueTree& metadata,
+                                            const InstallShouldCancel& shouldCancel, const InstallProgress& progress)
 {
     if (installer == juce::File() || installer.isDirectory() || ! installer.exists())
         return "Expansion install file does not exist.";
@@ -462,14 +703,20 @@ juce::String installExpansionFromInstaller (const juce::File& destination, const
         || ! isSinglePathComponent (destination.getFileName()))
         return "Invalid Expansion folder: " + destination.getFullPathName();
 
-    // A fresh folder only this user can enter: a shared, predictably named one could be
-    // prepared by someone else to redirect what is unpacked.
-    const auto temporary = platform::createPrivateTemporaryFolder ("quarn-install");
-    if (temporary == juce::File())
+    // Staged beside the installed-packs folder: renames into it stay on one volume, and no
+    // content scan lists a half-made or replaced copy.
+    const auto stagingFolder = getExpansionStagingFolder (destination.getParentDirectory());
+    removeInstallLeftovers (destination, stagingFolder);
+
+    if (! destination.getParentDirectory().createDirectory() || ! stagingFolder.createDirectory())
+        return "Could not create Expansion folder: " + destination.getParentDirectory().getFullPathName();
+
+    const auto staging = unusedChild (stagingFolder, destination.getFileName() + ".installing");
+    if (! staging.createDirectory())
         return "Could not create a temporary folder for the Expansion.";
 
-    const auto error = unpackAndReplace (installer, temporary, destination);
-    temporary.deleteRecursively();
+    const auto error = unpackAndReplace (installer, staging, destination, metadata, shouldCancel, progress);
+    staging.deleteRecursively();
     return error;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
+#include <functional>
 
 namespace model
 {
@@ -13,14 +14,47 @@ class BrowserModel;
     Every operation returns an error text, empty on success. */
 inline constexpr std::array<const char*, 3> expansionInstallerExtensions { "pkz", "exz", "exw" };
 
-/** Unpacks every entry of a zip archive into the folder, replacing existing files. Entries are
-    outside input: link entries, absolute names and ".." are refused, sizes and counts are
-    bounded, and every write is checked to stay inside the folder. */
-juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder);
+/** What an installer archive may unpack to. Entries are outside input: their stored sizes
+    and compression are checked before anything is written. */
+struct InstallerArchiveLimits
+{
+    /** The most all entries together may unpack to; a setting of the installer. */
+    juce::int64 maxUnpackedBytes = juce::int64 (32) << 30;
 
-/** Unpacks the installer through a temporary folder, stages the result beside the destination
-    and swaps it in by renames, so a failure leaves an installed expansion whole. */
-juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer);
+    /** The most an entry above ratioFreeBytes may expand over its compressed size. */
+    juce::int64 maxEntryRatio = 200;
+    juce::int64 ratioFreeBytes = juce::int64 (1) << 20;
+};
+
+/** Asked between entries; true stops the work with cancelledInstallMessage. */
+using InstallShouldCancel = std::function<bool()>;
+/** Called with the share of the work done, from 0 to 1. */
+using InstallProgress = std::function<void (double)>;
+inline constexpr const char* cancelledInstallMessage = "The Expansion installation was cancelled.";
+
+/** Unpacks every entry of a zip archive into the folder, replacing existing files. Entries are
+    outside input: link entries, absolute names and ".." are refused, sizes, counts, the
+    unpacked total and each entry's expansion are bounded, entries sharing compressed data are
+    refused, each entry's checksum is checked, and every write is checked to stay inside the
+    folder. Nothing is synced to disk here: the caller syncs once when all is written. */
+juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder,
+                                      const InstallerArchiveLimits& limits = {}, const InstallShouldCancel& shouldCancel = {},
+                                      const InstallProgress& progress = {});
+
+/** Unpacks the installer into a staging folder beside the installed-packs folder (never read
+    by a content scan), syncs it once and swaps it in by renames, so a failure leaves an
+    installed expansion whole. A valid metadata tree is written as the expansion's
+    "meta.tesx" before the swap. */
+juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer,
+                                            const juce::ValueTree& metadata = {}, const InstallShouldCancel& shouldCancel = {},
+                                            const InstallProgress& progress = {});
+
+/** The folder where installs into the installed-packs folder are staged. */
+juce::File getExpansionStagingFolder (const juce::File& installedPacksFolder);
+
+/** After an install that was interrupted between its two renames, puts the replaced expansion
+    back where no new one arrived. Removes nothing, so it is safe during another install. */
+void restoreInterruptedExpansionInstalls (const juce::File& installedPacksFolder);
 
 /** The destination of an installer inside the installed-packs folder: named after the
     installer's stem, which must be one plain path component (".exz" or "...exw" are refused). */

@@ -48,21 +48,71 @@ public:
         failed
     };
 
-    static std::unique_ptr<Store> open (const juce::File& file, bool create)
+    enum class Mode
+    {
+        create,
+        read,
+        readWrite
+    };
+
+    static std::unique_ptr<Store> open (const juce::File& file, Mode mode)
     {
         sqlite3* connection = nullptr;
-        const auto flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+        const auto flags = mode == Mode::read   ? SQLITE_OPEN_READONLY
+                           : mode == Mode::create ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                  : SQLITE_OPEN_READWRITE;
         const auto opened = sqlite3_open_v2 (file.getFullPathName().toRawUTF8(), &connection, flags, nullptr);
         std::unique_ptr<Store> store (new Store (connection));
 
         if (opened != SQLITE_OK)
             return nullptr;
 
-        if (create && sqlite3_exec (connection, "CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID",
-                                    nullptr, nullptr, nullptr) != SQLITE_OK)
+        // The file is outside input: nothing in its schema may run code or write behind our back.
+        sqlite3_db_config (connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config (connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_progress_handler (connection, progressInterval, &Store::onProgress, store.get());
+
+        if (mode == Mode::create && ! store->execute (tableDefinition))
             return nullptr;
 
         return store;
+    }
+
+    /** Whether the file holds our one table and nothing else: a view, trigger or other
+        table in a damaged or hostile file could make every query run without end. */
+    bool hasOwnSchema()
+    {
+        errorLog.clear();
+        Statement select (*this, "SELECT type, name, tbl_name, sql FROM sqlite_schema");
+        if (! select.prepared())
+            return false;
+
+        int numObjects = 0;
+        for (;;)
+        {
+            const auto stepped = select.step();
+            if (stepped == SQLITE_DONE)
+                break;
+            if (stepped != SQLITE_ROW)
+            {
+                recordFailure();
+                return false;
+            }
+
+            const auto isOurs = ++numObjects == 1 && columnText (select, 0) == "table" && columnText (select, 1) == tableName
+                                && columnText (select, 2) == tableName && columnText (select, 3) == tableDefinition;
+            if (! isOurs)
+            {
+                errorLog = unknownLayout;
+                return false;
+            }
+        }
+
+        if (numObjects == 1)
+            return true;
+
+        errorLog = unknownLayout;
+        return false;
     }
 
     ~Store()
@@ -83,7 +133,7 @@ public:
         if (! select.prepared() || ! bindKey (select, key))
             return Fetch::failed;
 
-        switch (sqlite3_step (select.statement))
+        switch (select.step())
         {
             case SQLITE_ROW:
             {
@@ -118,7 +168,7 @@ public:
 
         // A non-null pointer keeps an empty value an empty blob rather than NULL.
         if (sqlite3_bind_blob64 (insert.statement, 2, numBytes > 0 ? data : "", numBytes, SQLITE_STATIC) != SQLITE_OK
-            || sqlite3_step (insert.statement) != SQLITE_DONE)
+            || insert.step() != SQLITE_DONE)
         {
             recordFailure();
             return false;
@@ -139,8 +189,9 @@ public:
             execute ("ROLLBACK");
     }
 
-    /** Calls the visitor with every stored key in the table's order; false when reading fails. */
-    bool forEachKey (const std::function<void (const void*, size_t)>& visit)
+    /** Calls the visitor with every stored key in the table's order until it returns false;
+        false when reading fails. */
+    bool forEachKey (const std::function<bool (const void*, size_t)>& visit)
     {
         errorLog.clear();
         Statement select (*this, "SELECT key FROM pack_entries");
@@ -149,7 +200,7 @@ public:
 
         for (;;)
         {
-            const auto stepped = sqlite3_step (select.statement);
+            const auto stepped = select.step();
             if (stepped == SQLITE_DONE)
                 return true;
 
@@ -160,7 +211,8 @@ public:
             }
 
             const auto size = (size_t) sqlite3_column_bytes (select.statement, 0);
-            visit (sqlite3_column_blob (select.statement, 0), size);
+            if (! visit (sqlite3_column_blob (select.statement, 0), size))
+                return true;
         }
     }
 
@@ -172,8 +224,9 @@ public:
 private:
     struct Statement
     {
-        Statement (Store& owner, const char* sql)
+        Statement (Store& store, const char* sql) : owner (store)
         {
+            owner.progressCalls = 0;
             if (sqlite3_prepare_v2 (owner.connection, sql, -1, &statement, nullptr) != SQLITE_OK)
                 owner.recordFailure();
         }
@@ -182,12 +235,45 @@ private:
 
         bool prepared() const noexcept { return statement != nullptr; }
 
+        /** One step, which the step limit counts afresh. */
+        int step()
+        {
+            owner.progressCalls = 0;
+            return sqlite3_step (statement);
+        }
+
+        Store& owner;
         sqlite3_stmt* statement = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (Statement)
     };
 
     explicit Store (sqlite3* openedConnection) : connection (openedConnection) {}
+
+    static constexpr const char* tableName = "pack_entries";
+    static constexpr const char* tableDefinition =
+        "CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID";
+    static constexpr const char* unknownLayout = "The file is not a pack file of a known layout.";
+
+    /** The handler runs every progressInterval virtual-machine steps; a step of ours that
+        needs more than progressLimit calls is refused. Our largest step, listing a file of
+        the most entries allowed, stays far below it. */
+    static constexpr int progressInterval = 1000;
+    static constexpr int progressLimit = 100000;
+
+    // A scan being stopped (its thread asked to exit) stops the query too.
+    static int onProgress (void* context)
+    {
+        auto& store = *static_cast<Store*> (context);
+        return ++store.progressCalls > progressLimit || juce::Thread::currentThreadShouldExit() ? 1 : 0;
+    }
+
+    static juce::String columnText (Statement& statement, int column)
+    {
+        const auto* text = sqlite3_column_text (statement.statement, column);
+        const auto size = (size_t) sqlite3_column_bytes (statement.statement, column);
+        return text != nullptr ? textOfBytes (text, size).value_or (juce::String()) : juce::String();
+    }
 
     bool bindKey (Statement& statement, const juce::MemoryBlock& key)
     {
@@ -200,6 +286,7 @@ private:
 
     bool execute (const char* sql)
     {
+        progressCalls = 0;
         if (sqlite3_exec (connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
             return true;
 
@@ -216,6 +303,7 @@ private:
 
     sqlite3* connection = nullptr;
     juce::String errorLog;
+    int progressCalls = 0;
 
     JUCE_DECLARE_NON_COPYABLE (Store)
 };
@@ -235,7 +323,7 @@ juce::Result PackFile::create (const juce::File& path, const juce::String& dataT
     if (path.existsAsFile())
         return juce::Result::fail ("Pack file already exists");
 
-    auto store = Store::open (path, true);
+    auto store = Store::open (path, Store::Mode::create);
     if (store == nullptr)
         return juce::Result::fail ("Could not create pack file");
 
@@ -264,13 +352,16 @@ juce::Result PackFile::create (const juce::File& path, const juce::String& dataT
     return juce::Result::ok();
 }
 
-juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& pack)
+juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& pack, Access access)
 {
     pack.reset();
 
-    auto store = Store::open (path, false);
+    auto store = Store::open (path, access == Access::readOnly ? Store::Mode::read : Store::Mode::readWrite);
     if (store == nullptr)
         return juce::Result::fail ("Could not open pack file");
+
+    if (! store->hasOwnSchema())
+        return juce::Result::fail ("Invalid version : " + store->getErrorText());
 
     std::unique_ptr<PackFile> opened (new PackFile (path, std::move (store)));
 
@@ -449,9 +540,11 @@ juce::Result PackFile::getKeys (std::set<juce::String>& keys)
     const auto read = store->forEachKey ([this, &keys, &numKeys] (const void* storedKey, size_t size)
     {
         // A name that is not text can never be asked for, so it is left out.
-        if (++numKeys <= limits.maxCount)
-            if (const auto key = unscrambleKey (juce::MemoryBlock (storedKey, size)))
-                keys.insert (*key);
+        if (++numKeys > limits.maxCount)
+            return false;
+        if (const auto key = unscrambleKey (juce::MemoryBlock (storedKey, size)))
+            keys.insert (*key);
+        return true;
     });
 
     if (! read)

@@ -24,8 +24,17 @@ public:
         and holds the new instance on success. */
     static juce::Result create (const juce::File& path, const juce::String& dataType, std::unique_ptr<PackFile>& pack);
 
-    /** Opens an existing file for reading and writing; the pointer is handled as for create(). */
-    static juce::Result open (const juce::File& path, std::unique_ptr<PackFile>& pack);
+    enum class Access
+    {
+        readOnly,
+        readWrite
+    };
+
+    /** Opens an existing file, read-only unless asked otherwise; the pointer is handled as for
+        create(). A file whose database holds anything but the one table of entries is refused
+        before any entry is read, and a query that runs too long, or on a thread asked to
+        exit, fails. */
+    static juce::Result open (const juce::File& path, std::unique_ptr<PackFile>& pack, Access access = Access::readOnly);
 
     /** Fetches the value under the key, unscrambled when asked and the file is scrambled. */
     juce::Result getData (const juce::String& key, juce::MemoryBlock& data, bool unscramble);

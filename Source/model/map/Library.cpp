@@ -308,7 +308,8 @@ juce::String Library::createMapFilePath (const juce::String& name, const juce::F
     else
         return "Invalid default folder.";
 
-    mapFile = folder.getChildFile (legalName).withFileExtension ("qnmap2");
+    // Appended, not swapped: "Drums.v2" is a map of its own, not a new "Drums".
+    mapFile = folder.getChildFile (legalName + ".qnmap2");
     return {};
 }
 

@@ -10,7 +10,6 @@
 #include "online/UserAccount.h"
 #include "platform/FilePermissions.h"
 #include "platform/PathText.h"
-#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -601,17 +600,9 @@ ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndIn
     juce::File target;
     if (auto error = getExpansionInstallDestination (job.installedPacksFolder, installer, target); error.isNotEmpty())
         return { Type::OtherError, error, {} };
-    if (auto error = installExpansionFromInstaller (target, installer); error.isNotEmpty())
-        return { Type::OtherError, error, {} };
-
-    const auto saved = platform::saveFileWhole (target.getChildFile ("meta.tesx"), [&job] (juce::OutputStream& output)
-    {
-        job.metadata.writeToStream (output);
-        return juce::Result::ok();
-    });
-    if (saved.failed())
-        return { Type::OtherError,
-                 "Could not install Expansion metadata to disk. | " + saved.getErrorMessage().fromLastOccurrenceOf (": ", false, false), {} };
+    // The metadata goes in with the staged expansion: a failed write leaves the installed one whole.
+    if (auto error = installExpansionFromInstaller (target, installer, job.metadata, shouldCancel); error.isNotEmpty())
+        return { error == cancelledInstallMessage ? Type::Cancelled : Type::OtherError, error, {} };
 
     progress ("Done");
     return { Type::Success, {}, target };
@@ -646,7 +637,7 @@ void ExpansionManagerModel::onDownloadAndInstallResult (const DownloadTask::Resu
     applyFilters();
 }
 
-juce::String ExpansionManagerModel::installFromFile (const juce::File& package)
+juce::String ExpansionManagerModel::prepareLocalInstall (const juce::File& package, juce::File& target) const
 {
     if (browserModel == nullptr)
         return "Internal Error: No Content Browser (1)";
@@ -661,15 +652,73 @@ juce::String ExpansionManagerModel::installFromFile (const juce::File& package)
     if (! packsFolder.isDirectory())
         return "Internal Error: Expansion Installation Folder does not exist";
 
+    return getExpansionInstallDestination (packsFolder, package, target);
+}
+
+juce::String ExpansionManagerModel::finishLocalInstall (const juce::File& target)
+{
+    if (browserModel == nullptr)
+        return "Internal Error: No Content Browser (1)";
+
+    // Replaces the entry of the same id or folder, so an expansion is never listed twice; a
+    // package the browser does not take as an expansion has not installed one.
+    if (auto error = addInstalledExpansionToBrowser (target, *browserModel); error.isNotEmpty())
+        return "The package is not a valid Expansion: " + error;
+    return {};
+}
+
+juce::String ExpansionManagerModel::installFromFile (const juce::File& package)
+{
     juce::File target;
-    if (auto error = getExpansionInstallDestination (packsFolder, package, target); error.isNotEmpty())
+    if (auto error = prepareLocalInstall (package, target); error.isNotEmpty())
         return error;
     if (auto error = installExpansionFromInstaller (target, package); error.isNotEmpty())
         return error;
+    return finishLocalInstall (target);
+}
 
-    // Replaces the entry of the same id or folder, so an expansion is never listed twice.
-    addInstalledExpansionToBrowser (target, *browserModel);
-    return {};
+void ExpansionManagerModel::installFromFileInBackground (const juce::File& package, InstallProgress onProgress, LocalInstallDone onDone)
+{
+    juce::File target;
+    if (auto error = prepareLocalInstall (package, target); error.isNotEmpty())
+    {
+        if (onDone != nullptr)
+            onDone (error);
+        return;
+    }
+
+    if (localInstalls == nullptr)
+        localInstalls = std::make_unique<juce::ThreadPool> (1);
+
+    auto alive = lifetimeGuard.getWeakPtr();
+    localInstalls->addJob ([this, alive, package, target, onProgress, onDone, cancelled = localInstallsCancelled,
+                            generation = localInstallsCancelled->load()]
+    {
+        const auto shouldCancel = [cancelled, generation]
+        { return cancelled->load() != generation || juce::ThreadPoolJob::getCurrentThreadPoolJob()->shouldExit(); };
+        const auto progress = [alive, onProgress] (double done)
+        {
+            if (onProgress != nullptr)
+                juce::MessageManager::callAsync ([alive, onProgress, done] { if (! alive.expired()) onProgress (done); });
+        };
+
+        auto error = shouldCancel() ? juce::String (cancelledInstallMessage)
+                                    : installExpansionFromInstaller (target, package, {}, shouldCancel, progress);
+
+        juce::MessageManager::callAsync ([this, alive, target, error, onDone]
+        {
+            if (alive.expired())
+                return;
+            const auto outcome = error.isNotEmpty() ? error : finishLocalInstall (target);
+            if (onDone != nullptr)
+                onDone (outcome);
+        });
+    });
+}
+
+void ExpansionManagerModel::cancelLocalInstalls()
+{
+    ++*localInstallsCancelled;
 }
 
 void ExpansionManagerModel::uninstall (ExpansionItem& item)

@@ -3,9 +3,12 @@
 #include "data/DataGroup.h"
 #include "data/DataValue.h"
 #include "data/LifetimeGuard.h"
+#include "model/content/ExpansionInstaller.h"
 #include "online/OnlineTaskManager.h"
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace online
@@ -114,6 +117,16 @@ public:
     /** Installs an expansion package file; an empty text on success, else the error. */
     juce::String installFromFile (const juce::File& package);
 
+    using LocalInstallDone = std::function<void (const juce::String& error)>;
+
+    /** As installFromFile, with the unpacking on a worker thread: progress (0 to 1) and the
+        outcome (empty on success) arrive on the message thread. One local install runs at a
+        time; another one waits for it. Message thread only. */
+    void installFromFileInBackground (const juce::File& package, InstallProgress onProgress, LocalInstallDone onDone);
+
+    /** Stops the local installs that run or wait; each reports cancelledInstallMessage. */
+    void cancelLocalInstalls();
+
     /** Deletes the installed expansion's folder and its content entry. */
     void uninstall (ExpansionItem& item);
 
@@ -202,6 +215,14 @@ private:
     data::CallbackHandles accountSubscriptions;
     data::CallbackHandles browserSubscriptions;
     const char ownerToken = 0;
+
+    juce::String prepareLocalInstall (const juce::File& package, juce::File& target) const;
+    juce::String finishLocalInstall (const juce::File& target);
+
+    // Counted up by each cancel; a local install stops when it differs from its start.
+    std::shared_ptr<std::atomic<int>> localInstallsCancelled = std::make_shared<std::atomic<int>> (0);
+    // Last, so that its jobs stop before anything they report to goes.
+    std::unique_ptr<juce::ThreadPool> localInstalls;
 };
 
 /** One condition of the store's visible list; its name labels the browser tab. */

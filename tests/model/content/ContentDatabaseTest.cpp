@@ -55,6 +55,17 @@ TEST (ContentDatabaseFile, VersionDecidesWhatIsRead)
         { 20221003, "Content Database is corrupt." },
         { 1, "RESCAN" },
         { "not a number", "Content Database is corrupt." },
+        { "20221004abc", "Content Database is corrupt." },
+        { " 20221004", "Content Database is corrupt." },
+        { "20221004 ", "Content Database is corrupt." },
+        { "+20221004", "Content Database is corrupt." },
+        { "", "Content Database is corrupt." },
+        { 20221004.7, "Content Database is corrupt." },
+        { 20221004.0, "" },
+        { (juce::int64) 20221004 + ((juce::int64) 1 << 32), "This content database was saved using a NEWER version of the Browser than this. "
+                                                            "\t\t\t\t\t\t\t\t\t\tYou will need to install the newer version to open this." },
+        { (juce::int64) 20221004 - ((juce::int64) 1 << 32), "Content Database is corrupt." },
+        { true, "Content Database is corrupt." },
     };
 
     TemporaryFolder folder;

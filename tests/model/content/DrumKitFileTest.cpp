@@ -355,3 +355,75 @@ TEST (DrumKitFile, ContentHashDigestsEachChunk)
     EXPECT_EQ (model::hashFileToText (16, folder), "");
     EXPECT_EQ (model::hashFileToText (16, juce::File()), "");
 }
+
+TEST (DrumKitFile, NamesWithDotsAreKitsOfTheirOwn)
+{
+    quarn_test::TemporaryFolder temporary;
+    const auto& folder = temporary.get();
+
+    const juce::StringArray names { "Kick", "Kick.v2", "Kick.v2.final", "Kick.qdkp", "Kick.", ".Kick" };
+    for (const auto& name : names)
+    {
+        EXPECT_FALSE (model::drumKitExists (name, folder)) << name << ": nothing saved under this name yet";
+
+        auto kit = makeKit ({});
+        kit->name.setValue (name, nullptr);
+        juce::File result;
+        ASSERT_TRUE (model::saveDrumKitFile (*kit, name, folder, result).wasOk()) << name;
+        EXPECT_EQ (result, folder.getChildFile (name + ".qdkp")) << name;
+        EXPECT_TRUE (model::drumKitExists (name, folder)) << name;
+    }
+
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), names.size()) << "no save replaced another kit";
+    for (const auto& name : names)
+    {
+        std::unique_ptr<model::DrumKit> kit;
+        ASSERT_TRUE (model::readDrumKitFile (folder.getChildFile (name + ".qdkp"), kit).wasOk()) << name;
+        EXPECT_EQ (kit->name.getValue().toString(), name);
+    }
+}
+
+TEST (DrumKitFile, AKitWithMorePadsThanAKitHasIsRefused)
+{
+    quarn_test::TemporaryFolder temporary;
+    const auto& folder = temporary.get();
+
+    const auto kitXml = [] (int numSamples)
+    {
+        juce::String xml ("<?xml version=\"1.0\"?><drumkit_preset><DrumKit name=\"Many\">");
+        for (int i = 0; i < numSamples; ++i)
+            xml << "<Sample/>";
+        return xml + "</DrumKit></drumkit_preset>";
+    };
+
+    const std::pair<int, bool> cases[] = { { model::DrumKit::numPads, true },
+                                           { model::DrumKit::numPads + 1, false },
+                                           { 20000, false } };
+    for (const auto& [numSamples, accepted] : cases)
+    {
+        const auto legacy = writeBytes (folder.getChildFile ("DrumKit_Many/Many.qkd"), kitXml (numSamples));
+        std::unique_ptr<model::DrumKit> kit;
+        EXPECT_EQ (model::readLegacyDrumKitFile (legacy, kit).wasOk(), accepted) << numSamples;
+
+        const auto packed = folder.getChildFile ("Many" + juce::String (numSamples) + ".qdkp");
+        {
+            std::unique_ptr<model::PackFile> pack;
+            ASSERT_TRUE (model::PackFile::create (packed, "DrumKit", pack).wasOk());
+            const auto xml = kitXml (numSamples);
+            ASSERT_TRUE (pack->setData ("drumkit.model", xml.toRawUTF8(), xml.getNumBytesAsUTF8(), true).wasOk());
+        }
+        const auto read = model::readDrumKitFile (packed, kit);
+        EXPECT_EQ (read.wasOk(), accepted) << numSamples;
+        if (read.wasOk())
+        {
+            EXPECT_EQ (kit->getNumChildGroups(), numSamples);
+            EXPECT_TRUE (kit->getPad (model::DrumKit::mapSelectPad)->gain.isNotUndoable())
+                << "the last pad is still made the map select pad";
+            EXPECT_FALSE (kit->getPad (0)->gain.isNotUndoable());
+        }
+        else
+        {
+            EXPECT_EQ (read.getErrorMessage(), "Drum Kit data is corrupt");
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "ContentFixtures.h"
 
 #include "model/content/BrowserModel.h"
+#include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentPackHandlers.h"
 #include "model/content/ExpansionInstaller.h"
 #include "model/online/ExpansionMetadata.h"
@@ -324,4 +325,247 @@ TEST (ExpansionMetadata, TheReaderChecksEachFieldInTurn)
     auto missing = juce::JSON::parse (juce::JSON::toString (valid));
     missing.getDynamicObject()->removeProperty ("author");
     EXPECT_EQ (model::readExpansionMetadata (juce::JSON::toString (missing), metadata), "Missing metadata field: author");
+}
+
+namespace
+{
+using Bytes = std::vector<juce::uint8>;
+
+void putLittleEndian (Bytes& bytes, juce::uint32 value, int numBytes)
+{
+    for (int i = 0; i < numBytes; ++i)
+        bytes.push_back ((juce::uint8) (value >> (8 * i)));
+}
+
+/** A zip whose stored entries all point at the one local entry: overlapping entries, as a
+    small archive that claims to unpack to far more uses them. */
+Bytes makeOverlappingZip (int numNames, const juce::String& content)
+{
+    const auto crc = [&content]
+    {
+        juce::uint32 value = 0xffffffffu;
+        for (const auto byte : Bytes (content.toRawUTF8(), content.toRawUTF8() + content.getNumBytesAsUTF8()))
+        {
+            value ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value & 1) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
+        }
+        return ~value;
+    }();
+    const auto size = (juce::uint32) content.getNumBytesAsUTF8();
+
+    Bytes zip;
+    const auto header = [&] (juce::uint32 signature, const juce::String& name, bool central)
+    {
+        putLittleEndian (zip, signature, 4);
+        if (central)
+            putLittleEndian (zip, 20, 2);
+        putLittleEndian (zip, 10, 2); // version needed
+        putLittleEndian (zip, 0, 2);  // flags
+        putLittleEndian (zip, 0, 2);  // stored
+        putLittleEndian (zip, 0, 4);  // time and date
+        putLittleEndian (zip, crc, 4);
+        putLittleEndian (zip, size, 4);
+        putLittleEndian (zip, size, 4);
+        putLittleEndian (zip, (juce::uint32) name.getNumBytesAsUTF8(), 2);
+        putLittleEndian (zip, 0, 2); // extra
+        if (central)
+        {
+            putLittleEndian (zip, 0, 2); // comment
+            putLittleEndian (zip, 0, 2); // disk
+            putLittleEndian (zip, 0, 2); // internal attributes
+            putLittleEndian (zip, 0, 4); // external attributes
+            putLittleEndian (zip, 0, 4); // local header offset: all share the first entry
+        }
+        zip.insert (zip.end(), name.toRawUTF8(), name.toRawUTF8() + name.getNumBytesAsUTF8());
+    };
+
+    header (0x04034b50, "0.wav", false);
+    zip.insert (zip.end(), content.toRawUTF8(), content.toRawUTF8() + size);
+    const auto directoryOffset = (juce::uint32) zip.size();
+    for (int i = 0; i < numNames; ++i)
+        header (0x02014b50, juce::String (i) + ".wav", true);
+    const auto directorySize = (juce::uint32) zip.size() - directoryOffset;
+
+    putLittleEndian (zip, 0x06054b50, 4);
+    putLittleEndian (zip, 0, 4);
+    putLittleEndian (zip, (juce::uint32) numNames, 2);
+    putLittleEndian (zip, (juce::uint32) numNames, 2);
+    putLittleEndian (zip, directorySize, 4);
+    putLittleEndian (zip, directoryOffset, 4);
+    putLittleEndian (zip, 0, 2);
+    return zip;
+}
+
+juce::File writeBytes (const juce::File& file, const Bytes& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    return file;
+}
+
+juce::File writeZipAtLevel (const juce::File& zipFile, const juce::File& source, const juce::String& name, int level)
+{
+    juce::ZipFile::Builder builder;
+    builder.addFile (source, level, name);
+    zipFile.getParentDirectory().createDirectory();
+    juce::FileOutputStream output (zipFile);
+    EXPECT_TRUE (builder.writeToStream (output, nullptr));
+    return zipFile;
+}
+
+/** The installed expansions a full content scan lists. */
+int countListedExpansions (const juce::File& content)
+{
+    model::ContentTypeRegistry registry;
+    registry.registerStandardTypes();
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", content.getFullPathName() } });
+    EXPECT_EQ (model::buildContentRoots (registry, root, content, [] { return false; }, {}), "");
+    int count = 0;
+    for (const auto& node : root.getChildWithName ("PacksInstalledRoot"))
+        count += node.hasType ("Expansion") ? 1 : 0;
+    return count;
+}
+} // namespace
+
+TEST (ExpansionInstaller, ArchivesBeyondTheirBoundsAreRefusedBeforeTheyFillTheDisk)
+{
+    Installed env;
+    const auto zeros = env.root.getChildFile ("src/zeros.wav");
+    zeros.getParentDirectory().createDirectory();
+    {
+        juce::MemoryBlock block (size_t (4) << 20, true);
+        ASSERT_TRUE (zeros.replaceWithData (block.getData(), block.getSize()));
+    }
+    const auto small = writeText (env.root.getChildFile ("src/small.wav"), juce::String::repeatedString ("kick", 1000));
+
+    const auto valid = writeZipAtLevel (env.root.getChildFile ("in/valid.zip"), small, "small.wav", 0);
+    juce::MemoryBlock damagedBytes;
+    ASSERT_TRUE (valid.loadFileAsData (damagedBytes));
+    static_cast<char*> (damagedBytes.getData())[30 + 9 + 100] ^= 1;
+    const auto damaged = env.root.getChildFile ("in/damaged.zip");
+    ASSERT_TRUE (damaged.replaceWithData (damagedBytes.getData(), damagedBytes.getSize()));
+
+    model::InstallerArchiveLimits smallTotal;
+    smallTotal.maxUnpackedBytes = 3000;
+
+    struct Case
+    {
+        const char* what;
+        juce::File archive;
+        model::InstallerArchiveLimits limits;
+        juce::String error;
+    };
+    const Case cases[] = {
+        { "an entry that expands too far", writeZipAtLevel (env.root.getChildFile ("in/bomb.zip"), zeros, "zeros.wav", 9), {},
+          "Archive entry expands too far: zeros.wav" },
+        { "entries that share their data", writeBytes (env.root.getChildFile ("in/overlap.zip"), makeOverlappingZip (50, "kick")), {},
+          "Expansion installer has entries that share data." },
+        { "more in total than the setting allows", valid, smallTotal,
+          "Expansion installer unpacks to more than " + juce::File::descriptionOfSizeInBytes (3000) + "." },
+        { "an entry whose data does not match its checksum", damaged, {}, "Archive entry is damaged: small.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto target = env.root.getChildFile ("out").getNonexistentChildFile ("case", "");
+        EXPECT_EQ (model::extractInstallerArchive (c.archive, target, c.limits), c.error) << c.what;
+        EXPECT_TRUE (target.findChildFiles (juce::File::findFiles, true).isEmpty() || juce::String (c.what).contains ("checksum"))
+            << c.what << ": nothing written before the checks";
+    }
+
+    // Through the installer, a refused archive changes nothing that is installed.
+    const auto installed = env.packs.getChildFile ("Kept");
+    writeText (installed.getChildFile ("keep.wav"), "keep");
+    for (const auto* name : { "bomb.zip", "overlap.zip", "damaged.zip" })
+    {
+        const auto installer = env.root.getChildFile ("in2/Kept.pkz");
+        installer.getParentDirectory().createDirectory();
+        ASSERT_TRUE (env.root.getChildFile ("in").getChildFile (name).copyFileTo (installer));
+        EXPECT_EQ (model::installExpansionFromInstaller (installed, installer), "Corrupt Expansion installer.") << name;
+        EXPECT_EQ (listFiles (installed), "keep.wav") << name;
+        EXPECT_EQ (listFiles (model::getExpansionStagingFolder (env.packs)), "") << name;
+    }
+
+    EXPECT_EQ (model::extractInstallerArchive (valid, env.root.getChildFile ("fine")), "");
+    EXPECT_EQ (env.root.getChildFile ("fine/small.wav").loadFileAsString(), small.loadFileAsString());
+}
+
+TEST (ExpansionInstaller, ACancelledInstallStopsAndKeepsTheInstalledExpansion)
+{
+    Installed env;
+    const auto installed = env.packs.getChildFile ("Pack");
+    writeText (installed.getChildFile ("old.wav"), "old");
+
+    std::vector<std::pair<juce::String, juce::File>> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.emplace_back (juce::String (i) + ".wav", writeText (env.root.getChildFile ("src/" + juce::String (i) + ".wav"), "x"));
+    const auto installer = writeZip (env.root.getChildFile ("in/Pack.pkz"), entries);
+
+    int asked = 0;
+    std::vector<double> progress;
+    EXPECT_EQ (model::installExpansionFromInstaller (installed, installer, {}, [&asked] { return ++asked > 2; },
+                                                     [&progress] (double done) { progress.push_back (done); }),
+               model::cancelledInstallMessage);
+    EXPECT_EQ (progress, (std::vector<double> { 0.2, 0.4 }));
+    EXPECT_EQ (listFiles (installed), "old.wav");
+    EXPECT_EQ (listFiles (model::getExpansionStagingFolder (env.packs)), "");
+
+    ASSERT_EQ (model::installExpansionFromInstaller (installed, installer, {}, {}, [&progress] (double done) { progress.push_back (done); }), "");
+    EXPECT_EQ (progress.back(), 1.0);
+    EXPECT_EQ (listFiles (installed), "0.wav,1.wav,2.wav,3.wav,4.wav");
+}
+
+TEST (ExpansionInstaller, AnInstallInterruptedAtEveryStepLeavesExactlyOneListedExpansion)
+{
+    Installed env;
+    const auto content = env.packs.getParentDirectory();
+    const model::ScopedLegacyDrumKitsFolder legacy (env.root.getChildFile ("legacy"));
+    const auto destination = env.packs.getChildFile ("Pack");
+    const auto staging = model::getExpansionStagingFolder (env.packs);
+
+    const auto source = env.root.getChildFile ("src/Pack");
+    content_fixtures::writeExpansion (source, "PACK", "Pack");
+    std::vector<std::pair<juce::String, juce::File>> entries;
+    for (const auto& file : source.findChildFiles (juce::File::findFiles, true))
+        entries.emplace_back (file.getRelativePathFrom (source), file);
+    const auto installer = writeZip (env.root.getChildFile ("in/Pack.pkz"), entries);
+
+    ASSERT_EQ (model::installExpansionFromInstaller (destination, installer), "");
+    ASSERT_EQ (countListedExpansions (content), 1);
+
+    // Each state an install passes through, as a crash would leave it.
+    const auto unpacked = [&] (const juce::String& name)
+    {
+        const auto folder = staging.getChildFile (name);
+        EXPECT_TRUE (source.copyDirectoryTo (folder));
+        return folder;
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> interrupt;
+    };
+    const Step steps[] = {
+        { "half unpacked", [&] { unpacked ("Pack.installing-1").getChildFile ("meta.tesx").deleteFile(); } },
+        { "unpacked, not yet swapped", [&] { unpacked ("Pack.installing-1"); } },
+        { "installed one moved aside", [&] { unpacked ("Pack.installing-1"); destination.moveFileTo (staging.getChildFile ("Pack.previous-1")); } },
+        { "new one in place, old one not yet trashed", [&] { unpacked ("Pack.previous-1"); } },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.interrupt();
+        EXPECT_EQ (countListedExpansions (content), 1) << step.what << ": a scan after the crash";
+        EXPECT_EQ (countListedExpansions (content), 1) << step.what << ": a second scan";
+
+        ASSERT_EQ (model::installExpansionFromInstaller (destination, installer), "") << step.what;
+        EXPECT_EQ (countListedExpansions (content), 1) << step.what << ": after the next install";
+        EXPECT_EQ (listFiles (staging), "") << step.what << ": the next install leaves no leftovers";
+    }
+
+    // The replaced copy in the trash comes back outside the scanned folder.
+    const auto trashed = env.root.getChildFile ("Trash").findChildFiles (juce::File::findDirectories, true, "Pack.previous*");
+    EXPECT_FALSE (trashed.isEmpty());
+    EXPECT_EQ (env.packs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }

@@ -95,6 +95,8 @@ public:
 
     ~RawPack() { sqlite3_close_v2 (db); }
 
+    int execute (const juce::String& sql) { return sqlite3_exec (db, sql.toRawUTF8(), nullptr, nullptr, nullptr); }
+
     void put (const Bytes& key, const Bytes& value)
     {
         sqlite3_stmt* statement = nullptr;
@@ -210,7 +212,7 @@ TEST_F (PackFileTest, FileWithoutItsOwnKeyIsReadAndWrittenPlain)
     }
 
     std::unique_ptr<PackFile> pack;
-    ASSERT_TRUE (PackFile::open (file, pack).wasOk());
+    ASSERT_TRUE (PackFile::open (file, pack, PackFile::Access::readWrite).wasOk());
 
     juce::MemoryBlock value;
     ASSERT_TRUE (pack->getData ("loop.model", value, true).wasOk());
@@ -423,4 +425,58 @@ TEST_F (PackFileTest, KeysThatAreNotTextAreLeftOutAndNeverBecomePaths)
     const juce::String key (juce::CharPointer_UTF8 (raw), juce::CharPointer_UTF8 (raw + notText.size()));
     EXPECT_FALSE (platform::PathText::resolveInside (folder.get(), key).has_value());
     EXPECT_TRUE (pack->extractToFolder (key, folder.getChildFile ("target")).failed());
+}
+
+TEST_F (PackFileTest, FilesWhoseSchemaIsNotOursAreRefusedBeforeAnyQuery)
+{
+    const juce::String ours ("CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID;");
+    const juce::String endless ("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ");
+    struct Case
+    {
+        const char* name;
+        juce::String schema;
+    };
+    const Case cases[] = {
+        { "endless view", "CREATE VIEW pack_entries (key, value) AS " + endless + "SELECT CAST('version' AS BLOB), x'01000000' FROM r WHERE n < 0;" },
+        { "view beside the table", ours + "CREATE VIEW v AS " + endless + "SELECT n FROM r;" },
+        { "trigger", ours + "CREATE TABLE log (x); CREATE TRIGGER t AFTER INSERT ON pack_entries BEGIN INSERT INTO log VALUES (1); END;" },
+        { "second table", ours + "CREATE TABLE other (x);" },
+        { "index", ours + "CREATE INDEX values_index ON pack_entries (value);" },
+        { "rowid table", "CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL);" },
+        { "generated value", "CREATE TABLE pack_entries (key BLOB PRIMARY KEY NOT NULL, stored BLOB, value BLOB AS (zeroblob (1000000))) WITHOUT ROWID;" },
+        { "other columns", "CREATE TABLE pack_entries (k BLOB PRIMARY KEY NOT NULL, v BLOB NOT NULL) WITHOUT ROWID;" },
+        { "no table", "CREATE TABLE entries (key BLOB PRIMARY KEY NOT NULL, value BLOB NOT NULL) WITHOUT ROWID;" },
+    };
+
+    int fileNumber = 0;
+    for (const auto& c : cases)
+    {
+        const auto file = folder.getChildFile ("schema" + juce::String (++fileNumber) + ".qdkp");
+        {
+            RawPack raw (file, false);
+            ASSERT_EQ (raw.execute (c.schema), SQLITE_OK) << c.name;
+        }
+        const auto before = readFile (file);
+
+        std::unique_ptr<PackFile> pack;
+        EXPECT_EQ (PackFile::open (file, pack).getErrorMessage(), "Invalid version : The file is not a pack file of a known layout.")
+            << c.name;
+        EXPECT_EQ (pack, nullptr) << c.name;
+        EXPECT_EQ (PackFile::open (file, pack, PackFile::Access::readWrite).failed(), true) << c.name;
+        EXPECT_EQ (readFile (file), before) << c.name << ": reading never changes the file";
+    }
+}
+
+TEST_F (PackFileTest, ReadingOpensTheFileReadOnly)
+{
+    const auto file = folder.getChildFile ("kit.qdkp");
+    createPack ("kit.qdkp").reset();
+    ASSERT_TRUE (file.setReadOnly (true));
+
+    std::unique_ptr<PackFile> pack;
+    ASSERT_TRUE (PackFile::open (file, pack).wasOk());
+    EXPECT_EQ (pack->getDataType(), "DrumKit");
+    EXPECT_TRUE (pack->setInt ("count", 1).failed()) << "a file opened for reading takes no writes";
+    pack.reset();
+    file.setReadOnly (false);
 }

@@ -126,7 +126,7 @@ TEST (MapFileOperations, NewMapFileNames)
         { "Kicks", {}, {}, "Invalid default folder.", {} },
         { "Kicks", {}, defaults, "", defaults.getChildFile ("Kicks.qnmap2") },
         { "Kicks", existing, defaults, "", existing.getSiblingFile ("Kicks.qnmap2") },
-        { "Snares.v2", {}, defaults, "", defaults.getChildFile ("Snares.qnmap2") },
+        { "Snares.v2", {}, defaults, "", defaults.getChildFile ("Snares.v2.qnmap2") },
         { "Hats?", {}, defaults, "", defaults.getChildFile ("Hats.qnmap2") },
     };
 

@@ -4,6 +4,7 @@
 #include "model/online/ExpansionStoreClient.h"
 
 #include <atomic>
+#include <optional>
 
 namespace
 {
@@ -472,4 +473,42 @@ TEST (ExpansionStoreInstall, PackageFilesInstallOnceAndRefuseAnEmptyName)
 
     model::ExpansionManagerModel unconnected;
     EXPECT_EQ (unconnected.installFromFile (package), "Internal Error: No Content Browser (1)");
+}
+
+TEST (ExpansionStoreInstall, PackageFilesInstallInTheBackgroundAndWhatIsNoExpansionIsRefused)
+{
+    StoreEnvironment env;
+    const auto work = env.temp.getChildFile ("work");
+    work.createDirectory();
+    const auto package = work.getChildFile ("Local.exw");
+    const auto bytes = makeKitPackage (work, "Local", { "Kit" });
+    ASSERT_TRUE (package.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    std::vector<double> progress;
+    std::optional<juce::String> outcome;
+    env.manager.installFromFileInBackground (package, [&] (double done) { progress.push_back (done); },
+                                             [&] (const juce::String& error) { outcome = error; });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return outcome.has_value(); }));
+    EXPECT_EQ (*outcome, "");
+    EXPECT_EQ (env.countInstalledNodes ("LOCAL"), 1);
+    ASSERT_FALSE (progress.empty());
+    quarn_test::pumpMessages (50);
+    EXPECT_EQ (progress.back(), 1.0);
+
+    // A plain archive unpacks, but the browser finds no expansion in it: that is no success.
+    const auto plain = work.getChildFile ("Plain.pkz");
+    {
+        const auto source = work.getChildFile ("loose.wav");
+        ASSERT_TRUE (source.replaceWithText ("loose"));
+        juce::ZipFile::Builder builder;
+        builder.addFile (source, 0, "loose.wav");
+        juce::FileOutputStream output (plain);
+        ASSERT_TRUE (builder.writeToStream (output, nullptr));
+    }
+    EXPECT_TRUE (env.manager.installFromFile (plain).startsWith ("The package is not a valid Expansion: "));
+
+    outcome.reset();
+    env.manager.installFromFileInBackground (plain, {}, [&] (const juce::String& error) { outcome = error; });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return outcome.has_value(); }));
+    EXPECT_TRUE (outcome->startsWith ("The package is not a valid Expansion: ")) << *outcome;
 }
