@@ -1,3 +1,5 @@
+#include "NativeWindow.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -5,6 +7,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+    quarn_test::prepareXForNativeWindows();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();
