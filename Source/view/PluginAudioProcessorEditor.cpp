@@ -146,13 +146,16 @@ void PluginAudioProcessorEditor::timerCallback()
 void PluginAudioProcessorEditor::applicationAdded (model::Application* added)
 {
     application = added;
-    showMainContent();
-    fitWindowSizeToDisplay();
 
+    // The stored size comes first: laying out the root view writes the editor's size into the
+    // Application, which would replace a size restored with the plug-in state by the default.
     application->windowWidth.addCallback (
         applicationHandles, [this] (juce::var& value) { applyStoredWidth (static_cast<int> (value)); }, this);
     application->windowHeight.addCallback (
         applicationHandles, [this] (juce::var& value) { applyStoredHeight (static_cast<int> (value)); }, this);
+
+    showMainContent();
+    fitWindowSizeToDisplay();
 }
 
 void PluginAudioProcessorEditor::applicationRemoved (model::Application* removed)
