@@ -3,6 +3,7 @@
 #include "model/Application.h"
 #include "model/Core.h"
 #include "model/Settings.h"
+#include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"
 #include "view/Style.h"
 
@@ -47,6 +48,10 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& pr
 
     for (auto* value : { &settings.autoUiScaleWithResize, &settings.uiScale })
         value->addCallback (settingsHandles, [this] (juce::var&) { resized(); }, this);
+
+    // Only programs that drive the window from outside ask for the map of its controls.
+    if (const auto mapFile = ControlMapWriter::getFileFromEnvironment(); mapFile != juce::File())
+        controlMap = std::make_unique<ControlMapWriter> (*this, mapFile);
 }
 
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
@@ -146,13 +151,16 @@ void PluginAudioProcessorEditor::timerCallback()
 void PluginAudioProcessorEditor::applicationAdded (model::Application* added)
 {
     application = added;
-    showMainContent();
-    fitWindowSizeToDisplay();
 
+    // The stored size comes first: laying out the root view writes the editor's size into the
+    // Application, which would replace a size restored with the plug-in state by the default.
     application->windowWidth.addCallback (
         applicationHandles, [this] (juce::var& value) { applyStoredWidth (static_cast<int> (value)); }, this);
     application->windowHeight.addCallback (
         applicationHandles, [this] (juce::var& value) { applyStoredHeight (static_cast<int> (value)); }, this);
+
+    showMainContent();
+    fitWindowSizeToDisplay();
 }
 
 void PluginAudioProcessorEditor::applicationRemoved (model::Application* removed)

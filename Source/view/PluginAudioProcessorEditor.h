@@ -30,6 +30,7 @@ class UserAccount;
 
 namespace view
 {
+class ControlMapWriter;
 class MainContentComponent;
 
 /** The plug-in's main editor: builds the root view for the processor's Application, scales
@@ -91,6 +92,7 @@ private:
     data::CallbackHandles dataRootHandles;
     data::CallbackHandles settingsHandles;
     data::CallbackHandles applicationHandles;
+    std::unique_ptr<ControlMapWriter> controlMap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

@@ -1,3 +1,4 @@
+#include "NativeWindow.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new UserFoldersStayUntouched());
+    quarn_test::prepareXForNativeWindows();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();

@@ -143,6 +143,26 @@ TEST (PluginEditorShell, TheRootViewFollowsTheApplicationAndTheFixedScale)
     EXPECT_EQ (editor->getMainContent(), nullptr);
 }
 
+TEST (PluginEditorShell, AnEditorOpensAtTheSizeRestoredWithTheState)
+{
+    EditorModels models;
+    auto restored = std::make_unique<model::Application>();
+    restored->windowWidth.setValue (1400, nullptr);
+    restored->windowHeight.setValue (820, nullptr);
+    auto* app = models.core.addChildGroup (std::move (restored), nullptr);
+
+    // The editor comes after the state, as in a host or the standalone program at start.
+    const auto editor = models.makeEditor();
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1400, 820));
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), 1400);
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), 820);
+    ASSERT_NE (editor->getMainContent(), nullptr);
+    EXPECT_EQ (editor->getMainContent()->getBounds(), editor->getLocalBounds());
+
+    view::PluginAudioProcessorEditorContainer container (models.processor, editor.get(), models.settings, false);
+    EXPECT_EQ (container.getLocalBounds(), juce::Rectangle<int> (1400, 820));
+}
+
 TEST (PluginEditorShell, ReopeningTheContainerKeepsTheDefaultSizeWithoutShrinking)
 {
     EditorModels models;

@@ -1,0 +1,122 @@
+#include "ControlMapWriter.h"
+
+namespace view
+{
+namespace
+{
+juce::String getControlName (const juce::Component& component)
+{
+    if (component.getTitle().isNotEmpty() || component.getComponentID().isNotEmpty())
+        return component.getName();
+
+    return dynamic_cast<const juce::Button*> (&component) != nullptr ? component.getName() : juce::String();
+}
+
+bool isNamedControl (const juce::Component& component)
+{
+    return component.getTitle().isNotEmpty() || component.getComponentID().isNotEmpty()
+           || getControlName (component).isNotEmpty();
+}
+
+/** Records the part of each named control that its parents leave visible: a control
+    scrolled out of a viewport is not there to be clicked. */
+void describeShowingControls (const juce::Component& component, juce::Rectangle<int> visibleArea,
+                              juce::Array<juce::var>& controls)
+{
+    if (! component.isShowing())
+        return;
+
+    visibleArea = visibleArea.getIntersection (component.getScreenBounds());
+    if (visibleArea.isEmpty())
+        return;
+
+    if (isNamedControl (component))
+    {
+        const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (visibleArea);
+        auto* control = new juce::DynamicObject();
+        control->setProperty ("title", component.getTitle());
+        control->setProperty ("id", component.getComponentID());
+        control->setProperty ("name", getControlName (component));
+        control->setProperty ("x", bounds.getX());
+        control->setProperty ("y", bounds.getY());
+        control->setProperty ("width", bounds.getWidth());
+        control->setProperty ("height", bounds.getHeight());
+        controls.add (juce::var (control));
+    }
+
+    for (const auto* child : component.getChildren())
+        describeShowingControls (*child, visibleArea, controls);
+}
+} // namespace
+
+juce::File ControlMapWriter::getFileFromEnvironment()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable (environmentVariable, {});
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+ControlMapWriter::ControlMapWriter (juce::Component& componentToWatch, const juce::File& targetFile)
+    : component (componentToWatch), target (targetFile)
+{
+    triggerAsyncUpdate();
+}
+
+ControlMapWriter::~ControlMapWriter()
+{
+    cancelPendingUpdate();
+    stopWatching();
+}
+
+juce::var ControlMapWriter::describe() const
+{
+    juce::Array<juce::var> controls;
+    const auto& window = *component.getTopLevelComponent();
+    describeShowingControls (window, window.getScreenBounds(), controls);
+    return controls;
+}
+
+void ControlMapWriter::writeNow()
+{
+    const auto text = juce::JSON::toString (describe());
+    if (text == lastWritten)
+        return;
+
+    // Written beside the target and renamed over it, so that a reader never sees half a map.
+    const auto temporary = target.getSiblingFile (target.getFileName() + ".tmp");
+    if (temporary.replaceWithText (text) && temporary.moveFileTo (target))
+        lastWritten = text;
+}
+
+void ControlMapWriter::handleAsyncUpdate()
+{
+    // Components come and go with every panel; watching the tree as it is now catches the
+    // layouts that follow without a timer.
+    stopWatching();
+    watch (*component.getTopLevelComponent());
+    writeNow();
+}
+
+void ControlMapWriter::componentBeingDeleted (juce::Component& deleted)
+{
+    deleted.removeComponentListener (this);
+    if (&deleted != &component)
+        triggerAsyncUpdate();
+}
+
+void ControlMapWriter::stopWatching()
+{
+    for (auto& watchedComponent : watched)
+        if (watchedComponent != nullptr)
+            watchedComponent->removeComponentListener (this);
+
+    watched.clear();
+}
+
+void ControlMapWriter::watch (juce::Component& toWatch)
+{
+    toWatch.addComponentListener (this);
+    watched.emplace_back (&toWatch);
+    for (auto* child : toWatch.getChildren())
+        watch (*child);
+}
+} // namespace view

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace view
+{
+/** Writes the screen bounds and titles of the named controls of a window to a file, after
+    every change of its layout, so that a program driving the window from outside can find
+    its controls. A control is named by its title or component ID; JUCE's own window buttons
+    carry only a name, which counts for buttons. The file is a JSON array of objects with
+    "title", "id", "name", "x", "y", "width" and "height": the part of the control its parents
+    leave visible, in physical screen pixels. It is replaced whole, never seen half-written. */
+class ControlMapWriter final : private juce::ComponentListener, private juce::AsyncUpdater
+{
+public:
+    /** The variable that names the file; without it no writer is made. */
+    static constexpr const char* environmentVariable = "QUARN_UI_MAP";
+
+    /** The file the environment names, or none. */
+    static juce::File getFileFromEnvironment();
+
+    /** Watches the window that the component sits in, now or once it is put into one. */
+    ControlMapWriter (juce::Component& component, const juce::File& target);
+    ~ControlMapWriter() override;
+
+    /** The map of the component's window as it is laid out now. */
+    juce::var describe() const;
+
+    /** Writes the map now, if it differs from what was written last. */
+    void writeNow();
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override { triggerAsyncUpdate(); }
+    void componentVisibilityChanged (juce::Component&) override { triggerAsyncUpdate(); }
+    void componentChildrenChanged (juce::Component&) override { triggerAsyncUpdate(); }
+    void componentParentHierarchyChanged (juce::Component&) override { triggerAsyncUpdate(); }
+    void componentNameChanged (juce::Component&) override { triggerAsyncUpdate(); }
+    void componentBeingDeleted (juce::Component& component) override;
+    void handleAsyncUpdate() override;
+
+    void stopWatching();
+    void watch (juce::Component& component);
+
+    juce::Component& component;
+    const juce::File target;
+    juce::String lastWritten;
+    std::vector<juce::Component::SafePointer<juce::Component>> watched;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMapWriter)
+};
+} // namespace view

@@ -1,0 +1,159 @@
+#include "Scenario.h"
+
+#include "data/ControllerManager.h"
+#include "model/Settings.h"
+#include "view/PluginAudioProcessorEditor.h"
+#include "view/PluginAudioProcessorEditorContainer.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_e2e::Scenario;
+using Container = view::PluginAudioProcessorEditorContainer;
+
+/** One second of sound, as the capture counts it. */
+constexpr juce::int64 oneSecondOfFrames = quarn_e2e::AudioCapture::sampleRate;
+/** How close to the screen's edge the largest window reaches; X rounds a drag to the pixel. */
+constexpr int screenEdgeSlack = 4;
+
+bool sameWindowSize (Scenario& scenario, juce::Rectangle<int> expected)
+{
+    return quarn_e2e::waitFor ([&] { return scenario.getWindowBounds().withZeroOrigin() == expected.withZeroOrigin(); });
+}
+
+/** Drags the window's bottom-right corner to the screen point, as a user resizes it. */
+void dragWindowCorner (Scenario& scenario, juce::Point<int> to)
+{
+    const auto bounds = scenario.getWindowBounds();
+    scenario.getX().drag (bounds.getBottomRight() - juce::Point<int> (2, 2), to);
+}
+
+bool readVelocityAlwaysEditable (const juce::File& home)
+{
+    model::Settings settings;
+    juce::String error;
+    settings.loadFromFile (error, data::getAppDataFolder (home.getChildFile (".config")));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return static_cast<bool> (settings.sequencerAlwaysVelocityEdit.getValue());
+}
+
+/** The editor size in the plug-in state the standalone saved at its last quit. */
+juce::Rectangle<int> readSavedEditorSize (const juce::File& wrapperSettings)
+{
+    juce::PropertiesFile::Options options;
+    const juce::PropertiesFile settings (wrapperSettings, options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")))
+        return {};
+
+    const auto application = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    return { static_cast<int> (application.getProperty ("window_width")),
+             static_cast<int> (application.getProperty ("window_height")) };
+}
+
+TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.getAudio().isReady()) << "the sound capture pipe could not be made";
+
+    // First start, in an empty home folder.
+    ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.waitForControl ("Application Settings").isValid());
+    scenario.picture ("first-start");
+    EXPECT_TRUE (scenario.findControl ("Drum kit").isValid());
+    // No map is installed or opened at first start yet: the map area stays empty, without the
+    // map panel.
+    EXPECT_FALSE (scenario.findControl ("Map").isValid());
+
+    // The program plays into its audio device, silently while nothing is played.
+    const auto framesAtStart = scenario.getAudio().getFramesHeard();
+    scenario.getAudio().takePeak();
+    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return scenario.getAudio().getFramesHeard() >= framesAtStart + oneSecondOfFrames; }))
+        << "no sound came from the program's audio device";
+    EXPECT_EQ (scenario.getAudio().takePeak(), 0.0f);
+
+    // The settings page: one setting changed, then closed.
+    const auto defaultVelocityEditable = readVelocityAlwaysEditable (scenario.getHome());
+    ASSERT_TRUE (scenario.click ("Application Settings"));
+    const auto toggle = scenario.waitForControl ("Velocity always editable");
+    ASSERT_TRUE (toggle.isValid());
+    EXPECT_TRUE (scenario.waitForStill (toggle.bounds));
+    const auto settingsOpen = scenario.picture ("settings-open");
+    ASSERT_TRUE (scenario.click ("Velocity always editable"));
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (settingsOpen, toggle.bounds)) << "the toggle did not change";
+    EXPECT_TRUE (scenario.waitForStill (toggle.bounds));
+    scenario.picture ("setting-changed");
+    ASSERT_TRUE (scenario.click ("Close Settings"));
+    EXPECT_TRUE (scenario.waitForControlGone ("Close Settings"));
+    EXPECT_TRUE (scenario.waitForControl ("Application Settings").isValid());
+    scenario.picture ("settings-closed");
+
+    // The window's frame is what it adds around the editor, which opened at its default size.
+    const auto opened = scenario.getWindowBounds();
+    const auto frameWidth = opened.getWidth() - view::PluginAudioProcessorEditor::defaultWidth;
+    const auto frameHeight = opened.getHeight() - view::PluginAudioProcessorEditor::defaultHeight;
+
+    dragWindowCorner (scenario, opened.getPosition() + juce::Point<int> (10, 10));
+    EXPECT_TRUE (sameWindowSize (scenario, { Container::minimumWidth + frameWidth, Container::minimumHeight + frameHeight }))
+        << "window at " << scenario.getWindowBounds().toString();
+    scenario.picture ("smallest");
+
+    const auto screen = scenario.getX().takePicture().getBounds();
+    dragWindowCorner (scenario, screen.getBottomRight() - juce::Point<int> (1, 1));
+    EXPECT_TRUE (quarn_e2e::waitFor ([&]
+    {
+        const auto bounds = scenario.getWindowBounds();
+        return bounds.getRight() >= screen.getRight() - screenEdgeSlack && bounds.getBottom() >= screen.getBottom() - screenEdgeSlack;
+    })) << "window at " << scenario.getWindowBounds().toString();
+    const auto largest = scenario.getWindowBounds();
+    scenario.picture ("largest");
+
+    // The view scales with the window: the toggle at this size is what the next start shows.
+    ASSERT_TRUE (scenario.click ("Application Settings"));
+    const auto toggleAtLargest = scenario.waitForControl ("Velocity always editable");
+    ASSERT_TRUE (toggleAtLargest.isValid());
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (toggleAtLargest.bounds));
+    const auto settingsAtLargest = scenario.picture ("settings-at-largest");
+    ASSERT_TRUE (scenario.click ("Close Settings"));
+    EXPECT_TRUE (scenario.waitForControlGone ("Close Settings"));
+
+    // Quit as a user does, through the window's close button.
+    ASSERT_TRUE (scenario.click ("close"));
+    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    EXPECT_EQ (scenario.getRun().getExitStatus(), 0);
+
+    EXPECT_EQ (readSavedEditorSize (scenario.getRun().getWrapperSettingsFile()),
+               largest.withZeroOrigin().withTrimmedRight (frameWidth).withTrimmedBottom (frameHeight))
+        << "the plug-in state saved at quit does not hold the editor's last size";
+    EXPECT_NE (readVelocityAlwaysEditable (scenario.getHome()), defaultVelocityEditable);
+
+    // The next start: the window comes back at its last size and the setting as it was left.
+    ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.waitForControl ("Application Settings").isValid());
+    EXPECT_TRUE (sameWindowSize (scenario, largest)) << "window at " << scenario.getWindowBounds().toString();
+    scenario.picture ("second-start");
+
+    ASSERT_TRUE (scenario.click ("Application Settings"));
+    const auto toggleAgain = scenario.waitForControl ("Velocity always editable");
+    ASSERT_TRUE (toggleAgain.isValid());
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (toggleAgain.bounds));
+    const auto settingsAgain = scenario.picture ("settings-again");
+    // Compared where each run drew the toggle, in case the window opens elsewhere.
+    EXPECT_EQ (toggleAgain.bounds.getWidth(), toggleAtLargest.bounds.getWidth());
+    const auto shownAgain = settingsAgain.getClippedImage (toggleAgain.bounds);
+    const auto shownBefore = settingsAtLargest.getClippedImage (toggleAtLargest.bounds);
+    EXPECT_TRUE (Scenario::looksTheSame (shownBefore, shownAgain, shownBefore.getBounds()))
+        << "the toggle does not show the value it was left at";
+
+    ASSERT_TRUE (scenario.click ("close"));
+    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    EXPECT_EQ (scenario.getRun().getExitStatus(), 0);
+
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
+} // namespace

@@ -1,0 +1,227 @@
+#include "Scenario.h"
+
+#include <gtest/gtest.h>
+
+namespace quarn_e2e
+{
+namespace
+{
+/** Channel difference below which two pixels count as the same: fonts antialias alike. */
+constexpr int pixelTolerance = 24;
+/** Share of differing pixels an area may hold and still look the same. */
+constexpr double differingShareTolerance = 0.01;
+/** How long a control keeps its place before it counts as laid out: longer than any slide. */
+constexpr juce::uint32 settledMilliseconds = 750;
+
+juce::File getProgram() { return juce::File (QUARN_STANDALONE_PROGRAM); }
+
+juce::File getEvidenceFolder()
+{
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto name = juce::String (test->test_suite_name()) + "." + test->name();
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+        .getSiblingFile ("e2e-screenshots")
+        .getChildFile (name);
+}
+} // namespace
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return condition();
+
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+Scenario::Scenario()
+{
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getChildFile ("quarn_e2e_" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    home.createDirectory();
+    audio = std::make_unique<AudioCapture> (home);
+    getEvidenceFolder().deleteRecursively();
+}
+
+Scenario::~Scenario()
+{
+    if (run != nullptr)
+        outputs.add (run->getOutput());
+
+    run.reset();
+    if (::testing::Test::HasFailure())
+        keepEvidence();
+
+    home.deleteRecursively();
+}
+
+bool Scenario::startProgram()
+{
+    if (run != nullptr)
+        outputs.add (run->getOutput());
+
+    window = 0;
+    run = std::make_unique<StandaloneRun> (getProgram(), home);
+    if (! run->start())
+        return false;
+
+    return waitFor ([this]
+    {
+        if (! run->isRunning())
+            return true;
+
+        window = x.findWindowOf (run->getProcessId());
+        return window != 0 && run->getControlMapFile().existsAsFile();
+    }) && window != 0;
+}
+
+juce::var Scenario::readControlMap() const
+{
+    return run == nullptr ? juce::var() : juce::JSON::parse (run->getControlMapFile());
+}
+
+Control Scenario::findControl (const juce::String& titleIdOrName) const
+{
+    const auto map = readControlMap();
+    if (const auto* controls = map.getArray())
+        for (const auto& entry : *controls)
+        {
+            Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
+                              { entry["x"], entry["y"], entry["width"], entry["height"] } };
+            if (control.title == titleIdOrName || control.id == titleIdOrName || control.name == titleIdOrName)
+                return control;
+        }
+
+    return {};
+}
+
+Control Scenario::waitForControl (const juce::String& titleIdOrName)
+{
+    // Panels slide in: a control is where it will stay once the map has kept its bounds a while.
+    Control control;
+    auto stableSince = juce::Time::getMillisecondCounter();
+    const auto found = waitFor ([&]
+    {
+        const auto now = findControl (titleIdOrName);
+        if (! now.isValid() || now.bounds != control.bounds)
+        {
+            control = now;
+            stableSince = juce::Time::getMillisecondCounter();
+            return false;
+        }
+        return juce::Time::getMillisecondCounter() - stableSince >= settledMilliseconds;
+    });
+    return found ? control : Control {};
+}
+
+bool Scenario::waitForControlGone (const juce::String& titleIdOrName)
+{
+    return waitFor ([&] { return ! findControl (titleIdOrName).isValid(); });
+}
+
+void Scenario::parkPointer()
+{
+    // The top-left corner of the screen lies outside every window of the run.
+    x.movePointer ({ 0, 0 });
+}
+
+bool Scenario::click (const juce::String& titleIdOrName)
+{
+    const auto control = waitForControl (titleIdOrName);
+    if (! control.isValid())
+        return false;
+
+    x.click (control.bounds.getCentre());
+    return true;
+}
+
+juce::Image Scenario::picture (const juce::String& step)
+{
+    auto image = x.takePicture();
+    const auto number = juce::String (pictures.size() + 1).paddedLeft ('0', 2);
+    pictures.emplace_back (number + "-" + step, image);
+    return image;
+}
+
+bool Scenario::waitForChange (const juce::Image& before, juce::Rectangle<int> area)
+{
+    return waitFor ([&] { return ! looksTheSame (before, x.takePicture(), area); });
+}
+
+bool Scenario::waitForStill (juce::Rectangle<int> area)
+{
+    auto previous = x.takePicture();
+    return waitFor ([&]
+    {
+        juce::Thread::sleep (static_cast<int> (settledMilliseconds) / 3);
+        auto now = x.takePicture();
+        const auto still = looksTheSame (previous, now, area);
+        previous = now;
+        return still;
+    });
+}
+
+bool Scenario::looksTheSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    if (area.isEmpty())
+        return false;
+
+    int differing = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pa = a.getPixelAt (x, y), pb = b.getPixelAt (x, y);
+            if (std::abs (pa.getRed() - pb.getRed()) > pixelTolerance
+                || std::abs (pa.getGreen() - pb.getGreen()) > pixelTolerance
+                || std::abs (pa.getBlue() - pb.getBlue()) > pixelTolerance)
+                ++differing;
+        }
+
+    return differing <= static_cast<int> (differingShareTolerance * area.getWidth() * area.getHeight());
+}
+
+juce::StringArray Scenario::findProblemsInOutput() const
+{
+    juce::StringArray problems;
+    auto all = outputs;
+    if (run != nullptr)
+        all.add (run->getOutput());
+
+    for (const auto& output : all)
+        for (const auto& line : juce::StringArray::fromLines (output))
+            for (const auto* sign : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                                      "runtime error:", "JUCE Assertion failure", "Leaked objects detected" })
+                if (line.contains (sign))
+                    problems.add (line);
+
+    return problems;
+}
+
+void Scenario::keepEvidence()
+{
+    const auto folder = getEvidenceFolder();
+    folder.createDirectory();
+    for (const auto& [name, image] : pictures)
+    {
+        juce::FileOutputStream stream (folder.getChildFile (name + ".png"));
+        if (stream.openedOk())
+            juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+
+    for (int i = 0; i < outputs.size(); ++i)
+        folder.getChildFile ("output-" + juce::String (i + 1) + ".txt").replaceWithText (outputs[i]);
+
+    for (const auto* kept : { "controls.json", ".config/Quarn.settings", ".config/Tessarin/Quarn/settings.dat" })
+    {
+        const auto file = home.getChildFile (kept);
+        file.copyFileTo (folder.getChildFile (file.getFileName()));
+    }
+
+    std::cout << "[ evidence ] " << folder.getFullPathName() << std::endl;
+}
+} // namespace quarn_e2e

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AudioCapture.h"
+#include "StandaloneRun.h"
+#include "XDriver.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quarn_e2e
+{
+/** The time any awaited condition gets on a loaded machine before the run fails. */
+constexpr int conditionTimeoutMilliseconds = 60000;
+
+/** Waits for the condition, checking it again and again; returns it. */
+bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = conditionTimeoutMilliseconds);
+
+/** A named control as the program's map of controls has it. */
+struct Control
+{
+    juce::String title, id, name;
+    juce::Rectangle<int> bounds;
+
+    bool isValid() const noexcept { return ! bounds.isEmpty(); }
+};
+
+/** The steps of one end-to-end run: the program's runs in one temporary home folder, with its
+    sound captured, the X input that drives them and a picture of the screen after every step. When the test has
+    failed, the pictures, the program's output, its last map of controls and its settings files
+    are written to
+    "e2e-screenshots/<test name>" beside the test program. */
+class Scenario
+{
+public:
+    Scenario();
+    ~Scenario();
+
+    const juce::File& getHome() const noexcept { return home; }
+    XDriver& getX() noexcept { return x; }
+    AudioCapture& getAudio() noexcept { return *audio; }
+
+    /** Starts the program; false when it could not start or opened no window in time. */
+    bool startProgram();
+
+    StandaloneRun& getRun() noexcept { return *run; }
+    unsigned long getWindow() const noexcept { return window; }
+    juce::Rectangle<int> getWindowBounds() const { return x.getWindowBounds (window); }
+
+    /** The showing control of that title, ID or name in the latest map, or an invalid one. */
+    Control findControl (const juce::String& titleIdOrName) const;
+
+    /** Waits until the map has the control; an invalid one on time-out. */
+    Control waitForControl (const juce::String& titleIdOrName);
+
+    /** Waits until the map no longer has the control; false on time-out. */
+    bool waitForControlGone (const juce::String& titleIdOrName);
+
+    /** Clicks the middle of the control of that title, ID or name; false when it is not there. */
+    bool click (const juce::String& titleIdOrName);
+
+    /** Moves the pointer off every control, so that none shows its hover look. */
+    void parkPointer();
+
+    /** Takes a picture of the screen and keeps it as the picture of the step. */
+    juce::Image picture (const juce::String& step);
+
+    /** Waits until the area of the screen differs from what it shows in the picture. */
+    bool waitForChange (const juce::Image& before, juce::Rectangle<int> area);
+
+    /** Waits until the area of the screen stops changing: an animation has ended. */
+    bool waitForStill (juce::Rectangle<int> area);
+
+    /** Whether the two pictures show the same in the area, up to a small difference. */
+    static bool looksTheSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
+
+    /** Lines of the program's output that tell of a sanitizer report or a failed assertion. */
+    juce::StringArray findProblemsInOutput() const;
+
+private:
+    juce::var readControlMap() const;
+    void keepEvidence();
+
+    juce::File home;
+    XDriver x;
+    std::unique_ptr<AudioCapture> audio;
+    std::unique_ptr<StandaloneRun> run;
+    unsigned long window = 0;
+    juce::StringArray outputs;
+    std::vector<std::pair<juce::String, juce::Image>> pictures;
+};
+} // namespace quarn_e2e

@@ -1,0 +1,117 @@
+#include "support/NativeWindow.h"
+#include "support/TestHelpers.h"
+#include "view/ControlMapWriter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A window's worth of controls: named ones, an unnamed one, a hidden named one and named
+    ones that their parent shows in part or not at all. */
+struct ControlTree
+{
+    ControlTree()
+    {
+        root.setBounds (0, 0, 400, 300);
+        panel.setBounds (100, 50, 200, 200);
+        root.addAndMakeVisible (panel);
+
+        play.setTitle ("Play");
+        play.setBounds (10, 20, 30, 40);
+        panel.addAndMakeVisible (play);
+
+        volume.setComponentID ("volume");
+        volume.setBounds (50, 60, 70, 80);
+        panel.addAndMakeVisible (volume);
+
+        unnamed.setBounds (0, 0, 5, 5);
+        panel.addAndMakeVisible (unnamed);
+
+        hidden.setTitle ("Hidden");
+        panel.addChildComponent (hidden);
+
+        clipped.setTitle ("Clipped");
+        clipped.setBounds (180, 190, 40, 40);
+        panel.addAndMakeVisible (clipped);
+
+        outside.setTitle ("Outside");
+        outside.setBounds (250, 10, 10, 10);
+        panel.addAndMakeVisible (outside);
+    }
+
+    juce::Component root, panel, volume, unnamed, hidden, clipped, outside;
+    juce::TextButton play;
+};
+
+/** The control of that title or ID in a written map, or a void var. */
+juce::var findControl (const juce::var& map, const juce::String& titleOrId)
+{
+    if (const auto* controls = map.getArray())
+        for (const auto& control : *controls)
+            if (control["title"].toString() == titleOrId || control["id"].toString() == titleOrId)
+                return control;
+
+    return {};
+}
+
+juce::Rectangle<int> boundsOf (const juce::var& control)
+{
+    return { control["x"], control["y"], control["width"], control["height"] };
+}
+
+juce::var readMap (const juce::File& file) { return juce::JSON::parse (file); }
+
+TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsTheirLayout)
+{
+    if (! quarn_test::isDisplayAvailable())
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+
+    quarn_test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("controls.json");
+    ControlTree tree;
+    // Off screen a component is not showing; its own desktop window makes it so without one.
+    tree.root.setOpaque (true);
+    tree.root.addToDesktop (0);
+    tree.root.setVisible (true);
+    view::ControlMapWriter writer (tree.panel, file);
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return file.existsAsFile(); }));
+    const auto origin = tree.root.getScreenPosition();
+    auto map = readMap (file);
+    EXPECT_EQ (boundsOf (findControl (map, "Play")), juce::Rectangle<int> (110, 70, 30, 40) + origin);
+    EXPECT_EQ (boundsOf (findControl (map, "volume")), juce::Rectangle<int> (150, 110, 70, 80) + origin);
+    EXPECT_EQ (boundsOf (findControl (map, "Clipped")), juce::Rectangle<int> (280, 240, 20, 10) + origin);
+    EXPECT_TRUE (findControl (map, "Hidden").isVoid());
+    EXPECT_TRUE (findControl (map, "Outside").isVoid());
+    EXPECT_EQ (map.size(), 3);
+
+    tree.panel.setTopLeftPosition (0, 0);
+    tree.hidden.setBounds (1, 2, 3, 4);
+    tree.hidden.setVisible (true);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! findControl (readMap (file), "Hidden").isVoid(); }));
+    map = readMap (file);
+    EXPECT_EQ (boundsOf (findControl (map, "Play")), juce::Rectangle<int> (10, 20, 30, 40) + origin);
+    EXPECT_EQ (boundsOf (findControl (map, "Hidden")), juce::Rectangle<int> (1, 2, 3, 4) + origin);
+    EXPECT_FALSE (file.getSiblingFile ("controls.json.tmp").exists());
+
+    tree.root.removeFromDesktop();
+}
+
+TEST (ControlMapWriter, NoFileIsNamedWithoutTheVariableOrWithARelativePath)
+{
+    const auto* name = view::ControlMapWriter::environmentVariable;
+    const auto previous = juce::SystemStats::getEnvironmentVariable (name, {});
+
+    ::unsetenv (name);
+    EXPECT_EQ (view::ControlMapWriter::getFileFromEnvironment(), juce::File());
+    ::setenv (name, "relative/controls.json", 1);
+    EXPECT_EQ (view::ControlMapWriter::getFileFromEnvironment(), juce::File());
+    ::setenv (name, "/tmp/controls.json", 1);
+    EXPECT_EQ (view::ControlMapWriter::getFileFromEnvironment(), juce::File ("/tmp/controls.json"));
+
+    if (previous.isEmpty())
+        ::unsetenv (name);
+    else
+        ::setenv (name, previous.toRawUTF8(), 1);
+}
+} // namespace
