@@ -1,5 +1,6 @@
 #include "DownloadManager.h"
 
+#include "data/ThreadShutdown.h"
 #include "FileDownload.h"
 
 namespace network
@@ -40,6 +41,7 @@ DownloadManager_FileList::DownloadManager_FileList()
 DownloadManager_FileList::~DownloadManager_FileList()
 {
     cancelDownload();
+    releasePool();
 }
 
 void DownloadManager_FileList::setProgressCallback (std::function<void (float)> callback)
@@ -52,8 +54,9 @@ void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
     if (isThreadRunning())
         return;
 
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     std::swap (fileList, files);
+    releasePool();
     pool = std::make_unique<juce::ThreadPool> (numPoolThreads, 0, juce::Thread::Priority::low);
     progress = 0.0f;
     lastReportedProgress = 0.0f;
@@ -68,11 +71,18 @@ void DownloadManager_FileList::cancelDownload()
         return;
 
     stopTimer();
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     progress = -1.0f;
     lastReportedProgress = -1.0f;
-    pool.reset();
+    releasePool();
     report (0.0f);
+}
+
+void DownloadManager_FileList::releasePool()
+{
+    if (pool != nullptr)
+        data::stopPoolThreads (*pool, jobStopTimeoutMilliseconds);
+    pool.reset();
 }
 
 void DownloadManager_FileList::run()
@@ -105,7 +115,7 @@ void DownloadManager_FileList::timerCallback()
     if (! isThreadRunning())
     {
         stopTimer();
-        pool.reset();
+        releasePool();
         lastReportedProgress = progress;
         report (lastReportedProgress);
         return;

@@ -1,6 +1,7 @@
 #include "MapDataChangeDetector.h"
 
 #include "analysis/LibraryAnalyzer.h"
+#include "data/ThreadShutdown.h"
 #include "model/map/LibraryElement.h"
 
 namespace view
@@ -21,7 +22,7 @@ void MapDataChangeDetector::start (juce::int64 time, const juce::StringArray& fo
     if (isThreadRunning())
     {
         abortFlag = true;
-        stopThread (200);
+        data::stopThreadAndJoin (*this, 200);
     }
 
     referenceTime = time;
@@ -45,7 +46,7 @@ void MapDataChangeDetector::stop()
 {
     abortFlag = true;
     stopTimer();
-    stopThread (1000);
+    data::stopThreadAndJoin (*this, 1000);
 }
 
 void MapDataChangeDetector::run()
