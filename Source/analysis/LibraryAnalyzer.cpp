@@ -2,6 +2,7 @@
 
 #include "analysis/SampleAnalysisJob.h"
 #include "analysis/TSNE.h"
+#include "data/ThreadShutdown.h"
 #include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
 #include "data/InputGuard.h"
@@ -503,6 +504,8 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
     juce::WaitableEvent jobIdle;
     std::vector<std::unique_ptr<SampleAnalysisJob>> jobs;
     juce::ThreadPool pool (numThreads);
+    // Joined before the pool goes on every way out: its own destructor kills slow threads.
+    const juce::ScopeGuard joinPool { [&pool] { data::stopPoolThreads (pool, 4000); } };
 
     for (int i = 0; i < numThreads; ++i)
     {

@@ -2,6 +2,7 @@
 #include "data/InputGuard.h"
 
 #include "audio/SampleCache.h"
+#include "data/ThreadShutdown.h"
 
 #include <algorithm>
 
@@ -145,10 +146,9 @@ SampleBufferLoader::~SampleBufferLoader()
 {
     stopTimer();
 
-    if (pool->getNumJobs() > 0)
-        pool->removeAllJobs (true, shutdownTimeoutMilliseconds);
-
-    // The pool goes first: it must never be left holding a job that was freed.
+    // The pool goes first: it must never be left holding a job that was freed, and its
+    // threads are joined, never killed, so none is cut off inside a job.
+    data::stopPoolThreads (*pool, shutdownTimeoutMilliseconds);
     pool.reset();
     jobs.clear();
     retiredJobs.clear();

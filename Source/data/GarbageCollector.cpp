@@ -1,5 +1,7 @@
 #include "GarbageCollector.h"
 
+#include "data/ThreadShutdown.h"
+
 namespace data
 {
 GarbageCollector::GarbageCollector (const juce::String& threadName, bool runThread)
@@ -11,7 +13,7 @@ GarbageCollector::GarbageCollector (const juce::String& threadName, bool runThre
 
 GarbageCollector::~GarbageCollector()
 {
-    stopThread (1000);
+    stopThreadAndJoin (*this, 1000);
 
     const juce::ScopedLock guard (lock);
     while (! objects.empty())

@@ -1,5 +1,7 @@
 #include "TaskQueue.h"
 
+#include "data/ThreadShutdown.h"
+
 namespace data
 {
 namespace
@@ -17,7 +19,7 @@ TaskQueue::~TaskQueue()
     if (isThreadRunning())
     {
         cancelAll();
-        stopThread (stopTimeoutMilliseconds);
+        stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "DownloadManager.h"
 
+#include "data/ThreadShutdown.h"
 #include "FileDownload.h"
 #include "platform/WholeFileWriter.h"
 
@@ -41,6 +42,7 @@ DownloadManager_FileList::DownloadManager_FileList()
 DownloadManager_FileList::~DownloadManager_FileList()
 {
     cancelDownload();
+    releasePool();
 }
 
 void DownloadManager_FileList::setProgressCallback (std::function<void (float)> callback)
@@ -53,8 +55,9 @@ void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
     if (isThreadRunning())
         return;
 
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     std::swap (fileList, files);
+    releasePool();
     pool = std::make_unique<juce::ThreadPool> (numPoolThreads, 0, juce::Thread::Priority::low);
     progress = 0.0f;
     lastReportedProgress = 0.0f;
@@ -69,11 +72,18 @@ void DownloadManager_FileList::cancelDownload()
         return;
 
     stopTimer();
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     progress = -1.0f;
     lastReportedProgress = -1.0f;
-    pool.reset();
+    releasePool();
     report (0.0f);
+}
+
+void DownloadManager_FileList::releasePool()
+{
+    if (pool != nullptr)
+        data::stopPoolThreads (*pool, jobStopTimeoutMilliseconds);
+    pool.reset();
 }
 
 void DownloadManager_FileList::run()
@@ -106,7 +116,7 @@ void DownloadManager_FileList::timerCallback()
     if (! isThreadRunning())
     {
         stopTimer();
-        pool.reset();
+        releasePool();
         lastReportedProgress = progress;
         report (lastReportedProgress);
         return;

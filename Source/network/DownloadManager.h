@@ -52,6 +52,8 @@ private:
     void run() override;
     void timerCallback() override;
     void report (float value);
+    /** Joins the pool's threads before it goes, so that none is killed under its jobs. */
+    void releasePool();
 
     std::atomic<float> progress { -1.0f };
     float lastReportedProgress = -1.0f;

@@ -1,5 +1,7 @@
 #include "ThreadTask.h"
 
+#include "data/ThreadShutdown.h"
+
 namespace network
 {
 ThreadTask::ThreadTask (const juce::String& threadName, std::function<void()> function, Options optionsToUse)
@@ -11,6 +13,6 @@ ThreadTask::ThreadTask (const juce::String& threadName, std::function<void()> fu
 
 ThreadTask::~ThreadTask()
 {
-    thread.stopThread (options.stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (thread, options.stopTimeoutMilliseconds);
 }
 } // namespace network

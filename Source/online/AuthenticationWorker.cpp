@@ -1,5 +1,7 @@
 #include "AuthenticationWorker.h"
 
+#include "data/ThreadShutdown.h"
+
 namespace online
 {
 AuthenticationWorker::AuthenticationWorker() : juce::Thread ("worker")
@@ -8,7 +10,7 @@ AuthenticationWorker::AuthenticationWorker() : juce::Thread ("worker")
 
 AuthenticationWorker::~AuthenticationWorker()
 {
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
 }
 
 bool AuthenticationWorker::startJob (Job job, ProgressCallback progress, CompletionCallback completion)
@@ -17,7 +19,7 @@ bool AuthenticationWorker::startJob (Job job, ProgressCallback progress, Complet
         return false;
 
     // A finished run leaves the thread object joinable; this reclaims it before reuse.
-    stopThread (stopTimeoutMilliseconds);
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
 
     currentJob = std::move (job);
     currentProgress = std::move (progress);

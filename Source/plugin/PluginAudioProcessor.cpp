@@ -32,6 +32,8 @@
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 
+#include <optional>
+
 namespace
 {
 std::atomic<int> instanceCount { 0 };
@@ -502,5 +504,14 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // A VST3 host on Linux makes the instance on a thread of its own while the plug-in's
+    // message thread already runs timers and delivers posted work. The model, the engine and
+    // everything they start are built with that thread held, as the framework holds it while
+    // it destroys the instance, so that nothing the message thread runs meets them half-built.
+    std::optional<juce::MessageManagerLock> messageThreadHeld;
+    if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        messageManager != nullptr && ! messageManager->isThisTheMessageThread())
+        messageThreadHeld.emplace();
+
     return new PluginAudioProcessor();
 }

@@ -1,49 +1,20 @@
 #include <gtest/gtest.h>
 
+#include "BuiltPlugin.h"
 #include "support/TestHelpers.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 256;
-
-// The bundle folder that holds Contents/<architecture>/Quarn.so.
-juce::String builtBundlePath()
-{
-    return juce::File (QUARN_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-}
+using namespace quarn_host;
 
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
 {
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, builtBundlePath());
-    if (types.isEmpty())
-        return {};
-
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    auto instance = quarn_host::loadBuiltPlugin (error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
-}
-
-void writeSineWav (const juce::File& file)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (file.createOutputStream().release(), sampleRate, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-
-    juce::AudioBuffer<float> tone (1, 24000);
-    for (int i = 0; i < tone.getNumSamples(); ++i)
-        tone.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * static_cast<float> (i) / 48000.0f));
-    writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
 }
 
 /** The plug-in keeps its settings below the user's configuration folder; the test gives
@@ -85,64 +56,6 @@ float playNote36 (juce::AudioPluginInstance& plugin, int busIndex)
                            20000);
     return peak;
 }
-
-/** The plug-in's own state inside what the host keeps: JUCE's hosting stores the
-    component's state as base64 in a "VST3PluginState" document. A component built to
-    replace its VST2 version writes it behind a VST2-compatible header ("VstW", then a
-    160-byte bank whose size field at offset 156 gives the length of the data that
-    follows); otherwise the state comes first (the tree's reader ignores what follows). */
-juce::MemoryBlock pluginStateFromHostState (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
-        return {};
-
-    constexpr size_t headerSize = 16, bankSize = 160;
-    const auto* bytes = static_cast<const juce::uint8*> (component.getData());
-
-    if (component.getSize() < 4 || juce::ByteOrder::bigEndianInt (bytes) != juce::ByteOrder::bigEndianInt ("VstW"))
-        return component;
-
-    if (component.getSize() < headerSize + bankSize)
-        return {};
-
-    const auto size = juce::ByteOrder::bigEndianInt (bytes + headerSize + 156);
-    if (headerSize + bankSize + size > component.getSize())
-        return {};
-
-    return { bytes + headerSize + bankSize, size };
-}
-
-/** What a host hands back: the plug-in's state as the component's state. */
-juce::MemoryBlock hostStateFromPluginState (const juce::MemoryBlock& pluginState)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (xml, result);
-    return result;
-}
-
-juce::MemoryBlock stateWithPad0 (juce::AudioPluginInstance& plugin, const juce::File& sample)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto state = pluginStateFromHostState (hostState);
-    auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
-    EXPECT_TRUE (tree.hasType ("Application"));
-
-    auto pad0 = tree.getChildWithName ("DrumKit").getChildWithName ("Sample");
-    EXPECT_TRUE (pad0.isValid());
-    pad0.setProperty ("sample_path", sample.getFullPathName(), nullptr);
-
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    return hostStateFromPluginState (out.getMemoryBlock());
-}
 } // namespace
 
 TEST_F (VST3Host, LoadsTheBuiltBundleWithSixteenStereoOutputsAndPadParameters)
@@ -178,6 +91,7 @@ TEST_F (VST3Host, RestoredPadPlaysOnTheFirstBusAndSurvivesASaveIntoASecondInstan
 
     // Hosts restore a project before they start the audio.
     const auto state = stateWithPad0 (*first, sample);
+    ASSERT_GT (state.getSize(), 0u);
     first->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     quarn_test::pumpMessages (50);
 

@@ -1,5 +1,6 @@
 #include "ContentDatabaseBuilder.h"
 
+#include "data/ThreadShutdown.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentMapHandlers.h"
@@ -85,7 +86,7 @@ void ContentDatabaseBuilder::stop()
     {
         signalThreadShouldExit();
         wakeEvent.signal();
-        stopThread (10000);
+        data::stopThreadAndJoin (*this, 10000);
     }
 
     const juce::ScopedLock lock (queueLock);

@@ -1,6 +1,7 @@
 #include "FolderTreeModelBuilder.h"
 
 #include "analysis/LibraryData.h"
+#include "data/ThreadShutdown.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 
@@ -90,7 +91,7 @@ FolderTreeModelBuilder::~FolderTreeModelBuilder()
 {
     if (isThreadRunning())
     {
-        stopThread (10000);
+        data::stopThreadAndJoin (*this, 10000);
         rootFolders.clear();
     }
 

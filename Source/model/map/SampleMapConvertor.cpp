@@ -3,6 +3,7 @@
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
 #include "analysis/ResultsContainer.h"
+#include "data/ThreadShutdown.h"
 #include "model/map/LegacyMapFiles.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
@@ -234,7 +235,7 @@ SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserMo
 SampleMapConvertor::~SampleMapConvertor()
 {
     if (isThreadRunning())
-        stopThread (10000);
+        data::stopThreadAndJoin (*this, 10000);
 
     stopTimer();
 }

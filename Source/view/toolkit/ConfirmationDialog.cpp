@@ -1,5 +1,6 @@
 #include "view/toolkit/ConfirmationDialog.h"
 
+#include "data/ThreadShutdown.h"
 #include "view/Style.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -38,7 +39,7 @@ ConfirmationDialog::ThreadTask::~ThreadTask()
 {
     stopTimer();
     if (isThreadRunning())
-        stopThread (stopTimeoutMs);
+        data::stopThreadAndJoin (*this, stopTimeoutMs);
 }
 
 void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> jobToRun,
@@ -47,7 +48,7 @@ void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> 
     if (isThreadRunning())
     {
         stopTimer();
-        stopThread (stopTimeoutMs);
+        data::stopThreadAndJoin (*this, stopTimeoutMs);
         if (finished != nullptr)
             finished (true);
     }
@@ -264,7 +265,7 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
 void ConfirmationDialog::finishTask (int result, std::function<void (bool)> done)
 {
     if (task != nullptr && task->isThreadRunning())
-        task->stopThread (stopTimeoutMs);
+        data::stopThreadAndJoin (*task, stopTimeoutMs);
     // Retired before the done callback, which may show the dialog or start another job.
     retireTask();
     taskRunning = false;

@@ -1,0 +1,80 @@
+#include "ProcessorFixture.h"
+
+#include "analysis/LibraryAnalysisController.h"
+#include "model/map/Library.h"
+#include "model/map/LibraryElement.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace processor_fixture;
+
+namespace
+{
+/** A decaying noise burst: something the analysis treats as a drum hit. */
+void writeHit (const juce::File& file, int seed)
+{
+    constexpr int length = 8000;
+    juce::AudioBuffer<float> audio (1, length);
+    juce::Random random (seed);
+
+    for (int i = 0; i < length; ++i)
+        audio.setSample (0, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-float (i) / 1500.0f));
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), sampleRate, 1, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (audio, 0, length);
+}
+} // namespace
+
+/** Instances destroyed while a map of theirs is being analysed, each after a random time and
+    with a thread playing blocks meanwhile: the analysis, its pool and its save thread end with
+    the instance, before the model they use goes. */
+TEST (ProcessorTeardown, InstancesDestroyedWhileTheirMapIsAnalysed)
+{
+    quarn_test::TemporaryFolder samples;
+    for (int i = 0; i < 6; ++i)
+        writeHit (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1);
+
+    juce::Random random (0x3a9e);
+
+    for (int instance = 0; instance < 10; ++instance)
+    {
+        auto host = std::make_unique<HeadlessProcessor>();
+        host->prepare();
+
+        auto element = std::make_unique<model::LibraryElement>();
+        element->setResourcePath (model::ResourcePath (host->folder.getChildFile ("map.qnmap2").getFullPathName()));
+        element->path.setValue (samples.get().getFullPathName(), nullptr);
+        element->uuid.setValue (model::createUuidText(), nullptr);
+        element->analyzeAllowAll.setValue (true, nullptr);
+        element->getAnalysisController().setNumPoolThreads (2);
+
+        ASSERT_NE (host->processor->getLibrary(), nullptr);
+        auto* analysed = host->processor->getLibrary()->addChildGroup (std::move (element), nullptr);
+        analysed->beginAnalysis();
+        EXPECT_TRUE (analysed->getAnalysisController().isActive()) << "instance " << instance;
+
+        std::atomic<bool> playing { true };
+        std::thread audio ([&]
+                           {
+                               while (playing.load())
+                               {
+                                   host->render ({ { 36, 0 } });
+                                   juce::Thread::sleep (5);
+                               }
+                           });
+
+        quarn_test::pumpMessages (1 + random.nextInt (400));
+        playing = false;
+        audio.join();
+
+        host.reset();
+    }
+}
