@@ -13,12 +13,14 @@
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
+#include "model/content/EmbeddedContentInstaller.h"
 #include "model/ClipPlayer.h"
 #include "model/DrumKit.h"
 #include "model/online/ExpansionManagerModel.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "model/online/NotificationsApiClient.h"
 #include "model/online/NotificationsModel.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
@@ -27,6 +29,8 @@
 #include "model/SequenceTypes.h"
 #include "model/Settings.h"
 #include "model/SettingsFile.h"
+#include "network/HttpRequest.h"
+#include "online/ServiceAvailability.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
@@ -53,11 +57,29 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties(
     return buses;
 }
 
+namespace
+{
+/** A service named by the environment serves the account and the notifications alike; without
+    one, what was set before (by a host of tests, say) stays as it is. */
+void adoptServiceAddressFromEnvironment()
+{
+    const auto address = online::getServiceAddressFromEnvironment();
+    if (address.isEmpty())
+        return;
+
+    network::setApiBaseAddress (address);
+    auto notifications = model::getNotificationsServiceSettings();
+    notifications.baseAddress = address;
+    model::setNotificationsServiceSettings (notifications);
+}
+} // namespace
+
 PluginAudioProcessor::PluginAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       parameterManager (*this, parameterStateType)
 {
     data::getAppDataFolder().createDirectory();
+    adoptServiceAddressFromEnvironment();
 
     {
         const model::Sample parameterTemplate;
@@ -207,20 +229,38 @@ void PluginAudioProcessor::buildModel()
 
     auto* newLibrary = core.addChildGroup (std::make_unique<model::Library>(), sender);
     newLibrary->connectToBrowser (browserModel);
-    {
-        const auto startupMap = newSettings->mapStartup.getValue().toString();
-        if (startupMap.isNotEmpty())
-        {
-            const model::ResourcePath reference (startupMap);
-            if (reference.isValid())
-                newLibrary->openMapFile (reference, app, newSettings);
-        }
-    }
+    openStartupMap (*newLibrary, app, newSettings);
 
     auto expansions = std::make_unique<model::ExpansionManagerModel>();
     expansions->setUserAccount (userAccount);
     expansions->setBrowserModel (browserModel);
     core.addChildGroup (std::move (expansions), sender);
+}
+
+void PluginAudioProcessor::openStartupMap (model::Library& libraryToUse, model::Application* app, model::Settings* settingsToUse)
+{
+    if (app == nullptr || settingsToUse == nullptr)
+        return;
+
+    const auto startupMap = settingsToUse->mapStartup.getValue().toString();
+    if (startupMap.isEmpty())
+        return;
+
+    const model::ResourcePath reference (startupMap);
+    if (reference.isValid())
+        libraryToUse.openMapFile (reference, app, settingsToUse);
+}
+
+juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
+{
+    if (application == nullptr || settings == nullptr || browserModel == nullptr)
+        return {};
+
+    auto* browserSettings = browserModel->getChildOfType<model::BrowserSettings>();
+    if (browserSettings == nullptr)
+        return {};
+
+    return model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
 }
 
 void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)
@@ -417,11 +457,18 @@ bool PluginAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    if (userAccount != nullptr && ! editorOpened && ! userAccount->getAuthenticationWorker().isRunning())
+    // Without a service there is nobody to sign in with; the account stays signed out quietly.
+    if (userAccount != nullptr && ! editorOpened && online::isServiceConfigured()
+        && ! userAccount->getAuthenticationWorker().isRunning())
         userAccount->startSignInFromStoredAccount (data::getVendorDataFolder());
 
     if (library == nullptr || settings == nullptr || browserModel == nullptr || userAccount == nullptr)
         return nullptr;
+
+    // The first time anyone looks, there is a map to look at; a failure leaves the map area
+    // as it was, and the content settings still offer the install.
+    const auto firstStart = ! welcomeShown && settings->mapStartup.getValue().toString().isEmpty();
+    installBuiltInMapOnFirstStart();
 
     std::unique_ptr<view::PluginAudioProcessorEditor> owned;
     view::PluginAudioProcessorEditor* editor = nullptr;
@@ -442,6 +489,12 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     {
         owned = cachedEditor != nullptr ? std::move (cachedEditor) : makeEditor();
         editor = owned.get();
+    }
+
+    if (firstStart && editor != nullptr)
+    {
+        welcomeShown = true;
+        editor->showWelcomeScreen();
     }
 
     auto container = std::make_unique<view::PluginAudioProcessorEditorContainer> (*this, editor, *settings, ! fastLoad);

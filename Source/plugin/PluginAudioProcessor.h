@@ -143,6 +143,10 @@ public:
     void setEditorOpened() noexcept { editorOpened = true; }
     bool wasEditorOpened() const noexcept { return editorOpened; }
 
+    /** On the first start (no startup map chosen yet), installs the built-in map and opens it.
+        Runs when the editor is first made; empty text unless an install failed. */
+    juce::String installBuiltInMapOnFirstStart();
+
     /** The sender the processor names when it changes the model itself. */
     const void* getSenderToken() const noexcept { return &senderToken; }
 
@@ -155,6 +159,7 @@ private:
     void registerGroupTypes();
     void buildEngine();
     void buildModel();
+    static void openStartupMap (model::Library& libraryToUse, model::Application* app, model::Settings* settingsToUse);
     void onCoreChildAdded (data::DataGroup* child);
     void onCoreChildRemoved (data::DataGroup* child);
     /** Fills the snapshot; false when the host gives no position for the block. */
@@ -162,6 +167,7 @@ private:
     void writeState (juce::MemoryBlock& destination);
 
     bool editorOpened = false;
+    bool welcomeShown = false;
     std::unique_ptr<view::PluginAudioProcessorEditor> cachedEditor;
     bool fastLoad = false;
     data::DataIDRegistry registry;

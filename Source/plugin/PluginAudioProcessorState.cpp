@@ -180,15 +180,21 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
                 core.removeChildGroup (index, getSenderToken());
     }
 
+    auto restoredMapId = juce::String();
     if (auto* map = newApplication->getChildOfType<model::Map>(); map != nullptr && library != nullptr)
     {
-        const auto libraryId = map->library.getValue().toString();
-        if (libraryId.isNotEmpty())
-            library->openMapWhenContentReady (libraryId, newApplication.get(), settings);
+        restoredMapId = map->library.getValue().toString();
+        if (restoredMapId.isNotEmpty())
+            library->openMapWhenContentReady (restoredMapId, newApplication.get(), settings);
     }
 
     newApplication->setWrapperType (static_cast<int> (wrapperType));
     auto* added = core.addChildGroup (std::move (newApplication), getSenderToken());
     added->setUndoManager (&added->getInstanceUndoManager());
+
+    // A state whose map is unknown here (none named, or not in the content found so far) shows
+    // the startup map rather than an empty map area; a map found later still takes its place.
+    if (library != nullptr && (restoredMapId.isEmpty() || library->getElementByUuid (restoredMapId) == nullptr))
+        openStartupMap (*library, added, settings);
     return {};
 }

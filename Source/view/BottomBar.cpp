@@ -1,5 +1,7 @@
 #include "BottomBar.h"
 
+#include <cmath>
+
 #include "BarIcons.h"
 #include "SettingsPages.h"
 #include "Style.h"
@@ -17,11 +19,13 @@ constexpr float tooltipFontSize = 18.0f;
 constexpr int layoutPopupWidth = 160;
 constexpr int knobDialSize = 26;
 constexpr int selectorHeight = 30;
+constexpr int selectorTextRoom = 14;
 constexpr int layoutSelectorX = 44;
 constexpr int layoutSelectorWidth = 112;
 constexpr int rootNoteSelectorWidth = 90;
 constexpr int knobTop = 6;
 constexpr int knobGap = 4;
+constexpr int gainCaptionWidth = 72;
 constexpr int dividerInset = 4;
 constexpr int generalMidiConfig = 3;
 constexpr float helpHoverLightening = 0.58823526f;
@@ -100,6 +104,8 @@ BottomBar::BottomBar (model::Application& applicationToUse)
     gainKnob->attachToDataValue (&application.masterGain, &application.getInstanceUndoManager());
     gainKnob->setCustomDrawFunction ([] (juce::Graphics& g, const juce::Rectangle<int>& bounds, juce::Colour colour, float)
                                      { drawGainKnobCentre (g, bounds, colour); });
+    // The bar is too low for a caption under the dial; the value shows beside it instead.
+    gainKnob->setCaptionBeside (gainCaptionWidth);
     addAndMakeVisible (*gainKnob);
 
     settingsButton = std::make_unique<Button> ("Settings", true, "Application Settings");
@@ -263,13 +269,20 @@ void BottomBar::resized()
     const auto margin = style->margin;
 
     helpButton->setBounds (margin, h / 2 - controlHeight / 2, controlHeight, controlHeight);
-    layoutSelector->setBounds (layoutSelectorX, (h - selectorHeight) / 2, layoutSelectorWidth, selectorHeight);
+    // Wide enough for the longest layout name beside the arrow, so that no name is cut short.
+    auto widestName = 0;
+    for (const auto& item : layoutItems)
+        widestName = juce::jmax (widestName,
+                                 juce::roundToInt (std::ceil (layoutSelector->getFont().getStringWidthFloat (item.text))));
+    const auto layoutWidth = juce::jmax (layoutSelectorWidth, widestName + selectorTextRoom + selectorHeight);
+    layoutSelector->setBounds (layoutSelectorX, (h - selectorHeight) / 2, layoutWidth, selectorHeight);
     rootNoteSelector->setBounds (layoutSelector->getRight() + margin, (h - selectorHeight) / 2, rootNoteSelectorWidth,
                                  selectorHeight);
     tooltipDisplay->setBounds (0, 0, w, h);
     settingsButton->setBounds (w - margin - style->buttonWidth, (h - controlHeight) / 2, style->buttonWidth, controlHeight);
     const auto knobSide = juce::jmax (h, 0);
-    gainKnob->setBounds (settingsButton->getX() - knobGap - knobSide, knobTop, knobSide, juce::jmax (h - knobTop, 0));
+    gainKnob->setBounds (settingsButton->getX() - knobGap - knobSide - gainCaptionWidth, knobTop,
+                         knobSide + gainCaptionWidth, juce::jmax (h - knobTop, 0));
 }
 
 void BottomBar::paint (juce::Graphics& g)

@@ -37,6 +37,7 @@
 #include "view/placeholders/SimilarSamplesView.h"
 #include "view/placeholders/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
+#include "view/toolkit/TooltipDisplay.h"
 
 namespace view
 {
@@ -66,7 +67,11 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
     setHostComponent (this);
     Style::getInstance();
 
-    tooltipLookAndFeel = std::make_unique<juce::LookAndFeel_V4>();
+    // Text that names no font of its own is drawn in the main embedded font, never a system one.
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (
+        Style::getInstance()->fonts[0].getTypefacePtr());
+
+    tooltipLookAndFeel = std::make_unique<LookAndFeel_ToolTip>();
     tooltipLookAndFeel->setColour (juce::TooltipWindow::backgroundColourId, tooltipBackground);
     tooltipLookAndFeel->setColour (juce::TooltipWindow::textColourId, tooltipText);
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);

@@ -148,6 +148,7 @@ public:
     juce::Component* findPanel (Panel panel) const;
 
     model::Application& getApplication() noexcept { return application; }
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
 private:
     static constexpr float slowSlide = 2.5f;

@@ -104,6 +104,9 @@ NotificationElement::NotificationElement (model::NotificationModel& modelToUse) 
     messageEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     messageEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     messageEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
+    // The message starts where the title does: no border or side indent of the editor's own.
+    messageEditor.setBorder ({});
+    messageEditor.setIndents (0, messageEditor.getTopIndent());
     messageEditor.setText (modelToUse.messageText.getValue().toString(), false);
     addAndMakeVisible (messageEditor);
 

@@ -6,6 +6,7 @@
 #include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"
 #include "view/Style.h"
+#include "view/toolkit/WelcomeScreen.h"
 
 #include <cmath>
 
@@ -18,6 +19,46 @@ constexpr float autoScaleReferenceHeight = 825.0f;
 constexpr float autoScaleSlope = 0.75f;
 constexpr int displayMargin = 50;
 } // namespace
+
+/** Draws the backdrop behind the welcome screen, which paints nothing itself, and takes the
+    screen away once the user continues. */
+class PluginAudioProcessorEditor::WelcomeLayer final : public juce::Component, public WelcomeScreen::Host
+{
+public:
+    WelcomeLayer (PluginAudioProcessorEditor& ownerToUse, juce::AudioProcessor& processor, model::Core& core)
+        : owner (ownerToUse), screen (*this, processor, &core)
+    {
+        setOpaque (true);
+        addAndMakeVisible (screen);
+    }
+
+    WelcomeScreen& getScreen() noexcept { return screen; }
+
+    void paint (juce::Graphics& g) override { g.fillAll (Style::getInstance()->backgroundColour); }
+    void resized() override { screen.setBounds (getLocalBounds()); }
+
+    void dismiss (WelcomeScreen&) override
+    {
+        // Called from the screen's own click: the layer goes once that call has returned.
+        juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<PluginAudioProcessorEditor> (&owner)]
+                                         {
+                                             if (safeOwner != nullptr)
+                                                 safeOwner->welcomeLayer.reset();
+                                         });
+    }
+
+    std::unique_ptr<WelcomeScreen::ContentFolderView> createContentFolderView (juce::AudioProcessor&, model::BrowserModel&,
+                                                                               model::BrowserSettings&,
+                                                                               model::Settings&) override
+    {
+        // The first start has installed the built-in map into a content folder already.
+        return nullptr;
+    }
+
+private:
+    PluginAudioProcessorEditor& owner;
+    WelcomeScreen screen;
+};
 
 PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& processorToUse, model::Core& coreToUse,
                                                         model::Library& libraryToUse, model::Settings& settingsToUse,
@@ -54,8 +95,24 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& pr
         controlMap = std::make_unique<ControlMapWriter> (*this, mapFile);
 }
 
+void PluginAudioProcessorEditor::showWelcomeScreen()
+{
+    if (welcomeLayer != nullptr)
+        return;
+
+    welcomeLayer = std::make_unique<WelcomeLayer> (*this, processor, core);
+    addAndMakeVisible (*welcomeLayer);
+    resized();
+}
+
+WelcomeScreen* PluginAudioProcessorEditor::getWelcomeScreen() const noexcept
+{
+    return welcomeLayer != nullptr ? &welcomeLayer->getScreen() : nullptr;
+}
+
 PluginAudioProcessorEditor::~PluginAudioProcessorEditor()
 {
+    welcomeLayer.reset();
     if (isMaschineHost)
         removeComponentListener (this);
 
@@ -84,6 +141,12 @@ void PluginAudioProcessorEditor::resized()
         mainContent->setTransform (transform);
         mainContent->setBounds (0, 0, static_cast<int> (static_cast<float> (getWidth()) / scale),
                                 static_cast<int> (static_cast<float> (getHeight()) / scale));
+    }
+
+    if (welcomeLayer != nullptr)
+    {
+        welcomeLayer->setBounds (getLocalBounds());
+        welcomeLayer->toFront (false);
     }
 
     if (application == nullptr)

@@ -32,6 +32,7 @@ namespace view
 {
 class ControlMapWriter;
 class MainContentComponent;
+class WelcomeScreen;
 
 /** The plug-in's main editor: builds the root view for the processor's Application, scales
     it with the window, keeps the window size in the Application and steps the animations. */
@@ -70,7 +71,13 @@ public:
 
     MainContentComponent* getMainContent() const noexcept { return mainContent.get(); }
 
+    /** Greets a new user over the whole editor until they continue. */
+    void showWelcomeScreen();
+    WelcomeScreen* getWelcomeScreen() const noexcept;
+
 private:
+    class WelcomeLayer;
+
     void timerCallback() override;
     void applicationAdded (model::Application* added);
     void applicationRemoved (model::Application* removed);
@@ -89,6 +96,7 @@ private:
     bool isMaschineHost = false;
     model::Application* application = nullptr;
     std::unique_ptr<MainContentComponent> mainContent;
+    std::unique_ptr<WelcomeLayer> welcomeLayer;
     data::CallbackHandles dataRootHandles;
     data::CallbackHandles settingsHandles;
     data::CallbackHandles applicationHandles;

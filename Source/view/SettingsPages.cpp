@@ -2,6 +2,8 @@
 
 #include "OwningComponent.h"
 #include "SettingsDescription.h"
+#include "online/ServiceAvailability.h"
+#include "platform/StandaloneDevices.h"
 #include "SettingsHeader.h"
 #include "SettingsIcons.h"
 #include "SettingsView.h"
@@ -66,6 +68,9 @@ void showStandaloneAudioSettings (juce::Component& view)
             window->showAudioSettingsDialog();
             return;
         }
+
+    // Without a window of our own the program runs in the stand-alone window JUCE provides.
+    platform::showStandaloneDeviceSettings();
 }
 
 void addDrumKitSection (model::Settings& settings, SettingsView& view)
@@ -141,6 +146,13 @@ void addUpdateAndUiSections (model::Settings& settings, SettingsView& view)
     view.addHeader (std::make_unique<SettingsHeader> ("Updates"));
     view.addSetting (SettingComponent::createToggle ("Check for updates", settings.checkForUpdates));
     view.addSpacer();
+
+    if (! online::isServiceConfigured())
+    {
+        view.addHeader (std::make_unique<SettingsHeader> ("Online service"));
+        view.addComponent (std::make_unique<SettingsDescription> (online::getServiceSetupHint()));
+        view.addSpacer();
+    }
 
     view.addHeader (std::make_unique<SettingsHeader> ("UI"));
     view.addSetting (SettingComponent::createToggle ("Show corner resizer", settings.showCornerResizer));

@@ -37,6 +37,8 @@ SettingsView::SettingsView (const juce::String& title, data::DataValue* visibili
     {
         closeButton = std::make_unique<IconButton> (settings_icons::makeClose(), "Close Settings");
         closeButton->removeShadows();
+        // A push button: as a toggle it would stay in its "on" look after the first close.
+        closeButton->setToggleable (false);
         closeButton->setFillColours (style->getColour (18), style->getColour (17), style->getColour (20),
                                      style->getColour (19));
         closeButton->addOnClick (handles, [this] (bool)

@@ -129,6 +129,31 @@ juce::Font Style::getFont (int slot, float height) const
     return fonts[(size_t) juce::jlimit (0, numFonts - 1, slot)].withHeight (height);
 }
 
+juce::Font Style::getFontNamed (const juce::String& family, float height, int styleFlags) const
+{
+    const auto wantsBold = (styleFlags & juce::Font::bold) != 0;
+    const juce::Font* match = nullptr;
+    for (const auto& font : fonts)
+        if (font.getTypefacePtr()->getName().equalsIgnoreCase (family))
+            if (match == nullptr || font.getTypefacePtr()->getStyle().containsIgnoreCase ("bold") == wantsBold)
+                match = &font;
+
+    auto chosen = (match != nullptr ? *match : fonts[(size_t) (wantsBold ? 6 : 0)]).withHeight (height);
+    // Bold comes from the typeface chosen, and no italic is embedded: asking the font for either
+    // would look the family up by name among the system's fonts.
+    if ((styleFlags & juce::Font::underlined) != 0)
+        chosen.setUnderline (true);
+    return chosen;
+}
+
+juce::StringArray Style::getEmbeddedFontNames() const
+{
+    juce::StringArray names;
+    for (const auto& font : fonts)
+        names.addIfNotAlreadyThere (font.getTypefacePtr()->getName());
+    return names;
+}
+
 juce::Colour Style::getColour (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, numColours) ? colours[(size_t) index] : juce::Colour();

@@ -33,6 +33,13 @@ public:
     /** A copy of one font slot at the given height. */
     juce::Font getFont (int slot, float height) const;
 
+    /** The embedded font whose family has the name, in the style the flags ask for where one is
+        embedded; the main font for any other name, so that no text asks the system for a font. */
+    juce::Font getFontNamed (const juce::String& family, float height, int styleFlags) const;
+
+    /** The family names of the embedded fonts. */
+    juce::StringArray getEmbeddedFontNames() const;
+
     /** Palette entry by position; out-of-range entries give transparent black. */
     juce::Colour getColour (int index) const noexcept;
 

@@ -6,6 +6,7 @@
 #include "analysis/LibraryData.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
+#include "online/ServiceAvailability.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -29,6 +30,7 @@ constexpr const char* productTitle = "Quarn";
 constexpr const char* productVersion = "2.6.2";
 constexpr const char* snapshotPattern = "*.qnp";
 constexpr const char* saveContentType = "Loop";
+constexpr int titleInset = 2;
 constexpr int smallestWidth = 1000;
 constexpr int smallestHeight = 650;
 constexpr int playStopWidth = 27;
@@ -299,6 +301,8 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     addAndMakeVisible (*saveButton);
 
     accountItem = std::make_unique<UserAccountToolbarItem> (userAccount, application.showUserManagementPanel);
+    if (! online::isServiceConfigured())
+        accountItem->getIconButton().setTooltip (online::getServiceNotSetUpText());
     addAndMakeVisible (*accountItem);
 
     if (auto* core = dynamic_cast<model::Core*> (application.getParentGroup()))
@@ -307,6 +311,8 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
             [this] (model::NotificationsModel* notifications)
             {
                 notificationButton = std::make_unique<NotificationButton> (*notifications, application.showNotificationPanel);
+                if (! online::isServiceConfigured())
+                    notificationButton->getIconButton().setTooltip (online::getServiceNotSetUpText());
                 addAndMakeVisible (*notificationButton);
                 resized();
             },
@@ -433,7 +439,16 @@ void TopBar::resized()
     sequencerButton->setBounds (browserButton->getRight() + M, y0, juce::jmax (0, static_cast<int> (W * sequencerWidthFactor)), H);
     playStopButton->setBounds (sequencerButton->getRight() + 1, y0, playStopWidth, H);
 
+    // The title is drawn at its full size and scaled down to the bar, so that the logo and the
+    // lettering fit inside its height instead of being cut at its edges.
+    title.setTransform ({});
     title.setCentrePosition (w / 2, h / 2);
+    if (const auto available = h - 2 * titleInset; title.getHeight() > available && available > 0)
+    {
+        const auto fit = static_cast<float> (available) / static_cast<float> (title.getHeight());
+        title.setTransform (juce::AffineTransform::scale (fit, fit, static_cast<float> (title.getBounds().getCentreX()),
+                                                          static_cast<float> (title.getBounds().getCentreY())));
+    }
 
     const auto placeIn = [&] (juce::Component* item, juce::Rectangle<int> area)
     {

@@ -163,6 +163,29 @@ TEST (PluginEditorShell, AnEditorOpensAtTheSizeRestoredWithTheState)
     EXPECT_EQ (container.getLocalBounds(), juce::Rectangle<int> (1400, 820));
 }
 
+TEST (PluginEditorShell, AnApplicationReopensAtTheSizeItWasLeftAt)
+{
+    EditorModels models;
+    auto kept = models.makeEditor();
+    view::PluginAudioProcessorEditorContainer container (models.processor, kept.get(), models.settings, false);
+
+    // The first application comes at start, the second as a restored state replaces it.
+    for (const auto size : { juce::Point<int> (1500, 900), juce::Point<int> (1300, 800) })
+    {
+        auto restored = std::make_unique<model::Application>();
+        restored->windowWidth.setValue (size.x, nullptr);
+        restored->windowHeight.setValue (size.y, nullptr);
+        auto* app = models.core.addChildGroup (std::move (restored), nullptr);
+
+        EXPECT_EQ (kept->getWidth(), size.x);
+        EXPECT_EQ (kept->getHeight(), size.y);
+        EXPECT_EQ (container.getLocalBounds(), kept->getBounds());
+        EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), size.x) << "the stored size is kept";
+        EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), size.y);
+        models.core.removeGivenChildGroup (app, nullptr);
+    }
+}
+
 TEST (PluginEditorShell, ReopeningTheContainerKeepsTheDefaultSizeWithoutShrinking)
 {
     EditorModels models;

@@ -1,11 +1,14 @@
 #include "EmbeddedContentInstaller.h"
 
+#include "data/ControllerManager.h"
 #include "model/Application.h"
+#include "model/content/BrowserSettings.h"
 #include "model/content/ContentObject.h"
 #include "model/map/Library.h"
 #include "model/map/Map.h"
 #include "model/ResourcePath.h"
 #include "model/Settings.h"
+#include "model/SettingsFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include "QuarnResources.h"
@@ -87,6 +90,37 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder)
 juce::String installEmbeddedMap (const juce::File& contentFolder)
 {
     return installEmbeddedMapFile (contentFolder).getErrorMessage();
+}
+
+juce::File getDefaultContentFolder() { return data::getVendorDataFolder().getChildFile ("Content"); }
+
+juce::String installBuiltInMapOnFirstStart (Application& application, Settings& settings, BrowserSettings& browserSettings)
+{
+    // A startup map, even one that has gone missing since, means the user has been here before.
+    if (settings.mapStartup.getValue().toString().isNotEmpty())
+        return {};
+
+    auto contentFolder = browserSettings.getContentFolder();
+    if (! contentFolder.isDirectory())
+    {
+        contentFolder = getDefaultContentFolder();
+        if (const auto created = contentFolder.createDirectory(); created.failed())
+            return created.getErrorMessage();
+
+        browserSettings.mainContentFolder.setValue (getStoredPathText (contentFolder), browserSettings.getSenderToken());
+        juce::String error;
+        saveGroupToSettingsFile (error, browserSettings, BrowserSettings::getSettingsFile (data::getVendorDataFolder()),
+                                 BrowserSettings::fileVersion);
+        if (error.isNotEmpty())
+            return error;
+    }
+
+    QuarnEmbeddedContentInstaller installer (&application, &settings);
+    if (const auto error = installer.install (contentFolder); error.isNotEmpty())
+        return error;
+
+    installer.openInstalledMap();
+    return application.getChildOfType<Map>() != nullptr ? juce::String() : juce::String ("Could not open the built-in map");
 }
 
 QuarnEmbeddedContentInstaller::QuarnEmbeddedContentInstaller (Application* applicationToUse, Settings* settingsToUse)

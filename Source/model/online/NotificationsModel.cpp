@@ -119,6 +119,10 @@ void NotificationsModel::checkForNotifications (const juce::String& applicationC
     if (lastCheckIsRecent (lastCheck.getValue().toString()) || apiClient != nullptr)
         return;
 
+    // No service set up: nothing to ask and nothing to complain about; the daily check waits.
+    if (getNotificationsServiceSettings().baseAddress.trim().isEmpty())
+        return;
+
     lastCheck.setValue (juce::Time::getCurrentTime().toISO8601 (false), getSenderToken());
     const auto applicationId = applicationCode + "_" + juce::String (version);
     auto lastReceived = lastReceivedId.getValue().toString();

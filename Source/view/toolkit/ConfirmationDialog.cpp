@@ -363,12 +363,16 @@ void ConfirmationDialog::resized()
     const auto w = getWidth(), h = getHeight();
     const auto rowHeight = buttonKind == 1 ? iconButtonSize : buttonKind == 2 ? style->controlHeight : 0;
     const bool messagePart = messageLabel.getText().isNotEmpty() || taskRunning || options.timeoutMs > 0;
-    const auto contentHeight = rowHeight + (messagePart ? messageHeight + 50 : 50) + 20;
+    // A countdown beside a message gets a row of its own under it rather than covering its text.
+    const auto countdownRow = options.timeoutMs > 0 && messageLabel.getText().isNotEmpty() ? spinnerSize : 0;
+    const auto contentHeight = rowHeight + (messagePart ? messageHeight + countdownRow + 50 : 50) + 20;
     const auto top = (h - contentHeight) / 2;
 
     titleLabel.setBounds (0, top - 12, w, 30);
     if (messagePart)
         messageLabel.setBounds (0, top + 50, juce::jmax (w, 0), messageHeight);
+    countdownArea = { w / 2 - spinnerSize / 2, top + 50 + messageHeight + countdownRow - spinnerSize, spinnerSize,
+                      spinnerSize };
 
     int total = 0;
     for (const auto& b : buttons)
@@ -377,7 +381,7 @@ void ConfirmationDialog::resized()
     auto x = (w - total) / 2;
     for (auto& b : buttons)
     {
-        b->setTopLeftPosition (x, top + messageHeight + 70);
+        b->setTopLeftPosition (x, top + messageHeight + countdownRow + 70);
         x += b->getWidth() + style->margin;
     }
 
@@ -420,11 +424,10 @@ void ConfirmationDialog::paint (juce::Graphics& g)
 
     if (options.timeoutMs > 0)
     {
-        const juce::Rectangle<int> square (message.getCentreX() - spinnerSize / 2, message.getBottom() - spinnerSize,
-                                           spinnerSize, spinnerSize);
         g.setColour (style->getColour (16));
         g.setFont (style->getFont (2, 35.0f));
-        g.drawFittedText (juce::String (countdownRemaining / 1000), square, juce::Justification::centredBottom, 1, 1.0f);
+        g.drawFittedText (juce::String (countdownRemaining / 1000), countdownArea, juce::Justification::centredBottom, 1,
+                          1.0f);
     }
 }
 

@@ -71,6 +71,8 @@ public:
 
     juce::Rectangle<int> getBox() const noexcept { return box; }
     int getMessageHeight() const noexcept { return messageHeight; }
+    juce::Rectangle<int> getCountdownArea() const noexcept { return countdownArea; }
+    juce::Rectangle<int> getMessageArea() const noexcept { return messageLabel.getBounds(); }
     int getNumButtons() const noexcept { return (int) buttons.size(); }
     juce::Component* getButton (int index) const { return buttons[(size_t) index].get(); }
     IconButton& getCloseButton() noexcept { return closeButton; }
@@ -114,6 +116,7 @@ private:
     int buttonKind = 0;
     IconButton closeButton;
     juce::Rectangle<int> box;
+    juce::Rectangle<int> countdownArea;
     Tween<float> fade { *this };
     std::unique_ptr<ThreadTask> task;
     std::vector<std::unique_ptr<ThreadTask>> retiredTasks;

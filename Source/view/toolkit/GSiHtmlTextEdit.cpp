@@ -1,5 +1,6 @@
 #include "view/toolkit/GSiHtmlTextEdit.h"
 
+#include "view/Style.h"
 #include "platform/Launcher.h"
 
 #include <cmath>
@@ -77,7 +78,9 @@ void GSiHtmlTextEdit::clear (bool resetDefaults)
 
 void GSiHtmlTextEdit::rebuildFont()
 {
-    editor.setFont (juce::Font (currentFontName, juce::jlimit (0.1f, 10000.0f, currentFontSize), styleFlags));
+    // Only embedded fonts are drawn; a face the text names is matched among them.
+    editor.setFont (Style::getInstance()->getFontNamed (currentFontName, juce::jlimit (0.1f, 10000.0f, currentFontSize),
+                                                        styleFlags));
 }
 
 void GSiHtmlTextEdit::setFontName (const juce::String& name)

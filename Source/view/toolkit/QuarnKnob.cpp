@@ -12,6 +12,7 @@ constexpr float minimumKeyStep = 0.007874016f; // 1/127 of the range
 constexpr int valueDisplayMs = 2000;
 constexpr int editorHeight = 18;
 constexpr int captionHeight = 10;
+constexpr int captionGap = 4;
 constexpr juce::uint8 focusBracketAlpha = 0x1a;
 const juce::String typedCharacters ("+-.1234567890");
 } // namespace
@@ -152,11 +153,27 @@ void QuarnKnob::setArcColour (juce::Colour colour)
     slider.repaint();
 }
 
+void QuarnKnob::setCaptionBeside (int captionWidth)
+{
+    captionBesideWidth = juce::jmax (0, captionWidth);
+    resized();
+    repaint();
+}
+
 void QuarnKnob::resized()
 {
     knobArea = { 0, 0, dialSize, juce::roundToInt ((float) dialSize * 1.2f) };
-    slider.setBounds ((getWidth() - dialSize) / 2, 0, knobArea.getWidth(), knobArea.getHeight());
     lookAndFeel.setKnobArea (knobArea);
+
+    if (captionBesideWidth > 0)
+    {
+        const auto dialX = juce::jmax (captionBesideWidth, getWidth() - dialSize);
+        slider.setBounds (dialX, 0, knobArea.getWidth(), knobArea.getHeight());
+        textArea = { 0, 0, dialX, getHeight() };
+        return;
+    }
+
+    slider.setBounds ((getWidth() - dialSize) / 2, 0, knobArea.getWidth(), knobArea.getHeight());
     textArea = { 0, getHeight() - captionHeight, getWidth(), captionHeight };
 }
 
@@ -207,7 +224,8 @@ void QuarnKnob::paint (juce::Graphics& g)
 
     g.setColour (colour);
     g.setFont (labelFont);
-    g.drawText (getDisplayedText(), textArea, juce::Justification::centred, false);
+    g.drawText (getDisplayedText(), captionBesideWidth > 0 ? textArea.withTrimmedRight (captionGap) : textArea,
+                captionBesideWidth > 0 ? juce::Justification::centredRight : juce::Justification::centred, false);
 }
 
 void QuarnKnob::sliderValueChanged (juce::Slider* changed)

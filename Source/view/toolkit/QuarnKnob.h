@@ -33,6 +33,11 @@ public:
     void setCustomDrawFunction (QuarnKnobLookAndFeel::CustomDraw function);
     void setBipolar (bool isBipolar);
     void setArcColour (juce::Colour colour);
+    /** Puts the caption left of the dial, for bars too low to hold it underneath; the knob
+        is then as wide as the caption's room plus the dial. */
+    void setCaptionBeside (int captionWidth);
+    juce::Rectangle<int> getCaptionArea() const noexcept { return textArea; }
+    juce::Rectangle<int> getDialArea() const noexcept { return slider.getBounds(); }
 
     JuceKnobWithStartStopCallbacks& getSlider() noexcept { return slider; }
     QuarnKnobLookAndFeel& getKnobLookAndFeel() noexcept { return lookAndFeel; }
@@ -85,6 +90,7 @@ private:
     data::CallbackHandles hoverHandles, valueHandles;
     bool showValue = false;
     bool dragTransactionOpen = false;
+    int captionBesideWidth = 0;
     const char ownerTag = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarnKnob)

@@ -1,5 +1,6 @@
 #include "view/toolkit/ToastNotificationDisplay.h"
 
+#include "view/Style.h"
 #include <array>
 
 namespace view
@@ -34,7 +35,7 @@ ToastNotificationDisplay::ToastNotification::ToastNotification (ToastNotificatio
         accentColour = juce::Colour (typeColours[(size_t) type].accent);
     }
 
-    const juce::Font font ("Poppins", 18.0f, juce::Font::plain);
+    const auto font = Style::getInstance()->getFont (0, 18.0f);
     messageLabel.setFont (font);
     messageLabel.setText (message, juce::dontSendNotification);
     messageLabel.setColour (juce::Label::textColourId, juce::Colour (messageColour));

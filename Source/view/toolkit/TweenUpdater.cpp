@@ -19,7 +19,6 @@ TweenUpdater::TweenUpdater()
 {
     timer.callback = [this] { updateTweens(); };
     lastStepTime = nowNanoseconds();
-    timer.startTimer (intervalMs);
 }
 
 TweenUpdater::~TweenUpdater()
@@ -48,6 +47,13 @@ void TweenUpdater::addTween (TweenBase& tween)
 
     tween.index = (std::int64_t) tweens.size();
     tweens.push_back (&tween);
+
+    // The clock runs only while something moves: an idle editor wakes for nothing.
+    if (! timer.isTimerRunning())
+    {
+        lastStepTime = nowNanoseconds();
+        timer.startTimer (intervalMs);
+    }
 }
 
 void TweenUpdater::detachTween (TweenBase& tween)
@@ -71,6 +77,9 @@ void TweenUpdater::removeFromList (TweenBase& tween)
         tweens[position] = nullptr;
     else
         removeEntry (position);
+
+    if (tweens.empty())
+        timer.stopTimer();
 }
 
 void TweenUpdater::removeEntry (size_t position)
@@ -123,7 +132,12 @@ void TweenUpdater::step (float dt)
     }
 
     stepping = false;
+
+    if (tweens.empty())
+        timer.stopTimer();
 }
+
+bool TweenUpdater::isTicking() const noexcept { return timer.isTimerRunning(); }
 
 int TweenUpdater::getNumRegisteredTweens() const noexcept
 {

@@ -11,7 +11,7 @@ namespace view
 class TweenBase;
 
 /** A mixin of top-level components that steps every running tween registered with it
-    from one 33 ms timer. The timer only reads the clock and calls step, which tests call
+    from one 33 ms timer, which runs only while a tween is registered. The timer only reads the clock and calls step, which tests call
     by hand. Tweens hold it by weak reference, so one that goes first leaves them idle. */
 class TweenUpdater
 {
@@ -29,6 +29,9 @@ public:
     void step (float dt);
 
     int getNumRegisteredTweens() const noexcept;
+
+    /** True while the clock runs, which it does only while a tween is registered. */
+    bool isTicking() const noexcept;
 
     static constexpr int intervalMs = 33;
 

@@ -256,6 +256,27 @@ TEST_F (NotificationsStore, ScheduledCheckDoesNothingOnceTheModelIsGone)
     EXPECT_TRUE (server.getRequests().empty());
 }
 
+TEST_F (NotificationsStore, WithoutAServiceNothingIsAskedAndNothingReported)
+{
+    for (const auto* address : { "", "   " })
+    {
+        model::setNotificationsServiceSettings ({ address, "KEY123" });
+        model::NotificationsModel notifications;
+        juce::StringArray reported;
+        data::CallbackHandles handles;
+        notifications.errorCallbacks.addToHandleList (handles, [&] (juce::String text) { reported.add (text); }, &handles);
+        notifications.checkForNotifications ("QRZ", 2620);
+        quarn_test::pumpMessages (300);
+
+        EXPECT_FALSE (notifications.hasRequested()) << "address '" << address << "'";
+        EXPECT_TRUE (reported.isEmpty()) << reported.joinIntoString ("; ");
+        EXPECT_EQ (0, notifications.getNumChildGroups());
+        // The daily check must still happen once a service is set up.
+        EXPECT_TRUE (notifications.lastCheck.getValue().toString().isEmpty());
+    }
+    EXPECT_TRUE (server.getRequests().empty());
+}
+
 TEST (NotificationLinks, OnlyWebLinksFromTheServerAreOpened)
 {
     juce::StringArray opened;

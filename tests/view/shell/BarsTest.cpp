@@ -87,10 +87,11 @@ TEST_F (BarsFixture, BottomBarFollowsTheDrumKitAndLaysOutItsControls)
     EXPECT_EQ (bar.getRootNoteSelector().getSelectedId(), 36);
 
     EXPECT_EQ (bar.getHelpButton().getBounds(), juce::Rectangle<int> (8, 5, 28, 28));
-    EXPECT_EQ (bar.getLayoutSelector().getBounds(), juce::Rectangle<int> (44, 4, 112, 30));
-    EXPECT_EQ (bar.getRootNoteSelector().getBounds(), juce::Rectangle<int> (164, 4, 90, 30));
+    // The layout box is as wide as "Launchpad Ableton" needs; the gain knob holds its value left of the dial.
+    EXPECT_EQ (bar.getLayoutSelector().getBounds(), juce::Rectangle<int> (44, 4, 192, 30));
+    EXPECT_EQ (bar.getRootNoteSelector().getBounds(), juce::Rectangle<int> (244, 4, 90, 30));
     EXPECT_EQ (bar.getSettingsButton().getBounds(), juce::Rectangle<int> (1092, 5, 100, 28));
-    EXPECT_EQ (bar.getGainKnob().getBounds(), juce::Rectangle<int> (1050, 6, 38, 32));
+    EXPECT_EQ (bar.getGainKnob().getBounds(), juce::Rectangle<int> (978, 6, 110, 32));
 
     kit->activeDrumLayout.setValue (3, nullptr);
     EXPECT_EQ (bar.getLayoutSelector().getSelectedId(), 3);

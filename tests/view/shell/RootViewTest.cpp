@@ -6,6 +6,11 @@
 #include "model/content/EmbeddedContentInstaller.h"
 #include "model/map/SampleMapConvertor.h"
 #include "model/SequenceData.h"
+#include "network/HttpRequest.h"
+#include "online/ServiceAvailability.h"
+#include "view/NotificationButton.h"
+#include "view/TopBar.h"
+#include "view/toolkit/UserAccountToolbarItem.h"
 #include "view/placeholders/BrowserSettingsView.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
@@ -289,3 +294,35 @@ TEST (RootView, AClickOnTheDimmedBackgroundClosesTheAccountPanel)
     EXPECT_FALSE (blocker->isVisible());
 }
 } // namespace
+
+namespace
+{
+/** Sets the service address for one test and puts back what was there. */
+struct ScopedServiceAddress
+{
+    explicit ScopedServiceAddress (const juce::String& address) : previous (network::getApiBaseAddress())
+    {
+        network::setApiBaseAddress (address);
+    }
+    ~ScopedServiceAddress() { network::setApiBaseAddress (previous); }
+    juce::String previous;
+};
+} // namespace
+
+TEST (RootView, TheOnlineButtonsSayWhenNoServiceIsSetUp)
+{
+    struct Case { const char* address; bool configured; };
+    for (const auto& c : { Case { "", false }, Case { "https://127.0.0.1:1/api/", true } })
+    {
+        const ScopedServiceAddress service (c.address);
+        quarn_test::RootViewModels models;
+        const auto root = models.makeRootView();
+        auto* topBar = dynamic_cast<view::TopBar*> (root->findPanel (Panel::topBar));
+        ASSERT_NE (topBar, nullptr);
+        ASSERT_NE (topBar->getNotificationButton(), nullptr);
+
+        const auto notSetUp = online::getServiceNotSetUpText();
+        EXPECT_EQ (c.configured, topBar->getAccountItem().getIconButton().getTooltip() != notSetUp) << c.address;
+        EXPECT_EQ (c.configured, topBar->getNotificationButton()->getIconButton().getTooltip() != notSetUp) << c.address;
+    }
+}

@@ -6,6 +6,9 @@
 #include "model/Settings.h"
 #include "platform/Launcher.h"
 #include "view/OwningComponent.h"
+#include "network/HttpRequest.h"
+#include "online/ServiceAvailability.h"
+#include "view/SettingsDescription.h"
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/toolkit/DropDownSelect.h"
@@ -266,4 +269,24 @@ TEST (SettingsPages, SnapshotOfThePageRenders)
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
+}
+
+TEST (SettingsPages, WithoutAServiceThePageSaysWhereToSetItUp)
+{
+    const auto previous = network::getApiBaseAddress();
+    for (const auto* address : { "", "https://127.0.0.1:1/api/" })
+    {
+        network::setApiBaseAddress (address);
+        model::Settings settings;
+        Page page (settings);
+
+        bool hintShown = false;
+        for (auto& r : page.panel.getRows())
+            if (dynamic_cast<view::SettingsDescription*> (r.get()) != nullptr)
+                for (auto* child : r->getChildren())
+                    if (auto* label = dynamic_cast<juce::Label*> (child))
+                        hintShown = hintShown || label->getText().contains (online::serviceAddressVariable);
+        EXPECT_EQ (juce::String (address).isEmpty(), hintShown) << address;
+    }
+    network::setApiBaseAddress (previous);
 }

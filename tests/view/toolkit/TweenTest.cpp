@@ -214,3 +214,25 @@ TEST (Tween, SteppingRunningTweensAllocatesNothing)
     EXPECT_EQ (count.stop(), 0);
     EXPECT_GT (sum, 0.0f);
 }
+
+TEST (Tween, TheUpdatersClockRunsOnlyWhileSomethingMoves)
+{
+    Stage stage;
+    Widget widget;
+    stage.addAndMakeVisible (widget);
+    EXPECT_FALSE (stage.isTicking()) << "an idle view wakes for nothing";
+
+    widget.a.start (0.0f, 1.0f, 0.1f, [] (float&) {});
+    widget.b.start (0.0f, 1.0f, 0.3f, [] (float&) {});
+    EXPECT_TRUE (stage.isTicking());
+
+    stage.step (0.2f);
+    EXPECT_TRUE (stage.isTicking()) << "one tween still runs";
+    stage.step (0.2f);
+    EXPECT_FALSE (stage.isTicking());
+
+    widget.a.start (0.0f, 1.0f, 0.1f, [] (float&) {});
+    EXPECT_TRUE (stage.isTicking());
+    widget.a.stop();
+    EXPECT_FALSE (stage.isTicking()) << "a stopped tween stops the clock too";
+}
