@@ -61,11 +61,16 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     // First start, in an empty home folder.
     ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
     ASSERT_TRUE (scenario.waitForControl ("Application Settings").isValid());
+
+    // The welcome screen greets a first start over everything, until the user goes on.
+    ASSERT_TRUE (scenario.waitForControl ("Continue").isValid());
+    scenario.picture ("welcome");
+    ASSERT_TRUE (scenario.click ("Continue"));
+    EXPECT_TRUE (scenario.waitForControlGone ("Continue"));
     scenario.picture ("first-start");
     EXPECT_TRUE (scenario.findControl ("Drum kit").isValid());
-    // No map is installed or opened at first start yet: the map area stays empty, without the
-    // map panel.
-    EXPECT_FALSE (scenario.findControl ("Map").isValid());
+    // The built-in map is installed and opened, and the map panel shows it.
+    EXPECT_TRUE (scenario.waitForControl ("Map").isValid());
 
     // The program plays into its audio device, silently while nothing is played.
     const auto framesAtStart = scenario.getAudio().getFramesHeard();
@@ -136,6 +141,8 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     ASSERT_TRUE (scenario.waitForControl ("Application Settings").isValid());
     EXPECT_TRUE (sameWindowSize (scenario, largest)) << "window at " << scenario.getWindowBounds().toString();
     scenario.picture ("second-start");
+    EXPECT_TRUE (scenario.waitForControl ("Map").isValid()) << "the built-in map opens again";
+    EXPECT_FALSE (scenario.findControl ("Continue").isValid()) << "the welcome screen is for the first start only";
 
     ASSERT_TRUE (scenario.click ("Application Settings"));
     const auto toggleAgain = scenario.waitForControl ("Velocity always editable");
