@@ -14,6 +14,16 @@ const std::vector<Target>& allTargets()
         { "drum_kit", drumKit },
         { "export_config", exportConfig },
         { "account_file", accountFile },
+        { "map_rows", mapRows },
+        { "map_pages", mapPages },
+        { "loop_file", loopFile },
+        { "content_database", contentDatabase },
+        { "expansion_installer", expansionInstaller },
+        { "server_answer", serverAnswer },
+        { "help_content", helpContent },
+        { "notifications_file", notificationsFile },
+        { "tsne_input", tsneInput },
+        { "analysis_audio", analysisAudio },
     };
     return targets;
 }
