@@ -157,6 +157,24 @@ bool isNumber (const juce::var& value)
     return isInteger (value) || value.isDouble();
 }
 
+/** A stored number for a message: the framework's own text form of a double converts it to an
+    int, which a value that is not finite must never reach. */
+juce::String describeNumber (double value)
+{
+    if (std::isnan (value))
+        return "not a number";
+
+    if (std::isinf (value))
+        return value > 0.0 ? "infinite" : "minus infinite";
+
+    return juce::String (value);
+}
+
+bool isUsableSampleRate (double sampleRate)
+{
+    return std::isfinite (sampleRate) && sampleRate > 0.0 && sampleRate <= maxSampleRate;
+}
+
 std::optional<Entry> refuse (juce::String& reason, const juce::String& why)
 {
     reason = why;
@@ -167,6 +185,10 @@ std::optional<Entry> refuse (juce::String& reason, const juce::String& why)
 juce::ValueTree createEntry (juce::int64 keyHash, const juce::String& name, const ReferenceCountedBuffer& buffer)
 {
     const auto& audio = buffer.getAudio();
+
+    if (! isUsableSampleRate (buffer.getSampleRate()))
+        return {};
+
     auto data = encodeFlac (audio, buffer.getSampleRate());
 
     if (! data.has_value())
@@ -209,8 +231,8 @@ std::optional<Entry> readEntry (const juce::ValueTree& entry, juce::String& reas
     const auto channels = (juce::int64) channelsValue;
     const auto length = (juce::int64) lengthValue;
 
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || sampleRate > maxSampleRate)
-        return refuse (reason, "sample rate out of range: " + rateValue.toString());
+    if (! isUsableSampleRate (sampleRate))
+        return refuse (reason, "sample rate out of range: " + describeNumber (sampleRate));
 
     if (channels < 1 || channels > maxChannels)
         return refuse (reason, "channel count out of range: " + channelsValue.toString());

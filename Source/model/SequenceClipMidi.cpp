@@ -15,6 +15,14 @@ namespace
 {
 constexpr int noteOffsetOfFirstPad = 36;
 
+/** A note's velocity (0 to 1) as a MIDI velocity byte; the value may come from a file, so it is
+    limited before it is converted. */
+juce::uint8 toVelocityByte (const juce::var& velocity)
+{
+    const auto normalised = static_cast<float> (data::InputGuard::clamped (velocity, 0.0, 1.0, 1.0));
+    return static_cast<juce::uint8> (std::nearbyint (normalised * 127.0f));
+}
+
 /** A power of two of at most 16 beats covering the file; no length for an empty file. */
 double chooseImportLength (double beats)
 {
@@ -223,8 +231,7 @@ void SequenceClip::exportMidiFile (juce::String& message, juce::OutputStream& ou
                 const auto shift = shifted - position;
                 const auto offTime = std::min (totalTicks, static_cast<int> (n->end.getValue()) + offset + shift);
                 const auto key = (static_cast<int> (n->note.getValue()) + targetPad + noteOffsetOfFirstPad) & 0x7F;
-                const auto scaledVelocity = static_cast<float> (static_cast<double> (n->velocity.getValue())) * 127.0f;
-                const auto velocityByte = static_cast<juce::uint8> (juce::jlimit (0, 127, static_cast<int> (std::nearbyint (scaledVelocity))));
+                const auto velocityByte = toVelocityByte (n->velocity.getValue());
 
                 if (lastNoteOff != nullptr && lastNoteOff->message.getTimeStamp() >= shifted)
                     lastNoteOff->message.setTimeStamp (shifted - 1);

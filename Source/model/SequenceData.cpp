@@ -24,6 +24,8 @@ namespace
 const juce::Identifier sequenceDataType ("SequenceData");
 const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier sequenceClipType ("SequenceClip");
+const juce::Identifier noteType ("Note");
+const juce::Identifier velocityKey ("velocity");
 const juce::String packEntryName ("sequence.model");
 const juce::String corruptFile ("Corrupt file");
 const juce::String corruptSequenceData ("Corrupt sequence data");
@@ -193,9 +195,19 @@ juce::String readSequenceData (const juce::ValueTree& data, const juce::String& 
     data::DataGroupFactory factory;
     registerSequenceTypes (factory);
 
+    // Velocities reach float-to-int conversions in playback and export: one outside 0 to 1,
+    // or no number at all, is limited as the file is read.
+    auto limited = stored.createCopy();
+    data::forEachValueTreeOfType (limited, noteType, [] (juce::ValueTree& note)
+                                  {
+                                      if (note.hasProperty (velocityKey))
+                                          note.setProperty (velocityKey, data::InputGuard::clamped (note[velocityKey], 0.0, 1.0, 1.0), nullptr);
+                                      return true;
+                                  });
+
     juce::String message;
     std::unique_ptr<data::DataGroup> group;
-    data::createFromValueTree (message, factory, stored.createCopy(), nullptr, group);
+    data::createFromValueTree (message, factory, limited, nullptr, group);
 
     if (message.isNotEmpty())
         return message;

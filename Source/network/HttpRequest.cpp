@@ -3,6 +3,7 @@
 #include "platform/WebAddress.h"
 
 #include "data/InputGuard.h"
+#include "data/InputText.h"
 #include "platform/GuardedSetting.h"
 
 #include <algorithm>
@@ -408,7 +409,11 @@ HttpResponse sendForText (const juce::URL& url, const juce::String& verb, const 
     const auto response = sendRequest (url, verb, headerLines, body, std::move (shouldCancel), received, options);
     if (received.exceededLimit() || response.getMessage() == HttpResponse::tooLarge().getMessage())
         return HttpResponse::tooLarge();
-    responseText = juce::String::createStringFromData (received.getData(), (int) received.getDataSize());
+    // Bytes that are not UTF-8 would make the framework write past the string it builds.
+    juce::String textError;
+    responseText = data::InputText::read (received.getData(), received.getDataSize(), data::inputLimits::serverReply, textError);
+    if (textError.isNotEmpty())
+        return HttpResponse::invalidResponse ("The server's answer is not text: " + textError);
     if (response.isSuccess())
         return response;
 

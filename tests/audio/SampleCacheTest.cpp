@@ -199,6 +199,16 @@ TEST_F (SampleCacheTest, RestoredKeysAnswerAtOnceWithTheAudioThatWasSaved)
     }
 }
 
+// Only an entry that can be read back is written: a buffer whose rate is not a usable number
+// gives no entry, and never reaches the framework's text form of a double.
+TEST_F (SampleCacheTest, BuffersWithoutAUsableSampleRateAreNotWritten)
+{
+    for (const auto rate : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0, -44100.0, 1.0e12 })
+        EXPECT_FALSE (makeEntry ("x", makeBuffer (1, 10, rate)).isValid());
+
+    EXPECT_TRUE (makeEntry ("x", makeBuffer (1, 10, 44100.0)).isValid());
+}
+
 TEST_F (SampleCacheTest, ALoaderWithoutBuffersWritesOnlyTheVersion)
 {
     const auto cache = source.writeCache();

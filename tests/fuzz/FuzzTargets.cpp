@@ -16,6 +16,16 @@ const std::vector<Target>& allTargets()
         { "account_file", accountFile },
         { "sample_analysis", sampleAnalysis },
         { "pack_schema", packSchema },
+        { "map_rows", mapRows },
+        { "map_pages", mapPages },
+        { "loop_file", loopFile },
+        { "content_database", contentDatabase },
+        { "expansion_installer", expansionInstaller },
+        { "server_answer", serverAnswer },
+        { "help_content", helpContent },
+        { "notifications_file", notificationsFile },
+        { "tsne_input", tsneInput },
+        { "analysis_audio", analysisAudio },
     };
     return targets;
 }

@@ -23,6 +23,16 @@ int exportConfig (const std::uint8_t* data, std::size_t size);
 int accountFile (const std::uint8_t* data, std::size_t size);
 int sampleAnalysis (const std::uint8_t* data, std::size_t size);
 int packSchema (const std::uint8_t* data, std::size_t size);
+int mapRows (const std::uint8_t* data, std::size_t size);
+int mapPages (const std::uint8_t* data, std::size_t size);
+int loopFile (const std::uint8_t* data, std::size_t size);
+int contentDatabase (const std::uint8_t* data, std::size_t size);
+int expansionInstaller (const std::uint8_t* data, std::size_t size);
+int serverAnswer (const std::uint8_t* data, std::size_t size);
+int helpContent (const std::uint8_t* data, std::size_t size);
+int notificationsFile (const std::uint8_t* data, std::size_t size);
+int tsneInput (const std::uint8_t* data, std::size_t size);
+int analysisAudio (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

@@ -299,6 +299,40 @@ TEST (SequenceClipMidiExport, FormatOneAtTheClipTicksPerBeat)
                                                          { 1920, true, 36, 127 }, { 2160, false, 36, 127 } }));
 }
 
+// Velocities can come from files: whatever a note holds, the byte written is inside 0..127.
+TEST (SequenceClipMidiExport, VelocitiesOutsideTheirRangeAreLimited)
+{
+    const struct
+    {
+        const char* what;
+        juce::var stored;
+        int expected;
+    } cases[] {
+        { "three billion", 3.0e9, 127 },
+        { "infinite", std::numeric_limits<double>::infinity(), 127 },
+        { "minus infinite", -std::numeric_limits<double>::infinity(), 127 },
+        { "negative", -2.0, 0 },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), 127 },
+        { "text", "loud", 0 },
+        { "half", 0.5, 64 },
+    };
+
+    for (const auto& [what, stored, expected] : cases)
+    {
+        SCOPED_TRACE (what);
+        LiveSequencer live (1);
+        live.clip->lengthBeats.setValue (4.0, nullptr);
+        live.channel (0)->lengthBeats.setValue (4.0, nullptr);
+        live.channel (0)->addNote (0, 0, 240, 1.0f, nullptr);
+        live.channel (0)->getNotes()[0]->velocity.setValue (stored, nullptr);
+
+        const auto result = exportClip (*live.clip);
+        ASSERT_EQ (result.message, "");
+        ASSERT_EQ (result.notes.size(), 2u);
+        EXPECT_EQ (result.notes[0].velocity, expected);
+    }
+}
+
 TEST (SequenceClipMidiExport, PolyrhythmsRunToTheResetLength)
 {
     LiveSequencer live (2);

@@ -431,6 +431,27 @@ TEST (SequenceDataFile, CraftedBytesAreRefusedAsCorrupt)
     }
 }
 
+TEST (SequenceDataFile, StoredVelocitiesAreLimitedToTheirRangeOnceRead)
+{
+    const std::pair<double, double> cases[] { { 3.0e9, 1.0 }, { 1.0e300, 1.0 }, { -4.0, 0.0 }, { 0.25, 0.25 } };
+
+    for (const auto& [stored, expected] : cases)
+    {
+        SCOPED_TRACE (stored);
+        auto clip = makeClip();
+        auto data = sequenceDataOf (*clip, model::sequenceDataVersion);
+        data.getChild (0).getChildWithName ("SequenceChannel").getChildWithName ("Note").setProperty ("velocity", stored, nullptr);
+
+        for (const auto& bytes : { binaryOf (data), bytesOf (data.toXmlString().toStdString()) })
+        {
+            std::unique_ptr<model::SequenceClip> read;
+            ASSERT_EQ (model::readSequenceDataFromBytes (bytes, "x", read), "");
+            ASSERT_NE (read, nullptr);
+            EXPECT_EQ (static_cast<double> (read->getChannels()[0]->getNotes()[0]->velocity.getValue()), expected);
+        }
+    }
+}
+
 TEST (SequenceDataFile, StoredNumbersAreFiniteAndInsideTheirLimitsOnceRead)
 {
     const auto inf = std::numeric_limits<double>::infinity();
@@ -471,7 +492,7 @@ TEST (SequenceDataFile, StoredNumbersAreFiniteAndInsideTheirLimitsOnceRead)
         auto* readChannel = read->getChannels()[0];
         expectInside (readChannel->lengthBeats, model::finestStepBeats, model::maxStoredLengthBeats);
         auto* readNote = readChannel->getNotes()[0];
-        expectInside (readNote->velocity, -1.0e9, 1.0e9);
+        expectInside (readNote->velocity, 0.0, 1.0);
         EXPECT_EQ (static_cast<int> (readNote->start.getValue()), std::numeric_limits<int>::min());
 
         // The player's tempo keeps to its own range when the clip is installed.

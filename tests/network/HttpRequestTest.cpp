@@ -191,6 +191,27 @@ TEST (HttpRequest, AnswersThatCannotBeKeptWholeAreFailures)
     }
 }
 
+// An answer that is not UTF-8 never becomes a string: the framework would write past it.
+TEST (HttpRequest, AnswersThatAreNotTextAreRefused)
+{
+    for (const auto* hex : { "7b2261223a22f0", "c041", "eda080", "7b7d80" })
+    {
+        SCOPED_TRACE (hex);
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString (hex);
+        TestHttpServer server ([&] (const TestHttpServer::Request&)
+        {
+            Reply reply;
+            reply.bytes = bytes;
+            return reply;
+        });
+        juce::String text = "unchanged";
+        const auto response = network::getJson (server.url ("answer"), {}, {}, text);
+        EXPECT_TRUE (response.isInvalidResponse());
+        EXPECT_TRUE (text.isEmpty());
+    }
+}
+
 TEST (HttpRequest, ChunkedBodiesAndPosts)
 {
     std::atomic<int> calls { 0 };

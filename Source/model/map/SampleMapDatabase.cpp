@@ -1,6 +1,7 @@
 #include "SampleMapDatabase.h"
 
 #include "data/InputGuard.h"
+#include "data/InputText.h"
 #include "model/map/MapFileKey.h"
 #include "model/map/SqleetVfs.h"
 #include "platform/PathText.h"
@@ -9,7 +10,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 namespace model
@@ -32,21 +35,70 @@ namespace
         throw SQLite::Exception ((juce::String (SampleMapDatabase::corruptMessage) + ": " + reason).toStdString());
     }
 
-    std::string readText (const SQLite::Column& column)
+    /** The one way a text leaves the map file: its bytes are checked against the size limit
+        and for well-formed UTF-8 before anything makes a string of them, since the framework's
+        text functions write past their buffers on malformed UTF-8. Returns the reason when the
+        text is refused. */
+    juce::String readText (const SQLite::Column& column, std::string& text)
     {
+        text.clear();
+
         if (column.isNull())
             return {};
 
-        if (const auto error = data::InputGuard::checkSize (size_t (column.getBytes()), textLimits); error.isNotEmpty())
-            throwCorrupt (error);
+        // The text pointer first, then its length: SQLite may convert the value on the first call.
+        const auto* bytes = column.getText (nullptr);
+        const auto numBytes = size_t (std::max (0, column.getBytes()));
 
-        return column.getString();
+        if (auto problem = data::InputText::check (bytes, numBytes, textLimits); problem.isNotEmpty())
+            return problem;
+
+        text.assign (bytes != nullptr ? bytes : "", numBytes);
+        return {};
+    }
+
+    /** A row holding a text that cannot be read is left out of what the map shows; the rest of
+        the map still opens. */
+    void refuseRow (const char* table, juce::int64 id, const juce::String& reason)
+    {
+        juce::Logger::writeToLog (juce::String ("Map file row refused: ") + table + " " + juce::String (id) + ": " + reason);
     }
 
     void checkRowCount (size_t rows)
     {
         if (rows > size_t (maxRowsPerTable))
             throwCorrupt ("too many rows");
+    }
+
+    /** The number a version text starts with, as the framework reads it but saturating: the
+        framework's own reading overflows on a long run of digits. */
+    juce::int64 readVersionNumber (const juce::String& text)
+    {
+        constexpr auto limit = std::numeric_limits<juce::int64>::max() / 10 - 1;
+        auto p = text.trimStart().getCharPointer();
+        const auto negative = *p == '-';
+
+        if (negative || *p == '+')
+            ++p;
+
+        juce::int64 value = 0;
+
+        for (; juce::CharacterFunctions::isDigit (*p); ++p)
+            value = std::min (limit, value * 10 + (*p - '0'));
+
+        return negative ? -value : value;
+    }
+
+    bool isIntId (juce::int64 id)
+    {
+        return id >= 0 && id <= std::numeric_limits<int>::max();
+    }
+
+    /** A stored coordinate as the views may use it: finite and inside float's range. */
+    float readCoordinate (const SQLite::Column& column, float fallback)
+    {
+        const auto value = column.getDouble();
+        return std::isfinite (value) && std::abs (value) <= double (std::numeric_limits<float>::max()) ? float (value) : fallback;
     }
 
     /** Column positions of a Samples query, looked up by name once per statement; a file not
@@ -84,18 +136,30 @@ namespace
 
         std::vector<double> values (numBytes / sizeof (double));
         std::memcpy (values.data(), column.getBlob(), numBytes);
+
+        if (! std::all_of (values.begin(), values.end(), [] (double v) { return std::isfinite (v); }))
+            return {};
+
         return values;
     }
 
-    SampleMapDatabase::DB_Sample readSample (SQLite::Statement& query, const SampleColumns& columns)
+    std::optional<SampleMapDatabase::DB_Sample> readSample (SQLite::Statement& query, const SampleColumns& columns)
     {
         SampleMapDatabase::DB_Sample sample;
-        sample.id = query.getColumn (columns.id).getInt();
-        sample.file_name = readText (query.getColumn (columns.fileName));
+        sample.id = int (query.getColumn (columns.id).getInt64());
+
+        for (auto [column, text] : { std::pair { columns.fileName, &sample.file_name }, std::pair { columns.category, &sample.category } })
+        {
+            if (auto problem = readText (query.getColumn (column), *text); problem.isNotEmpty())
+            {
+                refuseRow ("Samples", sample.id, problem);
+                return std::nullopt;
+            }
+        }
+
         sample.path_id = query.getColumn (columns.pathId).getInt();
-        sample.category = readText (query.getColumn (columns.category));
-        sample.tsne_x = float (query.getColumn (columns.tsneX).getDouble());
-        sample.tsne_y = float (query.getColumn (columns.tsneY).getDouble());
+        sample.tsne_x = readCoordinate (query.getColumn (columns.tsneX), -1.0f);
+        sample.tsne_y = readCoordinate (query.getColumn (columns.tsneY), -1.0f);
         sample.dna = readDna (query.getColumn (columns.dna));
         sample.show_on_map = query.getColumn (columns.showOnMap).getInt() == 1;
         sample.favorite = columns.favorite >= 0 && query.getColumn (columns.favorite).getInt() == 1;
@@ -212,9 +276,23 @@ juce::String SampleMapDatabase::checkSchemaVersion()
 
 juce::String SampleMapDatabase::checkVersionSetting()
 {
+    // A map whose settings cannot be read is refused whole: they say how to read the rest.
+    SQLite::Statement settings (*database, "SELECT name, value FROM Settings");
+    size_t numSettings = 0;
+
+    while (settings.executeStep())
+    {
+        checkRowCount (++numSettings);
+        std::string text;
+
+        for (int column = 0; column < 2; ++column)
+            if (auto problem = readText (settings.getColumn (column), text); problem.isNotEmpty())
+                return juce::String (corruptMessage) + ": a setting: " + problem;
+    }
+
     juce::String text;
     const auto readable = getSetting ("version", text).isEmpty();
-    const auto version = readable ? text.getLargeIntValue() : -1;
+    const auto version = readable ? readVersionNumber (text) : -1;
 
     if (version == -1)
         return "Invalid sample map version: -1";
@@ -348,7 +426,15 @@ juce::String SampleMapDatabase::getSetting (const juce::String& name, juce::Stri
         return "Could not find given setting";
     }
 
-    value = juce::String::fromUTF8 (readText (query.getColumn (0)).c_str());
+    std::string text;
+
+    if (auto problem = readText (query.getColumn (0), text); problem.isNotEmpty())
+    {
+        value.clear();
+        return juce::String (corruptMessage) + ": the setting \"" + name + "\": " + problem;
+    }
+
+    value = juce::String::fromUTF8 (text.data(), int (text.size()));
     return {};
 }
 
@@ -393,7 +479,7 @@ int SampleMapDatabase::getVersion()
     if (database == nullptr || getSetting ("version", text).isNotEmpty())
         return -1;
 
-    return text.getIntValue();
+    return int (std::clamp (readVersionNumber (text), juce::int64 (std::numeric_limits<int>::min()), juce::int64 (std::numeric_limits<int>::max())));
 }
 
 //==============================================================================
@@ -468,7 +554,15 @@ std::vector<SampleMapDatabase::DB_Path> SampleMapDatabase::getAllPaths()
     while (query.executeStep())
     {
         checkRowCount (paths.size() + 1);
-        paths.push_back ({ query.getColumn (0).getInt(), query.getColumn (1).getInt(), readText (query.getColumn (2)) });
+        const auto id = query.getColumn (0).getInt64();
+        DB_Path path { int (id), query.getColumn (1).getInt(), {} };
+
+        if (! isIntId (id))
+            refuseRow ("Paths", id, "id out of range");
+        else if (auto problem = readText (query.getColumn (2), path.path); problem.isNotEmpty())
+            refuseRow ("Paths", id, problem);
+        else
+            paths.push_back (std::move (path));
     }
 
     return paths;
@@ -595,8 +689,18 @@ juce::String SampleMapDatabase::forEachSample (const std::function<void (const D
         return std::nullopt;
     };
 
-    const auto smallest = firstId ("SELECT id FROM Samples ORDER BY id ASC LIMIT 1");
-    const auto largest = firstId ("SELECT id FROM Samples ORDER BY id DESC LIMIT 1");
+    // Ids come from the file: only those a record can hold are read, so stepping through
+    // them in batches can neither overflow nor run past the rows there are.
+    if (database->execAndGet ("SELECT COUNT(*) FROM Samples").getInt64() > maxRowsPerTable)
+        return juce::String (corruptMessage) + ": too many rows";
+
+    const auto outOfRange = database->execAndGet ("SELECT COUNT(*) FROM Samples WHERE id < 0 OR id > 2147483647").getInt64();
+
+    if (outOfRange > 0)
+        refuseRow ("Samples", outOfRange, "rows with ids out of range");
+
+    const auto smallest = firstId ("SELECT MIN(id) FROM Samples WHERE id >= 0 AND id <= 2147483647");
+    const auto largest = firstId ("SELECT MAX(id) FROM Samples WHERE id >= 0 AND id <= 2147483647");
 
     if (! smallest || ! largest)
         return {};
@@ -613,7 +717,8 @@ juce::String SampleMapDatabase::forEachSample (const std::function<void (const D
         range.bind (2, end);
 
         while (range.executeStep())
-            callback (readSample (range, columns));
+            if (const auto sample = readSample (range, columns))
+                callback (*sample);
 
         if (end >= *largest)
             break;
@@ -752,8 +857,13 @@ std::vector<SampleMapDatabase::DB_CategoryLabel> SampleMapDatabase::getAllCatego
     while (query.executeStep())
     {
         checkRowCount (labels.size() + 1);
-        labels.push_back ({ readText (query.getColumn (0)), query.getColumn (1).getInt(),
-                            float (query.getColumn (2).getDouble()), float (query.getColumn (3).getDouble()) });
+        DB_CategoryLabel label { {}, query.getColumn (1).getInt(),
+                                 readCoordinate (query.getColumn (2), 0.0f), readCoordinate (query.getColumn (3), 0.0f) };
+
+        if (auto problem = readText (query.getColumn (0), label.category); problem.isNotEmpty())
+            refuseRow ("CategoryLabels", juce::int64 (labels.size()), problem);
+        else
+            labels.push_back (std::move (label));
     }
 
     return labels;

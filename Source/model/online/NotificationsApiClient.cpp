@@ -1,6 +1,7 @@
 #include "NotificationsApiClient.h"
 
 #include "data/InputGuard.h"
+#include "data/InputText.h"
 #include "data/VarConversion.h"
 #include "network/HttpRequest.h"
 #include "platform/GuardedSetting.h"
@@ -38,7 +39,8 @@ juce::String readBody (const juce::URL& address, const std::function<bool()>& sh
         if (body.getDataSize() > data::inputLimits::serverReply.maxBytes)
             return {};
     }
-    return juce::String::createStringFromData (body.getData(), (int) body.getDataSize());
+    juce::String error;
+    return data::InputText::read (body.getData(), body.getDataSize(), data::inputLimits::serverReply, error);
 }
 } // namespace
 

@@ -124,6 +124,7 @@ TEST_F (SampleMapDatabaseTest, ChecksTheVersionSetting)
         { "abc", "" },
         { "1000", "" },
         { "999", "" },
+        { "99999999999999999999999", SampleMapDatabase::newerVersionMessage },
     };
 
     for (const auto& [setting, result] : cases)
@@ -358,6 +359,96 @@ TEST_F (SampleMapDatabaseTest, ResolvesStoredSampleFiles)
     EXPECT_EQ (resolve (4), "");
     EXPECT_EQ (resolve (5), "");
     EXPECT_EQ (resolve (9), "");
+}
+
+// Map files are shared between users: a text that is not UTF-8 must never become a string, and
+// ids must never step or size anything beyond what the file holds. A bad setting refuses the
+// map; a bad row is left out and the rest is read.
+TEST_F (SampleMapDatabaseTest, RefusesTextsThatAreNotUtf8AndIdsOutOfRange)
+{
+    struct Case
+    {
+        const char* sql;
+        bool opens;
+        std::vector<int> pathIds;
+        std::vector<std::string> fileNames;
+        std::vector<std::string> labels;
+    };
+
+    const Case cases[] {
+        { "UPDATE Settings SET value = CAST(X'C041' AS TEXT) WHERE name = 'version'", false, {}, {}, {} },
+        { "INSERT INTO Settings (name, value) VALUES ('uuid', CAST(X'F0' AS TEXT))", false, {}, {}, {} },
+        { "INSERT INTO Settings (name, value) VALUES (CAST(X'80' AS TEXT), 'x')", false, {}, {}, {} },
+        { "INSERT INTO Paths (id, path_type, path) VALUES (2, 1, CAST(X'2FC0AF' AS TEXT))", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Paths (id, path_type, path) VALUES (4294967297, 1, '/far')", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Samples (file_name, path_id) VALUES (CAST(X'6BED' AS TEXT), 1)", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Samples (file_name, category, path_id) VALUES ('b.wav', CAST(X'E0808F' AS TEXT), 1)", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Samples (id, file_name, path_id) VALUES (9223372036854775807, 'max.wav', 1)", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Samples (id, file_name, path_id) VALUES (-9223372036854775808, 'min.wav', 1)", true, { 1 }, { "kick.wav" }, { "kick" } },
+        { "INSERT INTO Samples (id, file_name, path_id) VALUES (2147483647, 'last.wav', 1)", true, { 1 }, { "kick.wav", "last.wav" }, { "kick" } },
+        { "INSERT INTO CategoryLabels (category, position_x, position_y) VALUES (CAST(X'C3' AS TEXT), 0, 0)", true, { 1 }, { "kick.wav" }, { "kick" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sql);
+        mapFile.deleteFile();
+        quarn_test::writeMapFileAtVersion (mapFile, 2);
+        {
+            auto raw = quarn_test::openRawMapFile (mapFile);
+            raw->exec ("INSERT INTO CategoryLabels (category, position_x, position_y) VALUES ('kick', 0.5, 0.5)");
+            raw->exec (c.sql);
+        }
+
+        SampleMapDatabase database;
+        const auto opened = database.open (mapFile, false);
+
+        if (! c.opens)
+        {
+            EXPECT_TRUE (opened.startsWith (SampleMapDatabase::corruptMessage)) << opened;
+            continue;
+        }
+
+        ASSERT_EQ (opened, "");
+        std::vector<int> pathIds;
+        for (const auto& path : database.getAllPaths())
+            pathIds.push_back (path.id);
+
+        std::vector<std::string> fileNames;
+        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { fileNames.push_back (row.file_name); }, 1000), "");
+
+        std::vector<std::string> labels;
+        for (const auto& label : database.getAllCategoryLabels())
+            labels.push_back (label.category);
+
+        EXPECT_EQ (pathIds, c.pathIds);
+        EXPECT_EQ (fileNames, c.fileNames);
+        EXPECT_EQ (labels, c.labels);
+    }
+}
+
+TEST_F (SampleMapDatabaseTest, ReadsOnlyFiniteLayoutPositionsAndFeatures)
+{
+    quarn_test::writeMapFileAtVersion (mapFile, 2);
+    {
+        auto raw = quarn_test::openRawMapFile (mapFile);
+        raw->exec ("UPDATE Samples SET tsne_x = 9e999, tsne_y = 1e300, dna = X'000000000000F87F'");
+        raw->exec ("INSERT INTO CategoryLabels (category, position_x, position_y) VALUES ('kick', -9e999, 0.5)");
+    }
+
+    SampleMapDatabase database;
+    ASSERT_EQ (database.open (mapFile, false), "");
+    std::vector<SampleMapDatabase::DB_Sample> rows;
+    EXPECT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (rows.size(), 1u);
+    EXPECT_EQ (rows[0].tsne_x, -1.0f);
+    EXPECT_EQ (rows[0].tsne_y, -1.0f);
+    EXPECT_TRUE (rows[0].dna.empty());
+
+    const auto labels = database.getAllCategoryLabels();
+    ASSERT_EQ (labels.size(), 1u);
+    EXPECT_EQ (labels[0].position_x, 0.0f);
+    EXPECT_EQ (labels[0].position_y, 0.5f);
 }
 } // namespace
 

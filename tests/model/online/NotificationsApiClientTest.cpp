@@ -57,6 +57,23 @@ TEST (NotificationsRequest, AnswersBecomeTreesOrErrors)
     EXPECT_TRUE (sent.query.startsWith ("api_key=KEY123&app_id=QRZ_2620&last_received_id="));
 }
 
+TEST (NotificationsRequest, AnswersThatAreNotTextAreBadResponses)
+{
+    juce::MemoryBlock bytes;
+    bytes.loadFromHexString ("5b7b227469746c65223a22f0");
+    TestHttpServer server ([&] (const TestHttpServer::Request&)
+    {
+        TestHttpServer::Reply reply;
+        reply.bytes = bytes;
+        return reply;
+    });
+    model::setNotificationsServiceSettings ({ server.getBaseAddress() + "dev/", "KEY123" });
+    juce::ValueTree result;
+    EXPECT_EQ ("Bad response from server. [E1]", model::fetchNotifications ("KEY123", "QRZ_2620", "0", result, [] { return false; }));
+    EXPECT_FALSE (result.isValid());
+    model::setNotificationsServiceSettings ({});
+}
+
 TEST (NotificationsRequest, ClientDeliversOnTheMessageThreadAndFailsWithoutNetwork)
 {
     NotificationsService service;

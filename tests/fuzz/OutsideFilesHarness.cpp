@@ -1,0 +1,130 @@
+#include "FuzzEnvironment.h"
+#include "FuzzTargets.h"
+
+#include "analysis/SampleFeatures.h"
+#include "analysis/TSNEDataFile.h"
+#include "data/InputGuard.h"
+#include "data/InputText.h"
+#include "data/VarConversion.h"
+#include "model/DrumKit.h"
+#include "model/content/ContentDatabase.h"
+#include "model/content/ExpansionInstaller.h"
+#include "model/content/LoopFile.h"
+#include "model/online/ExpansionMetadata.h"
+#include "model/online/ExpansionStoreClient.h"
+#include "model/online/NotificationsModel.h"
+#include "online/LoginRequests.h"
+#include "view/toolkit/HelpContentFile.h"
+
+namespace quarn_fuzz
+{
+// A ".flx" loop file: its kit and its sequence, the sequence exported as MIDI.
+int loopFile (const std::uint8_t* data, std::size_t size)
+{
+    const auto file = Environment::get().writeScratchFile ("fuzz.flx", data, size);
+    std::unique_ptr<model::DrumKit> kit;
+    std::unique_ptr<model::SequenceClip> clip;
+    if (model::readLoopFile (file, kit, clip).wasOk() && clip != nullptr)
+    {
+        juce::String message;
+        juce::MemoryOutputStream midi;
+        clip->exportMidiFile (message, midi, "Fuzz", true, {});
+    }
+    return 0;
+}
+
+// The content folder's saved tree.
+int contentDatabase (const std::uint8_t* data, std::size_t size)
+{
+    const auto file = Environment::get().writeScratchFile (model::getContentDatabaseName(), data, size);
+    juce::ValueTree tree;
+    model::readContentDatabase (file, tree);
+    return 0;
+}
+
+// An expansion installer as downloaded: unpacked into a folder of its own, then removed.
+int expansionInstaller (const std::uint8_t* data, std::size_t size)
+{
+    auto& environment = Environment::get();
+    const auto installer = environment.writeScratchFile ("fuzz.qnexp", data, size);
+    const auto destination = environment.getScratchFolder().getChildFile ("installed");
+    destination.deleteRecursively();
+    model::installExpansionFromInstaller (destination, installer);
+    destination.deleteRecursively();
+    return 0;
+}
+
+// One server answer as text arrives, read by every client of the store, the login and the
+// notifications.
+int serverAnswer (const std::uint8_t* data, std::size_t size)
+{
+    juce::String textError;
+    const auto text = data::InputText::read (data, size, data::inputLimits::serverReply, textError);
+    if (textError.isNotEmpty())
+        return 0;
+
+    juce::String token, error;
+    online::parseLoginResponse (token, error, text);
+    online::parseWebsiteLoginPoll (200, text);
+    online::parseWebsiteLoginPoll (404, text);
+
+    juce::URL url;
+    model::store::getUrlFromResponse (text, "url", url);
+    if (url.isWellFormed())
+        model::store::getInstallerFileName (url);
+
+    juce::ValueTree metadata;
+    model::readExpansionMetadata (text, metadata);
+
+    const auto parsed = data::InputGuard::parseJson (text, data::inputLimits::serverReply, error);
+    if (const auto* elements = parsed.getArray())
+        for (const auto& element : *elements)
+        {
+            data::varToValueTree ("metadata", element);
+            data::varToValueTree ("NotificationModel", element);
+        }
+    return 0;
+}
+
+// A section's help content file.
+int helpContent (const std::uint8_t* data, std::size_t size)
+{
+    auto& environment = Environment::get();
+    const auto folder = environment.getScratchFolder().getChildFile ("help");
+    folder.createDirectory();
+    data::getHelpContentFile ("map", folder).replaceWithData (data, size);
+    data::HelpContentFile file ("map", folder);
+    file.load();
+    return 0;
+}
+
+// "notifications.dat" where the notifications model reads it.
+int notificationsFile (const std::uint8_t* data, std::size_t size)
+{
+    Environment::get();
+    const auto file = model::getNotificationsFile();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (data, size);
+    std::unique_ptr<model::NotificationsModel> notifications;
+    model::loadNotificationsModel (notifications);
+    return 0;
+}
+
+// The binary input file of t-SNE programs.
+int tsneInput (const std::uint8_t* data, std::size_t size)
+{
+    analysis::tsneDataFile::Input input;
+    analysis::tsneDataFile::parseInput (data, size, input);
+    return 0;
+}
+
+// An audio file handed to the analysis: decoded, prepared, and its spectrum and features made.
+int analysisAudio (const std::uint8_t* data, std::size_t size)
+{
+    const auto file = Environment::get().writeScratchFile ("fuzz.wav", data, size);
+    analysis::SampleFeatures features;
+    if (features.prepareAnalysisAudio (file, -20.0f).isEmpty())
+        analysis::SampleFeatures::computeBandFeatures (features.computeSpectrogramDb());
+    return 0;
+}
+} // namespace quarn_fuzz

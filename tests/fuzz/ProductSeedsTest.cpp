@@ -1,0 +1,157 @@
+#include "FuzzEnvironment.h"
+#include "FuzzTargets.h"
+
+#include "analysis/TSNEDataFile.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentFixtures.h"
+#include "model/content/ExpansionInstaller.h"
+#include "model/content/LoopFile.h"
+#include "model/online/NotificationsModel.h"
+#include "platform/Folders.h"
+#include "support/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_test::TemporaryFolder;
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    return bytes;
+}
+
+juce::MemoryBlock loopSeed (const juce::File& folder)
+{
+    folder.createDirectory();
+    auto kit = std::make_unique<model::DrumKit>();
+    for (int i = 0; i < 2; ++i)
+        kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
+    const auto sample = folder.getChildFile ("kick.wav");
+    sample.replaceWithText ("kick");
+    kit->getPad (0)->samplePath.setValue (sample.getFullPathName(), nullptr);
+    kit->name.setValue ("Seed", nullptr);
+
+    content_fixtures::Sequence sequence ("Seed");
+    juce::File file;
+    EXPECT_TRUE (model::saveLoopFile ("Seed", model::makeLoopMetadata ("me"), *kit, *sequence.live.clip, folder, file).wasOk());
+    return bytesOf (file);
+}
+
+juce::MemoryBlock contentDatabaseSeed (const juce::File& folder)
+{
+    folder.createDirectory();
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/elsewhere" }, { "model_version", model::contentModelVersion } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    user.appendChild (juce::ValueTree ("DrumKit", { { "name", "Kit" } }), nullptr);
+    root.appendChild (user, nullptr);
+    const auto file = folder.getChildFile (model::getContentDatabaseName());
+    EXPECT_EQ (model::writeContentDatabase (file, root), "");
+    return bytesOf (file);
+}
+
+juce::MemoryBlock expansionInstallerSeed (const juce::File& folder)
+{
+    folder.createDirectory();
+    const auto source = folder.getChildFile ("Source");
+    content_fixtures::writeKitFile (source.getChildFile ("Kit.qdkp"), "Kit");
+    juce::ValueTree node ("Folder", { { "name", "Seed" } });
+    node.appendChild (juce::ValueTree ("DrumKit", { { "name", "Kit" } }), nullptr);
+    const auto output = folder.getChildFile ("out");
+    output.createDirectory();
+    juce::String path;
+    EXPECT_EQ (model::createExpansionInstaller (source, node, output, path), "");
+    return bytesOf (juce::File (path));
+}
+
+juce::MemoryBlock notificationsSeed (const juce::File& folder)
+{
+    folder.createDirectory();
+    const platform::Folders::ScopedOverride folders (folder.getChildFile ("roaming"), folder.getChildFile ("common"));
+    model::NotificationsModel notifications;
+    auto notification = std::make_unique<model::NotificationModel>();
+    notification->timestampId.setValue (1700000000, nullptr);
+    notification->title.setValue ("Seed", nullptr);
+    notification->messageText.setValue ("A seed notification.", nullptr);
+    notifications.addChildGroup (std::move (notification), nullptr);
+    model::saveNotificationsModel (notifications);
+    return bytesOf (model::getNotificationsFile());
+}
+
+juce::MemoryBlock tsneSeed (const juce::File& folder)
+{
+    folder.createDirectory();
+    analysis::tsneDataFile::Input input;
+    input.N = 3;
+    input.D = 2;
+    input.seed = 7;
+    input.X = { 0.0, 1.0, 2.0, 3.0, 4.0, 5.0 };
+    const auto file = folder.getChildFile ("data.dat");
+    EXPECT_EQ (analysis::tsneDataFile::writeInput (file, input), "");
+    return bytesOf (file);
+}
+
+juce::MemoryBlock audioSeed (juce::AudioFormat& format, int bitsPerSample)
+{
+    juce::AudioBuffer<float> audio (1, 2048);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, std::exp (-0.003f * (float) i) * std::sin (0.07f * (float) i));
+
+    juce::MemoryBlock bytes;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (bytes, false),
+                                                                                 44100.0, 1, bitsPerSample, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return bytes;
+}
+
+// The seeds of the fuzzers of outside files come from the product's own writers. With
+// QUARN_WRITE_FUZZ_SEEDS naming the corpus folder they are written there; either way each
+// goes through its harness.
+TEST (ProductSeeds, FilesTheProductWritesAreReadThroughTheirHarnesses)
+{
+    TemporaryFolder folder;
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+
+    const struct
+    {
+        const char* target;
+        const char* name;
+        juce::MemoryBlock bytes;
+    } seeds[] {
+        { "loop_file", "seed-loop", loopSeed (folder.getChildFile ("loop")) },
+        { "content_database", "seed-content-database", contentDatabaseSeed (folder.getChildFile ("content")) },
+        { "expansion_installer", "seed-installer", expansionInstallerSeed (folder.getChildFile ("expansion")) },
+        { "notifications_file", "seed-notifications", notificationsSeed (folder.getChildFile ("notifications")) },
+        { "tsne_input", "seed-input", tsneSeed (folder.getChildFile ("tsne")) },
+        { "analysis_audio", "seed-wav", audioSeed (wav, 16) },
+        { "analysis_audio", "seed-flac", audioSeed (flac, 16) },
+    };
+
+    const auto corpus = juce::SystemStats::getEnvironmentVariable ("QUARN_WRITE_FUZZ_SEEDS", {});
+    const auto& targets = quarn_fuzz::allTargets();
+
+    for (const auto& seed : seeds)
+    {
+        SCOPED_TRACE (seed.name);
+        EXPECT_GT (seed.bytes.getSize(), 0u);
+        const auto target = std::find_if (targets.begin(), targets.end(), [&] (const auto& t) { return juce::String (t.name) == seed.target; });
+        ASSERT_NE (target, targets.end());
+        EXPECT_EQ (target->run (static_cast<const std::uint8_t*> (seed.bytes.getData()), seed.bytes.getSize()), 0);
+
+        if (corpus.isNotEmpty())
+            juce::File (corpus).getChildFile (seed.target).getChildFile (seed.name).replaceWithData (seed.bytes.getData(), seed.bytes.getSize());
+    }
+
+    quarn_fuzz::Environment::shutdown();
+}
+} // namespace
