@@ -125,6 +125,8 @@ public:
     {
         if (error != 0)
             return false;
+        if (numBytes == 0)
+            return true;
 
         if (buffered + numBytes > bufferSize && ! flushBuffer())
             return false;

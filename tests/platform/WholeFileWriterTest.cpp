@@ -6,6 +6,7 @@
 #include <csignal>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +26,12 @@ juce::StringArray listFolder (const juce::File& folder)
         names.add (file.getFileName());
     names.sort (false);
     return names;
+}
+
+/** The framework's comparison of two empty blocks passes a null pointer to memcmp. */
+std::string bytesOf (const juce::MemoryBlock& block)
+{
+    return block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
 unsigned int permissionsOf (const juce::File& file)
@@ -143,7 +150,7 @@ TEST_F (WholeFileWriter, ReplacesTheTargetWholeInEveryForm)
         EXPECT_TRUE (saved.wasOk()) << c.form << ": " << saved.getErrorMessage();
         juce::MemoryBlock content;
         target.loadFileAsData (content);
-        EXPECT_EQ (content, c.expected) << c.form;
+        EXPECT_EQ (bytesOf (content), bytesOf (c.expected)) << c.form;
         EXPECT_EQ (listFolder (folder), juce::StringArray ("Quarn.settings")) << c.form;
     }
 }
