@@ -46,7 +46,6 @@ namespace
 constexpr float dropAreaFadeOut = 10.0f;
 constexpr int tooltipDelayMs = 700;
 constexpr int notificationsVersion = 2620;
-constexpr int screenshotBufferSize = 16384;
 
 const juce::Colour tooltipBackground { 0xff000000 };
 const juce::Colour tooltipText { 0xffd0d2d6 };
