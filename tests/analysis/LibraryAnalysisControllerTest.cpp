@@ -6,6 +6,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "support/WavFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -14,22 +16,6 @@ using analysis::LibraryAnalysisController;
 using analysis::LibraryData;
 using model::LibraryElement;
 using quarn_test::TemporaryFolder;
-
-void writeHit (const juce::File& file, int seed)
-{
-    constexpr int length = 8000;
-    juce::AudioBuffer<float> audio (1, length);
-    juce::Random random (seed);
-
-    for (int i = 0; i < length; ++i)
-        audio.setSample (0, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-float (i) / 1500.0f));
-
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), 44100.0, 1, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, length);
-}
 
 juce::ValueTree storedModel (const juce::File& mapFile)
 {
@@ -61,7 +47,7 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < 6; ++i)
-            writeHit (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1);
+            quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
 
         element.setResourcePath (model::ResourcePath (mapFile.getFullPathName()));
         element.path.setValue (samples.getFullPathName(), nullptr);

@@ -4,34 +4,14 @@
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 
+#include "support/WavFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <thread>
 
 using namespace processor_fixture;
-
-namespace
-{
-/** A decaying noise burst: something the analysis treats as a drum hit. */
-void writeHit (const juce::File& file, int seed)
-{
-    constexpr int length = 8000;
-    juce::AudioBuffer<float> audio (1, length);
-    juce::Random random (seed);
-
-    for (int i = 0; i < length; ++i)
-        audio.setSample (0, i, 0.8f * (random.nextFloat() * 2.0f - 1.0f) * std::exp (-float (i) / 1500.0f));
-
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (file.createOutputStream().release(), sampleRate, 1, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (audio, 0, length);
-}
-} // namespace
 
 /** Instances destroyed while a map of theirs is being analysed, each after a random time and
     with a thread playing blocks meanwhile: the analysis, its pool and its save thread end with
@@ -40,7 +20,7 @@ TEST (ProcessorTeardown, InstancesDestroyedWhileTheirMapIsAnalysed)
 {
     quarn_test::TemporaryFolder samples;
     for (int i = 0; i < 6; ++i)
-        writeHit (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1);
+        quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, sampleRate);
 
     juce::Random random (0x3a9e);
 
