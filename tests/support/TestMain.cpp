@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
+
+platform::Folders::ScopedOverride* programFolders = nullptr;
 
 /** What a folder holds, by path, with each entry's size and time; empty when it does not exist. */
 std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> describeFolder (const fs::path& folder)
@@ -52,10 +53,13 @@ public:
         ::setenv ("HOME", temporaryHome.c_str(), 1);
         for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_MUSIC_DIR" })
             ::unsetenv (variable);
-        folders = std::make_unique<platform::Folders::ScopedOverride> (juce::File (temporaryHome + "/.config"),
-                                                                       juce::File (temporaryHome + "/all-users"));
+        // Never ended: work after the tests (JUCE's shutdown, static destruction) must still
+        // write into the temporary home, and the settings behind the override may be gone by then.
+        programFolders = new platform::Folders::ScopedOverride (juce::File (temporaryHome + "/.config"),
+                                                               juce::File (temporaryHome + "/all-users"));
     }
 
+    // Runs at exit; a run that only lists its tests never tears down.
     ~UserFoldersStayUntouched() override { removeTemporaryHome(); }
 
     void TearDown() override
@@ -63,13 +67,11 @@ public:
         for (const auto& folder : watched)
             EXPECT_TRUE (before[folder.string()] == describeFolder (folder))
                 << "A test changed the user's real folder " << folder.string();
-        removeTemporaryHome();
     }
 
 private:
     void removeTemporaryHome()
     {
-        folders.reset();
         std::error_code ignored;
         if (! temporaryHome.empty())
             fs::remove_all (temporaryHome, ignored);
@@ -79,7 +81,6 @@ private:
     std::vector<fs::path> watched;
     std::map<std::string, decltype (describeFolder ({}))> before;
     std::string temporaryHome;
-    std::unique_ptr<platform::Folders::ScopedOverride> folders;
 };
 } // namespace
 
