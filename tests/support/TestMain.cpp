@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <string>
 
 namespace
 {
 namespace fs = std::filesystem;
 
-platform::Folders::ScopedOverride* programFolders = nullptr;
+/** Room for the program folders' override, which is never ended (see below); in static storage,
+    so that it is neither destroyed at exit nor counted as a leak. */
+alignas (platform::Folders::ScopedOverride) unsigned char programFoldersStorage[sizeof (platform::Folders::ScopedOverride)];
 
 /** What a folder holds, by path, with each entry's size and time; empty when it does not exist. */
 std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>> describeFolder (const fs::path& folder)
@@ -55,8 +58,8 @@ public:
             ::unsetenv (variable);
         // Never ended: work after the tests (JUCE's shutdown, static destruction) must still
         // write into the temporary home, and the settings behind the override may be gone by then.
-        programFolders = new platform::Folders::ScopedOverride (juce::File (temporaryHome + "/.config"),
-                                                               juce::File (temporaryHome + "/all-users"));
+        new (programFoldersStorage) platform::Folders::ScopedOverride (juce::File (temporaryHome + "/.config"),
+                                                                      juce::File (temporaryHome + "/all-users"));
     }
 
     // Runs at exit; a run that only lists its tests never tears down.
