@@ -259,7 +259,7 @@ private:
             if (location.trim().isEmpty())
                 return std::nullopt;
 
-            const auto next = resolveRedirect (target, location);
+            auto next = resolveRedirect (target, location);
             if (hops >= limits.maximumRedirects || next.isEmpty() || ! platform::isSecureOrLoopbackAddress (next))
                 return HttpResponse::redirectRefused();
 
@@ -275,8 +275,10 @@ private:
                 currentVerb = "GET";
                 currentBody = {};
             }
-            target = next;
-            redirectedUrl = target;
+            // Moved and emplaced, never copy-assigned: the framework's copy assignment hands an
+            // empty POST block's null pointer to memcpy.
+            target = std::move (next);
+            redirectedUrl.emplace (target);
             redirectedHeaders = lines;
         }
     }

@@ -52,13 +52,24 @@ bool readRequest (juce::StreamingSocket& connection, TestHttpServer::Request& re
     return true;
 }
 
-/** Writes all of it, however the socket takes it; false when the client has gone. */
+/** Writes all of it, however the socket takes it; false when the client has gone, has stopped
+    reading for too long, or the server is stopping. */
 bool writeAll (juce::StreamingSocket& connection, const char* data, int numBytes)
 {
     for (int written = 0; written < numBytes;)
     {
-        if (connection.waitUntilReady (false, requestTimeoutMilliseconds) != 1)
-            return false;
+        auto waited = 0;
+        for (;; waited += socketWaitMilliseconds)
+        {
+            const auto* thread = juce::Thread::getCurrentThread();
+            if (waited >= requestTimeoutMilliseconds || (thread != nullptr && thread->threadShouldExit()))
+                return false;
+            const auto ready = connection.waitUntilReady (false, socketWaitMilliseconds);
+            if (ready < 0)
+                return false;
+            if (ready == 1)
+                break;
+        }
         const auto count = connection.write (data + written, numBytes - written);
         if (count <= 0)
             return false;
