@@ -25,8 +25,9 @@ bool buildDatabase (const juce::File& file, const std::uint8_t* data, std::size_
     }
 
     int calls = 0;
-    sqlite3_progress_handler (db, 1000, [] (void* counter) { return ++*static_cast<int*> (counter) > 10000 ? 1 : 0; }, &calls);
-    sqlite3_limit (db, SQLITE_LIMIT_LENGTH, 1 << 20);
+    // Small enough that a single input never stalls the fuzzer: one step may build a long string.
+    sqlite3_progress_handler (db, 1000, [] (void* counter) { return ++*static_cast<int*> (counter) > 200 ? 1 : 0; }, &calls);
+    sqlite3_limit (db, SQLITE_LIMIT_LENGTH, 256 << 10);
     sqlite3_limit (db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config (db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
 
