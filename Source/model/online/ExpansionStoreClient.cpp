@@ -2,6 +2,7 @@
 
 #include "data/ControllerManager.h"
 #include "data/InputGuard.h"
+#include "data/InputText.h"
 #include "data/VarConversion.h"
 #include "model/content/ContentObject.h"
 #include "platform/GuardedSetting.h"
@@ -279,6 +280,33 @@ juce::Result getUrlFromResponse (const juce::String& responseText, const juce::S
     return juce::Result::ok();
 }
 
+namespace
+{
+/** The bytes a URL's "%XX" escapes stand for, as text only when they are well-formed UTF-8. */
+juce::String decodeEscapes (const juce::String& escaped, juce::String& error)
+{
+    juce::MemoryOutputStream bytes;
+    const auto* raw = escaped.toRawUTF8();
+    const auto length = escaped.getNumBytesAsUTF8();
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto high = i + 2 < length ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) raw[i + 1]) : -1;
+        const auto low = i + 2 < length ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) raw[i + 2]) : -1;
+        if (raw[i] == '%' && high >= 0 && low >= 0)
+        {
+            bytes.writeByte (static_cast<char> (high * 16 + low));
+            i += 2;
+        }
+        else
+        {
+            // As the framework's decoder does, a plus stands for a space.
+            bytes.writeByte (raw[i] == '+' ? ' ' : raw[i]);
+        }
+    }
+    return data::InputText::read (bytes.getData(), bytes.getDataSize(), data::inputLimits::serverReply, error);
+}
+} // namespace
+
 juce::String getInstallerFileName (const juce::URL& url)
 {
     const auto path = url.toString (false).fromFirstOccurrenceOf ("://", false, false);
@@ -287,8 +315,12 @@ juce::String getInstallerFileName (const juce::URL& url)
     if (lastSegment.containsIgnoreCase ("%00"))
         return {};
 
-    // Decoding may bring back separators ("%2F", "%5C") or a name that is no file.
-    const auto decoded = juce::URL::removeEscapeChars (lastSegment);
+    // Decoding may bring back separators ("%2F", "%5C") or a name that is no file, and bytes that
+    // are not UTF-8, which the framework's own decoder would turn into a string it overruns.
+    juce::String decodeError;
+    const auto decoded = decodeEscapes (lastSegment, decodeError);
+    if (decodeError.isNotEmpty())
+        return {};
     auto hasControlCharacter = false;
     for (const auto c : decoded)
         hasControlCharacter = hasControlCharacter || c < 0x20;

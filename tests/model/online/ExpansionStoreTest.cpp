@@ -160,7 +160,10 @@ TEST (ExpansionStoreClient, InstallerFileNamesFromAddressesAreOnePlainName)
                            Case { "https://cdn.example.com/p/.", "" },
                            Case { "https://cdn.example.com/p/", "" },
                            Case { "https://cdn.example.com", "" },
-                           Case { "https://cdn.example.com/p/a%00b.exz", "" } })
+                           Case { "https://cdn.example.com/p/a%00b.exz", "" },
+                           // Escapes whose bytes are not UTF-8 are no name at all.
+                           Case { "https://cdn.example.com/feeee%ee", "" },
+                           Case { "https://cdn.example.com/p/%C3%A9t%C3%A9+one.exz", "\xc3\xa9t\xc3\xa9 one.exz" } })
         EXPECT_EQ (model::store::getInstallerFileName (juce::URL (c.address)), c.name) << c.address;
 }
 
