@@ -22,11 +22,46 @@ bool sameWindowSize (Scenario& scenario, juce::Rectangle<int> expected)
     return quarn_e2e::waitFor ([&] { return scenario.getWindowBounds().withZeroOrigin() == expected.withZeroOrigin(); });
 }
 
-/** Drags the window's bottom-right corner to the screen point, as a user resizes it. */
-void dragWindowCorner (Scenario& scenario, juce::Point<int> to)
+/** Waits until the window has kept one size for a while: the program has caught up with the drag. */
+juce::Rectangle<int> waitForSettledWindow (Scenario& scenario)
 {
-    const auto bounds = scenario.getWindowBounds();
-    scenario.getX().drag (bounds.getBottomRight() - juce::Point<int> (2, 2), to);
+    auto last = scenario.getWindowBounds();
+    auto stableSince = juce::Time::getMillisecondCounter();
+    quarn_e2e::waitFor ([&]
+    {
+        juce::Thread::sleep (50);
+        const auto now = scenario.getWindowBounds();
+        if (now != last)
+        {
+            last = now;
+            stableSince = juce::Time::getMillisecondCounter();
+        }
+        return juce::Time::getMillisecondCounter() - stableSince >= 500;
+    });
+    return last;
+}
+
+/** Drags the window's bottom-right corner towards the screen point, as a user resizes it, until
+    the corner is there or no longer moves. A slow program (under a sanitizer, say) can fall behind
+    a long drag: the resizer then measures the pointer against a window that has not yet grown, and
+    the corner stops short. A hand goes on dragging from where the corner is; so does this, with
+    slow steps and a settled window before every new grab. */
+void dragWindowCorner (Scenario& scenario, juce::Point<int> to, int slack = 0)
+{
+    auto bounds = waitForSettledWindow (scenario);
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        const auto corner = bounds.getBottomRight() - juce::Point<int> (2, 2);
+        if (std::abs (corner.x - to.x) <= slack + 2 && std::abs (corner.y - to.y) <= slack + 2)
+            return;
+
+        scenario.getX().drag (corner, to, 20, 40);
+        const auto after = waitForSettledWindow (scenario);
+        if (after == bounds)
+            return; // the window is as large or as small as it goes
+
+        bounds = after;
+    }
 }
 
 bool readVelocityAlwaysEditable (const juce::File& home)
@@ -107,7 +142,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     scenario.picture ("smallest");
 
     const auto screen = scenario.getX().takePicture().getBounds();
-    dragWindowCorner (scenario, screen.getBottomRight() - juce::Point<int> (1, 1));
+    dragWindowCorner (scenario, screen.getBottomRight() - juce::Point<int> (1, 1), screenEdgeSlack);
     EXPECT_TRUE (quarn_e2e::waitFor ([&]
     {
         const auto bounds = scenario.getWindowBounds();

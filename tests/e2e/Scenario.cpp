@@ -79,6 +79,14 @@ bool Scenario::startProgram()
     }) && window != 0;
 }
 
+bool Scenario::startPastWelcome()
+{
+    if (! startProgram() || ! waitForControl ("Continue").isValid() || ! click ("Continue") || ! waitForControlGone ("Continue"))
+        return false;
+
+    return waitForControl ("Map").isValid();
+}
+
 juce::var Scenario::readControlMap() const
 {
     return run == nullptr ? juce::var() : juce::JSON::parse (run->getControlMapFile());
@@ -136,6 +144,38 @@ bool Scenario::click (const juce::String& titleIdOrName)
         return false;
 
     x.click (control.bounds.getCentre());
+    return true;
+}
+
+bool Scenario::rightClick (const juce::String& titleIdOrName)
+{
+    const auto control = waitForControl (titleIdOrName);
+    if (! control.isValid())
+        return false;
+
+    x.rightClick (control.bounds.getCentre());
+    return true;
+}
+
+bool Scenario::doubleClick (const juce::String& titleIdOrName)
+{
+    const auto control = waitForControl (titleIdOrName);
+    if (! control.isValid())
+        return false;
+
+    x.doubleClick (control.bounds.getCentre());
+    return true;
+}
+
+bool Scenario::drag (const juce::String& fromTitleIdOrName, const juce::String& toTitleIdOrName)
+{
+    const auto from = waitForControl (fromTitleIdOrName);
+    const auto to = waitForControl (toTitleIdOrName);
+    if (! from.isValid() || ! to.isValid())
+        return false;
+
+    // Slow enough per step that a program under a sanitizer still sees the drag begin and move.
+    x.drag (from.bounds.getCentre(), to.bounds.getCentre(), 20, 50);
     return true;
 }
 

@@ -41,6 +41,10 @@ public:
     /** Starts the program; false when it could not start or opened no window in time. */
     bool startProgram();
 
+    /** Starts the program as a user first meets it and goes past the welcome screen to the
+        open built-in map; false when any of that did not happen in time. */
+    bool startPastWelcome();
+
     StandaloneRun& getRun() noexcept { return *run; }
     unsigned long getWindow() const noexcept { return window; }
     juce::Rectangle<int> getWindowBounds() const { return x.getWindowBounds (window); }
@@ -56,6 +60,16 @@ public:
 
     /** Clicks the middle of the control of that title, ID or name; false when it is not there. */
     bool click (const juce::String& titleIdOrName);
+
+    /** Right-clicks the middle of the control; false when it is not there. */
+    bool rightClick (const juce::String& titleIdOrName);
+
+    /** Double-clicks the middle of the control; false when it is not there. */
+    bool doubleClick (const juce::String& titleIdOrName);
+
+    /** Drags from the middle of one control to the middle of another, as a hand does: in
+        steps, with the button held; false when either is not there. */
+    bool drag (const juce::String& fromTitleIdOrName, const juce::String& toTitleIdOrName);
 
     /** Moves the pointer off every control, so that none shows its hover look. */
     void parkPointer();

@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <juce_core/juce_core.h>
 
@@ -15,6 +17,13 @@ namespace
 constexpr int inputSettleMilliseconds = 30;
 
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
+
+void pressButton (Display* display, unsigned int button, bool down)
+{
+    XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (inputSettleMilliseconds);
+}
 
 pid_t getWindowProcessId (Display* display, Window window)
 {
@@ -102,25 +111,113 @@ void XDriver::movePointer (juce::Point<int> screenPoint)
 void XDriver::click (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XSync (display, False);
-    juce::Thread::sleep (inputSettleMilliseconds);
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    XSync (display, False);
+    pressButton (display, 1, true);
+    pressButton (display, 1, false);
+}
+
+void XDriver::rightClick (juce::Point<int> screenPoint)
+{
+    movePointer (screenPoint);
+    pressButton (display, 3, true);
+    pressButton (display, 3, false);
+}
+
+void XDriver::doubleClick (juce::Point<int> screenPoint)
+{
+    movePointer (screenPoint);
+    // Kept well inside the double-click interval, however slow the settle pause is.
+    for (int i = 0; i < 2; ++i)
+    {
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (10);
+    }
     juce::Thread::sleep (inputSettleMilliseconds);
 }
 
-void XDriver::drag (juce::Point<int> from, juce::Point<int> to)
+void XDriver::drag (juce::Point<int> from, juce::Point<int> to, int steps, int millisecondsPerStep)
 {
+    steps = juce::jmax (1, steps);
     movePointer (from);
-    XTestFakeButtonEvent (display, 1, True, CurrentTime);
-    XSync (display, False);
-    constexpr int steps = 10;
+    pressButton (display, 1, true);
     for (int step = 1; step <= steps; ++step)
-        movePointer (from + (to - from) * step / steps);
+    {
+        XTestFakeMotionEvent (display, -1, from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps,
+                              CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (juce::jmax (inputSettleMilliseconds, millisecondsPerStep));
+    }
 
-    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    pressButton (display, 1, false);
+}
+
+void XDriver::scroll (juce::Point<int> screenPoint, int clicks)
+{
+    movePointer (screenPoint);
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    const auto button = clicks > 0 ? 4u : 5u;
+    for (int i = 0; i < std::abs (clicks); ++i)
+    {
+        pressButton (display, button, true);
+        pressButton (display, button, false);
+    }
+}
+
+bool XDriver::pressKey (const juce::String& keySymbolName, juce::ModifierKeys modifiers)
+{
+    const auto symbol = XStringToKeysym (keySymbolName.toRawUTF8());
+    const auto code = symbol == NoSymbol ? 0 : XKeysymToKeycode (display, symbol);
+    if (code == 0)
+        return false;
+
+    std::vector<KeyCode> held;
+    for (const auto& [flag, name] : { std::pair { juce::ModifierKeys::shiftModifier, "Shift_L" },
+                                      std::pair { juce::ModifierKeys::ctrlModifier, "Control_L" },
+                                      std::pair { juce::ModifierKeys::altModifier, "Alt_L" } })
+        if (modifiers.testFlags (flag))
+            if (const auto modifierCode = XKeysymToKeycode (display, XStringToKeysym (name)); modifierCode != 0)
+                held.push_back (modifierCode);
+
+    for (auto modifierCode : held)
+        XTestFakeKeyEvent (display, modifierCode, True, CurrentTime);
+
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        XTestFakeKeyEvent (display, *it, False, CurrentTime);
+
     XSync (display, False);
+    juce::Thread::sleep (inputSettleMilliseconds);
+    return true;
+}
+
+void XDriver::typeText (const juce::String& text)
+{
+    for (auto character : text)
+    {
+        if (character < 0x20 || character > 0x7e)
+            continue;
+
+        // Key symbols of Latin-1 characters are their own codes; shifted ones need the shift key.
+        const auto symbol = static_cast<KeySym> (character);
+        const auto code = XKeysymToKeycode (display, symbol);
+        if (code == 0)
+            continue;
+
+        const auto needsShift = XkbKeycodeToKeysym (display, code, 0, 0) != symbol;
+        const auto shift = XKeysymToKeycode (display, XK_Shift_L);
+        if (needsShift)
+            XTestFakeKeyEvent (display, shift, True, CurrentTime);
+
+        XTestFakeKeyEvent (display, code, True, CurrentTime);
+        XTestFakeKeyEvent (display, code, False, CurrentTime);
+        if (needsShift)
+            XTestFakeKeyEvent (display, shift, False, CurrentTime);
+
+        XSync (display, False);
+        juce::Thread::sleep (inputSettleMilliseconds / 3);
+    }
     juce::Thread::sleep (inputSettleMilliseconds);
 }
 

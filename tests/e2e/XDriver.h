@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/types.h>
 
@@ -34,8 +35,26 @@ public:
     /** Moves the pointer to the screen point and clicks the left button there. */
     void click (juce::Point<int> screenPoint);
 
-    /** Presses the left button at one point, moves to another and releases it there. */
-    void drag (juce::Point<int> from, juce::Point<int> to);
+    /** Moves the pointer to the screen point and clicks the right button there. */
+    void rightClick (juce::Point<int> screenPoint);
+
+    /** Two left clicks at the point, quickly enough to count as a double click. */
+    void doubleClick (juce::Point<int> screenPoint);
+
+    /** Presses the left button at one point, moves to another in steps and releases it there.
+        Each step waits a while, so that a slow program sees every position on the way, as a
+        hand's drag gives it: drag-and-drop and resizers start only after some movement. */
+    void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10, int millisecondsPerStep = 30);
+
+    /** Turns the mouse wheel at the point: positive clicks scroll up, negative down. */
+    void scroll (juce::Point<int> screenPoint, int clicks);
+
+    /** Presses and releases one key, named as X names its key symbols ("Return", "space",
+        "Left", "a", "F1", ...), with the modifier keys held; false when the name is unknown. */
+    bool pressKey (const juce::String& keySymbolName, juce::ModifierKeys modifiers = {});
+
+    /** Types the text key by key (printable ASCII; other characters are skipped). */
+    void typeText (const juce::String& text);
 
     /** The whole screen as it is now. */
     juce::Image takePicture() const;

@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include <iostream>
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -49,5 +51,18 @@ TemporaryFolder::TemporaryFolder()
 TemporaryFolder::~TemporaryFolder()
 {
     folder.deleteRecursively();
+}
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots");
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream))
+        std::cout << "[ picture  ] " << file.getFullPathName() << std::endl;
+    else
+        std::cout << "[ picture  ] could not write " << file.getFullPathName() << std::endl;
 }
 } // namespace quarn_test

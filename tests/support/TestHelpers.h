@@ -15,6 +15,9 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds 
 /** Lays the component out at the given size and renders it into an image. */
 juce::Image renderComponent (juce::Component& component, int width, int height);
 
+/** Writes a picture a person looks at, as "screenshots/<name>.png" beside the test program. */
+void writePicture (const juce::Image& image, const juce::String& name);
+
 /** A fresh folder under the temporary directory, deleted with this object. */
 class TemporaryFolder
 {
