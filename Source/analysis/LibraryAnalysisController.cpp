@@ -305,6 +305,11 @@ void LibraryAnalysisController::AnalysisFinished()
     element.analysisProgressMessage.setValue (lastError.isEmpty() ? juce::String (savingMessage) : lastError, this);
     element.analysisDate.setValue (juce::Time::getCurrentTime().toISO8601 (false), this);
 
+    // Nothing found is nothing to store: the map file keeps the samples it has, even when this
+    // run started from scratch with none of them loaded.
+    if (lastError == LibraryAnalyzer::noSamplesMessage)
+        data.reset();
+
     analyzer.reset();
 
     if (data == nullptr)

@@ -333,23 +333,25 @@ void LibraryAnalyzer::addSamplesFromPackFile (const juce::String& rootFolder, co
 
 juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
 {
-    data.records.clear();
-
     const auto roots = splitRootFolders (rootFolders);
+    auto entries = data.pathEntries;
 
     for (int i = 0; i < roots.size(); ++i)
-        data.pathEntries[i] = { LibraryData::absoluteFolder, roots[i] };
+        entries[i] = LibraryData::makeRootEntry (roots[i]);
 
     size_t expected = 0;
     std::vector<std::pair<int, juce::StringArray>> walks;
     std::vector<LeftOutFile> leftOut;
 
-    for (const auto& [id, entry] : data.pathEntries)
+    // Nothing of the map changes until the walk is known to be good: a failed run is saved too.
+    for (const auto& [id, entry] : entries)
     {
-        if (! nameExists (entry.path))
+        const auto folder = data.resolveRootFolder (entry.path);
+
+        if (! nameExists (folder))
             return missingRootMessage;
 
-        auto files = findFiles (entry.path, wildcardPattern, &leftOut);
+        auto files = findFiles (folder, wildcardPattern, &leftOut);
 
         for (const auto& file : files)
             expected += isPackFile (file) ? recordsPerPackFile : 1;
@@ -357,12 +359,14 @@ juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
         walks.emplace_back (id, std::move (files));
     }
 
-    data.records.reserve (expected);
+    std::vector<LibrarySample> records;
+    records.reserve (expected);
     std::set<juce::String> seenHashes;
 
     for (const auto& [id, files] : walks)
     {
-        auto rootText = data.pathEntries[id].path;
+        const auto folder = data.resolveRootFolder (entries[id].path);
+        auto rootText = folder;
 
         if (! rootText.endsWithChar ('/'))
             rootText << '/';
@@ -370,12 +374,17 @@ juce::String LibraryAnalyzer::collectSamples (const ProgressCallback&)
         for (const auto& file : files)
         {
             if (isPackFile (file))
-                addSamplesFromPackFile (data.pathEntries[id].path, file, wildcardPattern, seenHashes, id, data.records);
+                addSamplesFromPackFile (folder, file, wildcardPattern, seenHashes, id, records);
             else
-                data.records.push_back (makeRecord (withoutRoot (forwardSlashes (file), rootText), id));
+                records.push_back (makeRecord (withoutRoot (forwardSlashes (file), rootText), id));
         }
     }
 
+    if (records.empty())
+        return noSamplesMessage;
+
+    data.pathEntries = std::move (entries);
+    data.records = std::move (records);
     addLeftOutFiles (std::move (leftOut));
     data.setAnalysisStage (1);
     return {};
@@ -401,20 +410,24 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 
     // A folder that is gone (an unplugged drive, a renamed folder) must not empty the map.
     for (const auto& root : roots)
-        if (! nameExists (root))
+        if (! nameExists (data.resolveRootFolder (root)))
             return missingFolderMessage + root;
+
+    // Worked on copies: the map changes only when the scan leaves it with samples.
+    auto entries = data.pathEntries;
+    auto records = data.records;
 
     // Names repeat across roots (every kit has its "Kick-1.wav"): a file is known by its root
     // and its whole relative path.
     using Key = std::pair<int, std::string>;
     std::map<Key, bool> known;
 
-    for (const auto& record : data.records)
+    for (const auto& record : records)
         known.try_emplace (Key { record.path_id, record.file_name }, false);
 
     std::set<int> droppedIds;
 
-    for (auto it = data.pathEntries.begin(); it != data.pathEntries.end();)
+    for (auto it = entries.begin(); it != entries.end();)
     {
         if (roots.contains (it->second.path))
         {
@@ -423,14 +436,14 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
         }
 
         droppedIds.insert (it->first);
-        it = data.pathEntries.erase (it);
+        it = entries.erase (it);
     }
 
-    std::erase_if (data.records, [&] (const LibrarySample& r) { return droppedIds.contains (r.path_id); });
+    std::erase_if (records, [&] (const LibrarySample& r) { return droppedIds.contains (r.path_id); });
 
     for (const auto& root : roots)
     {
-        const auto present = std::any_of (data.pathEntries.begin(), data.pathEntries.end(),
+        const auto present = std::any_of (entries.begin(), entries.end(),
                                           [&root] (const auto& e) { return e.second.path == root; });
 
         if (present)
@@ -438,18 +451,20 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 
         auto id = 0;
 
-        while (data.pathEntries.contains (id))
+        while (entries.contains (id))
             ++id;
 
-        data.pathEntries[id] = { LibraryData::absoluteFolder, root };
+        entries[id] = LibraryData::makeRootEntry (root);
     }
 
     std::vector<std::pair<int, juce::String>> newFiles;
     std::vector<LeftOutFile> leftOut;
 
-    for (const auto& [id, entry] : data.pathEntries)
+    for (const auto& [id, entry] : entries)
     {
-        for (const auto& file : findFiles (entry.path, pattern, &leftOut))
+        const auto folder = data.resolveRootFolder (entry.path);
+
+        for (const auto& file : findFiles (folder, pattern, &leftOut))
         {
             juce::StringArray names;
 
@@ -457,14 +472,14 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
             {
                 std::vector<LibrarySample> packRecords;
                 std::set<juce::String> seenHashes;
-                addSamplesFromPackFile (entry.path, file, pattern, seenHashes, id, packRecords);
+                addSamplesFromPackFile (folder, file, pattern, seenHashes, id, packRecords);
 
                 for (const auto& r : packRecords)
                     names.add (juce::String::fromUTF8 (r.file_name.c_str()));
             }
             else
             {
-                auto name = withoutRoot (forwardSlashes (file), entry.path);
+                auto name = withoutRoot (forwardSlashes (file), folder);
 
                 if (name.startsWithChar ('/'))
                     name = name.substring (1);
@@ -484,13 +499,19 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
         }
     }
 
-    std::erase_if (data.records, [&] (const LibrarySample& r) { return ! known[Key { r.path_id, r.file_name }]; });
+    std::erase_if (records, [&] (const LibrarySample& r) { return ! known[Key { r.path_id, r.file_name }]; });
 
     if (onlyDrums && ! allowAll)
-        std::erase_if (data.records, [] (const LibrarySample& r) { return r.category == "notadrum"; });
+        std::erase_if (records, [] (const LibrarySample& r) { return r.category == "notadrum"; });
 
     for (const auto& [id, name] : newFiles)
-        data.records.push_back (makeRecord (name, id));
+        records.push_back (makeRecord (name, id));
+
+    if (records.empty())
+        return noSamplesMessage;
+
+    data.pathEntries = std::move (entries);
+    data.records = std::move (records);
 
     addLeftOutFiles (std::move (leftOut));
     return {};

@@ -76,6 +76,9 @@ public:
     static constexpr const char* exitMessage = "ASKED_TO_EXIT_THREAD";
     static constexpr const char* missingRootMessage = "Sample root path does not exist.";
     static constexpr const char* missingFolderMessage = "Sample folder not found: ";
+    /** A scan that finds nothing fails and leaves the data as it was: an unreadable or emptied
+        folder must never turn a map into an empty one. */
+    static constexpr const char* noSamplesMessage = "No samples were found in the map's folders; the map is kept as it was.";
     static constexpr const char* failureMessage = "The analysis failed: ";
     static constexpr const char* invalidNameMessage = "file name is not valid UTF-8";
 

@@ -308,8 +308,22 @@ juce::File LibraryData::getFolderPathOfRelativeEntry (const PathEntry& entry) co
     if (entry.type != relativeFolder || ! juce::File::isAbsolutePath (mapFile.getFullPathName()))
         return {};
 
-    const auto text = mapFile.getParentDirectory().getFullPathName() + "/" + entry.path;
+    const auto text = mapFile.getParentDirectory().getFullPathName() + "/" + entry.path.replaceCharacter ('\\', '/');
     return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+
+LibraryData::PathEntry LibraryData::makeRootEntry (const juce::String& root)
+{
+    return { platform::PathText::isAbsolute (root) ? absoluteFolder : relativeFolder, root };
+}
+
+juce::String LibraryData::resolveRootFolder (const juce::String& root) const
+{
+    if (platform::PathText::isAbsolute (root))
+        return root;
+
+    const auto folder = getFolderPathOfRelativeEntry ({ relativeFolder, root });
+    return folder == juce::File() ? juce::String() : folder.getFullPathName();
 }
 
 juce::File LibraryData::getFolderPathOfPackEntry (const PathEntry& entry) const
@@ -368,7 +382,10 @@ juce::String LibraryData::getSampleFilePath (const LibrarySample& record) const
         return model::ResourcePath::createUrlPath (folderFields[0], localFolder, stemPath, fileFields[1]);
     }
 
-    auto folderText = (entry.type == relativeFolder ? mapFolder + "/" + entry.path : entry.path).replaceCharacter ('\\', '/');
+    // Stored texts may come from Windows; the map's own folder is a path of this machine, whose
+    // names may hold a backslash.
+    const auto storedFolder = entry.path.replaceCharacter ('\\', '/');
+    auto folderText = entry.type == relativeFolder ? mapFolder + "/" + storedFolder : storedFolder;
 
     if (folderText.isNotEmpty() && ! folderText.endsWithChar ('/'))
         folderText << '/';

@@ -90,6 +90,14 @@ public:
     juce::String clearRatings (std::vector<int>* changedIndices);
 
     juce::File getFolderPathOfRelativeEntry (const PathEntry&) const;
+
+    /** A root folder as the map's folder list holds it: relative roots name folders beside the
+        map file (so that a map travels with its samples), absolute ones stand as they are. */
+    static PathEntry makeRootEntry (const juce::String& root);
+
+    /** The folder a root names on this machine: relative roots resolved against the map file's
+        folder (empty while the data has no map file), absolute ones unchanged. */
+    juce::String resolveRootFolder (const juce::String& root) const;
     juce::File getFolderPathOfPackEntry (const PathEntry&) const;
     bool hasCloudPathEntries() const;
 

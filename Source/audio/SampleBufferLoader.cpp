@@ -9,8 +9,9 @@
 namespace audio
 {
 //==============================================================================
-SampleBufferLoader::JobHandle::JobHandle (std::weak_ptr<LoaderJob> jobToWatch, juce::uint64 id)
-    : requestId (id), job (std::move (jobToWatch))
+SampleBufferLoader::JobHandle::JobHandle (std::weak_ptr<LoaderJob> jobToWatch, juce::uint64 id,
+                                          std::weak_ptr<std::function<void()>> withdrawn)
+    : requestId (id), job (std::move (jobToWatch)), onWithdrawn (std::move (withdrawn))
 {
 }
 
@@ -18,6 +19,9 @@ SampleBufferLoader::JobHandle::~JobHandle()
 {
     if (auto watched = job.lock())
         watched->removeCallback (requestId);
+
+    if (auto callback = onWithdrawn.lock())
+        (*callback)();
 }
 
 //==============================================================================
@@ -136,14 +140,21 @@ bool SampleBufferLoader::LoaderJob::canServeNewRequests() const noexcept
 
 //==============================================================================
 SampleBufferLoader::SampleBufferLoader (bool startTimer)
-    : pool (std::make_unique<juce::ThreadPool> (numThreads))
+    : pool (std::make_unique<juce::ThreadPool> (numThreads)),
+      ownsTimer (startTimer),
+      wakeTimer (std::make_shared<std::function<void()>> ([this] { startTimerWhenOwned(); }))
 {
-    if (startTimer)
+}
+
+void SampleBufferLoader::startTimerWhenOwned()
+{
+    if (ownsTimer && ! isTimerRunning())
         juce::Timer::startTimer (timerIntervalMilliseconds);
 }
 
 SampleBufferLoader::~SampleBufferLoader()
 {
+    wakeTimer.reset();
     stopTimer();
 
     // The pool goes first: it must never be left holding a job that was freed, and its
@@ -177,7 +188,7 @@ void SampleBufferLoader::load (std::unique_ptr<JobHandle>& handle,
     if (found != jobs.end() && found->second->canServeNewRequests())
     {
         const auto job = found->second;
-        handle = std::make_unique<JobHandle> (job, requestId);
+        handle = std::make_unique<JobHandle> (job, requestId, wakeTimer);
         job->addCallback (requestId, std::move (progressCallback), completionCallback);
 
         if (job->isNotified() && completionCallback != nullptr)
@@ -190,7 +201,7 @@ void SampleBufferLoader::load (std::unique_ptr<JobHandle>& handle,
     }
 
     auto job = std::make_shared<LoaderJob> (key, rate, std::move (loadFunction));
-    handle = std::make_unique<JobHandle> (job, requestId);
+    handle = std::make_unique<JobHandle> (job, requestId, wakeTimer);
     job->addCallback (requestId, std::move (progressCallback), std::move (completionCallback));
     replaceEntry (keyHash, job);
     pool->addJob (job.get(), false);
@@ -229,6 +240,13 @@ void SampleBufferLoader::timerCallback()
         if (isCurrentEntry() && updateJob (entry.second) && isCurrentEntry())
             jobs.erase (entry.first);
     }
+
+    // Delivered jobs that are still wanted need no more looks: an idle program must not wake
+    // for them. A withdrawn request starts the timer again, so its job is still released.
+    const auto pending = [this] (const auto& job)
+    { return job->isRunning() || ! job->isNotified() || (! job->hasRequests() && pool->contains (job.get())); };
+    if (retiredJobs.empty() && std::none_of (jobs.begin(), jobs.end(), [&] (const auto& e) { return pending (e.second); }))
+        stopTimer();
 }
 
 bool SampleBufferLoader::updateJob (const JobPtr& job)
@@ -385,6 +403,7 @@ void SampleBufferLoader::replaceEntry (juce::int64 keyHash, JobPtr job)
     }
 
     entry = std::move (job);
+    startTimerWhenOwned();
 }
 
 juce::int64 SampleBufferLoader::hashKey (const juce::String& key) noexcept

@@ -43,7 +43,9 @@ public:
     class JobHandle
     {
     public:
-        JobHandle (std::weak_ptr<LoaderJob> job, juce::uint64 requestId);
+        /** onWithdrawn, while its owner lives, hears that the request went away. */
+        JobHandle (std::weak_ptr<LoaderJob> job, juce::uint64 requestId,
+                   std::weak_ptr<std::function<void()>> onWithdrawn = {});
         ~JobHandle();
 
         juce::uint64 getRequestId() const noexcept { return requestId; }
@@ -51,6 +53,7 @@ public:
     private:
         juce::uint64 requestId;
         std::weak_ptr<LoaderJob> job;
+        std::weak_ptr<std::function<void()>> onWithdrawn;
 
         JUCE_DECLARE_NON_COPYABLE (JobHandle)
     };
@@ -156,6 +159,11 @@ private:
     std::unordered_map<juce::int64, JobPtr> jobs;
     // Replaced entries whose job the pool still holds; kept alive until the pool lets go.
     std::vector<JobPtr> retiredJobs;
+    /** Set by the constructor: the timer runs only while a job needs looking after, restarted
+        by each new load and each withdrawn request. */
+    bool ownsTimer = false;
+    std::shared_ptr<std::function<void()>> wakeTimer;
+    void startTimerWhenOwned();
     std::unique_ptr<juce::ThreadPool> pool;
 
     JUCE_DECLARE_NON_COPYABLE (SampleBufferLoader)

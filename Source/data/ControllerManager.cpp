@@ -60,8 +60,15 @@ ControllerManager::~ControllerManager()
 
 void ControllerManager::timerCallback()
 {
+    const auto busy = audioToMessage->getNumReady() > 0 || ! retired.empty();
     processMessageThreadQueue();
     collectRetiredObjects();
+
+    // Calls from the audio side come in runs while it plays: fast while one lasts.
+    quietTicks = busy ? 0 : std::min (quietTicks + 1, quietTicksBeforeIdle);
+    const auto interval = quietTicks >= quietTicksBeforeIdle ? idleTimerIntervalMilliseconds : timerIntervalMilliseconds;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void ControllerManager::processAudioThreadQueue()
@@ -81,6 +88,12 @@ void ControllerManager::destroyAfterQueuedCalls (std::shared_ptr<void> object)
         return;
 
     retired.push_back ({ std::move (object), completedDrains.load (std::memory_order_acquire) });
+
+    if (isTimerRunning() && getTimerInterval() != timerIntervalMilliseconds)
+    {
+        quietTicks = 0;
+        startTimer (timerIntervalMilliseconds);
+    }
 
     if (! prepared.load())
         collectRetiredObjects();

@@ -40,6 +40,10 @@ public:
     using Converter = std::function<double (const juce::var&)>;
 
     static constexpr int timerIntervalMilliseconds = 16;
+    /** The drain's interval once a quarter of a second has passed with nothing to do: an idle
+        program must not wake sixty times a second. */
+    static constexpr int idleTimerIntervalMilliseconds = 100;
+    static constexpr int quietTicksBeforeIdle = 16;
     static constexpr int flushStepMilliseconds = 16;
     static constexpr int flushBudgetMilliseconds = 5000;
 
@@ -152,6 +156,7 @@ private:
         std::uint64_t drainsAtRetirement = 0;
     };
     std::vector<RetiredObject> retired;
+    int quietTicks = 0;
     const char senderToken = 0;
     control_mapping::MIDIMapper midiMapper;
 

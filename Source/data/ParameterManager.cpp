@@ -214,7 +214,14 @@ void ParameterManager::parameterValueChanged (int parameterIndex, float newValue
 
 void ParameterManager::timerCallback()
 {
+    const auto changed = anyHostChanged.load();
     applyPendingHostChanges();
+
+    // Host changes come in runs (automation, a knob turned in the host): fast while one lasts.
+    quietPolls = changed ? 0 : std::min (quietPolls + 1, quietPollsBeforeIdle);
+    const auto interval = quietPolls >= quietPollsBeforeIdle ? idleHostPollIntervalMilliseconds : hostPollIntervalMilliseconds;
+    if (getTimerInterval() != interval)
+        startTimer (interval);
 }
 
 void ParameterManager::applyPendingHostChanges()

@@ -30,8 +30,12 @@ class ParameterManager : public juce::AudioProcessorParameter::Listener,
 public:
     using EngineCallback = std::function<void (double)>;
 
-    /** How often the message thread looks for host changes. */
+    /** How often the message thread looks for host changes while they come in. */
     static constexpr int hostPollIntervalMilliseconds = 10;
+    /** How often it looks once a quarter of a second has passed without any: an idle program
+        must not wake a hundred times a second. */
+    static constexpr int idleHostPollIntervalMilliseconds = 100;
+    static constexpr int quietPollsBeforeIdle = 25;
 
     ParameterManager (juce::AudioProcessor& processor, const juce::String& stateTypeName);
     ~ParameterManager() override;
@@ -99,6 +103,7 @@ private:
     std::vector<std::unique_ptr<PendingChange>> hostValues;
     std::vector<std::unique_ptr<PendingChange>> engineValues;
     std::atomic<bool> anyHostChanged { false };
+    int quietPolls = 0;
     std::atomic<bool> anyEngineChanged { false };
     std::vector<juce::RangedAudioParameter*> parameters;
     std::vector<juce::NormalisableRange<float>> ranges;

@@ -35,6 +35,9 @@ constexpr int smallestWidth = 1000;
 constexpr int smallestHeight = 650;
 constexpr int playStopWidth = 27;
 constexpr float sequencerWidthFactor = 0.85f;
+/** The buttons' caption size, and the room the narrower sequencer button keeps beside its caption. */
+constexpr float captionFontHeight = 16.0f;
+constexpr float captionPadding = 5.0f;
 constexpr float savePadding = 0.1f;
 constexpr int dividerInset = 4;
 
@@ -256,6 +259,9 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     auto play = makeBarIcon (BarIcon::play);
     play->replaceColour (juce::Colours::black, style->getColour (13));
     playStopButton->setIcon (makeBarIcon (BarIcon::stop), std::move (play));
+    // The stop square sits on the button's "on" fill: it takes the colour text has there.
+    const auto stopColour = playStopButton->getColours().onText;
+    playStopButton->getIcon()->setFillColours (stopColour, style->mainTextColour(), stopColour, style->whiteColour());
     addAndMakeVisible (*playStopButton);
 
     browserButton = std::make_unique<Button> ("Browser", true, "Browser");
@@ -438,6 +444,15 @@ void TopBar::resized()
     browserButton->setBounds (mapsButton->getRight() + M, y0, W, H);
     sequencerButton->setBounds (browserButton->getRight() + M, y0, juce::jmax (0, static_cast<int> (W * sequencerWidthFactor)), H);
     playStopButton->setBounds (sequencerButton->getRight() + 1, y0, playStopWidth, H);
+
+    // The sequencer button is narrower than the others: its caption shrinks to fit rather than
+    // being cut at the button's edge.
+    auto captionFont = style->getFont (captionFontHeight);
+    const auto room = (float) sequencerButton->getWidth() - 2.0f * captionPadding;
+    const auto captionWidth = captionFont.getStringWidthFloat (sequencerButton->getText());
+    if (captionWidth > room && room > 0.0f)
+        captionFont.setHeight (captionFontHeight * room / captionWidth);
+    sequencerButton->setFont (captionFont);
 
     // The title is drawn at its full size and scaled down to the bar, so that the logo and the
     // lettering fit inside its height instead of being cut at its edges.

@@ -550,3 +550,77 @@ TEST (SampleFolderScan, EveryFileLeftOutIsReportedWithItsReason)
     EXPECT_EQ (leftOut[badFolder + "/snare.wav"], LibraryAnalyzer::invalidNameMessage);
     EXPECT_TRUE (leftOut[folder.getChildFile ("broken.wav").getFullPathName().toStdString()].isNotEmpty());
 }
+
+TEST (SampleFolderScan, AScanThatFindsNoSamplesFailsAndKeepsTheMap)
+{
+    TemporaryFolder folder;
+    const auto kit = folder.getChildFile ("kit");
+    touch (kit.getChildFile ("a.wav"), makeWav (0.8f));
+    touch (kit.getChildFile ("b.wav"), makeWav (0.6f, 6000, 9));
+
+    LibraryData data;
+    ASSERT_EQ (runToEnd (*makeAnalyzer (kit.getFullPathName(), data)), "");
+    const auto before = names (data);
+    ASSERT_EQ (before.size(), size_t (2));
+
+    // The folder is still there, but nothing in it can be read any more.
+    for (const auto& file : kit.findChildFiles (juce::File::findFiles, false))
+        ASSERT_TRUE (file.deleteFile());
+
+    struct Case
+    {
+        const char* name;
+        bool rescan;
+        int stage;
+    };
+
+    for (const auto& c : { Case { "rebuild of an analysed map", true, 3 }, Case { "collection from the start", false, 0 } })
+    {
+        auto copy = data;
+        copy.setAnalysisStage (c.stage);
+        auto analyzer = makeAnalyzer (kit.getFullPathName(), copy, c.rescan);
+        EXPECT_EQ (runToEnd (*analyzer), LibraryAnalyzer::noSamplesMessage) << c.name;
+        EXPECT_LT (analyzer->getProgress(), 1.0f) << c.name;
+        EXPECT_EQ (names (copy), before) << c.name;
+        EXPECT_EQ (copy.pathEntries.size(), data.pathEntries.size()) << c.name;
+    }
+}
+
+TEST (SampleFolderScan, FoldersBesideTheMapAreStoredRelativeAndTravelWithIt)
+{
+    TemporaryFolder folder;
+    const auto home = folder.getChildFile ("first home");
+    const auto kit = home.getChildFile ("Map_Samples/Kit One");
+    touch (kit.getChildFile ("a.wav"), makeWav (0.8f));
+    touch (kit.getChildFile ("sub/b.wav"), makeWav (0.6f, 6000, 9));
+
+    LibraryData data;
+    data.setMapFile (home.getChildFile ("Map.qnmap2"));
+    ASSERT_EQ (runToEnd (*makeAnalyzer ("\"Map_Samples/Kit One\"", data)), "");
+    ASSERT_EQ (data.pathEntries.size(), size_t (1));
+    EXPECT_EQ (data.pathEntries.begin()->second.type, LibraryData::relativeFolder);
+    EXPECT_EQ (data.pathEntries.begin()->second.path, "Map_Samples/Kit One");
+    EXPECT_EQ (names (data), (std::vector<std::string> { "a.wav", "sub/b.wav" }));
+    ASSERT_EQ (LibraryData::saveToMapFile (data.getMapFile(), data, false), "");
+
+    // The map and its samples move together; the old place is gone.
+    const auto moved = folder.getChildFile ("elsewhere/second home");
+    ASSERT_TRUE (moved.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (home.moveFileTo (moved));
+
+    std::unique_ptr<LibraryData> loaded;
+    ASSERT_EQ (LibraryData::loadFromMapFile (moved.getChildFile ("Map.qnmap2"), loaded, true), "");
+    ASSERT_EQ (loaded->records.size(), size_t (2));
+    for (const auto& record : loaded->records)
+    {
+        const juce::File sample (loaded->getSampleFilePath (record));
+        EXPECT_TRUE (sample.existsAsFile()) << sample.getFullPathName();
+        EXPECT_TRUE (sample.isAChildOf (moved)) << sample.getFullPathName();
+    }
+
+    // A rebuild there finds the same samples and keeps their results.
+    auto rebuild = makeAnalyzer ("\"Map_Samples/Kit One\"", *loaded, true);
+    ASSERT_EQ (runToEnd (*rebuild), "");
+    EXPECT_EQ (names (*loaded), (std::vector<std::string> { "a.wav", "sub/b.wav" }));
+    EXPECT_EQ (loaded->pathEntries.begin()->second.type, LibraryData::relativeFolder);
+}

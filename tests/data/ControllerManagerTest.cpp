@@ -450,3 +450,27 @@ TEST (ControllerManager, NoRoamingFolderMeansNoDataFolderAndNoWrites)
     EXPECT_TRUE (refused.failed());
     EXPECT_EQ (refused.getErrorMessage(), "No application data folder is available");
 }
+
+TEST (ControllerManager, TheDrainSlowsDownWhileIdleAndQuickensWithCallsFromTheAudioSide)
+{
+    using Manager = data::ControllerManager;
+    Manager manager { thisThread(), true };
+    Target target;
+    EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds);
+
+    // Ticks are stepped by hand; the timer's own interval is what an idle program wakes at.
+    for (int tick = 0; tick < Manager::quietTicksBeforeIdle; ++tick)
+        manager.timerCallback();
+    EXPECT_EQ (manager.getTimerInterval(), Manager::idleTimerIntervalMilliseconds);
+
+    manager.getAudioToMessageQueue().push (&target, &Target::hit);
+    manager.timerCallback();
+    EXPECT_EQ (target.runs.load(), 1);
+    EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds) << "a call from the audio side is answered at speed";
+
+    for (int tick = 0; tick < Manager::quietTicksBeforeIdle; ++tick)
+        manager.timerCallback();
+    manager.destroyAfterQueuedCalls (std::make_shared<int> (1));
+    EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds) << "an object to retire is let go at speed";
+    manager.stopTimer();
+}

@@ -17,6 +17,21 @@ constexpr juce::int64 oneSecondOfFrames = quarn_e2e::AudioCapture::sampleRate;
 /** How close to the screen's edge the largest window reaches; X rounds a drag to the pixel. */
 constexpr int screenEdgeSlack = 4;
 
+/** The name the built-in map carries, which the map panel shows. */
+constexpr const char* builtInMapName = "Tessarin_Quarn_Map_001";
+/** The notification button's badge, drawn only when something is announced. */
+const juce::Colour notificationBadgeColour { 0xffcccc00 };
+
+bool showsColour (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour colour)
+{
+    const auto inside = area.getIntersection (picture.getBounds());
+    for (int y = inside.getY(); y < inside.getBottom(); ++y)
+        for (int x = inside.getX(); x < inside.getRight(); ++x)
+            if (picture.getPixelAt (x, y).withAlpha (1.0f) == colour)
+                return true;
+    return false;
+}
+
 bool sameWindowSize (Scenario& scenario, juce::Rectangle<int> expected)
 {
     return quarn_e2e::waitFor ([&] { return scenario.getWindowBounds().withZeroOrigin() == expected.withZeroOrigin(); });
@@ -102,10 +117,14 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     scenario.picture ("welcome");
     ASSERT_TRUE (scenario.click ("Continue"));
     EXPECT_TRUE (scenario.waitForControlGone ("Continue"));
-    scenario.picture ("first-start");
     EXPECT_TRUE (scenario.findControl ("Drum kit").isValid());
-    // The built-in map is installed and opened, and the map panel shows it.
+    // The built-in map is installed and opened, and the map panel shows it by name.
     EXPECT_TRUE (scenario.waitForControl ("Map").isValid());
+    EXPECT_TRUE (scenario.waitForControl (builtInMapName).isValid()) << "the map panel does not name the built-in map";
+    const auto firstStart = scenario.picture ("first-start");
+    // No service is set up: nothing was asked of one, so nothing is announced.
+    if (const auto bell = scenario.findControl ("Notifications"); bell.isValid())
+        EXPECT_FALSE (showsColour (firstStart, bell.bounds, notificationBadgeColour)) << "a notification badge shows";
 
     // The program plays into its audio device, silently while nothing is played.
     const auto framesAtStart = scenario.getAudio().getFramesHeard();

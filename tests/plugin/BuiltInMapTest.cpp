@@ -24,9 +24,6 @@ using namespace processor_fixture;
 
 TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
 {
-    if (! juce::File ("/usr/share/hydrogen/data/drumkits").isDirectory())
-        GTEST_SKIP() << "hydrogen-drumkits is not installed";
-
     HeadlessProcessor host;
     host.prepare();
     auto& application = host.application();
@@ -53,13 +50,19 @@ TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
     ASSERT_NE (data, nullptr);
     EXPECT_GT (data->records.size(), 300u);
 
-    // Every sample is one of the package's files, where the package installs them.
+    // Every sample is one the program installed beside the map: none needs a package or a folder
+    // of the machine it was made on.
+    const auto samples = mapFile.getSiblingFile (model::builtInMapSamplesFolderName);
     std::set<std::string> categories;
     for (const auto& record : data->records)
     {
-        EXPECT_TRUE (juce::File (data->getSampleFilePath (record)).existsAsFile()) << data->getSampleFilePath (record);
+        const juce::File sample (data->getSampleFilePath (record));
+        EXPECT_TRUE (sample.existsAsFile()) << sample.getFullPathName();
+        EXPECT_TRUE (sample.isAChildOf (samples)) << sample.getFullPathName();
         categories.insert (record.category);
     }
+    EXPECT_TRUE (map->getLibraryElement()->uuid.getValue().toString().startsWith (juce::String::repeatedString ("0", 30)))
+        << "the built-in map is listed first";
     EXPECT_GE (categories.size(), 10u);
 
     model::MapListModel list (*map, *map->getFilterModel());
@@ -67,7 +70,7 @@ TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
     ASSERT_EQ (list.getNumRows(), static_cast<int> (data->records.size()));
     host.kit().selectedDrums.setValue (juce::Array<juce::var> { 1 }, nullptr);
     list.hotSwapSample (0, nullptr);
-    EXPECT_TRUE (juce::File (host.pad (1).samplePath.getValue().toString()).existsAsFile());
+    EXPECT_TRUE (juce::File (host.pad (1).samplePath.getValue().toString()).isAChildOf (samples));
 
     const auto sounded = quarn_test::pumpUntil ([&] { return busPeak (host.render ({ { 36 + 1, 0 } }), 0) > 0.001f; }, 10000);
     EXPECT_TRUE (sounded);
@@ -142,6 +145,35 @@ TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
     ASSERT_NE (kept, nullptr);
     ASSERT_NE (kept->getLibraryElement(), nullptr);
     EXPECT_EQ (model::getLocalFileOfResource (kept->getLibraryElement()->getResourcePath()), mapFile);
+}
+
+TEST (BuiltInMap, AFirstStartPlaysAPadWithNothingButWhatTheProgramCarries)
+{
+    HeadlessProcessor host;
+    host.prepare();
+    ASSERT_EQ (host.processor->installBuiltInMapOnFirstStart(), "");
+
+    auto* map = openMapOf (host.application());
+    ASSERT_NE (map, nullptr);
+    ASSERT_NE (map->getLibraryElement(), nullptr);
+    const auto* data = map->getLibraryElement()->getLibraryData();
+    ASSERT_NE (data, nullptr);
+    ASSERT_GT (data->records.size(), 300u);
+
+    // Everything the map plays lies in the temporary home: no drum-kit package is read.
+    for (const auto& record : data->records)
+        ASSERT_TRUE (juce::File (data->getSampleFilePath (record)).isAChildOf (host.folder.get()))
+            << data->getSampleFilePath (record);
+
+    model::MapListModel list (*map, *map->getFilterModel());
+    list.setDrumKit (&host.kit());
+    host.kit().selectedDrums.setValue (juce::Array<juce::var> { 2 }, nullptr);
+    list.hotSwapSample (static_cast<int> (data->records.size()) / 2, nullptr);
+    EXPECT_TRUE (juce::File (host.pad (2).samplePath.getValue().toString()).isAChildOf (host.folder.get()));
+
+    const auto sounded = quarn_test::pumpUntil ([&] { return busPeak (host.render ({ { 36 + 2, 0 } }), 0) > 0.001f; }, 10000);
+    EXPECT_TRUE (sounded) << "the pad loaded from the built-in map stays silent";
+    host.settle();
 }
 
 TEST (BuiltInMap, AFirstStartThatCannotInstallSaysWhyAndOpensNothing)

@@ -1,7 +1,9 @@
-// quarn-analyse [--formats LIST] OUT.qnmap2 FOLDER...: analyses sample folders headless into a new
-// map file with the program's default settings, printing progress, the samples per category, each
-// file left out with its reason and each stage's time. LIST is the map's file formats as the map
-// stores them ("wav,aif,aiff,flac,ogg,flx,qdkp"); the default is "wav,aif,aiff,flx,qdkp".
+// quarn-analyse [--formats LIST] [--built-in] OUT.qnmap2 FOLDER...: analyses sample folders headless
+// into a new map file with the program's default settings, printing progress, the samples per
+// category, each file left out with its reason and each stage's time. LIST is the map's file formats
+// as the map stores them ("wav,aif,aiff,flac,ogg,flx,qdkp"); the default is "wav,aif,aiff,flx,qdkp".
+// --built-in makes the map that ships with the program: its folders must lie beside the map file and
+// are stored relative to it, and its uuid carries the prefix that lists built-in maps first.
 #include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
 #include "model/map/FileFormatChoice.h"
@@ -23,7 +25,7 @@ int fail (const juce::String& message)
 }
 
 constexpr const char* defaultFileFormats = "wav,aif,aiff,flx,qdkp";
-constexpr const char* usage = "usage: quarn-analyse [--formats LIST] OUT.qnmap2 FOLDER...\n"
+constexpr const char* usage = "usage: quarn-analyse [--formats LIST] [--built-in] OUT.qnmap2 FOLDER...\n"
                               "  LIST: file formats joined with \",\", e.g. wav,aif,aiff,flac,ogg,flx,qdkp\n";
 
 /** The formats as the map stores them, when every one is a format a map can take in. */
@@ -66,12 +68,15 @@ juce::String wildcardsOf (const juce::String& fileFormats)
 }
 
 /** The map's model, so that the file opens as a complete map. */
-juce::String writeModel (const juce::File& output, const juce::StringArray& folders, const juce::String& fileFormats)
+juce::String writeModel (const juce::File& output, const juce::StringArray& folders, const juce::String& fileFormats,
+                         bool builtIn)
 {
+    // Thirty leading zeros, which generated uuids never have, list the map among the built-in ones.
+    const auto builtInUuid = juce::String::repeatedString ("0", 30) + "01";
     model::LibraryElement element;
     element.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (output.getFullPathName())));
     element.name.setValue (output.getFileNameWithoutExtension(), nullptr);
-    element.uuid.setValue (model::createUuidText(), nullptr);
+    element.uuid.setValue (builtIn ? builtInUuid : model::createUuidText(), nullptr);
     element.path.setValue (folders.joinIntoString (";"), nullptr);
     element.fileFormats.setValue (fileFormats, nullptr);
     element.analyzeWithFileHinting.setValue (false, nullptr);
@@ -87,11 +92,24 @@ int main (int argc, char* argv[])
     const juce::ScopedJuceInitialiser_GUI juce;
     auto first = 1;
     juce::String fileFormats = defaultFileFormats;
+    auto builtIn = false;
 
-    if (argc > 2 && juce::String::fromUTF8 (argv[1]) == "--formats")
+    for (;;)
     {
+        const auto option = first < argc ? juce::String::fromUTF8 (argv[first]) : juce::String();
+
+        if (option == "--built-in")
+        {
+            builtIn = true;
+            ++first;
+            continue;
+        }
+
+        if (option != "--formats" || first + 1 >= argc)
+            break;
+
         juce::String error;
-        const auto parsed = parseFileFormats (juce::String::fromUTF8 (argv[2]), error);
+        const auto parsed = parseFileFormats (juce::String::fromUTF8 (argv[first + 1]), error);
 
         if (! parsed.has_value())
         {
@@ -100,7 +118,7 @@ int main (int argc, char* argv[])
         }
 
         fileFormats = *parsed;
-        first = 3;
+        first += 2;
     }
 
     if (argc - first < 2)
@@ -124,7 +142,12 @@ int main (int argc, char* argv[])
         if (! folder.isDirectory())
             return fail ("not a folder: " + folder.getFullPathName());
 
-        folders.add ("\"" + folder.getFullPathName() + "\"");
+        if (builtIn && ! folder.isAChildOf (output.getParentDirectory()))
+            return fail ("not beside the map: " + folder.getFullPathName());
+
+        const auto root = builtIn ? folder.getRelativePathFrom (output.getParentDirectory()).replaceCharacter ('\\', '/')
+                                  : folder.getFullPathName();
+        folders.add ("\"" + root + "\"");
     }
 
     analysis::LibraryData data;
@@ -152,7 +175,7 @@ int main (int argc, char* argv[])
     auto saved = analysis::LibraryData::saveToMapFile (output, data, false);
 
     if (saved.isEmpty())
-        saved = writeModel (output, folders, fileFormats);
+        saved = writeModel (output, folders, fileFormats, builtIn);
 
     if (saved.isNotEmpty())
     {

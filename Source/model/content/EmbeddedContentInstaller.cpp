@@ -1,5 +1,7 @@
 #include "EmbeddedContentInstaller.h"
 
+#include "BuiltInMapSamples.h"
+
 #include "data/ControllerManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserSettings.h"
@@ -44,6 +46,37 @@ bool writeWholeMap (const juce::File& file)
     output.flush();
     return written && ! output.getStatus().failed();
 }
+/** Unpacks the samples into a folder beside the target and renames it once complete, so a
+    failed unpacking never leaves a folder that a later call would take as installed. */
+juce::Result unpackSamples (const juce::File& target)
+{
+    const auto archive = getBuiltInMapSamplesArchive();
+    juce::ZipFile zip (new juce::MemoryInputStream (archive.data, archive.size, false), true);
+
+    if (zip.getNumEntries() == 0)
+        return juce::Result::fail ("Could not install the map's samples");
+
+    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
+    partial.deleteRecursively();
+
+    const auto unpacked = zip.uncompressTo (partial, false);
+
+    if (unpacked.failed() || ! partial.moveFileTo (target))
+    {
+        partial.deleteRecursively();
+        return juce::Result::fail ("Could not install the map's samples");
+    }
+
+    // The files keep the time they were analysed from; their folders follow, so that the samples
+    // never look newer than the map that was made from them.
+    const auto time = zip.getEntry (0)->fileTime;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target, true, "*", juce::File::findDirectories))
+        entry.getFile().setLastModificationTime (time);
+
+    target.setLastModificationTime (time);
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::MemoryBlock getEmbeddedMapData()
@@ -65,6 +98,18 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder)
 
     if (! mapsFolder.isDirectory())
         return juce::Result::fail ("Could not create maps folder");
+
+    // The samples first: a map present is a map whose samples were installed.
+    const auto samples = mapsFolder.getChildFile (builtInMapSamplesFolderName);
+
+    if (! samples.isDirectory())
+    {
+        if (samples.exists())
+            return juce::Result::fail ("Could not install the map's samples");
+
+        if (const auto unpacked = unpackSamples (samples); unpacked.failed())
+            return unpacked;
+    }
 
     const auto target = mapsFolder.getChildFile (Map::builtInMapFileName);
 

@@ -8,9 +8,13 @@ class Application;
 class BrowserSettings;
 class Settings;
 
+/** Beside the built-in map: the samples it ships with, which its folders name relative to it. */
+inline constexpr const char* builtInMapSamplesFolderName = "Tessarin_Quarn_Map_001_Samples";
+
 /** Writes the map built into the plug-in as "Tessarin_Quarn_Map_001.qnmap2" into the content
-    folder's "QuarnMaps" folder, creating that folder when needed. An existing file of that name
-    is never replaced; the map is written beside it first and renamed only once complete, so a
+    folder's "QuarnMaps" folder, creating that folder when needed, with its samples unpacked beside
+    it into "Tessarin_Quarn_Map_001_Samples". An existing file or samples folder of that name is
+    never replaced; each is written beside its place first and renamed only once complete, so a
     failed write leaves nothing that a later call would mistake for an installed map. */
 juce::Result installEmbeddedMapFile (const juce::File& contentFolder);
 

@@ -1,6 +1,7 @@
 #include "MapDataChangeDetector.h"
 
 #include "analysis/LibraryAnalyzer.h"
+#include "analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 
 namespace view
@@ -33,7 +34,15 @@ void MapDataChangeDetector::startForMap (const model::LibraryElement& element)
 {
     const auto date = element.analysisDate.getValue().toString();
     const auto time = date.isEmpty() ? juce::int64 (0) : juce::Time::fromISO8601 (date).toMilliseconds();
-    start (time, analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString()),
+    // Folders kept beside the map are named relative to it, so that the map travels with them.
+    analysis::LibraryData mapFolders;
+    mapFolders.setMapFile (model::getLocalFileOfResource (element.getResourcePath()));
+    auto roots = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
+
+    for (auto& root : roots)
+        root = mapFolders.resolveRootFolder (root);
+
+    start (time, roots,
            juce::StringArray::fromTokens (element.fileFormats.getValue().toString(), ",", {}));
 }
 

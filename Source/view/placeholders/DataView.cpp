@@ -29,7 +29,14 @@ DataView::DataView (model::Map& mapToUse, model::DrumKit&, model::Settings&) : m
 {
     setTitle ("Map Display");
     for (auto* value : { &map.loadingState, &map.library })
-        value->addCallback (handles, [this] (juce::var&) { repaint(); }, &ownerToken);
+        value->addCallback (handles, [this] (juce::var&) { mapChanged(); }, &ownerToken);
+}
+
+void DataView::mapChanged()
+{
+    // Named after the map it shows, so that the program's map of controls tells which one.
+    setName (getSummary()[0]);
+    repaint();
 }
 
 DataView::~DataView()

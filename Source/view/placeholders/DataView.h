@@ -28,6 +28,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
+    void mapChanged();
     model::Map& map;
     data::CallbackHandles handles;
     const char ownerToken = 0;

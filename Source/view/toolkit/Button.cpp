@@ -281,8 +281,8 @@ void Button::resized()
     switch (shape)
     {
         case 1:
+            // The pill goes on under its right-hand neighbour; the caption must stay in view.
             fillArea.setWidth (2.0f * w);
-            textArea.setWidth (w + h * 0.5f);
             break;
         case 2:
             fillArea = { -w, 0.0f, 2.0f * w, h };

@@ -31,8 +31,32 @@ TooltipDisplay::TooltipDisplay (const juce::Font& fontToUse, juce::Colour colour
 
 TooltipDisplay::~TooltipDisplay()
 {
+    if (watchedWindow != nullptr)
+        watchedWindow->removeMouseListener (&pointerWatcher);
     detach();
     stopTimer();
+}
+
+void TooltipDisplay::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == watchedWindow.getComponent())
+        return;
+
+    if (watchedWindow != nullptr)
+        watchedWindow->removeMouseListener (&pointerWatcher);
+
+    watchedWindow = window != this ? window : nullptr;
+    if (watchedWindow != nullptr)
+        watchedWindow->addMouseListener (&pointerWatcher, true);
+    wake();
+}
+
+void TooltipDisplay::wake()
+{
+    quietPolls = 0;
+    if (! isTimerRunning())
+        startTimerHz (pollingRate);
 }
 
 TooltipSource* TooltipDisplay::findSource (juce::Component* c)
@@ -87,7 +111,19 @@ double TooltipDisplay::secondsSinceStamp() const
 
 void TooltipDisplay::timerCallback()
 {
-    poll (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    auto* under = mouse.getComponentUnderMouse();
+    const auto pointer = mouse.getScreenPosition();
+    poll (under);
+
+    // Settled (nothing waiting to show or hide) under a resting pointer: sleep until it moves.
+    const auto settled = (state == hidden || state == showing) && under == lastUnderPointer && pointer == lastPointer;
+    quietPolls = settled ? quietPolls + 1 : 0;
+    lastUnderPointer = under;
+    lastPointer = pointer;
+
+    if (quietPolls >= quietPollsBeforeSleep)
+        stopTimer();
 }
 
 void TooltipDisplay::poll (juce::Component* under)

@@ -11,7 +11,8 @@
 namespace view
 {
 /** Shows, as one centred line, the text of the tooltip source under the pointer once the
-    pointer has rested on it for half a second; polled ten times a second. */
+    pointer has rested on it for half a second; polled ten times a second while the pointer
+    moves or the display changes, and not at all while both rest. */
 class TooltipDisplay final : public juce::Component, private juce::Timer
 {
 public:
@@ -43,7 +44,24 @@ public:
     void resized() override {}
 
 private:
+    /** Hears every pointer movement over the window the display is in, to start polling again.
+        Listening on the window, not the desktop: the desktop polls for its global listeners. */
+    struct PointerWatcher final : public juce::MouseListener
+    {
+        explicit PointerWatcher (TooltipDisplay& d) : display (d) {}
+        void mouseMove (const juce::MouseEvent&) override { display.wake(); }
+        void mouseEnter (const juce::MouseEvent&) override { display.wake(); }
+        void mouseExit (const juce::MouseEvent&) override { display.wake(); }
+        void mouseDown (const juce::MouseEvent&) override { display.wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { display.wake(); }
+        void mouseUp (const juce::MouseEvent&) override { display.wake(); }
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { display.wake(); }
+        TooltipDisplay& display;
+    };
+
     void timerCallback() override;
+    void parentHierarchyChanged() override;
+    void wake();
     void detach();
     void attachChangedCallback();
     void attachDestroyedCallback();
@@ -54,6 +72,12 @@ private:
     juce::Font font;
     juce::Colour textColour;
     int pollingRate = 10;
+    static constexpr int quietPollsBeforeSleep = 10;
+    int quietPolls = 0;
+    juce::Point<float> lastPointer;
+    juce::Component* lastUnderPointer = nullptr;
+    PointerWatcher pointerWatcher { *this };
+    juce::Component::SafePointer<juce::Component> watchedWindow;
     std::int64_t timeStamp = 0;
     juce::String shownText;
     juce::Component* lastComponent = nullptr;

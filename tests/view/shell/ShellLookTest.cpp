@@ -13,6 +13,7 @@
 #include "view/toolkit/QuarnKnob.h"
 #include "view/toolkit/ToastNotificationDisplay.h"
 #include "view/toolkit/TooltipDisplay.h"
+#include "view/toolkit/TweenUpdater.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,15 @@ void writePicture (const juce::Image& image, const juce::String& name)
 juce::Image renderChild (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+/** Steps the animations of the component's view to their end, as time passing would. */
+void settleAnimations (juce::Component& component)
+{
+    auto* updater = view::TweenUpdater::findInParents (&component);
+    ASSERT_NE (updater, nullptr);
+    for (int step = 0; step < 20; ++step)
+        updater->step (0.05f);
 }
 
 float brightnessDifference (juce::Colour a, juce::Colour b)
@@ -85,6 +95,57 @@ TEST (ShellLook, TheTitleFitsTheTopBar)
     EXPECT_NEAR (title.getCentreX(), topBar->getWidth() / 2, 1);
 
     writePicture (renderChild (*topBar), "top_bar");
+}
+
+TEST (ShellLook, TheSequencerCaptionIsShownWholeOnItsHighlight)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    auto* topBar = dynamic_cast<view::TopBar*> (root->findPanel (Panel::topBar));
+    ASSERT_NE (topBar, nullptr);
+    auto& button = topBar->getSequencerButton();
+    ASSERT_EQ (button.getText(), "Sequencer");
+
+    button.setToggleState (true, false, nullptr);
+    settleAnimations (button);
+    const auto image = renderChild (button);
+
+    // The caption's last letter lies inside the button, with a column of plain highlight after it.
+    // Only the caption's rows: the pill's own edge lies above and below them.
+    const auto ink = [&] (int x)
+    {
+        for (int y = image.getHeight() / 3; y < image.getHeight() * 2 / 3; ++y)
+            if (brightnessDifference (image.getPixelAt (x, y), button.getCurrentFill()) > 0.3f)
+                return true;
+        return false;
+    };
+    auto lastInk = image.getWidth() - 1;
+    while (lastInk > 0 && ! ink (lastInk))
+        --lastInk;
+    EXPECT_LT (lastInk, image.getWidth() - 3) << "the caption runs into the button's edge";
+    EXPECT_LE (button.getFont().getStringWidthFloat (button.getText()), (float) button.getWidth());
+    writePicture (image, "sequencer_on");
+}
+
+TEST (ShellLook, ThePlayStopButtonShowsItsIconInBothStates)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    auto* topBar = dynamic_cast<view::TopBar*> (root->findPanel (Panel::topBar));
+    ASSERT_NE (topBar, nullptr);
+    auto& button = topBar->getPlayStopButton();
+
+    for (const auto playing : { false, true })
+    {
+        button.setToggleState (playing, false, nullptr);
+        settleAnimations (button);
+        const auto image = renderChild (button);
+        const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
+        const auto fill = button.getCurrentFill();
+        EXPECT_GT (brightnessDifference (centre, fill), 0.3f)
+            << (playing ? "stop" : "play") << " icon " << centre.toString() << " on " << fill.toString();
+        writePicture (image, playing ? "play_stop_playing" : "play_stop_stopped");
+    }
 }
 
 TEST (ShellLook, TheBottomBarFitsTheGainValueBesideItsDialAndEveryLayoutName)
