@@ -109,8 +109,9 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
     return examples;
 }
 
-/** Batches drawn with each category weighted by the square root of its size, so rare categories
-    are seen more often without repeating their few sounds to exhaustion. */
+/** Batches drawn with each category weighted by the fourth root of its size, so rare categories
+    (claps, hand drums, tambourines: the fewest sounds) are seen nearly as often as common ones,
+    without repeating their few sounds to exhaustion. */
 class BatchSampler
 {
 public:
@@ -123,7 +124,7 @@ public:
 
         std::vector<double> weights;
         for (const auto& members : byCategory)
-            weights.push_back (std::sqrt ((double) members.size()));
+            weights.push_back (std::sqrt (std::sqrt ((double) members.size())));
         categoryChoice = std::discrete_distribution<int> (weights.begin(), weights.end());
     }
 
