@@ -4,6 +4,7 @@
 #include "analysis/AnalysisCategories.h"
 #include "data/InputGuard.h"
 
+#include <map>
 #include <random>
 
 namespace category_trainer
@@ -43,6 +44,77 @@ void collectFileNames (const juce::XmlElement& element, juce::StringArray& names
         else
             collectFileNames (*child, names);
     }
+}
+/** A small room's tail on the dry sound: recorded kits seldom come bone dry. */
+void addShortRoom (juce::AudioBuffer<float>& audio, double sampleRate, float roomSize, float wetLevel)
+{
+    juce::Reverb room;
+    room.setSampleRate (sampleRate);
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = roomSize;
+    parameters.damping = 0.5f;
+    parameters.wetLevel = wetLevel;
+    parameters.dryLevel = 1.0f;
+    parameters.width = 1.0f;
+    room.setParameters (parameters);
+
+    if (audio.getNumChannels() >= 2)
+        room.processStereo (audio.getWritePointer (0), audio.getWritePointer (1), audio.getNumSamples());
+    else
+        room.processMono (audio.getWritePointer (0), audio.getNumSamples());
+}
+
+/** One channel of a stereo sound, or their mix, as users' mono samples are made. */
+void downMix (juce::AudioBuffer<float>& audio, float choice)
+{
+    if (audio.getNumChannels() < 2)
+        return;
+
+    juce::AudioBuffer<float> mono (1, audio.getNumSamples());
+    if (choice < 0.5f)
+    {
+        mono.copyFrom (0, 0, audio, 0, 0, audio.getNumSamples());
+        mono.addFrom (0, 0, audio, 1, 0, audio.getNumSamples());
+        mono.applyGain (0.5f);
+    }
+    else
+    {
+        mono.copyFrom (0, 0, audio, choice < 0.75f ? 0 : 1, 0, audio.getNumSamples());
+    }
+    audio = std::move (mono);
+}
+
+constexpr double otherSampleRates[] { 22050.0, 32000.0, 48000.0, 88200.0, 96000.0 };
+
+/** The sound as a file of another rate holds it: band-limited below the new Nyquist frequency. */
+void resampleTo (juce::AudioBuffer<float>& audio, double& sampleRate, double newRate)
+{
+    const auto ratio = sampleRate / newRate;
+    const auto length = (int) ((double) audio.getNumSamples() / ratio);
+    if (length <= 0)
+        return;
+
+    if (newRate < sampleRate)
+    {
+        const auto lowPass = juce::IIRCoefficients::makeLowPass (sampleRate, 0.45 * newRate);
+        for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                juce::IIRFilter filter;
+                filter.setCoefficients (lowPass);
+                filter.processSamples (audio.getWritePointer (channel), audio.getNumSamples());
+            }
+    }
+
+    juce::AudioBuffer<float> resampled (audio.getNumChannels(), length);
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (ratio, audio.getReadPointer (channel), resampled.getWritePointer (channel), length,
+                              audio.getNumSamples(), 0);
+    }
+    audio = std::move (resampled);
+    sampleRate = newRate;
 }
 } // namespace
 
@@ -159,29 +231,59 @@ std::vector<Source> collectHydrogenKits (const juce::File& drumkitsFolder)
     return sources;
 }
 
-std::vector<RenderedNote> getRenderedNotes()
+std::vector<RenderedNote> getRenderedNotes (RenderPlan plan)
 {
     std::vector<RenderedNote> notes;
-    for (const auto velocity : { 45, 85, 125 })
-        for (int note = 36; note <= 59; ++note)
-            notes.push_back ({ note, velocity, (double) notes.size() * renderedNoteSpacing });
+    auto add = [&notes] (RenderedNote note)
+    {
+        note.startSeconds = (double) notes.size() * renderedNoteSpacing;
+        notes.push_back (note);
+    };
+
+    if (plan == RenderPlan::avlKit)
+    {
+        for (const auto velocity : { 45, 85, 125 })
+            for (int note = 36; note <= 59; ++note)
+                add ({ 1, -1, note, velocity, 0.0, renderedNoteLength, categoryFromRenderedKitNote (note) });
+    }
+    else if (plan == RenderPlan::generalMidiDrums)
+    {
+        for (const auto velocity : { 45, 85, 125 })
+            for (int note = 35; note <= 81; ++note)
+                if (const auto category = categoryFromGeneralMidiNote (note); category >= 0)
+                    add ({ 10, -1, note, velocity, 0.0, renderedNoteLength, category });
+    }
+    else
+    {
+        // Every melodic program (not the percussive ones, 112 to 127) at a low and a high
+        // pitch, short and held: a user's folder holds stabs as well as pads.
+        for (int program = 0; program < 112; ++program)
+        {
+            const auto low = 36 + (program * 7) % 24;
+            add ({ 1, program, low, 100, 0.0, program % 2 == 0 ? 0.2 : renderedNoteLength, notADrum });
+            add ({ 1, program, low + 24, 100, 0.0, program % 2 == 0 ? renderedNoteLength : 0.2, notADrum });
+        }
+    }
     return notes;
 }
 
-bool writeRenderMidi (const juce::File& file)
+bool writeRenderMidi (const juce::File& file, RenderPlan plan)
 {
     constexpr int ticksPerSecond = 960; // at 60 beats per minute
     juce::MidiMessageSequence track;
     track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 0.0);
 
-    for (const auto& note : getRenderedNotes())
+    const auto notes = getRenderedNotes (plan);
+    for (const auto& note : notes)
     {
         const auto start = note.startSeconds * ticksPerSecond;
-        track.addEvent (juce::MidiMessage::noteOn (1, note.note, (juce::uint8) note.velocity), start);
-        track.addEvent (juce::MidiMessage::noteOff (1, note.note), start + renderedNoteLength * ticksPerSecond);
+        if (note.program >= 0)
+            track.addEvent (juce::MidiMessage::programChange (note.channel, note.program), start);
+        track.addEvent (juce::MidiMessage::noteOn (note.channel, note.note, (juce::uint8) note.velocity), start);
+        track.addEvent (juce::MidiMessage::noteOff (note.channel, note.note), start + note.lengthSeconds * ticksPerSecond);
     }
 
-    const auto end = (double) getRenderedNotes().size() * renderedNoteSpacing * ticksPerSecond;
+    const auto end = (double) notes.size() * renderedNoteSpacing * ticksPerSecond;
     track.addEvent (juce::MidiMessage::endOfTrack(), end);
     track.updateMatchedPairs();
 
@@ -194,13 +296,85 @@ bool writeRenderMidi (const juce::File& file)
     return stream.openedOk() && midi.writeTo (stream);
 }
 
-std::vector<Source> collectRenderedKits (const juce::File& folder)
+std::vector<Source> collectRenderedFile (const juce::File& file, const juce::String& kit, RenderPlan plan)
 {
     std::vector<Source> sources;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.wav"))
-        for (const auto& note : getRenderedNotes())
-            if (const auto category = categoryFromRenderedKitNote (note.note); category >= 0)
-                sources.push_back ({ "avl " + file.getFileNameWithoutExtension(), file, category, note.startSeconds });
+    if (file.existsAsFile())
+        for (const auto& note : getRenderedNotes (plan))
+            if (note.category >= 0)
+                sources.push_back ({ kit, file, note.category, note.startSeconds });
+    return sources;
+}
+
+int categoryFromSampleName (const juce::String& fileName)
+{
+    // Each name decided once, by what the sample is; names that could be more than one
+    // thing (a "cymbal" that may be a crash or a ride, bells, blips, impacts) stay out.
+    static const std::map<juce::String, int> names {
+        // lmms drums
+        { "bassdrum", kick }, { "bassdrum_acoustic", kick }, { "kick", kick }, { "kick_distorted", kick },
+        { "kick_hard", kick }, { "kick_hardcore", kick }, { "kick_hiphop", kick }, { "kick_long", kick },
+        { "kick_soft", kick }, { "clap", clap }, { "clav", claveRim }, { "crash", crash },
+        { "hihat_closed", hihatClosed }, { "hihat_foot_pedal", hihatClosed }, { "hihat_opened", hihatOpen },
+        { "nasty_rim", claveRim }, { "nasty_snare", snare }, { "ride", ride }, { "rim", claveRim },
+        { "shaker", shaker }, { "sidestick", claveRim }, { "snare", snare }, { "snare_acoustic", snare },
+        { "snare_electro", snare }, { "snare_harsh", snare }, { "snare_hiphop", snare }, { "snare_muffled", snare },
+        { "snare_rim", snare }, { "snare_short", snare }, { "tom", tom }, { "tom_hi", tom }, { "tom_low", tom },
+        { "tom_mid", tom }, { "wood", claveRim }, { "zap", notADrum },
+        // lmms latin
+        { "latin_brass", notADrum }, { "latin_guitar", notADrum },
+        // Sonic Pi
+        { "drum_bass_hard", kick }, { "drum_bass_soft", kick }, { "drum_heavy_kick", kick }, { "drum_cowbell", cowbell },
+        { "drum_cymbal_closed", hihatClosed }, { "drum_cymbal_pedal", hihatClosed }, { "drum_cymbal_open", hihatOpen },
+        { "drum_snare_hard", snare }, { "drum_snare_soft", snare }, { "drum_splash_hard", crash }, { "drum_splash_soft", crash },
+        { "drum_tom_hi_hard", tom }, { "drum_tom_hi_soft", tom }, { "drum_tom_lo_hard", tom }, { "drum_tom_lo_soft", tom },
+        { "drum_tom_mid_hard", tom }, { "drum_tom_mid_soft", tom },
+        { "elec_filt_snare", snare }, { "elec_hi_snare", snare }, { "elec_lo_snare", snare }, { "elec_mid_snare", snare },
+        { "elec_snare", snare }, { "elec_hollow_kick", kick }, { "elec_soft_kick", kick }, { "elec_fuzz_tom", tom },
+        { "elec_wood", claveRim }, { "perc_snap", claveRim }, { "perc_swoosh", notADrum },
+        { "sn_dolf", snare }, { "sn_dub", snare }, { "sn_generic", snare }, { "sn_zome", snare },
+    };
+
+    const auto name = fileName.upToLastOccurrenceOf (".", false, false).toLowerCase().trimCharactersAtEnd ("0123456789");
+    if (const auto found = names.find (name); found != names.end())
+        return found->second;
+    if (name.startsWith ("bd_"))
+        return kick;
+    if (name.startsWith ("tabla_"))
+        return bongoConga;
+    for (const auto* family : { "ambi_", "bass_", "guit_", "misc_", "vinyl_", "glitch_" })
+        if (name.startsWith (family))
+            return notADrum;
+    return -1;
+}
+
+std::vector<Source> collectLmmsSamples (const juce::File& samplesFolder)
+{
+    std::vector<Source> sources;
+    const auto addFolder = [&] (const char* folderName, bool byName)
+    {
+        auto files = samplesFolder.getChildFile (folderName).findChildFiles (juce::File::findFiles, false, "*.ogg;*.wav;*.flac");
+        files.sort();
+        for (const auto& file : files)
+            if (const auto category = byName ? categoryFromSampleName (file.getFileName()) : (int) notADrum; category >= 0)
+                sources.push_back ({ juce::String ("lmms ") + folderName, file, category });
+    };
+
+    addFolder ("drums", true);
+    addFolder ("latin", true);
+    for (const auto* melodic : { "basses", "instruments", "stringsnpads", "effects", "misc" })
+        addFolder (melodic, false);
+    return sources;
+}
+
+std::vector<Source> collectSonicPiSamples (const juce::File& samplesFolder)
+{
+    std::vector<Source> sources;
+    auto files = samplesFolder.findChildFiles (juce::File::findFiles, false, "*.flac;*.wav");
+    files.sort();
+    for (const auto& file : files)
+        if (const auto category = categoryFromSampleName (file.getFileName()); category >= 0)
+            sources.push_back ({ "sonic-pi", file, category });
     return sources;
 }
 
@@ -263,6 +437,7 @@ std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, a
             std::uniform_real_distribution<double> pitch (0.89, 1.12);
             std::uniform_int_distribution<int> offsetMs (-8, 8);
             std::uniform_real_distribution<float> noiseDb (-60.0f, -30.0f);
+            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
             std::normal_distribution<float> gaussian;
 
             rate *= pitch (random);
@@ -280,6 +455,18 @@ std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, a
                     shifted.setSample (channel, i, value + (addNoise ? noiseLevel * gaussian (random) : 0.0f));
                 }
             audio = std::move (shifted);
+
+            // Every draw is made whether or not it is used, so that one choice never shifts the others.
+            const auto roomChance = unit (random), roomSize = unit (random), roomWet = unit (random);
+            const auto downMixChance = unit (random), downMixChoice = unit (random);
+            const auto rateChance = unit (random), rateChoice = unit (random);
+
+            if (roomChance < 0.3f)
+                addShortRoom (audio, rate, 0.1f + 0.5f * roomSize, 0.05f + 0.25f * roomWet);
+            if (downMixChance < 0.3f)
+                downMix (audio, downMixChoice);
+            if (rateChance < 0.3f)
+                resampleTo (audio, rate, otherSampleRates[(size_t) (rateChoice * (float) std::size (otherSampleRates)) % std::size (otherSampleRates)]);
         }
 
         if (features.prepareAnalysisAudio (audio, rate, analysisThresholdDb).isEmpty())

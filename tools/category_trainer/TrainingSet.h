@@ -39,21 +39,43 @@ int categoryFromRenderedKitNote (int note);
 /** Every labelled sample of the Hydrogen kits under the folder, by their drumkit.xml. */
 std::vector<Source> collectHydrogenKits (const juce::File& drumkitsFolder);
 
-/** The notes a rendered kit file plays: note, velocity and start in seconds. */
+/** What a rendered file holds: one of the AVL kits (their drums are an ordinary program on
+    channel 1), a General MIDI sound font's drum kit (channel 10), or its melodic programs. */
+enum class RenderPlan
+{
+    avlKit,
+    generalMidiDrums,
+    generalMidiTones
+};
+
+/** One note of a rendered file: where it starts, how it is played and the category it gives. */
 struct RenderedNote
 {
+    int channel = 1;
+    int program = -1;
     int note = 0;
     int velocity = 0;
     double startSeconds = 0.0;
+    double lengthSeconds = 0.0;
+    int category = -1;
 };
-std::vector<RenderedNote> getRenderedNotes();
+std::vector<RenderedNote> getRenderedNotes (RenderPlan plan);
 
-/** Writes the MIDI file that a synthesiser renders into one kit file; the kits' sound fonts
-    hold their drums as an ordinary program, so the notes go to channel 1. */
-bool writeRenderMidi (const juce::File& file);
+/** Writes the MIDI file that a synthesiser renders into one file of the plan. */
+bool writeRenderMidi (const juce::File& file, RenderPlan plan);
 
-/** The labelled notes of every rendered kit file (*.wav) in the folder. */
-std::vector<Source> collectRenderedKits (const juce::File& folder);
+/** The labelled notes of a rendered file. */
+std::vector<Source> collectRenderedFile (const juce::File& file, const juce::String& kit, RenderPlan plan);
+
+/** The category that a sample's file name gives in lmms' or Sonic Pi's sample folders, or -1
+    for a name that says too little; the name is taken without extension and trailing digits. */
+int categoryFromSampleName (const juce::String& fileName);
+
+/** lmms' one-shot samples: drums and latin by name, the melodic folders as "notadrum". Loops stay out. */
+std::vector<Source> collectLmmsSamples (const juce::File& samplesFolder);
+
+/** Sonic Pi's samples: drums by name, the melodic and effect families as "notadrum". */
+std::vector<Source> collectSonicPiSamples (const juce::File& samplesFolder);
 
 /** The drum patches (labelled by their note) and the melodic patches ("notadrum") of freepats. */
 std::vector<Source> collectFreepats (const juce::File& freepatsFolder);
@@ -63,7 +85,8 @@ juce::String readSourceAudio (const Source& source, juce::AudioFormatManager& fo
                               juce::AudioBuffer<float>& audio, double& sampleRate);
 
 /** Spectrograms of the source: the original first, then augmented variants (pitch, start
-    offset, noise), each drawn from a generator seeded by the seed and the variant alone. */
+    offset, noise, a short room, down-mixing, another sample rate), each drawn from a generator
+    seeded by the seed and the variant alone. */
 std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, analysis::SampleFeatures& features,
                                                          int numVariants, std::uint64_t seed);
 } // namespace category_trainer

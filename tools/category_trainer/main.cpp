@@ -1,8 +1,9 @@
 // Trains the drum-category network on free drum sets and writes its weights and a report.
 //
-//   category_trainer write-midi NOTES.mid
-//   category_trainer train --hydrogen DIR --rendered DIR --freepats DIR --output FILE --report FILE
-//                          [--seed N] [--steps N] [--variants N] [--threads N]
+//   category_trainer write-midi avl|gm-drums|gm-tones NOTES.mid
+//   category_trainer train --hydrogen DIR --rendered DIR --freepats DIR --lmms DIR --sonic-pi DIR
+//                          --output FILE --report FILE [--before FILE]
+//                          [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N]
 
 #include "TrainingSet.h"
 #include "analysis/AnalysisCategories.h"
@@ -15,24 +16,45 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <tuple>
 
 namespace category_trainer
 {
 namespace
 {
-/** Whole kits kept out of training; related kits (the same drummer's sets) go together. The
-    melodic freepats stand for "notadrum": the guitar kit alone would outnumber every drum. */
-const juce::StringArray heldOutKits { "Millo-Drums_v.1", "Millo_MultiLayered2", "Millo_MultiLayered3",
-                                      "HardElectro1", "freepats tones" };
+/** Whole sources kept out of training, chosen before any result was seen: the same drummer's
+    kits go together; one electronic Hydrogen kit; one General MIDI sound font, drums and melodic
+    programs alike; and one whole sample package. Between them they hold every category. */
+const juce::StringArray heldOutKits { "Millo-Drums_v.1", "Millo_MultiLayered2", "Millo_MultiLayered3", "HardElectro1",
+                                      "TimGM6mb drums", "TimGM6mb tones", "sonic-pi" };
+
+/** Training sources set aside to choose the number of steps by: an acoustic and an electronic
+    kit, a loop kit's one-shots and a folder of pads. */
+const juce::StringArray validationKits { "ColomboAcousticDrumkit", "ElectricEmpireKit", "VariBreaks", "lmms stringsnpads" };
+
+/** The rendered files train.sh makes, with the kit name and plan of each. */
+struct RenderedFile
+{
+    const char* fileName;
+    const char* kit;
+    RenderPlan plan;
+};
+const RenderedFile renderedFiles[] {
+    { "Black_Pearl_4_LV2.wav", "avl Black_Pearl_4_LV2", RenderPlan::avlKit },
+    { "Red_Zeppelin_4_LV2.wav", "avl Red_Zeppelin_4_LV2", RenderPlan::avlKit },
+    { "TimGM6mb-drums.wav", "TimGM6mb drums", RenderPlan::generalMidiDrums },
+    { "TimGM6mb-tones.wav", "TimGM6mb tones", RenderPlan::generalMidiTones },
+};
 
 struct Options
 {
-    juce::File hydrogen, rendered, freepats, output, report;
+    juce::File hydrogen, rendered, freepats, lmms, sonicPi, output, report, before;
     std::uint64_t seed = 20261217;
     int steps = 4000;
     int variants = 8;
-    int threads = 4;
+    int threads = 3;
     int batchSize = 64;
+    int evalEvery = 250;
 };
 
 Options parseOptions (const juce::StringArray& args)
@@ -44,12 +66,16 @@ Options parseOptions (const juce::StringArray& args)
     options.hydrogen = path ("--hydrogen");
     options.rendered = path ("--rendered");
     options.freepats = path ("--freepats");
+    options.lmms = path ("--lmms");
+    options.sonicPi = path ("--sonic-pi");
     options.output = path ("--output");
     options.report = path ("--report");
+    if (args.contains ("--before")) options.before = path ("--before");
     if (args.contains ("--seed")) options.seed = (std::uint64_t) value ("--seed").getLargeIntValue();
-    if (args.contains ("--steps")) options.steps = value ("--steps").getIntValue();
-    if (args.contains ("--variants")) options.variants = value ("--variants").getIntValue();
+    if (args.contains ("--steps")) options.steps = juce::jmax (1, value ("--steps").getIntValue());
+    if (args.contains ("--variants")) options.variants = juce::jmax (1, value ("--variants").getIntValue());
     if (args.contains ("--threads")) options.threads = juce::jmax (1, value ("--threads").getIntValue());
+    if (args.contains ("--eval-every")) options.evalEvery = juce::jmax (1, value ("--eval-every").getIntValue());
     return options;
 }
 
@@ -83,8 +109,9 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
     return examples;
 }
 
-/** Batches drawn with each category weighted by the square root of its size, so rare categories
-    are seen more often without repeating their few sounds to exhaustion. */
+/** Batches drawn with each category weighted by the fourth root of its size, so rare categories
+    (claps, hand drums, tambourines: the fewest sounds) are seen nearly as often as common ones,
+    without repeating their few sounds to exhaustion. */
 class BatchSampler
 {
 public:
@@ -97,7 +124,7 @@ public:
 
         std::vector<double> weights;
         for (const auto& members : byCategory)
-            weights.push_back (std::sqrt ((double) members.size()));
+            weights.push_back (std::sqrt (std::sqrt ((double) members.size())));
         categoryChoice = std::discrete_distribution<int> (weights.begin(), weights.end());
     }
 
@@ -123,32 +150,60 @@ private:
 
 using Confusion = std::array<std::array<int, analysis::numCategories>, analysis::numCategories>;
 
-Confusion evaluate (analysis::CategoryTrainingNetwork& net, const std::vector<Example>& examples)
+/** How a network did on a set of examples: by category, and right and total by source. */
+struct Evaluation
+{
+    Confusion confusion {};
+    std::map<juce::String, std::pair<int, int>> bySource;
+};
+
+Evaluation evaluate (const analysis::CategoryTrainingNetwork& net, const std::vector<Example>& examples,
+                     const std::vector<Source>& sources)
 {
     analysis::CategorySoftmaxNetwork softmax;
     softmax.subnet() = net.subnet();
-    Confusion confusion {};
+    Evaluation evaluation;
 
     for (const auto& example : examples)
     {
         const auto& output = softmax (analysis::makeCategoryInput (example.rows));
         const auto predicted = (int) std::distance (output.begin(), std::max_element (output.begin(), output.end()));
-        ++confusion[(size_t) example.category][(size_t) predicted];
+        ++evaluation.confusion[(size_t) example.category][(size_t) predicted];
+        auto& [right, total] = evaluation.bySource[sources[(size_t) example.source].kit];
+        right += predicted == example.category ? 1 : 0;
+        ++total;
     }
-    return confusion;
+    return evaluation;
 }
 
-double accuracy (const Confusion& confusion)
+/** Right and total over the categories from first to last. */
+std::pair<int, int> countCorrect (const Confusion& confusion, int first = 0, int last = analysis::numCategories - 1)
 {
     auto correct = 0, total = 0;
-    for (size_t actual = 0; actual < confusion.size(); ++actual)
+    for (auto actual = first; actual <= last; ++actual)
         for (size_t predicted = 0; predicted < confusion.size(); ++predicted)
         {
-            total += confusion[actual][predicted];
-            if (actual == predicted)
-                correct += confusion[actual][predicted];
+            total += confusion[(size_t) actual][predicted];
+            if ((size_t) actual == predicted)
+                correct += confusion[(size_t) actual][predicted];
         }
+    return { correct, total };
+}
+
+double accuracy (const Confusion& confusion, int first = 0, int last = analysis::numCategories - 1)
+{
+    const auto [correct, total] = countCorrect (confusion, first, last);
     return total > 0 ? (double) correct / total : 0.0;
+}
+
+juce::String percent (int correct, int total)
+{
+    return total > 0 ? juce::String (100.0 * correct / total, 1) + "%" : "-";
+}
+
+juce::String percent (double fraction)
+{
+    return juce::String (100.0 * fraction, 1) + "%";
 }
 
 juce::String formatConfusion (const Confusion& confusion)
@@ -170,8 +225,52 @@ juce::String formatConfusion (const Confusion& confusion)
             text << " " << count << " |";
             total += count;
         }
-        const auto correct = confusion[(size_t) actual][(size_t) actual];
-        text << " " << total << " | " << (total > 0 ? juce::String (100.0 * correct / total, 1) + "%" : "-") << " |\n";
+        text << " " << total << " | " << percent (confusion[(size_t) actual][(size_t) actual], total) << " |\n";
+    }
+    return text;
+}
+
+/** The largest off-diagonal cells: which categories are taken for which. */
+juce::String formatWorstConfusions (const Confusion& confusion, int count)
+{
+    std::vector<std::tuple<int, int, int>> cells;
+    for (int actual = 0; actual < analysis::numCategories; ++actual)
+        for (int predicted = 0; predicted < analysis::numCategories; ++predicted)
+            if (actual != predicted && confusion[(size_t) actual][(size_t) predicted] > 0)
+                cells.emplace_back (confusion[(size_t) actual][(size_t) predicted], actual, predicted);
+    std::stable_sort (cells.begin(), cells.end(), [] (const auto& a, const auto& b) { return std::get<0> (a) > std::get<0> (b); });
+
+    juce::String text;
+    for (size_t i = 0; i < cells.size() && (int) i < count; ++i)
+        text << "- " << std::get<0> (cells[i]) << " " << analysis::getCategoryName (std::get<1> (cells[i])) << " taken for "
+             << analysis::getCategoryName (std::get<2> (cells[i])) << "\n";
+    return text;
+}
+
+juce::String formatByCategory (const Evaluation* before, const Evaluation& after)
+{
+    juce::String text ("| category | n | before | after |\n|---|---|---|---|\n");
+    for (int c = 0; c < analysis::numCategories; ++c)
+    {
+        const auto [right, total] = countCorrect (after.confusion, c, c);
+        const auto beforeRight = before != nullptr ? countCorrect (before->confusion, c, c).first : 0;
+        text << "| " << analysis::getCategoryName (c) << " | " << total << " | "
+             << (before != nullptr ? percent (beforeRight, total) : juce::String ("-")) << " | " << percent (right, total) << " |\n";
+    }
+    return text;
+}
+
+juce::String formatBySource (const Evaluation* before, const Evaluation& after)
+{
+    juce::String text ("| source | n | before | after |\n|---|---|---|---|\n");
+    for (const auto& [kit, counts] : after.bySource)
+    {
+        text << "| " << kit << " | " << counts.second << " | ";
+        if (before != nullptr && before->bySource.count (kit) > 0)
+            text << percent (before->bySource.at (kit).first, counts.second);
+        else
+            text << "-";
+        text << " | " << percent (counts.first, counts.second) << " |\n";
     }
     return text;
 }
@@ -181,29 +280,60 @@ void log (const juce::String& text)
     std::cout << text << std::endl;
 }
 
+struct CurvePoint
+{
+    int step = 0;
+    double loss = 0.0, validation = 0.0, heldOut = 0.0;
+};
+
 int train (const Options& options)
 {
     std::vector<Source> sources = collectHydrogenKits (options.hydrogen);
-    for (auto&& more : { collectRenderedKits (options.rendered), collectFreepats (options.freepats) })
+    for (const auto& rendered : renderedFiles)
+    {
+        const auto more = collectRenderedFile (options.rendered.getChildFile (rendered.fileName), rendered.kit, rendered.plan);
+        sources.insert (sources.end(), more.begin(), more.end());
+    }
+    for (auto&& more : { collectFreepats (options.freepats), collectLmmsSamples (options.lmms), collectSonicPiSamples (options.sonicPi) })
         sources.insert (sources.end(), more.begin(), more.end());
 
-    std::vector<int> trainIndices, heldOutIndices;
+    std::vector<int> trainIndices, validationIndices, heldOutIndices;
     std::map<juce::String, int> perKit;
     for (int i = 0; i < (int) sources.size(); ++i)
     {
-        (heldOutKits.contains (sources[(size_t) i].kit) ? heldOutIndices : trainIndices).push_back (i);
-        ++perKit[sources[(size_t) i].kit];
+        const auto& kit = sources[(size_t) i].kit;
+        (heldOutKits.contains (kit) ? heldOutIndices : validationKits.contains (kit) ? validationIndices : trainIndices).push_back (i);
+        ++perKit[kit];
     }
 
+    const auto role = [] (const juce::String& kit)
+    {
+        return heldOutKits.contains (kit) ? juce::String (" (held out)") : validationKits.contains (kit) ? juce::String (" (validation)") : juce::String();
+    };
     for (const auto& [kit, count] : perKit)
-        log (kit + ": " + juce::String (count) + (heldOutKits.contains (kit) ? " (held out)" : ""));
+        log (kit + ": " + juce::String (count) + role (kit));
+
+    // Every held-out source must be there: a missing package would quietly make the measure easier.
+    for (const auto& kit : heldOutKits)
+        if (perKit.count (kit) == 0)
+            throw std::runtime_error (("held-out source missing: " + kit).toStdString());
 
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    const auto seconds = [startTime] { return (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0; };
     const auto trainExamples = makeExamples (sources, trainIndices, options.variants, options.seed, options.threads);
+    const auto validationExamples = makeExamples (sources, validationIndices, 4, options.seed, options.threads);
     const auto heldOutExamples = makeExamples (sources, heldOutIndices, 1, options.seed, options.threads);
-    log ("Training examples: " + juce::String ((int) trainExamples.size()) + ", held out: "
-         + juce::String ((int) heldOutExamples.size()) + ", features took "
-         + juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 1) + " s");
+    log ("Training examples: " + juce::String ((int) trainExamples.size()) + ", validation: " + juce::String ((int) validationExamples.size())
+         + ", held out: " + juce::String ((int) heldOutExamples.size()) + ", features took " + juce::String (seconds(), 1) + " s");
+
+    std::unique_ptr<Evaluation> before;
+    if (options.before.existsAsFile())
+    {
+        analysis::CategoryTrainingNetwork previous;
+        dlib::deserialize (options.before.getFullPathName().toStdString()) >> previous;
+        before = std::make_unique<Evaluation> (evaluate (previous, heldOutExamples, sources));
+        log ("Held-out top-1 of the weights this run replaces: " + percent (accuracy (before->confusion)));
+    }
 
     // dlib seeds each layer's initial weights from std::rand.
     std::srand ((unsigned int) options.seed);
@@ -219,45 +349,89 @@ int train (const Options& options)
     std::vector<analysis::CategoryInput> inputs;
     std::vector<unsigned long> labels;
 
+    // The weights kept are those of the step with the best validation accuracy (the later one
+    // on a tie); the held-out figures along the way are only reported, never used to choose.
+    std::vector<CurvePoint> curve;
+    analysis::CategoryTrainingNetwork best;
+    CurvePoint chosen;
+    chosen.validation = -1.0;
+
     for (int step = 0; step < options.steps; ++step)
     {
         sampler.draw (options.batchSize, inputs, labels);
         trainer.train_one_step (inputs, labels);
 
-        if ((step + 1) % 250 == 0)
-            log ("step " + juce::String (step + 1) + " loss " + juce::String (trainer.get_average_loss(), 4) + " after "
-                 + juce::String ((juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0, 0) + " s");
+        if ((step + 1) % options.evalEvery == 0 || step + 1 == options.steps)
+        {
+            trainer.get_net();
+            CurvePoint point { step + 1, trainer.get_average_loss(),
+                               accuracy (evaluate (net, validationExamples, sources).confusion),
+                               accuracy (evaluate (net, heldOutExamples, sources).confusion) };
+            curve.push_back (point);
+            log ("step " + juce::String (point.step) + " loss " + juce::String (point.loss, 4) + " validation "
+                 + percent (point.validation) + " held out " + percent (point.heldOut) + " after " + juce::String (seconds(), 0) + " s");
+
+            if (point.validation >= chosen.validation)
+            {
+                chosen = point;
+                best = net;
+            }
+        }
     }
 
     trainer.get_net();
-    net.clean();
+    best.clean();
 
     std::vector<Example> trainOriginals;
     for (size_t i = 0; i < trainExamples.size(); i += (size_t) options.variants)
         trainOriginals.push_back (trainExamples[i]);
 
-    const auto confusion = evaluate (net, heldOutExamples);
-    const auto heldOutAccuracy = accuracy (confusion);
-    const auto trainAccuracy = accuracy (evaluate (net, trainOriginals));
-    log ("Held-out top-1: " + juce::String (100.0 * heldOutAccuracy, 1) + "%, training sounds: "
-         + juce::String (100.0 * trainAccuracy, 1) + "%");
+    const auto after = evaluate (best, heldOutExamples, sources);
+    const auto heldOutAccuracy = accuracy (after.confusion);
+    const auto trainAccuracy = accuracy (evaluate (best, trainOriginals, sources).confusion);
+    log ("Chosen step " + juce::String (chosen.step) + ": held-out top-1 " + percent (heldOutAccuracy) + ", training sounds "
+         + percent (trainAccuracy));
 
     options.output.deleteFile();
-    dlib::serialize (options.output.getFullPathName().toStdString()) << net;
+    dlib::serialize (options.output.getFullPathName().toStdString()) << best;
+
+    const auto notADrum = analysis::numCategories - 1;
+    const auto [drumsRight, drumsTotal] = countCorrect (after.confusion, 0, notADrum - 1);
+    const auto [otherRight, otherTotal] = countCorrect (after.confusion, notADrum, notADrum);
 
     juce::String report;
     report << "# Drum-category network: training results\n\n"
-           << "Written by `train.sh` (seed " << juce::String ((juce::int64) options.seed) << ", " << options.steps
-           << " steps of " << options.batchSize << ", " << options.variants << " variants per sound).\n\n"
-           << "Held-out kits (whole kits, never seen in training): " << heldOutKits.joinIntoString (", ") << ".\n\n"
-           << "- held-out top-1 accuracy: **" << juce::String (100.0 * heldOutAccuracy, 1) << "%** over "
-           << (int) heldOutExamples.size() << " sounds\n"
-           << "- accuracy on the training sounds (unaltered): " << juce::String (100.0 * trainAccuracy, 1) << "%\n"
-           << "- training examples (with variants): " << (int) trainExamples.size() << "\n\n"
-           << "Sounds per kit:\n\n";
+           << "Written by `train.sh` (seed " << juce::String ((juce::int64) options.seed) << ", up to " << options.steps
+           << " steps of " << options.batchSize << ", " << options.variants << " variants per sound, "
+           << options.threads << " feature threads). The weights in `Resources/classifier/category_network.dat` are this run's, "
+           << "taken at step " << chosen.step << ", the best on the validation sources.\n\n"
+           << "Held-out sources (never seen in training, chosen before any result): " << heldOutKits.joinIntoString (", ") << ".\n\n"
+           << "Validation sources (left out of training, used only to choose the step): " << validationKits.joinIntoString (", ") << ".\n\n"
+           << "- held-out top-1 accuracy: **" << percent (heldOutAccuracy) << "** over " << (int) heldOutExamples.size() << " sounds";
+    if (before != nullptr)
+        report << " (the weights this run replaced: " << percent (accuracy (before->confusion)) << ")";
+    report << "\n- held-out drums alone (without \"notadrum\"): " << percent (drumsRight, drumsTotal) << "; \"notadrum\" alone: "
+           << percent (otherRight, otherTotal) << "\n"
+           << "- validation accuracy at the chosen step: " << percent (chosen.validation) << " over "
+           << (int) validationExamples.size() << " sounds (4 variants each)\n"
+           << "- accuracy on the training sounds (unaltered): " << percent (trainAccuracy) << "\n"
+           << "- training examples (with variants): " << (int) trainExamples.size() << "\n"
+           << "- took " << juce::String (seconds() / 60.0, 1) << " minutes\n\n"
+           << "Variants: pitch ±12 %, start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
+           << "(three in ten), down-mixing to one channel or the mix (three in ten, stereo sounds), another sample "
+           << "rate of 22.05 to 96 kHz, band-limited (three in ten). Levels are normalised by the features themselves, "
+           << "so gain is not varied.\n\n"
+           << "## Held-out accuracy by category\n\n" << formatByCategory (before.get(), after)
+           << "\n## Held-out accuracy by source\n\n" << formatBySource (before.get(), after)
+           << "\n## Training curve\n\n| step | loss | validation | held out |\n|---|---|---|---|\n";
+    for (const auto& point : curve)
+        report << "| " << point.step << " | " << juce::String (point.loss, 4) << " | " << percent (point.validation) << " | "
+               << percent (point.heldOut) << " |\n";
+    report << "\n## Sounds per source\n\n";
     for (const auto& [kit, count] : perKit)
-        report << "- " << kit << ": " << count << (heldOutKits.contains (kit) ? " (held out)" : "") << "\n";
-    report << "\nHeld-out confusion matrix (rows: label, columns: prediction, by category id):\n\n" << formatConfusion (confusion);
+        report << "- " << kit << ": " << count << role (kit) << "\n";
+    report << "\n## Held-out confusion matrix\n\nRows: label, columns: prediction, by category id.\n\n" << formatConfusion (after.confusion)
+           << "\nThe most frequent confusions:\n\n" << formatWorstConfusions (after.confusion, 8);
 
     return options.report.replaceWithText (report) ? 0 : 1;
 }
@@ -271,8 +445,14 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    if (args[0] == "write-midi" && args.size() == 2)
-        return category_trainer::writeRenderMidi (juce::File::getCurrentWorkingDirectory().getChildFile (args[1])) ? 0 : 1;
+    if (args[0] == "write-midi" && args.size() == 3)
+    {
+        const std::map<juce::String, category_trainer::RenderPlan> plans { { "avl", category_trainer::RenderPlan::avlKit },
+                                                                            { "gm-drums", category_trainer::RenderPlan::generalMidiDrums },
+                                                                            { "gm-tones", category_trainer::RenderPlan::generalMidiTones } };
+        if (const auto plan = plans.find (args[1]); plan != plans.end())
+            return category_trainer::writeRenderMidi (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]), plan->second) ? 0 : 1;
+    }
 
     if (args[0] == "train")
     {
@@ -287,7 +467,8 @@ int main (int argc, char** argv)
         }
     }
 
-    std::cerr << "usage: category_trainer write-midi FILE | train --hydrogen DIR --rendered DIR --freepats DIR"
-                 " --output FILE --report FILE [--seed N] [--steps N] [--variants N] [--threads N]\n";
+    std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-tones FILE | train --hydrogen DIR --rendered DIR"
+                 " --freepats DIR --lmms DIR --sonic-pi DIR --output FILE --report FILE [--before FILE] [--seed N]"
+                 " [--steps N] [--variants N] [--threads N] [--eval-every N]\n";
     return 2;
 }

@@ -2,7 +2,7 @@
 # Rebuilds the drum-category network's weights from scratch, from free drum sets packaged by
 # Debian, and writes the held-out results beside this script. Deterministic for a given seed.
 #
-#   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N]
+#   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N]
 #
 # Replaces Resources/classifier/category_network.dat; rebuild the program afterwards.
 # Nothing of the training data ends up in the repository.
@@ -13,7 +13,8 @@ build="${QUARN_TRAINING_BUILD:-$root/build/Release}"
 build_type="${QUARN_TRAINING_BUILD_TYPE:-Release}"
 work="${QUARN_TRAINING_WORK:-$build/category_training}"
 
-packages=(hydrogen-drumkits hydrogen-drumkits-effects avldrums.lv2-soundfont fluidsynth freepats)
+packages=(hydrogen-drumkits hydrogen-drumkits-effects hydrogen-data avldrums.lv2-soundfont fluidsynth freepats timgm6mb-soundfont
+          lmms-common sonic-pi-samples)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -31,18 +32,33 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type"
 cmake --build "$build" --parallel 3 --target category_trainer
 trainer="$build/tools/category_trainer/category_trainer"
 
-# The two AVL kits are sound fonts: render one note after another, every 2 s, dry.
+# The sound fonts are rendered one note after another, every 2 s, dry: the two AVL kits hold
+# their drums as an ordinary program, TimGM6mb is a General MIDI font (drums and melodic programs).
 rm -rf "$work" && mkdir -p "$work/rendered"
-"$trainer" write-midi "$work/notes.mid"
+render() {
+    local plan="$1" font="$2" output="$3"
+    "$trainer" write-midi "$plan" "$work/$plan.mid"
+    fluidsynth -n -i -q -R 0 -C 0 -g 1.0 -r 44100 -O s16 -T wav -F "$work/rendered/$output" "$font" "$work/$plan.mid"
+}
 for kit in Black_Pearl_4_LV2 Red_Zeppelin_4_LV2; do
-    fluidsynth -n -i -q -R 0 -C 0 -g 1.0 -r 44100 -O s16 -T wav -F "$work/rendered/$kit.wav" \
-        "/usr/share/sounds/sf2/$kit.sf2" "$work/notes.mid"
+    render avl "/usr/share/sounds/sf2/$kit.sf2" "$kit.wav"
 done
+render gm-drums /usr/share/sounds/sf2/TimGM6mb.sf2 TimGM6mb-drums.wav
+render gm-tones /usr/share/sounds/sf2/TimGM6mb.sf2 TimGM6mb-tones.wav
 
+# The weights this run replaces, measured on the same held-out sounds for the report.
+weights="$root/Resources/classifier/category_network.dat"
+cp "$weights" "$work/before.dat"
+
+# dlib's trainer has a thread of its own; keep any BLAS to one thread so a run stays within three.
+export OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1
 "$trainer" train \
     --hydrogen /usr/share/hydrogen/data/drumkits \
     --rendered "$work/rendered" \
     --freepats /usr/share/midi/freepats \
-    --output "$root/Resources/classifier/category_network.dat" \
+    --lmms /usr/share/lmms/samples \
+    --sonic-pi /usr/share/sonic-pi/samples \
+    --before "$work/before.dat" \
+    --output "$weights" \
     --report "$root/tools/category_trainer/RESULTS.md" \
     "$@"
