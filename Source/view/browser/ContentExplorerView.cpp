@@ -16,9 +16,13 @@
 #include "view/browser/TreeItem_Custom.h"
 #include "view/browser/TreeItem_DrumKit.h"
 #include "view/browser/TreeItem_Folder.h"
+#include "view/browser/TreeItem_Loop.h"
 #include "view/browser/TreeItem_Map.h"
 #include "view/browser/TreeItem_MapRoot.h"
 #include "view/browser/TreeItem_Sample.h"
+#include "view/browser/TreeItem_Sequence.h"
+#include "view/browser/TreeItem_SequenceChannel.h"
+#include "view/browser/TreeItem_ShortcutFolder.h"
 #include "view/GlobalPopupManager.h"
 #include "view/Style.h"
 #include "view/toolkit/ConfirmationDialog.h"
@@ -152,6 +156,13 @@ void ContentExplorerView::buildIcons()
     add ("map", BrowserIcon::map, { { black, juce::Colour (0xff00bfff) }, { red, juce::Colour (0xff00bfff) } });
 }
 
+const juce::Image& ContentExplorerView::getTypeImage (const juce::String& type) const
+{
+    static const juce::Image none;
+    const auto found = typeImages.find (type);
+    return found == typeImages.end() ? none : found->second;
+}
+
 juce::Drawable* ContentExplorerView::getIcon (const juce::String& name) const
 {
     const auto found = icons.find (name);
@@ -204,8 +215,12 @@ void ContentExplorerView::buildToolbar()
 void ContentExplorerView::registerItemTypes()
 {
     itemFactory.registerType<TreeItem_Custom<TreeItem_Folder>> ("Folder");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_ShortcutFolder>> ("ShortcutFolder");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_Loop>> ("Loop");
     itemFactory.registerType<TreeItem_Custom<TreeItem_DrumKit>> ("DrumKit");
     itemFactory.registerType<TreeItem_Custom<TreeItem_Sample>> ("Sample");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_Sequence>> ("Sequence");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_SequenceChannel>> ("SequenceChannel");
     itemFactory.registerType<TreeItem_Custom<TreeItem_MapRoot>> ("QuarnSampleMapRoot");
     itemFactory.registerType<TreeItem_Custom<TreeItem_Map>> ("QuarnSampleMap");
 }
@@ -217,7 +232,10 @@ void ContentExplorerView::buildSaveBar()
     titleLabel.setFont (style.getFont (30.0f));
 
     for (auto type : { "Loop", "DrumKit", "Sequence" })
-        typeChooser.addType (type, getContentTypeImage (type));
+    {
+        typeImages[type] = getContentTypeImage (type);
+        typeChooser.addType (type, typeImages[type]);
+    }
 
     savePathLabel.setColour (juce::Label::textColourId, juce::Colour (pathTextColour));
     savePathLabel.setMinimumHorizontalScale (1.0f);

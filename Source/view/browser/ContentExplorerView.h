@@ -40,6 +40,8 @@ public:
     const ItemFactory& getItemFactory() const noexcept { return itemFactory; }
     juce::LookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
     juce::Drawable* getIcon (const juce::String& name) const;
+    /** The small picture of "Loop", "DrumKit" or "Sequence"; an invalid image for other types. */
+    const juce::Image& getTypeImage (const juce::String& type) const;
 
     void itemSelectionChanged (ExplorerTreeViewItemBase& item, bool isNowSelected);
     void setContentTypeFilter (const juce::String& type);
@@ -111,6 +113,7 @@ private:
     ItemFactory itemFactory;
     juce_look_and_feels::PopupLookAndFeel popupLookAndFeel;
     std::unordered_map<juce::String, std::unique_ptr<juce::Drawable>> icons;
+    std::unordered_map<juce::String, juce::Image> typeImages;
     juce::String contentTypeFilter;
     std::unique_ptr<juce::XmlElement> savedOpenness;
     bool saving = false;

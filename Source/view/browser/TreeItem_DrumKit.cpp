@@ -24,7 +24,7 @@ TreeItem_DrumKit::TreeItem_DrumKit (ExplorerTreeViewItemBase& itemToUse, juce::V
 void TreeItem_DrumKit::paint (juce::Graphics& g)
 {
     paintContent (g, getWidth(), getHeight());
-    static const auto image = getContentTypeImage ("DrumKit");
+    const auto& image = explorer.getTypeImage ("DrumKit");
     const auto h = getHeight();
     const auto side = h < 5 ? 0 : h - 4;
     const auto square = juce::Rectangle<int> (2, 2, side, side);
