@@ -3,6 +3,7 @@
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
+#include "view/browser/BrowserLoadingView.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/Style.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -76,12 +77,17 @@ BrowserView::BrowserView (model::Application& applicationToUse, model::BrowserMo
     accordion->addSection (contentSection.get(), true);
     addAndMakeVisible (*accordion);
 
+    loadingView = std::make_unique<BrowserLoadingView> (browserModel);
+    addChildComponent (*loadingView);
+    loadingView->setVisible (loadingView->isActive());
+
     setSize (300, 1);
 }
 
 BrowserView::~BrowserView()
 {
     callbackHandles.clear();
+    loadingView.reset();
     accordion.reset();
     randomSection.reset();
     contentSection.reset();
@@ -101,6 +107,8 @@ void BrowserView::resized()
     if (height < headerHeight + 1)
         contentArea.setHeight (0);
     accordion->setBounds (contentArea);
+    if (loadingView != nullptr)
+        loadingView->setBounds (contentArea);
 }
 
 void BrowserView::paint (juce::Graphics& g)

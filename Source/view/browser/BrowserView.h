@@ -21,6 +21,7 @@ class UserAccount;
 
 namespace view
 {
+class BrowserLoadingView;
 class ContentExplorerView;
 
 /** The content browser panel: a "BROWSER" header with close and settings buttons over an
@@ -42,6 +43,7 @@ public:
     IconButton& getSettingsButton() noexcept { return *settingsButton; }
     juce::Rectangle<int> getContentArea() const noexcept { return contentArea; }
     TessarinAccordianComponent& getAccordion() noexcept { return *accordion; }
+    BrowserLoadingView* getLoadingView() const noexcept { return loadingView.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -55,6 +57,7 @@ private:
     std::unique_ptr<AccordionCollapsableView> randomSection, contentSection;
     std::unique_ptr<TessarinAccordianComponent> accordion;
     ContentExplorerView* explorer = nullptr;
+    std::unique_ptr<BrowserLoadingView> loadingView;
     juce::Rectangle<int> contentArea;
     data::CallbackHandles callbackHandles;
     const char ownerTag = 0;
