@@ -79,11 +79,8 @@ int main()
     auto* browser = core.addChildGroup (std::make_unique<model::BrowserModel>(), nullptr);
 
     const auto tree = makeTree (base);
-    auto loadTree = [&]
-    {
-        browser->getContentTree().removeAllChildren (nullptr);
-        browser->getContentTree().copyPropertiesAndChildrenFrom (tree, nullptr);
-    };
+    // Stands in for a database load: the model's tree replaced by a fresh copy.
+    auto loadTree = [&] { browser->getContentTree() = tree.createCopy(); };
     loadTree();
 
     juce::Component stage;
@@ -120,6 +117,9 @@ int main()
     const auto openBig = medianMs (5, [&] { big->setOpen (false); }, [&] { big->setOpen (true); });
     print ("opening a folder of 2,000 kits", openBig, 50);
 
+    // The tree makes its row components on its next update; the paint should draw them.
+    big->setOpen (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     juce::Image image (juce::Image::ARGB, 420, 700, true);
     const auto paint = medianMs (9, [] {}, [&]
                                  {
