@@ -27,7 +27,7 @@
 #include "view/placeholders/AdvancedSampleView.h"
 #include "view/placeholders/BrowserContentDragDropView.h"
 #include "view/placeholders/BrowserSettingsView.h"
-#include "view/placeholders/BrowserView.h"
+#include "view/browser/BrowserView.h"
 #include "view/placeholders/DrumKitComponent.h"
 #include "view/placeholders/QuarnMapConvertorView.h"
 #include "view/placeholders/HelpSystem.h"

@@ -10,7 +10,7 @@
 #include "view/placeholders/AdvancedSampleView.h"
 #include "view/placeholders/BrowserContentDragDropView.h"
 #include "view/placeholders/BrowserSettingsView.h"
-#include "view/placeholders/BrowserView.h"
+#include "view/browser/BrowserView.h"
 #include "view/placeholders/DrumKitComponent.h"
 #include "view/placeholders/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"

@@ -17,7 +17,7 @@
 #include "view/SettingsView.h"
 #include "view/placeholders/AdvancedSampleView.h"
 #include "view/placeholders/BrowserSettingsView.h"
-#include "view/placeholders/BrowserView.h"
+#include "view/browser/BrowserView.h"
 #include "view/placeholders/ExpansionBrowserMain.h"
 #include "view/placeholders/ExportSequenceView.h"
 #include "view/placeholders/LibraryView.h"

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "data/ObjectFactory.h"
+#include "view/browser/BrowserContentTypeChooser.h"
+#include "view/browser/ExplorerTreeViewItemBase.h"
+#include "view/browser/TreeView_NoFileDrop.h"
+#include "view/PopupLookAndFeel.h"
+#include "view/toolkit/HelpSection.h"
+#include "view/toolkit/IconButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace model
+{
+class Application;
+class BrowserModel;
+} // namespace model
+
+namespace view
+{
+class ConfirmationDialog;
+
+/** The content tree of the user's content folder, packs and maps, with its toolbar, and the
+    save bar of save mode, in which the explorer lifts itself above the editor and lets the
+    user pick the folder to save the current kit, sequence or loop into. */
+class ContentExplorerView : public juce::Component, public HelpSectionSource
+{
+public:
+    using ItemFactory = data::ObjectFactory<ExplorerTreeViewItemBase, juce::ValueTree&, ContentExplorerView&>;
+    using MenuPresenter = std::function<void (juce::PopupMenu&, std::function<void (int)>)>;
+
+    ContentExplorerView (model::Application& application, model::BrowserModel& browserModel);
+    ~ContentExplorerView() override;
+
+    model::Application& getApplication() noexcept { return application; }
+    model::BrowserModel& getBrowserModel() noexcept { return browserModel; }
+    bool isSaving() const noexcept { return saving; }
+    const juce::String& getContentTypeFilter() const noexcept { return contentTypeFilter; }
+    const ItemFactory& getItemFactory() const noexcept { return itemFactory; }
+    juce::LookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
+    juce::Drawable* getIcon (const juce::String& name) const;
+    /** The small picture of "Loop", "DrumKit" or "Sequence"; an invalid image for other types. */
+    const juce::Image& getTypeImage (const juce::String& type) const;
+
+    void itemSelectionChanged (ExplorerTreeViewItemBase& item, bool isNowSelected);
+    void setContentTypeFilter (const juce::String& type);
+    void collapseAll();
+    void refreshFromDisk();
+
+    // Save mode
+    void beginSave (const juce::String& contentType);
+    void endSave();
+    void setSaveLocation (const juce::ValueTree& node);
+    void updateSavePathLabel();
+    void onSaveTypeChosen (const juce::String& newType);
+    void onSaveTreeChanged (const juce::ValueTree& changed);
+    void confirmSave();
+    void saveIntoTargetFolder (const juce::String& name, const juce::File& folder, const juce::String& type, bool replaceExisting);
+    juce::ValueTree saveContent (const juce::String& name, const juce::File& folder, const juce::String& type);
+
+    // Loading and removing
+    void loadContent (const juce::ValueTree& node);
+    void confirmMoveToTrash (const juce::ValueTree& node, const juce::String& what);
+    void addNewFolder (ExplorerTreeViewItemBase& item, const juce::String& name);
+
+    void askYesNo (ConfirmationDialog* dialog, const juce::String& title, const juce::String& message,
+                   std::function<void()> onYes, std::function<void()> onNo);
+    void showError (const juce::String& message);
+
+    /** Rows show their context menus through this; tests put their own in its place. */
+    void presentMenu (juce::PopupMenu& menu, std::function<void (int)> onResult);
+    void setMenuPresenter (MenuPresenter presenter) { menuPresenter = std::move (presenter); }
+
+    juce::TreeView& getTree() noexcept { return tree; }
+    ExplorerTreeViewItemBase* getRootItem() const noexcept { return rootItem.get(); }
+    juce::TextEditor& getNameEditor() noexcept { return nameEditor; }
+    juce::Label& getTitleLabel() noexcept { return titleLabel; }
+    juce::Label& getSavePathLabel() noexcept { return savePathLabel; }
+    BrowserContentTypeChooser& getTypeChooser() noexcept { return typeChooser; }
+    IconButton& getSaveButton() noexcept { return *saveButton; }
+    IconButton& getCancelButton() noexcept { return *cancelButton; }
+    const juce::ValueTree& getSaveTargetFolder() const noexcept { return saveTargetFolder; }
+    const juce::String& getSaveFolderPath() const noexcept { return saveFolderPath; }
+
+    std::unique_ptr<HelpSection> getHelpSection() override;
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics&) override {}
+    void resized() override;
+
+    static constexpr int saveBarHeight = 64;
+
+private:
+    void buildIcons();
+    void buildToolbar();
+    void registerItemTypes();
+    void buildSaveBar();
+    void onContentStateChanged (const juce::var& value);
+    void rebuildAllSubItems (ExplorerTreeViewItemBase& item);
+    void liftIntoPopupLayer();
+    void returnFromPopupLayer();
+    void restoreOutputChannels (const std::vector<juce::var>& channels);
+    std::vector<juce::var> rememberOutputChannels() const;
+
+    model::Application& application;
+    model::BrowserModel& browserModel;
+    std::unique_ptr<IconButton> homeButton, refreshButton, expansionButton;
+    std::vector<juce::Component*> toolbarComponents;
+    TreeView_NoFileDrop tree;
+    std::unique_ptr<ExplorerTreeViewItemBase> rootItem;
+    ItemFactory itemFactory;
+    juce_look_and_feels::PopupLookAndFeel popupLookAndFeel;
+    std::unordered_map<juce::String, std::unique_ptr<juce::Drawable>> icons;
+    std::unordered_map<juce::String, juce::Image> typeImages;
+    juce::String contentTypeFilter;
+    std::unique_ptr<juce::XmlElement> savedOpenness;
+    bool saving = false;
+    juce::String saveName, saveFolderPath;
+    juce::ValueTree saveTargetFolder;
+    juce::Label titleLabel;
+    BrowserContentTypeChooser typeChooser;
+    juce::Label savePathLabel;
+    juce::TextEditor nameEditor;
+    std::unique_ptr<IconButton> saveButton, cancelButton;
+    std::vector<juce::Component*> saveModeComponents;
+    juce::Component::SafePointer<juce::Component> originalParent;
+    juce::Rectangle<int> originalBounds;
+    MenuPresenter menuPresenter;
+    data::CallbackHandles callbackHandles, saveModeHandles;
+    const char ownerTag = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ContentExplorerView)
+    JUCE_DECLARE_NON_COPYABLE (ContentExplorerView)
+};
+} // namespace view

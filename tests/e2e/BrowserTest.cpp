@@ -1,0 +1,118 @@
+#include "Scenario.h"
+
+#include "model/content/BrowserSettings.h"
+#include "model/content/DrumKitFile.h"
+#include "model/SettingsFile.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_e2e::Scenario;
+
+/** A kit file whose pads hold the first WAV files of a Hydrogen kit. */
+void writeRealKit (const juce::File& folder, const juce::String& name, const juce::String& hydrogenKit, int pads)
+{
+    auto files = juce::File ("/usr/share/hydrogen/data/drumkits").getChildFile (hydrogenKit).findChildFiles (juce::File::findFiles, false, "*.wav");
+    files.sort();
+    model::DrumKit kit;
+    kit.name.setValue (name, nullptr);
+    for (int i = 0; i < pads && i < files.size(); ++i)
+    {
+        auto sample = std::make_unique<model::Sample>();
+        sample->samplePath.setValue (files[i].getFullPathName(), nullptr);
+        kit.addChildGroup (std::move (sample), nullptr);
+    }
+    folder.createDirectory();
+    juce::File written;
+    ASSERT_TRUE (model::saveDrumKitFile (kit, name, folder, written).wasOk());
+}
+
+/** The pad sample paths of the plug-in state the standalone saved at its last quit. */
+juce::StringArray readSavedSamplePaths (const juce::File& wrapperSettings)
+{
+    juce::PropertiesFile::Options options;
+    const juce::PropertiesFile settings (wrapperSettings, options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")))
+        return {};
+
+    juce::StringArray paths;
+    std::function<void (const juce::ValueTree&)> collect = [&] (const juce::ValueTree& node)
+    {
+        if (node.hasType ("Sample") && node["sample_path"].toString().isNotEmpty())
+            paths.add (node["sample_path"].toString());
+        for (const auto& child : node)
+            collect (child);
+    };
+    collect (juce::ValueTree::readFromData (state.getData(), state.getSize()));
+    return paths;
+}
+
+bool openRow (Scenario& scenario, const juce::String& name)
+{
+    return scenario.waitForControl (name).isValid() && scenario.doubleClick (name);
+}
+} // namespace
+
+TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+
+    const auto content = scenario.getHome().getChildFile (".config/Tessarin/Content");
+    writeRealKit (content.getChildFile ("User/Acoustic"), "GM Rock", "GMRockKit", 8);
+    content.getChildFile ("User/Mine").createDirectory();
+    {
+        model::BrowserSettings settings;
+        settings.mainContentFolder.setValue (content.getFullPathName(), nullptr);
+        juce::String error;
+        model::saveGroupToSettingsFile (error, settings, model::BrowserSettings::getSettingsFile (content.getParentDirectory()),
+                                        model::BrowserSettings::fileVersion);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.click ("Browser"));
+    // The content folder has no database yet; the browser scans it when asked to.
+    ASSERT_TRUE (scenario.waitForControl ("Refresh Browser to File System").isValid());
+    ASSERT_TRUE (scenario.click ("Refresh Browser to File System"));
+    ASSERT_TRUE (openRow (scenario, "User"));
+    ASSERT_TRUE (openRow (scenario, "Acoustic"));
+    ASSERT_TRUE (scenario.waitForControl ("GM Rock").isValid());
+    scenario.picture ("browser-open");
+
+    // Double-clicking the kit loads it onto the pads.
+    ASSERT_TRUE (scenario.doubleClick ("GM Rock"));
+    juce::Thread::sleep (500);
+
+    // Right-click a folder, "Save Drum Kit", a name, Return: the kit appears there.
+    ASSERT_TRUE (openRow (scenario, "Mine"));
+    ASSERT_TRUE (scenario.rightClick ("Mine"));
+    juce::Thread::sleep (400);
+    for (int i = 0; i < 3; ++i)
+        scenario.getX().pressKey ("Down");
+    scenario.getX().pressKey ("Return");
+    ASSERT_TRUE (scenario.waitForControl ("Save name").isValid());
+    scenario.picture ("save-mode");
+    ASSERT_TRUE (scenario.click ("Save name"));
+    scenario.getX().pressKey ("a", juce::ModifierKeys::ctrlModifier);
+    scenario.getX().typeText ("Rock Copy");
+    scenario.getX().pressKey ("Return");
+    EXPECT_TRUE (scenario.waitForControlGone ("Save name"));
+    EXPECT_TRUE (scenario.waitForControl ("Rock Copy").isValid());
+    EXPECT_TRUE (content.getChildFile ("User/Mine/Rock Copy.qdkp").existsAsFile());
+    scenario.picture ("saved");
+
+    ASSERT_TRUE (scenario.click ("close"));
+    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+
+    // The pads hold the kit's samples, now from the file just saved.
+    const auto paths = readSavedSamplePaths (scenario.getRun().getWrapperSettingsFile());
+    int fromSavedKit = 0;
+    for (const auto& path : paths)
+        fromSavedKit += path.contains ("Rock Copy.qdkp") ? 1 : 0;
+    EXPECT_EQ (fromSavedKit, 8) << paths.joinIntoString ("\n");
+}
