@@ -140,9 +140,9 @@ bool SampleBufferLoader::LoaderJob::canServeNewRequests() const noexcept
 
 //==============================================================================
 SampleBufferLoader::SampleBufferLoader (bool startTimer)
-    : pool (std::make_unique<juce::ThreadPool> (numThreads)),
-      ownsTimer (startTimer),
-      wakeTimer (std::make_shared<std::function<void()>> ([this] { startTimerWhenOwned(); }))
+    : ownsTimer (startTimer),
+      wakeTimer (std::make_shared<std::function<void()>> ([this] { startTimerWhenOwned(); })),
+      pool (std::make_unique<juce::ThreadPool> (numThreads))
 {
 }
 

@@ -125,7 +125,9 @@ TEST_F (EmbeddedMapInstall, SamplesThatCannotBeInstalledKeepTheMapOut)
         EXPECT_EQ (target.existsAsFile(), juce::String (c.expected).isEmpty()) << c.name;
         EXPECT_FALSE (partial.exists()) << c.name;
         if (juce::String (c.expected).isEmpty())
+        {
             EXPECT_FALSE (samples.getChildFile ("Kit/cut.ogg").exists()) << c.name;
+        }
     }
 }
 } // namespace
