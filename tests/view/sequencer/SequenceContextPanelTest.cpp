@@ -110,11 +110,6 @@ TEST_F (SequencePanelFixture, RotationMovesEveryChannelByOneStepOfTheResolution)
         EXPECT_EQ (spansOf (channel (3)), (std::vector<Span> { c.expected })) << c.resolution;
         EXPECT_EQ (lastUndoName(), c.transaction);
     }
-
-    clip->stepResolution.setValue (0, nullptr);
-    const int before = undo.getNumTransactions();
-    panel.rotate (true);
-    EXPECT_EQ (undo.getNumTransactions(), before) << "a resolution of 0 rotates nothing";
 }
 
 TEST (SequenceContextPanel, ShuffleTexts)

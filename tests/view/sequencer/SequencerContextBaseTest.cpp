@@ -19,7 +19,7 @@ struct FramedPanel final : public view::SequencerContextBase
     const juce::Colour dividerColour { 0xff00ff00 };
 };
 
-juce::Image render (juce::Component& c, int w, int h)
+juce::Image renderFramed (juce::Component& c, int w, int h)
 {
     c.setBounds (0, 0, w, h);
     return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f);
@@ -38,7 +38,7 @@ TEST (SequencerContextBase, PaintsStripHeaderBandAndShadeFromTheTopDown)
 {
     FramedPanel panel;
     panel.setAccentColour (juce::Colour (0xff8b0000));
-    const auto image = render (panel, 120, 60);
+    const auto image = renderFramed (panel, 120, 60);
 
     EXPECT_EQ (image.getPixelAt (60, 0), juce::Colour (0xff8b0000));
     EXPECT_EQ (image.getPixelAt (60, 10), juce::Colour (0xff3c3e41));
@@ -58,7 +58,7 @@ TEST (SequencerContextBase, TheDividerColumnRunsFromUnderTheHeaderToFourPixelsAb
     for (const auto c : { Case { 30, 0 }, Case { 31, 1 }, Case { 60, 30 }, Case { 10, 0 } })
     {
         FramedPanel panel;
-        const auto image = render (panel, 40, c.height);
+        const auto image = renderFramed (panel, 40, c.height);
         EXPECT_EQ (countPixelsOf (image, panel.dividerColour, 10), c.expectedPixels) << "height " << c.height;
         if (c.expectedPixels > 0)
             EXPECT_EQ (image.getPixelAt (10, 26), panel.dividerColour);
@@ -69,7 +69,7 @@ TEST (SequencerContextBase, ATitleTooWideForTheBandStaysOnOneLine)
 {
     FramedPanel panel;
     panel.setHeaderText ("SEQUENCE: A VERY LONG NAME THAT CANNOT FIT INTO SUCH A NARROW HEADER BAND");
-    const auto image = render (panel, 80, 60);
+    const auto image = renderFramed (panel, 80, 60);
 
     for (int y = 23; y < 60; ++y)
         for (int x = 0; x < 80; ++x)
