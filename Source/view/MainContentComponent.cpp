@@ -28,7 +28,7 @@
 #include "view/placeholders/BrowserContentDragDropView.h"
 #include "view/placeholders/BrowserSettingsView.h"
 #include "view/placeholders/BrowserView.h"
-#include "view/placeholders/DrumKitComponent.h"
+#include "view/kit/DrumKitComponent.h"
 #include "view/placeholders/QuarnMapConvertorView.h"
 #include "view/placeholders/HelpSystem.h"
 #include "view/placeholders/LibraryView.h"

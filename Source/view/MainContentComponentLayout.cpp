@@ -11,7 +11,7 @@
 #include "view/placeholders/BrowserContentDragDropView.h"
 #include "view/placeholders/BrowserSettingsView.h"
 #include "view/placeholders/BrowserView.h"
-#include "view/placeholders/DrumKitComponent.h"
+#include "view/kit/DrumKitComponent.h"
 #include "view/placeholders/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/placeholders/QuarnMapConvertorView.h"
