@@ -207,9 +207,11 @@ TEST_F (PadsFixture, LockNamesFollowTheSelection)
         lock.setToggleState (true, true, true);
         EXPECT_EQ (root.lastUndoName(), c.name);
         EXPECT_TRUE (static_cast<bool> (root.pad (c.pad).isLockedFromRandom.getValue()));
-        for (auto p : c.selection)
-            if (c.selection.size() > 1)
+        if (c.selection.size() > 1)
+        {
+            for (auto p : c.selection)
                 EXPECT_TRUE (static_cast<bool> (root.pad (p).isLockedFromRandom.getValue()));
+        }
 
         lock.setToggleState (false, true, true);
         EXPECT_EQ (root.lastUndoName(), juce::String (c.name).replace ("Lock", "Unlock"));
