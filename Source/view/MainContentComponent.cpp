@@ -24,7 +24,7 @@
 #include "view/SettingsView.h"
 #include "view/Style.h"
 #include "view/TopBar.h"
-#include "view/placeholders/AdvancedSampleView.h"
+#include "view/kit/AdvancedSampleView.h"
 #include "view/placeholders/BrowserContentDragDropView.h"
 #include "view/placeholders/BrowserSettingsView.h"
 #include "view/placeholders/BrowserView.h"
