@@ -19,7 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 void ensureGui()
 {
-    static juce::ScopedJuceInitialiser_GUI initialiser;
+    // Kept until the process ends: shutting the framework down from a static destructor
+    // races the analysis and font statics that are torn down at the same time.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
 }
 
 double msSince (Clock::time_point start)

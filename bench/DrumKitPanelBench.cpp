@@ -18,14 +18,12 @@
 
 namespace
 {
-struct Gui
-{
-    juce::ScopedJuceInitialiser_GUI initialiser;
-};
-
 void ensureGui()
 {
-    static Gui gui;
+    // Kept until the process ends: shutting the framework down from a static destructor
+    // races the analysis and font statics that are torn down at the same time.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
 }
 
 struct KitModels : data::DataGroup
