@@ -129,6 +129,8 @@ AdvancedSample_Playback::AdvancedSample_Playback (juce::AudioThumbnailCache& cac
     chokeGroupControl->setControl (std::move (chokeSelect),
                                    [] (juce::Rectangle<int> area) { return area.withSizeKeepingCentre (area.getWidth(), 32); });
     chokeGroupControl->setText ("Choke Group");
+    // The column is narrower than the caption at its font: squeeze it rather than cut it.
+    chokeGroupControl->getLabel().setMinimumHorizontalScale (0.7f);
     chokeGroupControl->setEnabled (false);
     addAndMakeVisible (*chokeGroupControl);
 
