@@ -7,6 +7,7 @@
 #include "model/content/BrowserModel.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
 #include "model/map/MapColourScheme.h"
 #include "model/map/SampleMapConvertor.h"
 #include "platform/PathText.h"
@@ -73,6 +74,11 @@ LibraryBrowser::InternalView::InternalView (model::Library& libraryToShow, model
     library.watchChildrenOfType<model::LibraryElement> (
         libraryHandles, [this] (model::LibraryElement* map) { addTileForMap (map); },
         [this] (model::LibraryElement* map) { removeTileForMap (map); }, this);
+    // The open map is a copy read from its file, so the library's own entry learns from here
+    // that it is the one open.
+    application.watchChildrenOfType<model::Map> (
+        libraryHandles, [this] (model::Map*) { markOpenMap (nullptr); },
+        [this] (model::Map* closing) { markOpenMap (closing); }, this);
     updateImportBar();
 }
 
@@ -95,9 +101,32 @@ void LibraryBrowser::InternalView::addTileForMap (model::LibraryElement* map)
 {
     auto& tile = addTile (std::make_unique<LibraryElement> (map, &application));
     tile.setComponentID ("map-badge");
+    markIfOpen (*map, findOpenMapFile (nullptr));
     if (importBar != nullptr)
         importBar->toFront (false);
     layoutTiles();
+}
+
+juce::File LibraryBrowser::InternalView::findOpenMapFile (const model::Map* closing) const
+{
+    for (auto* open : application.getChildrenOfType<model::Map>())
+        if (open != closing && open->getLibraryElement() != nullptr)
+            return model::getLocalFileOfResource (open->getLibraryElement()->getResourcePath());
+    return {};
+}
+
+void LibraryBrowser::InternalView::markIfOpen (model::LibraryElement& map, const juce::File& openFile)
+{
+    const auto loaded = openFile != juce::File() && model::getLocalFileOfResource (map.getResourcePath()) == openFile;
+    if (static_cast<bool> (map.isLoaded.getValue()) != loaded)
+        map.isLoaded.setValue (loaded, &ownerTag);
+}
+
+void LibraryBrowser::InternalView::markOpenMap (const model::Map* closing)
+{
+    const auto openFile = findOpenMapFile (closing);
+    for (auto* map : library.getChildrenOfType<model::LibraryElement>())
+        markIfOpen (*map, openFile);
 }
 
 void LibraryBrowser::InternalView::removeTileForMap (model::LibraryElement* map)

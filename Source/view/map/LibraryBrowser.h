@@ -16,6 +16,7 @@ class Application;
 class BrowserModel;
 class Library;
 class LibraryElement;
+class Map;
 } // namespace model
 
 namespace view
@@ -56,6 +57,10 @@ public:
         void addTileForMap (model::LibraryElement* map);
         void removeTileForMap (model::LibraryElement* map);
         void adjustFocusForRemoval (model::LibraryElement* map);
+        /** Sets "is_loaded" on the map whose file the application has open, and clears it on the others. */
+        void markOpenMap (const model::Map* closing);
+        juce::File findOpenMapFile (const model::Map* closing) const;
+        void markIfOpen (model::LibraryElement& map, const juce::File& openFile);
         LibraryElement& addTile (std::unique_ptr<LibraryElement> tile);
 
         model::Library& library;

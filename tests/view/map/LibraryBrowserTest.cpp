@@ -251,3 +251,21 @@ TEST_F (LibraryBrowserFixture, FolderButtonRevealsThroughTheLauncher)
     EXPECT_FALSE (started.isEmpty());
     EXPECT_TRUE (started.joinIntoString (" ").contains ("Libraries"));
 }
+
+TEST_F (LibraryBrowserFixture, TheOpenMapsEntryWearsTheRing)
+{
+    const auto file = contentFolder.getChildFile ("QuarnMaps/Open.qnmap2");
+    library_views_test::writeSmallMapFile (file, "Open", uuidOf (1));
+    auto& open = addMap ("Open", uuidOf (1));
+    open.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
+    auto& twin = addMap ("Same uuid, other file", uuidOf (1));
+    auto browserView = makeBrowser();
+
+    ASSERT_EQ (model::Library::openMapFile (open.getResourcePath(), application, settings), "");
+    EXPECT_TRUE (static_cast<bool> (open.isLoaded.getValue()));
+    EXPECT_FALSE (static_cast<bool> (twin.isLoaded.getValue()));
+    EXPECT_TRUE (browserView->getInternalView().findTile (&open)->isShownLoaded());
+
+    application->removeGivenChildGroup (application->getChildOfType<model::Map>(), nullptr);
+    EXPECT_FALSE (static_cast<bool> (open.isLoaded.getValue()));
+}
