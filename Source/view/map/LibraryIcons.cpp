@@ -27,6 +27,29 @@ constexpr const char* stopSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewB
 <path fill="#ff0000" d="M88 0 L212 0 L300 88 L300 212 L212 300 L88 300 L0 212 L0 88 Z"/>
 </svg>)";
 
+// An arrow into an open tray, 100 units square.
+constexpr const char* loadSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<path fill="#ff0000" d="M42 8 L58 8 L58 48 L74 48 L50 74 L26 48 L42 48 Z"/>
+<path fill="#ff0000" d="M8 66 L20 66 L20 82 L80 82 L80 66 L92 66 L92 94 L8 94 Z"/>
+</svg>)";
+
+// A play triangle in a ring, 100 units square.
+constexpr const char* buildSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<path fill="#ff0000" fill-rule="evenodd" d="M50 2 A48 48 0 1 1 49.9 2 Z M50 12 A38 38 0 1 0 50.1 12 Z"/>
+<path fill="#ff0000" d="M38 28 L74 50 L38 72 Z"/>
+</svg>)";
+
+// A waste bin, 100 units square.
+constexpr const char* binSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<path fill="#ff0000" d="M36 6 L64 6 L64 14 L88 14 L88 24 L12 24 L12 14 L36 14 Z"/>
+<path fill="#ff0000" fill-rule="evenodd" d="M18 30 L82 30 L76 96 L24 96 Z M34 40 L38 86 L44 86 L42 40 Z M58 40 L56 86 L62 86 L66 40 Z"/>
+</svg>)";
+
+// A cross, 100 units square.
+constexpr const char* crossSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100">
+<path fill="#ff0000" d="M20 8 L50 38 L80 8 L92 20 L62 50 L92 80 L80 92 L50 62 L20 92 L8 80 L38 50 L8 20 Z"/>
+</svg>)";
+
 const char* svgText (LibraryIcon which)
 {
     switch (which)
@@ -35,6 +58,10 @@ const char* svgText (LibraryIcon which)
         case LibraryIcon::refresh: return refreshSvg;
         case LibraryIcon::warning: return warningSvg;
         case LibraryIcon::stop: return stopSvg;
+        case LibraryIcon::load: return loadSvg;
+        case LibraryIcon::build: return buildSvg;
+        case LibraryIcon::bin: return binSvg;
+        case LibraryIcon::cross: return crossSvg;
     }
     return nullptr;
 }

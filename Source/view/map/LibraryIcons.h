@@ -13,7 +13,11 @@ enum class LibraryIcon
     edit,
     refresh,
     warning,
-    stop
+    stop,
+    load,
+    build,
+    bin,
+    cross
 };
 
 std::unique_ptr<juce::Drawable> makeLibraryIcon (LibraryIcon which);

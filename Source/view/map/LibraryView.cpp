@@ -5,7 +5,7 @@
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
-#include "view/placeholders/LibraryCreateEditLoad.h"
+#include "view/map/LibraryCreateEditLoad.h"
 #include "view/Style.h"
 
 namespace view
@@ -31,7 +31,7 @@ LibraryView::LibraryView (model::Application& applicationToUse, model::BrowserMo
     browserView = std::make_unique<LibraryBrowser> (library, browser, application);
     addAndMakeVisible (*browserView);
     createEditLoad = std::make_unique<LibraryCreateEditLoad> (application, library, browser, settings);
-    addAndMakeVisible (*createEditLoad);
+    addChildComponent (*createEditLoad);
 
     browser.watchChildrenOfType<model::BrowserSettings> (
         settingsHandles, [this] (model::BrowserSettings* added) { browserSettingsAdded (added); },
@@ -73,7 +73,8 @@ void LibraryView::contentFolderChanged()
 void LibraryView::updateContentFolderState()
 {
     browserView->setVisible (contentFolderExists);
-    createEditLoad->setVisible (contentFolderExists);
+    // The edit panel shows itself while a map is focused; without maps it has nothing to show.
+    createEditLoad->setVisible (contentFolderExists && createEditLoad->getElement() != nullptr);
 
     if (contentFolderExists)
     {

@@ -5,7 +5,7 @@
 #include "view/map/LibraryBrowser.h"
 #include "view/map/LibraryElement.h"
 #include "view/map/LibraryView.h"
-#include "view/placeholders/LibraryCreateEditLoad.h"
+#include "view/map/LibraryCreateEditLoad.h"
 
 namespace
 {
@@ -80,7 +80,7 @@ TEST_F (LibraryPanelFixture, OpenSettingsLeadsToTheBrowserPanel)
     EXPECT_TRUE (static_cast<bool> (application->showBrowserPanel.getValue()));
 }
 
-TEST_F (LibraryPanelFixture, TheStandInOfTheEditPanelLetsClicksThrough)
+TEST_F (LibraryPanelFixture, TheEditPanelLetsClicksThroughWhileNoMapIsFocused)
 {
     addMap ("Mine", uuidOf (1), 0.5);
     auto panel = makePanel();
@@ -150,6 +150,14 @@ TEST (LibraryPanelInEditor, OpensOverTheEditorAndShowsTheMaps)
     EXPECT_TRUE (panel->doesContentFolderExist());
     EXPECT_NE (panel->getBrowser().getInternalView().findTile (added), nullptr);
     quarn_test::writePicture (toolkit_test::snapshot (models.host), "library-editor");
+
+    models.library.libraryFocus.setValue (0, nullptr);
+    models.host.settle();
+    EXPECT_TRUE (panel->getCreateEditLoad().isVisible());
+    EXPECT_EQ (panel->getCreateEditLoad().getElement(), added);
+    quarn_test::writePicture (toolkit_test::snapshot (models.host), "library-edit-editor");
+    models.library.libraryFocus.setValue (-1, nullptr);
+    models.host.settle();
 
     models.application->showMapBrowserPanel.setValue (false, nullptr);
     models.host.settle();
