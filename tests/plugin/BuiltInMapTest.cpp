@@ -118,9 +118,6 @@ TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
     ASSERT_NE (map, nullptr);
     ASSERT_NE (map->getLibraryElement(), nullptr);
     EXPECT_TRUE (map->getLibraryElement()->hasLibraryData());
-    EXPECT_TRUE (host.processor->getBrowserModel()->getContentIndex()
-                     .findItemByProperty ("QuarnSampleMap", "uuid", map->library.getValue()).isValid())
-        << "the map library lists the installed map";
 
     // Not a first start any more: nothing is installed or opened again.
     const auto modified = mapFile.getLastModificationTime();

@@ -477,3 +477,18 @@ TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
         EXPECT_FALSE (element->getLibraryData()->records.empty()) << c.formats << "\n" << printed;
     }
 }
+
+TEST_F (LibraryContentTest, AMapInstalledAfterTheContentWasReadJoinsTheLibrary)
+{
+    // The content was read while its folder held no maps folder: there is no maps node yet.
+    content.createDirectory();
+    load();
+    writeMap (maps.getChildFile ("Late.qnmap2"), "uuid-late");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Late.qnmap2"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "Late.qnmap2" }; }, 20000));
+
+    // With the node there, a second file joins at once.
+    writeMap (maps.getChildFile ("Later.qnmap2"), "uuid-later");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Later.qnmap2"));
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "Late.qnmap2", "Later.qnmap2" }));
+}
