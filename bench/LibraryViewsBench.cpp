@@ -2,15 +2,19 @@
 // (goal 4 ms: it repaints at 15 fps for a whole build); 200 maps built into the browser, laid
 // out and painted at 1200 × 750 (goal 100 ms) and a repaint after scrolling (goal 8 ms); a frame
 // of the conversion overlay's animation at 1200 × 750, the band a tick repaints (goal 4 ms). Prints milliseconds and the
-// ratio to each goal; a figure is the median of several runs.
+// ratio to each goal; a figure is the median of several runs. The map create/edit panel: a
+// frame of its slide-in and of its advanced column opening (goal 8 ms each) and binding a map
+// of 100 folders (goal 20 ms).
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/SampleMapConvertor.h"
+#include "model/Settings.h"
 #include "view/map/AnalysisProgressView.h"
 #include "view/map/LibraryBrowser.h"
+#include "view/map/LibraryCreateEditLoad.h"
 #include "view/map/QuarnMapConvertorView.h"
 #include "view/toolkit/TweenUpdater.h"
 
@@ -138,6 +142,63 @@ void conversionFrame()
             4.0);
     convertor.state.setValue (model::SampleMapConvertor::idle, nullptr);
 }
+void editPanel()
+{
+    model::Application application;
+    model::BrowserModel browser;
+    model::Library library;
+    model::Settings settings;
+    juce::StringArray folders;
+    for (int i = 0; i < 100; ++i)
+        folders.add ("/samples/Pack " + juce::String (i) + "/Drums");
+    for (int i = 0; i < 2; ++i)
+    {
+        auto map = std::make_unique<model::LibraryElement>();
+        map->name.setValue ("Map " + juce::String (i), nullptr);
+        map->uuid.setValue (juce::String::toHexString (i).paddedLeft ('a', 32), nullptr);
+        map->path.setValue (folders.joinIntoString (";"), nullptr);
+        map->analysisProgress.setValue (1.0, nullptr);
+        library.addChildGroup (std::move (map), nullptr);
+    }
+
+    Host host;
+    host.setSize (1200, 750);
+    view::LibraryCreateEditLoad panel (application, library, browser, settings);
+    host.addChildComponent (panel);
+    panel.setBounds (0, 0, 1200, 750);
+    juce::Image frame (juce::Image::ARGB, 1200, 750, true);
+
+    int next = 0;
+    report ("bind a map of 100 folders", medianOf (9, [&] {
+                library.libraryFocus.setValue (next, nullptr);
+                next = 1 - next;
+            }),
+            20.0);
+
+    const auto framesOf = [&] (const std::function<void()>& start)
+    {
+        std::vector<double> times;
+        start();
+        for (int i = 0; i < 12; ++i)
+            times.push_back (millisecondsOf ([&] {
+                host.step (0.033f);
+                paintInto (host, frame);
+            }));
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    report ("slide-in frame 1200x750", framesOf ([&] {
+                library.libraryFocus.setValue (-1, nullptr);
+                for (int i = 0; i < 30; ++i)
+                    host.step (0.05f);
+                library.libraryFocus.setValue (0, nullptr);
+            }),
+            8.0);
+    report ("advanced column frame 1200x750", framesOf ([&] { panel.toggleAdvanced(); }), 8.0);
+    library.libraryFocus.setValue (-1, nullptr);
+    for (int i = 0; i < 30; ++i)
+        host.step (0.05f);
+}
 } // namespace
 
 int main()
@@ -146,5 +207,6 @@ int main()
     progressView();
     browserOf200Maps();
     conversionFrame();
+    editPanel();
     return 0;
 }
