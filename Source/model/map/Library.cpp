@@ -282,6 +282,11 @@ void Library::addMapFileWhenContentReady (const juce::File& mapFile)
                                              });
         },
         this);
+
+    // Content never read (there was no content folder when the program started) is read now,
+    // from the folder the map was installed in.
+    if (static_cast<int> (browser->contentState.getValue()) == BrowserModel::contentNotLoadedYet)
+        browser->loadContentDatabase();
 }
 
 void Library::addMapFileNowOrRescan (const juce::File& mapFile)

@@ -492,3 +492,18 @@ TEST_F (LibraryContentTest, AMapInstalledAfterTheContentWasReadJoinsTheLibrary)
     library.addMapFileWhenContentReady (maps.getChildFile ("Later.qnmap2"));
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "Late.qnmap2", "Later.qnmap2" }));
 }
+
+TEST_F (LibraryContentTest, AMapInstalledBeforeTheContentWasEverReadHasItRead)
+{
+    content.createDirectory();
+    browser = std::make_unique<model::BrowserModel>();
+    auto browserSettings = std::make_unique<model::BrowserSettings>();
+    browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    browser->addChildGroup (std::move (browserSettings), nullptr);
+    library.connectToBrowser (browser.get());
+    ASSERT_EQ (static_cast<int> (browser->contentState.getValue()), model::BrowserModel::contentNotLoadedYet);
+
+    writeMap (maps.getChildFile ("Installed.qnmap2"), "uuid-installed");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Installed.qnmap2"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "Installed.qnmap2" }; }, 20000));
+}
