@@ -20,7 +20,7 @@
 #include "view/browser/BrowserView.h"
 #include "view/placeholders/ExpansionBrowserMain.h"
 #include "view/placeholders/ExportSequenceView.h"
-#include "view/placeholders/LibraryView.h"
+#include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/placeholders/SampleCategoryCorrectionView.h"
 #include "view/placeholders/UserAccountView.h"
