@@ -7,7 +7,7 @@
 #include "model/map/MapListModel.h"
 #include "model/Settings.h"
 #include "view/map/MapListCellPainter.h"
-#include "view/placeholders/DataView.h"
+#include "view/map/DataView.h"
 #include "view/placeholders/MapFilterView.h"
 #include "view/placeholders/MapListView.h"
 #include "view/placeholders/MapOptionsBarView.h"
