@@ -143,6 +143,7 @@ void DataView::subscribe()
 
 void DataView::optionChanged()
 {
+    frameDirty = true;
     if (mapMode == 1)
         markForLayout (true);
     else if (mapMode == 0)
@@ -166,6 +167,7 @@ void DataView::onFilterChanged()
 void DataView::markForLayout (bool fullRebuild)
 {
     needsLayout = true;
+    frameDirty = true;
     needsFullRebuild = needsFullRebuild || fullRebuild;
     repaint();
 }

@@ -72,6 +72,8 @@ public:
         float dotInset = 0.0f;
         bool filteredOut = false;
         juce::Image tileImage;
+        juce::uint8* tilePixels = nullptr;
+        int tileLineStride = 0;
         bool hasContent = false;
     };
 
@@ -216,6 +218,7 @@ private:
     void drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour,
                         const std::vector<bool>& dirty);
     void shadeEarthCells (bool filterActive);
+    const juce::Image& getDotMask (int inset);
     juce::Colour pointColour (int point) const;
     juce::Colour categoryMixColour (int point) const;
     juce::Colour weightColour (int point) const;
@@ -226,7 +229,10 @@ private:
     bool isExistingPoint (int point) const noexcept;
     juce::Rectangle<int> markArea (int point, juce::Point<float> cached, float size) const;
     void repaintPulse (const Pulse& pulse, bool trigger);
-    void paintCells (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
+    void composeFrame();
+    static void stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at);
+    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at);
+    void paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
     void paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea);
 
     // Interaction.
@@ -254,6 +260,11 @@ private:
     juce::Point<int> lastGridOrigin;
     std::vector<GridCell> cellGrid;
     int columns = 0, rows = 0;
+    /** The background, watermark and cells as last drawn; composed again only after changes. */
+    juce::Image frame;
+    bool frameDirty = true;
+    /** Discs for the Earth dots, one per inset, made on first use. */
+    std::array<juce::Image, 4> dotMasks;
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */

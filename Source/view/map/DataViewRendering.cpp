@@ -6,6 +6,7 @@
 #include "view/Style.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace view
@@ -18,6 +19,7 @@ constexpr float largestSquareDot = 3.0f;
 constexpr float densityShare = 0.8f;
 constexpr float densityDarkening = 0.9f;
 constexpr float filteredInset = 3.0f;
+constexpr int maxDotInset = 3;
 const juce::Colour filteredColour { 0xff3c3c3c };
 const juce::Colour hoverMarkColour { 0xffffffff };
 constexpr juce::uint8 hoverMarkAlpha = 0x4c;
@@ -52,6 +54,20 @@ juce::Colour scaleChannels (juce::Colour c, float factor) noexcept
 } // namespace
 
 //==============================================================================
+const juce::Image& DataView::getDotMask (int inset)
+{
+    auto& mask = dotMasks[(size_t) inset];
+    if (! mask.isValid())
+    {
+        const auto size = static_cast<int> (cellSize) - 2 * inset;
+        mask = juce::Image (juce::Image::SingleChannel, size, size, true, juce::SoftwareImageType());
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (mask.getBounds().toFloat());
+    }
+    return mask;
+}
+
 void DataView::resizeGrid()
 {
     const auto newColumns = static_cast<int> (std::ceil (static_cast<float> (getWidth()) / cellSize)) + 2 * gridMargin;
@@ -81,7 +97,12 @@ void DataView::clearCell (GridCell& cell)
     cell.filteredOut = false;
     cell.dotColour = {};
     if (cell.tileImage.isValid() && cell.hasContent)
-        cell.tileImage.clear (cell.tileImage.getBounds());
+    {
+        // Zeroed in place: the framework's clear makes a graphics context per call, too slow
+        // for thousands of tiles a frame.
+        for (int y = 0; y < cell.tileImage.getHeight(); ++y)
+            std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride, 0, (size_t) cell.tileImage.getWidth() * sizeof (juce::PixelARGB));
+    }
     cell.hasContent = false;
 }
 
@@ -91,6 +112,11 @@ void DataView::ensureTile (GridCell& cell)
         return;
     const auto size = static_cast<int> (std::ceil (cellSize));
     cell.tileImage = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    // A software image keeps its pixels where they are for its whole life: the dots of a
+    // rebuild are drawn straight through this pointer.
+    const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readWrite);
+    cell.tilePixels = pixels.data;
+    cell.tileLineStride = pixels.lineStride;
     cell.hasContent = false;
 }
 
@@ -124,6 +150,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     if (columns <= 0 || rows <= 0 || zoom <= 0.0f)
         return;
 
+    frameDirty = true;
     if (fullReset)
         lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
 
@@ -368,15 +395,15 @@ void DataView::drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCe
             const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
             const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
 
-            const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readWrite);
+            const auto tileSize = cell.tileImage.getWidth();
             const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
-            const auto x1 = juce::jmin (pixels.width, static_cast<int> (std::ceil (left + diameter)));
+            const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
             const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
-            const auto y1 = juce::jmin (pixels.height, static_cast<int> (std::ceil (top + diameter)));
+            const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
 
             for (auto y = y0; y < y1; ++y)
             {
-                auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+                auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
                 const auto fy = static_cast<float> (y);
                 for (auto x = x0; x < x1; ++x)
                 {
@@ -469,68 +496,116 @@ juce::Colour DataView::earthDotColour (const GridCell& cell) const
 void DataView::paint (juce::Graphics& g)
 {
     updateLayoutIfNeeded();
-
-    const auto* style = Style::getInstance();
-    g.fillAll (style->getColour (backgroundColourIndex));
-
-    if (! g.getClipBounds().isEmpty() && ! watermark.isEmpty())
-    {
-        g.setColour (style->getColour (backgroundColourIndex).interpolatedWith (style->getColour (watermarkTintColourIndex), watermarkTint));
-        g.fillPath (watermark, watermarkTransform);
-    }
+    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+        composeFrame();
+    g.drawImageAt (frame, 0, 0);
 
     juce::Rectangle<float> selectedCellArea;
-    paintCells (g, selectedCellArea);
+    paintEarthHover (g, selectedCellArea);
     paintMarks (g, selectedCellArea);
 }
 
-void DataView::paintCells (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea)
+void DataView::composeFrame()
 {
-    const auto galaxy = mapMode == 1;
-    const auto clip = g.getClipBounds();
-    const auto o = gridOffset();
-    const auto w2 = static_cast<float> (getWidth()) / 2.0f;
-    const auto h2 = static_cast<float> (getHeight()) / 2.0f;
-    const auto markColour = Style::getInstance()->getColour (markColourIndex);
+    frameDirty = false;
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+        frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
 
+    const auto* style = Style::getInstance();
+    {
+        juce::Graphics g (frame);
+        g.fillAll (style->getColour (backgroundColourIndex));
+        if (! watermark.isEmpty())
+        {
+            g.setColour (style->getColour (backgroundColourIndex).interpolatedWith (style->getColour (watermarkTintColourIndex), watermarkTint));
+            g.fillPath (watermark, watermarkTransform);
+        }
+    }
+
+    // The cells are stamped straight into the frame's pixels: thousands of small images
+    // through the graphics context would cost far more than a frame allows.
+    const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
+    const auto galaxy = mapMode == 1;
     for (int i = 0; i < columns; ++i)
     {
-        const auto x = (static_cast<float> (i) - static_cast<float> (columns) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.x + w2;
         for (int j = 0; j < rows; ++j)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
             if (cell.pointIndex == -1 && ! (galaxy && cell.hasContent))
                 continue;
 
-            const auto y = (static_cast<float> (j) - static_cast<float> (rows) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.y + h2;
-            const juce::Rectangle<float> area (x, y, cellSize, cellSize);
-            if (cell.pointIndex == selectedPoint && selectedPoint != -1)
-                selectedCellArea = area;
-            if (! area.toNearestInt().intersects (clip))
-                continue;
-
+            const auto corner = gridToScreen ({ static_cast<float> (i), static_cast<float> (j) });
+            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
             if (galaxy)
             {
-                g.drawImageAt (cell.tileImage, static_cast<int> (x), static_cast<int> (y));
+                stampTile (target, cell.tileImage, at);
                 continue;
             }
 
-            const auto dot = area.reduced (cell.dotInset);
-            const auto colour = earthDotColour (cell);
-            g.setColour (colour);
-            g.fillEllipse (dot);
-
-            if (cell.pointIndex == hoveredPoint)
-            {
-                const auto ringSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInset - 2.0f * cell.dotInset);
-                const auto innerSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInnerInset - 2.0f * cell.dotInset);
-                g.setColour (markColour);
-                g.fillEllipse (dot.withSizeKeepingCentre (ringSize, ringSize));
-                g.setColour (colour);
-                g.fillEllipse (dot.withSizeKeepingCentre (innerSize, innerSize));
-            }
+            const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
+            stampDisc (target, getDotMask (inset), earthDotColour (cell), at + juce::Point<int> (inset, inset));
         }
     }
+}
+
+void DataView::stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at)
+{
+    const juce::Image::BitmapData source (tile, juce::Image::BitmapData::readOnly);
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
+    const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
+    for (auto y = y0; y < y1; ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
+        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
+        for (auto x = x0; x < x1; ++x)
+            if (from[x].getAlpha() != 0)
+                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+    }
+}
+
+void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at)
+{
+    const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
+    const juce::PixelARGB fill = colour.getPixelARGB();
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
+    const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
+    for (auto y = y0; y < y1; ++y)
+    {
+        const auto* coverage = source.getLinePointer (y);
+        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
+        for (auto x = x0; x < x1; ++x)
+        {
+            const juce::uint32 a = coverage[x * source.pixelStride];
+            if (a != 0)
+                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (fill, a + (a >> 7));
+        }
+    }
+}
+
+void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea)
+{
+    if (mapMode == 1)
+        return;
+
+    if (isInGrid (displacedCell))
+        selectedCellArea = juce::Rectangle<float> (cellSize, cellSize).withPosition (gridToScreen (displacedCell.toFloat()));
+
+    if (! isInGrid (hoveredCell) || hoveredPoint == -1)
+        return;
+    const auto& cell = cellGrid[cellIndex (hoveredCell.x, hoveredCell.y)];
+    if (cell.pointIndex != hoveredPoint)
+        return;
+
+    const auto dot = juce::Rectangle<float> (cellSize, cellSize).withPosition (gridToScreen (hoveredCell.toFloat()).toInt().toFloat()).reduced (cell.dotInset);
+    const auto colour = earthDotColour (cell);
+    const auto ringSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInset - 2.0f * cell.dotInset);
+    const auto innerSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInnerInset - 2.0f * cell.dotInset);
+    g.setColour (Style::getInstance()->getColour (markColourIndex));
+    g.fillEllipse (dot.withSizeKeepingCentre (ringSize, ringSize));
+    g.setColour (colour);
+    g.fillEllipse (dot.withSizeKeepingCentre (innerSize, innerSize));
 }
 
 void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea)
