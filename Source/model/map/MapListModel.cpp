@@ -57,6 +57,8 @@ MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
 {
     rows.resize (filterModel.getRecords().size());
     std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
+    // Filters set before the list was made must order it too: passing samples first.
+    resortRows();
 
     filterModel.onFilterChanged.addToHandleList (filterHandles, [this]
                                  {

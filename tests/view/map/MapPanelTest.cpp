@@ -8,10 +8,10 @@
 #include "view/map/MapPanelView.h"
 #include "view/Style.h"
 #include "view/map/DataView.h"
-#include "view/placeholders/MapFilterView.h"
-#include "view/placeholders/MapListView.h"
-#include "view/placeholders/MapOptionsBarView.h"
-#include "view/placeholders/ZoomView.h"
+#include "view/map/MapFilterView.h"
+#include "view/map/MapListView.h"
+#include "view/map/MapOptionsBarView.h"
+#include "view/map/ZoomView.h"
 
 #include <gtest/gtest.h>
 
