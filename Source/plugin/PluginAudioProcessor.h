@@ -103,9 +103,10 @@ public:
     juce::Optional<juce::String> getNameForMidiNoteNumber (int note, int midiChannel);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** Replaces the Application with the one stored in the block, on the message thread
-        (posted there when called elsewhere). Returns the failure text, empty on success or
-        when the work was posted. */
+    /** Replaces the Application with the one stored in the block: at once on the message
+        thread, or on another thread with the message thread held; posted to the message thread
+        when that does not let go within the state request time-out. Returns the failure text,
+        empty on success or when the work was posted. */
     juce::String loadStateFromMemoryBlock (const juce::MemoryBlock& block);
 
     /** Audio thread (queued), or any thread while no block is being processed. */

@@ -10,6 +10,7 @@
 #include "model/Settings.h"
 
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -27,7 +28,31 @@ struct StateRequest
 bool isMessageThread()
 {
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread()
+           || messageManager->currentThreadHasLockedMessageManager();
+}
+
+/** Runs the work on the calling thread with the message thread held, as a MessageManagerLock
+    would, but gives up when the message thread does not let go in time: a host thread whose
+    own message thread waits for it must not hang. False when it gave up; the work did not run. */
+bool runWithMessageThreadHeld (int timeoutMilliseconds, const std::function<void()>& work)
+{
+    juce::MessageManager::Lock lock;
+    juce::WaitableEvent settled;
+    std::thread watchdog ([&]
+                          {
+                              if (! settled.wait (timeoutMilliseconds))
+                                  lock.abort();
+                          });
+    const auto held = lock.tryEnter();
+    settled.signal();
+    watchdog.join();
+    if (! held)
+        return false;
+
+    work();
+    lock.exit();
+    return true;
 }
 } // namespace
 
@@ -125,6 +150,16 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
 {
     if (! isMessageThread())
     {
+        // A VST3 host on Linux restores the state on its own thread while the plug-in's message
+        // thread runs. Loaded here, inside the host's call, the framework still knows it is
+        // restoring and keeps the new values' echoes from the host; loaded later on the message
+        // thread, they raced the host's next calls into the same controller.
+        juce::String problem;
+        if (runWithMessageThreadHeld (stateRequestTimeout, [&] { problem = loadStateFromMemoryBlock (block); }))
+            return problem;
+
+        // The message thread is busy, perhaps waiting for this very thread: it loads the state
+        // when it comes back.
         juce::MessageManager::callAsync ([this, copy = block, guard = lifetimeGuard.getWeakPtr()]
                                          {
                                              if (! guard.expired())

@@ -71,6 +71,18 @@ juce::var ControlMapWriter::describe() const
 {
     juce::Array<juce::var> controls;
     const auto& window = *component.getTopLevelComponent();
+
+    // The window itself comes first: a reader that sees it elsewhere than the window is on the
+    // screen knows that the map was written before the last move or resize, and waits.
+    const auto windowBounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (window.getScreenBounds());
+    auto* windowEntry = new juce::DynamicObject();
+    windowEntry->setProperty ("window", true);
+    windowEntry->setProperty ("x", windowBounds.getX());
+    windowEntry->setProperty ("y", windowBounds.getY());
+    windowEntry->setProperty ("width", windowBounds.getWidth());
+    windowEntry->setProperty ("height", windowBounds.getHeight());
+    controls.add (juce::var (windowEntry));
+
     describeShowingControls (window, window.getScreenBounds(), controls);
     return controls;
 }

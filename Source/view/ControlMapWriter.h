@@ -9,7 +9,9 @@ namespace view
     its controls. A control is named by its title or component ID; JUCE's own window buttons
     carry only a name, which counts for buttons. The file is a JSON array of objects with
     "title", "id", "name", "x", "y", "width" and "height": the part of the control its parents
-    leave visible, in physical screen pixels. It is replaced whole, never seen half-written. */
+    leave visible, in physical screen pixels. The first object is the window's own bounds, marked
+    "window": true, so that a reader can tell a map written before the window last moved. It is
+    replaced whole, never seen half-written. */
 class ControlMapWriter final : private juce::ComponentListener, private juce::AsyncUpdater
 {
 public:

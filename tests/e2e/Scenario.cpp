@@ -92,12 +92,26 @@ juce::var Scenario::readControlMap() const
     return run == nullptr ? juce::var() : juce::JSON::parse (run->getControlMapFile());
 }
 
+bool Scenario::isControlMapCurrent() const
+{
+    const auto map = readControlMap();
+    if (const auto* controls = map.getArray())
+        for (const auto& entry : *controls)
+            if (entry.hasProperty ("window"))
+                return juce::Rectangle<int> (entry["x"], entry["y"], entry["width"], entry["height"]) == getWindowBounds();
+
+    return false;
+}
+
 Control Scenario::findControl (const juce::String& titleIdOrName) const
 {
     const auto map = readControlMap();
     if (const auto* controls = map.getArray())
         for (const auto& entry : *controls)
         {
+            if (entry.hasProperty ("window"))
+                continue;
+
             Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
                               { entry["x"], entry["y"], entry["width"], entry["height"] } };
             if (control.title == titleIdOrName || control.id == titleIdOrName || control.name == titleIdOrName)
@@ -114,6 +128,13 @@ Control Scenario::waitForControl (const juce::String& titleIdOrName)
     auto stableSince = juce::Time::getMillisecondCounter();
     const auto found = waitFor ([&]
     {
+        // A map written before the window's last move or resize holds stale places.
+        if (! isControlMapCurrent())
+        {
+            control = {};
+            return false;
+        }
+
         const auto now = findControl (titleIdOrName);
         if (! now.isValid() || now.bounds != control.bounds)
         {

@@ -52,6 +52,9 @@ public:
     /** The showing control of that title, ID or name in the latest map, or an invalid one. */
     Control findControl (const juce::String& titleIdOrName) const;
 
+    /** Whether the latest map was written for the window as it is now on the screen. */
+    bool isControlMapCurrent() const;
+
     /** Waits until the map has the control; an invalid one on time-out. */
     Control waitForControl (const juce::String& titleIdOrName);
 

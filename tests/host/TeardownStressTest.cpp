@@ -242,7 +242,7 @@ TEST_F (TeardownStress, EightInstancesAtOnceMadeAndDestroyedForThreadsOfTheirOwn
     for (int index = 0; index < instancesAtOnce * roundsAtOnce; ++index)
         lives.push_back (randomLife (random));
 
-    std::atomic<int> finished { 0 };
+    std::atomic<int> finished { 0 }, stepsDone { 0 };
     std::vector<juce::String> failures (lives.size());
     std::vector<std::thread> hostThreads;
 
@@ -258,18 +258,28 @@ TEST_F (TeardownStress, EightInstancesAtOnceMadeAndDestroyedForThreadsOfTheirOwn
                                               failures[index] = "the message thread did not make the instance";
                                           else if (instance->getFailure().isNotEmpty())
                                               failures[index] = instance->getFailure();
+                                          ++stepsDone;
 
                                           if (instance != nullptr)
                                               instance->play();
 
                                           if (! runOnMessageThread ([&] { instance.reset(); }))
                                               failures[index] += " the message thread did not destroy the instance";
+                                          ++stepsDone;
                                       }
                                       ++finished;
                                   });
 
-    const auto allFinished = quarn_test::pumpUntil ([&] { return finished.load() == instancesAtOnce; },
-                                                    messageThreadPatienceMilliseconds);
+    // Under a sanitizer on a loaded machine the whole run takes minutes: what counts as a hang
+    // is no instance made or destroyed for a long while, not the time of the whole.
+    const auto allDone = [&] { return finished.load() == instancesAtOnce; };
+    for (auto progressed = true; progressed && ! allDone();)
+    {
+        const auto steps = stepsDone.load();
+        progressed = quarn_test::pumpUntil ([&] { return allDone() || stepsDone.load() != steps; },
+                                            messageThreadPatienceMilliseconds);
+    }
+    const auto allFinished = allDone();
     for (auto& thread : hostThreads)
         thread.join();
 

@@ -145,8 +145,21 @@ TEST (HostState, CallsFromOtherThreadsAreAnsweredOnTheMessageThread)
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return saved.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
     EXPECT_EQ (saved.get(), expected);
 
-    // Loading: posted, applied when the message loop runs.
+    // Loading from a host thread: applied within the host's call, the message thread held.
     auto* before = host.processor->getApplication();
+    auto loaded = std::async (std::launch::async, [&]
+                              {
+                                  host.processor->setStateInformation (expected.getData(), static_cast<int> (expected.getSize()));
+                                  return host.processor->getApplication() != before;
+                              });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return loaded.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 20000));
+    EXPECT_TRUE (loaded.get()) << "the state was not loaded by the time the host's call returned";
+    EXPECT_EQ (static_cast<double> (host.pad (2).gain.getValue()), 0.125);
+
+    // A message thread that does not let go (here: it waits for the host thread) gets the load
+    // posted, applied when the message loop runs, and the host thread is not held up for ever.
+    host.processor->setStateRequestTimeout (200);
+    before = host.processor->getApplication();
     std::thread ([&] { host.processor->setStateInformation (expected.getData(), static_cast<int> (expected.getSize())); }).join();
     EXPECT_EQ (host.processor->getApplication(), before);
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return host.processor->getApplication() != before; }));

@@ -83,7 +83,10 @@ TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsThe
     EXPECT_EQ (boundsOf (findControl (map, "Clipped")), juce::Rectangle<int> (280, 240, 20, 10) + origin);
     EXPECT_TRUE (findControl (map, "Hidden").isVoid());
     EXPECT_TRUE (findControl (map, "Outside").isVoid());
-    EXPECT_EQ (map.size(), 3);
+    // The three showing controls after the window itself, as the map's reader checks it.
+    ASSERT_EQ (map.size(), 4);
+    EXPECT_TRUE (static_cast<bool> (map[0]["window"]));
+    EXPECT_EQ (boundsOf (map[0]), tree.root.getScreenBounds());
 
     tree.panel.setTopLeftPosition (0, 0);
     tree.hidden.setBounds (1, 2, 3, 4);
