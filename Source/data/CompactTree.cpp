@@ -310,8 +310,10 @@ private:
             size_t length = 0;
             if (! readLength (length) || std::memchr (next, 0, length) != nullptr || ! InputGuard::isValidUtf8 (next, length))
                 return false;
+            // The framework reads the first byte of a text even when it is empty: at the end
+            // of the data that byte is past it.
             const auto* start = reinterpret_cast<const char*> (next);
-            texts.push_back (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + length)));
+            texts.push_back (length == 0 ? juce::String() : juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + length)));
             next += length;
         }
         identifiers.resize (count);
@@ -337,18 +339,72 @@ private:
         if (! readIdentifier (type) || ! readCount (numProperties))
             return {};
 
-        juce::ValueTree node (type);
+        properties.clear();
         for (std::uint32_t i = 0; i < numProperties; ++i)
         {
             juce::Identifier name;
             juce::var value;
             if (! readIdentifier (name) || ! readValue (value, 0))
                 return {};
-            node.setProperty (name, value, nullptr);
+            properties.emplace_back (name, std::move (value));
         }
 
         if (! readCount (numChildren))
             return {};
+        return makeNode (type);
+    }
+
+    bool hasRepeatedName() const
+    {
+        for (size_t i = 1; i < properties.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (properties[i].name == properties[j].name)
+                    return true;
+        return false;
+    }
+
+    /** A name stored twice keeps its first place and its last value, as the framework's own
+        reader leaves it. Done here rather than by setting each property, which would compare
+        the values (and the framework's comparison of two empty binary values is undefined). */
+    void keepLastValueOfEachName()
+    {
+        if (properties.size() <= 4 && ! hasRepeatedName())
+            return;
+
+        std::unordered_map<const void*, size_t> placeOfName;
+        std::vector<juce::NamedValueSet::NamedValue> unique;
+        for (auto& property : properties)
+        {
+            const auto [place, isNew] = placeOfName.emplace (property.name.getCharPointer().getAddress(), unique.size());
+            if (isNew)
+                unique.push_back (std::move (property));
+            else
+                unique[place->second].value = std::move (property.value);
+        }
+        properties = std::move (unique);
+    }
+
+    /** The framework takes a whole list of properties at construction in one allocation, where
+        setting them one by one grows the list and tells the node's listeners of each. Nodes of
+        the content tree have at most four. */
+    juce::ValueTree makeNode (const juce::Identifier& type)
+    {
+        keepLastValueOfEachName();
+
+        const auto& p = properties;
+        switch (p.size())
+        {
+            case 0: return juce::ValueTree (type);
+            case 1: return juce::ValueTree (type, { p[0] });
+            case 2: return juce::ValueTree (type, { p[0], p[1] });
+            case 3: return juce::ValueTree (type, { p[0], p[1], p[2] });
+            case 4: return juce::ValueTree (type, { p[0], p[1], p[2], p[3] });
+            default: break;
+        }
+
+        juce::ValueTree node (type);
+        for (const auto& property : p)
+            node.setProperty (property.name, property.value, nullptr);
         return node;
     }
 
@@ -438,6 +494,7 @@ private:
     const InputLimits& limits;
     std::vector<juce::String> texts;
     std::vector<juce::Identifier> identifiers;
+    std::vector<juce::NamedValueSet::NamedValue> properties;
 };
 } // namespace
 

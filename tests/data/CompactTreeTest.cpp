@@ -229,6 +229,7 @@ TEST (CompactTree, HandMadeBytesThatLieAreRefused)
         { "text longer than the data", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 9, 'T', 0, 0, 0 }) },
         { "text that is not UTF-8", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 0xc0, 0, 0, 0 }) },
         { "text holding a zero byte", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 2, 'T', 0, 0, 0, 0 }) },
+        { "empty text as the data's last byte", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 0 }) },
         { "empty type", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 0, 0, 0, 0 }) },
         { "type index past the table", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 1, 0, 0 }) },
         { "empty property name", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 0, 0, 1, 1, 1, 0, 0 }) },
@@ -245,5 +246,33 @@ TEST (CompactTree, HandMadeBytesThatLieAreRefused)
         juce::String error;
         EXPECT_FALSE (readCompact (testCase.bytes, error).isValid()) << testCase.name;
         EXPECT_NE (error, "") << testCase.name;
+    }
+}
+
+TEST (CompactTree, ANameStoredTwiceKeepsItsFirstPlaceAndLastValue)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int numProperties;
+        juce::var expected;
+    } cases[] = {
+        { "two ints", { 0xff, 'Q', 'C', 'T', 1, 3, 1, 'T', 1, 'n', 1, 'm', 0, 3, 1, 1, 2, 2, 1, 6, 1, 1, 4, 0 }, 2, 2 },
+        { "two empty binaries", { 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 1, 'n', 0, 2, 1, 8, 0, 1, 8, 0, 0 }, 1, juce::var (juce::MemoryBlock()) },
+        { "six properties, one name", { 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 1, 'n', 0, 6, 1, 1, 2, 1, 8, 0, 1, 8, 0, 1, 0, 1, 3, 1, 1, 4, 0 }, 1, 2 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        juce::String error;
+        const auto read = data::InputGuard::readCompactTree (testCase.bytes.data(), testCase.bytes.size(), tableLimits, error);
+        ASSERT_TRUE (read.isValid()) << testCase.name << ": " << error;
+        EXPECT_EQ (read.getNumProperties(), testCase.numProperties) << testCase.name;
+        EXPECT_EQ (read.getPropertyName (0).toString(), "n") << testCase.name;
+        if (testCase.expected.isBinaryData())
+            EXPECT_TRUE (read["n"].isBinaryData() && read["n"].getBinaryData()->isEmpty()) << testCase.name;
+        else
+            EXPECT_TRUE (read["n"].equalsWithSameType (testCase.expected)) << testCase.name;
     }
 }
