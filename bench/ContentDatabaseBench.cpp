@@ -225,9 +225,58 @@ void BuildAndReloadContentTree (benchmark::State& state)
                  largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, met (large.milliseconds <= 1000.0));
     std::printf ("build 20k: %.0f ms (reference %.0f ms, %.1fx), aim 5000 ms: %s\n", buildMs, referenceBuildMs,
                  referenceBuildMs / buildMs, met (buildMs <= 5000.0));
+    std::printf ("database 20k: %lld bytes (reference %lld bytes); 200k: %lld bytes (reference %lld bytes)\n",
+                 database.getSize(), referenceDatabase.getSize(), largeDatabase.getSize(), largeReferenceDatabase.getSize());
     std::printf ("loaded tree: %zu bytes (reference %zu bytes): %s\n", small.treeBytes, smallReference.treeBytes,
                  met (small.treeBytes <= smallReference.treeBytes));
+}
+
+/** A tree of the same shape as the built one, made in memory: the reload alone, quickly. */
+juce::ValueTree makeSyntheticContentTree (int folders)
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/content" }, { "model_version", model::contentModelVersion } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    for (int f = 0; f < folders; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "Folder " + juce::String (f) } });
+        for (int i = 0; i < filesPerFolder; ++i)
+        {
+            const auto isKit = i % 2 == 0;
+            juce::ValueTree item (isKit ? "DrumKit" : "Sequence", { { "name", "Item " + juce::String (i) }, { "packed", false },
+                                                                  { "source_file", "Item " + juce::String (i) + (isKit ? ".qdkp" : ".qnd") } });
+            for (int c = 0; c < 16; ++c)
+                item.appendChild (isKit ? juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (c) + ".wav" }, { "category", "Kick" }, { "colour", juce::int64 (0xff336699) } })
+                                        : juce::ValueTree ("SequenceChannel", { { "name", "Kick" }, { "category", "kick" }, { "index", c }, { "preview", "" } }),
+                                  nullptr);
+            folder.appendChild (item, nullptr);
+        }
+        user.appendChild (folder, nullptr);
+    }
+    root.appendChild (user, nullptr);
+    return root;
+}
+
+void ReloadSyntheticContentTree (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_content_reload_", "");
+    folder.createDirectory();
+    const auto database = folder.getChildFile (model::getContentDatabaseName());
+    model::writeContentDatabase (database, makeSyntheticContentTree (static_cast<int> (state.range (0))));
+
+    for (auto _ : state)
+    {
+        juce::ValueTree tree ("BrowserContentModel");
+        model::readContentDatabase (database, tree);
+        benchmark::DoNotOptimize (tree);
+        state.PauseTiming();
+        tree = {};
+        state.ResumeTiming();
+    }
+
+    folder.deleteRecursively();
 }
 } // namespace
 
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
