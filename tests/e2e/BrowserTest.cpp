@@ -84,9 +84,18 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     ASSERT_TRUE (scenario.waitForControl ("GM Rock").isValid());
     scenario.picture ("browser-open");
 
-    // Double-clicking the kit loads it onto the pads.
+    // Double-clicking the kit loads it onto the pads, and pad 1 plays.
+    const auto firstPad = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (firstPad.isValid());
+    scenario.parkPointer();
+    const auto beforeLoad = scenario.picture ("before-kit-load");
     ASSERT_TRUE (scenario.doubleClick ("GM Rock"));
-    juce::Thread::sleep (500);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (beforeLoad, firstPad.bounds.reduced (6))) << "pad 1 did not take the kit's sample";
+    EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
+    scenario.getAudio().takePeak();
+    ASSERT_TRUE (scenario.click ("Drum pad 1"));
+    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return scenario.getAudio().takePeak() > 0.001f; }, 20000)) << "pad 1 did not play";
 
     // Right-click a folder, "Save Drum Kit", a name, Return: the kit appears there.
     ASSERT_TRUE (openRow (scenario, "Mine"));

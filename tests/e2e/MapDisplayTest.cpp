@@ -65,11 +65,11 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     quarn_test::writePicture (scenario.picture ("sample-clicked"), "e2e-map-sample-clicked");
 
     // Hot-swapping needs the kit's pads on screen.
-    const auto pad = scenario.findControl ("Drum 3");
+    const auto pad = scenario.findControl ("Drum pad 3");
     if (! pad.isValid())
         GTEST_SKIP() << "the kit shows no pads to select yet";
 
-    ASSERT_TRUE (scenario.click ("Drum 3"));
+    ASSERT_TRUE (scenario.click ("Drum pad 3"));
     const auto other = findSampleOnScreen (scenario.picture ("pad-selected"), display.bounds, sample);
     ASSERT_NE (other.x, -1);
     scenario.getAudio().takePeak();
@@ -80,6 +80,22 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     const auto padColour = after.getPixelAt (pad.bounds.getCentreX(), pad.bounds.getCentreY());
     EXPECT_NEAR (padColour.getHue(), after.getPixelAt (other.x, other.y).getHue(), 0.08f)
         << "the pad did not take the sample's colour";
+
+    // A sample dragged from the map onto pad 4 fills it: its picture changes and a click plays it.
+    const auto target = scenario.waitForControl ("Drum pad 4");
+    ASSERT_TRUE (target.isValid());
+    scenario.parkPointer();
+    const auto beforeDrop = scenario.picture ("before-drop");
+    const auto dragged = findSampleOnScreen (beforeDrop, display.bounds, other);
+    ASSERT_NE (dragged.x, -1);
+    scenario.getX().drag (dragged, target.bounds.getCentre(), 30, 50);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (beforeDrop, target.bounds.reduced (6))) << "pad 4 did not take the dropped sample";
+    EXPECT_TRUE (scenario.waitForStill (target.bounds));
+    scenario.picture ("dropped-on-pad-4");
+    scenario.getAudio().takePeak();
+    ASSERT_TRUE (scenario.click ("Drum pad 4"));
+    EXPECT_TRUE (hearsSomething (scenario)) << "pad 4 did not play the dropped sample";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 } // namespace

@@ -43,11 +43,11 @@ TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPa
     EXPECT_TRUE (hearsSound (scenario)) << "the clicked row did not play";
     quarn_test::writePicture (scenario.picture ("row-clicked"), "e2e-map-list-row-clicked");
 
-    const auto pad = scenario.findControl ("Drum 2");
+    const auto pad = scenario.findControl ("Drum pad 2");
     if (! pad.isValid())
         GTEST_SKIP() << "the kit shows no pads to select yet";
 
-    ASSERT_TRUE (scenario.click ("Drum 2"));
+    ASSERT_TRUE (scenario.click ("Drum pad 2"));
     scenario.getX().click (secondRow);
     scenario.getAudio().takePeak();
     EXPECT_TRUE (scenario.getX().pressKey ("Left"));

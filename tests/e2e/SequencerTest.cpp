@@ -18,7 +18,18 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
 {
     Scenario scenario;
     ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.getAudio().isReady()) << "the sound capture pipe could not be made";
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    // A kit to sound: "New Kit" fills every pad from the open built-in map.
+    const auto firstPad = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (firstPad.isValid());
+    scenario.parkPointer();
+    const auto emptyKit = scenario.picture ("empty-kit");
+    ASSERT_TRUE (scenario.click ("New Kit"));
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (emptyKit, firstPad.bounds.reduced (6))) << "New Kit left pad 1 empty";
+    EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
 
     ASSERT_TRUE (scenario.click ("Sequencer"));
     auto kick = scenario.waitForControl ("sequencer-lane-0");
@@ -39,9 +50,12 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
         scenario.getX().click (stepCentre (kick, step));
     scenario.parkPointer();
     const auto withFour = scenario.picture ("four-steps");
-    // A fresh home has no kit to sound; the playhead walking over the row shows the sequence runs.
+    // Playing walks the playhead over the row, and the row's pad sounds on its steps.
+    scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Play"));
     EXPECT_TRUE (scenario.waitForChange (withFour, kick.bounds)) << "the playhead did not move over the row";
+    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return scenario.getAudio().takePeak() > 0.001f; }, 20000))
+        << "the row's pad did not sound while the sequence played";
     scenario.picture ("playing");
     ASSERT_TRUE (scenario.click ("Stop"));
     scenario.parkPointer();

@@ -99,7 +99,7 @@ TEST_F (SequencePanelFixture, RotationMovesEveryChannelByOneStepOfTheResolution)
         Span expected;
         const char* transaction;
     };
-    for (const auto c : { Case { 16, true, { 240, 479 }, "Rotate Sequence right" },
+    for (const auto& c : { Case { 16, true, { 240, 479 }, "Rotate Sequence right" },
                           Case { 12, true, { 320, 559 }, "Rotate Sequence right" },
                           Case { 16, false, { 7680 - 240, 7679 }, "Rotate Sequence left" } })
     {

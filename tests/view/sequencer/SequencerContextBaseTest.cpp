@@ -61,7 +61,9 @@ TEST (SequencerContextBase, TheDividerColumnRunsFromUnderTheHeaderToFourPixelsAb
         const auto image = renderFramed (panel, 40, c.height);
         EXPECT_EQ (countPixelsOf (image, panel.dividerColour, 10), c.expectedPixels) << "height " << c.height;
         if (c.expectedPixels > 0)
+        {
             EXPECT_EQ (image.getPixelAt (10, 26), panel.dividerColour);
+        }
     }
 }
 
@@ -74,7 +76,9 @@ TEST (SequencerContextBase, ATitleTooWideForTheBandStaysOnOneLine)
     for (int y = 23; y < 60; ++y)
         for (int x = 0; x < 80; ++x)
             if (x != 10)
+            {
                 ASSERT_EQ (image.getPixelAt (x, y), juce::Colour (0xff292a2c)) << "text spilled to " << x << "," << y;
+            }
 }
 
 TEST (SequencerContextBase, SequencerLabelsTakeTheRegularFontAndTextColour)
