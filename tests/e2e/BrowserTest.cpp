@@ -95,7 +95,7 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 1"));
-    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return scenario.getAudio().takePeak() > 0.001f; }, 20000)) << "pad 1 did not play";
+    EXPECT_TRUE (scenario.waitForSound()) << "pad 1 did not play";
 
     // Right-click a folder, "Save Drum Kit", a name, Return: the kit appears there.
     ASSERT_TRUE (openRow (scenario, "Mine"));

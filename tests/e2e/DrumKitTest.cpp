@@ -2,16 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
 using quarn_e2e::Scenario;
-
-/** Waits until the program has played something louder than silence. */
-bool heardSound (Scenario& scenario)
-{
-    return quarn_e2e::waitFor ([&] { return scenario.getAudio().takePeak() > 0.001f; }, 20000);
-}
-} // namespace
 
 TEST (Standalone, ANewKitFillsThePadsAndAClickPlaysOne)
 {
@@ -35,7 +26,7 @@ TEST (Standalone, ANewKitFillsThePadsAndAClickPlaysOne)
     // A click on the pad plays its sample.
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
-    EXPECT_TRUE (heardSound (scenario)) << "pad 4 played nothing";
+    EXPECT_TRUE (scenario.waitForSound()) << "pad 4 played nothing";
     scenario.picture ("pad-4-played");
 
     // A right click mutes it: the next click is silent.

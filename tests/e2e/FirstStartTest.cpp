@@ -124,7 +124,9 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     const auto firstStart = scenario.picture ("first-start");
     // No service is set up: nothing was asked of one, so nothing is announced.
     if (const auto bell = scenario.findControl ("Notifications"); bell.isValid())
+    {
         EXPECT_FALSE (showsColour (firstStart, bell.bounds, notificationBadgeColour)) << "a notification badge shows";
+    }
 
     // The program plays into its audio device, silently while nothing is played.
     const auto framesAtStart = scenario.getAudio().getFramesHeard();

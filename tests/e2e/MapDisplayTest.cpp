@@ -30,18 +30,6 @@ juce::Point<int> findSampleOnScreen (const juce::Image& screen, juce::Rectangle<
     return { -1, -1 };
 }
 
-/** Waits for sound and tells whether any came. */
-bool hearsSomething (Scenario& scenario)
-{
-    auto peak = 0.0f;
-    quarn_e2e::waitFor ([&]
-    {
-        peak = juce::jmax (peak, scenario.getAudio().takePeak());
-        return peak > 0.001f;
-    }, 20000);
-    return peak > 0.001f;
-}
-
 TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelectedPad)
 {
     Scenario scenario;
@@ -61,7 +49,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getAudio().takePeak();
     scenario.getX().movePointer (sample);
     scenario.getX().click (sample);
-    EXPECT_TRUE (hearsSomething (scenario)) << "the clicked sample did not play";
+    EXPECT_TRUE (scenario.waitForSound()) << "the clicked sample did not play";
     quarn_test::writePicture (scenario.picture ("sample-clicked"), "e2e-map-sample-clicked");
 
     // Hot-swapping needs the kit's pads on screen.
@@ -75,7 +63,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getAudio().takePeak();
     scenario.getX().movePointer (other);
     scenario.getX().rightClick (other);
-    EXPECT_TRUE (hearsSomething (scenario)) << "the hot-swapped pad did not play";
+    EXPECT_TRUE (scenario.waitForSound()) << "the hot-swapped pad did not play";
     const auto after = scenario.picture ("hot-swapped");
     const auto padColour = after.getPixelAt (pad.bounds.getCentreX(), pad.bounds.getCentreY());
     EXPECT_NEAR (padColour.getHue(), after.getPixelAt (other.x, other.y).getHue(), 0.08f)
@@ -95,7 +83,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.picture ("dropped-on-pad-4");
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
-    EXPECT_TRUE (hearsSomething (scenario)) << "pad 4 did not play the dropped sample";
+    EXPECT_TRUE (scenario.waitForSound()) << "pad 4 did not play the dropped sample";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 } // namespace

@@ -12,17 +12,6 @@ using quarn_e2e::Scenario;
 constexpr int headerHeight = 28;
 constexpr int rowHeight = 22;
 
-bool hearsSound (Scenario& scenario)
-{
-    auto peak = 0.0f;
-    quarn_e2e::waitFor ([&]
-    {
-        peak = juce::jmax (peak, scenario.getAudio().takePeak());
-        return peak > 0.001f;
-    }, 20000);
-    return peak > 0.001f;
-}
-
 TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPad)
 {
     Scenario scenario;
@@ -40,7 +29,7 @@ TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPa
     const juce::Point<int> secondRow (table.bounds.getX() + 150, table.bounds.getY() + headerHeight + rowHeight + rowHeight / 2);
     scenario.getAudio().takePeak();
     scenario.getX().click (secondRow);
-    EXPECT_TRUE (hearsSound (scenario)) << "the clicked row did not play";
+    EXPECT_TRUE (scenario.waitForSound()) << "the clicked row did not play";
     quarn_test::writePicture (scenario.picture ("row-clicked"), "e2e-map-list-row-clicked");
 
     const auto pad = scenario.findControl ("Drum pad 2");
@@ -51,7 +40,7 @@ TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPa
     scenario.getX().click (secondRow);
     scenario.getAudio().takePeak();
     EXPECT_TRUE (scenario.getX().pressKey ("Left"));
-    EXPECT_TRUE (hearsSound (scenario)) << "pad 2 did not play its new sample";
+    EXPECT_TRUE (scenario.waitForSound()) << "pad 2 did not play its new sample";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 } // namespace

@@ -246,6 +246,11 @@ bool Scenario::looksTheSame (const juce::Image& a, const juce::Image& b, juce::R
     return differing <= static_cast<int> (differingShareTolerance * area.getWidth() * area.getHeight());
 }
 
+bool Scenario::waitForSound (int timeoutMilliseconds)
+{
+    return waitFor ([this] { return audio->takePeak() > 0.001f; }, timeoutMilliseconds);
+}
+
 juce::StringArray Scenario::findProblemsInOutput() const
 {
     juce::StringArray problems;

@@ -89,6 +89,10 @@ public:
     /** Whether the two pictures show the same in the area, up to a small difference. */
     static bool looksTheSame (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area);
 
+    /** Waits until the program plays something louder than silence; false when nothing came
+        in time. Take the peak first (`getAudio().takePeak()`) to hear only what follows. */
+    bool waitForSound (int timeoutMilliseconds = 20000);
+
     /** Lines of the program's output that tell of a sanitizer report or a failed assertion. */
     juce::StringArray findProblemsInOutput() const;
 

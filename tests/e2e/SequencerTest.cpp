@@ -54,7 +54,7 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Play"));
     EXPECT_TRUE (scenario.waitForChange (withFour, kick.bounds)) << "the playhead did not move over the row";
-    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return scenario.getAudio().takePeak() > 0.001f; }, 20000))
+    EXPECT_TRUE (scenario.waitForSound())
         << "the row's pad did not sound while the sequence played";
     scenario.picture ("playing");
     ASSERT_TRUE (scenario.click ("Stop"));
