@@ -1,6 +1,8 @@
 #include "ImageBytesGuard.h"
 
 #include <cstring>
+#include <png.h>
+#include <vector>
 
 namespace data
 {
@@ -89,5 +91,41 @@ juce::String checkImageBytes (const void* data, size_t numBytes, size_t maxBytes
     if (width > maxSide || height > maxSide)
         return "The picture is larger than " + juce::String (maxSide) + " by " + juce::String (maxSide) + " pixels.";
     return {};
+}
+
+namespace
+{
+juce::Image decodePng (const void* data, size_t numBytes)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, data, numBytes) == 0)
+        return {};
+
+    png.format = PNG_FORMAT_BGRA;
+    std::vector<png_byte> pixels (PNG_IMAGE_SIZE (png));
+    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    juce::Image image (juce::Image::ARGB, (int) png.width, (int) png.height, false);
+    const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+    const auto* in = pixels.data();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x, in += 4)
+            out.setPixelColour (x, y, juce::Colour (in[2], in[1], in[0], in[3]));
+    return image;
+}
+} // namespace
+
+juce::Image decodeCheckedImage (const void* data, size_t numBytes, size_t maxBytes, int maxSide)
+{
+    if (checkImageBytes (data, numBytes, maxBytes, maxSide).isNotEmpty())
+        return {};
+    if (static_cast<const juce::uint8*> (data)[0] == 0x89)
+        return decodePng (data, numBytes);
+    return juce::ImageFileFormat::loadFrom (data, numBytes);
 }
 } // namespace data

@@ -59,4 +59,25 @@ TEST (ImageBytesGuard, AcceptsSmallPicturesAndRefusesDamagedOrOversizedOnes)
     EXPECT_TRUE (data::checkImageBytes (goodJpeg.getData(), goodJpeg.getSize(), 100, 2048).contains ("larger than"));
     EXPECT_FALSE (data::checkImageBytes (goodJpeg.getData(), goodJpeg.getSize(), size_t (1) << 20, 299).isEmpty());
 }
+
+TEST (ImageBytesGuard, DamagedPicturesDecodeToNothing)
+{
+    juce::PNGImageFormat png;
+    const auto good = encoded (png, 40, 30);
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 40, 30), data::decodeCheckedImage (good.getData(), good.getSize(), 1 << 20, 2048).getBounds());
+
+    const juce::MemoryBlock truncated (good.getData(), 30);
+    juce::MemoryBlock corruptedBytes = good;
+    for (size_t i = 40; i < corruptedBytes.getSize(); i += 3)
+        static_cast<juce::uint8*> (corruptedBytes.getData())[i] ^= 0x5a;
+    const juce::MemoryBlock& corrupted = corruptedBytes;
+    for (const juce::MemoryBlock* block : { &truncated, &corrupted })
+        EXPECT_FALSE (data::decodeCheckedImage (block->getData(), block->getSize(), 1 << 20, 2048).isValid());
+
+    // A damaged JPEG may decode partly; it must only come back.
+    juce::JPEGImageFormat jpeg;
+    const auto photo = encoded (jpeg, 64, 64);
+    const auto half = juce::MemoryBlock (photo.getData(), photo.getSize() / 2);
+    juce::ignoreUnused (data::decodeCheckedImage (half.getData(), half.getSize(), 1 << 20, 2048));
+}
 } // namespace

@@ -60,9 +60,7 @@ juce::Image getExpansionImage (const juce::ValueTree& metadata, const juce::Stri
     const auto* block = metadata.getChildWithName ("images").getChildWithProperty ("key", key).getProperty ("data").getBinaryData();
     if (block == nullptr || block->getSize() <= 4)
         return {};
-    if (data::checkImageBytes (block->getData(), block->getSize(), maxThumbnailBytes, maxThumbnailSide).isNotEmpty())
-        return {};
-    return juce::ImageFileFormat::loadFrom (block->getData(), block->getSize());
+    return data::decodeCheckedImage (block->getData(), block->getSize(), maxThumbnailBytes, maxThumbnailSide);
 }
 
 juce::StringArray getExpansionAuthors (const juce::ValueTree& metadata)
