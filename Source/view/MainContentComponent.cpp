@@ -35,7 +35,7 @@
 #include "view/placeholders/OverlayContainer.h"
 #include "view/sequencer/SequenceView.h"
 #include "view/placeholders/SimilarSamplesView.h"
-#include "view/placeholders/UserAccountView.h"
+#include "view/account/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 #include "view/toolkit/TooltipDisplay.h"
 

@@ -23,7 +23,7 @@
 #include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/placeholders/SampleCategoryCorrectionView.h"
-#include "view/placeholders/UserAccountView.h"
+#include "view/account/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 
 // How the root view opens and closes its panels as the Application's flags say.

@@ -27,6 +27,7 @@ const std::vector<Target>& allTargets()
         { "notifications_file", notificationsFile },
         { "tsne_input", tsneInput },
         { "analysis_audio", analysisAudio },
+        { "store_thumbnail", storeThumbnail },
     };
     return targets;
 }

@@ -34,6 +34,7 @@ int helpContent (const std::uint8_t* data, std::size_t size);
 int notificationsFile (const std::uint8_t* data, std::size_t size);
 int tsneInput (const std::uint8_t* data, std::size_t size);
 int analysisAudio (const std::uint8_t* data, std::size_t size);
+int storeThumbnail (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {
