@@ -103,12 +103,13 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
     const std::array<std::pair<IconButton*, std::function<void()>>, 3> clipboardButtons {
         { { &cutButton, [this] { cut(); } }, { &copyButton, [this] { copy(); } }, { &pasteButton, [this] { paste(); } } }
     };
-    for (const auto& [button, action] : clipboardButtons)
+    for (const auto& entry : clipboardButtons)
     {
+        auto* button = entry.first;
         button->setOutlineColours (white, greyColour, brightenedBy (greyColour, 0.05f), textColour);
         setBackStyleFills (*button);
         button->setTitle (button->getTooltip());
-        button->addOnClick (panelHandles, [action] (bool) { action(); });
+        button->addOnClick (panelHandles, [action = entry.second] (bool) { action(); });
         addAndMakeVisible (*button);
     }
 
