@@ -33,7 +33,7 @@
 #include "view/placeholders/HelpSystem.h"
 #include "view/placeholders/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
-#include "view/placeholders/SequenceView.h"
+#include "view/sequencer/SequenceView.h"
 #include "view/placeholders/SimilarSamplesView.h"
 #include "view/placeholders/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"

@@ -15,7 +15,7 @@
 #include "view/placeholders/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/placeholders/QuarnMapConvertorView.h"
-#include "view/placeholders/SequenceView.h"
+#include "view/sequencer/SequenceView.h"
 #include "view/placeholders/SimilarSamplesView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 

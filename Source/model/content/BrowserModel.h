@@ -7,6 +7,7 @@
 #include "model/content/ContentIndex.h"
 #include "model/content/ContentObject.h"
 #include "model/ResourcePath.h"
+#include "model/SequenceGeneration.h"
 
 #include <set>
 
@@ -18,7 +19,7 @@ class BrowserSettings;
     content folder, built or loaded in the background, its handlers, index, clipboard and
     selection, and the preview samples (its Sample children) that the browser and the map
     audition. Message thread only; the builder thread hands finished trees over. */
-class BrowserModel : public data::DataGroup, private juce::ValueTree::Listener
+class BrowserModel : public data::DataGroup, public RandomSequenceSource, private juce::ValueTree::Listener
 {
 public:
     static constexpr const char* typeName = "Browser";
@@ -72,6 +73,8 @@ public:
 
     ResourcePath getRandomDrumKit() const;
     ResourcePath getRandomSequence() const;
+    /** The clip's "From Browser" generation finds the browser under the model root by this. */
+    ResourcePath getRandomSequence() override { return std::as_const (*this).getRandomSequence(); }
     void getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, ResourcePath& sequence) const;
 
     struct ChannelPick

@@ -24,7 +24,7 @@ namespace
 using Panel = view::MainContentComponent::Panel;
 
 /** Pictures a person looks at go beside the test program. */
-void writePicture (const juce::Image& image, const juce::String& name)
+void writeShellPicture (const juce::Image& image, const juce::String& name)
 {
     auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("screenshots");
     folder.createDirectory();
@@ -94,7 +94,7 @@ TEST (ShellLook, TheTitleFitsTheTopBar)
     EXPECT_TRUE (topBar->getLocalBounds().contains (title)) << title.toString() << " in " << topBar->getLocalBounds().toString();
     EXPECT_NEAR (title.getCentreX(), topBar->getWidth() / 2, 1);
 
-    writePicture (renderChild (*topBar), "top_bar");
+    writeShellPicture (renderChild (*topBar), "top_bar");
 }
 
 TEST (ShellLook, TheSequencerCaptionIsShownWholeOnItsHighlight)
@@ -171,7 +171,7 @@ TEST (ShellLook, TheBottomBarFitsTheGainValueBesideItsDialAndEveryLayoutName)
         EXPECT_LE (layouts.getFont().getStringWidthFloat (item.text), (float) room) << item.text;
     EXPECT_GT (bottomBar->getRootNoteSelector().getX(), layouts.getRight());
 
-    writePicture (renderChild (*bottomBar), "bottom_bar_gain_shown");
+    writeShellPicture (renderChild (*bottomBar), "bottom_bar_gain_shown");
 }
 
 TEST (ShellLook, TheSettingsCloseButtonLooksTheSameAfterEveryClose)
@@ -214,7 +214,7 @@ TEST (ShellLook, ACountdownHasARowOfItsOwnUnderTheMessage)
     for (int i = 0; i < dialog.getNumButtons(); ++i)
         EXPECT_GE (dialog.getButton (i)->getY(), countdown.getBottom());
 
-    writePicture (renderChild (host), "confirmation_countdown");
+    writeShellPicture (renderChild (host), "confirmation_countdown");
 }
 
 TEST (ShellLook, ANotificationsMessageStartsUnderItsTitle)
@@ -233,7 +233,7 @@ TEST (ShellLook, ANotificationsMessageStartsUnderItsTitle)
     ASSERT_GE (title, 0);
     ASSERT_GE (message, 0);
     EXPECT_NEAR (message, title, 1);
-    writePicture (picture, "notification_card");
+    writeShellPicture (picture, "notification_card");
 }
 
 TEST (ShellLook, TheRootViewsTooltipsUseTheTooltipLook)

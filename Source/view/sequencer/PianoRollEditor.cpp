@@ -1,0 +1,652 @@
+#include "PianoRollEditor.h"
+
+#include "data/DataValue.h"
+#include "data/Limits.h"
+#include "data/UndoManager.h"
+#include "model/SequenceChannel.h"
+
+#include <cmath>
+
+namespace view
+{
+namespace
+{
+const juce::Colour lineColour { 0xff0f1011 };
+constexpr juce::uint8 hoverAlpha = 26;
+constexpr juce::uint8 playheadAlpha = 51;
+constexpr juce::uint8 partialNoteAlpha = 51;
+constexpr float noteCornerSize = 2.0f;
+constexpr int velocityBarsMode = 2;
+constexpr int toggleEditMode = 1;
+constexpr int valueEditMode = 2;
+
+juce::Colour beatColour (int beat, float highlight)
+{
+    const int g = (int) (highlight * 10.0f);
+    return beat % 2 == 0 ? juce::Colour::fromRGB ((juce::uint8) (54 + g), (juce::uint8) (54 + g), (juce::uint8) (58 + g))
+                         : juce::Colour::fromRGB ((juce::uint8) (37 + g), (juce::uint8) (37 + g), (juce::uint8) (41 + g));
+}
+} // namespace
+
+PianoRollEditor::PianoRollEditor (model::SequenceChannel& channelToEdit, data::UndoManager* undo)
+    : channel (channelToEdit), undoManager (undo)
+{
+    setOpaque (true);
+    setRepaintsOnMouseActivity (true);
+
+    channel.watchChildrenOfType<model::Note> (
+        channelHandles, [this] (model::Note* note) { addEntry (*note); },
+        [this] (model::Note* note)
+        {
+            removeEntry (*note);
+            repaint();
+        },
+        &ownerTag);
+    channel.onNotesRotated.addToHandleList (channelHandles, [this] (int) { rebuildEntries(); }, &ownerTag);
+}
+
+PianoRollEditor::~PianoRollEditor()
+{
+    channelHandles.clear();
+    rows.clear();
+    entries.clear();
+}
+
+//==============================================================================
+void PianoRollEditor::addEntry (model::Note& note)
+{
+    auto entry = std::make_unique<Entry>();
+    auto* e = entry.get();
+    e->note = &note;
+    e->row = (int) note.note.getValue();
+    e->startTick = (int) note.start.getValue();
+    note.end.addCallback (
+        e->noteHandles,
+        [this, e] (juce::var& v)
+        {
+            e->endTick = (int) v;
+            repaint();
+        },
+        &ownerTag);
+    bindValue (*e);
+
+    auto& row = rows[e->row];
+    row.emplace (e->startTick, e); // a place already taken keeps its first entry
+    entries[&note] = std::move (entry);
+    repaint();
+}
+
+void PianoRollEditor::removeEntry (model::Note& note)
+{
+    const auto found = entries.find (&note);
+    if (found == entries.end())
+        return;
+
+    auto* e = found->second.get();
+    if (const auto row = rows.find (e->row); row != rows.end())
+    {
+        if (const auto indexed = row->second.find (e->startTick); indexed != row->second.end() && indexed->second == e)
+            row->second.erase (indexed);
+        if (row->second.empty())
+            rows.erase (row);
+    }
+    entries.erase (found);
+}
+
+void PianoRollEditor::rebuildEntries()
+{
+    rows.clear();
+    entries.clear();
+    for (auto* note : channel.getNotes())
+        addEntry (*note);
+    repaint();
+}
+
+void PianoRollEditor::bindValue (Entry& entry)
+{
+    if (entry.value != nullptr && entry.value->getIdentifier().toString() == valueName)
+        return;
+
+    entry.valueHandles.clear();
+    entry.value = nullptr;
+    entry.valueNumber = 0.0;
+    if (valueName.isEmpty())
+        return;
+
+    entry.value = entry.note->getDataValue (juce::Identifier (valueName));
+    if (entry.value == nullptr)
+        return;
+
+    auto* e = &entry;
+    entry.value->addCallback (
+        entry.valueHandles,
+        [this, e] (juce::var& v)
+        {
+            const auto rounded = (double) (float) (double) v;
+            if (rounded != e->valueNumber)
+            {
+                e->valueNumber = rounded;
+                repaint();
+            }
+        },
+        &ownerTag);
+}
+
+void PianoRollEditor::writeValue (Entry& entry, double x)
+{
+    if (entry.value == nullptr)
+        return;
+
+    entry.valueNumber = (double) (float) x;
+    const auto* limits = entry.value->getLimits();
+    entry.value->setValue (limits != nullptr ? (double) limits->fromNormalised ((float) x) : x, &ownerTag);
+}
+
+//==============================================================================
+PianoRollEditor::Entry* PianoRollEditor::findNoteAt (int row, int tick) const
+{
+    const auto found = rows.find (row);
+    if (found == rows.end() || found->second.empty())
+        return nullptr;
+
+    auto after = found->second.upper_bound (tick);
+    if (after == found->second.begin())
+        return nullptr;
+
+    auto* candidate = std::prev (after)->second;
+    return candidate->endTick >= tick ? candidate : nullptr;
+}
+
+void PianoRollEditor::deleteNote (Entry& entry)
+{
+    auto* note = entry.note;
+    removeEntry (*note);
+    channel.removeGivenChildGroup (note, &ownerTag);
+    repaint();
+}
+
+void PianoRollEditor::clearStep (int row, int step)
+{
+    const auto found = rows.find (row);
+    if (found == rows.end())
+        return;
+
+    const int s = stepStartTick (step);
+    const int e = stepStartTick (step + 1) - 1;
+    auto& entriesOfRow = found->second;
+
+    if (auto first = entriesOfRow.lower_bound (s); first != entriesOfRow.begin())
+    {
+        auto* earlier = std::prev (first)->second;
+        if (earlier->endTick >= s)
+        {
+            earlier->endTick = s - 1;
+            earlier->note->end.setValue (s - 1, &ownerTag);
+        }
+    }
+
+    std::vector<Entry*> doomed;
+    for (auto it = entriesOfRow.lower_bound (s); it != entriesOfRow.end() && it->first <= e; ++it)
+        doomed.push_back (it->second);
+
+    // Removing the last entry drops the row itself, so the row is not touched after that.
+    for (auto* entry : doomed)
+        deleteNote (*entry);
+}
+
+void PianoRollEditor::addNoteAt (int row, int step, double x)
+{
+    clearStep (row, step);
+
+    const int start = stepStartTick (step);
+    const int end = start + ticksPerBeat / stepsPerBeat - 1;
+    auto* note = channel.addNote (row, start, end, 1.0f, &ownerTag);
+    if (note == nullptr)
+        return;
+
+    if (valueName.isNotEmpty())
+        if (auto* value = note->getDataValue (juce::Identifier (valueName)))
+            value->setValue (x, &ownerTag);
+
+    addEntry (*note);
+}
+
+std::vector<int> PianoRollEditor::mirroredSteps (int step) const
+{
+    std::vector<int> steps;
+    if (mirrorPeriod <= 0)
+        return steps;
+
+    const int period = stepsPerBeat * mirrorPeriod;
+    const int count = ((int) (stepsPerBeat * visibleEnd) - (int) (stepsPerBeat * visibleStart)) / period;
+    const int base = ((step % period) + period) % period;
+    for (int i = 0; i < count; ++i)
+        if (const int k = base + i * period; k != step)
+            steps.push_back (k);
+    return steps;
+}
+
+//==============================================================================
+bool PianoRollEditor::hasVisibleRange() const noexcept
+{
+    return getWidth() > 0 && getHeight() > 0 && (int) (stepsPerBeat * (visibleEnd - visibleStart)) > 0;
+}
+
+double PianoRollEditor::beatAt (float x) const noexcept
+{
+    return x / (double) getWidth() * (visibleEnd - visibleStart) + visibleStart;
+}
+
+int PianoRollEditor::stepAt (float x) const noexcept
+{
+    return (int) std::floor (stepsPerBeat * beatAt (x));
+}
+
+int PianoRollEditor::tickAt (float x) const noexcept
+{
+    return (int) (beatAt (x) * ticksPerBeat);
+}
+
+int PianoRollEditor::rowAt (float y, double& valueAtHeight) const noexcept
+{
+    const double position = y / (double) getHeight() * (endRow - firstRow);
+    const double whole = std::floor (position);
+    valueAtHeight = 1.0 - (position - whole);
+    return firstRow + (int) whole;
+}
+
+int PianoRollEditor::xOfTick (int tick) const noexcept
+{
+    return (int) std::floor ((tick / (double) ticksPerBeat - visibleStart) / (visibleEnd - visibleStart) * getWidth());
+}
+
+//==============================================================================
+void PianoRollEditor::setColour (const juce::Colour& colour)
+{
+    noteColour = colour;
+    repaint();
+}
+
+void PianoRollEditor::setStepsPerBeat (int steps)
+{
+    steps = juce::jmax (1, steps);
+    if (steps == stepsPerBeat)
+        return;
+
+    stepsPerBeat = steps;
+    const auto previous = playhead;
+    playhead = -1.0;
+    playheadStep = -1;
+    setPlayhead (previous);
+    repaint();
+}
+
+void PianoRollEditor::setVisibleLength (double beats)
+{
+    visibleEnd = (std::isfinite (beats) ? juce::jmax (beats, 0.0) : 0.0) + visibleStart;
+    repaint();
+}
+
+void PianoRollEditor::setMirrorPeriod (int beats)
+{
+    if (beats == mirrorPeriod)
+        return;
+    mirrorPeriod = beats;
+    repaint();
+}
+
+void PianoRollEditor::setPlayhead (double beats)
+{
+    if (beats == playhead)
+        return;
+
+    playhead = beats;
+    const int step = (int) (stepsPerBeat * beats);
+    if (step == playheadStep)
+        return;
+
+    // Only the old and the new column change.
+    const int columns = (int) (stepsPerBeat * (visibleEnd - visibleStart));
+    if (columns > 0)
+    {
+        const float u = getWidth() / (float) columns;
+        for (const int column : { playheadStep, step })
+            if (column >= 0)
+                repaint ((int) (column * u), 0, (int) u + 2, getHeight());
+    }
+    playheadStep = step;
+}
+
+void PianoRollEditor::setHighlight (float amount)
+{
+    if (amount == highlight)
+        return;
+    highlight = amount;
+    repaint();
+}
+
+void PianoRollEditor::setDisplayMode (int mode)
+{
+    if (mode == displayMode)
+        return;
+    displayMode = mode;
+    repaint();
+}
+
+void PianoRollEditor::setValueName (const juce::String& name)
+{
+    valueName = name;
+    for (auto& [note, entry] : entries)
+        bindValue (*entry);
+    repaint();
+}
+
+//==============================================================================
+void PianoRollEditor::beginGesture (const juce::String& name, bool allowMerge)
+{
+    if (undoManager != nullptr && ! transactionOpen)
+        transactionOpen = undoManager->beginTransaction (name, allowMerge);
+}
+
+void PianoRollEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! hasVisibleRange())
+        return;
+
+    if (editMode == toggleEditMode)
+        toggleDown (event);
+    else if (editMode == valueEditMode)
+        velocityDown (event);
+}
+
+void PianoRollEditor::mouseDrag (const juce::MouseEvent& event)
+{
+    if (! hasVisibleRange() || anchorRow < 0 || event.position.x < 0.0f || event.position.x > (float) getWidth())
+        return;
+
+    if (editMode == toggleEditMode)
+        toggleDrag (event);
+    else if (editMode == valueEditMode)
+        velocityDrag (event);
+    else
+        return;
+
+    updateHover (event.position);
+}
+
+void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (transactionOpen)
+    {
+        transactionOpen = false;
+        undoManager->endTransaction();
+    }
+    anchorRow = anchorStep = lastRow = lastStep = -1;
+}
+
+void PianoRollEditor::toggleDown (const juce::MouseEvent& event)
+{
+    double unused = 0.0;
+    const int row = juce::jlimit (firstRow, endRow - 1, rowAt (event.position.y, unused));
+    const int step = stepAt (event.position.x);
+    anchorRow = lastRow = row;
+    anchorStep = lastStep = step;
+    beginGesture ("Edit Notes", false);
+
+    if (auto* entry = findNoteAt (row, tickAt (event.position.x)))
+    {
+        deleteNote (*entry);
+        for (const int mirrored : mirroredSteps (step))
+            clearStep (row, mirrored);
+        paintFlag = false;
+    }
+    else if (event.mods.isLeftButtonDown())
+    {
+        addNoteAt (row, step, 1.0);
+        for (const int mirrored : mirroredSteps (step))
+            addNoteAt (row, mirrored, 1.0);
+        paintFlag = true;
+    }
+    repaint();
+}
+
+void PianoRollEditor::toggleDrag (const juce::MouseEvent& event)
+{
+    double unused = 0.0;
+    const int row = juce::jlimit (firstRow, endRow - 1, rowAt (event.position.y, unused));
+    const int step = stepAt (event.position.x);
+    if (row == lastRow && step == lastStep)
+        return;
+
+    if (paintFlag)
+    {
+        const auto rowEntries = rows.find (row);
+        const auto kept = rowEntries != rows.end() && rowEntries->second.count (stepStartTick (step)) > 0
+                          && rowEntries->second.at (stepStartTick (step))->endTick == stepStartTick (step + 1);
+        if (! kept)
+        {
+            addNoteAt (row, step, 1.0);
+            for (const int mirrored : mirroredSteps (step))
+                addNoteAt (row, mirrored, 1.0);
+        }
+    }
+    else
+    {
+        clearStep (row, step);
+        for (const int mirrored : mirroredSteps (step))
+            clearStep (row, mirrored);
+    }
+    lastRow = row;
+    lastStep = step;
+}
+
+void PianoRollEditor::velocityDown (const juce::MouseEvent& event)
+{
+    double value = 0.0;
+    int row = rowAt (event.position.y, value);
+    if (row >= endRow)
+    {
+        row = endRow - 1;
+        value = 0.0;
+    }
+    else if (row < firstRow)
+    {
+        row = firstRow;
+        value = 1.0;
+    }
+    if (event.mods.isRightButtonDown())
+        value = 0.0;
+
+    const int step = stepAt (event.position.x);
+    anchorRow = lastRow = row;
+    anchorStep = lastStep = step;
+    const auto name = valueName.isEmpty() ? juce::String ("value") : valueName;
+    beginGesture ("Edit " + name.substring (0, 1).toUpperCase() + name.substring (1), true);
+
+    const int tick = tickAt (event.position.x);
+    if (auto* entry = findNoteAt (row, tick))
+    {
+        writeValue (*entry, value);
+        const int offset = tick - stepStartTick (step);
+        for (const int mirrored : mirroredSteps (step))
+            if (auto* twin = findNoteAt (row, stepStartTick (mirrored) + offset))
+                writeValue (*twin, value);
+        paintFlag = false;
+    }
+    else if (value > 0.0)
+    {
+        addNoteAt (row, step, value);
+        for (const int mirrored : mirroredSteps (step))
+            addNoteAt (row, mirrored, value);
+        paintFlag = true;
+    }
+    repaint();
+}
+
+void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
+{
+    double inside = 0.0;
+    const int row = rowAt (event.position.y, inside);
+    double value = row > anchorRow ? 0.0 : (row < anchorRow ? 1.0 : inside);
+    if (event.mods.isRightButtonDown())
+        value = 0.0;
+
+    const int step = stepAt (event.position.x);
+    const int tick = tickAt (event.position.x);
+
+    if (findNoteAt (anchorRow, tick) != nullptr)
+    {
+        const int offset = tick - stepStartTick (step);
+        writeValueOrDelete (anchorRow, tick, step, value, true);
+        for (const int mirrored : mirroredSteps (step))
+            writeValueOrDelete (anchorRow, stepStartTick (mirrored) + offset, mirrored, value, true);
+    }
+    else if (value > 0.0)
+    {
+        addNoteAt (anchorRow, step, value);
+        for (const int mirrored : mirroredSteps (step))
+            addNoteAt (anchorRow, mirrored, value);
+    }
+    repaint();
+    lastRow = anchorRow;
+    lastStep = step;
+}
+
+void PianoRollEditor::writeValueOrDelete (int row, int tick, int, double value, bool mayDelete)
+{
+    auto* entry = findNoteAt (row, tick);
+    if (entry == nullptr)
+        return;
+
+    if (value > 0.0)
+        writeValue (*entry, value);
+    else if (mayDelete)
+        deleteNote (*entry);
+}
+
+//==============================================================================
+void PianoRollEditor::updateHover (juce::Point<float> position)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const int column = (int) ((float) (visibleEnd - visibleStart) * (float) stepsPerBeat * (position.x / (float) getWidth()));
+    const int rowIndex = juce::jlimit (0, juce::jmax (0, endRow - firstRow - 1),
+                                       (int) (position.y / (float) getHeight() * (float) (endRow - firstRow)));
+    if (column == hoverColumn && rowIndex == hoverRow)
+        return;
+
+    hoverColumn = column;
+    hoverRow = rowIndex;
+    repaint();
+}
+
+void PianoRollEditor::mouseMove (const juce::MouseEvent& event)
+{
+    updateHover (event.position);
+}
+
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (hoverColumn == -1 && hoverRow == -1)
+        return;
+
+    hoverColumn = hoverRow = -1;
+    repaint();
+}
+
+//==============================================================================
+void PianoRollEditor::paint (juce::Graphics& g)
+{
+    const int width = getWidth();
+    const int height = getHeight();
+    g.fillAll (beatColour (1, highlight));
+
+    const double visibleBeats = visibleEnd - visibleStart;
+    const int columns = (int) (stepsPerBeat * visibleBeats);
+    if (width <= 0 || height <= 0 || columns <= 0)
+        return;
+
+    const float u = width / (float) columns;
+    const int numRows = endRow - firstRow;
+    const float t = height / (float) numRows;
+
+    int previousRight = 0;
+    for (int beat = 0; beat < (int) std::ceil (visibleBeats); ++beat)
+    {
+        const int right = (int) ((beat + 1) * u * stepsPerBeat);
+        g.setColour (beatColour (beat, highlight));
+        g.fillRect (previousRight, 0, right - previousRight, height);
+        previousRight = right;
+    }
+
+    if (hoverColumn >= 0 && hoverRow >= 0)
+    {
+        g.setColour (juce::Colours::white.withAlpha (hoverAlpha));
+        if (mirrorPeriod > 0)
+        {
+            const int period = mirrorPeriod * stepsPerBeat;
+            for (int i = 0; i < (int) std::ceil (visibleBeats / mirrorPeriod); ++i)
+                g.fillRect ((int) ((i * period + hoverColumn % period) * u), (int) (hoverRow * t), (int) u, (int) t);
+        }
+        else
+        {
+            g.fillRect ((int) (hoverColumn * u), (int) (hoverRow * t), (int) u, (int) t);
+        }
+    }
+
+    if (playheadStep >= 0)
+    {
+        g.setColour (juce::Colours::white.withAlpha (playheadAlpha));
+        g.fillRect ((int) (playheadStep * u), 0, (int) u, height);
+    }
+
+    g.setColour (lineColour);
+    for (int i = 0; i < numRows; ++i)
+        g.fillRect (0, (int) (i * t), width, 1);
+    for (int i = 0; i <= columns; ++i)
+        g.fillRect ((int) (i * u), 0, 1, height);
+
+    if (entries.empty() || displayMode == 0)
+        return;
+
+    const int firstTick = (int) std::floor (visibleStart * ticksPerBeat);
+    const int lastTick = (int) std::floor (visibleEnd * ticksPerBeat);
+    const int cellHeight = height < 2 ? 0 : height - 1;
+
+    for (auto row = rows.lower_bound (firstRow); row != rows.end() && row->first < endRow; ++row)
+    {
+        for (auto it = row->second.lower_bound (firstTick); it != row->second.end() && it->first <= lastTick; ++it)
+        {
+            const auto* entry = it->second;
+            const int xs = xOfTick (entry->startTick);
+            const int xe = xOfTick (entry->endTick);
+            const int left = juce::jmin (xs, xe);
+            const juce::Rectangle<int> cell (left + 1, 1, juce::jmax (0, xe - left - 1), cellHeight);
+
+            if (displayMode != velocityBarsMode)
+                continue;
+
+            const double v = entry->valueNumber;
+            if (v == 0.0)
+                continue;
+
+            if (v == 1.0)
+            {
+                g.setColour (noteColour);
+                g.fillRoundedRectangle (cell.toFloat(), noteCornerSize);
+                continue;
+            }
+
+            g.setColour (noteColour.withAlpha (partialNoteAlpha));
+            g.fillRect (cell);
+            const int barHeight = juce::jmax (0, (int) (cell.getHeight() * v));
+            g.setColour (noteColour.withMultipliedBrightness ((float) (1.0 - (1.0 - v) * 0.3)));
+            g.fillRoundedRectangle (
+                juce::Rectangle<int> (cell.getX(), cell.getBottom() - (int) (cell.getHeight() * v), cell.getWidth(), barHeight)
+                    .toFloat(),
+                noteCornerSize);
+        }
+    }
+}
+} // namespace view

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "ChannelEditorBase.h"
+#include "data/CallbackList.h"
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace data
+{
+class DataValue;
+class UndoManager;
+} // namespace data
+
+namespace model
+{
+class Note;
+class SequenceChannel;
+} // namespace model
+
+namespace view
+{
+/** The step lane of a sequencer channel: each step is empty or holds one note that fills it.
+    Clicks toggle notes (edit mode 1) or paint the edited value (edit mode 2); every gesture
+    is one undo transaction. Message thread only. */
+class PianoRollEditor final : public ChannelEditorBase
+{
+public:
+    static constexpr int ticksPerBeat = 960;
+
+    PianoRollEditor (model::SequenceChannel& channel, data::UndoManager* undoManager);
+    ~PianoRollEditor() override;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseEnter (const juce::MouseEvent&) override {}
+    void mouseExit (const juce::MouseEvent& event) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    void setColour (const juce::Colour& colour) override;
+    void setChannelSelected (bool) override {}
+
+    /** At least one step per beat: a stored resolution under 4 would otherwise give none. */
+    void setStepsPerBeat (int steps);
+    void setVisibleLength (double beats);
+    void setMirrorPeriod (int beats);
+    void setPlayhead (double beats);
+    void setHighlight (float amount);
+    void setDisplayMode (int mode);
+    void setEditMode (int mode) noexcept { editMode = mode; }
+    void setValueName (const juce::String& name);
+
+    int getStepsPerBeat() const noexcept { return stepsPerBeat; }
+    int getPlayheadStep() const noexcept { return playheadStep; }
+    int getMirrorPeriod() const noexcept { return mirrorPeriod; }
+    double getVisibleEnd() const noexcept { return visibleEnd; }
+    juce::Point<int> getHoverCell() const noexcept { return { hoverColumn, hoverRow }; }
+    int getNumEntries() const noexcept { return (int) entries.size(); }
+
+    /** The first tick of a step. */
+    int stepStartTick (int step) const noexcept { return step * ticksPerBeat / stepsPerBeat; }
+
+private:
+    struct Entry
+    {
+        model::Note* note = nullptr;
+        int row = 0;
+        int startTick = 0;
+        int endTick = 0;
+        data::DataValue* value = nullptr;
+        double valueNumber = 0.0;
+        data::CallbackHandles noteHandles, valueHandles;
+    };
+
+    using Row = std::map<int, Entry*>;
+
+    void addEntry (model::Note& note);
+    void removeEntry (model::Note& note);
+    void rebuildEntries();
+    void bindValue (Entry& entry);
+    void writeValue (Entry& entry, double x);
+
+    Entry* findNoteAt (int row, int tick) const;
+    void clearStep (int row, int step);
+    void addNoteAt (int row, int step, double x);
+    void deleteNote (Entry& entry);
+    std::vector<int> mirroredSteps (int step) const;
+
+    bool hasVisibleRange() const noexcept;
+    double beatAt (float x) const noexcept;
+    int stepAt (float x) const noexcept;
+    int tickAt (float x) const noexcept;
+    int rowAt (float y, double& valueAtHeight) const noexcept;
+    int xOfTick (int tick) const noexcept;
+
+    void updateHover (juce::Point<float> position);
+    void beginGesture (const juce::String& name, bool allowMerge);
+    void toggleDown (const juce::MouseEvent& event);
+    void toggleDrag (const juce::MouseEvent& event);
+    void velocityDown (const juce::MouseEvent& event);
+    void velocityDrag (const juce::MouseEvent& event);
+    void writeValueOrDelete (int row, int tick, int step, double value, bool mayDelete);
+
+    model::SequenceChannel& channel;
+    data::UndoManager* undoManager;
+
+    juce::Colour noteColour { 0xffffffff };
+    int stepsPerBeat = 4;
+    double playhead = -1.0;
+    int playheadStep = -1;
+    float highlight = 0.0f;
+    double visibleStart = 0.0, visibleEnd = 8.0;
+    int firstRow = 0, endRow = 1;
+
+    std::unordered_map<model::Note*, std::unique_ptr<Entry>> entries;
+    std::map<int, Row> rows;
+
+    int displayMode = 0;
+    int editMode = 1;
+    juce::String valueName;
+    bool paintFlag = true;
+    int anchorRow = -1, anchorStep = -1, lastRow = -1, lastStep = -1;
+    int mirrorPeriod = 0;
+    int hoverColumn = -1, hoverRow = -1;
+    bool transactionOpen = false;
+
+    data::CallbackHandles channelHandles;
+    const char ownerTag = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
+};
+} // namespace view

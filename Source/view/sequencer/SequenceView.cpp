@@ -1,0 +1,494 @@
+#include "SequenceView.h"
+
+#include "data/DataValue.h"
+#include "data/UndoManager.h"
+#include "model/Application.h"
+#include "model/ClipPlayer.h"
+#include "model/Core.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/SequenceClip.h"
+#include "model/SequenceData.h"
+#include "model/Settings.h"
+#include "model/content/BrowserModel.h"
+#include "view/Style.h"
+#include "view/toolkit/ConfirmationDialog.h"
+
+#include <cmath>
+
+namespace view
+{
+namespace
+{
+const juce::Colour panelBackground { 0xff1e1f23 };
+const juce::Colour stripBackground { 0xff292a2c };
+const juce::Colour textColour { 0xffd0d2d6 };
+constexpr int initialHeight = 458;
+constexpr int bottomStripHeight = 34;
+constexpr int selectorHeight = 25;
+constexpr int labelHeight = 22;
+
+class ScopedUndoStep
+{
+public:
+    ScopedUndoStep (data::UndoManager& undoToUse, const juce::String& name) : undo (undoToUse), opened (undo.beginTransaction (name, false)) {}
+    ~ScopedUndoStep()
+    {
+        if (opened)
+            undo.endTransaction();
+    }
+    bool isOpen() const noexcept { return opened; }
+
+private:
+    data::UndoManager& undo;
+    bool opened;
+};
+
+data::DataValue* findVelocitySetting (model::Application& application)
+{
+    auto* core = dynamic_cast<model::Core*> (application.getParentGroup());
+    if (core == nullptr)
+        return nullptr;
+    auto* settings = core->getChildOfType<model::Settings>();
+    return settings != nullptr ? &settings->sequencerAlwaysVelocityEdit : nullptr;
+}
+
+bool isMidiFile (const juce::String& path)
+{
+    if (path.isEmpty())
+        return false;
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+    const auto extension = file.getFileExtension().toLowerCase();
+    return extension == ".mid" || extension == ".midi";
+}
+} // namespace
+
+//==============================================================================
+SequenceView::ChannelController::ChannelController (model::SequenceChannel& channelToFollow, std::unique_ptr<SequenceChannel> rowToOwn)
+    : channel (&channelToFollow), row (std::move (rowToOwn))
+{
+    channel->target.addCallback (handles, [this] (juce::var& v)
+                                 {
+                                     target = (int) v;
+                                     sendChangeMessage();
+                                 },
+                                 this);
+}
+
+SequenceView::ChannelController::~ChannelController()
+{
+    handles.clear();
+}
+
+void SequenceView::SelectedRows::itemSelected (SequenceChannel* row)
+{
+    row->setSelected (true, getNumSelected() == 1);
+}
+
+void SequenceView::SelectedRows::itemDeselected (SequenceChannel* row)
+{
+    row->setSelected (false, false);
+}
+
+//==============================================================================
+SequenceView::SequenceView (model::Application& app, model::ClipPlayer& player, model::SequenceClip& clipToShow,
+                            model::DrumKit& kit, model::BrowserModel& browser, data::UndoManager& undo)
+    : application (app), clipPlayer (player), clip (clipToShow), drumKit (kit), undoManager (undo)
+{
+    isShiftDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
+    velocitySetting = findVelocitySetting (application);
+
+    setSize (1, initialHeight);
+    setWantsKeyboardFocus (true);
+    setOpaque (true);
+    setTitle ("Sequencer");
+
+    transport = std::make_unique<SequencerTransportView> (application, clipPlayer, clip, &browser, &undoManager);
+    contextArea = std::make_unique<SequencerContextArea> (clip, &drumKit, &browser, &undoManager);
+    addAndMakeVisible (*transport);
+    addAndMakeVisible (*contextArea);
+
+    clip.watchChildrenOfType<model::SequenceChannel> (
+        handles, [this] (model::SequenceChannel* channel) { addChannel (*channel); },
+        [this] (model::SequenceChannel* channel) { removeChannel (*channel); }, &ownerTag);
+
+    clip.selectedChannels.addCallback (handles, [this] (juce::var& v)
+                                       {
+                                           const auto* array = v.getArray();
+                                           if ((array == nullptr || array->isEmpty()) && selection.getNumSelected() > 0)
+                                           {
+                                               selection.deselectAll();
+                                               contextArea->switchToPanel (SequencerContextArea::sequenceKey,
+                                                                           SequencerContextArea::fromAbove);
+                                           }
+                                       },
+                                       &ownerTag);
+
+    drumKit.hoveredDrumIndex.addCallback (handles, [this] (juce::var& v)
+                                          {
+                                              const int index = (int) v;
+                                              for (auto& controller : controllers)
+                                                  controller->row->setHighlighted (controller->target == index);
+                                          },
+                                          &ownerTag);
+
+    styleSequencerLabel (stepLabel, "Step Size");
+    addAndMakeVisible (stepLabel);
+    stepSelector = std::make_unique<RadioButtonGroup<int>> (std::vector<RadioButtonGroup<int>::Option> {
+        { "16t", "16th triplets", 12, 30 },
+        { "16", "16th notes", 16, 30 },
+        { "32t", "32nd triplets", 24, 30 },
+        { "32", "32nd notes", 32, 30 },
+        { "64", "64th notes", 64, 30 },
+        { "64t", "64th triplets", 48, 30 } });
+    stepSelector->bind (&clip.stepResolution, &undoManager, "Step Resolution");
+    stepSelector->setSize (6 * 30 + 5, selectorHeight);
+    addAndMakeVisible (*stepSelector);
+
+    styleSequencerLabel (mirrorLabel, "Mirror Edit");
+    mirrorLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (mirrorLabel);
+    mirrorSelector = std::make_unique<RadioButtonGroup<int>> (std::vector<RadioButtonGroup<int>::Option> {
+        { "OFF", "Mirror Edit off", 0, 35 },
+        { "1", "Mirror every beat", 1, 30 },
+        { "2", "Mirror every 2 beats", 2, 30 },
+        { "4", "Mirror every 4 beats", 4, 30 } });
+    mirrorSelector->bind (&clip.mirrorEdit, &undoManager, "Set Mirror Edit");
+    mirrorSelector->setSize (128, selectorHeight);
+    addAndMakeVisible (*mirrorSelector);
+
+    addChildComponent (dropOverlay);
+}
+
+SequenceView::~SequenceView()
+{
+    handles.clear();
+    selection.deselectAll();
+    controllers.clear();
+}
+
+//==============================================================================
+void SequenceView::addChannel (model::SequenceChannel& channel)
+{
+    auto row = std::make_unique<SequenceChannel> (*this, channel, clipPlayer, clip, drumKit, velocitySetting, &undoManager);
+    addAndMakeVisible (*row);
+    dropOverlay.toFront (false);
+    auto controller = std::make_unique<ChannelController> (channel, std::move (row));
+    controller->addChangeListener (this);
+    controllers.push_back (std::move (controller));
+    sortChannels (false);
+    layOutRows();
+}
+
+void SequenceView::removeChannel (model::SequenceChannel& channel)
+{
+    const auto found = std::find_if (controllers.begin(), controllers.end(),
+                                     [&channel] (const auto& controller) { return controller->channel == &channel; });
+    if (found == controllers.end())
+        return;
+
+    selection.deselect ((*found)->row.get());
+    (*found)->removeChangeListener (this);
+    controllers.erase (found);
+    sortChannels (false);
+    layOutRows();
+}
+
+void SequenceView::sortChannels (bool unassignedLast)
+{
+    std::stable_sort (controllers.begin(), controllers.end(), [unassignedLast] (const auto& a, const auto& b)
+                      {
+                          if (unassignedLast && (a->target < 0) != (b->target < 0))
+                              return b->target < 0;
+                          return a->target < b->target;
+                      });
+}
+
+SequenceChannel* SequenceView::findRow (const model::SequenceChannel& channel) const
+{
+    for (auto& controller : controllers)
+        if (controller->channel == &channel)
+            return controller->row.get();
+    return nullptr;
+}
+
+std::vector<SequenceChannel*> SequenceView::getSelectedRows() const
+{
+    return { selection.begin(), selection.end() };
+}
+
+int SequenceView::indexOfRow (const SequenceChannel* row) const
+{
+    for (size_t i = 0; i < controllers.size(); ++i)
+        if (controllers[i]->row.get() == row)
+            return (int) i;
+    return -1;
+}
+
+//==============================================================================
+float SequenceView::rowEmphasis (float height, int numRows) noexcept
+{
+    if (numRows <= 0)
+        return 0.0f;
+    return 2.8f * juce::jlimit (0.0f, 1.0f, 1.0f - (height / (float) numRows - 20.0f) / 20.0f);
+}
+
+void SequenceView::layOutRows()
+{
+    const int n = (int) controllers.size();
+    if (n == 0)
+        return;
+
+    const float areaHeight = (float) channelArea.getHeight();
+    const float emphasis = rowEmphasis (areaHeight, n);
+    float totalWeight = 0.0f;
+    for (auto& controller : controllers)
+        totalWeight += 1.0f + emphasis * controller->row->getExpandedAmount();
+
+    const auto round = [] (float v) { return (int) std::nearbyint (v); };
+    float g = (float) channelArea.getY() + areaHeight;
+    for (auto& controller : controllers)
+    {
+        const float m = totalWeight > 0.0f ? areaHeight / totalWeight * (1.0f + emphasis * controller->row->getExpandedAmount()) : 0.0f;
+        g -= m;
+        const int x = round ((float) channelArea.getX());
+        controller->row->setBounds (x, round (g), round ((float) channelArea.getRight()) - x,
+                                    round (g + juce::jmax (m, 0.0f)) - round (g));
+    }
+}
+
+void SequenceView::resized()
+{
+    if (getWidth() < 0 || getHeight() < 0 || contextArea == nullptr)
+        return;
+
+    const auto* style = Style::getInstance();
+    const int barHeight = style->controlHeight + style->margin;
+    const int w = getWidth();
+    const int h = getHeight();
+    const int reducedWidth = juce::jmax (0, w - 2);
+
+    transport->setBounds (0, 0, w, barHeight);
+    contextArea->setBounds (2, barHeight, reducedWidth, SequencerContextArea::areaHeight);
+    channelArea = { 2, barHeight + SequencerContextArea::areaHeight + 2, reducedWidth,
+                    juce::jmax (0, h - SequencerContextArea::areaHeight - barHeight - 40) };
+    layOutRows();
+
+    bottomStrip = { 2, h - 36, reducedWidth, bottomStripHeight };
+    stepGroup = { 8, bottomStrip.getY(), stepSelector->getWidth() + 64, bottomStripHeight };
+    stepLabel.setBounds (8, h - 30, 60, labelHeight);
+    stepSelector->setTopLeftPosition (stepGroup.getRight() - stepSelector->getWidth(),
+                                      stepGroup.getY() + (bottomStripHeight - selectorHeight) / 2);
+
+    mirrorGroup = { stepGroup.getRight() + 2 * style->margin, stepGroup.getY(), mirrorSelector->getWidth() + 64, bottomStripHeight };
+    mirrorLabel.setBounds (mirrorGroup.getX(), mirrorGroup.getY() + (bottomStripHeight - labelHeight) / 2, 60, labelHeight);
+    mirrorSelector->setTopLeftPosition (mirrorGroup.getRight() - mirrorSelector->getWidth(),
+                                        mirrorGroup.getY() + (bottomStripHeight - selectorHeight) / 2);
+
+    dropOverlay.setBounds (getLocalBounds());
+}
+
+void SequenceView::paint (juce::Graphics& g)
+{
+    g.fillAll (panelBackground);
+    g.setColour (stripBackground);
+    g.fillRect (bottomStrip);
+    const auto* style = Style::getInstance();
+    for (const int x : { stepGroup.getRight() + style->margin, mirrorGroup.getRight() + style->margin })
+        style->drawVerticalDivider (g, x, bottomStrip.getY() + 4, bottomStrip.getBottom() - 4, 1.0f);
+}
+
+void SequenceView::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (dynamic_cast<ChannelController*> (source) != nullptr)
+        sortChannels (true);
+    layOutRows();
+}
+
+//==============================================================================
+void SequenceView::channelClicked (SequenceChannel& row, juce::ModifierKeys modifiers)
+{
+    const int before = selection.getNumSelected();
+    SequenceChannel* last = before > 0 ? selection.getSelectedItem (before - 1) : nullptr;
+
+    if (before == 1 && selection.isSelected (&row))
+    {
+        selection.deselect (&row);
+    }
+    else if (before > 0 && modifiers.isShiftDown())
+    {
+        const int from = indexOfRow (last), to = indexOfRow (&row);
+        if (from >= 0 && to >= 0)
+            for (int i = juce::jmin (from, to); i <= juce::jmax (from, to); ++i)
+                if (auto* each = controllers[(size_t) i]->row.get(); ! selection.isSelected (each))
+                    selection.addToSelection (each);
+    }
+    else
+    {
+        selection.addToSelectionBasedOnModifiers (&row, modifiers);
+    }
+
+    const int now = selection.getNumSelected();
+    if (before == 1 && now > 1 && last != nullptr && selection.isSelected (last))
+        last->setSelected (true, false);
+    if (before >= 2 && now == 1)
+        selection.getSelectedItem (0)->setSelected (true, true);
+
+    if (now >= 1)
+    {
+        const int position = indexOfRow (selection.getSelectedItem (now - 1));
+        drumKit.selectedDrums.setValue (juce::Array<juce::var> { position }, &ownerTag);
+        grabKeyboardFocus();
+    }
+    publishSelection();
+    if (now > 0)
+        contextArea->switchToPanel (SequencerContextArea::channelKey, SequencerContextArea::fromBelow);
+    else
+        contextArea->switchToPanel (SequencerContextArea::sequenceKey, SequencerContextArea::fromAbove);
+}
+
+void SequenceView::publishSelection()
+{
+    juce::Array<juce::var> ids;
+    for (auto* row : selection)
+        ids.add ((juce::int64) row->getModelChannel().getID());
+    clip.selectedChannels.setValue (ids, &ownerTag);
+}
+
+std::set<model::SequenceChannel*> SequenceView::collectChannels (bool includeSelection, model::SequenceChannel& channel,
+                                                                 bool includeLocked) const
+{
+    std::set<model::SequenceChannel*> channels;
+    const auto take = [&channels, includeLocked] (model::SequenceChannel& each)
+    {
+        if (includeLocked || ! (bool) each.lock.getValue())
+            channels.insert (&each);
+    };
+    if (includeSelection)
+        for (auto* row : selection)
+            take (row->getModelChannel());
+    take (channel);
+    return channels;
+}
+
+void SequenceView::setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel)
+{
+    const auto channels = collectChannels (includeSelection, channel, true);
+    if (channels.empty())
+        return;
+    const ScopedUndoStep step (undoManager, locked ? "Lock Sequence Channels" : "Unlock Sequence Channels");
+    for (auto* each : channels)
+        each->lock.setValue (locked, &ownerTag);
+}
+
+void SequenceView::clearChannelNotes (bool includeSelection, model::SequenceChannel& channel)
+{
+    const auto channels = collectChannels (includeSelection, channel, false);
+    if (channels.empty())
+        return;
+    const ScopedUndoStep step (undoManager, "Clear all Sequence Channel notes");
+    for (auto* each : channels)
+        each->clearNotes (&ownerTag);
+}
+
+void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceChannel& channel)
+{
+    const auto channels = collectChannels (includeSelection, channel, false);
+    auto* core = dynamic_cast<model::Core*> (application.getParentGroup());
+    auto* browser = core != nullptr ? core->getChildOfType<model::BrowserModel>() : nullptr;
+    if (channels.empty() || (int) clip.generatePatternOption.getValue() != 1 || browser == nullptr)
+        return;
+
+    const ScopedUndoStep step (undoManager, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence");
+    for (auto* each : channels)
+    {
+        auto* pad = drumKit.getChildOfTypeAt<model::Sample> ((int) each->target.getValue());
+        if (pad == nullptr)
+            continue;
+        const auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
+        if (pick.channelIndex >= 0 && pick.sequence.isValid())
+            model::loadSequenceChannel (pick.sequence, pick.channelIndex, *each);
+    }
+}
+
+bool SequenceView::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const bool deleteKey = key.getKeyCode() == juce::KeyPress::deleteKey || key.getKeyCode() == juce::KeyPress::backspaceKey;
+    if (! deleteKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
+        return false;
+
+    const ScopedUndoStep step (undoManager, "Clear selected Sequencer Channels");
+    if (! step.isOpen())
+        return true;
+    for (auto* row : selection)
+        row->getModelChannel().clearNotes (&ownerTag);
+    return true;
+}
+
+//==============================================================================
+bool SequenceView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! files.isEmpty() && isMidiFile (files[0]);
+}
+
+void SequenceView::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dropOverlay.toFront (false);
+    dropOverlay.fadeIn();
+}
+
+void SequenceView::fileDragExit (const juce::StringArray&)
+{
+    dropOverlay.fadeOut();
+}
+
+void SequenceView::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! files.isEmpty() && isMidiFile (files[0]))
+    {
+        const juce::File file (files[0]);
+        const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
+        if (auto stream = file.createInputStream())
+        {
+            const ScopedUndoStep step (undoManager, "Load midi file");
+            juce::String message;
+            clip.importMidiFile (message, *stream, &ownerTag, rootNote);
+            // A failed import keeps the clip and its name, and says why.
+            if (message.isEmpty())
+                clip.name.setValue (file.getFileNameWithoutExtension(), &ownerTag);
+            else if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+                dialog->showError (message);
+        }
+    }
+    dropOverlay.fadeOut();
+}
+
+//==============================================================================
+std::unique_ptr<HelpSection> SequenceView::getHelpSection()
+{
+    auto section = std::make_unique<HelpSection> ("sequencer", "Sequencer", this);
+
+    auto header = std::make_unique<HelpSubSection> ("Header");
+    header->addItemsFrom (*transport);
+    section->addItem (std::move (header));
+
+    for (auto& item : contextArea->getHelpItems())
+        section->addItem (std::move (item));
+
+    if (! controllers.empty())
+    {
+        auto channel = std::make_unique<HelpSubSection> ("Channel");
+        channel->addItemsFrom (*controllers.front()->row);
+        section->addItem (std::move (channel));
+    }
+
+    auto settings = std::make_unique<HelpSubSection> ("Sequence Editor Settings");
+    settings->addItem (std::make_unique<HelpItem> ("Step Resolution", std::vector<juce::Component*> { &stepLabel, stepSelector.get() }));
+    settings->addItem (std::make_unique<HelpItem> ("Mirror Edit", std::vector<juce::Component*> { &mirrorLabel, mirrorSelector.get() }));
+    section->addItem (std::move (settings));
+    return section;
+}
+} // namespace view

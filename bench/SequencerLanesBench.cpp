@@ -1,0 +1,191 @@
+// The sequencer's lanes and context actions on the message thread: a note-editor paint at
+// 1600 x 60 with 256 columns of notes (aim: under 0.5 ms), one paint-drag event with
+// mirroring (aim: under 1 ms), an LFO lane repaint at rate 1/16 (aim: under 0.5 ms), and
+// "New Sequence" on 16 channels at resolution 64 over 16 beats for Random Chaos, Variation
+// and From Browser picking among 5,000 stored sequences (aim: no stall over 50 ms).
+
+#include "data/DataGroupFactory.h"
+#include "data/UndoManager.h"
+#include "model/Automation.h"
+#include "model/ClipPlayer.h"
+#include "model/Core.h"
+#include "model/SequenceGeneration.h"
+#include "model/SequenceTypes.h"
+#include "view/sequencer/LFOLane.h"
+#include "view/sequencer/PianoRollEditor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int ticksPerBeat = 960;
+constexpr int beats = 16;
+constexpr int resolution = 64;
+constexpr int stepsPerBeat = resolution / 4;
+
+/** A live clip of 16 channels, each with a note on every step at varied velocities. */
+struct LiveClip
+{
+    LiveClip()
+    {
+        model::registerSequenceTypes (registry.getFactory());
+        core.registerIDs (registry);
+        core.setUndoManager (&undo);
+        player = core.addChildGroup (std::make_unique<model::ClipPlayer>(), nullptr);
+        clip = player->addChildGroup (std::make_unique<model::SequenceClip>(), nullptr);
+        clip->lengthBeats.setValue ((double) beats, nullptr);
+        clip->stepResolution.setValue (resolution, nullptr);
+        for (int c = 0; c < 16; ++c)
+        {
+            auto* channel = clip->addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+            channel->lengthBeats.setValue ((double) beats, nullptr);
+            for (int step = 0; step < beats * stepsPerBeat; ++step)
+            {
+                const int start = step * ticksPerBeat / stepsPerBeat;
+                channel->addNote (0, start, start + ticksPerBeat / stepsPerBeat - 1, 0.2f + (float) (step % 5) * 0.2f, nullptr);
+            }
+        }
+    }
+
+    data::DataIDRegistry registry;
+    data::UndoManager undo;
+    model::Core core;
+    model::ClipPlayer* player = nullptr;
+    model::SequenceClip* clip = nullptr;
+};
+
+void setUpEditor (view::PianoRollEditor& editor, int width)
+{
+    editor.setBounds (0, 0, width, 60);
+    editor.setColour (juce::Colour (0xffe0a030));
+    editor.setStepsPerBeat (stepsPerBeat);
+    editor.setVisibleLength ((double) beats);
+    editor.setDisplayMode (2);
+    editor.setValueName ("velocity");
+    editor.setPlayhead (5.3);
+}
+
+void BM_NoteEditorPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LiveClip live;
+    view::PianoRollEditor editor (*live.clip->getChannels()[0], &live.undo);
+    setUpEditor (editor, 1600);
+    juce::Image image (juce::Image::ARGB, 1600, 60, true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_NoteEditorPaint)->Unit (benchmark::kMillisecond);
+
+juce::MouseEvent dragEvent (juce::Component& target, juce::Point<float> position, juce::Point<float> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, down, now, 1, position != down };
+}
+
+void BM_PaintDragWithMirroring (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LiveClip live;
+    view::PianoRollEditor editor (*live.clip->getChannels()[0], &live.undo);
+    setUpEditor (editor, 1600);
+    editor.setEditMode (1);
+    editor.setMirrorPeriod (1);
+
+    const juce::Point<float> down (3.0f, 30.0f);
+    editor.mouseDown (dragEvent (editor, { 10.0f, 30.0f }, down)); // on a note: the drag clears
+    int step = 0;
+    for (auto _ : state)
+    {
+        // Alternate between two steps of the first beat, so every event clears 16 mirrored steps.
+        step = (step + 1) % stepsPerBeat;
+        editor.mouseDrag (dragEvent (editor, { 6.25f * (float) step + 3.0f, 30.0f }, down));
+    }
+    editor.mouseUp (dragEvent (editor, { 3.0f, 30.0f }, down));
+}
+BENCHMARK (BM_PaintDragWithMirroring)->Unit (benchmark::kMillisecond);
+
+void BM_LFOLaneRepaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LiveClip live;
+    model::AutomationModulator_LFO lfo;
+    lfo.frequencyBeats.setValue (0.0625, nullptr);
+    view::LFOLane lane (*live.player, lfo);
+    lane.setBounds (0, 0, 1600, 60);
+    lane.setColour (juce::Colour (0xff4fc3f7));
+    juce::Image image (juce::Image::ARGB, 1600, 60, true);
+    double beat = 0.0;
+
+    for (auto _ : state)
+    {
+        beat = std::fmod (beat + 0.25, 8.0);
+        live.player->playheadBeats.setValue (beat, nullptr);
+        juce::Graphics g (image);
+        lane.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
+    }
+}
+BENCHMARK (BM_LFOLaneRepaint)->Unit (benchmark::kMillisecond);
+
+void BM_NewSequence (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LiveClip live;
+    live.clip->generateSequenceOption.setValue ((int) state.range (0), nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (live.clip->generateSequence (nullptr));
+}
+BENCHMARK (BM_NewSequence)->Arg (model::generateRandomChaosOption)->Arg (model::generateVariationOption)->Unit (benchmark::kMillisecond);
+
+/** Five thousand stored sequences to pick from, each a real file of 16 full channels. */
+struct StoredSequences final : public model::RandomSequenceSource
+{
+    StoredSequences()
+    {
+        LiveClip stored;
+        folder.createDirectory();
+        for (int i = 0; i < 5000; ++i)
+        {
+            const auto file = folder.getChildFile ("Stored " + juce::String (i) + ".qnd");
+            if (i < 8)
+                stored.clip->getValueTree().createXml()->writeTo (file);
+            paths.add (folder.getChildFile ("Stored " + juce::String (i % 8) + ".qnd").getFullPathName());
+        }
+    }
+
+    ~StoredSequences() override { folder.deleteRecursively(); }
+
+    model::ResourcePath getRandomSequence() override
+    {
+        return model::ResourcePath (paths[random.nextInt (paths.size())]);
+    }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn-bench", {});
+    juce::StringArray paths;
+    juce::Random random;
+};
+
+void BM_NewSequenceFromBrowser (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    LiveClip live;
+    StoredSequences source;
+    for (auto _ : state)
+    {
+        const auto message = live.clip->generateFromBrowser (&source, nullptr);
+        if (message.isNotEmpty())
+        {
+            state.SkipWithError (message.toRawUTF8());
+            break;
+        }
+    }
+}
+BENCHMARK (BM_NewSequenceFromBrowser)->Unit (benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,148 @@
+// The sequencer panel with 16 channels of notes at resolution 64 over 16 beats, one row
+// expanded: a full paint at 1200 x 458 (aim: under 4 ms) and maximised at 1920 x 1040 (aim:
+// under 8 ms); the paint one playhead step causes (aim: under 1 ms, lanes only); and a row
+// click to its first painted frame (aim: under 16 ms).
+
+#include "data/DataGroupFactory.h"
+#include "model/Application.h"
+#include "model/ClipPlayer.h"
+#include "model/Core.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/SequenceTypes.h"
+#include "model/Settings.h"
+#include "model/content/BrowserModel.h"
+#include "view/sequencer/SequenceView.h"
+#include "view/toolkit/TweenUpdater.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int beats = 16;
+constexpr int resolution = 64;
+constexpr int stepsPerBeat = resolution / 4;
+
+struct Stage final : public juce::Component, public view::TweenUpdater
+{
+    void settle()
+    {
+        for (int i = 0; i < 40; ++i)
+            step (0.05f);
+    }
+};
+
+struct Panel
+{
+    Panel()
+    {
+        model::registerSequenceTypes (registry.getFactory());
+        core.registerIDs (registry);
+        core.addChildGroup (std::make_unique<model::Settings>(), nullptr);
+        browser = core.addChildGroup (std::make_unique<model::BrowserModel>(), nullptr);
+        auto app = std::make_unique<model::Application>();
+        auto newKit = std::make_unique<model::DrumKit>();
+        for (int i = 0; i < model::DrumKit::numPads; ++i)
+            newKit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
+        kit = app->addChildGroup (std::move (newKit), nullptr);
+        player = app->addChildGroup (std::make_unique<model::ClipPlayer>(), nullptr);
+        clip = player->addChildGroup (std::make_unique<model::SequenceClip>(), nullptr);
+        clip->lengthBeats.setValue ((double) beats, nullptr);
+        clip->stepResolution.setValue (resolution, nullptr);
+        application = core.addChildGroup (std::move (app), nullptr);
+        for (int c = 0; c < 16; ++c)
+        {
+            auto* channel = clip->addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+            channel->target.setValue (c, nullptr);
+            channel->lengthBeats.setValue ((double) beats, nullptr);
+            kit->getChildOfTypeAt<model::Sample> (c)->sampleColour.setValue ("ffe0a030", nullptr);
+            for (int step = 0; step < beats * stepsPerBeat; ++step)
+            {
+                const int start = step * 960 / stepsPerBeat;
+                channel->addNote (0, start, start + 960 / stepsPerBeat - 1, 0.2f + (float) (step % 5) * 0.2f, nullptr);
+            }
+        }
+        application->setUndoManager (&application->getInstanceUndoManager());
+
+        view = std::make_unique<view::SequenceView> (*application, *player, *clip, *kit, *browser,
+                                                     application->getInstanceUndoManager());
+        stage.addAndMakeVisible (*view);
+    }
+
+    void layOut (int width, int height)
+    {
+        stage.setBounds (0, 0, width, height);
+        view->setBounds (0, 0, width, height);
+        stage.settle();
+    }
+
+    data::DataIDRegistry registry;
+    model::Core core;
+    model::BrowserModel* browser = nullptr;
+    model::Application* application = nullptr;
+    model::DrumKit* kit = nullptr;
+    model::ClipPlayer* player = nullptr;
+    model::SequenceClip* clip = nullptr;
+    Stage stage;
+    std::unique_ptr<view::SequenceView> view;
+};
+
+void paintInto (juce::Component& component, juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    component.paintEntireComponent (g, true);
+}
+
+void BM_FullPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    Panel panel;
+    const int width = (int) state.range (0), height = (int) state.range (1);
+    panel.layOut (width, height);
+    panel.view->channelClicked (panel.view->getRow (0), {});
+    panel.stage.settle();
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    for (auto _ : state)
+        paintInto (*panel.view, image, image.getBounds());
+}
+BENCHMARK (BM_FullPaint)->Args ({ 1200, 458 })->Args ({ 1920, 1040 })->Unit (benchmark::kMillisecond);
+
+void BM_PlayheadStepPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    Panel panel;
+    panel.layOut (1200, 458);
+    juce::Image image (juce::Image::ARGB, 1200, 458, true);
+    double beat = 0.0;
+    const double step = 1.0 / stepsPerBeat;
+    for (auto _ : state)
+    {
+        beat = std::fmod (beat + step, (double) beats);
+        panel.player->playheadBeats.setValue (beat, nullptr);
+        // What a step repaints: the old and the new column, over every lane.
+        const auto& editor = panel.view->getRow (0).getNoteEditor();
+        const float u = (float) editor.getWidth() / (float) (beats * stepsPerBeat);
+        const int laneX = panel.view->getLocalPoint (&editor, juce::Point<int>()).x;
+        const int x = laneX + (int) ((float) (editor.getPlayheadStep() - 1) * u);
+        const auto area = panel.view->getChannelArea();
+        paintInto (*panel.view, image, { x, area.getY(), 2 * (int) u + 2, area.getHeight() });
+    }
+}
+BENCHMARK (BM_PlayheadStepPaint)->Unit (benchmark::kMillisecond);
+
+void BM_RowClickToFirstFrame (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    Panel panel;
+    panel.layOut (1200, 458);
+    juce::Image image (juce::Image::ARGB, 1200, 458, true);
+    for (auto _ : state)
+    {
+        panel.view->channelClicked (panel.view->getRow (3), {});
+        panel.stage.step (0.033f);
+        paintInto (*panel.view, image, image.getBounds());
+    }
+}
+BENCHMARK (BM_RowClickToFirstFrame)->Unit (benchmark::kMillisecond);
+} // namespace

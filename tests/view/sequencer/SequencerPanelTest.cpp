@@ -1,0 +1,297 @@
+#include "SequencerPanelFixture.h"
+#include "model/SequenceData.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using sequence_fixtures::Span;
+using sequence_fixtures::spansOf;
+
+namespace
+{
+struct SequencerPanelFixture : public ::testing::Test, public sequencer_test::PanelModel
+{
+    SequencerPanelFixture()
+    {
+        stage.addAndMakeVisible (*panel);
+        panel->setBounds (0, 0, 1200, 458);
+        stage.run (0.5f);
+        quarn_test::pumpMessages (20);
+    }
+
+    view::SequenceChannel& row (int index) { return panel->getRow (index); }
+
+    void click (int index, juce::ModifierKeys mods = {})
+    {
+        panel->channelClicked (row (index), mods);
+        // The rows report their opening asynchronously; the panel lays them out as it hears.
+        for (int i = 0; i < 25; ++i)
+        {
+            stage.run (0.02f);
+            quarn_test::pumpMessages (2);
+        }
+    }
+
+    std::vector<juce::int64> selectedIds() const
+    {
+        std::vector<juce::int64> ids;
+        if (const auto* array = clip->selectedChannels.getValue().getArray())
+            for (const auto& id : *array)
+                ids.push_back ((juce::int64) id);
+        return ids;
+    }
+
+    juce::int64 idOfRow (int index) { return (juce::int64) row (index).getModelChannel().getID(); }
+
+    sequencer_test::PanelStage stage;
+    std::unique_ptr<view::SequenceView> panel
+        = std::make_unique<view::SequenceView> (*application, *player, *clip, *kit, *browser, undo());
+};
+} // namespace
+
+TEST_F (SequencerPanelFixture, SelectingRows)
+{
+    ASSERT_EQ (panel->getNumRows(), 16);
+    auto& context = panel->getContextArea();
+
+    click (2);
+    EXPECT_TRUE (row (2).isExpanded());
+    EXPECT_EQ (context.getCurrentPanel(), &context.getChannelPanel());
+    EXPECT_EQ (context.getChannelPanel().getHeaderText(), "CHANNEL: clap");
+    EXPECT_EQ (selectedIds(), (std::vector<juce::int64> { idOfRow (2) }));
+    EXPECT_EQ ((int) kit->selectedDrums.getValue()[0], 2);
+
+    click (2);
+    EXPECT_TRUE (panel->getSelectedRows().empty()) << "a second click closes the row";
+    EXPECT_EQ (context.getCurrentPanel(), &context.getSequencePanel());
+    EXPECT_TRUE (selectedIds().empty());
+
+    click (2);
+    click (5, juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (panel->getSelectedRows().size(), 4u) << "Shift adds every row between";
+    EXPECT_FALSE (row (2).isExpanded()) << "a second selected row collapses the first";
+    EXPECT_EQ (selectedIds().size(), 4u);
+    EXPECT_EQ ((int) kit->selectedDrums.getValue()[0], 5);
+
+    click (3, juce::ModifierKeys::ctrlModifier);
+    click (4, juce::ModifierKeys::ctrlModifier);
+    click (5, juce::ModifierKeys::ctrlModifier);
+    ASSERT_EQ (panel->getSelectedRows().size(), 1u);
+    EXPECT_TRUE (row (2).isExpanded()) << "back to one row: its editor opens again";
+
+    clip->selectedChannels.resetToDefault (nullptr);
+    EXPECT_TRUE (panel->getSelectedRows().empty());
+}
+
+TEST_F (SequencerPanelFixture, SixteenRowsInThreeHundredTwentyPixelsGiveTheOpenRowWeightThreePointEight)
+{
+    EXPECT_FLOAT_EQ (1.0f + view::SequenceView::rowEmphasis (320.0f, 16), 3.8f);
+    EXPECT_FLOAT_EQ (view::SequenceView::rowEmphasis (640.0f, 16), 0.0f);
+
+    panel->setBounds (0, 0, 1200, 458); // rows share 458 - 98 - 36 - 40 = 284 px
+    click (0);
+    const int open = row (0).getHeight();
+    const int closed = row (1).getHeight();
+    EXPECT_NEAR ((float) open / (float) closed, 3.8f, 0.35f);
+    EXPECT_EQ (row (0).getBottom(), panel->getChannelArea().getBottom()) << "the lowest pad sits at the bottom";
+}
+
+TEST_F (SequencerPanelFixture, DeleteClearsLockedRowsWhileClearAllSkipsThem)
+{
+    for (const int i : { 0, 1 })
+        channel (i).addNote (0, 0, 239, 1.0f, nullptr);
+    channel (1).lock.setValue (true, nullptr);
+
+    click (0);
+    click (1, juce::ModifierKeys::shiftModifier);
+    panel->clearChannelNotes (true, channel (0));
+    EXPECT_EQ (lastUndoName(), "Clear all Sequence Channel notes");
+    EXPECT_TRUE (channel (0).getNotes().empty());
+    EXPECT_EQ (channel (1).getNotes().size(), 1u) << "locked rows are skipped";
+
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_EQ (lastUndoName(), "Clear selected Sequencer Channels");
+    EXPECT_TRUE (channel (1).getNotes().empty()) << "Delete clears locked rows too";
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0)));
+}
+
+TEST_F (SequencerPanelFixture, TransactionNamesOfTheSeveralChannelActions)
+{
+    click (0);
+    click (1, juce::ModifierKeys::shiftModifier);
+    panel->setChannelsLocked (true, true, channel (4));
+    EXPECT_EQ (lastUndoName(), "Lock Sequence Channels");
+    for (const int i : { 0, 1, 4 })
+        EXPECT_TRUE ((bool) channel (i).lock.getValue()) << i;
+    panel->setChannelsLocked (false, true, channel (4));
+    EXPECT_EQ (lastUndoName(), "Unlock Sequence Channels");
+
+    const int before = undo().getNumTransactions();
+    clip->generatePatternOption.setValue (12, nullptr);
+    panel->loadRandomSequence (true, channel (4));
+    EXPECT_EQ (undo().getNumTransactions(), before) << "only From Browser loads random patterns";
+
+    clip->generatePatternOption.setValue (1, nullptr);
+    panel->loadRandomSequence (true, channel (4));
+    EXPECT_EQ (undo().getNumTransactions(), before) << "an empty browser finds nothing; the empty step is dropped";
+
+    panel->getStepSelector().choose (32);
+    EXPECT_EQ (lastUndoName(), "Step Resolution");
+    const int afterStep = undo().getNumTransactions();
+    panel->getMirrorSelector().choose (2);
+    EXPECT_EQ (undo().getNumTransactions(), afterStep) << "mirror edit records nothing";
+    EXPECT_EQ (row (0).getNoteEditor().getMirrorPeriod(), 2);
+}
+
+TEST_F (SequencerPanelFixture, DroppingAMidiFile)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto bytes = sequencer_test::midiFileWith ({ { 35, 0.0, 1.0f }, { 36, 1.0, 1.0f } });
+    const auto groove = folder.getChildFile ("Groove.MID");
+    groove.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto wav = folder.getChildFile ("Kick.wav");
+    wav.replaceWithData (bytes.getData(), bytes.getSize());
+
+    EXPECT_TRUE (panel->isInterestedInFileDrag ({ groove.getFullPathName() }));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ wav.getFullPathName() }));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ folder.get().getFullPathName() }));
+
+    panel->filesDropped ({ wav.getFullPathName() }, 10, 10);
+    EXPECT_EQ (clip->name.getValue().toString(), "");
+
+    panel->isShiftDown = [] { return true; };
+    panel->fileDragEnter ({ groove.getFullPathName() }, 10, 10);
+    stage.run (0.4f);
+    EXPECT_TRUE (panel->getDropOverlay().isVisible());
+    quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-midi-drop");
+    panel->filesDropped ({ groove.getFullPathName() }, 10, 10);
+    stage.run (0.4f);
+    EXPECT_FALSE (panel->getDropOverlay().isVisible());
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove");
+    EXPECT_EQ (lastUndoName(), "Load midi file");
+    EXPECT_EQ (spansOf (channel (0)).size(), 1u) << "with Shift, note 35 is pad 0";
+    EXPECT_EQ (spansOf (channel (1)).size(), 1u);
+
+    const auto broken = folder.getChildFile ("Broken.mid");
+    broken.replaceWithText ("not a midi file");
+    panel->filesDropped ({ broken.getFullPathName() }, 10, 10);
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove") << "a failed import keeps the name";
+    EXPECT_TRUE (stage.getDialog().isVisible()) << "and says why";
+}
+
+TEST_F (SequencerPanelFixture, TheLengthHandleSnapsToWholeStepsInOneUndoStep)
+{
+    auto& strip = row (0);
+    const auto lane = strip.getLaneArea();
+    const float column = (float) lane.getWidth() / 32.0f;
+    struct Case
+    {
+        float mouseColumns;
+        double expectedBeats;
+    };
+    const int before = undo().getNumTransactions();
+    strip.getLengthHandle().onDragStarted();
+    for (const auto c : { Case { 12.0f, 3.0 }, Case { -3.0f, 0.25 }, Case { 40.0f, 8.0 }, Case { 5.5f, 1.5 }, Case { 5.4f, 1.25 } })
+    {
+        strip.lengthHandleDragTo (lane.getX() + (int) std::ceil (c.mouseColumns * column));
+        EXPECT_DOUBLE_EQ ((double) channel (0).lengthBeats.getValue(), c.expectedBeats) << c.mouseColumns;
+    }
+    strip.getLengthHandle().onDragEnded();
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    EXPECT_EQ (lastUndoName(), "Set sequence channel length");
+
+    strip.resetAllLengths();
+    EXPECT_EQ (lastUndoName(), "Reset all Polyrhythm lengths");
+    for (auto* each : clip->getChannels())
+        EXPECT_DOUBLE_EQ ((double) each->lengthBeats.getValue(), 8.0);
+
+    clip->stepResolution.setValue (0, nullptr);
+    clip->lengthBeats.setValue (0.0, nullptr);
+    const auto handleX = strip.getLengthHandle().getX();
+    strip.lengthHandleDragTo (lane.getX() + 100);
+    EXPECT_EQ (strip.getLengthHandle().getX(), handleX) << "no columns: the handle stays put";
+}
+
+TEST_F (SequencerPanelFixture, ChannelColourAlphasFollowMuteSoloAndNotePlayback)
+{
+    auto& strip = row (1);
+    EXPECT_EQ (strip.getChannelColour().getAlpha(), 255);
+    kit->getChildOfTypeAt<model::Sample> (1)->mute.setValue (true, nullptr);
+    EXPECT_EQ (strip.getChannelColour().getAlpha(), juce::roundToInt (0.5f * 255.0f));
+    kit->getChildOfTypeAt<model::Sample> (1)->mute.setValue (false, nullptr);
+    kit->getChildOfTypeAt<model::Sample> (1)->soloState.setValue (2, nullptr);
+    EXPECT_EQ (strip.getChannelColour().getAlpha(), juce::roundToInt (0.5f * 255.0f));
+    player->muteNotes.setValue (true, nullptr);
+    EXPECT_EQ (strip.getChannelColour().getAlpha(), juce::roundToInt (0.25f * 255.0f));
+    EXPECT_EQ (strip.getChannelColour().withAlpha ((juce::uint8) 255), juce::Colour (0xff4fc3f7));
+}
+
+TEST_F (SequencerPanelFixture, AChannelDroppedFromTheBrowserAndItsUndo)
+{
+    quarn_test::TemporaryFolder folder;
+    sequence_fixtures::LiveSequencer stored { 4 };
+    stored.channel (2)->addNote (0, 0, 239, 1.0f, nullptr);
+    stored.channel (2)->addNote (0, 960, 1199, 0.5f, nullptr);
+    const auto file = folder.getChildFile ("Stored.qnd");
+    ASSERT_TRUE (model::writeSequenceFile (*stored.clip, file, nullptr).isEmpty());
+
+    auto description = std::make_unique<juce::DynamicObject>();
+    description->setProperty ("content_type", "SequenceChannel");
+    description->setProperty ("sequence_file", file.getFullPathName());
+    description->setProperty ("index", 2);
+    const juce::var drop (description.release());
+
+    channel (3).addNote (0, 480, 719, 1.0f, nullptr);
+    row (3).loadChannelFromBrowser (drop);
+    EXPECT_EQ (spansOf (channel (3)), (std::vector<Span> { { 0, 239 }, { 960, 1199 } }));
+    EXPECT_EQ (lastUndoName(), "Load Sequencer Channel from Browser");
+    int highest = -1;
+    for (auto* note : channel (3).getNotes())
+        highest = juce::jmax (highest, (int) note->uuid.getValue());
+    EXPECT_GT (highest, 0);
+    EXPECT_EQ ((int) channel (3).nextUuid.getValue(), highest + 2) << "above every loaded uuid, so new notes never reuse one";
+
+    undo().undo();
+    EXPECT_EQ (spansOf (channel (3)), (std::vector<Span> { { 480, 719 } }));
+
+    auto beyond = std::make_unique<juce::DynamicObject>();
+    beyond->setProperty ("content_type", "SequenceChannel");
+    beyond->setProperty ("sequence_file", file.getFullPathName());
+    beyond->setProperty ("index", 9);
+    const int before = undo().getNumTransactions();
+    row (3).loadChannelFromBrowser (juce::var (beyond.release()));
+    EXPECT_EQ (undo().getNumTransactions(), before) << "an index past the stored channels changes nothing";
+}
+
+TEST_F (SequencerPanelFixture, NoRowOutlivesItsChannelOrPad)
+{
+    click (3);
+    clip->removeGivenChildGroup (&channel (3), nullptr);
+    EXPECT_EQ (panel->getNumRows(), 15);
+    EXPECT_TRUE (panel->getSelectedRows().empty());
+
+    auto* strip = panel->findRow (channel (4));
+    ASSERT_NE (strip, nullptr);
+    kit->removeGivenChildGroup (kit->getChildOfTypeAt<model::Sample> (5), nullptr);
+    strip->getMuteButton().setToggleState (true, true, nullptr);
+    EXPECT_EQ (strip->getLabelText(), "---");
+}
+
+TEST_F (SequencerPanelFixture, Pictures)
+{
+    ASSERT_TRUE (importGroove().isEmpty());
+    clip->name.setValue ("Groove", nullptr);
+    quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-collapsed");
+
+    click (0);
+    player->playheadBeats.setValue (2.6, nullptr);
+    quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-one-row-expanded");
+
+    click (1, juce::ModifierKeys::ctrlModifier);
+    click (3, juce::ModifierKeys::ctrlModifier);
+    quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-three-rows-selected");
+
+    panel->setBounds (0, 0, 1920, 1040);
+    stage.run (0.5f);
+    quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-maximised");
+}
