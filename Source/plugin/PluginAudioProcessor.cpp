@@ -260,7 +260,15 @@ juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
     if (browserSettings == nullptr)
         return {};
 
-    return model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
+    auto error = model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
+
+    // The browser found no folder to load when it was made; the first start has just given it
+    // one (and the built-in map in it), so its content is read now rather than never.
+    if (static_cast<int> (browserModel->contentState.getValue()) == model::BrowserModel::contentNotLoadedYet
+        && browserSettings->getContentFolder().isDirectory())
+        browserModel->loadContentDatabase();
+
+    return error;
 }
 
 void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)
