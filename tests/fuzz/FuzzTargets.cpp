@@ -26,6 +26,7 @@ const std::vector<Target>& allTargets()
         { "notifications_file", notificationsFile },
         { "tsne_input", tsneInput },
         { "analysis_audio", analysisAudio },
+        { "outside_image", outsideImage },
     };
     return targets;
 }

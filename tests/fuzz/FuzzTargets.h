@@ -33,6 +33,7 @@ int helpContent (const std::uint8_t* data, std::size_t size);
 int notificationsFile (const std::uint8_t* data, std::size_t size);
 int tsneInput (const std::uint8_t* data, std::size_t size);
 int analysisAudio (const std::uint8_t* data, std::size_t size);
+int outsideImage (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {
