@@ -1,9 +1,13 @@
-// The content tree of a folder of 20,000 items in 500 folders: built from disk, and reloaded
-// from the saved database. The aim is a reload under 100 ms; the ratio to the build is printed
-// as the reference measured in the same run.
+// The content tree of a folder of 20,000 items in 500 folders: built from disk, saved, and
+// reloaded from the saved database; then the same tree ten times over (200,000 items), saved
+// and reloaded. Today's builder (one file after another) and today's reader (the framework's
+// stored form) are measured in the same run as the reference, and the ratios printed.
+// Aims: reload under 100 ms at 20,000 items and under 1 s at 200,000, build under 5 s, and the
+// loaded tree no larger than the reference's.
 #include "data/InputGuard.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/ContentFolderHandlers.h"
 #include "model/content/PackFile.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceChannel.h"
@@ -11,8 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <malloc.h>
 
+#include <chrono>
 namespace
 {
 constexpr int numFolders = 500;
@@ -89,6 +94,77 @@ double millisecondsSince (std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
+template <typename Function>
+double timeMilliseconds (Function&& function)
+{
+    const auto start = std::chrono::steady_clock::now();
+    function();
+    return millisecondsSince (start);
+}
+
+size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+/** Today's builder: the folder scan reads one file after another. */
+juce::ValueTree buildReferenceUserTree (const model::ContentTypeRegistry& registry, const juce::File& contentFolder)
+{
+    const auto userFolder = contentFolder.getChildFile ("User");
+    const model::ContentObject_Folder folders (registry);
+    auto user = folders.createNodeFromFile (userFolder);
+    folders.scanFolder (user, userFolder, true, [] { return false; }, {});
+    return user;
+}
+
+/** The framework's stored form, as the database was saved until now. */
+void writeReferenceDatabase (const juce::File& file, const juce::ValueTree& tree)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    tree.writeToStream (stream);
+}
+
+/** The root with its "User" tree repeated, each copy under a name of its own. */
+juce::ValueTree repeatUserTree (const juce::ValueTree& root, int times)
+{
+    auto repeated = root.createCopy();
+    const auto user = root.getChildWithName ("Folder");
+    for (int copy = 1; copy < times; ++copy)
+    {
+        auto extra = user.createCopy();
+        extra.setProperty ("name", "User " + juce::String (copy), nullptr);
+        repeated.appendChild (extra, nullptr);
+    }
+    return repeated;
+}
+
+int countNodes (const juce::ValueTree& node)
+{
+    int total = 1;
+    for (const auto& child : node)
+        total += countNodes (child);
+    return total;
+}
+
+struct Reload
+{
+    double milliseconds = 0.0;
+    size_t treeBytes = 0;
+    int nodes = 0;
+};
+
+Reload reload (const juce::File& database)
+{
+    Reload result;
+    juce::ValueTree tree ("BrowserContentModel");
+    const auto before = heapInUse();
+    result.milliseconds = timeMilliseconds ([&] { model::readContentDatabase (database, tree); });
+    result.treeBytes = heapInUse() - before;
+    result.nodes = countNodes (tree);
+    return result;
+}
+
 void BuildAndReloadContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -96,53 +172,111 @@ void BuildAndReloadContentTree (benchmark::State& state)
     model::ContentTypeRegistry registry;
     registry.registerStandardTypes();
     const auto database = content.folder.getChildFile (model::getContentDatabaseName());
+    const auto referenceDatabase = content.folder.getChildFile ("reference.db");
+    const auto largeDatabase = content.folder.getChildFile ("large.db");
+    const auto largeReferenceDatabase = content.folder.getChildFile ("large_reference.db");
 
-    double buildMs = 0.0, reloadMs = 0.0, guardMs = 0.0, parseMs = 0.0;
-    int nodes = 0;
+    double buildMs = 0.0, referenceBuildMs = 0.0;
+    Reload small, smallReference, large, largeReference;
 
     for (auto _ : state)
     {
-        auto start = std::chrono::steady_clock::now();
         juce::ValueTree root ("BrowserContentModel", { { "resource_path", content.folder.getFullPathName() },
                                                        { "model_version", model::contentModelVersion } });
-        model::buildContentRoots (registry, root, content.folder, {}, {});
-        model::writeContentDatabase (database, root);
-        buildMs = millisecondsSince (start);
-
-        start = std::chrono::steady_clock::now();
-        juce::ValueTree reloaded ("BrowserContentModel");
-        model::readContentDatabase (database, reloaded);
-        reloadMs = millisecondsSince (start);
-
-        // The parts of a reload: the input guard's scan of the bytes and the framework's reader.
-        juce::MemoryBlock bytes;
-        database.loadFileAsData (bytes);
-        start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (data::InputGuard::checkValueTreeBytes (bytes.getData(), bytes.getSize(),
-                                                                         data::inputLimits::contentDatabase));
-        guardMs = millisecondsSince (start);
-        start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize (juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()));
-        parseMs = millisecondsSince (start);
-
-        std::function<int (const juce::ValueTree&)> count = [&count] (const juce::ValueTree& node)
+        buildMs = timeMilliseconds ([&]
         {
-            int total = 1;
-            for (const auto& child : node)
-                total += count (child);
-            return total;
-        };
-        nodes = count (reloaded);
+            model::buildContentRoots (registry, root, content.folder, {}, {});
+            model::writeContentDatabase (database, root);
+        });
+
+        juce::ValueTree referenceUser;
+        referenceBuildMs = timeMilliseconds ([&] { referenceUser = buildReferenceUserTree (registry, content.folder); });
+        if (! referenceUser.isEquivalentTo (root.getChildWithName ("Folder")))
+            state.SkipWithError ("the parallel build made another tree than the reference");
+
+        writeReferenceDatabase (referenceDatabase, root);
+        const auto repeated = repeatUserTree (root, 10);
+        model::writeContentDatabase (largeDatabase, repeated);
+        writeReferenceDatabase (largeReferenceDatabase, repeated);
+
+        smallReference = reload (referenceDatabase);
+        small = reload (database);
+        largeReference = reload (largeReferenceDatabase);
+        large = reload (largeDatabase);
     }
 
     state.counters["build_ms"] = buildMs;
-    state.counters["reload_ms"] = reloadMs;
-    state.counters["guard_ms"] = guardMs;
-    state.counters["framework_read_ms"] = parseMs;
-    state.counters["reload_per_build"] = reloadMs / buildMs;
-    state.counters["reload_per_100ms_aim"] = reloadMs / 100.0;
-    state.counters["nodes"] = nodes;
+    state.counters["build_ms_reference"] = referenceBuildMs;
+    state.counters["build_speedup"] = referenceBuildMs / buildMs;
+    state.counters["reload_ms"] = small.milliseconds;
+    state.counters["reload_ms_reference"] = smallReference.milliseconds;
+    state.counters["reload_speedup"] = smallReference.milliseconds / small.milliseconds;
+    state.counters["reload_200k_ms"] = large.milliseconds;
+    state.counters["reload_200k_ms_reference"] = largeReference.milliseconds;
+    state.counters["reload_200k_speedup"] = largeReference.milliseconds / large.milliseconds;
+    state.counters["tree_bytes_per_reference"] = static_cast<double> (small.treeBytes) / static_cast<double> (smallReference.treeBytes);
+    state.counters["nodes"] = small.nodes;
+    state.counters["nodes_200k"] = large.nodes;
+
+    const auto met = [] (bool goal) { return goal ? "met" : "NOT met"; };
+    std::printf ("reload 20k: %.1f ms (reference %.1f ms, %.1fx), aim 100 ms: %s\n", small.milliseconds,
+                 smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, met (small.milliseconds <= 100.0));
+    std::printf ("reload 200k: %.1f ms (reference %.1f ms, %.1fx), aim 1000 ms: %s\n", large.milliseconds,
+                 largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, met (large.milliseconds <= 1000.0));
+    std::printf ("build 20k: %.0f ms (reference %.0f ms, %.1fx), aim 5000 ms: %s\n", buildMs, referenceBuildMs,
+                 referenceBuildMs / buildMs, met (buildMs <= 5000.0));
+    std::printf ("database 20k: %lld bytes (reference %lld bytes); 200k: %lld bytes (reference %lld bytes)\n",
+                 database.getSize(), referenceDatabase.getSize(), largeDatabase.getSize(), largeReferenceDatabase.getSize());
+    std::printf ("loaded tree: %zu bytes (reference %zu bytes): %s\n", small.treeBytes, smallReference.treeBytes,
+                 met (small.treeBytes <= smallReference.treeBytes));
+}
+
+/** A tree of the same shape as the built one, made in memory: the reload alone, quickly. */
+juce::ValueTree makeSyntheticContentTree (int folders)
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/content" }, { "model_version", model::contentModelVersion } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    for (int f = 0; f < folders; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "Folder " + juce::String (f) } });
+        for (int i = 0; i < filesPerFolder; ++i)
+        {
+            const auto isKit = i % 2 == 0;
+            juce::ValueTree item (isKit ? "DrumKit" : "Sequence", { { "name", "Item " + juce::String (i) }, { "packed", false },
+                                                                  { "source_file", "Item " + juce::String (i) + (isKit ? ".qdkp" : ".qnd") } });
+            for (int c = 0; c < 16; ++c)
+                item.appendChild (isKit ? juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (c) + ".wav" }, { "category", "Kick" }, { "colour", juce::int64 (0xff336699) } })
+                                        : juce::ValueTree ("SequenceChannel", { { "name", "Kick" }, { "category", "kick" }, { "index", c }, { "preview", "" } }),
+                                  nullptr);
+            folder.appendChild (item, nullptr);
+        }
+        user.appendChild (folder, nullptr);
+    }
+    root.appendChild (user, nullptr);
+    return root;
+}
+
+void ReloadSyntheticContentTree (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_content_reload_", "");
+    folder.createDirectory();
+    const auto database = folder.getChildFile (model::getContentDatabaseName());
+    model::writeContentDatabase (database, makeSyntheticContentTree (static_cast<int> (state.range (0))));
+
+    for (auto _ : state)
+    {
+        juce::ValueTree tree ("BrowserContentModel");
+        model::readContentDatabase (database, tree);
+        benchmark::DoNotOptimize (tree);
+        state.PauseTiming();
+        tree = {};
+        state.ResumeTiming();
+    }
+
+    folder.deleteRecursively();
 }
 } // namespace
 
-BENCHMARK (BuildAndReloadContentTree)->Iterations (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include "model/Automation.h"
 #include "model/ClipPlayer.h"
 #include "model/Core.h"
+#include "model/SequenceData.h"
 #include "model/SequenceGeneration.h"
 #include "model/SequenceTypes.h"
 #include "view/sequencer/LFOLane.h"
@@ -99,11 +100,14 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
     editor.setMirrorPeriod (1);
 
     const juce::Point<float> down (3.0f, 30.0f);
-    editor.mouseDown (dragEvent (editor, { 10.0f, 30.0f }, down)); // on a note: the drag clears
+    // A click empties the first step; pressing there again starts a painting drag.
+    editor.mouseDown (dragEvent (editor, down, down));
+    editor.mouseUp (dragEvent (editor, down, down));
+    editor.mouseDown (dragEvent (editor, down, down));
     int step = 0;
     for (auto _ : state)
     {
-        // Alternate between two steps of the first beat, so every event clears 16 mirrored steps.
+        // Every event moves to another step of the first beat and paints it in all 16 beats.
         step = (step + 1) % stepsPerBeat;
         editor.mouseDrag (dragEvent (editor, { 6.25f * (float) step + 3.0f, 30.0f }, down));
     }
@@ -155,7 +159,7 @@ struct StoredSequences final : public model::RandomSequenceSource
         {
             const auto file = folder.getChildFile ("Stored " + juce::String (i) + ".qnd");
             if (i < 8)
-                stored.clip->getValueTree().createXml()->writeTo (file);
+                model::writeSequenceFile (*stored.clip, file, nullptr);
             paths.add (folder.getChildFile ("Stored " + juce::String (i % 8) + ".qnd").getFullPathName());
         }
     }

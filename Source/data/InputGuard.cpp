@@ -1,5 +1,6 @@
 #include "InputGuard.h"
 
+#include "CompactTree.h"
 #include "StoredTreeCheck.h"
 
 #include <cmath>
@@ -355,6 +356,14 @@ juce::ValueTree InputGuard::readValueTree (const void* data, size_t numBytes, co
 juce::ValueTree InputGuard::readValueTree (const juce::MemoryBlock& block, const InputLimits& limits, juce::String& error)
 {
     return readValueTree (block.getData(), block.getSize(), limits, error);
+}
+
+juce::ValueTree InputGuard::readCompactTree (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)
+{
+    error = checkSize (numBytes, limits);
+    if (error.isNotEmpty())
+        return {};
+    return compact_tree::read (data, numBytes, limits, error);
 }
 
 juce::String InputGuard::checkXmlText (const void* data, size_t numBytes, const InputLimits& limits)

@@ -56,6 +56,9 @@ public:
     static juce::ValueTree readValueTree (const void* data, size_t numBytes, const InputLimits&, juce::String& error);
     static juce::ValueTree readValueTree (const juce::MemoryBlock&, const InputLimits&, juce::String& error);
 
+    /** The interned table form of data/CompactTree.h, under the same limits. */
+    static juce::ValueTree readCompactTree (const void* data, size_t numBytes, const InputLimits&, juce::String& error);
+
     /** Valid UTF-8 text, bounded in size and element depth, in a form the framework's XML
         parser reads without looping (no processing instruction but the leading declaration). */
     static juce::String checkXmlText (const void* data, size_t numBytes, const InputLimits&);

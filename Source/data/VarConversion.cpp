@@ -123,3 +123,26 @@ juce::ValueTree varToValueTree (const juce::Identifier& type, const juce::var& v
     return {};
 }
 } // namespace data
+
+namespace data
+{
+int getTriStateFromVar (const juce::var& value)
+{
+    auto inRange = [] (juce::int64 v) { return v >= 0 && v <= 2 ? static_cast<int> (v) : 0; };
+
+    if (value.isInt() || value.isInt64())
+        return inRange (static_cast<juce::int64> (value));
+
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+            return 0;
+        // Long digit runs are out of range anyway; cutting them short keeps the parse from overflowing.
+        const auto significant = text.trimCharactersAtStart ("0");
+        return significant.length() > 1 ? 0 : inRange (significant.getLargeIntValue());
+    }
+
+    return 0;
+}
+} // namespace data

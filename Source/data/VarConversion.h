@@ -23,3 +23,10 @@ juce::var getNestedProperty (const juce::var& root, const juce::String& path);
     maxVarNestingDepth, which also sets the error message when one is asked for. */
 juce::ValueTree varToValueTree (const juce::Identifier& type, const juce::var& value, juce::String* errorMessage = nullptr);
 } // namespace data
+
+namespace data
+{
+/** A three-state value (0, 1, 2) from an int or from a text of decimal digits only;
+    anything else, and numbers outside 0..2, read as 0. */
+int getTriStateFromVar (const juce::var& value);
+} // namespace data

@@ -17,6 +17,7 @@
 #include "model/ClipPlayer.h"
 #include "model/DrumKit.h"
 #include "model/online/ExpansionManagerModel.h"
+#include "model/content/ContentObject.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -260,7 +261,7 @@ juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
     if (browserSettings == nullptr)
         return {};
 
-    auto error = model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
+    const auto result = model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
 
     // The browser found no folder to load when it was made; the first start has just given it
     // one (and the built-in map in it), so its content is read now rather than never.
@@ -268,7 +269,13 @@ juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
         && browserSettings->getContentFolder().isDirectory())
         browserModel->loadContentDatabase();
 
-    return error;
+    // The content may still be loading from before the folder held the map: the library
+    // lists it once the content is in.
+    const auto installed = browserSettings->getContentFolder().getChildFile (model::getMapsFolderName())
+                               .getChildFile (model::Map::builtInMapFileName);
+    if (result.isEmpty() && library != nullptr && installed.existsAsFile())
+        library->addMapFileWhenContentReady (installed);
+    return result;
 }
 
 void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)

@@ -15,12 +15,12 @@
 #include "view/NotificationPanel.h"
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
-#include "view/placeholders/AdvancedSampleView.h"
+#include "view/kit/AdvancedSampleView.h"
 #include "view/browser/BrowserSettingsView.h"
 #include "view/browser/BrowserView.h"
 #include "view/placeholders/ExpansionBrowserMain.h"
 #include "view/placeholders/ExportSequenceView.h"
-#include "view/placeholders/LibraryView.h"
+#include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/placeholders/SampleCategoryCorrectionView.h"
 #include "view/placeholders/UserAccountView.h"
@@ -288,9 +288,9 @@ void MainContentComponent::updateAdvancedSamplePanel()
                                && static_cast<int> (pads->getFirst()) == mapSelectPad;
 
     if (selection.empty() || onlyMapSelect)
-        advancedSamplePanel->clearSelection();
+        advancedSamplePanel->clearSamples();
     else
-        advancedSamplePanel->setSelection (std::move (selection));
+        advancedSamplePanel->setSamples (selection);
 }
 
 void MainContentComponent::onShowExportPanel (bool show)

@@ -131,3 +131,15 @@ TEST (VarConversion, RefusesAnObjectThatContainsItself)
     EXPECT_NE (error, "");
     object->removeProperty ("self");
 }
+
+TEST (TriStateFromVar, ReadsIntsAndDigitTextsAndNothingElse)
+{
+    const std::vector<std::pair<juce::var, int>> cases {
+        { 0, 0 }, { 1, 1 }, { 2, 2 }, { 3, 0 }, { -1, 0 }, { (juce::int64) 2, 2 },
+        { "2", 2 }, { "1", 1 }, { "002", 2 }, { "", 0 }, { "1a", 0 }, { "-1", 0 }, { " 1", 0 },
+        { "99999999999999999999999", 0 }, { 1.0, 0 }, { true, 0 }, { juce::var(), 0 },
+    };
+
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (data::getTriStateFromVar (value), expected) << value.toString();
+}

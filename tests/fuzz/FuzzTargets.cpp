@@ -20,6 +20,7 @@ const std::vector<Target>& allTargets()
         { "map_pages", mapPages },
         { "loop_file", loopFile },
         { "content_database", contentDatabase },
+        { "content_table", contentTable },
         { "expansion_installer", expansionInstaller },
         { "server_answer", serverAnswer },
         { "help_content", helpContent },

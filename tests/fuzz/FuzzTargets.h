@@ -27,6 +27,7 @@ int mapRows (const std::uint8_t* data, std::size_t size);
 int mapPages (const std::uint8_t* data, std::size_t size);
 int loopFile (const std::uint8_t* data, std::size_t size);
 int contentDatabase (const std::uint8_t* data, std::size_t size);
+int contentTable (const std::uint8_t* data, std::size_t size);
 int expansionInstaller (const std::uint8_t* data, std::size_t size);
 int serverAnswer (const std::uint8_t* data, std::size_t size);
 int helpContent (const std::uint8_t* data, std::size_t size);

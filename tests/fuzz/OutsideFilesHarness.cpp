@@ -3,6 +3,7 @@
 
 #include "analysis/SampleFeatures.h"
 #include "analysis/TSNEDataFile.h"
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "data/InputText.h"
 #include "data/VarConversion.h"
@@ -39,6 +40,27 @@ int contentDatabase (const std::uint8_t* data, std::size_t size)
     const auto file = Environment::get().writeScratchFile (model::getContentDatabaseName(), data, size);
     juce::ValueTree tree;
     model::readContentDatabase (file, tree);
+    return 0;
+}
+
+// The content database's table form, read from memory. A tree it accepts must store and
+// read back to the very same bytes.
+int contentTable (const std::uint8_t* data, std::size_t size)
+{
+    const auto& limits = data::inputLimits::contentDatabase;
+    juce::String error;
+    const auto tree = data::InputGuard::readCompactTree (data, size, limits, error);
+    if (! tree.isValid())
+        return 0;
+
+    juce::MemoryOutputStream first, second;
+    data::compact_tree::write (tree, first);
+    const auto again = data::InputGuard::readCompactTree (first.getData(), first.getDataSize(), limits, error);
+    if (! again.isValid())
+        std::abort();
+    data::compact_tree::write (again, second);
+    if (first.getMemoryBlock() != second.getMemoryBlock())
+        std::abort();
     return 0;
 }
 

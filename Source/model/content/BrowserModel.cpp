@@ -85,6 +85,13 @@ BrowserModel::BrowserModel()
                          &showJoinShareContentView, &showShareKey })
         addDataValue (value, false);
 
+    const auto weak = lifetimeGuard.getWeakPtr();
+    databaseBuilder.setProgressCallback ([this, weak] (double share)
+                                         {
+                                             if (weak.lock() != nullptr)
+                                                 fileScanProgress.setValue (share, nullptr);
+                                         });
+
     watchChildrenOfType<BrowserSettings> (
         groupHandles, [this] (BrowserSettings* settings) { settingsAttached (settings); },
         [this] (BrowserSettings* settings) { settingsDetached (settings); }, &ownerTag);

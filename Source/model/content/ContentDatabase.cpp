@@ -1,5 +1,6 @@
 #include "ContentDatabase.h"
 
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "platform/WholeFileWriter.h"
 
@@ -74,7 +75,11 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
     if (! data::InputGuard::readFile (databaseFile, data::inputLimits::contentDatabase, bytes, error))
         return "Content Database is corrupt.";
 
-    auto read = data::InputGuard::readValueTree (bytes, data::inputLimits::contentDatabase, error);
+    // Files saved before the table form are in the framework's form; the next save replaces them.
+    const auto& limits = data::inputLimits::contentDatabase;
+    auto read = data::compact_tree::hasHeader (bytes.getData(), bytes.getSize())
+                    ? data::InputGuard::readCompactTree (bytes.getData(), bytes.getSize(), limits, error)
+                    : data::InputGuard::readValueTree (bytes, limits, error);
     if (! read.isValid() || ! read.hasProperty (modelVersionKey))
         return "Content Database is corrupt.";
 
@@ -110,8 +115,7 @@ juce::String writeContentDatabase (const juce::File& databaseFile, const juce::V
 
     const auto saved = platform::saveFileWhole (databaseFile, [&tree] (juce::OutputStream& stream)
     {
-        tree.writeToStream (stream);
-        return juce::Result::ok();
+        return data::compact_tree::write (tree, stream) ? juce::Result::ok() : juce::Result::fail ("Could not write the tree.");
     });
 
     return saved.wasOk() ? juce::String() : failure;

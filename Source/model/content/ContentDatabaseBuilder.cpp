@@ -6,6 +6,7 @@
 #include "model/content/ContentMapHandlers.h"
 #include "model/content/ContentPackHandlers.h"
 #include "model/content/ExpansionInstaller.h"
+#include "model/content/PreparedContentNodes.h"
 
 namespace model
 {
@@ -91,6 +92,38 @@ void ContentDatabaseBuilder::stop()
 
     const juce::ScopedLock lock (queueLock);
     tasks.clear();
+}
+
+void ContentDatabaseBuilder::setProgressCallback (ProgressCallback callback)
+{
+    const juce::ScopedLock lock (queueLock);
+    progressCallback = std::move (callback);
+}
+
+ScanProgress ContentDatabaseBuilder::makeBuildProgress()
+{
+    ProgressCallback callback;
+    {
+        const juce::ScopedLock lock (queueLock);
+        callback = progressCallback;
+    }
+
+    if (callback == nullptr)
+        return {};
+
+    const auto post = [callback] (double share) { juce::MessageManager::callAsync ([callback, share] { callback (share); }); };
+    post (0.0);
+
+    // One message per whole percent at most: a large folder must not flood the message queue.
+    return [post, lastPercent = 0] (int done, int total) mutable
+    {
+        const auto percent = total > 0 ? juce::jlimit (0, 100, static_cast<int> ((static_cast<juce::int64> (done) * 100) / total)) : 100;
+        if (percent > lastPercent)
+        {
+            lastPercent = percent;
+            post (percent / 100.0);
+        }
+    };
 }
 
 void ContentDatabaseBuilder::queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded,
@@ -231,12 +264,10 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
                                                     { content_keys::modelVersion, contentModelVersion } });
 
     const auto cancel = [this] { return shouldCancel(); };
-    const auto progress = [] (int, int) {};
-
     if (! juce::File::isAbsolutePath (task.contentFolder))
         return postFailure (task.onFailed, "Folder does not exist: " + task.contentFolder);
 
-    if (const auto error = buildContentRoots (registry, root, contentFolder, cancel, progress); error.isNotEmpty())
+    if (const auto error = buildContentRoots (registry, root, contentFolder, cancel, makeBuildProgress()); error.isNotEmpty())
         return postFailure (task.onFailed, error);
 
     // The saved database never holds the installed packs: they are read from disk at every load.
@@ -267,7 +298,7 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
         auto node = additional->createNodeFromFile (folder);
 
         if (node.isValid() && folder.isDirectory()
-            && additional->scanFolder (node, folder, true, cancel, progress).isEmpty())
+            && additional->scanFolder (node, folder, true, cancel, {}).isEmpty())
             writeContentDatabase (folder.getChildFile (getPortableContentDatabaseName()), node);
 
         if (node.isValid())
@@ -317,17 +348,27 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     const auto packsFolder = contentFolder.getChildFile ("Packs Installed");
     const auto mapsFolder = contentFolder.getChildFile (getMapsFolderName());
 
-    int total = 0;
-    if (progress != nullptr)
-        total = countEntries (userFolder, "*", juce::File::findFilesAndDirectories)
-                + countEntries (packsFolder, "*", juce::File::findFilesAndDirectories)
-                + countEntries (mapsFolder, "*.qnmap2", juce::File::findFiles);
-
     auto* folders = registry.getContentObjectOfClass<ContentObject_Folder>();
     auto* shortcuts = registry.getContentObjectOfClass<ContentObject_ShortcutFolder>();
     auto* maps = registry.getContentObjectOfClass<ContentObject_MapsRoot>();
     if (folders == nullptr || shortcuts == nullptr || maps == nullptr)
         return "Internal Error: Missing Controller";
+
+    const auto legacy = getLegacyDrumKitsFolder();
+    const auto showLegacy = legacy.isDirectory() && ! legacy.isAChildOf (userFolder) && legacy != userFolder
+                            && countEntries (legacy, "*.qkd", juce::File::findFiles) > 0;
+
+    restoreInterruptedExpansionInstalls (packsFolder);
+
+    juce::Array<juce::File> itemFolders { userFolder, packsFolder };
+    if (showLegacy)
+        itemFolders.add (legacy);
+
+    PreparedContentNodes prepared;
+    if (! prepared.prepare (registry, itemFolders, shouldCancel, progress))
+        return "File scan was cancelled";
+
+    const PreparedContentNodes::Scope useThePreparedNodes (prepared);
 
     juce::String result;
     {
@@ -336,9 +377,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
         root.appendChild (user, nullptr);
     }
 
-    const auto legacy = getLegacyDrumKitsFolder();
-    if (legacy.isDirectory() && ! legacy.isAChildOf (userFolder) && legacy != userFolder
-        && countEntries (legacy, "*.qkd", juce::File::findFiles) > 0)
+    if (showLegacy)
     {
         auto shortcut = shortcuts->createNodeFromFile (legacy);
         shortcut.setProperty (content_keys::name, "Quarn 1 Drum Kits", nullptr);
@@ -348,7 +387,6 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
     if (result.isEmpty())
     {
-        restoreInterruptedExpansionInstalls (packsFolder);
         auto packs = ContentObject_PackInstalledRoot (registry).createNodeFromFile (packsFolder);
         result = ContentObject_Folder (registry).scanFolder (packs, packsFolder, true, shouldCancel, progress);
         root.appendChild (packs, nullptr);
@@ -360,9 +398,6 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
         result = maps->scanFolder (mapsRoot, mapsFolder, true, shouldCancel, progress);
         root.appendChild (mapsRoot, nullptr);
     }
-
-    if (result.isEmpty() && progress != nullptr)
-        progress (total, total);
 
     return result;
 }

@@ -16,6 +16,7 @@ public:
     using TreeCallback = std::function<void (juce::ValueTree&)>;
     using LoadFailedCallback = std::function<void (juce::Result&, bool needsRescan)>;
     using FailedCallback = std::function<void (juce::Result&)>;
+    using ProgressCallback = std::function<void (double share)>;
 
     explicit ContentDatabaseBuilder (const ContentTypeRegistry& registry);
 
@@ -26,6 +27,10 @@ public:
     void queueBuildFullDatabase (const juce::String& contentFolderPath, std::vector<juce::String> additionalFolders,
                                  TreeCallback onBuilt, FailedCallback onFailed);
     void queueScanFolder (const juce::String& folderPath, TreeCallback onScanned, FailedCallback onFailed);
+
+    /** Called on the message thread as a full build reads the content's files: 0 when it
+        starts, then the share of the files read, 1 when all are read. */
+    void setProgressCallback (ProgressCallback callback);
 
     /** Asks a running task to stop at its next check and waits for the thread. */
     void stop();
@@ -51,14 +56,18 @@ private:
 
     bool shouldCancel() const { return threadShouldExit(); }
 
+    ScanProgress makeBuildProgress();
+
     const ContentTypeRegistry& registry;
+    ProgressCallback progressCallback;
     std::deque<std::unique_ptr<TaskBase>> tasks;
     juce::CriticalSection queueLock;
     juce::WaitableEvent wakeEvent;
 };
 
 /** Appends the content roots of the folder to an empty root: "User", the first-generation
-    kits when there are any, "PacksInstalledRoot" and the maps root. */
+    kits when there are any, "PacksInstalledRoot" and the maps root. The item files are read
+    on several threads first; progress counts them (files read, all files). */
 juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
                                 const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
 } // namespace model

@@ -1,5 +1,6 @@
 #include "ContentFolderHandlers.h"
 
+#include "model/content/PreparedContentNodes.h"
 #include "platform/PathText.h"
 
 namespace model
@@ -129,7 +130,7 @@ juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce
 
         if (auto* handler = registry.findContentObjectForFile (entry))
         {
-            auto child = handler->createNodeFromFile (entry);
+            auto child = PreparedContentNodes::takeOrCreate (*handler, entry);
             if (child.isValid())
             {
                 if (recursive)

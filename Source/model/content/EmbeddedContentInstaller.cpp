@@ -4,6 +4,7 @@
 
 #include "data/ControllerManager.h"
 #include "model/Application.h"
+#include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentObject.h"
 #include "model/map/Library.h"
@@ -163,6 +164,14 @@ juce::String installBuiltInMapOnFirstStart (Application& application, Settings& 
     QuarnEmbeddedContentInstaller installer (&application, &settings);
     if (const auto error = installer.install (contentFolder); error.isNotEmpty())
         return error;
+
+    // The content was read before this folder held any map: the new map joins the browser,
+    // and with it the library, at once rather than at the next scan.
+    // Without a maps node yet (no content folder when the content was read), a fresh read
+    // of the new folder finds it.
+    if (auto* browser = dynamic_cast<BrowserModel*> (browserSettings.getParentGroup()))
+        if (Library::addMapFileToBrowser (installer.getInstalledMapFile(), browser).isNotEmpty())
+            browser->rebuildContentDatabase();
 
     installer.openInstalledMap();
     return application.getChildOfType<Map>() != nullptr ? juce::String() : juce::String ("Could not open the built-in map");

@@ -185,6 +185,8 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
 
 void Library::disconnectFromBrowser()
 {
+    pendingFileHandles.clear();
+    pendingFileGuard.reset();
     restoreHandles.clear();
     nodeHandles.clear();
     browser = nullptr;
@@ -248,6 +250,54 @@ void Library::openMapByUuid (const juce::String& mapUuid, Application* applicati
 {
     if (auto* element = findElementByUuid (mapUuid))
         openMapFile (element->getResourcePath(), application, settings);
+}
+
+void Library::addMapFileWhenContentReady (const juce::File& mapFile)
+{
+    if (browser == nullptr)
+        return;
+
+    pendingFileGuard.reset();
+    pendingFileHandles.clear();
+
+    pendingFileGuard = data::LifetimeGuard::create();
+    if (static_cast<int> (browser->contentState.getValue()) == BrowserModel::contentDatabaseLoaded)
+    {
+        addMapFileNowOrRescan (mapFile);
+        return;
+    }
+
+    browser->contentState.addCallback (
+        pendingFileHandles,
+        [this, mapFile, weak = pendingFileGuard->getWeakPtr()] (juce::var& state)
+        {
+            if (static_cast<int> (state) != BrowserModel::contentDatabaseLoaded || weak.expired())
+                return;
+
+            // Not inside the state's own notification: a rescan changes that state again.
+            juce::MessageManager::callAsync ([this, mapFile, weak]
+                                             {
+                                                 if (! weak.expired())
+                                                     addMapFileNowOrRescan (mapFile);
+                                             });
+        },
+        this);
+
+    // Content never read (there was no content folder when the program started) is read now,
+    // from the folder the map was installed in.
+    if (static_cast<int> (browser->contentState.getValue()) == BrowserModel::contentNotLoadedYet)
+        browser->loadContentDatabase();
+}
+
+void Library::addMapFileNowOrRescan (const juce::File& mapFile)
+{
+    // The subscription cannot end inside its own call; with its guard gone it does nothing more.
+    pendingFileGuard.reset();
+
+    // Content read before its folder existed has no maps node to add to: reading the folder
+    // afresh finds the file instead.
+    if (browser != nullptr && addMapFileToBrowser (mapFile, browser).isNotEmpty())
+        browser->rebuildContentDatabase();
 }
 
 void Library::openMapWhenContentReady (const juce::String& mapUuid, Application* application, Settings* settings)

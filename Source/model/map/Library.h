@@ -53,6 +53,10 @@ public:
         once when it already is). A later request replaces a waiting one. */
     void openMapWhenContentReady (const juce::String& mapUuid, Application* application, Settings* settings);
 
+    /** Adds the map file's node under the browser's maps root as soon as the browser's content
+        database is loaded (at once when it already is); a later request replaces a waiting one. */
+    void addMapFileWhenContentReady (const juce::File& mapFile);
+
     /** The file of a new map named so: beside the existing map file when one is given, else in
         the default folder, with the extension "qnmap2". The file is not created. */
     static juce::String createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
@@ -84,6 +88,7 @@ public:
 private:
     void mapNodeAdded (juce::ValueTree& node);
     void mapNodeRemoved (juce::ValueTree& node);
+    void addMapFileNowOrRescan (const juce::File& mapFile);
     void openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
     void removeElement (LibraryElement* element);
 
@@ -91,6 +96,8 @@ private:
     std::shared_ptr<data::LifetimeGuard> restoreGuard;
     data::CallbackHandles nodeHandles;
     data::CallbackHandles restoreHandles;
+    data::CallbackHandles pendingFileHandles;
+    std::shared_ptr<data::LifetimeGuard> pendingFileGuard;
 
     /** Which element each map node made, so that a removed node takes its own element. */
     std::vector<std::pair<juce::ValueTree, LibraryElement*>> nodeElements;

@@ -57,6 +57,10 @@ MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
 {
     rows.resize (filterModel.getRecords().size());
     std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
+    // Filters set before the list was made must order it too: passing samples first, each
+    // part in record order, as a filter change would leave them.
+    const auto& records = filterModel.getRecords();
+    std::stable_partition (rows.begin(), rows.end(), [&records] (juce::uint64 r) { return r < records.size() && ! records[r].filteredOut; });
 
     filterModel.onFilterChanged.addToHandleList (filterHandles, [this]
                                  {

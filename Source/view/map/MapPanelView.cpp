@@ -7,11 +7,11 @@
 #include "model/map/MapListModel.h"
 #include "model/Settings.h"
 #include "view/map/MapListCellPainter.h"
-#include "view/placeholders/DataView.h"
-#include "view/placeholders/MapFilterView.h"
-#include "view/placeholders/MapListView.h"
-#include "view/placeholders/MapOptionsBarView.h"
-#include "view/placeholders/ZoomView.h"
+#include "view/map/DataView.h"
+#include "view/map/MapFilterView.h"
+#include "view/map/MapListView.h"
+#include "view/map/MapOptionsBarView.h"
+#include "view/map/ZoomView.h"
 #include "view/toolkit/HelpSubSection.h"
 
 namespace view

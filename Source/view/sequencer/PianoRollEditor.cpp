@@ -16,6 +16,7 @@ constexpr juce::uint8 hoverAlpha = 26;
 constexpr juce::uint8 playheadAlpha = 51;
 constexpr juce::uint8 partialNoteAlpha = 51;
 constexpr float noteCornerSize = 2.0f;
+constexpr int narrowCellWidth = 6;
 constexpr int velocityBarsMode = 2;
 constexpr int toggleEditMode = 1;
 constexpr int valueEditMode = 2;
@@ -631,10 +632,19 @@ void PianoRollEditor::paint (juce::Graphics& g)
             if (v == 0.0)
                 continue;
 
+            // Corners do not show on cells a few pixels wide, and plain rectangles cost far less.
+            const auto fillNote = [&g, narrow = cell.getWidth() <= narrowCellWidth] (juce::Rectangle<int> area)
+            {
+                if (narrow)
+                    g.fillRect (area);
+                else
+                    g.fillRoundedRectangle (area.toFloat(), noteCornerSize);
+            };
+
             if (v == 1.0)
             {
                 g.setColour (noteColour);
-                g.fillRoundedRectangle (cell.toFloat(), noteCornerSize);
+                fillNote (cell);
                 continue;
             }
 
@@ -642,10 +652,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
             g.fillRect (cell);
             const int barHeight = juce::jmax (0, (int) (cell.getHeight() * v));
             g.setColour (noteColour.withMultipliedBrightness ((float) (1.0 - (1.0 - v) * 0.3)));
-            g.fillRoundedRectangle (
-                juce::Rectangle<int> (cell.getX(), cell.getBottom() - (int) (cell.getHeight() * v), cell.getWidth(), barHeight)
-                    .toFloat(),
-                noteCornerSize);
+            fillNote ({ cell.getX(), cell.getBottom() - (int) (cell.getHeight() * v), cell.getWidth(), barHeight });
         }
     }
 }

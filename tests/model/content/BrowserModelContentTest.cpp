@@ -1,6 +1,7 @@
 #include "ContentFixtures.h"
 
 #include "model/content/BrowserModel.h"
+#include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
@@ -112,6 +113,32 @@ TEST_F (BrowserModelContent, BuildsTheTreeOfAGeneratedContentFolderAndReloadsItF
     EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
     EXPECT_EQ (describe (reloaded->getContentTree()), expectedTree());
     EXPECT_EQ (reloaded->getRandomSequence().getKind() != model::ResourcePath::empty, true);
+}
+
+TEST_F (BrowserModelContent, ABuildReportsItsProgressByTheFilesItReads)
+{
+    auto browser = makeModel();
+    std::vector<double> shares;
+    data::CallbackHandles handles;
+    const char owner = 0;
+    browser->fileScanProgress.addCallback (handles, [&shares] (juce::var& share) { shares.push_back (static_cast<double> (share)); }, &owner);
+
+    browser->loadContentDatabase();
+    ASSERT_TRUE (settle (*browser));
+    ASSERT_FALSE (shares.empty());
+    EXPECT_EQ (shares.back(), 1.0);
+    EXPECT_TRUE (std::is_sorted (shares.begin(), shares.end())) << "progress never goes back";
+
+    // The builder's own count: every item file below the folders, and the last call at the total.
+    model::ContentTypeRegistry registry;
+    registry.registerStandardTypes();
+    std::vector<std::pair<int, int>> calls;
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", content.getFullPathName() } });
+    ASSERT_EQ (model::buildContentRoots (registry, root, content, {}, [&calls] (int done, int total) { calls.emplace_back (done, total); }), "");
+    ASSERT_FALSE (calls.empty());
+    EXPECT_EQ (calls.back().first, calls.back().second);
+    EXPECT_GT (calls.back().second, 0);
+    EXPECT_EQ (describe (root.getChildWithName ("Folder")), describe (browser->getContentTree().getChildWithName ("Folder")));
 }
 
 TEST_F (BrowserModelContent, RescanFollowsAddedRenamedAndDeletedFiles)

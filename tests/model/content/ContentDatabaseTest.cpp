@@ -1,5 +1,6 @@
 #include "ContentFixtures.h"
 
+#include "data/CompactTree.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -125,6 +126,55 @@ TEST (ContentDatabaseFile, DamagedInputIsCorruptAndEmptiesTheTree)
     juce::ValueTree tree ("BrowserContentModel");
     EXPECT_EQ (readBack (folder.getChildFile ("missing"), tree), "Database file does not exist.");
     EXPECT_EQ (readBack (folder.get(), tree), "Database file does not exist.");
+}
+
+TEST (ContentDatabaseFile, AFileInTheOlderFormIsReadAndTheNextSaveReplacesIt)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile (model::getContentDatabaseName());
+    auto written = makeRoot (20221004);
+    written.getChild (0).appendChild (juce::ValueTree ("DrumKit", { { "name", "Kit" }, { "packed", false } }), nullptr);
+    {
+        juce::FileOutputStream stream (file);
+        written.writeToStream (stream);
+    }
+
+    juce::ValueTree read ("BrowserContentModel");
+    ASSERT_EQ (readBack (file, read), "");
+    written.setProperty ("resource_path", folder.get().getFullPathName(), nullptr);
+    EXPECT_TRUE (read.isEquivalentTo (written));
+
+    ASSERT_EQ (model::writeContentDatabase (file, read), "");
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    EXPECT_TRUE (data::compact_tree::hasHeader (saved.getData(), saved.getSize()));
+
+    juce::ValueTree again ("BrowserContentModel");
+    ASSERT_EQ (readBack (file, again), "");
+    EXPECT_TRUE (again.isEquivalentTo (written));
+}
+
+TEST (ContentDatabaseFile, DamagedFilesInTheTableFormAreCorrupt)
+{
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile (model::getContentDatabaseName());
+    ASSERT_EQ (model::writeContentDatabase (file, makeRoot (20221004)), "");
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+
+    auto trailing = good;
+    trailing.append ("\0", 1);
+    auto newer = good;
+    static_cast<char*> (newer.getData())[4] = 9;
+
+    for (const auto& bytes : { juce::MemoryBlock (good.getData(), good.getSize() / 2), juce::MemoryBlock (good.getData(), 5),
+                               juce::MemoryBlock (good.getData(), good.getSize() - 1), trailing, newer })
+    {
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        auto tree = makeRoot (1);
+        EXPECT_EQ (readBack (file, tree), "Content Database is corrupt.");
+        EXPECT_EQ (tree.getNumChildren(), 0);
+    }
 }
 
 TEST (ContentDatabaseFile, WriteIntoAMissingFolderFailsAndCreatesNothing)

@@ -477,3 +477,33 @@ TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
         EXPECT_FALSE (element->getLibraryData()->records.empty()) << c.formats << "\n" << printed;
     }
 }
+
+TEST_F (LibraryContentTest, AMapInstalledAfterTheContentWasReadJoinsTheLibrary)
+{
+    // The content was read while its folder held no maps folder: there is no maps node yet.
+    content.createDirectory();
+    load();
+    writeMap (maps.getChildFile ("Late.qnmap2"), "uuid-late");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Late.qnmap2"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "Late.qnmap2" }; }, 20000));
+
+    // With the node there, a second file joins at once.
+    writeMap (maps.getChildFile ("Later.qnmap2"), "uuid-later");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Later.qnmap2"));
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "Late.qnmap2", "Later.qnmap2" }));
+}
+
+TEST_F (LibraryContentTest, AMapInstalledBeforeTheContentWasEverReadHasItRead)
+{
+    content.createDirectory();
+    browser = std::make_unique<model::BrowserModel>();
+    auto browserSettings = std::make_unique<model::BrowserSettings>();
+    browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    browser->addChildGroup (std::move (browserSettings), nullptr);
+    library.connectToBrowser (browser.get());
+    ASSERT_EQ (static_cast<int> (browser->contentState.getValue()), model::BrowserModel::contentNotLoadedYet);
+
+    writeMap (maps.getChildFile ("Installed.qnmap2"), "uuid-installed");
+    library.addMapFileWhenContentReady (maps.getChildFile ("Installed.qnmap2"));
+    EXPECT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "Installed.qnmap2" }; }, 20000));
+}

@@ -7,11 +7,11 @@
 #include "support/TestHelpers.h"
 #include "view/map/MapPanelView.h"
 #include "view/Style.h"
-#include "view/placeholders/DataView.h"
-#include "view/placeholders/MapFilterView.h"
-#include "view/placeholders/MapListView.h"
-#include "view/placeholders/MapOptionsBarView.h"
-#include "view/placeholders/ZoomView.h"
+#include "view/map/DataView.h"
+#include "view/map/MapFilterView.h"
+#include "view/map/MapListView.h"
+#include "view/map/MapOptionsBarView.h"
+#include "view/map/ZoomView.h"
 
 #include <gtest/gtest.h>
 
@@ -106,15 +106,32 @@ TEST_F (MapPanelFixture, ListModeBuildsTheListOnceAndTheMapDisplayReturns)
     EXPECT_EQ (map->getListModel(), nullptr);
 }
 
-TEST_F (MapPanelFixture, ShowsTheOpenMapsNameSampleCountAndStateUntilTheDisplayIsBuilt)
+TEST_F (MapPanelFixture, TheDisplayDrawsTheOpenMapAndAMapWithoutPointsDrawsNothing)
 {
     auto panel = makePanel (1000, 150);
     EXPECT_EQ (panel->getZoomView().getBounds(), juce::Rectangle<int> (964, 145, 26, 0));
 
-    EXPECT_EQ (panel->getDataView().getSummary(), juce::StringArray ({ "Acoustic Kits", "12 samples", "Ready" }));
+    auto& display = panel->getDataView();
+    display.updateLayoutIfNeeded();
+    auto shownCells = 0;
+    for (int i = 0; i < display.getColumns(); ++i)
+        for (int j = 0; j < display.getRows(); ++j)
+            shownCells += display.getCell (i, j).pointIndex != -1 ? 1 : 0;
+    EXPECT_GT (shownCells, 0);
+
     model::Map empty;
     view::DataView nothing (empty, kit, settings);
-    EXPECT_EQ (nothing.getSummary()[2], "No map open");
+    nothing.setSize (300, 200);
+    const auto blank = quarn_test::renderComponent (nothing, 300, 200);
+    // The background, perhaps under the faint watermark.
+    const auto nearBackground = [] (juce::Colour c)
+    {
+        const auto b = view::Style::getInstance()->getColour (0);
+        return std::abs (c.getRed() - b.getRed()) <= 4 && std::abs (c.getGreen() - b.getGreen()) <= 4
+               && std::abs (c.getBlue() - b.getBlue()) <= 4;
+    };
+    EXPECT_TRUE (nearBackground (blank.getPixelAt (150, 100)));
+    EXPECT_FLOAT_EQ (nothing.getZoom(), 0.01f);
 
     const auto help = panel->getHelpSection();
     EXPECT_EQ (help->getTitle(), "Map");
@@ -123,5 +140,5 @@ TEST_F (MapPanelFixture, ShowsTheOpenMapsNameSampleCountAndStateUntilTheDisplayI
     panel->setBounds (0, 0, 900, 500);
     const auto image = quarn_test::renderComponent (*panel, 900, 500);
     bar_test::saveSnapshot (image, "map_panel");
-    EXPECT_EQ (image.getPixelAt (5, 5), view::Style::getInstance()->getColour (21));
+    EXPECT_TRUE (nearBackground (image.getPixelAt (5, 5)));
 }

@@ -124,7 +124,7 @@ TEST (ShellLook, TheSequencerCaptionIsShownWholeOnItsHighlight)
         --lastInk;
     EXPECT_LT (lastInk, image.getWidth() - 3) << "the caption runs into the button's edge";
     EXPECT_LE (button.getFont().getStringWidthFloat (button.getText()), (float) button.getWidth());
-    writePicture (image, "sequencer_on");
+    quarn_test::writePicture (image, "sequencer_on");
 }
 
 TEST (ShellLook, ThePlayStopButtonShowsItsIconInBothStates)
@@ -144,7 +144,7 @@ TEST (ShellLook, ThePlayStopButtonShowsItsIconInBothStates)
         const auto fill = button.getCurrentFill();
         EXPECT_GT (brightnessDifference (centre, fill), 0.3f)
             << (playing ? "stop" : "play") << " icon " << centre.toString() << " on " << fill.toString();
-        writePicture (image, playing ? "play_stop_playing" : "play_stop_stopped");
+        quarn_test::writePicture (image, playing ? "play_stop_playing" : "play_stop_stopped");
     }
 }
 

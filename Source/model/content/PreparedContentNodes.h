@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/content/ContentObject.h"
+
+#include <unordered_map>
+
+namespace model
+{
+/** The nodes of a content folder's item files (kits, sequences, loops), made ahead of its scan.
+
+    Reading an item file means opening its pack and building its model objects, which is
+    almost all of a scan's time; the walk of the folders and the order of their nodes are
+    cheap. Reading the files first tells how many there are, so that a build reports its
+    progress by them. The scan, which still walks and decides everything one folder after
+    another, takes each file's node from here while a Scope is alive on its thread; a file it
+    finds that was not read ahead is read then, as before.
+
+    The files are read one after another: the model objects of a kit or sequence take the
+    framework's global string-pool lock for every value they make, and with several reader
+    threads the waits on that lock made a build many times slower than one thread. */
+class PreparedContentNodes
+{
+public:
+    /** Reads every visible item file below the folders (recursively). Returns false when
+        cancelled. Progress counts the files read so far against all of them. */
+    bool prepare (const ContentTypeRegistry& registry, const juce::Array<juce::File>& folders,
+                  const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
+
+    /** The node made ahead for the file by that handler, removed from here; an invalid tree
+        when there is none. */
+    juce::ValueTree take (const ContentObject_Base& handler, const juce::File& file);
+
+    /** The file's node: the one made ahead when a Scope on this thread has it, else a new one. */
+    static juce::ValueTree takeOrCreate (const ContentObject_Base& handler, const juce::File& file);
+
+    /** Lends the prepared nodes to the scans that run on this thread while it lives. */
+    class Scope
+    {
+    public:
+        explicit Scope (PreparedContentNodes& nodes);
+        ~Scope();
+
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+
+    private:
+        PreparedContentNodes* previous;
+    };
+
+private:
+    struct Prepared
+    {
+        const ContentObject_Base* handler = nullptr;
+        juce::ValueTree node;
+    };
+
+    std::unordered_map<juce::String, Prepared> nodes;
+};
+} // namespace model

@@ -1,0 +1,113 @@
+#include "KitFromMap.h"
+
+#include "analysis/LibraryData.h"
+#include "analysis/SampleAnalysisJob.h"
+#include "data/UndoManager.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+
+namespace view
+{
+namespace
+{
+constexpr juce::uint32 noNeighbourColour = 0xffff0000;
+
+/** Closes the step it opened on every way out; a refused begin closes nothing. */
+struct KitTransaction
+{
+    KitTransaction (data::UndoManager* manager, const juce::String& name)
+        : undoManager (manager != nullptr && manager->beginTransaction (name, false) ? manager : nullptr)
+    {
+    }
+    ~KitTransaction()
+    {
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+    }
+
+    data::UndoManager* undoManager;
+    JUCE_DECLARE_NON_COPYABLE (KitTransaction)
+};
+
+const analysis::LibraryData* loadedData (const model::Map& map, juce::String& error)
+{
+    const auto* element = map.getLibraryElement();
+    if (element == nullptr)
+    {
+        error = "No open Map.";
+        return nullptr;
+    }
+
+    const auto* data = element->getLibraryData();
+    if (data == nullptr)
+        error = "Map data not loaded.";
+    return data;
+}
+
+std::vector<double> featuresOf (model::Sample& sample)
+{
+    if (sample.featureVector.empty())
+    {
+        analysis::LibrarySample record;
+        record.file_name = "temp_sample";
+        analysis::SampleAnalysisJob job (false, false, true, false, false);
+        job.setAudioBuffer (sample.loadedBuffer, &record);
+        job.analyse();
+        sample.featureVector = record.dna;
+    }
+    return sample.featureVector;
+}
+} // namespace
+
+juce::String rebuildDrumKitFromMap (model::DrumKit& kit, model::Map& map)
+{
+    juce::String error;
+    const auto* data = loadedData (map, error);
+    if (data == nullptr)
+        return error;
+
+    KitTransaction transaction (kit.getUndoManager(), "Rebuild drum kit from Map.");
+    const auto mapId = map.getLibraryElement()->uuid.getValue().toString();
+
+    for (auto* sample : kit.getChildrenOfType<model::Sample>())
+    {
+        if (sample->samplePath.getValue().toString().isEmpty() || sample->libraryUuid.getValue().toString() != mapId)
+            continue;
+
+        const auto index = static_cast<int> (sample->sampleIndex.getValue());
+        if (index >= 0 && index < (int) data->records.size())
+            sample->samplePath.setValue (data->getSampleFilePath (data->records[(size_t) index]), kit.getSenderToken());
+    }
+    return {};
+}
+
+juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map)
+{
+    juce::String error;
+    const auto* data = loadedData (map, error);
+    if (data == nullptr)
+        return error;
+    if (data->records.empty())
+        return "No samples in Map.";
+
+    KitTransaction transaction (kit.getUndoManager(), "Reassign drum colours.");
+    const auto numPoints = (int) map.getPoints().size();
+
+    for (auto* sample : kit.getChildrenOfType<model::Sample>())
+    {
+        if (sample->samplePath.getValue().toString().isEmpty() || sample->loadedBuffer == nullptr)
+            continue;
+
+        const auto nearest = data->findNearestSamples (featuresOf (*sample), 1, -1);
+        if (nearest.empty())
+            return "Could not find any close samples on Map.";
+
+        const auto index = nearest.front().index;
+        const auto colour = index >= 0 && index < numPoints ? map.getPointColour (index) : noNeighbourColour;
+        sample->sampleColour.setValue (juce::String::toHexString ((juce::int64) colour), kit.getSenderToken());
+    }
+    return {};
+}
+} // namespace view

@@ -1,0 +1,236 @@
+#include "ModulationColumn.h"
+
+#include "data/DataValue.h"
+#include "data/UndoManager.h"
+#include "model/Sample.h"
+#include "view/Style.h"
+
+namespace view
+{
+namespace
+{
+constexpr juce::uint32 titleStrip = 0xff1e1f23;
+constexpr juce::uint32 captionColour = 0xffd0d2d6;
+constexpr juce::uint32 fieldBackground = 0xff202123;
+constexpr juce::uint32 fieldOutline = 0xff46484b;
+constexpr juce::uint32 editingText = 0xffffffff;
+constexpr int titleHeight = 20;
+constexpr int firstRowY = 28;
+constexpr int rowHeight = 20;
+constexpr int rowGap = 4;
+constexpr int captionWidth = 60;
+constexpr int sliderWidth = 50;
+constexpr int sliderRightInset = 77;
+
+data::DataValue* valueOf (model::Sample& sample, const juce::String& key)
+{
+    return sample.getDataValue (key);
+}
+} // namespace
+
+ModulationColumn::ModulationColumn (data::UndoManager* undoManagerToUse, const juce::String& titleText)
+    : undoManager (undoManagerToUse)
+{
+    title.setFont (Style::getInstance()->getFont (2, 16.0f));
+    title.setText (titleText, juce::dontSendNotification);
+    title.setJustificationType (juce::Justification::centred);
+    addAndMakeVisible (title);
+}
+
+ModulationColumn::~ModulationColumn()
+{
+    handles.clear();
+}
+
+ModulationColumn::Row& ModulationColumn::addRow (const juce::String& caption, const juce::String& key, const juce::String& tooltip,
+                                                 const juce::String& suffix, const juce::String& undoName, double scale)
+{
+    auto row = std::make_unique<Row>();
+    row->key = key;
+    row->undoName = undoName;
+    row->scale = scale;
+
+    const auto font = Style::getInstance()->getFont (2, 16.0f);
+    row->caption.setFont (font);
+    row->caption.setText (caption, juce::dontSendNotification);
+    row->caption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    row->caption.setJustificationType (juce::Justification::centredLeft);
+    row->caption.TooltipSource::setTooltip (tooltip);
+    addAndMakeVisible (row->caption);
+
+    row->slider = std::make_unique<NumberSlider> (tooltip);
+    row->slider->setTitle (caption + " " + getTitle().getText());
+    row->slider->setFont (font);
+    row->slider->setNumDecimals (0);
+    row->slider->setLabelColour (juce::Label::backgroundColourId, juce::Colour (fieldBackground));
+    row->slider->setLabelColour (juce::Label::outlineColourId, juce::Colour (fieldOutline));
+    row->slider->setLabelColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (fieldBackground));
+    row->slider->setLabelColour (juce::Label::outlineWhenEditingColourId, juce::Colour (fieldOutline));
+    row->slider->setLabelColour (juce::Label::textColourId, juce::Colour (captionColour));
+    row->slider->setLabelColour (juce::Label::textWhenEditingColourId, juce::Colour (editingText));
+    row->slider->clearSingleClickAction();
+    row->slider->setDoubleClickResets();
+    row->slider->setSuffix (suffix);
+    row->slider->setEnabled (false);
+    addAndMakeVisible (*row->slider);
+
+    rows.push_back (std::move (row));
+    return *rows.back();
+}
+
+std::unique_ptr<IconButton> ModulationColumn::makeToggle (std::unique_ptr<juce::Drawable> icon, const juce::String& tooltip)
+{
+    auto toggle = std::make_unique<IconButton> (std::move (icon), tooltip);
+    toggle->removeShadows();
+    toggle->useStyleFillColours (true);
+    toggle->setEnabled (false);
+    addAndMakeVisible (*toggle);
+    return toggle;
+}
+
+void ModulationColumn::setSamples (const std::vector<model::Sample*>& newSamples)
+{
+    clearSamples();
+    samples = newSamples;
+    if (samples.empty())
+        return;
+
+    for (auto& row : rows)
+        bindSlider (*row);
+    bindSelection();
+}
+
+void ModulationColumn::clearSamples()
+{
+    samples.clear();
+    for (auto& row : rows)
+    {
+        row->slider->onDragStart = nullptr;
+        row->slider->onDragEnd = nullptr;
+        row->slider->onTypeStart = nullptr;
+        row->slider->onTypeEnd = nullptr;
+        row->slider->onValueChange = nullptr;
+        row->slider->setEnabled (false);
+        row->slider->setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+    disableToggles();
+    handles.clear();
+}
+
+void ModulationColumn::bindSlider (Row& row)
+{
+    auto& slider = *row.slider;
+    auto* first = valueOf (*samples.front(), row.key);
+    if (first == nullptr)
+        return;
+
+    // One drag, typed entry or reset is one undo step for every selected sample.
+    auto begin = [this, name = "Changing " + row.undoName]
+    {
+        if (undoManager != nullptr)
+            undoManager->beginTransaction (name, true);
+    };
+    auto end = [this]
+    {
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+    };
+    slider.onDragStart = begin;
+    slider.onTypeStart = begin;
+    slider.onDragEnd = end;
+    slider.onTypeEnd = end;
+
+    if (const auto* limits = first->getLimits())
+    {
+        const auto& range = limits->getRange();
+        slider.setRange (range.start * row.scale, std::max (range.end, range.start) * row.scale);
+    }
+
+    slider.onValueChange = [this, &row] (double shown)
+    {
+        const auto modelValue = static_cast<double> (static_cast<float> (shown / row.scale));
+        for (auto* sample : samples)
+            if (auto* value = valueOf (*sample, row.key))
+                value->setValue (modelValue, &ownerTag);
+    };
+
+    for (auto* sample : samples)
+        if (auto* value = valueOf (*sample, row.key))
+            value->addCallback (handles, [&row] (juce::var& v)
+            {
+                row.slider->setValue (row.slider->roundAndClamp (static_cast<double> (v) * row.scale));
+            }, &ownerTag);
+
+    slider.setDefaultValue (static_cast<double> (first->getDefaultValue()) * row.scale);
+    slider.setEnabled (true);
+    slider.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+}
+
+void ModulationColumn::bindToggle (IconButton& toggle, const juce::String& key, std::function<juce::String (bool)> undoName,
+                                   std::function<void (bool)> afterChange)
+{
+    toggle.setEnabled (true);
+
+    auto showAny = [this, &toggle, key, afterChange] (juce::var&)
+    {
+        bool anyOn = false;
+        for (auto* sample : samples)
+            if (auto* value = valueOf (*sample, key))
+                anyOn = anyOn || static_cast<bool> (value->getValue());
+
+        if (toggle.getToggleState() != anyOn)
+        {
+            toggle.setToggleState (anyOn, true, false);
+            toggle.updateColours();
+        }
+        if (afterChange)
+            afterChange (anyOn);
+    };
+
+    for (auto* sample : samples)
+        if (auto* value = valueOf (*sample, key))
+            value->addCallback (handles, showAny, &ownerTag);
+
+    toggle.addOnClick (handles, [this, key, undoName, afterChange] (bool state)
+    {
+        if (undoManager != nullptr)
+            undoManager->beginTransaction (undoName (state), false);
+        for (auto* sample : samples)
+            if (auto* value = valueOf (*sample, key))
+                value->setValue (state, &ownerTag);
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+        if (afterChange)
+            afterChange (state);
+    });
+}
+
+void ModulationColumn::updateGainEnablement (Row& gainRow)
+{
+    const auto allFixed = ! samples.empty()
+                          && std::all_of (samples.begin(), samples.end(),
+                                          [] (model::Sample* s) { return static_cast<bool> (s->fixedVelocity.getValue()); });
+    gainRow.slider->setEnabled (! samples.empty() && ! allFixed);
+}
+
+void ModulationColumn::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colour (titleStrip));
+    g.fillRect (0, 0, getWidth(), titleHeight);
+}
+
+void ModulationColumn::resized()
+{
+    const auto w = getWidth();
+    title.setBounds (0, 0, w, titleHeight);
+
+    auto y = firstRowY;
+    for (auto& row : rows)
+    {
+        row->caption.setBounds (2, y, captionWidth, rowHeight);
+        row->slider->setBounds (w - sliderRightInset, y, sliderWidth, rowHeight);
+        y = row->caption.getBottom() + rowGap;
+    }
+    layoutToggles();
+}
+} // namespace view

@@ -1,0 +1,507 @@
+#include "DataView.h"
+
+#include "analysis/LibraryData.h"
+#include "model/DrumCategory.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/Settings.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "view/Style.h"
+#include "view/map/CategoryLabel.h"
+
+#include <cmath>
+#include <limits>
+
+namespace view
+{
+namespace
+{
+constexpr const char* tooltipText = "Alt + Drag: scroll without selecting. Right-click sample: Hot Swap to drum.";
+constexpr float lowestZoom = 0.002f;
+constexpr float highestZoom = 0.3f;
+constexpr float fitShare = 0.9f;
+constexpr float wheelZoomSeconds = 0.2f;
+constexpr float keyZoomSeconds = 0.3f;
+constexpr float panSeconds = 1.0f;
+constexpr int inertiaIntervalMs = 16;
+constexpr float inertiaStartSpeed = 5.0f;
+constexpr float inertiaStopSpeed = 1.0f;
+constexpr double inertiaFrameSeconds = 1.0 / 60.0;
+constexpr float inertiaDecayBase = 0.8f;
+constexpr float inertiaDecayRange = 0.19999999f;
+constexpr int watermarkFontSlot = 4;
+constexpr float watermarkFontHeight = 20.0f;
+constexpr float labelSpread = 1.1f;
+constexpr float labelMapScaleExtent = 37000.0f;
+constexpr int downloadButtonInset = 12;
+constexpr int downloadButtonBottom = 56;
+constexpr int downloadButtonSize = 50;
+
+float lengthOf (juce::Point<float> p) noexcept { return std::hypot (p.x, p.y); }
+} // namespace
+
+DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& settingsToUse)
+    : TooltipSource (tooltipText), mapModel (map), drumKit (kit), settings (settingsToUse)
+{
+    lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+    setTitle ("Map Display");
+    setOpaque (true);
+    setWantsKeyboardFocus (true);
+
+    createCategoryLabels();
+
+    for (auto& pulse : triggerPulses)
+        pulse = std::make_unique<Pulse> (*this);
+    for (auto& pulse : trailPulses)
+        pulse = std::make_unique<Pulse> (*this);
+
+    downloadButton.setTitle ("Download all Samples");
+    addChildComponent (downloadButton);
+
+    subscribe();
+    buildWatermark();
+    bindShortcuts();
+}
+
+DataView::~DataView()
+{
+    selectedPadHandles.clear();
+    padRecords.clear();
+    settingsHandles.clear();
+    mapHandles.clear();
+    stopTimer();
+    zoomTween.stop();
+    panTween.stop();
+    selectionTween.stop();
+    categoryLabels.clear();
+}
+
+void DataView::subscribe()
+{
+    drumKit.watchChildrenOfType<model::Sample> (
+        mapHandles, [this] (model::Sample* pad) { padAdded (pad); }, [this] (model::Sample* pad) { padRemoved (pad); },
+        &ownerToken);
+
+    mapModel.mapMode.addCallback (mapHandles, [this] (juce::var& value)
+    {
+        const auto mode = static_cast<int> (value);
+        mapMode = mode >= 0 && mode <= 2 ? mode : 0;
+        markForLayout (true);
+    }, &ownerToken);
+
+    mapModel.dataViewZoom.addCallback (mapHandles, [this] (juce::var& value)
+    {
+        zoomTween.stop();
+        zoom = static_cast<float> (value);
+        zoomTween.setValue (zoom);
+        markForLayout (true);
+    }, &ownerToken);
+
+    // Only this display writes the translation, under its own token; a stored value arrives
+    // while the translation is still zero, so adding it restores it.
+    mapModel.dataViewX.addCallback (mapHandles, [this] (juce::var& value)
+    {
+        panTween.stop();
+        translation.x += static_cast<float> (value);
+        markForLayout (false);
+    }, &ownerToken);
+    mapModel.dataViewY.addCallback (mapHandles, [this] (juce::var& value)
+    {
+        panTween.stop();
+        translation.y += static_cast<float> (value);
+        markForLayout (false);
+    }, &ownerToken);
+
+    mapModel.onLocateSample.addToHandleList (mapHandles, [this] (int index)
+    {
+        if (isExistingPoint (index))
+            panToPoint (-pointPosition (index));
+    }, &ownerToken);
+
+    mapModel.showWeightsOnMap.addCallback (mapHandles, [this] (juce::var&) { optionChanged(); }, &ownerToken);
+    mapModel.triggerOnHover.addCallback (mapHandles, [this] (juce::var& value) { triggerOnHover = static_cast<bool> (value); },
+                                         &ownerToken);
+    mapModel.showCategoryColours.addCallback (mapHandles, [this] (juce::var& value)
+    {
+        showCategoryColours = static_cast<bool> (value);
+        optionChanged();
+    }, &ownerToken);
+
+    drumKit.selectedDrums.addCallback (mapHandles, [this] (juce::var& value) { selectedDrumsChanged (value); }, &ownerToken);
+
+    mapModel.onSamplesChanged.addToHandleList (mapHandles, [this] (std::vector<juce::uint64>&)
+    {
+        rebuildGrid (true, false);
+        optionChanged();
+    }, &ownerToken);
+
+    if (auto* filterModel = mapModel.getFilterModel())
+        filterModel->onFilterChanged.addToHandleList (mapHandles, [this] { onFilterChanged(); }, &ownerToken);
+}
+
+void DataView::optionChanged()
+{
+    frameDirty = true;
+    if (mapMode == 1)
+        markForLayout (true);
+    else if (mapMode == 0)
+        repaint();
+}
+
+void DataView::onFilterChanged()
+{
+    markForLayout (true);
+
+    const auto* filterModel = mapModel.getFilterModel();
+    if (filterModel == nullptr)
+        return;
+
+    const auto& counts = filterModel->getCategoryCounts();
+    for (auto& label : categoryLabels)
+        if (const auto found = counts.find (label->getCategory()); found != counts.end())
+            label->setDimmed (found->second.visible == 0);
+}
+
+void DataView::markForLayout (bool fullRebuild)
+{
+    needsLayout = true;
+    frameDirty = true;
+    needsFullRebuild = needsFullRebuild || fullRebuild;
+    repaint();
+}
+
+void DataView::updateLayoutIfNeeded()
+{
+    if (! needsLayout)
+        return;
+
+    rebuildGrid (needsFullRebuild, false);
+    needsFullRebuild = false;
+    layoutCategoryLabels();
+
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    const auto r = fitZoom > 0.0f ? zoom / fitZoom : 1.0f;
+    // The watermark drifts at 0.6 of the samples' speed, for a sense of depth.
+    watermarkTransform = juce::AffineTransform::scale (w * r, 1.5f * h * r)
+                             .translated (0.6f * zoom * translation.x + w / 2.0f, 0.6f * zoom * translation.y + h / 2.0f);
+    needsLayout = false;
+}
+
+//==============================================================================
+bool DataView::isExistingPoint (int point) const noexcept
+{
+    return point >= 0 && static_cast<size_t> (point) < mapModel.getPoints().size();
+}
+
+juce::Point<float> DataView::pointPosition (int point) const
+{
+    const auto& p = mapModel.getPoints()[static_cast<size_t> (point)];
+    return { p.x, p.y };
+}
+
+juce::Point<float> DataView::mapToScreen (juce::Point<float> p) const noexcept
+{
+    return { zoom * (p.x + translation.x) + static_cast<float> (getWidth()) / 2.0f,
+             zoom * (p.y + translation.y) + static_cast<float> (getHeight()) / 2.0f };
+}
+
+juce::Point<float> DataView::screenToMap (juce::Point<float> s) const noexcept
+{
+    return { (s.x - static_cast<float> (getWidth()) / 2.0f) / zoom - translation.x,
+             (s.y - static_cast<float> (getHeight()) / 2.0f) / zoom - translation.y };
+}
+
+juce::Point<float> DataView::gridOffset() const noexcept
+{
+    const auto m = [] (float a)
+    {
+        const auto wrapped = a >= 0.0f ? a : cellSize - std::fmod (-a, cellSize);
+        return std::fmod (wrapped, cellSize);
+    };
+    return { m (zoom * translation.x), m (zoom * translation.y) };
+}
+
+juce::Point<float> DataView::mapToGrid (juce::Point<float> p) const noexcept
+{
+    const auto s = mapToScreen (p);
+    const auto o = gridOffset();
+    return { (s.x - static_cast<float> (getWidth()) / 2.0f - std::floor (o.x)) / cellSize + static_cast<float> (gridMargin)
+                 + static_cast<float> (columns) / 2.0f,
+             (s.y - static_cast<float> (getHeight()) / 2.0f - std::floor (o.y)) / cellSize + static_cast<float> (gridMargin)
+                 + static_cast<float> (rows) / 2.0f };
+}
+
+juce::Point<float> DataView::gridToScreen (juce::Point<float> g) const noexcept
+{
+    const auto o = gridOffset();
+    return { (g.x - static_cast<float> (columns) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.x
+                 + static_cast<float> (getWidth()) / 2.0f,
+             (g.y - static_cast<float> (rows) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.y
+                 + static_cast<float> (getHeight()) / 2.0f };
+}
+
+juce::Point<int> DataView::cellOf (juce::Point<float> p) const noexcept
+{
+    const auto g = mapToGrid (p);
+    return { static_cast<int> (std::floor (g.x)), static_cast<int> (std::floor (g.y)) };
+}
+
+juce::Point<float> DataView::cellOrigin (juce::Point<float> p) const noexcept
+{
+    return gridToScreen (cellOf (p).toFloat());
+}
+
+bool DataView::isInGrid (juce::Point<int> cell) const noexcept
+{
+    return cell.x >= 0 && cell.y >= 0 && cell.x < columns && cell.y < rows;
+}
+
+//==============================================================================
+void DataView::computeExtents()
+{
+    extentX = 0.0f;
+    extentY = 0.0f;
+    for (const auto& p : mapModel.getPoints())
+    {
+        extentX = juce::jmax (extentX, p.x, -p.x);
+        extentY = juce::jmax (extentY, p.y, -p.y);
+    }
+    pointCount = static_cast<int> (mapModel.getPoints().size());
+}
+
+void DataView::computeFitZoom()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+    {
+        fitZoom = 0.0f;
+        return;
+    }
+
+    // An axis without extent puts no bound on the zoom; a map without any extent (no points,
+    // or all at the origin) is shown at the default zoom.
+    auto fit = std::numeric_limits<float>::max();
+    if (extentY > 0.0f)
+        fit = juce::jmin (fit, static_cast<float> (getHeight()) / 2.0f * fitShare / extentY);
+    if (extentX > 0.0f)
+        fit = juce::jmin (fit, static_cast<float> (getWidth()) / 2.0f * fitShare / extentX);
+    fitZoom = fit < std::numeric_limits<float>::max() ? fit : defaultZoom;
+}
+
+float DataView::snapZoom (float z) const
+{
+    if (const auto* limits = mapModel.dataViewZoom.getLimits())
+        return limits->snap (z);
+    return juce::jlimit (lowestZoom, highestZoom, z);
+}
+
+void DataView::resetView()
+{
+    // The fit is written as it is (not rounded to the zoom's step) but never outside its limits.
+    const auto fit = fitZoom > 0.0f && std::isfinite (fitZoom) ? fitZoom : defaultZoom;
+    zoomTween.stop();
+    zoom = juce::jlimit (lowestZoom, highestZoom, fit);
+    zoomTween.setValue (zoom);
+    mapModel.dataViewZoom.setValue (zoom, &ownerToken);
+
+    panTween.stop();
+    translation = {};
+    writeTranslation();
+    markForLayout (true);
+}
+
+void DataView::zoomChanged()
+{
+    mapModel.dataViewZoom.setValue (zoom, &ownerToken);
+    markForLayout (true);
+}
+
+void DataView::writeTranslation()
+{
+    mapModel.dataViewX.setValue (translation.x, &ownerToken);
+    mapModel.dataViewY.setValue (translation.y, &ownerToken);
+}
+
+void DataView::setZoomAbout (float newZoom, juce::Point<float> anchorMap, juce::Point<float> anchorScreen)
+{
+    juce::ignoreUnused (anchorScreen);
+    const auto before = mapToScreen (anchorMap);
+    zoom = newZoom;
+    const auto after = mapToScreen (anchorMap);
+    translation -= (after - before) / zoom;
+    zoomChanged();
+}
+
+void DataView::zoomTo (float newZoom)
+{
+    const auto target = snapZoom (newZoom);
+    zoomTween.stop();
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    const auto anchor = screenToMap (centre);
+    zoomTween.start (zoom, target, keyZoomSeconds, [this, anchor, centre] (float& v) { setZoomAbout (v, anchor, centre); });
+}
+
+void DataView::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const auto base = getZoomTarget();
+    zoomTween.stop();
+    const auto anchor = screenToMap (event.position);
+    const auto target = snapZoom (base * (1.0f + wheel.deltaY));
+    const auto mouse = event.position;
+    zoomTween.start (zoom, target, wheelZoomSeconds, [this, anchor, mouse] (float& v) { setZoomAbout (v, anchor, mouse); });
+}
+
+void DataView::mouseMagnify (const juce::MouseEvent&, float scaleFactor)
+{
+    zoomTween.stop();
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    setZoomAbout (snapZoom (zoom * scaleFactor), screenToMap (centre), centre);
+    zoomTween.setValue (zoom);
+}
+
+void DataView::pan (juce::Point<float> delta)
+{
+    translation += delta / zoom;
+    writeTranslation();
+    markForLayout (false);
+}
+
+void DataView::panToPoint (juce::Point<float> target)
+{
+    panStart = translation;
+    panEnd = target;
+    panTween.start (0.0f, 1.0f, panSeconds, [this] (float& v)
+    {
+        const auto a = 2.0f * v;
+        const auto e = a < 1.0f ? a * a / 2.0f : -((a - 1.0f) * (a - 3.0f) - 1.0f) / 2.0f;
+        translation = panStart + (panEnd - panStart) * e;
+        markForLayout (false);
+    });
+}
+
+void DataView::timerCallback()
+{
+    if (lengthOf (velocity) <= inertiaStopSpeed)
+    {
+        velocity = {};
+        stopTimer();
+        return;
+    }
+
+    translation += velocity / zoom;
+    writeTranslation();
+
+    const auto now = std::chrono::steady_clock::now();
+    const auto frames = std::chrono::duration<double> (now - lastInertiaTick).count() / inertiaFrameSeconds;
+    const auto n = static_cast<int> (std::ceil (frames));
+    if (n > 0)
+    {
+        const auto d = inertiaDecayBase + inertiaDecayRange * (1.0f - static_cast<float> (frames - std::floor (frames)));
+        for (int i = 0; i < n; ++i)
+            velocity *= d;
+    }
+    lastInertiaTick = now;
+    markForLayout (false);
+}
+
+void DataView::mouseUp (const juce::MouseEvent&)
+{
+    mouseDragged = false;
+    dragStarted = false;
+    if (lengthOf (velocity) > inertiaStartSpeed)
+    {
+        lastInertiaTick = std::chrono::steady_clock::now();
+        startTimer (inertiaIntervalMs);
+    }
+}
+
+//==============================================================================
+void DataView::resized()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    downloadButton.setBounds (downloadButtonInset, getHeight() - downloadButtonBottom, downloadButtonSize, downloadButtonSize);
+    resizeGrid();
+    computeFitZoom();
+
+    if (! static_cast<bool> (mapModel.hasPerformedInitialZoom.getValue()))
+    {
+        resetView();
+        mapModel.hasPerformedInitialZoom.setValue (true, &ownerToken);
+    }
+    else
+    {
+        markForLayout (true);
+    }
+}
+
+void DataView::buildWatermark()
+{
+    const auto font = Style::getInstance()->getFont (watermarkFontSlot, watermarkFontHeight);
+    const auto width = font.getStringWidthFloat ("QUARN");
+    if (width <= 0.0f)
+        return;
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, "QUARN", -width / 2.0f, -watermarkFontHeight / 2.0f, width, watermarkFontHeight,
+                          juce::Justification::centred, 1, 1.0f);
+    glyphs.createPath (watermark);
+    watermark.applyTransform (juce::AffineTransform::scale (1.0f / width, 1.0f / watermarkFontHeight));
+}
+
+//==============================================================================
+void DataView::createCategoryLabels()
+{
+    if (mapModel.getPoints().empty())
+        return;
+
+    computeExtents();
+    markForLayout (true);
+    categoryLabels.clear();
+
+    const auto* element = mapModel.getLibraryElement();
+    const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
+    if (data == nullptr)
+        return;
+
+    const auto mapScale = extentX / labelMapScaleExtent;
+    for (const auto& [key, row] : data->categoryLabels)
+    {
+        auto text = model::getCategoryDisplayName (key, false);
+        // The map has room for the full names; the short ones are for pads.
+        if (text == "hh closed")
+            text = "hihat closed";
+        else if (text == "hh open")
+            text = "hihat open";
+
+        auto label = std::make_unique<CategoryLabel> (model::drumCategoryFromName (key), juce::String (text),
+                                                      juce::Point<float> (row.position_x, row.position_y) * model::Map::mapSize,
+                                                      row.sample_count, mapScale);
+        addAndMakeVisible (*label);
+        categoryLabels.push_back (std::move (label));
+    }
+}
+
+void DataView::layoutCategoryLabels()
+{
+    const auto w = static_cast<float> (getWidth());
+    const auto h = static_cast<float> (getHeight());
+    for (auto& label : categoryLabels)
+    {
+        label->setZoomFactor (zoom / defaultZoom);
+        const auto p = label->getPosition();
+        label->setCentrePosition (static_cast<int> (w / 2.0f + labelSpread * zoom * (p.x + translation.x)),
+                                  static_cast<int> (h / 2.0f + labelSpread * zoom * (p.y + translation.y)));
+    }
+}
+
+std::vector<std::unique_ptr<HelpItem_Base>> DataView::getHelpItems()
+{
+    std::vector<std::unique_ptr<HelpItem_Base>> items;
+    items.push_back (std::make_unique<HelpItem> ("Download all Samples", &downloadButton));
+    return items;
+}
+} // namespace view

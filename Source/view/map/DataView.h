@@ -1,0 +1,299 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "view/toolkit/HelpItem.h"
+#include "view/toolkit/TooltipSource.h"
+#include "view/toolkit/Tween.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace analysis
+{
+struct LibrarySample;
+}
+
+namespace data
+{
+class DataValue;
+}
+
+namespace model
+{
+class DrumKit;
+class Map;
+class Sample;
+class Settings;
+} // namespace model
+
+namespace view
+{
+class CategoryLabel;
+
+/** The picture of the open map: every sample a dot at its place in the layout, drawn as a
+    grid of round cells ("Earth") or as small dots in cached tiles ("Galaxy"). The user zooms,
+    pans, hovers to audition, clicks to play a sample through the kit's Map Select pad,
+    right-clicks to hot-swap it into the selected pad, steps with the arrow keys and drags a
+    sample out to the pads. Belongs to one map, which outlives it. Message thread only. */
+class DataView : public juce::Component,
+                 public TooltipSource,
+                 private juce::Timer,
+                 public HelpItemSource
+{
+public:
+    static constexpr float cellSize = 22.0f;
+    static constexpr int gridMargin = 1;
+    static constexpr float defaultZoom = 0.01f;
+    static constexpr int dragImageWidth = 80;
+    static constexpr int dragImageHeight = 55;
+    /** From this many samples on, Galaxy draws every sample as a 2-pixel square. */
+    static constexpr int manySamples = 50000;
+
+    enum Direction
+    {
+        up = 0,
+        down = 1,
+        left = 2,
+        right = 3
+    };
+
+    /** One screen-fixed cell of the grid. */
+    struct GridCell
+    {
+        int pointIndex = -1;
+        int hitCount = 0;
+        juce::Colour dotColour;
+        float dotInset = 0.0f;
+        bool filteredOut = false;
+        juce::Image tileImage;
+        juce::uint8* tilePixels = nullptr;
+        int tileLineStride = 0;
+        bool hasContent = false;
+    };
+
+    /** A fading mark on one sample: a ring when it is played, a dot where the selection was. */
+    struct Pulse
+    {
+        explicit Pulse (juce::Component& owner) : tween (owner) {}
+        Tween<float> tween;
+        int point = -1;
+        juce::Point<float> cachedPosition;
+        bool isBusy() const noexcept { return tween.isRunning(); }
+    };
+
+    struct Neighbour
+    {
+        int index = -1;
+        bool inside = false;
+    };
+
+    DataView (model::Map& map, model::DrumKit& drumKit, model::Settings& settings);
+    ~DataView() override;
+
+    // The view of the picture.
+    void resetView();
+    void computeExtents();
+    void computeFitZoom();
+    void rebuildGrid (bool fullReset, bool force);
+    juce::Point<float> mapToScreen (juce::Point<float> p) const noexcept;
+    juce::Point<float> screenToMap (juce::Point<float> s) const noexcept;
+    juce::Point<float> mapToGrid (juce::Point<float> p) const noexcept;
+    juce::Point<float> gridToScreen (juce::Point<float> g) const noexcept;
+    juce::Point<float> cellOrigin (juce::Point<float> p) const noexcept;
+    void panToPoint (juce::Point<float> translation);
+    void zoomTo (float newZoom);
+    void startTriggerPulse (int point);
+    void startTrailPulse (int point);
+    void createCategoryLabels();
+    void layoutCategoryLabels();
+
+    // Working with the samples.
+    void selectMapSample (int index, bool hotSwap, bool load);
+    void loadMapSampleIntoDrum (model::Sample& pad, const analysis::LibrarySample& sample, int index);
+    void loadSelectedIntoFreeDrum();
+    void loadSelectedIntoCategoryDrum();
+    void playSelected();
+    int hitTestGalaxy (juce::Point<float> mousePosition) const;
+    Neighbour findNeighbour (int index, int direction) const;
+    void moveSelection (int index, int direction, bool hotSwap);
+    bool isFromThisMap (const model::Sample& pad) const;
+
+    /** What a drag from the display carries: the plain point index of the sample that the
+        kit's selected pad holds, when it is one of this map's; void otherwise. */
+    juce::var getDragDescription() const;
+
+    /** What a drag of a sample out of the display looks like; a plain card of the sample's colour. */
+    juce::Image createDragImage (int point) const;
+
+    float getZoom() const noexcept { return zoom; }
+    float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
+    float getFitZoom() const noexcept { return fitZoom; }
+    juce::Point<float> getTranslation() const noexcept { return translation; }
+    float getExtentX() const noexcept { return extentX; }
+    float getExtentY() const noexcept { return extentY; }
+    int getMapMode() const noexcept { return mapMode; }
+    int getHoveredPoint() const noexcept { return hoveredPoint; }
+    int getSelectedPoint() const noexcept { return selectedPoint; }
+    int getColumns() const noexcept { return columns; }
+    int getRows() const noexcept { return rows; }
+    const GridCell& getCell (int column, int row) const { return cellGrid[cellIndex (column, row)]; }
+    /** The cell a map position falls into. */
+    juce::Point<int> cellOf (juce::Point<float> p) const noexcept;
+    float getGalaxyDotSize() const noexcept;
+    bool isInertiaRunning() const noexcept { return isTimerRunning(); }
+    const std::vector<std::unique_ptr<CategoryLabel>>& getCategoryLabels() const noexcept { return categoryLabels; }
+    const Pulse& getTriggerPulse (int i) const { return *triggerPulses[(size_t) i]; }
+    const Pulse& getTrailPulse (int i) const { return *trailPulses[(size_t) i]; }
+    static constexpr int numTriggerPulses = 16;
+    static constexpr int numTrailPulses = 10;
+    /** The command a key character is bound to, -1 when none. */
+    int getShortcutCommand (juce::juce_wchar character) const;
+    juce::Component& getDownloadButtonSlot() noexcept { return downloadButton; }
+    /** Lays out the picture now, as the next paint would; tests and the first paint use it. */
+    void updateLayoutIfNeeded();
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    std::vector<std::unique_ptr<HelpItem_Base>> getHelpItems() override;
+
+private:
+    struct PadRecord
+    {
+        data::CallbackHandles handles;
+        int shownPoint = -1;
+    };
+
+    struct Shortcut
+    {
+        int commandId = -1;
+        std::function<void (const juce::KeyPress&)> function;
+        bool needsSelection = false;
+    };
+
+    void timerCallback() override;
+
+    // Subscriptions.
+    void subscribe();
+    void padAdded (model::Sample* pad);
+    void padRemoved (model::Sample* pad);
+    void selectedDrumsChanged (const juce::var& selection);
+    void selectedPadSampleChanged (model::Sample& pad, int value);
+    void onFilterChanged();
+    void optionChanged();
+    void bindShortcuts();
+    void bindShortcut (data::DataValue& setting, int commandId, std::function<void (const juce::KeyPress&)> function,
+                       bool needsSelection);
+    void setWasdEnabled (bool enabled);
+
+    // View.
+    void setZoomAbout (float newZoom, juce::Point<float> anchorMap, juce::Point<float> anchorScreen);
+    void zoomChanged();
+    void writeTranslation();
+    void pan (juce::Point<float> delta);
+    float snapZoom (float z) const;
+    void markForLayout (bool fullRebuild);
+    void buildWatermark();
+
+    // Grid.
+    size_t cellIndex (int column, int row) const noexcept { return (size_t) column * (size_t) rows + (size_t) row; }
+    bool isInGrid (juce::Point<int> cell) const noexcept;
+    juce::Point<float> gridOffset() const noexcept;
+    void resizeGrid();
+    void clearCell (GridCell& cell);
+    void ensureTile (GridCell& cell);
+    void drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour,
+                        const std::vector<bool>& dirty);
+    void shadeEarthCells (bool filterActive);
+    const juce::Image& getDotMask (int inset);
+    juce::Colour pointColour (int point) const;
+    juce::Colour categoryMixColour (int point) const;
+    juce::Colour weightColour (int point) const;
+    juce::Colour earthDotColour (const GridCell& cell) const;
+    juce::Colour galaxyDotColour (int point, bool filteredOut, bool showWeights) const;
+    bool isFilteredOut (int point) const;
+    juce::Point<float> pointPosition (int point) const;
+    bool isExistingPoint (int point) const noexcept;
+    juce::Rectangle<int> markArea (int point, juce::Point<float> cached, float size) const;
+    void repaintPulse (const Pulse& pulse, bool trigger);
+    void composeFrame();
+    static void stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at);
+    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at);
+    void paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
+    void paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea);
+
+    // Interaction.
+    int pointInEarthCell (juce::Point<float> mousePosition, juce::Point<int>& cell) const;
+    void repaintAroundPoint (int point);
+    void triggerHover (int index);
+    int firstSelectedPad() const;
+    void startDragOut();
+
+    model::Map& mapModel;
+    model::DrumKit& drumKit;
+    model::Settings& settings;
+    std::map<model::Sample*, PadRecord> padRecords;
+
+    bool showCategoryColours = false;
+    int mapMode = 0;
+    float zoom = -1.0f;
+    float fitZoom = -1.0f;
+    Tween<float> zoomTween { *this };
+    juce::Point<float> translation;
+    Tween<float> panTween { *this };
+    juce::Point<float> panStart, panEnd;
+    bool needsLayout = true;
+    bool needsFullRebuild = true;
+    juce::Point<int> lastGridOrigin;
+    std::vector<GridCell> cellGrid;
+    int columns = 0, rows = 0;
+    /** The background, watermark and cells as last drawn; composed again only after changes. */
+    juce::Image frame;
+    bool frameDirty = true;
+    /** Discs for the Earth dots, one per inset, made on first use. */
+    std::array<juce::Image, 4> dotMasks;
+    /** Cells of the last dirty region, reused between rebuilds. */
+    std::vector<bool> dirtyCells;
+    /** The cell whose own sample the selection displaced in Earth, and that sample. */
+    juce::Point<int> displacedCell { -1, -1 };
+    int displacedPoint = -1;
+    float extentX = 0.0f, extentY = 0.0f;
+    int pointCount = 0;
+
+    int hoveredPoint = -1, selectedPoint = -1, lastHoverPoint = -1;
+    juce::Point<int> hoveredCell { -1, -1 };
+    bool triggerOnHover = false;
+    std::array<std::unique_ptr<Pulse>, numTriggerPulses> triggerPulses;
+    std::array<std::unique_ptr<Pulse>, numTrailPulses> trailPulses;
+    Tween<float> selectionTween { *this };
+
+    juce::Point<float> lastMousePosition, velocity;
+    bool mouseDragged = false, dragStarted = false;
+    std::chrono::steady_clock::time_point lastInertiaTick;
+
+    juce::Path watermark;
+    juce::AffineTransform watermarkTransform;
+    /** Stands where the cloud-map download button goes; hidden until that button exists. */
+    juce::Component downloadButton;
+    std::vector<std::unique_ptr<CategoryLabel>> categoryLabels;
+    std::unordered_map<juce::juce_wchar, Shortcut> shortcuts;
+
+    data::CallbackHandles mapHandles, settingsHandles, selectedPadHandles;
+    const char ownerToken = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataView)
+};
+} // namespace view

@@ -1,0 +1,740 @@
+#include "DataView.h"
+
+#include "analysis/LibraryData.h"
+#include "model/map/Map.h"
+#include "model/map/MapFilterModel.h"
+#include "view/Style.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace view
+{
+namespace
+{
+constexpr float dotSizeRangeShare = 1.4285715f;
+constexpr float smallestDot = 2.0f;
+constexpr float largestSquareDot = 3.0f;
+constexpr float densityShare = 0.8f;
+constexpr float densityDarkening = 0.9f;
+constexpr float filteredInset = 3.0f;
+constexpr int maxDotInset = 3;
+const juce::Colour filteredColour { 0xff3c3c3c };
+const juce::Colour hoverMarkColour { 0xffffffff };
+constexpr juce::uint8 hoverMarkAlpha = 0x4c;
+constexpr float hoverMarkDiameter = 20.0f;
+constexpr float selectionMarkDiameter = 10.0f;
+constexpr float hoverRingInset = 3.0f;
+constexpr float hoverRingInnerInset = 6.0f;
+constexpr float triggerRingThickness = 2.0f;
+constexpr float watermarkTint = 0.013f;
+constexpr float triggerSeconds = 0.3f;
+constexpr float trailSeconds = 8.0f;
+constexpr float triggerPeakAlpha = 0.6f;
+constexpr int backgroundColourIndex = 0;
+constexpr int markColourIndex = 5;
+constexpr int weightBaseColourIndex = 9;
+constexpr int watermarkTintColourIndex = 16;
+constexpr int categoryMixEntries = 14;
+constexpr float neutralWeight = 1000.0f;
+
+juce::uint8 alphaByte (float a) noexcept
+{
+    return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (255.0f * a)));
+}
+
+/** Darkens the colour channels by the factor, truncating, keeping alpha. */
+juce::Colour scaleChannels (juce::Colour c, float factor) noexcept
+{
+    return juce::Colour (static_cast<juce::uint8> (static_cast<float> (c.getRed()) * factor),
+                         static_cast<juce::uint8> (static_cast<float> (c.getGreen()) * factor),
+                         static_cast<juce::uint8> (static_cast<float> (c.getBlue()) * factor), c.getAlpha());
+}
+} // namespace
+
+//==============================================================================
+const juce::Image& DataView::getDotMask (int inset)
+{
+    auto& mask = dotMasks[(size_t) inset];
+    if (! mask.isValid())
+    {
+        const auto size = static_cast<int> (cellSize) - 2 * inset;
+        mask = juce::Image (juce::Image::SingleChannel, size, size, true, juce::SoftwareImageType());
+        juce::Graphics g (mask);
+        g.setColour (juce::Colours::white);
+        g.fillEllipse (mask.getBounds().toFloat());
+    }
+    return mask;
+}
+
+void DataView::resizeGrid()
+{
+    const auto newColumns = static_cast<int> (std::ceil (static_cast<float> (getWidth()) / cellSize)) + 2 * gridMargin;
+    const auto newRows = static_cast<int> (std::ceil (static_cast<float> (getHeight()) / cellSize)) + 2 * gridMargin;
+    if (newColumns == columns && newRows == rows)
+        return;
+
+    std::vector<GridCell> resizedGrid ((size_t) newColumns * (size_t) newRows);
+    for (int i = 0; i < juce::jmin (columns, newColumns); ++i)
+        for (int j = 0; j < juce::jmin (rows, newRows); ++j)
+            resizedGrid[(size_t) i * (size_t) newRows + (size_t) j] = std::move (cellGrid[cellIndex (i, j)]);
+
+    cellGrid = std::move (resizedGrid);
+    columns = newColumns;
+    rows = newRows;
+    dirtyCells.assign (cellGrid.size(), false);
+    displacedCell = { -1, -1 };
+    // The mapping to cells depends on the grid's size: everything is placed afresh.
+    lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+}
+
+void DataView::clearCell (GridCell& cell)
+{
+    cell.pointIndex = -1;
+    cell.hitCount = 0;
+    cell.dotInset = 0.0f;
+    cell.filteredOut = false;
+    cell.dotColour = {};
+    if (cell.tileImage.isValid() && cell.hasContent)
+    {
+        // Zeroed in place: the framework's clear makes a graphics context per call, too slow
+        // for thousands of tiles a frame.
+        for (int y = 0; y < cell.tileImage.getHeight(); ++y)
+            std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride, 0, (size_t) cell.tileImage.getWidth() * sizeof (juce::PixelARGB));
+    }
+    cell.hasContent = false;
+}
+
+void DataView::ensureTile (GridCell& cell)
+{
+    if (cell.tileImage.isValid())
+        return;
+    const auto size = static_cast<int> (std::ceil (cellSize));
+    cell.tileImage = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    // A software image keeps its pixels where they are for its whole life: the dots of a
+    // rebuild are drawn straight through this pointer.
+    const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readWrite);
+    cell.tilePixels = pixels.data;
+    cell.tileLineStride = pixels.lineStride;
+    cell.hasContent = false;
+}
+
+float DataView::getGalaxyDotSize() const noexcept
+{
+    if (pointCount >= manySamples)
+        return smallestDot;
+
+    auto zoomedOut = 0.0f;
+    if (const auto* limits = mapModel.dataViewZoom.getLimits(); limits != nullptr && zoom > 0.0f)
+    {
+        const auto& range = limits->getRange();
+        const auto f = (std::log (zoom) - std::log (range.start)) / (std::log (range.end) - std::log (range.start));
+        zoomedOut = juce::jlimit (0.0f, 1.0f, (1.0f - f) * dotSizeRangeShare);
+    }
+    return (smallestDot - cellSize) * zoomedOut + cellSize;
+}
+
+bool DataView::isFilteredOut (int point) const
+{
+    const auto* filterModel = mapModel.getFilterModel();
+    if (filterModel == nullptr || ! isExistingPoint (point))
+        return false;
+    const auto record = mapModel.getPoints()[(size_t) point].filterRecordIndex;
+    const auto& records = filterModel->getRecords();
+    return record < records.size() && records[record].filteredOut;
+}
+
+void DataView::rebuildGrid (bool fullReset, bool force)
+{
+    if (columns <= 0 || rows <= 0 || zoom <= 0.0f)
+        return;
+
+    frameDirty = true;
+    if (fullReset)
+        lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
+
+    const auto origin = cellOf ({});
+    const auto unknownOrigin = lastGridOrigin.x == std::numeric_limits<int>::max();
+    const auto dx = unknownOrigin ? columns : origin.x - lastGridOrigin.x;
+    const auto dy = unknownOrigin ? rows : origin.y - lastGridOrigin.y;
+    lastGridOrigin = origin;
+
+    const auto galaxy = mapMode == 1;
+    if (galaxy)
+        for (auto& cell : cellGrid)
+            ensureTile (cell);
+
+    // The selection shows in its Earth cell in place of the cell's own sample; give the cell
+    // back its own before anything moves.
+    if (isInGrid (displacedCell))
+        cellGrid[cellIndex (displacedCell.x, displacedCell.y)].pointIndex = displacedPoint;
+    displacedCell = { -1, -1 };
+
+    std::fill (dirtyCells.begin(), dirtyCells.end(), false);
+    auto anyDirty = false;
+
+    if (dx != 0 || dy != 0)
+    {
+        if (std::abs (dx) < columns && std::abs (dy) < rows)
+        {
+            // Move the content by whole cells; tiles travel with their cells.
+            for (int n = 0; n < columns; ++n)
+            {
+                const auto i = dx > 0 ? columns - 1 - n : n;
+                for (int m = 0; m < rows; ++m)
+                {
+                    const auto j = dy > 0 ? rows - 1 - m : m;
+                    const juce::Point<int> source (i - dx, j - dy);
+                    auto& target = cellGrid[cellIndex (i, j)];
+                    if (isInGrid (source))
+                        std::swap (target, cellGrid[cellIndex (source.x, source.y)]);
+                    else
+                        clearCell (target);
+                }
+            }
+
+            const auto markColumn = [this] (int i)
+            {
+                for (int j = 0; j < rows; ++j)
+                    dirtyCells[cellIndex (i, j)] = true;
+            };
+            const auto markRow = [this] (int j)
+            {
+                for (int i = 0; i < columns; ++i)
+                    dirtyCells[cellIndex (i, j)] = true;
+            };
+            for (int k = 0; k <= std::abs (dx) && dx != 0; ++k)
+                markColumn (dx > 0 ? k : columns - 1 - k);
+            for (int k = 0; k <= std::abs (dy) && dy != 0; ++k)
+                markRow (dy > 0 ? k : rows - 1 - k);
+
+            // Every dirty cell is refilled from nothing, so that a pan gives exactly the
+            // picture a full rebuild gives, whatever the pan's history.
+            for (size_t c = 0; c < cellGrid.size(); ++c)
+                if (dirtyCells[c])
+                    clearCell (cellGrid[c]);
+        }
+        else
+        {
+            for (auto& cell : cellGrid)
+                clearCell (cell);
+            std::fill (dirtyCells.begin(), dirtyCells.end(), true);
+        }
+        anyDirty = true;
+    }
+
+    const auto topLeft = screenToMap (gridToScreen ({ 0.0f, 0.0f }));
+    const auto bottomRight = screenToMap (gridToScreen ({ static_cast<float> (columns), static_cast<float> (rows) }));
+    const auto overlapsMap = topLeft.x <= extentX && bottomRight.x >= -extentX && topLeft.y <= extentY && bottomRight.y >= -extentY;
+    const auto fill = (anyDirty || force) && overlapsMap && mapMode <= 1;
+
+    const auto* filterModel = mapModel.getFilterModel();
+    const auto filterActive = filterModel != nullptr && static_cast<bool> (filterModel->filterActive.getValue());
+    const auto& points = mapModel.getPoints();
+    juce::Point<int> selectedCell { -1, -1 };
+
+    if (fill && galaxy)
+    {
+        // Dots are placed from the map position and the sub-pixel part of the grid offset
+        // only, with the whole cells of the pan added apart: a tile drawn after a pan is then
+        // the very tile a full rebuild would draw, whatever the pan's history.
+        const auto o = gridOffset();
+        const juce::Point<float> fraction (o.x - std::floor (o.x), o.y - std::floor (o.y));
+        const juce::Point<int> wholeCells (juce::roundToInt ((zoom * translation.x - o.x) / cellSize),
+                                           juce::roundToInt ((zoom * translation.y - o.y) / cellSize));
+        const juce::Point<float> base (fraction.x / cellSize + static_cast<float> (gridMargin) + static_cast<float> (columns) / 2.0f,
+                                       fraction.y / cellSize + static_cast<float> (gridMargin) + static_cast<float> (rows) / 2.0f);
+        const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
+        const auto diameter = getGalaxyDotSize();
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (! points[i].visible)
+                continue;
+            const auto point = static_cast<int> (i);
+            const juce::Point<float> local (zoom * points[i].x / cellSize + base.x, zoom * points[i].y / cellSize + base.y);
+            const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
+            const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
+            if (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows))
+                continue;
+            const auto out = filterActive && isFilteredOut (point);
+            drawGalaxyDot (local, wholeCells, diameter, galaxyDotColour (point, out, showWeights), dirtyCells);
+        }
+    }
+    else if (fill)
+    {
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (! points[i].visible)
+                continue;
+            const auto point = static_cast<int> (i);
+            const auto cell = cellOf ({ points[i].x, points[i].y });
+            if (point == selectedPoint)
+                selectedCell = cell;
+            if (! isInGrid (cell) || ! dirtyCells[cellIndex (cell.x, cell.y)])
+                continue;
+
+            auto& c = cellGrid[cellIndex (cell.x, cell.y)];
+            ++c.hitCount;
+            if (! filterActive)
+            {
+                c.pointIndex = point;
+                c.filteredOut = false;
+                continue;
+            }
+
+            const auto out = isFilteredOut (point);
+            if (c.pointIndex == -1)
+            {
+                c.pointIndex = point;
+                c.filteredOut = out;
+            }
+            else if (c.filteredOut && ! out)
+            {
+                c.pointIndex = point;
+                c.filteredOut = false;
+            }
+        }
+    }
+    else if (! galaxy && isExistingPoint (selectedPoint) && points[(size_t) selectedPoint].visible)
+    {
+        selectedCell = cellOf (pointPosition (selectedPoint));
+    }
+
+    if (galaxy)
+        return;
+
+    if (isInGrid (selectedCell) && mapMode == 0)
+    {
+        auto& c = cellGrid[cellIndex (selectedCell.x, selectedCell.y)];
+        displacedCell = selectedCell;
+        displacedPoint = c.pointIndex;
+        c.pointIndex = selectedPoint;
+    }
+
+    shadeEarthCells (filterActive);
+
+    for (auto& pulse : triggerPulses)
+        if (pulse->isBusy() && isExistingPoint (pulse->point))
+            pulse->cachedPosition = cellOrigin (pointPosition (pulse->point));
+    for (auto& pulse : trailPulses)
+        if (pulse->isBusy() && isExistingPoint (pulse->point))
+            pulse->cachedPosition = cellOrigin (pointPosition (pulse->point));
+}
+
+void DataView::shadeEarthCells (bool filterActive)
+{
+    auto sum = 0.0;
+    auto filled = 0;
+    for (const auto& cell : cellGrid)
+    {
+        if (cell.pointIndex != -1)
+        {
+            sum += cell.hitCount;
+            ++filled;
+        }
+    }
+    if (filled == 0)
+        return;
+
+    const auto average = static_cast<float> (sum / filled);
+    const auto p = average * densityShare;
+    for (auto& cell : cellGrid)
+    {
+        if (cell.pointIndex == -1)
+            continue;
+
+        cell.dotColour = pointColour (cell.pointIndex);
+        // Computed afresh every time: an inset left from an earlier shading would make the
+        // picture depend on how the view got here.
+        cell.dotInset = 0.0f;
+        if (p > static_cast<float> (cell.hitCount))
+        {
+            const auto sparseness = 1.0f - static_cast<float> (cell.hitCount) / p;
+            cell.dotInset = static_cast<float> (juce::roundToInt (sparseness * 2.0f));
+            cell.dotColour = scaleChannels (cell.dotColour, 1.0f / (sparseness * densityDarkening + 1.0f));
+        }
+        if (filterActive && isFilteredOut (cell.pointIndex))
+        {
+            cell.dotInset = filteredInset;
+            cell.dotColour = filteredColour;
+        }
+    }
+}
+
+void DataView::drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour,
+                              const std::vector<bool>& dirty)
+{
+    const auto q = diameter / cellSize;
+    const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
+    const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
+    const auto k0 = static_cast<int> (std::floor (within.x - q / 2.0f));
+    const auto k1 = static_cast<int> (std::floor (within.x - q / 2.0f + q));
+    const auto j0 = static_cast<int> (std::floor (within.y - q / 2.0f));
+    const auto j1 = static_cast<int> (std::floor (within.y - q / 2.0f + q));
+    const auto square = diameter <= largestSquareDot;
+    const juce::PixelARGB source = colour.getPixelARGB();
+    const auto radius = diameter / 2.0f;
+
+    for (auto dk = k0; dk <= k1; ++dk)
+    {
+        const auto k = home.x + wholeCells.x + dk;
+        if (k < 0 || k >= columns)
+            continue;
+        for (auto dj = j0; dj <= j1; ++dj)
+        {
+            const auto j = home.y + wholeCells.y + dj;
+            if (j < 0 || j >= rows)
+                continue;
+            const auto index = cellIndex (k, j);
+            if (! dirty[index])
+                continue;
+
+            auto& cell = cellGrid[index];
+            cell.hasContent = true;
+            const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
+            const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
+
+            const auto tileSize = cell.tileImage.getWidth();
+            const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
+            const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
+            const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
+            const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
+
+            for (auto y = y0; y < y1; ++y)
+            {
+                auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
+                const auto fy = static_cast<float> (y);
+                for (auto x = x0; x < x1; ++x)
+                {
+                    const auto fx = static_cast<float> (x);
+                    float coverage;
+                    if (square)
+                    {
+                        const auto cx = juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left);
+                        const auto cy = juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top);
+                        coverage = juce::jmax (0.0f, cx) * juce::jmax (0.0f, cy);
+                    }
+                    else
+                    {
+                        const auto d = std::hypot (fx + 0.5f - (left + radius), fy + 0.5f - (top + radius));
+                        coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
+                    }
+                    if (coverage > 0.0f)
+                        line[x].blend (source, static_cast<juce::uint32> (coverage * 256.0f));
+                }
+            }
+        }
+    }
+}
+
+//==============================================================================
+juce::Colour DataView::pointColour (int point) const
+{
+    return juce::Colour (mapModel.getPointColour (point));
+}
+
+juce::Colour DataView::categoryMixColour (int point) const
+{
+    const auto* sample = mapModel.getLibrarySample (point);
+    if (sample == nullptr)
+        return pointColour (point);
+    if (sample->dna.size() < (size_t) categoryMixEntries)
+        return juce::Colour (0xffff00ff);
+
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+    for (int i = 0; i < categoryMixEntries; ++i)
+    {
+        const auto base = juce::Colour (0xffffa500)
+                              .interpolatedWith (juce::Colour (0xffff00ff), static_cast<float> (i % 4) * 0.25f)
+                              .interpolatedWith (juce::Colour (0xff008080), static_cast<float> (i / 4) * 0.25f);
+        const auto w = static_cast<float> (sample->dna[(size_t) i]);
+        r = juce::jmin (1.0f, base.getFloatRed() * w + r);
+        g = juce::jmin (1.0f, base.getFloatGreen() * w + g);
+        b = juce::jmin (1.0f, base.getFloatBlue() * w + b);
+    }
+    return juce::Colour::fromFloatRGBA (r, g, b, 1.0f);
+}
+
+juce::Colour DataView::weightColour (int point) const
+{
+    const auto* sample = mapModel.getLibrarySample (point);
+    if (sample == nullptr)
+        return pointColour (point);
+
+    // The analysed data carries one weight value and no class: every sample is of class 0.
+    const auto base = Style::getInstance()->getColour (weightBaseColourIndex);
+    const auto v = sample->preference;
+    const auto proportion = v > neutralWeight ? juce::jmin ((v - neutralWeight) / neutralWeight, 1.0f)
+                                              : juce::jmin ((neutralWeight - v) / neutralWeight, 1.0f);
+    if (proportion <= 0.0f)
+        return base;
+    return base.interpolatedWith (juce::Colour (v > neutralWeight ? 0xffffa500 : 0xffff0000), proportion);
+}
+
+juce::Colour DataView::galaxyDotColour (int point, bool filteredOut, bool showWeights) const
+{
+    if (showCategoryColours)
+        return categoryMixColour (point);
+    if (showWeights)
+        return weightColour (point);
+    if (filteredOut)
+        return filteredColour;
+    return pointColour (point);
+}
+
+juce::Colour DataView::earthDotColour (const GridCell& cell) const
+{
+    if (static_cast<bool> (mapModel.showWeightsOnMap.getValue()) && mapModel.getLibrarySample (cell.pointIndex) != nullptr)
+        return weightColour (cell.pointIndex);
+    if (showCategoryColours)
+        return categoryMixColour (cell.pointIndex);
+    return cell.dotColour;
+}
+
+//==============================================================================
+void DataView::paint (juce::Graphics& g)
+{
+    updateLayoutIfNeeded();
+    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+        composeFrame();
+    g.drawImageAt (frame, 0, 0);
+
+    juce::Rectangle<float> selectedCellArea;
+    paintEarthHover (g, selectedCellArea);
+    paintMarks (g, selectedCellArea);
+}
+
+void DataView::composeFrame()
+{
+    frameDirty = false;
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+        frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+
+    const auto* style = Style::getInstance();
+    {
+        juce::Graphics g (frame);
+        g.fillAll (style->getColour (backgroundColourIndex));
+        if (! watermark.isEmpty())
+        {
+            g.setColour (style->getColour (backgroundColourIndex).interpolatedWith (style->getColour (watermarkTintColourIndex), watermarkTint));
+            g.fillPath (watermark, watermarkTransform);
+        }
+    }
+
+    // The cells are stamped straight into the frame's pixels: thousands of small images
+    // through the graphics context would cost far more than a frame allows.
+    const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
+    const auto galaxy = mapMode == 1;
+    for (int i = 0; i < columns; ++i)
+    {
+        for (int j = 0; j < rows; ++j)
+        {
+            const auto& cell = cellGrid[cellIndex (i, j)];
+            if (cell.pointIndex == -1 && ! (galaxy && cell.hasContent))
+                continue;
+
+            const auto corner = gridToScreen ({ static_cast<float> (i), static_cast<float> (j) });
+            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
+            if (galaxy)
+            {
+                stampTile (target, cell.tileImage, at);
+                continue;
+            }
+
+            const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
+            stampDisc (target, getDotMask (inset), earthDotColour (cell), at + juce::Point<int> (inset, inset));
+        }
+    }
+}
+
+void DataView::stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at)
+{
+    const juce::Image::BitmapData source (tile, juce::Image::BitmapData::readOnly);
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
+    const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
+    for (auto y = y0; y < y1; ++y)
+    {
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
+        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
+        for (auto x = x0; x < x1; ++x)
+            if (from[x].getAlpha() != 0)
+                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+    }
+}
+
+void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at)
+{
+    const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
+    const juce::PixelARGB fill = colour.getPixelARGB();
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
+    const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
+    for (auto y = y0; y < y1; ++y)
+    {
+        const auto* coverage = source.getLinePointer (y);
+        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
+        for (auto x = x0; x < x1; ++x)
+        {
+            const juce::uint32 a = coverage[x * source.pixelStride];
+            if (a != 0)
+                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (fill, a + (a >> 7));
+        }
+    }
+}
+
+void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea)
+{
+    if (mapMode == 1)
+        return;
+
+    if (isInGrid (displacedCell))
+        selectedCellArea = juce::Rectangle<float> (cellSize, cellSize).withPosition (gridToScreen (displacedCell.toFloat()));
+
+    if (! isInGrid (hoveredCell) || hoveredPoint == -1)
+        return;
+    const auto& cell = cellGrid[cellIndex (hoveredCell.x, hoveredCell.y)];
+    if (cell.pointIndex != hoveredPoint)
+        return;
+
+    const auto dot = juce::Rectangle<float> (cellSize, cellSize).withPosition (gridToScreen (hoveredCell.toFloat()).toInt().toFloat()).reduced (cell.dotInset);
+    const auto colour = earthDotColour (cell);
+    const auto ringSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInset - 2.0f * cell.dotInset);
+    const auto innerSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInnerInset - 2.0f * cell.dotInset);
+    g.setColour (Style::getInstance()->getColour (markColourIndex));
+    g.fillEllipse (dot.withSizeKeepingCentre (ringSize, ringSize));
+    g.setColour (colour);
+    g.fillEllipse (dot.withSizeKeepingCentre (innerSize, innerSize));
+}
+
+void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea)
+{
+    const auto galaxy = mapMode == 1;
+    const auto markColour = Style::getInstance()->getColour (markColourIndex);
+    const auto circleAt = [] (juce::Point<float> centre, float diameter)
+    { return juce::Rectangle<float> (diameter, diameter).withCentre (centre); };
+
+    if (galaxy)
+    {
+        if (isExistingPoint (hoveredPoint))
+        {
+            g.setColour (hoverMarkColour.withAlpha (hoverMarkAlpha));
+            g.fillEllipse (circleAt (mapToScreen (pointPosition (hoveredPoint)), hoverMarkDiameter));
+        }
+        if (isExistingPoint (selectedPoint))
+        {
+            g.setColour (markColour.withAlpha (alphaByte (selectionTween.getValue())));
+            g.fillEllipse (circleAt (mapToScreen (pointPosition (selectedPoint)), selectionMarkDiameter));
+        }
+    }
+    else if (! selectedCellArea.isEmpty())
+    {
+        g.setColour (markColour.withAlpha (alphaByte (selectionTween.getValue())));
+        g.fillEllipse (selectedCellArea);
+    }
+
+    for (const auto& pulse : trailPulses)
+    {
+        if (! pulse->isBusy() || ! isExistingPoint (pulse->point))
+            continue;
+        const auto v = pulse->tween.getValue();
+        g.setColour (markColour.withAlpha (alphaByte (v * v)));
+        if (galaxy)
+            g.fillEllipse (circleAt (mapToScreen (pointPosition (pulse->point)), selectionMarkDiameter));
+        else
+            g.fillEllipse (juce::Rectangle<float> (pulse->cachedPosition.x, pulse->cachedPosition.y, cellSize, cellSize));
+    }
+
+    for (const auto& pulse : triggerPulses)
+    {
+        if (! pulse->isBusy() || ! isExistingPoint (pulse->point))
+            continue;
+        const auto v = pulse->tween.getValue();
+        const auto r0 = galaxy ? 1.0f : cellSize / 2.0f;
+        const auto r = (cellSize - r0) * v + r0;
+        const auto centre = galaxy ? mapToScreen (pointPosition (pulse->point))
+                                   : pulse->cachedPosition + juce::Point<float> (cellSize / 2.0f, cellSize / 2.0f);
+        g.setColour (markColour.withAlpha (alphaByte ((1.0f - v) * triggerPeakAlpha)));
+        g.drawEllipse (circleAt (centre, 2.0f * r), triggerRingThickness);
+    }
+}
+
+//==============================================================================
+juce::Rectangle<int> DataView::markArea (int point, juce::Point<float> cached, float size) const
+{
+    if (mapMode == 1)
+        return juce::Rectangle<float> (size, size).withCentre (mapToScreen (pointPosition (point))).getSmallestIntegerContainer();
+    const auto centre = cached + juce::Point<float> (cellSize / 2.0f, cellSize / 2.0f);
+    return juce::Rectangle<float> (size, size).withCentre (centre).getSmallestIntegerContainer();
+}
+
+void DataView::repaintPulse (const Pulse& pulse, bool trigger)
+{
+    if (! isExistingPoint (pulse.point))
+        return;
+    repaint (markArea (pulse.point, pulse.cachedPosition, trigger ? 2.0f * cellSize + 3.0f : cellSize + 1.0f));
+}
+
+void DataView::startTriggerPulse (int point)
+{
+    if (! isExistingPoint (point))
+        return;
+
+    auto* chosen = triggerPulses.front().get();
+    auto furthest = -1.0f;
+    for (auto& pulse : triggerPulses)
+    {
+        if (! pulse->isBusy())
+        {
+            chosen = pulse.get();
+            break;
+        }
+        if (pulse->tween.getValue() > furthest)
+        {
+            furthest = pulse->tween.getValue();
+            chosen = pulse.get();
+        }
+    }
+
+    repaintPulse (*chosen, true);
+    chosen->cachedPosition = cellOrigin (pointPosition (point));
+    chosen->point = point;
+    chosen->tween.start (0.0f, 1.0f, triggerSeconds, [this, chosen] (float&) { repaintPulse (*chosen, true); });
+}
+
+void DataView::startTrailPulse (int point)
+{
+    if (! isExistingPoint (point))
+        return;
+
+    Pulse* chosen = nullptr;
+    for (auto& pulse : trailPulses)
+        if (pulse->point == point && pulse->isBusy())
+            chosen = pulse.get();
+
+    if (chosen == nullptr)
+    {
+        auto furthest = 2.0f;
+        for (auto& pulse : trailPulses)
+        {
+            if (! pulse->isBusy())
+            {
+                chosen = pulse.get();
+                break;
+            }
+            // A trail fades from 1 to 0: the furthest along is the faintest.
+            if (pulse->tween.getValue() < furthest)
+            {
+                furthest = pulse->tween.getValue();
+                chosen = pulse.get();
+            }
+        }
+        repaintPulse (*chosen, false);
+    }
+
+    chosen->cachedPosition = cellOrigin (pointPosition (point));
+    chosen->point = point;
+    chosen->tween.start (1.0f, 0.0f, trailSeconds, [this, chosen] (float&) { repaintPulse (*chosen, false); });
+}
+} // namespace view

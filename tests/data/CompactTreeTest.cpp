@@ -1,0 +1,278 @@
+#include "data/CompactTree.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr data::InputLimits tableLimits { size_t (1) << 20, 8, 100 };
+
+juce::MemoryBlock storeCompact (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (data::compact_tree::write (tree, out));
+    return out.getMemoryBlock();
+}
+
+juce::ValueTree readCompact (const juce::MemoryBlock& bytes, juce::String& error, const data::InputLimits& limits = tableLimits)
+{
+    return data::InputGuard::readCompactTree (bytes.getData(), bytes.getSize(), limits, error);
+}
+
+/** Every node kind of the content tree, with every kind of value a property may hold. */
+juce::ValueTree makeContentTree()
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/content" }, { "model_version", 20221004 } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    juce::ValueTree kit ("DrumKit", { { "name", "Kit" }, { "packed", false }, { "source_file", "Kit.qdkp" } });
+    for (int pad = 0; pad < 3; ++pad)
+        kit.appendChild (juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (pad) + ".wav" }, { "category", "Kick" },
+                                                      { "colour", juce::int64 (0xff336699) } }),
+                         nullptr);
+    juce::ValueTree sequence ("Sequence", { { "name", "Groove" }, { "packed", true }, { "pack_key", "a/sequence.model" } });
+    sequence.appendChild (juce::ValueTree ("SequenceChannel", { { "name", "Snare" }, { "category", "snare" }, { "index", 0 },
+                                                                { "preview", "0101" } }),
+                          nullptr);
+    juce::ValueTree loop ("Loop", { { "name", "Loop" }, { "self_contained", true } });
+    loop.appendChild (kit.createCopy(), nullptr);
+    user.appendChild (kit, nullptr);
+    user.appendChild (sequence, nullptr);
+    user.appendChild (loop, nullptr);
+    user.appendChild (juce::ValueTree ("ShortcutFolder", { { "name", "Old Kits" }, { "target", "/music/Drum Kits" } }), nullptr);
+    root.appendChild (user, nullptr);
+
+    juce::ValueTree packs ("PacksInstalledRoot", { { "name", "Packs Installed" } });
+    packs.appendChild (juce::ValueTree ("Expansion", { { "name", "Expansion" }, { "folder", "Expansion" } }), nullptr);
+    packs.appendChild (juce::ValueTree ("Pack", { { "name", "Old pack" } }), nullptr);
+    root.appendChild (packs, nullptr);
+
+    juce::ValueTree maps ("QuarnSampleMapRoot", { { "name", "Maps" } });
+    maps.appendChild (juce::ValueTree ("QuarnSampleMap", { { "name", "Map" }, { "ratio", 0.1 } }), nullptr);
+    root.appendChild (maps, nullptr);
+
+    juce::ValueTree extra ("FolderAdditional", { { "name", "Samples (/media/x)" }, { "exists", false }, { "empty", "" } });
+    extra.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { true, 2.5 } }, nullptr);
+    extra.setProperty ("blob", juce::MemoryBlock ("\0\1\2", 3), nullptr);
+    extra.setProperty ("nothing", juce::var(), nullptr);
+    extra.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xe2\x9c\x93")), nullptr);
+    extra.setProperty ("smallest", std::numeric_limits<int>::min(), nullptr);
+    extra.setProperty ("widest", std::numeric_limits<juce::int64>::min(), nullptr);
+    root.appendChild (extra, nullptr);
+    return root;
+}
+
+/** Equal trees whose values are also of the same kinds (the framework's comparison converts). */
+void expectSameKinds (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    ASSERT_EQ (a.getNumProperties(), b.getNumProperties());
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto name = a.getPropertyName (i);
+        const auto& x = a[name];
+        const auto& y = b[name];
+        EXPECT_EQ (x.isInt(), y.isInt()) << name.toString();
+        EXPECT_EQ (x.isInt64(), y.isInt64()) << name.toString();
+        EXPECT_EQ (x.isDouble(), y.isDouble()) << name.toString();
+        EXPECT_EQ (x.isBool(), y.isBool()) << name.toString();
+        EXPECT_EQ (x.isString(), y.isString()) << name.toString();
+        EXPECT_EQ (x.isArray(), y.isArray()) << name.toString();
+        EXPECT_EQ (x.isBinaryData(), y.isBinaryData()) << name.toString();
+        EXPECT_EQ (x.isVoid(), y.isVoid()) << name.toString();
+    }
+    ASSERT_EQ (a.getNumChildren(), b.getNumChildren());
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        expectSameKinds (a.getChild (i), b.getChild (i));
+}
+} // namespace
+
+TEST (CompactTree, EveryNodeKindAndValueKindRoundTrips)
+{
+    const auto tree = makeContentTree();
+    const auto bytes = storeCompact (tree);
+    EXPECT_TRUE (data::compact_tree::hasHeader (bytes.getData(), bytes.getSize()));
+
+    juce::String error;
+    const auto read = readCompact (bytes, error, data::inputLimits::contentDatabase);
+    ASSERT_TRUE (read.isValid()) << error;
+    EXPECT_EQ (error, "");
+    EXPECT_TRUE (read.isEquivalentTo (tree));
+    expectSameKinds (tree, read);
+    EXPECT_EQ (storeCompact (read), bytes) << "storing what was read gives the same bytes";
+}
+
+TEST (CompactTree, RepeatedTextsAreStoredOnceAndSharedWhenRead)
+{
+    juce::ValueTree kit ("DrumKit");
+    for (int pad = 0; pad < 50; ++pad)
+        kit.appendChild (juce::ValueTree ("Sample", { { "category", "Kick" + juce::String() } }), nullptr);
+
+    const auto bytes = storeCompact (kit);
+    EXPECT_LT (bytes.getSize(), 50u * 8u) << "each sample is a few indices, not its texts again";
+
+    juce::String error;
+    const auto read = readCompact (bytes, error);
+    ASSERT_TRUE (read.isValid()) << error;
+    const auto first = read.getChild (0)["category"].toString();
+    const auto last = read.getChild (49)["category"].toString();
+    EXPECT_EQ (first.getCharPointer().getAddress(), last.getCharPointer().getAddress());
+}
+
+TEST (CompactTree, DamagedTruncatedAndOversizedInputIsRefused)
+{
+    const auto bytes = storeCompact (makeContentTree());
+    juce::String error;
+
+    for (size_t length = 0; length < bytes.getSize(); ++length)
+    {
+        EXPECT_FALSE (data::InputGuard::readCompactTree (bytes.getData(), length, tableLimits, error).isValid()) << length;
+        EXPECT_NE (error, "") << length;
+    }
+
+    // Every byte flipped: read or refused, never a crash or a read past the end.
+    for (size_t index = 0; index < bytes.getSize(); ++index)
+    {
+        auto damaged = bytes;
+        static_cast<std::uint8_t*> (damaged.getData())[index] ^= 0xff;
+        const auto read = readCompact (damaged, error);
+        EXPECT_EQ (read.isValid(), error.isEmpty()) << index;
+    }
+
+    auto longer = bytes;
+    longer.append ("x", 1);
+    EXPECT_FALSE (readCompact (longer, error).isValid());
+    EXPECT_EQ (error, "The data goes on after its tree.");
+
+    const data::InputLimits tiny { bytes.getSize() - 1, 8, 100 };
+    EXPECT_FALSE (readCompact (bytes, error, tiny).isValid());
+    EXPECT_TRUE (error.startsWith ("The data is larger than")) << error;
+
+    auto newer = bytes;
+    static_cast<std::uint8_t*> (newer.getData())[4] = 2;
+    EXPECT_FALSE (readCompact (newer, error).isValid());
+    EXPECT_EQ (error, "The tree was stored by a newer version.");
+
+    juce::MemoryOutputStream frameworkForm;
+    makeContentTree().writeToStream (frameworkForm);
+    EXPECT_FALSE (data::compact_tree::hasHeader (frameworkForm.getData(), frameworkForm.getDataSize()));
+    EXPECT_FALSE (readCompact (frameworkForm.getMemoryBlock(), error).isValid());
+    EXPECT_EQ (error, "The data is not a stored tree.");
+}
+
+TEST (CompactTree, NestingAndCountsStayWithinTheLimits)
+{
+    const auto nested = [] (int levels, bool inArrays)
+    {
+        juce::ValueTree root ("Level");
+        if (inArrays)
+        {
+            juce::var value (1);
+            for (int i = 1; i < levels; ++i)
+                value = juce::Array<juce::var> { value };
+            root.setProperty ("value", value, nullptr);
+            return root;
+        }
+        auto node = root;
+        for (int i = 1; i < levels; ++i)
+        {
+            juce::ValueTree child ("Level");
+            node.appendChild (child, nullptr);
+            node = child;
+        }
+        return root;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::ValueTree tree;
+        bool accepted;
+    } cases[] = {
+        { "tree at the depth limit", nested (tableLimits.maxDepth, false), true },
+        { "tree one level deeper", nested (tableLimits.maxDepth + 1, false), false },
+        { "arrays within the depth limit", nested (tableLimits.maxDepth - 1, true), true },
+        { "arrays past the depth limit", nested (tableLimits.maxDepth + 1, true), false },
+        { "children at the count limit", [] { juce::ValueTree t ("Many"); for (int i = 0; i < tableLimits.maxCount; ++i) t.appendChild (juce::ValueTree ("C"), nullptr); return t; }(), true },
+        { "children past the count limit", [] { juce::ValueTree t ("Many"); for (int i = 0; i <= tableLimits.maxCount; ++i) t.appendChild (juce::ValueTree ("C"), nullptr); return t; }(), false },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        juce::String error;
+        const auto read = readCompact (storeCompact (testCase.tree), error);
+        EXPECT_EQ (read.isValid(), testCase.accepted) << testCase.name << ": " << error;
+        if (testCase.accepted)
+        {
+            EXPECT_TRUE (read.isEquivalentTo (testCase.tree)) << testCase.name;
+        }
+    }
+}
+
+TEST (CompactTree, HandMadeBytesThatLieAreRefused)
+{
+    const auto bytesOf = [] (std::initializer_list<int> values)
+    {
+        juce::MemoryBlock block;
+        for (auto value : values)
+        {
+            const auto byte = static_cast<char> (value);
+            block.append (&byte, 1);
+        }
+        return block;
+    };
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "text table claims more texts than bytes", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 0x7f, 1, 'T' }) },
+        { "text table count past the limit", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 0xe5, 0x00 }) },
+        { "text longer than the data", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 9, 'T', 0, 0, 0 }) },
+        { "text that is not UTF-8", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 0xc0, 0, 0, 0 }) },
+        { "text holding a zero byte", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 2, 'T', 0, 0, 0, 0 }) },
+        { "empty text as the data's last byte", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 0 }) },
+        { "empty type", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 0, 0, 0, 0 }) },
+        { "type index past the table", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 1, 0, 0 }) },
+        { "empty property name", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 0, 0, 1, 1, 1, 0, 0 }) },
+        { "unknown value kind", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 9, 0 }) },
+        { "int value wider than 32 bits", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 1, 0x80, 0x80, 0x80, 0x80, 0x20, 0 }) },
+        { "number that never ends", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 6, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0 }) },
+        { "binary value longer than the data", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 8, 50, 0 }) },
+        { "truncated double", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 4, 0, 0, 0 }) },
+        { "children claimed that never come", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 0, 3 }) },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        juce::String error;
+        EXPECT_FALSE (readCompact (testCase.bytes, error).isValid()) << testCase.name;
+        EXPECT_NE (error, "") << testCase.name;
+    }
+}
+
+TEST (CompactTree, ANameStoredTwiceKeepsItsFirstPlaceAndLastValue)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        int numProperties;
+        juce::var expected;
+    } cases[] = {
+        { "two ints", { 0xff, 'Q', 'C', 'T', 1, 3, 1, 'T', 1, 'n', 1, 'm', 0, 3, 1, 1, 2, 2, 1, 6, 1, 1, 4, 0 }, 2, 2 },
+        { "two empty binaries", { 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 1, 'n', 0, 2, 1, 8, 0, 1, 8, 0, 0 }, 1, juce::var (juce::MemoryBlock()) },
+        { "six properties, one name", { 0xff, 'Q', 'C', 'T', 1, 2, 1, 'T', 1, 'n', 0, 6, 1, 1, 2, 1, 8, 0, 1, 8, 0, 1, 0, 1, 3, 1, 1, 4, 0 }, 1, 2 },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        juce::String error;
+        const auto read = data::InputGuard::readCompactTree (testCase.bytes.data(), testCase.bytes.size(), tableLimits, error);
+        ASSERT_TRUE (read.isValid()) << testCase.name << ": " << error;
+        EXPECT_EQ (read.getNumProperties(), testCase.numProperties) << testCase.name;
+        EXPECT_EQ (read.getPropertyName (0).toString(), "n") << testCase.name;
+        if (testCase.expected.isBinaryData())
+            EXPECT_TRUE (read["n"].isBinaryData() && read["n"].getBinaryData()->isEmpty()) << testCase.name;
+        else
+            EXPECT_TRUE (read["n"].equalsWithSameType (testCase.expected)) << testCase.name;
+    }
+}

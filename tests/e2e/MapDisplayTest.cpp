@@ -1,0 +1,85 @@
+#include "Scenario.h"
+
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_e2e::Scenario;
+
+/** Parts of the map display that other controls cover: the options bar and the zoom slider sit
+    over its right side. */
+constexpr int coveredRightWidth = 260;
+constexpr int coveredTopHeight = 175;
+
+/** A screen point on a drawn sample of the map: a clearly coloured pixel, unlike the near-black
+    background, the grey filtered dots and the white labels. Points other than "avoid" only. */
+juce::Point<int> findSampleOnScreen (const juce::Image& screen, juce::Rectangle<int> display, juce::Point<int> avoid = { -100, -100 })
+{
+    const auto area = display.withTrimmedRight (coveredRightWidth).withTrimmedTop (coveredTopHeight).reduced (20);
+    for (int y = area.getCentreY(), step = 0; step < area.getHeight(); ++step, y += (step % 2 == 0 ? step : -step))
+        for (int x = area.getX(); x < area.getRight(); x += 3)
+        {
+            if (! area.contains (x, y) || avoid.getDistanceFrom ({ x, y }) < 60)
+                continue;
+            const auto c = screen.getPixelAt (x, y);
+            if (c.getSaturation() > 0.45f && c.getBrightness() > 0.4f)
+                return { x, y };
+        }
+    return { -1, -1 };
+}
+
+/** Waits for sound and tells whether any came. */
+bool hearsSomething (Scenario& scenario)
+{
+    auto peak = 0.0f;
+    quarn_e2e::waitFor ([&]
+    {
+        peak = juce::jmax (peak, scenario.getAudio().takePeak());
+        return peak > 0.001f;
+    }, 20000);
+    return peak > 0.001f;
+}
+
+TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelectedPad)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.getAudio().isReady()) << "the sound capture pipe could not be made";
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    const auto display = scenario.waitForControl ("Map Display");
+    ASSERT_TRUE (display.isValid());
+    EXPECT_TRUE (scenario.waitForStill (display.bounds));
+    const auto before = scenario.picture ("map-open");
+    quarn_test::writePicture (before, "e2e-map-open");
+
+    const auto sample = findSampleOnScreen (before, display.bounds);
+    ASSERT_NE (sample.x, -1) << "no sample drawn on the map";
+
+    scenario.getAudio().takePeak();
+    scenario.getX().movePointer (sample);
+    scenario.getX().click (sample);
+    EXPECT_TRUE (hearsSomething (scenario)) << "the clicked sample did not play";
+    quarn_test::writePicture (scenario.picture ("sample-clicked"), "e2e-map-sample-clicked");
+
+    // Hot-swapping needs the kit's pads on screen.
+    const auto pad = scenario.findControl ("Drum 3");
+    if (! pad.isValid())
+        GTEST_SKIP() << "the kit shows no pads to select yet";
+
+    ASSERT_TRUE (scenario.click ("Drum 3"));
+    const auto other = findSampleOnScreen (scenario.picture ("pad-selected"), display.bounds, sample);
+    ASSERT_NE (other.x, -1);
+    scenario.getAudio().takePeak();
+    scenario.getX().movePointer (other);
+    scenario.getX().rightClick (other);
+    EXPECT_TRUE (hearsSomething (scenario)) << "the hot-swapped pad did not play";
+    const auto after = scenario.picture ("hot-swapped");
+    const auto padColour = after.getPixelAt (pad.bounds.getCentreX(), pad.bounds.getCentreY());
+    EXPECT_NEAR (padColour.getHue(), after.getPixelAt (other.x, other.y).getHue(), 0.08f)
+        << "the pad did not take the sample's colour";
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
+} // namespace

@@ -1,0 +1,272 @@
+#include "view/map/DataViewFixture.h"
+
+#include "model/map/MapFilterModel.h"
+#include "view/map/CategoryLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using data_view_test::DisplayFixture;
+using data_view_test::eventAt;
+using data_view_test::makePlacedData;
+
+namespace
+{
+constexpr float exactZoom = 0.03125f; // a power of two: pixel pans stay exact in map units
+
+std::unique_ptr<model::Map> spreadMap (int n, float spread, juce::int64 seed = 7)
+{
+    auto data = quarn_test::makeLibraryData (n, seed);
+    for (auto& record : data->records)
+    {
+        record.tsne_x *= spread;
+        record.tsne_y *= spread;
+    }
+    return quarn_test::makeOpenMap (std::move (data));
+}
+
+juce::ModifierKeys buttons (int flags) { return juce::ModifierKeys (flags); }
+
+/** What a cell shows, tiles compared pixel by pixel. */
+bool sameCell (const view::DataView::GridCell& a, const view::DataView::GridCell& b, bool galaxy)
+{
+    if (! galaxy)
+        return a.pointIndex == b.pointIndex && a.hitCount == b.hitCount && a.dotInset == b.dotInset
+               && a.dotColour == b.dotColour && a.filteredOut == b.filteredOut;
+
+    if (a.hasContent != b.hasContent)
+        return false;
+    if (! a.hasContent)
+        return true;
+    const juce::Image::BitmapData pa (a.tileImage, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b.tileImage, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pa.height; ++y)
+        for (int x = 0; x < pa.width; ++x)
+            if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
+                return false;
+    return true;
+}
+
+std::vector<view::DataView::GridCell> copyGrid (const view::DataView& view)
+{
+    std::vector<view::DataView::GridCell> cells;
+    for (int i = 0; i < view.getColumns(); ++i)
+        for (int j = 0; j < view.getRows(); ++j)
+        {
+            auto cell = view.getCell (i, j);
+            if (cell.tileImage.isValid())
+                cell.tileImage = cell.tileImage.createCopy();
+            cells.push_back (cell);
+        }
+    return cells;
+}
+} // namespace
+
+TEST (DataViewGeometry, MappingsRoundTripAndTheWheelKeepsTheAnchorUnderTheMouse)
+{
+    DisplayFixture f (spreadMap (300, 20.0f));
+    auto& view = f.show (800, 500);
+    f.place (0.02f, { 130.0f, -70.0f });
+
+    for (const auto p : { juce::Point<float> (0, 0), { 1234.5f, -987.25f }, { -9000.0f, 4000.0f } })
+    {
+        const auto back = view.screenToMap (view.mapToScreen (p));
+        EXPECT_NEAR (back.x, p.x, 0.05f);
+        EXPECT_NEAR (back.y, p.y, 0.05f);
+        // A point lies inside the cell the grid gives it.
+        const auto origin = view.cellOrigin (p);
+        const auto s = view.mapToScreen (p);
+        EXPECT_GE (s.x, origin.x - 1.0f);
+        EXPECT_LT (s.x, origin.x + view::DataView::cellSize + 1.0f);
+        EXPECT_GE (s.y, origin.y - 1.0f);
+        EXPECT_LT (s.y, origin.y + view::DataView::cellSize + 1.0f);
+    }
+
+    const juce::Point<float> mouse (620.0f, 130.0f);
+    const auto anchor = view.screenToMap (mouse);
+    juce::MouseWheelDetails wheel { 0.0f, 0.5f, false, false, false };
+    view.mouseWheelMove (eventAt (view, mouse, {}, mouse), wheel);
+    f.stage.step (0.05f);
+    // A second step while the first still runs builds on its target.
+    view.mouseWheelMove (eventAt (view, mouse, {}, mouse), wheel);
+    EXPECT_NEAR (view.getZoomTarget(), 0.045f, 0.00002f);
+    f.stage.finishAnimations();
+
+    EXPECT_NEAR (view.getZoom(), 0.045f, 0.00002f);
+    EXPECT_NEAR (static_cast<float> (f.map->dataViewZoom.getValue()), view.getZoom(), 1e-6f);
+    const auto after = view.mapToScreen (anchor);
+    EXPECT_NEAR (after.x, mouse.x, 0.05f);
+    EXPECT_NEAR (after.y, mouse.y, 0.05f);
+}
+
+TEST (DataViewGeometry, ZoomNeverLeavesItsLimits)
+{
+    DisplayFixture f (spreadMap (100, 10.0f));
+    auto& view = f.show (600, 400);
+    const juce::Point<float> mouse (100.0f, 100.0f);
+
+    for (int i = 0; i < 40; ++i)
+        view.mouseWheelMove (eventAt (view, mouse, {}, mouse), { 0.0f, 0.9f, false, false, false });
+    f.stage.finishAnimations();
+    EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
+
+    for (int i = 0; i < 40; ++i)
+        view.mouseWheelMove (eventAt (view, mouse, {}, mouse), { 0.0f, -0.9f, false, false, false });
+    f.stage.finishAnimations();
+    EXPECT_NEAR (view.getZoom(), 0.002f, 1e-7f);
+
+    view.mouseMagnify (eventAt (view, mouse, {}, mouse), 1000.0f);
+    EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
+    view.mouseMagnify (eventAt (view, mouse, {}, mouse), 0.0001f);
+    EXPECT_NEAR (view.getZoom(), 0.002f, 1e-7f);
+
+    f.settings.shortcutZoomIn.setValue ("=+", nullptr);
+    for (int i = 0; i < 30; ++i)
+    {
+        EXPECT_TRUE (view.keyPressed (juce::KeyPress ('+', {}, '+')));
+        f.stage.finishAnimations();
+    }
+    EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
+}
+
+TEST (DataViewGeometry, TheFirstFitIsClampedAndAMapWithoutExtentFitsAtTheDefaultZoom)
+{
+    struct Case
+    {
+        std::vector<juce::Point<float>> places;
+        float expectedZoom;
+    };
+    const Case cases[] = {
+        { { { 0.0f, 0.0f } }, 0.01f },                                 // one point at the origin: no extent at all
+        { { { 0.0f, 0.0f }, { 0.0005f, -0.0003f } }, 0.3f },          // tiny extent: the fit is clamped
+        { { { -2.0f, 5.0f }, { 2.0f, -5.0f } }, 500.0f / 2.0f * 0.9f / 5000.0f },    // the height decides
+        { { { -20.0f, 5.0f }, { 20.0f, -5.0f } }, 1000.0f / 2.0f * 0.9f / 20000.0f }, // the width decides
+    };
+
+    for (const auto& c : cases)
+    {
+        DisplayFixture f (quarn_test::makeOpenMap (makePlacedData (c.places)));
+        auto& view = f.show (1000, 500);
+        EXPECT_FLOAT_EQ (view.getZoom(), juce::jlimit (0.002f, 0.3f, c.expectedZoom));
+        EXPECT_FLOAT_EQ (static_cast<float> (f.map->dataViewZoom.getValue()), view.getZoom());
+        EXPECT_TRUE (static_cast<bool> (f.map->hasPerformedInitialZoom.getValue()));
+    }
+
+    // Once fitted, a new display keeps the stored view.
+    DisplayFixture f (spreadMap (50, 10.0f));
+    f.map->hasPerformedInitialZoom.setValue (true, nullptr);
+    f.map->dataViewZoom.setValue (0.05f, nullptr);
+    f.map->dataViewX.setValue (120.0f, nullptr);
+    f.map->dataViewY.setValue (-40.0f, nullptr);
+    auto& view = f.show (700, 400);
+    EXPECT_FLOAT_EQ (view.getZoom(), 0.05f);
+    EXPECT_EQ (view.getTranslation(), juce::Point<float> (120.0f, -40.0f));
+
+    // A double click on empty space fits again.
+    view.mouseMove (eventAt (view, { 1.0f, 1.0f }, {}, { 1.0f, 1.0f }));
+    ASSERT_EQ (view.getHoveredPoint(), -1);
+    view.mouseDoubleClick (eventAt (view, { 1.0f, 1.0f }, {}, { 1.0f, 1.0f }));
+    EXPECT_FLOAT_EQ (view.getZoom(), view.getFitZoom());
+    EXPECT_EQ (view.getTranslation(), juce::Point<float>());
+}
+
+TEST (DataViewGrid, AnIncrementalPanGivesExactlyThePictureOfAFullRebuild)
+{
+    for (const auto mode : { 0, 1 })
+    {
+        for (const auto filtered : { false, true })
+        {
+            DisplayFixture f (spreadMap (3000, 40.0f));
+            f.map->mapMode.setValue (mode, nullptr);
+            auto& view = f.show (600, 400);
+            f.place (exactZoom);
+            if (filtered)
+                f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b101)), nullptr);
+            view.updateLayoutIfNeeded();
+
+            juce::Point<float> mouse (300.0f, 200.0f);
+            const juce::Point<float> pans[] = { { 7, 3 }, { 30, -45 }, { -100, 13 }, { 5, 200 }, { -1, -1 }, { 22, 0 }, { -650, 10 }, { 3, 44 } };
+            for (const auto delta : pans)
+            {
+                const auto down = mouse;
+                view.mouseDown (eventAt (view, down, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+                mouse += delta;
+                view.mouseDrag (eventAt (view, mouse, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+                view.mouseUp (eventAt (view, mouse, buttons (juce::ModifierKeys::altModifier), down));
+                view.updateLayoutIfNeeded();
+
+                const auto incremental = copyGrid (view);
+                view.rebuildGrid (true, false);
+                const auto full = copyGrid (view);
+                ASSERT_EQ (incremental.size(), full.size());
+                auto differing = 0;
+                for (size_t i = 0; i < full.size(); ++i)
+                    differing += sameCell (incremental[i], full[i], mode == 1) ? 0 : 1;
+                EXPECT_EQ (differing, 0) << "mode " << mode << (filtered ? " filtered" : "") << " after pan " << delta.toString();
+            }
+        }
+    }
+}
+
+TEST (DataViewGrid, GalaxyDotsShrinkWithTheZoomAndBigMapsUseSmallSquares)
+{
+    DisplayFixture f (spreadMap (200, 10.0f));
+    auto& view = f.show (400, 300);
+    f.map->mapMode.setValue (1, nullptr);
+
+    struct Case
+    {
+        float zoom, dot;
+    };
+    const auto logZoomAt = [] (float share) { return std::exp (std::log (0.002f) + share * (std::log (0.3f) - std::log (0.002f))); };
+    for (const auto c : { Case { 0.3f, 22.0f }, Case { 0.002f, 2.0f }, Case { logZoomAt (0.3f), 2.0f }, Case { logZoomAt (0.2f), 2.0f },
+                          Case { logZoomAt (0.65f), 2.0f + 20.0f * 0.5f } })
+    {
+        f.place (c.zoom);
+        EXPECT_NEAR (view.getGalaxyDotSize(), c.dot, 0.01f) << "zoom " << c.zoom;
+    }
+
+    std::vector<juce::Point<float>> places;
+    for (int i = 0; i < view::DataView::manySamples; ++i)
+        places.push_back ({ static_cast<float> (i % 250) * 0.04f - 5.0f, static_cast<float> (i / 250) * 0.05f - 5.0f });
+    DisplayFixture big (quarn_test::makeOpenMap (makePlacedData (places)));
+    big.map->mapMode.setValue (1, nullptr);
+    auto& bigView = big.show (400, 300);
+    big.place (0.3f);
+    EXPECT_FLOAT_EQ (bigView.getGalaxyDotSize(), 2.0f);
+    places.pop_back();
+    DisplayFixture fewer (quarn_test::makeOpenMap (makePlacedData (places)));
+    auto& fewerView = fewer.show (400, 300);
+    fewer.place (0.3f);
+    EXPECT_FLOAT_EQ (fewerView.getGalaxyDotSize(), 22.0f);
+}
+
+TEST (DataViewGrid, EarthShowsPassingSamplesBeforeFilteredOnesAndTheSelectionAlways)
+{
+    // Three samples in one cell: 0 kick, 1 snare, 2 clap.
+    DisplayFixture f (quarn_test::makeOpenMap (makePlacedData ({ { 0.1f, 0.1f }, { 0.2f, 0.2f }, { 0.3f, 0.3f } })));
+    auto& view = f.show (440, 440);
+    f.place (0.022f);
+    const auto cell = view.cellOf ({ 200.0f, 200.0f });
+    ASSERT_EQ (cell, view.cellOf ({ 300.0f, 300.0f }));
+    EXPECT_EQ (view.getCell (cell.x, cell.y).pointIndex, 2) << "the last sample wins without filters";
+    EXPECT_EQ (view.getCell (cell.x, cell.y).hitCount, 3);
+
+    f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b010)), nullptr);
+    view.updateLayoutIfNeeded();
+    EXPECT_EQ (view.getCell (cell.x, cell.y).pointIndex, 1);
+    EXPECT_FALSE (view.getCell (cell.x, cell.y).filteredOut);
+
+    f.map->getFilterModel()->removeFilters<model::filter::Filter_Category> (true, nullptr);
+    f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b1000)), nullptr);
+    view.updateLayoutIfNeeded();
+    EXPECT_TRUE (view.getCell (cell.x, cell.y).filteredOut);
+    EXPECT_EQ (view.getCell (cell.x, cell.y).dotColour, juce::Colour (0xff3c3c3c));
+    EXPECT_EQ (view.getCell (cell.x, cell.y).dotInset, 3.0f);
+
+    view.selectMapSample (1, false, false);
+    EXPECT_EQ (view.getCell (cell.x, cell.y).pointIndex, 1);
+    view.selectMapSample (-1, false, false);
+    EXPECT_EQ (view.getCell (cell.x, cell.y).pointIndex, 0) << "the cell gets its own sample back";
+}
