@@ -12,8 +12,9 @@ struct ImageLimits
     int maxSide = 2048;
 };
 
-/** Empty when the bytes are a PNG, JPEG or GIF within the limits, by size and by the width and
-    height its header claims; else why not. */
+/** Empty when the bytes are a whole, undamaged PNG within the limits, by size and by the width
+    and height its header claims; else why not. JPEG and GIF headers are read for their size,
+    but such files are refused: the system decoders do not survive damaged ones. */
 juce::String checkImageBytes (const void* data, size_t numBytes, const ImageLimits& limits = {});
 
 /** The decoded image, or an invalid one with the reason set. */

@@ -39,7 +39,7 @@ TEST (OutsideImage, DecodesOnlyImagesWithinTheLimitsTheirHeadersClaim)
     };
     const Case cases[] = {
         { "png", png, true },
-        { "jpeg", jpeg, true },
+        { "jpeg, whose system decoder is not safe on damaged files", jpeg, false },
         { "png claiming a huge width", withBigEndian32 (png, 16, 100000), false },
         { "png claiming no height", withBigEndian32 (png, 20, 0), false },
         { "jpeg wider than allowed", encode (juce::JPEGImageFormat(), 2049, 2), false },

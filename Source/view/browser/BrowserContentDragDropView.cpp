@@ -78,7 +78,8 @@ void BrowserContentDragDropView::fadeTo (float target)
 void BrowserContentDragDropView::onTweenUpdate (float& value)
 {
     setAlpha (value);
-    if (value <= 0.0f)
+    // A fade-in starts at 0 too: only a fade-out that has arrived hides the view.
+    if (value <= 0.0f && fade.getTargetValue() <= 0.0f)
         setVisible (false);
 }
 

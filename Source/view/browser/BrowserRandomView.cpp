@@ -7,6 +7,7 @@
 #include "model/ResourcePath.h"
 #include "model/SequenceData.h"
 #include "view/browser/BrowserIcons.h"
+#include "view/Style.h"
 #include "view/toolkit/HelpItem.h"
 
 namespace view
@@ -14,6 +15,9 @@ namespace view
 namespace
 {
 constexpr juce::uint32 backgroundColour = 0xff1e1f23;
+constexpr juce::uint32 drawingColour = 0xffd0d2d6;
+constexpr int captionFontSlot = 2;
+constexpr float captionFontHeight = 14.0f;
 constexpr int buttonWidth = 68, buttonHeight = 103, buttonPitch = 72;
 
 struct ButtonSpec
@@ -42,7 +46,12 @@ BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, mo
     for (size_t i = 0; i < std::size (buttonSpecs); ++i)
     {
         const auto& spec = buttonSpecs[i];
-        auto button = std::make_unique<RandomButton> (spec.caption, makeBrowserIcon (spec.drawing), spec.tooltip);
+        auto drawing = makeBrowserIcon (spec.drawing);
+        if (drawing != nullptr)
+            drawing->replaceColour (juce::Colours::black, juce::Colour (drawingColour));
+        auto button = std::make_unique<RandomButton> (spec.caption, std::move (drawing), spec.tooltip);
+        // "Sequence" is the widest caption and has to fit the button on one line.
+        button->getCaption().applyFontToAllText (Style::getInstance()->getFont (captionFontSlot, captionFontHeight));
         button->setTitle (juce::String ("Random ") + juce::String (spec.caption).replace ("\n", " "));
         button->getIconButton().setTitle (button->getTitle());
         button->onClick = [action = actions[i]] (bool clicked)

@@ -82,7 +82,8 @@ BrowserSettingsView::BrowserSettingsView (model::BrowserModel& browserModelToUse
 
     for (auto* icon : { &loopIcon, &drumKitIcon, &sequenceIcon })
     {
-        icon->setColour (0, juce::Colour (lightText));
+        icon->setColour (1, juce::Colour (lightText));
+        icon->setColour (0, juce::Colour (greyText));
         icon->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*icon);
     }
@@ -255,9 +256,11 @@ void BrowserSettingsView::save()
     // The folder is used until the plug-in closes even when it cannot be remembered, but the
     // user has to know that the next start will ask again.
     juce::String error;
-    model::saveGroupToSettingsFile (error, browserSettings,
-                                    model::BrowserSettings::getSettingsFile (data::getVendorDataFolder()),
-                                    model::BrowserSettings::fileVersion);
+    const auto settingsFile = model::BrowserSettings::getSettingsFile (data::getVendorDataFolder());
+    if (const auto made = settingsFile.getParentDirectory().createDirectory(); made.failed())
+        error = made.getErrorMessage();
+    else
+        model::saveGroupToSettingsFile (error, browserSettings, settingsFile, model::BrowserSettings::fileVersion);
     if (error.isNotEmpty())
         if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
             dialog->showError ("The content folder is in use but could not be remembered: " + error);

@@ -62,7 +62,9 @@ TEST (BrowserDropView, AcceptsOnlyTheFourLoadableTypes)
     BrowserModels models;
     view::BrowserContentDragDropView drop (*models.application);
     EXPECT_FALSE (drop.isVisible());
-    EXPECT_FALSE (drop.getInterceptsMouseClicks().first) << "drops reach the pads and rows below first";
+    bool self = true, children = true;
+    drop.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self || children) << "drops reach the pads and rows below first";
 
     const std::pair<juce::var, bool> cases[] = {
         { describe ({ { "content_type", "DrumKit" } }), true },   { describe ({ { "content_type", "Sequence" } }), true },

@@ -79,7 +79,7 @@ TEST_F (ExplorerFixture, PackRowsShowThumbnailAuthorsAndGenres)
 
         row->opennessChanged (true);
         EXPECT_EQ (row->getRowHeight(), 56) << c.name;
-        row->component->setBounds (0, 0, 300, 56);
+        row.component->setBounds (0, 0, 300, 56);
         EXPECT_TRUE (row->getInfoBox().isVisible());
         EXPECT_EQ (row->getInfoBox().getBounds(), juce::Rectangle<int> (55, 20, 245, 36));
         EXPECT_EQ (row->getLabel().getBounds(), juce::Rectangle<int> (55, 0, 245, 20));
@@ -108,7 +108,9 @@ TEST_F (ExplorerFixture, PackMenusOnlyForInstalledPacksAndTheManagerRowOpensTheS
         row->rowMouseUp (rowEvent (*row.component, c.right));
         EXPECT_EQ (menus.size(), c.menus);
         if (! menus.empty())
+        {
             EXPECT_EQ (menuTexts (menus[0].menu).joinIntoString ("|"), "0 Expansion|-|1 Delete|-|2 Show in Explorer");
+        }
     }
 
     LoosePackRow<view::TreeItem_PackExpansionManager> manager (juce::ValueTree ("ExpansionManager"), *explorer);

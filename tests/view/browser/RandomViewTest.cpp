@@ -22,8 +22,9 @@ struct RandomStage
         }
         content_fixtures::Sequence sequence (name);
         juce::File written;
+        models.content.getChildFile ("User/Loops").createDirectory();
         const auto saved = model::saveLoopFile (name, model::makeLoopMetadata ("me"), kit, *sequence.live.clip,
-                                                models.content.getChildFile ("Loops"), written);
+                                                models.content.getChildFile ("User/Loops"), written);
         ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
     }
 
@@ -70,6 +71,8 @@ TEST (BrowserRandomView, ALoopLoadsAMatchingPairInOneUndoStepAndSplicesMayMix)
     RandomStage s;
     s.addLoop ("Alpha", "GMRockKit");
     s.addLoop ("Beta", "ColomboAcousticDrumkit");
+    BrowserModels::writeRealKit (s.models.content.getChildFile ("User/Kits"), "Gamma", browser_test::realSamples ("GMRockKit", 3));
+    content_fixtures::writeSequenceFile (s.models.content.getChildFile ("User/Beats/Delta.qnd"), "Delta");
     ASSERT_TRUE (s.models.rebuildContent());
     const auto padBefore = s.models.pad (0).samplePath.getValue().toString();
     const auto clipBefore = s.clipName();
@@ -77,7 +80,7 @@ TEST (BrowserRandomView, ALoopLoadsAMatchingPairInOneUndoStepAndSplicesMayMix)
     for (int i = 0; i < 10; ++i)
     {
         s.view.loadRandomLoop();
-        ASSERT_NE (s.kitLoop(), "");
+        ASSERT_NE (s.kitLoop(), "") << s.models.pad (0).samplePath.getValue().toString() << " / " << s.clipName() << " / " << s.lastStep();
         EXPECT_EQ (s.kitLoop(), s.clipName()) << "the loop button keeps kit and sequence together";
         EXPECT_EQ (s.lastStep(), "Load Random Loop");
     }

@@ -47,7 +47,8 @@ struct SettingsStage
 {
     SettingsStage (BrowserModels& models, bool closable) : view (*models.browser, *models.browserSettings, closable)
     {
-        stage.setBounds (0, 0, view::BrowserSettingsView::defaultWidth, 600);
+        // The welcome screen gives the view half the editor's width.
+        stage.setBounds (0, 0, closable ? view::BrowserSettingsView::defaultWidth : 600, 600);
         stage.addAndMakeVisible (view);
         view.setBounds (stage.getLocalBounds());
         view.setContentInstaller (std::make_unique<RecordingInstaller> (installs));
@@ -160,7 +161,7 @@ TEST (BrowserSettingsView, SaveCreatesStoresInstallsAndLoadsTheFolder)
     EXPECT_TRUE (chosen.isDirectory());
     EXPECT_EQ (models.browserSettings->mainContentFolder.getValue().toString(), chosen.getFullPathName().replaceCharacter ('\\', '/'));
     EXPECT_FALSE (models.browserSettings->mainContentFolder.getValue().toString().containsChar ('\\'));
-    EXPECT_EQ (stage.installs, juce::StringArray ({ "install " + chosen.getFullPathName(), "open" }));
+    EXPECT_EQ (stage.installs, juce::StringArray (juce::String ("install " + chosen.getFullPathName()), juce::String ("open")));
     EXPECT_FALSE (static_cast<bool> (models.browserSettings->showMustHaveSettingsPanel.getValue()));
     EXPECT_EQ (stage.done, 1);
 
@@ -249,8 +250,12 @@ TEST (BrowserSettingsView, LaysOutItsControlsInsideItsBounds)
         stage.view.setBounds (0, 0, closable ? view::BrowserSettingsView::defaultWidth : 600, 400);
         const auto area = stage.view.getLocalBounds();
         for (auto* child : stage.view.getChildren())
+        {
             if (child->isVisible())
+            {
                 EXPECT_TRUE (area.contains (child->getBounds())) << closable << " " << child->getTitle();
+            }
+        }
         EXPECT_FALSE (stage.view.getSaveButton().getBounds().intersects (stage.view.getPathLabel().getBounds()));
         auto section = stage.view.getHelpSection();
         ASSERT_NE (section, nullptr);
