@@ -263,6 +263,12 @@ juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
 
     const auto result = model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
 
+    // The browser found no folder to load when it was made; the first start has just given it
+    // one (and the built-in map in it), so its content is read now rather than never.
+    if (static_cast<int> (browserModel->contentState.getValue()) == model::BrowserModel::contentNotLoadedYet
+        && browserSettings->getContentFolder().isDirectory())
+        browserModel->loadContentDatabase();
+
     // The content may still be loading from before the folder held the map: the library
     // lists it once the content is in.
     const auto installed = browserSettings->getContentFolder().getChildFile (model::getMapsFolderName())

@@ -16,7 +16,7 @@
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/kit/AdvancedSampleView.h"
-#include "view/placeholders/BrowserSettingsView.h"
+#include "view/browser/BrowserSettingsView.h"
 #include "view/browser/BrowserView.h"
 #include "view/placeholders/ExpansionBrowserMain.h"
 #include "view/placeholders/ExportSequenceView.h"

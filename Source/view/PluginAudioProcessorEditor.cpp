@@ -3,6 +3,8 @@
 #include "model/Application.h"
 #include "model/Core.h"
 #include "model/Settings.h"
+#include "model/content/EmbeddedContentInstaller.h"
+#include "view/browser/BrowserSettingsView.h"
 #include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"
 #include "view/Style.h"
@@ -47,12 +49,17 @@ public:
                                          });
     }
 
-    std::unique_ptr<WelcomeScreen::ContentFolderView> createContentFolderView (juce::AudioProcessor&, model::BrowserModel&,
-                                                                               model::BrowserSettings&,
-                                                                               model::Settings&) override
+    std::unique_ptr<WelcomeScreen::ContentFolderView> createContentFolderView (juce::AudioProcessor&,
+                                                                               model::BrowserModel& browserModel,
+                                                                               model::BrowserSettings& browserSettings,
+                                                                               model::Settings& settings) override
     {
-        // The first start has installed the built-in map into a content folder already.
-        return nullptr;
+        // Only reached when the first start could not make a content folder of its own: the
+        // user picks one, and the built-in map is installed there.
+        auto view = std::make_unique<BrowserSettingsView> (browserModel, browserSettings, false);
+        if (auto* application = owner.core.getChildOfType<model::Application>())
+            view->setContentInstaller (std::make_unique<model::QuarnEmbeddedContentInstaller> (application, &settings));
+        return view;
     }
 
 private:

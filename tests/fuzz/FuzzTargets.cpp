@@ -28,6 +28,7 @@ const std::vector<Target>& allTargets()
         { "tsne_input", tsneInput },
         { "analysis_audio", analysisAudio },
         { "store_thumbnail", storeThumbnail },
+        { "outside_image", outsideImage },
     };
     return targets;
 }

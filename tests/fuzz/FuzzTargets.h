@@ -35,6 +35,7 @@ int notificationsFile (const std::uint8_t* data, std::size_t size);
 int tsneInput (const std::uint8_t* data, std::size_t size);
 int analysisAudio (const std::uint8_t* data, std::size_t size);
 int storeThumbnail (const std::uint8_t* data, std::size_t size);
+int outsideImage (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

@@ -10,6 +10,7 @@
 #include "view/MainContentComponent.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
+#include "view/browser/BrowserSettingsView.h"
 #include "view/toolkit/WelcomeScreen.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -122,6 +123,13 @@ TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
     ASSERT_NE (map->getLibraryElement(), nullptr);
     EXPECT_TRUE (map->getLibraryElement()->hasLibraryData());
 
+    // The browser was made before there was a folder; it reads the new one, map included.
+    auto& browser = *host.processor->getBrowserModel();
+    EXPECT_TRUE (quarn_test::pumpUntil (
+        [&] { return static_cast<int> (browser.contentState.getValue()) == model::BrowserModel::contentDatabaseLoaded; }, 20000))
+        << "the browser is left waiting for a first load";
+    EXPECT_EQ (browser.getContentFolder(), content.getFullPathName());
+
     // Not a first start any more: nothing is installed or opened again.
     const auto modified = mapFile.getLastModificationTime();
     EXPECT_EQ (host.processor->installBuiltInMapOnFirstStart(), "");
@@ -226,4 +234,41 @@ TEST (BuiltInMap, TheFirstEditorGreetsOnceOverTheOpenBuiltInMap)
     const auto second = open();
     ASSERT_NE (editorOf (second), nullptr);
     EXPECT_EQ (editorOf (second)->getWelcomeScreen(), nullptr) << "one greeting per first start";
+}
+
+TEST (BuiltInMap, AFirstStartWithoutAFolderAsksForOneOnTheWelcomeScreen)
+{
+    HeadlessProcessor host;
+    host.prepare();
+    // A file where the default content folder should go: the user has to pick a place.
+    model::getDefaultContentFolder().getParentDirectory().createDirectory();
+    ASSERT_TRUE (model::getDefaultContentFolder().create().wasOk());
+
+    const std::unique_ptr<juce::AudioProcessorEditor> container (host.processor->createEditor());
+    auto* shell = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (container.get());
+    ASSERT_NE (shell, nullptr);
+    auto* editor = shell->getEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* welcome = editor->getWelcomeScreen();
+    ASSERT_NE (welcome, nullptr);
+    auto* folderView = dynamic_cast<view::BrowserSettingsView*> (welcome->getContentFolderView());
+    ASSERT_NE (folderView, nullptr) << "the welcome screen asks for the content folder";
+    EXPECT_EQ (folderView->getCancelButton(), nullptr);
+    EXPECT_EQ (folderView->getCloseButton(), nullptr);
+    ASSERT_NE (folderView->getContentInstaller(), nullptr);
+
+    welcome->getContinueButton().setToggleState (true, true, true);
+    const auto place = host.folder.getChildFile ("Picked");
+    place.createDirectory();
+    folderView->folderPicked (place);
+    folderView->save();
+
+    const auto content = place.getChildFile ("TessarinContent");
+    EXPECT_TRUE (builtInMapFileIn (content).existsAsFile()) << "the built-in map is installed where the user chose";
+    EXPECT_NE (openMapOf (host.application()), nullptr);
+    auto& browser = *host.processor->getBrowserModel();
+    EXPECT_TRUE (quarn_test::pumpUntil (
+        [&] { return static_cast<int> (browser.contentState.getValue()) == model::BrowserModel::contentDatabaseLoaded; }, 20000));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return editor->getWelcomeScreen() == nullptr; }, 2000))
+        << "saving the folder finishes the greeting";
 }

@@ -4,6 +4,7 @@
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "view/browser/BrowserLoadingView.h"
+#include "view/browser/BrowserRandomView.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/Style.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -61,8 +62,7 @@ BrowserView::BrowserView (model::Application& applicationToUse, model::BrowserMo
                                 });
     addAndMakeVisible (*settingsButton);
 
-    // The random picker fills this section; until then it stays an empty, collapsible header.
-    randomSection->setContent (new juce::Component());
+    randomSection->setContent (new BrowserRandomView (browserModel, application));
     randomSection->setTitleJustification (juce::Justification::centred);
     randomSection->setOpen (true);
     accordion->addSection (randomSection.get(), false);

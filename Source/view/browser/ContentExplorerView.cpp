@@ -17,6 +17,7 @@
 #include "view/browser/TreeItem_DrumKit.h"
 #include "view/browser/TreeItem_Folder.h"
 #include "view/browser/TreeItem_Loop.h"
+#include "view/browser/TreeItem_Pack.h"
 #include "view/browser/TreeItem_Map.h"
 #include "view/browser/TreeItem_MapRoot.h"
 #include "view/browser/TreeItem_Sample.h"
@@ -223,6 +224,9 @@ void ContentExplorerView::registerItemTypes()
     itemFactory.registerType<TreeItem_Custom<TreeItem_SequenceChannel>> ("SequenceChannel");
     itemFactory.registerType<TreeItem_Custom<TreeItem_MapRoot>> ("QuarnSampleMapRoot");
     itemFactory.registerType<TreeItem_Custom<TreeItem_Map>> ("QuarnSampleMap");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_PacksInstalledRoot>> ("PacksInstalledRoot");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_Pack>> ("Expansion");
+    itemFactory.registerType<TreeItem_Custom<TreeItem_PackExpansionManager>> ("ExpansionManager");
 }
 
 void ContentExplorerView::buildSaveBar()

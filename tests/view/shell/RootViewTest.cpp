@@ -11,7 +11,7 @@
 #include "view/NotificationButton.h"
 #include "view/TopBar.h"
 #include "view/toolkit/UserAccountToolbarItem.h"
-#include "view/placeholders/BrowserSettingsView.h"
+#include "view/browser/BrowserSettingsView.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 #include <gtest/gtest.h>

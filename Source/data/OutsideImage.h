@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace data
+{
+/** Images that come from outside (pack thumbnails, downloaded photos). The framework's
+    decoders allocate whatever a header claims, so the claim is read and bounded first. */
+struct ImageLimits
+{
+    size_t maxBytes = size_t (1) << 20;
+    int maxSide = 2048;
+};
+
+/** Empty when the bytes are a whole, undamaged PNG within the limits, by size and by the width
+    and height its header claims; else why not. JPEG and GIF headers are read for their size,
+    but such files are refused: the system decoders do not survive damaged ones. */
+juce::String checkImageBytes (const void* data, size_t numBytes, const ImageLimits& limits = {});
+
+/** The decoded image, or an invalid one with the reason set. */
+juce::Image readOutsideImage (const void* data, size_t numBytes, juce::String& error, const ImageLimits& limits = {});
+} // namespace data
