@@ -117,7 +117,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     scenario.picture ("welcome");
     ASSERT_TRUE (scenario.click ("Continue"));
     EXPECT_TRUE (scenario.waitForControlGone ("Continue"));
-    EXPECT_TRUE (scenario.findControl ("Drum kit").isValid());
+    EXPECT_TRUE (scenario.waitForControl ("Drum kit").isValid());
     // The built-in map is installed and opened, and the map panel shows it by name.
     EXPECT_TRUE (scenario.waitForControl ("Map").isValid());
     EXPECT_TRUE (scenario.waitForControl (builtInMapName).isValid()) << "the map panel does not name the built-in map";

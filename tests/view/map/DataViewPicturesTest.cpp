@@ -2,6 +2,7 @@
 
 #include "model/map/MapFilterModel.h"
 #include "view/Style.h"
+#include "view/map/CategoryLabel.h"
 #include "view/shell/RootViewFixture.h"
 #include "model/ResourcePath.h"
 #include "model/map/Library.h"
