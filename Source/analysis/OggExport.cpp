@@ -1,4 +1,5 @@
 #include "OggExport.h"
+#include "audio/AudioFileReader.h"
 
 #include "platform/WholeFileWriter.h"
 
@@ -51,7 +52,7 @@ juce::String exportSampleAsOgg (const juce::File& source, const juce::File& dest
         return "No destination folder";
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    audio::registerCheckedFormats (formats);
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
     if (reader == nullptr || ! isPlausible (*reader))
         return {};

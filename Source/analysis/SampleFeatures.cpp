@@ -1,4 +1,5 @@
 #include "SampleFeatures.h"
+#include "audio/AudioFileReader.h"
 
 #include "audio/BufferAudioSource.h"
 #include "data/InputGuard.h"
@@ -140,7 +141,7 @@ struct SampleFeatures::Transform
 SampleFeatures::SampleFeatures()
     : transform (std::make_unique<Transform>())
 {
-    formats.registerBasicFormats();
+    audio::registerCheckedFormats (formats);
 }
 
 SampleFeatures::~SampleFeatures() = default;

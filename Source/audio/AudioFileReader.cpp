@@ -1,5 +1,7 @@
 #include "AudioFileReader.h"
 
+#include <cstring>
+
 #include <filesystem>
 
 namespace audio
@@ -62,7 +64,7 @@ ReferenceCountedBuffer::Ptr readAudioStream (std::unique_ptr<juce::InputStream> 
         return {};
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    registerCheckedFormats (formats);
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr)
@@ -114,4 +116,71 @@ ReferenceCountedBuffer::Ptr readAudioStream (std::unique_ptr<juce::InputStream> 
 
     return result;
 }
+namespace
+{
+/** The channel count a RIFF/RF64 WAV header declares in its "fmt " chunk, or -1 when the
+    stream does not hold one within the first chunks. Leaves the stream where it was. */
+int readDeclaredWavChannels (juce::InputStream& stream)
+{
+    const auto start = stream.getPosition();
+    int channels = -1;
+    char id[4] {};
+    if (stream.read (id, 4) == 4 && (std::memcmp (id, "RIFF", 4) == 0 || std::memcmp (id, "RF64", 4) == 0))
+    {
+        stream.skipNextBytes (4);
+        if (stream.read (id, 4) == 4 && std::memcmp (id, "WAVE", 4) == 0)
+        {
+            // A bounded walk: a header that hides its format chunk past this is left to the framework's own checks.
+            for (int chunk = 0; chunk < 64 && ! stream.isExhausted(); ++chunk)
+            {
+                if (stream.read (id, 4) != 4)
+                    break;
+
+                const auto length = static_cast<juce::uint32> (stream.readInt());
+                if (std::memcmp (id, "fmt ", 4) == 0)
+                {
+                    stream.skipNextBytes (2);
+                    channels = static_cast<juce::uint16> (stream.readShort());
+                    break;
+                }
+                stream.skipNextBytes (static_cast<juce::int64> (length) + (length & 1u));
+            }
+        }
+    }
+    stream.setPosition (start);
+    return channels;
+}
+
+class CheckedWavAudioFormat final : public juce::WavAudioFormat
+{
+public:
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails) override
+    {
+        if (stream != nullptr && readDeclaredWavChannels (*stream) > maxWavChannels)
+        {
+            if (deleteStreamIfOpeningFails)
+                delete stream;
+            return nullptr;
+        }
+        return juce::WavAudioFormat::createReaderFor (stream, deleteStreamIfOpeningFails);
+    }
+};
+} // namespace
+
+void registerCheckedFormats (juce::AudioFormatManager& formats)
+{
+    // As the framework's basic formats on this platform, WAV first as the default.
+    formats.registerFormat (new CheckedWavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+   #if JUCE_USE_FLAC
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+   #endif
+   #if JUCE_USE_OGGVORBIS
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+   #endif
+   #if JUCE_USE_MP3AUDIOFORMAT
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
+   #endif
+}
+
 } // namespace audio

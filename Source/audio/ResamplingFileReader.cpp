@@ -1,10 +1,11 @@
 #include "ResamplingFileReader.h"
+#include "audio/AudioFileReader.h"
 
 namespace audio
 {
 ResamplingFileReader::ResamplingFileReader()
 {
-    formats.registerBasicFormats();
+    audio::registerCheckedFormats (formats);
 }
 
 juce::String ResamplingFileReader::open (const juce::File& file, double newTargetSampleRate)

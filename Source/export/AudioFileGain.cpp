@@ -1,4 +1,5 @@
 #include "AudioFileGain.h"
+#include "audio/AudioFileReader.h"
 
 #include "platform/WholeFileWriter.h"
 
@@ -15,7 +16,7 @@ juce::Result applyGainToAudioFile (const juce::File& file, float gain)
         return juce::Result::fail ("Invalid normalization multiplier.");
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    audio::registerCheckedFormats (formats);
     auto* format = formats.findFormatForFileExtension (file.getFileExtension());
 
     if (format == nullptr)

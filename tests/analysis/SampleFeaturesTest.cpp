@@ -293,6 +293,28 @@ TEST (SampleFeatures, FilesAreReadLikeBuffers)
     garbage.replaceWithText ("RIFF this is not audio");
     EXPECT_EQ (features.prepareAnalysisAudio (garbage, -20.0f), "Could not create an audio reader for the file.  File might be corrupt.");
 
+    // A header declaring hundreds of channels never reaches the framework's WAV reader, which
+    // names such channels past the end of its speaker enumeration (found by fuzzing).
+    {
+        juce::MemoryOutputStream bytes;
+        const auto chunk = [&bytes] (const char* id, juce::uint32 size) { bytes.write (id, 4); bytes.writeInt ((int) size); };
+        constexpr int channels = 300, dataBytes = channels * 2 * 4;
+        chunk ("RIFF", 4 + 8 + 16 + 8 + dataBytes);
+        bytes.write ("WAVE", 4);
+        chunk ("fmt ", 16);
+        bytes.writeShort (1);
+        bytes.writeShort ((short) channels);
+        bytes.writeInt (44100);
+        bytes.writeInt (44100 * channels * 2);
+        bytes.writeShort ((short) (channels * 2));
+        bytes.writeShort (16);
+        chunk ("data", dataBytes);
+        bytes.writeRepeatedByte (0, dataBytes);
+        const auto crowded = folder.getChildFile ("crowded.wav");
+        ASSERT_TRUE (crowded.replaceWithData (bytes.getData(), bytes.getDataSize()));
+        EXPECT_EQ (features.prepareAnalysisAudio (crowded, -20.0f), "Could not create an audio reader for the file.  File might be corrupt.");
+    }
+
     for (const auto rate : { 44100.0, 96000.0 })
     {
         const auto audio = tone (1000.0, rate, 0.15, 2);

@@ -55,6 +55,30 @@ bool openRow (Scenario& scenario, const juce::String& name)
 {
     return scenario.waitForControl (name).isValid() && scenario.doubleClick (name);
 }
+
+/** Opens the folders down to the row. A scan that ends after they were opened rebuilds the
+    tree with them closed, so each is opened again while its child is not showing; a double
+    click on an open folder would close it. */
+bool openFoldersTo (Scenario& scenario, const juce::StringArray& folders, const juce::String& row)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (scenario.findControl (row).isValid())
+            return true;
+
+        for (int depth = 0; depth < folders.size(); ++depth)
+        {
+            const auto child = depth + 1 < folders.size() ? folders[depth + 1] : row;
+            if (! scenario.findControl (child).isValid())
+            {
+                openRow (scenario, folders[depth]);
+                quarn_e2e::waitFor ([&] { return scenario.findControl (child).isValid(); }, 5000);
+                break;
+            }
+        }
+    }
+    return scenario.waitForControl (row).isValid();
+}
 } // namespace
 
 TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
@@ -79,9 +103,7 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     // The content folder has no database yet; the browser scans it when asked to.
     ASSERT_TRUE (scenario.waitForControl ("Refresh Browser to File System").isValid());
     ASSERT_TRUE (scenario.click ("Refresh Browser to File System"));
-    ASSERT_TRUE (openRow (scenario, "User"));
-    ASSERT_TRUE (openRow (scenario, "Acoustic"));
-    ASSERT_TRUE (scenario.waitForControl ("GM Rock").isValid());
+    ASSERT_TRUE (openFoldersTo (scenario, { "User", "Acoustic" }, "GM Rock"));
     scenario.picture ("browser-open");
 
     // Double-clicking the kit loads it onto the pads, and pad 1 plays.

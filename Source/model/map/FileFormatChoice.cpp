@@ -1,4 +1,5 @@
 #include "FileFormatChoice.h"
+#include "audio/AudioFileReader.h"
 
 namespace model
 {
@@ -78,7 +79,7 @@ std::vector<FileFormatChoice::Row> FileFormatChoice::makeRows (const juce::Audio
 std::vector<FileFormatChoice::Row> FileFormatChoice::makeRows()
 {
     juce::AudioFormatManager registry;
-    registry.registerBasicFormats();
+    audio::registerCheckedFormats (registry);
     return makeRows (registry);
 }
 

@@ -1,4 +1,5 @@
 #include "AdvancedSample_Playback.h"
+#include "audio/AudioFileReader.h"
 
 #include "PadIcons.h"
 #include "data/DataValue.h"
@@ -62,7 +63,7 @@ AdvancedSample_Playback::AdvancedSample_Playback (juce::AudioThumbnailCache& cac
     : thumbnailCache (cache), undoManager (&application.getInstanceUndoManager()), waveformColour (dimColour)
 {
     const auto& style = *Style::getInstance();
-    formatManager.registerBasicFormats();
+    audio::registerCheckedFormats (formatManager);
 
     waveformRuler = std::make_unique<WaveformRuler> (style.getFont (12.0f), juce::Colour (lightText));
     addChildComponent (*waveformRuler);

@@ -1,4 +1,5 @@
 #include "DrumComponent.h"
+#include "audio/AudioFileReader.h"
 
 #include "SampleDragImage.h"
 #include "analysis/LibraryData.h"
@@ -166,7 +167,7 @@ DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitTo
     jassert (sample != nullptr && kit != nullptr && thumbnailCache != nullptr);
 
     hoverAmount.setValue (0.0f);
-    formatManager.registerBasicFormats();
+    audio::registerCheckedFormats (formatManager);
     thumbnail.addChangeListener (this);
 
     setOpaque (true);
