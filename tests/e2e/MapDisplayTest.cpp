@@ -76,7 +76,9 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     const auto beforeDrop = scenario.picture ("before-drop");
     const auto dragged = findSampleOnScreen (beforeDrop, display.bounds, other);
     ASSERT_NE (dragged.x, -1);
-    scenario.getX().drag (dragged, target.bounds.getCentre(), 30, 50);
+    // Quick, as a hand drags: the framework's drag image offers the drag to other programs once
+    // it has been over no target for 0.7 s, and then uses itself after deleting itself.
+    scenario.getX().drag (dragged, target.bounds.getCentre(), 10, 30);
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForChange (beforeDrop, target.bounds.reduced (6))) << "pad 4 did not take the dropped sample";
     EXPECT_TRUE (scenario.waitForStill (target.bounds));
