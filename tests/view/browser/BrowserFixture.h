@@ -20,6 +20,7 @@
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/TreeItemCustomComponentBase.h"
 #include "view/toolkit/ConfirmationDialog.h"
+#include "view/toolkit/DialogStage.h"
 #include "view/toolkit/ToolkitTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -37,29 +38,7 @@ inline juce::Array<juce::File> realSamples (const juce::String& kitFolder, int c
     return files;
 }
 
-/** A stage that also owns the editor's message box, as the root view does. */
-struct DialogStage final : public juce::Component,
-                           public view::TweenUpdater,
-                           public view::GlobalPopupManager,
-                           public view::ConfirmationDialogOwner
-{
-    DialogStage()
-    {
-        setPopupHost (this);
-        setBounds (0, 0, 400, 400);
-        attachTo (this);
-    }
-
-    ~DialogStage() override { setPopupHost (nullptr); }
-
-    void finishAnimations()
-    {
-        for (int i = 0; i < 50; ++i)
-            step (0.05f);
-    }
-
-    view::ConfirmationDialog& dialog() { return getDialog(); }
-};
+using DialogStage = quarn_test::DialogStage;
 
 /** A core as the processor builds it: application with a 16-pad kit, clip player and clip,
     settings, and a browser model with its settings and preview sample over a content folder

@@ -3,6 +3,7 @@
 #include "model/content/ContentFixtures.h"
 #include "model/online/ExpansionStoreFixtures.h"
 #include "view/toolkit/ConfirmationDialog.h"
+#include "view/toolkit/DialogStage.h"
 #include "view/toolkit/ToolkitTestHelpers.h"
 
 namespace store_view_test
@@ -54,26 +55,10 @@ inline juce::ValueTree metadata (const juce::String& id, int version, bool premi
     return tree;
 }
 
-/** A root for store views: steps tweens and owns the editor's message box. */
-struct DialogStage final : public juce::Component,
-                           public view::TweenUpdater,
-                           public view::GlobalPopupManager,
-                           public view::ConfirmationDialogOwner
+/** A root for store views, large enough for a details panel. */
+struct DialogStage : quarn_test::DialogStage
 {
-    DialogStage()
-    {
-        setPopupHost (this);
-        setBounds (0, 0, 800, 600);
-        attachTo (this);
-    }
-
-    ~DialogStage() override { setPopupHost (nullptr); }
-
-    void finishAnimations()
-    {
-        for (int i = 0; i < 50; ++i)
-            step (0.05f);
-    }
+    DialogStage() : quarn_test::DialogStage (800, 600) {}
 };
 
 inline void click (juce::Component& target)
