@@ -13,6 +13,7 @@ int readBigEndian16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
 bool findJpegSize (const juce::uint8* bytes, size_t numBytes, int& width, int& height)
 {
     size_t i = 2;
+    bool foundFrame = false;
     while (i + 1 < numBytes)
     {
         if (bytes[i] != 0xff)
@@ -35,11 +36,32 @@ bool findJpegSize (const juce::uint8* bytes, size_t numBytes, int& width, int& h
         const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (startOfFrame)
         {
-            if (i + 9 > numBytes)
+            if (i + 10 > numBytes)
                 return false;
+            // The system's decoder divides by the components' sampling factors (found by
+            // fuzzing): a frame header is taken only with sane fields for every component.
+            const auto precision = bytes[i + 4];
+            const auto components = static_cast<size_t> (bytes[i + 9]);
+            if ((precision != 8 && precision != 12) || components < 1 || components > 4
+                || static_cast<size_t> (readBigEndian16 (bytes + i + 2)) != 8 + 3 * components || i + 10 + 3 * components > numBytes)
+                return false;
+            for (size_t c = 0; c < components; ++c)
+            {
+                const auto sampling = bytes[i + 10 + 3 * c + 1];
+                const auto horizontal = sampling >> 4, vertical = sampling & 0x0f;
+                if (horizontal < 1 || horizontal > 4 || vertical < 1 || vertical > 4)
+                    return false;
+            }
+            // A second frame header would replace the first one's checked fields.
+            if (foundFrame)
+                return false;
+            foundFrame = true;
             height = readBigEndian16 (bytes + i + 5);
             width = readBigEndian16 (bytes + i + 7);
-            return true;
+        }
+        else if (marker == 0xda)
+        {
+            return foundFrame;
         }
 
         const auto length = (size_t) readBigEndian16 (bytes + i + 2);
@@ -47,6 +69,7 @@ bool findJpegSize (const juce::uint8* bytes, size_t numBytes, int& width, int& h
             return false;
         i += 2 + length;
     }
+    // Without its scan the system's decoder goes on with a half-read header.
     return false;
 }
 } // namespace
@@ -124,8 +147,13 @@ juce::Image decodeCheckedImage (const void* data, size_t numBytes, size_t maxByt
 {
     if (checkImageBytes (data, numBytes, maxBytes, maxSide).isNotEmpty())
         return {};
-    if (static_cast<const juce::uint8*> (data)[0] == 0x89)
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes[0] == 0x89)
         return decodePng (data, numBytes);
+    // The framework's GIF decoder indexes its code table with codes read from the file
+    // (found by fuzzing): a GIF thumbnail is left undrawn rather than decoded by it.
+    if (bytes[0] == 'G')
+        return {};
     return juce::ImageFileFormat::loadFrom (data, numBytes);
 }
 } // namespace data

@@ -1,5 +1,6 @@
 #include "data/OutsideImage.h"
 
+#include "data/ImageBytesGuard.h"
 #include "data/InputGuard.h"
 
 #include <array>
@@ -43,7 +44,7 @@ juce::uint32 crc32 (const juce::uint8* bytes, size_t size)
 juce::String checkPngStructure (const juce::uint8* bytes, size_t size)
 {
     size_t pos = 8;
-    bool seenHeader = false, seenPalette = false, seenEnd = false;
+    bool seenHeader = false, seenPalette = false, seenEnd = false, idatEnded = false;
     int width = 0, height = 0, bitDepth = 0, colourType = 0;
     juce::MemoryBlock compressed;
     while (pos + 12 <= size && ! seenEnd)
@@ -73,18 +74,29 @@ juce::String checkPngStructure (const juce::uint8* bytes, size_t size)
             if (body[12] != 0)
                 return "Interlaced PNG images are not read";
         }
+        else if (std::memcmp (type, "IHDR", 4) == 0)
+        {
+            // The system's library fails on a second header (found by fuzzing).
+            return "The PNG image is damaged";
+        }
         else if (std::memcmp (type, "PLTE", 4) == 0)
         {
+            if (seenPalette || ! compressed.isEmpty())
+                return "The PNG image is damaged";
             seenPalette = true;
         }
         else if (std::memcmp (type, "IDAT", 4) == 0)
         {
+            if (! compressed.isEmpty() && idatEnded)
+                return "The PNG image is damaged";
             compressed.append (body, length);
         }
         else if (std::memcmp (type, "IEND", 4) == 0)
         {
             seenEnd = true;
         }
+        if (! compressed.isEmpty() && std::memcmp (type, "IDAT", 4) != 0)
+            idatEnded = true;
         pos += 12 + length;
     }
 
@@ -208,7 +220,9 @@ juce::Image readOutsideImage (const void* data, size_t numBytes, juce::String& e
     if (error.isNotEmpty())
         return {};
 
-    auto image = juce::ImageFileFormat::loadFrom (data, numBytes);
+    // Decoded by the PNG reader that keeps the system library's errors to itself: no check of
+    // the chunks here can foresee every case on which the library gives up.
+    auto image = decodeCheckedImage (data, numBytes, limits.maxBytes, limits.maxSide);
     // A file whose frames disagree with its header is judged by what it decoded to.
     if (! image.isValid())
         error = "The image could not be decoded";
