@@ -101,6 +101,12 @@ TEST (BrowserRandomView, ALoopLoadsAMatchingPairInOneUndoStepAndSplicesMayMix)
         EXPECT_TRUE (pair == "Alpha+Alpha" || pair == "Alpha+Beta" || pair == "Beta+Alpha" || pair == "Beta+Beta") << pair;
     EXPECT_GE (pairs.size(), 3u) << "sixty splices of two loops mix them";
 
+    // Back to the empty pads and first clip, so that each pick below changes something: loading the kit
+    // the pads already hold is no change, and leaves no undo step.
+    for (auto& undo = s.models.application->getInstanceUndoManager(); undo.canUndo();)
+        undo.undo();
+    ASSERT_EQ (s.models.pad (0).samplePath.getValue().toString(), padBefore);
+
     struct Case
     {
         std::function<void()> pick;
