@@ -72,7 +72,8 @@ void MapFilter_Favorites::applyFilter()
 {
     if (model == nullptr)
         return;
-    model->removeFilters<model::filter::Filter_Favorites> (true, &ownerTag);
+    // One evaluation per toggle: the removal re-evaluates only when nothing is added after it.
+    model->removeFilters<model::filter::Filter_Favorites> (! showToggle->getToggleState(), &ownerTag);
     if (showToggle->getToggleState())
         model->addFilter (std::make_unique<model::filter::Filter_Favorites>(), &ownerTag);
 }
