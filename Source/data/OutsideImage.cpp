@@ -1,10 +1,15 @@
 #include "data/OutsideImage.h"
 
-#include "data/ImageBytesGuard.h"
 #include "data/InputGuard.h"
 
 #include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
 
 namespace data
 {
@@ -132,60 +137,200 @@ bool isFrameMarker (int marker)
     return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
 }
 
+/** The size of a JPEG's one frame, taken only with sane fields and a scan after it. */
+bool findJpegSize (const juce::uint8* bytes, size_t numBytes, juce::int64& width, juce::int64& height)
+{
+    size_t i = 2;
+    bool foundFrame = false;
+    while (i + 1 < numBytes)
+    {
+        if (bytes[i] != 0xff)
+            return false;
+        while (i + 1 < numBytes && bytes[i + 1] == 0xff)
+            ++i;
+        if (i + 1 >= numBytes)
+            return false;
+
+        const int marker = bytes[i + 1];
+        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+        {
+            i += 2;
+            continue;
+        }
+        if (i + 4 > numBytes)
+            return false;
+
+        if (isFrameMarker (marker))
+        {
+            if (i + 10 > numBytes)
+                return false;
+            // Decoders divide by the components' sampling factors (found by fuzzing): a frame
+            // header is taken only with sane fields for every component.
+            const auto precision = bytes[i + 4];
+            const auto components = static_cast<size_t> (bytes[i + 9]);
+            if ((precision != 8 && precision != 12) || components < 1 || components > 4
+                || static_cast<size_t> (readBigEndian16 (bytes + i + 2)) != 8 + 3 * components || i + 10 + 3 * components > numBytes)
+                return false;
+            for (size_t c = 0; c < components; ++c)
+            {
+                const auto sampling = bytes[i + 10 + 3 * c + 1];
+                const auto horizontal = sampling >> 4, vertical = sampling & 0x0f;
+                if (horizontal < 1 || horizontal > 4 || vertical < 1 || vertical > 4)
+                    return false;
+            }
+            // A second frame header would replace the first one's checked fields.
+            if (foundFrame)
+                return false;
+            foundFrame = true;
+            height = readBigEndian16 (bytes + i + 5);
+            width = readBigEndian16 (bytes + i + 7);
+        }
+        else if (marker == 0xda)
+        {
+            return foundFrame;
+        }
+
+        const auto length = static_cast<size_t> (readBigEndian16 (bytes + i + 2));
+        if (length < 2)
+            return false;
+        i += 2 + length;
+    }
+    // Without its scan a decoder goes on with a half-read header.
+    return false;
+}
+
+bool isPng (const juce::uint8* bytes, size_t size)
+{
+    static constexpr juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    return size >= 24 && std::memcmp (bytes, pngSignature, sizeof (pngSignature)) == 0 && std::memcmp (bytes + 12, "IHDR", 4) == 0;
+}
+
+bool isGif (const juce::uint8* bytes, size_t size)
+{
+    return size >= 10 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0);
+}
+
+bool isJpeg (const juce::uint8* bytes, size_t size) { return size >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8; }
+
 /** The size a header claims, or false when the bytes are no image this program reads. */
 bool readClaimedSize (const juce::uint8* bytes, size_t size, juce::int64& width, juce::int64& height)
 {
-    static constexpr juce::uint8 pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    if (size >= 24 && std::memcmp (bytes, pngSignature, sizeof (pngSignature)) == 0 && std::memcmp (bytes + 12, "IHDR", 4) == 0)
+    if (isPng (bytes, size))
     {
         width = readBigEndian32 (bytes + 16);
         height = readBigEndian32 (bytes + 20);
         return true;
     }
-
-    if (size >= 10 && (std::memcmp (bytes, "GIF87a", 6) == 0 || std::memcmp (bytes, "GIF89a", 6) == 0))
+    if (isGif (bytes, size))
     {
         width = readLittleEndian16 (bytes + 6);
         height = readLittleEndian16 (bytes + 8);
         return true;
     }
+    return isJpeg (bytes, size) && findJpegSize (bytes, size, width, height);
+}
 
-    if (size >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8)
+juce::Image decodePng (const void* data, size_t numBytes)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, data, numBytes) == 0)
+        return {};
+
+    png.format = PNG_FORMAT_BGRA;
+    std::vector<png_byte> pixels (PNG_IMAGE_SIZE (png));
+    if (png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) == 0)
     {
-        size_t pos = 2;
-        while (pos + 4 <= size)
-        {
-            if (bytes[pos] != 0xff)
-                return false;
-            const int marker = bytes[pos + 1];
-            if (marker == 0xff)
-            {
-                ++pos;
-                continue;
-            }
-            if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
-            {
-                pos += 2;
-                continue;
-            }
-            if (marker == 0xd9 || marker == 0xda)
-                return false;
-
-            const auto length = static_cast<size_t> (readBigEndian16 (bytes + pos + 2));
-            if (length < 2)
-                return false;
-            if (isFrameMarker (marker))
-            {
-                if (pos + 9 > size || length < 7)
-                    return false;
-                height = readBigEndian16 (bytes + pos + 5);
-                width = readBigEndian16 (bytes + pos + 7);
-                return true;
-            }
-            pos += 2 + length;
-        }
+        png_image_free (&png);
+        return {};
     }
-    return false;
+
+    juce::Image image (juce::Image::ARGB, static_cast<int> (png.width), static_cast<int> (png.height), false);
+    const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+    const auto* in = pixels.data();
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x, in += 4)
+            out.setPixelColour (x, y, juce::Colour (in[2], in[1], in[0], in[3]));
+    return image;
+}
+
+/** libjpeg's own error handler ends the program, and the framework's loader lets it jump
+    through its frames; ours jumps back into readJpeg only. Everything that lives across the
+    jump is a member here, owned by the caller, so the jump skips no destructor. */
+struct JpegReader
+{
+    jpeg_decompress_struct info {};
+    jpeg_error_mgr errors {};
+    std::jmp_buf jump {};
+    bool created = false;
+    std::vector<JSAMPLE> pixels;
+    int width = 0, height = 0;
+};
+
+[[noreturn]] void jumpOnJpegError (j_common_ptr info)
+{
+    std::longjmp (static_cast<JpegReader*> (info->client_data)->jump, 1);
+}
+
+// Warnings about damaged data go nowhere: the picture decodes as far as it can.
+void dropJpegMessage (j_common_ptr) {}
+
+bool readJpeg (JpegReader& reader, const void* data, size_t numBytes, int maxSide)
+{
+    if (setjmp (reader.jump) != 0)
+        return false;
+
+    jpeg_create_decompress (&reader.info);
+    reader.created = true;
+    reader.info.client_data = &reader;
+    jpeg_mem_src (&reader.info, static_cast<const unsigned char*> (data), static_cast<unsigned long> (numBytes));
+    if (jpeg_read_header (&reader.info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (reader.info.image_width < 1 || reader.info.image_height < 1
+        || reader.info.image_width > static_cast<JDIMENSION> (maxSide) || reader.info.image_height > static_cast<JDIMENSION> (maxSide))
+        return false;
+
+    reader.info.out_color_space = JCS_RGB;
+    jpeg_start_decompress (&reader.info);
+    if (reader.info.output_components != 3)
+        return false;
+
+    reader.width = static_cast<int> (reader.info.output_width);
+    reader.height = static_cast<int> (reader.info.output_height);
+    const auto stride = static_cast<size_t> (reader.width) * 3;
+    reader.pixels.resize (stride * static_cast<size_t> (reader.height));
+    while (reader.info.output_scanline < reader.info.output_height)
+    {
+        JSAMPROW row = reader.pixels.data() + stride * reader.info.output_scanline;
+        if (jpeg_read_scanlines (&reader.info, &row, 1) != 1)
+            return false;
+    }
+    jpeg_finish_decompress (&reader.info);
+    return true;
+}
+
+juce::Image decodeJpeg (const void* data, size_t numBytes, int maxSide)
+{
+    JpegReader reader;
+    reader.info.err = jpeg_std_error (&reader.errors);
+    reader.errors.error_exit = jumpOnJpegError;
+    reader.errors.output_message = dropJpegMessage;
+    // client_data is read by the error handler before jpeg_create_decompress could set it.
+    reader.info.client_data = &reader;
+
+    const auto read = readJpeg (reader, data, numBytes, maxSide);
+    if (reader.created)
+        jpeg_destroy_decompress (&reader.info);
+    if (! read)
+        return {};
+
+    juce::Image image (juce::Image::RGB, reader.width, reader.height, false);
+    const juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+    const auto* in = reader.pixels.data();
+    for (int y = 0; y < reader.height; ++y)
+        for (int x = 0; x < reader.width; ++x, in += 3)
+            out.setPixelColour (x, y, juce::Colour (in[0], in[1], in[2]));
+    return image;
 }
 } // namespace
 
@@ -197,20 +342,22 @@ juce::String checkImageBytes (const void* data, size_t numBytes, const ImageLimi
     if (auto error = InputGuard::checkSize (numBytes, { limits.maxBytes, 1, 1 }); error.isNotEmpty())
         return error;
 
+    const auto* bytes = static_cast<const juce::uint8*> (data);
     juce::int64 width = 0, height = 0;
-    if (! readClaimedSize (static_cast<const juce::uint8*> (data), numBytes, width, height))
-        return "The image is not a PNG, JPEG or GIF file";
+    if (! readClaimedSize (bytes, numBytes, width, height))
+        return isJpeg (bytes, numBytes) ? "The JPEG image has no readable size" : "The image is not a PNG, JPEG or GIF file";
 
     if (width <= 0 || height <= 0)
         return "The image has no size";
     if (width > limits.maxSide || height > limits.maxSide)
         return "The image is larger than " + juce::String (limits.maxSide) + " x " + juce::String (limits.maxSide) + " pixels";
 
-    // The system's JPEG and GIF decoders, like its PNG one, end the program on a damaged file;
-    // only PNG is checked deeply enough here to be handed over.
-    const auto* bytes = static_cast<const juce::uint8*> (data);
-    if (bytes[0] != 0x89)
-        return "Only PNG images are read from outside";
+    // The framework's GIF decoder indexes its code table with codes read from the file
+    // (found by fuzzing), and no other is at hand.
+    if (isGif (bytes, numBytes))
+        return "GIF images are not read from outside";
+    if (isJpeg (bytes, numBytes))
+        return {};
     return checkPngStructure (bytes, numBytes);
 }
 
@@ -220,9 +367,10 @@ juce::Image readOutsideImage (const void* data, size_t numBytes, juce::String& e
     if (error.isNotEmpty())
         return {};
 
-    // Decoded by the PNG reader that keeps the system library's errors to itself: no check of
-    // the chunks here can foresee every case on which the library gives up.
-    auto image = decodeCheckedImage (data, numBytes, limits.maxBytes, limits.maxSide);
+    // Both decoders keep their libraries' errors to themselves: no check of the bytes here
+    // can foresee every case on which a library gives up.
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    auto image = isJpeg (bytes, numBytes) ? decodeJpeg (data, numBytes, limits.maxSide) : decodePng (data, numBytes);
     // A file whose frames disagree with its header is judged by what it decoded to.
     if (! image.isValid())
         error = "The image could not be decoded";

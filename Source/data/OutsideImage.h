@@ -12,11 +12,13 @@ struct ImageLimits
     int maxSide = 2048;
 };
 
-/** Empty when the bytes are a whole, undamaged PNG within the limits, by size and by the width
-    and height its header claims; else why not. JPEG and GIF headers are read for their size,
-    but such files are refused: the system decoders do not survive damaged ones. */
+/** Empty when the bytes are a PNG or JPEG within the limits, by size and by the width and
+    height its header claims, and a PNG is whole and undamaged; else why not. GIF headers are
+    read for their size, but such files are refused: the framework's GIF decoder does not
+    survive damaged ones. */
 juce::String checkImageBytes (const void* data, size_t numBytes, const ImageLimits& limits = {});
 
-/** The decoded image, or an invalid one with the reason set. */
+/** The decoded image, or an invalid one with the reason set. PNG and JPEG are read through
+    their libraries' own error handling, so damage that no check foresees ends in an error. */
 juce::Image readOutsideImage (const void* data, size_t numBytes, juce::String& error, const ImageLimits& limits = {});
 } // namespace data

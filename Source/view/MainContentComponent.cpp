@@ -58,6 +58,8 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
     : application (applicationToShow), library (libraryToUse), settings (settingsToUse),
       browserModel (browserModelToUse), userAccount (userAccountToUse),
       fileTraffic (*this, applicationToShow, settingsToUse), keyCommands (*this, applicationToShow),
+      fileDragOut (*this, *this, [this] (const auto& details, auto& files, bool& canMoveFiles)
+                   { return collectDraggedOutFiles (details, files, canMoveFiles); }),
       controllerManager (controllerManagerToUse), mapOverlay (applicationToShow),
       screenshotFolder (juce::File::getSpecialLocation (juce::File::userDesktopDirectory))
 {
@@ -468,8 +470,8 @@ void MainContentComponent::filesDropped (const juce::StringArray& files, int, in
     fileTraffic.loadDroppedFiles (files, drumKit);
 }
 
-bool MainContentComponent::shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
-                                                                  juce::StringArray& files, bool& canMoveFiles)
+bool MainContentComponent::collectDraggedOutFiles (const juce::DragAndDropTarget::SourceDetails& details,
+                                                   juce::StringArray& files, bool& canMoveFiles)
 {
     return fileTraffic.collectDraggedOutFiles (details, files, canMoveFiles, map, mapPanel.get());
 }

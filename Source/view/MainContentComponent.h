@@ -6,6 +6,7 @@
 #include "view/RootKeyCommands.h"
 #include "view/map/MapOverlay.h"
 #include "view/toolkit/ConfirmationDialog.h"
+#include "view/toolkit/FileDragOut.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/Tween.h"
 
@@ -73,7 +74,8 @@ class MainContentComponent : public juce::Component,
                              public ConfirmationDialogOwner,
                              public juce::DragAndDropTarget,
                              public juce::FileDragAndDropTarget,
-                             public HelpSectionSource
+                             public HelpSectionSource,
+                             public FileDragOut::Owner
 {
 public:
     static constexpr int barHeight = 38;
@@ -112,8 +114,18 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void focusOfChildComponentChanged (FocusChangeType) override {}
 
-    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails& details,
-                                               juce::StringArray& files, bool& canMoveFiles) override;
+    /** The files a drag out of the window hands to other programs; false when it hands none. */
+    bool collectDraggedOutFiles (const juce::DragAndDropTarget::SourceDetails& details, juce::StringArray& files,
+                                 bool& canMoveFiles);
+    FileDragOut& getFileDragOut() override { return fileDragOut; }
+
+    /** Never any: the framework's own drag out runs on in its deleted drag image, so drags
+        leave the window through FileDragOut. */
+    bool shouldDropFilesWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&, juce::StringArray&,
+                                               bool&) override
+    {
+        return false;
+    }
     bool shouldDropTextWhenDraggedExternally (const juce::DragAndDropTarget::SourceDetails&, juce::String&) override
     {
         return false;
@@ -221,6 +233,7 @@ private:
 
     RootFileTraffic fileTraffic;
     RootKeyCommands keyCommands;
+    FileDragOut fileDragOut;
 
     model::Map* map = nullptr;
     model::DrumKit* drumKit = nullptr;

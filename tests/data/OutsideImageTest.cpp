@@ -23,6 +23,52 @@ juce::MemoryBlock withBigEndian32 (juce::MemoryBlock bytes, size_t offset, juce:
     p[3] = juce::uint8 (value);
     return bytes;
 }
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto v : values)
+        block.append (&v, 1);
+    return block;
+}
+
+/** The JPEG with its first Huffman table's code counts claiming more codes than the table
+    holds, which the system's decoder reports through its error exit. */
+juce::MemoryBlock withBogusHuffmanTable (juce::MemoryBlock jpeg)
+{
+    auto* p = static_cast<juce::uint8*> (jpeg.getData());
+    for (size_t i = 2; i + 21 < jpeg.getSize(); ++i)
+    {
+        if (p[i] == 0xff && p[i + 1] == 0xc4)
+        {
+            for (size_t count = 0; count < 16; ++count)
+                p[i + 5 + count] = 0xff;
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no Huffman table in the JPEG";
+    return jpeg;
+}
+
+/** The bytes with every third one after the header flipped. */
+juce::MemoryBlock scrambledAfterHeader (juce::MemoryBlock bytes)
+{
+    for (size_t i = 40; i < bytes.getSize(); i += 3)
+        static_cast<juce::uint8*> (bytes.getData())[i] ^= 0x5a;
+    return bytes;
+}
+
+/** A JPEG whose frame follows many application segments, each skipped by its length. */
+juce::MemoryBlock jpegAfterNestedSegments()
+{
+    auto nested = bytesOf ({ 0xff, 0xd8 });
+    for (int i = 0; i < 2000; ++i)
+        nested.append (bytesOf ({ 0xff, 0xe1, 0x00, 0x04, 0x00, 0x00 }).getData(), 6);
+    nested.append (bytesOf ({ 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x20, 0x03, 0x01, 0x22, 0x00, 0x02, 0x11,
+                              0x01, 0x03, 0x11, 0x01 }).getData(), 19);
+    nested.append (bytesOf ({ 0xff, 0xda, 0x00, 0x0c, 0x03, 0x01, 0x00, 0x02, 0x11, 0x03, 0x11, 0x00, 0x3f, 0x00, 0xff, 0xd9 }).getData(), 16);
+    return nested;
+}
 } // namespace
 
 TEST (OutsideImage, DecodesOnlyImagesWithinTheLimitsTheirHeadersClaim)
@@ -39,13 +85,23 @@ TEST (OutsideImage, DecodesOnlyImagesWithinTheLimitsTheirHeadersClaim)
     };
     const Case cases[] = {
         { "png", png, true },
-        { "jpeg, whose system decoder is not safe on damaged files", jpeg, false },
+        { "jpeg", jpeg, true },
+        { "jpeg with a bogus Huffman table", withBogusHuffmanTable (jpeg), false },
+        { "jpeg truncated in its header", juce::MemoryBlock (jpeg.getData(), 12), false },
+        { "jpeg segment of length zero", bytesOf ({ 0xff, 0xd8, 0xff, 0xe0, 0x00, 0x00, 0xff, 0xd9 }), false },
+        { "jpeg frame of no size", bytesOf ({ 0xff, 0xd8, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x00, 0x00, 0x00, 0x00 }), false },
+        { "jpeg frame without a scan", juce::MemoryBlock (jpegAfterNestedSegments().getData(), 2 + 2000 * 6 + 19), false },
+        { "gif, whose framework decoder is not safe on damaged files", juce::MemoryBlock ("GIF89a\x10\x00\x10\x00", 10), false },
         { "png claiming a huge width", withBigEndian32 (png, 16, 100000), false },
         { "png claiming no height", withBigEndian32 (png, 20, 0), false },
         { "jpeg wider than allowed", encode (juce::JPEGImageFormat(), 2049, 2), false },
         { "png taller than allowed", encode (juce::PNGImageFormat(), 1, 2049), false },
         { "gif claiming 5000 pixels", juce::MemoryBlock (gifHeader, sizeof (gifHeader)), false },
         { "over a megabyte", big, false },
+        { "png truncated in its header", juce::MemoryBlock (png.getData(), 20), false },
+        { "png truncated in its pixels", juce::MemoryBlock (png.getData(), png.getSize() - 20), false },
+        { "png with scrambled chunks", scrambledAfterHeader (png), false },
+        { "gif of no size", juce::MemoryBlock ("GIF89a\x00\x00\x10\x00", 10), false },
         { "empty", {}, false },
         { "text", juce::MemoryBlock ("<svg></svg>", 11), false },
     };
@@ -60,6 +116,31 @@ TEST (OutsideImage, DecodesOnlyImagesWithinTheLimitsTheirHeadersClaim)
             EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 40, 30)) << c.name;
         }
     }
+}
+
+TEST (OutsideImage, ChecksTheSizeAJpegClaimsBehindItsSegmentsAndAgainstTheLimits)
+{
+    juce::String error;
+    EXPECT_TRUE (data::checkImageBytes (jpegAfterNestedSegments().getData(), jpegAfterNestedSegments().getSize()).isEmpty());
+
+    const auto jpeg = encode (juce::JPEGImageFormat(), 300, 300);
+    EXPECT_TRUE (data::checkImageBytes (jpeg.getData(), jpeg.getSize(), { 100, 2048 }).contains ("larger than"));
+    EXPECT_TRUE (data::checkImageBytes (jpeg.getData(), jpeg.getSize(), { size_t (1) << 20, 299 }).contains ("larger than"));
+    EXPECT_FALSE (data::readOutsideImage (jpeg.getData(), jpeg.getSize(), error, { size_t (1) << 20, 299 }).isValid());
+    EXPECT_EQ (data::readOutsideImage (jpeg.getData(), jpeg.getSize(), error).getBounds(), juce::Rectangle<int> (0, 0, 300, 300));
+}
+
+TEST (OutsideImage, DecodedJpegKeepsItsColours)
+{
+    const auto jpeg = encode (juce::JPEGImageFormat(), 16, 16);
+    juce::String error;
+    const auto image = data::readOutsideImage (jpeg.getData(), jpeg.getSize(), error);
+    ASSERT_TRUE (image.isValid()) << error;
+    const auto pixel = image.getPixelAt (8, 8);
+    const auto teal = juce::Colours::teal;
+    EXPECT_NEAR (pixel.getRed(), teal.getRed(), 6);
+    EXPECT_NEAR (pixel.getGreen(), teal.getGreen(), 6);
+    EXPECT_NEAR (pixel.getBlue(), teal.getBlue(), 6);
 }
 
 TEST (OutsideImage, SurvivesEveryTruncationAndDamagedByte)
@@ -77,7 +158,7 @@ TEST (OutsideImage, SurvivesEveryTruncationAndDamagedByte)
         }
 
         juce::Random random (7);
-        for (int round = 0; round < 200; ++round)
+        for (int round = 0; round < 1000; ++round)
         {
             auto damaged = bytes;
             const auto at = static_cast<size_t> (random.nextInt (static_cast<int> (damaged.getSize())));

@@ -76,8 +76,6 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     const auto beforeDrop = scenario.picture ("before-drop");
     const auto dragged = findSampleOnScreen (beforeDrop, display.bounds, other);
     ASSERT_NE (dragged.x, -1);
-    // Quick, as a hand drags: the framework's drag image offers the drag to other programs once
-    // it has been over no target for 0.7 s, and then uses itself after deleting itself.
     scenario.getX().drag (dragged, target.bounds.getCentre(), 10, 30);
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForChange (beforeDrop, target.bounds.reduced (6))) << "pad 4 did not take the dropped sample";
@@ -86,6 +84,27 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
     EXPECT_TRUE (scenario.waitForSound()) << "pad 4 did not play the dropped sample";
+
+    // A sample dragged out of the window, from the map and from pad 4, goes to other programs as
+    // its file. Xvfb has no program to take it: the drag ends there, and the window works on.
+    const juce::Point<int> outside (4, 4);
+    ASSERT_FALSE (scenario.getWindowBounds().contains (outside));
+    const auto beforeOut = scenario.picture ("before-drag-out");
+    const auto leaving = findSampleOnScreen (beforeOut, display.bounds, other);
+    ASSERT_NE (leaving.x, -1);
+    scenario.getX().drag (leaving, outside, 20, 40);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (display.bounds));
+    ASSERT_TRUE (scenario.getRun().isRunning()) << "a map sample dragged out of the window ended the program";
+    scenario.getX().drag (target.bounds.getCentre(), outside, 20, 40);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (target.bounds));
+    ASSERT_TRUE (scenario.getRun().isRunning()) << "a pad dragged out of the window ended the program";
+    quarn_test::writePicture (scenario.picture ("after-drag-out"), "e2e-map-after-drag-out");
+
+    scenario.getAudio().takePeak();
+    ASSERT_TRUE (scenario.click ("Drum pad 4"));
+    EXPECT_TRUE (scenario.waitForSound()) << "pad 4 did not play after the drags out of the window";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 } // namespace

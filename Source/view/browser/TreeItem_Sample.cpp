@@ -6,6 +6,7 @@
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
 #include "view/browser/ContentExplorerView.h"
+#include "view/toolkit/FileDragOut.h"
 
 namespace view
 {
@@ -148,8 +149,7 @@ void TreeItem_Sample::rowDragged (const juce::MouseEvent&)
 {
     if (explorer.isSaving())
         return;
-    if (auto* container = findDragContainer())
-        container->startDragging (makeDragDescription (node, explorer.getBrowserModel().getContentTypes()), this);
+    FileDragOut::startDragging (*this, makeDragDescription (node, explorer.getBrowserModel().getContentTypes()), {});
 }
 
 void TreeItem_Sample::rowDoubleClicked (const juce::MouseEvent& e)

@@ -4,6 +4,7 @@
 #include "model/content/ContentItemHandlers.h"
 #include "view/browser/BrowserIcons.h"
 #include "view/browser/ContentExplorerView.h"
+#include "view/toolkit/FileDragOut.h"
 
 namespace view
 {
@@ -74,14 +75,11 @@ void TreeItem_Sequence::rowDragged (const juce::MouseEvent& e)
 {
     if (explorer.isSaving())
         return;
-    auto* container = findDragContainer();
-    if (container == nullptr)
-        return;
-
     const auto description = model::ContentObject_Sequence::makeDragDescription (node, explorer.getBrowserModel().getContentTypes());
     auto image = renderBrowserIcon (BrowserIcon::sequence, largeSequenceWidth / 2, largeSequenceHeight / 2, juce::Colour (0xff61b2e0));
     image.multiplyAllAlphas (dragImageAlpha);
     const juce::Point<int> offset (-dragImageSize / 2, -dragImageSize / 2);
-    container->startDragging (description, this, juce::ScaledImage (image, 1.0), false, &offset, &e.source);
+    // A sequence leaves the window as its MIDI file.
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (image, 1.0), &offset, &e.source);
 }
 } // namespace view

@@ -17,6 +17,7 @@
 #include "model/map/Map.h"
 #include "view/Style.h"
 #include "view/kit/PadIcons.h"
+#include "view/toolkit/FileDragOut.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1459,7 +1460,6 @@ void DrumComponent::startDragOut()
     dragStarted = true;
     const auto image = createSampleDragImage();
 
-    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
-        container->startDragging (description, this, juce::ScaledImage (image, 1.0), true, nullptr, nullptr);
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (image, 1.0));
 }
 } // namespace view

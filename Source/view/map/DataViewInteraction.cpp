@@ -10,6 +10,7 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "view/map/CategoryLabel.h"
+#include "view/toolkit/FileDragOut.h"
 
 #include <cmath>
 
@@ -426,13 +427,12 @@ juce::var DataView::getDragDescription() const
 
 void DataView::startDragOut()
 {
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
     const auto description = getDragDescription();
-    if (container == nullptr || description.isVoid())
+    if (description.isVoid())
         return;
 
     // The press has just put the pressed sample into the selected pad, so this is its index.
-    container->startDragging (description, this, juce::ScaledImage (createDragImage (static_cast<int> (description))), true);
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (createDragImage (static_cast<int> (description))));
 }
 
 juce::Image DataView::createDragImage (int point) const

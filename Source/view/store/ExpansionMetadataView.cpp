@@ -1,6 +1,6 @@
 #include "ExpansionMetadataView.h"
 
-#include "data/ImageBytesGuard.h"
+#include "data/OutsideImage.h"
 #include "model/online/ExpansionMetadata.h"
 #include "view/toolkit/DateWithOrdinal.h"
 
@@ -60,7 +60,8 @@ juce::Image getExpansionImage (const juce::ValueTree& metadata, const juce::Stri
     const auto* block = metadata.getChildWithName ("images").getChildWithProperty ("key", key).getProperty ("data").getBinaryData();
     if (block == nullptr || block->getSize() <= 4)
         return {};
-    return data::decodeCheckedImage (block->getData(), block->getSize(), maxThumbnailBytes, maxThumbnailSide);
+    juce::String error;
+    return data::readOutsideImage (block->getData(), block->getSize(), error, { maxThumbnailBytes, maxThumbnailSide });
 }
 
 juce::StringArray getExpansionAuthors (const juce::ValueTree& metadata)

@@ -203,21 +203,21 @@ TEST (RootViewFiles, DraggingOutSamplesRefusesEmbeddedOnesAndFallsBackToThePrevi
 
     juce::StringArray files;
     bool canMove = true;
-    EXPECT_FALSE (root->shouldDropFilesWhenDraggedExternally (
+    EXPECT_FALSE (root->collectDraggedOutFiles (
         dragOf (dragObject ("SAMPLE_FILE_DRAG", "sample_resources", juce::Array<juce::var> { plain.getFullPathName(), pack, url })),
         files, canMove));
     EXPECT_TRUE (files.isEmpty());
     EXPECT_TRUE (root->getDialog().isVisible());
 
     files.clear();
-    EXPECT_TRUE (root->shouldDropFilesWhenDraggedExternally (
+    EXPECT_TRUE (root->collectDraggedOutFiles (
         dragOf (dragObject ("SAMPLE_FILE_DRAG", "sample_resources", juce::Array<juce::var> { plain.getFullPathName(), url })),
         files, canMove));
     EXPECT_EQ (files, juce::StringArray (plain.getFullPathName(), preview.getFullPathName()));
 
     writeFile (folder.getChildFile ("Kit_qdkp").getChildFile ("samples/kick.wav"));
     files.clear();
-    EXPECT_TRUE (root->shouldDropFilesWhenDraggedExternally (
+    EXPECT_TRUE (root->collectDraggedOutFiles (
         dragOf (dragObject ("SAMPLE_FILE_DRAG", "sample_resources", juce::Array<juce::var> { pack })), files, canMove));
     EXPECT_EQ (files.size(), 1) << "an extracted pack sample can be dragged";
 }
@@ -241,7 +241,7 @@ TEST (RootViewFiles, DraggingOutAMapSampleOffersItsFileWhenTheIndexIsInTheMap)
     {
         juce::StringArray files;
         bool canMove = true;
-        EXPECT_EQ (root->shouldDropFilesWhenDraggedExternally (dragOf (dragObject ("MAP_SAMPLE_DRAG", "map_indices", c.indices)),
+        EXPECT_EQ (root->collectDraggedOutFiles (dragOf (dragObject ("MAP_SAMPLE_DRAG", "map_indices", c.indices)),
                                                                 files, canMove),
                    ! c.files.isEmpty());
         EXPECT_EQ (files, c.files) << "only the first index, only a file that exists";
@@ -257,17 +257,19 @@ TEST (RootViewFiles, DraggingOutASequenceOffersItsMidiFileOnlyWhenWritten)
 
     juce::StringArray files;
     bool canMove = true;
-    EXPECT_FALSE (root->shouldDropFilesWhenDraggedExternally (drag, files, canMove));
+    EXPECT_FALSE (root->collectDraggedOutFiles (drag, files, canMove));
 
     const auto midi = writeFile (models.folder.getChildFile ("Beat.mid"));
-    EXPECT_TRUE (root->shouldDropFilesWhenDraggedExternally (drag, files, canMove));
+    EXPECT_TRUE (root->collectDraggedOutFiles (drag, files, canMove));
     EXPECT_EQ (files, juce::StringArray (midi.getFullPathName()));
 
     files.clear();
-    EXPECT_FALSE (root->shouldDropFilesWhenDraggedExternally (dragOf (dragObject ("Other", "x", 1)), files, canMove));
-    EXPECT_FALSE (root->shouldDropFilesWhenDraggedExternally (dragOf (juce::var (3)), files, canMove))
+    EXPECT_FALSE (root->collectDraggedOutFiles (dragOf (dragObject ("Other", "x", 1)), files, canMove));
+    EXPECT_FALSE (root->collectDraggedOutFiles (dragOf (juce::var (3)), files, canMove))
         << "a map index without a map";
     juce::String text;
     EXPECT_FALSE (root->shouldDropTextWhenDraggedExternally (drag, text));
+    EXPECT_FALSE (root->shouldDropFilesWhenDraggedExternally (drag, files, canMove))
+        << "the framework's own drag out is never started: drags leave through FileDragOut";
 }
 } // namespace
