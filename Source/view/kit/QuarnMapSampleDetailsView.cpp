@@ -1,5 +1,7 @@
 #include "QuarnMapSampleDetailsView.h"
 
+#include "CloudMapDownloadButton.h"
+
 #include "model/Application.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -15,13 +17,25 @@ QuarnMapSampleDetailsView::QuarnMapSampleDetailsView (model::DrumKit& kit, model
     setTitleText ("MAP SAMPLE");
     setStripColour (juce::Colours::white);
 
-    mapControls = std::make_unique<juce::Component> ("Map controls");
+    mapControls = std::make_unique<MapControlsView> (&undoManager);
+    mapControls->setDownloadButtonFactory ([] (model::Map& map) { return std::make_unique<CloudMapDownloadButton> (map); });
     addAndMakeVisible (*mapControls);
 
     kit.watchChildrenOfType<model::Sample> (
         sampleWatch, [this] (model::Sample* s) { onSampleAdded (s); }, [this] (model::Sample* s) { onSampleRemoved (s); }, &ownerToken);
     application.watchChildrenOfType<model::Map> (
-        mapWatch, [this] (model::Map* map) { currentMap = map; }, [this] (model::Map*) { currentMap = nullptr; }, &ownerToken);
+        mapWatch,
+        [this] (model::Map* map)
+        {
+            currentMap = map;
+            mapControls->setMap (map);
+        },
+        [this] (model::Map*)
+        {
+            currentMap = nullptr;
+            mapControls->setMap (nullptr);
+        },
+        &ownerToken);
 }
 
 QuarnMapSampleDetailsView::~QuarnMapSampleDetailsView()
@@ -37,6 +51,7 @@ void QuarnMapSampleDetailsView::onSampleAdded (model::Sample* sample)
     if (getKit().indexOfChildOfType<model::Sample> (sample) != model::DrumKit::mapSelectPad)
         return;
     mapSample = sample;
+    mapControls->setSample (sample);
     colourHandles.clear();
     sample->sampleColour.addCallback (colourHandles, [this] (juce::var& v)
                                       {
@@ -50,6 +65,7 @@ void QuarnMapSampleDetailsView::onSampleRemoved (model::Sample* sample)
 {
     if (sample != mapSample)
         return;
+    mapControls->setSample (nullptr);
     mapSample = nullptr;
     colourHandles.clear();
     setStripColour (juce::Colours::white);
@@ -58,12 +74,22 @@ void QuarnMapSampleDetailsView::onSampleRemoved (model::Sample* sample)
 void QuarnMapSampleDetailsView::layoutTwoRows()
 {
     SampleDetailsView::layoutTwoRows();
+    if (mapControls->isSingleRow())
+    {
+        mapControls->setSingleRow (false);
+        mapControls->layoutRows();
+    }
     mapControls->setBounds (getContentArea());
 }
 
 void QuarnMapSampleDetailsView::layoutSingleRow()
 {
     SampleDetailsView::layoutSingleRow();
+    if (! mapControls->isSingleRow())
+    {
+        mapControls->setSingleRow (true);
+        mapControls->layoutSingleRow();
+    }
     mapControls->setBounds (getContentArea());
 }
 
@@ -73,6 +99,7 @@ std::unique_ptr<HelpSection> QuarnMapSampleDetailsView::getHelpSection()
     section->setId ("sample_map");
     section->setTitle ("Map Sample");
     section->setComponent (this);
+    section->addItemsFrom (*mapControls);
     return section;
 }
 } // namespace view

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleDetailsView.h"
+#include "view/map/MapControlsView.h"
 
 namespace view
 {
@@ -19,7 +20,7 @@ public:
 
     model::Sample* getMapSample() const noexcept { return mapSample; }
     model::Map* getCurrentMap() const noexcept { return currentMap; }
-    juce::Component& getMapControls() noexcept { return *mapControls; }
+    MapControlsView& getMapControls() noexcept { return *mapControls; }
 
 private:
     void onSampleAdded (model::Sample* sample);
@@ -27,9 +28,7 @@ private:
 
     model::Sample* mapSample = nullptr;
     model::Map* currentMap = nullptr;
-    // SEAM: the map control bar (MapControlsView, branch "mapfilter") takes this slot once
-    // merged; until then the slot is an empty component laid out in the content area.
-    std::unique_ptr<juce::Component> mapControls;
+    std::unique_ptr<MapControlsView> mapControls;
     data::CallbackHandles sampleWatch, colourHandles, mapWatch;
     const char ownerToken = 0;
 

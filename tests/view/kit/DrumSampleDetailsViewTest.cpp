@@ -314,6 +314,11 @@ TEST (MapSampleDetails, FollowsTheMapSelectPadAndItsColour)
     root.pad (64).sampleColour.setValue ("", nullptr);
     EXPECT_EQ (panel.getStripColour(), juce::Colours::white);
     EXPECT_EQ (panel.getMapControls().getBounds(), panel.getContentArea());
+    EXPECT_TRUE (panel.getMapControls().isSingleRow());
+    root.kit->activeDrumLayout.setValue (4, nullptr);
+    panel.setBounds (0, 0, 600, 248);
+    EXPECT_FALSE (panel.getMapControls().isSingleRow()) << "a grid-style kit gives the bar its rows";
+    EXPECT_EQ (panel.getMapControls().getBounds(), panel.getContentArea());
 
     auto* map = root.application->addChildGroup (std::make_unique<model::Map>(), nullptr);
     EXPECT_EQ (panel.getCurrentMap(), map);
