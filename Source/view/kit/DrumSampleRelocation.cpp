@@ -176,11 +176,15 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
         if (panel == nullptr || folder == juce::File() || ! folder.isDirectory())
             return;
 
+        auto* dialog = ConfirmationDialogOwner::findDialog (panel);
+        // A walk still running uses the state it is given: it is cancelled (and joined) first.
+        if (panel->search != nullptr && dialog != nullptr && dialog->isTaskRunning())
+            dialog->pressButton (0);
+
         panel->search = std::make_unique<MissingSampleSearch>();
         panel->search->searchFolder = folder.getFullPathName();
         panel->search->missingSamples = entries;
 
-        auto* dialog = ConfirmationDialogOwner::findDialog (panel);
         if (dialog == nullptr)
             return;
         auto* state = panel->search.get();

@@ -210,6 +210,12 @@ TEST (MissingSampleSearch, AChosenFolderIsSearchedAndACancelWritesNothing)
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return root.pad (0).samplePath.getValue().toString() != "/old/kick.wav"; }, 5000));
     EXPECT_EQ (root.pad (0).samplePath.getValue().toString(), folder.getChildFile ("found/kick.wav").getFullPathName());
 
+    // A second search while one runs cancels and joins the first before taking its place.
+    root.pad (0).samplePath.setValue ("/old/kick.wav", nullptr);
+    panel->relocateMissingSample();
+    panel->relocateMissingSample();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return root.pad (0).samplePath.getValue().toString() != "/old/kick.wav"; }, 5000));
+
     root.pad (0).samplePath.setValue ("/old/kick.wav", nullptr);
     panel->relocateMissingSample();
     panel.reset();
