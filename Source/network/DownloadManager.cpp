@@ -42,6 +42,8 @@ DownloadManager_FileList::DownloadManager_FileList()
 DownloadManager_FileList::~DownloadManager_FileList()
 {
     cancelDownload();
+    stopTimer();
+    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     releasePool();
 }
 
@@ -52,10 +54,12 @@ void DownloadManager_FileList::setProgressCallback (std::function<void (float)> 
 
 void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
 {
-    if (isThreadRunning())
+    if (isDownloading())
         return;
 
+    // Only a download cancelled a moment ago can still be winding down here.
     data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
+    cancelled = false;
     std::swap (fileList, files);
     releasePool();
     pool = std::make_unique<juce::ThreadPool> (numPoolThreads, 0, juce::Thread::Priority::low);
@@ -68,14 +72,14 @@ void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
 
 void DownloadManager_FileList::cancelDownload()
 {
-    if (! isThreadRunning())
+    if (! isDownloading())
         return;
 
-    stopTimer();
-    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
+    cancelled = true;
+    signalThreadShouldExit();
+    notify();
     progress = -1.0f;
     lastReportedProgress = -1.0f;
-    releasePool();
     report (0.0f);
 }
 
@@ -104,7 +108,8 @@ void DownloadManager_FileList::run()
             pool->addJob (new DownloadJob (entry.url, entry.target), true);
         }
         const auto remaining = (int) (fileList.size() - next) + pool->getNumJobs();
-        progress = total > 0 ? (float) (total - remaining) / (float) total : 1.0f;
+        if (! threadShouldExit())
+            progress = total > 0 ? (float) (total - remaining) / (float) total : 1.0f;
         wait (pollMilliseconds);
     }
     fileList.clear();
@@ -117,10 +122,14 @@ void DownloadManager_FileList::timerCallback()
     {
         stopTimer();
         releasePool();
+        if (std::exchange (cancelled, false))
+            return;
         lastReportedProgress = progress;
         report (lastReportedProgress);
         return;
     }
+    if (cancelled)
+        return;
     if (progress != lastReportedProgress)
     {
         lastReportedProgress = progress;

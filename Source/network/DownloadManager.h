@@ -43,10 +43,13 @@ public:
     void setProgressCallback (std::function<void (float)> callback);
     /** Message thread. Ignored while a download runs. */
     void startDownload (std::vector<FileEntry>& files);
+    /** Message thread. Asks the workers to stop and reports progress 0 at once; they are
+        joined later (by the next start, the timer or the destructor), so a stalled
+        connection never holds the message thread. */
     void cancelDownload();
 
-    float getProgress() const noexcept { return progress; }
-    bool isDownloading() const { return isThreadRunning(); }
+    float getProgress() const noexcept { return cancelled ? -1.0f : progress.load(); }
+    bool isDownloading() const { return isThreadRunning() && ! cancelled; }
 
 private:
     void run() override;
@@ -56,6 +59,8 @@ private:
     void releasePool();
 
     std::atomic<float> progress { -1.0f };
+    /** Set by a cancel until its workers have ended; message thread only. */
+    bool cancelled = false;
     float lastReportedProgress = -1.0f;
     std::function<void (float)> progressCallback;
     std::unique_ptr<juce::ThreadPool> pool;

@@ -1,6 +1,6 @@
 #include "SampleDragImage.h"
 
-#include "view/Style.h"
+#include "DragSampleBox.h"
 
 namespace view
 {
@@ -8,24 +8,16 @@ namespace
 {
 constexpr int imageWidth = 80;
 constexpr int imageHeight = 55;
-const juce::Colour boxColour { 0xff2e3032 };
-const juce::Colour boxOutline { 0xff46484b };
-const juce::Colour captionColour { 0xffd0d2d6 };
 } // namespace
 
 juce::Image createSampleDragImage()
 {
-    juce::Image image (juce::Image::ARGB, imageWidth, imageHeight, true);
-    juce::Graphics g (image);
-    const auto area = image.getBounds().toFloat().reduced (1.0f);
-
-    g.setColour (boxColour);
-    g.fillRoundedRectangle (area, 5.0f);
-    g.setColour (boxOutline);
-    g.drawRoundedRectangle (area, 5.0f, 1.0f);
-    g.setColour (captionColour);
-    g.setFont (Style::getInstance()->getFont (0, 15.0f));
-    g.drawText ("Drag", image.getBounds(), juce::Justification::centred);
-    return image;
+    // The picture is the drag box itself as a ready box shows it, so a drag looks like what
+    // the user drags from the details panel.
+    DragSampleBox box;
+    box.showAsReady();
+    box.setGridCaption (true);
+    box.setBounds (0, 0, imageWidth, imageHeight);
+    return box.createComponentSnapshot ({ 0, 0, imageWidth, imageHeight }, true, 1.0f).convertedToFormat (juce::Image::ARGB);
 }
 } // namespace view

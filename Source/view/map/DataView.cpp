@@ -57,8 +57,8 @@ DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& setti
     for (auto& pulse : trailPulses)
         pulse = std::make_unique<Pulse> (*this);
 
-    downloadButton.setTitle ("Download all Samples");
-    addChildComponent (downloadButton);
+    downloadButton = std::make_unique<CloudMapDownloadButton> (map);
+    addChildComponent (*downloadButton);
 
     subscribe();
     buildWatermark();
@@ -101,6 +101,7 @@ void DataView::subscribe()
 
     // Only this display writes the translation, under its own token; a stored value arrives
     // while the translation is still zero, so adding it restores it.
+    mapModel.isCloudMap.addCallback (mapHandles, [this] (juce::var& value) { downloadButton->setVisible ((bool) value); }, &ownerToken);
     mapModel.dataViewX.addCallback (mapHandles, [this] (juce::var& value)
     {
         panTween.stop();
@@ -423,7 +424,7 @@ void DataView::resized()
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    downloadButton.setBounds (downloadButtonInset, getHeight() - downloadButtonBottom, downloadButtonSize, downloadButtonSize);
+    downloadButton->setBounds (downloadButtonInset, getHeight() - downloadButtonBottom, downloadButtonSize, downloadButtonSize);
     resizeGrid();
     computeFitZoom();
 
@@ -501,7 +502,7 @@ void DataView::layoutCategoryLabels()
 std::vector<std::unique_ptr<HelpItem_Base>> DataView::getHelpItems()
 {
     std::vector<std::unique_ptr<HelpItem_Base>> items;
-    items.push_back (std::make_unique<HelpItem> ("Download all Samples", &downloadButton));
+    items.push_back (std::make_unique<HelpItem> ("Download all Samples", downloadButton.get()));
     return items;
 }
 } // namespace view

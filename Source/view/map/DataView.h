@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
+#include "view/kit/CloudMapDownloadButton.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/TooltipSource.h"
 #include "view/toolkit/Tween.h"
@@ -50,8 +51,6 @@ public:
     static constexpr float cellSize = 22.0f;
     static constexpr int gridMargin = 1;
     static constexpr float defaultZoom = 0.01f;
-    static constexpr int dragImageWidth = 80;
-    static constexpr int dragImageHeight = 55;
     /** From this many samples on, Galaxy draws every sample as a 2-pixel square. */
     static constexpr int manySamples = 50000;
 
@@ -128,9 +127,6 @@ public:
         kit's selected pad holds, when it is one of this map's; void otherwise. */
     juce::var getDragDescription() const;
 
-    /** What a drag of a sample out of the display looks like; a plain card of the sample's colour. */
-    juce::Image createDragImage (int point) const;
-
     float getZoom() const noexcept { return zoom; }
     float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
     float getFitZoom() const noexcept { return fitZoom; }
@@ -154,7 +150,7 @@ public:
     static constexpr int numTrailPulses = 10;
     /** The command a key character is bound to, -1 when none. */
     int getShortcutCommand (juce::juce_wchar character) const;
-    juce::Component& getDownloadButtonSlot() noexcept { return downloadButton; }
+    CloudMapDownloadButton& getDownloadButton() noexcept { return *downloadButton; }
     /** Lays out the picture now, as the next paint would; tests and the first paint use it. */
     void updateLayoutIfNeeded();
 
@@ -286,8 +282,8 @@ private:
 
     juce::Path watermark;
     juce::AffineTransform watermarkTransform;
-    /** Stands where the cloud-map download button goes; hidden until that button exists. */
-    juce::Component downloadButton;
+    /** Shown while the map is a cloud map. */
+    std::unique_ptr<CloudMapDownloadButton> downloadButton;
     std::vector<std::unique_ptr<CategoryLabel>> categoryLabels;
     std::unordered_map<juce::juce_wchar, Shortcut> shortcuts;
 

@@ -9,6 +9,7 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
+#include "view/kit/SampleDragImage.h"
 #include "view/map/CategoryLabel.h"
 #include "view/toolkit/FileDragOut.h"
 
@@ -25,7 +26,6 @@ constexpr int narrowLaneLength = 8;
 constexpr int wideLaneHalfWidth = 2;
 constexpr int wideLaneLength = 1000;
 constexpr int insideMargin = 3;
-constexpr juce::uint32 dragCardBorder = 0xff161719;
 
 enum Command
 {
@@ -432,18 +432,7 @@ void DataView::startDragOut()
         return;
 
     // The press has just put the pressed sample into the selected pad, so this is its index.
-    FileDragOut::startDragging (*this, description, juce::ScaledImage (createDragImage (static_cast<int> (description))));
-}
-
-juce::Image DataView::createDragImage (int point) const
-{
-    juce::Image image (juce::Image::ARGB, dragImageWidth, dragImageHeight, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (dragCardBorder));
-    g.fillRoundedRectangle (image.getBounds().toFloat(), 4.0f);
-    g.setColour (pointColour (point));
-    g.fillRoundedRectangle (image.getBounds().toFloat().reduced (2.0f), 3.0f);
-    return image;
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (createSampleDragImage()));
 }
 
 void DataView::mouseDoubleClick (const juce::MouseEvent&)

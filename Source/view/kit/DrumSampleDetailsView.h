@@ -1,0 +1,107 @@
+#pragma once
+
+#include "DrumControls.h"
+#include "SampleDetailsView.h"
+#include "model/ResourcePath.h"
+#include "view/toolkit/IconButton.h"
+#include "view/toolkit/LabeledControl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace view
+{
+/** The details of the selected drum pads: the pad's title and note, mute, solo, lock and
+    "Find new drum", the sound knobs, the "Advanced" toggle, and the search for a pad's
+    missing sample file. Message thread only, except the search's walk. */
+class DrumSampleDetailsView : public SampleDetailsView
+{
+public:
+    /** A sample whose file is missing; in a search's found list, fileName holds the full path
+        of the file found instead. */
+    struct MissingSample
+    {
+        juce::String fileName;
+        model::ResourcePath location;
+        int padIndex = -1;
+    };
+
+    /** The walk for missing files, run on the search dialog's worker thread. */
+    struct MissingSampleSearch
+    {
+        juce::String searchFolder;
+        std::vector<MissingSample> foundSamples;
+        std::vector<MissingSample> missingSamples;
+        /** The dialog stays up at least this long, so that a quick search does not flash. */
+        int minimumDurationMs = 1000;
+
+        /** The patterns of the missing files' extensions, lower case, each once: "*.wav;*.aif". */
+        juce::String makePatterns() const;
+        /** Walks the folder for files named exactly as the missing ones; stops within one
+            directory entry of the thread being asked to exit. */
+        void run (juce::Thread& thread);
+    };
+
+    /** Chooses a folder and hands it on, or an empty file when the user cancelled. */
+    using FolderChooser = std::function<void (std::function<void (const juce::File&)>)>;
+
+    DrumSampleDetailsView (model::DrumKit& kit, model::Application& application, data::UndoManager& undoManager);
+    ~DrumSampleDetailsView() override;
+
+    void layoutSingleRow() override;
+    void layoutTwoRows() override;
+    std::unique_ptr<HelpSection> getHelpSection() override;
+
+    /** Fills the entry and gives true when the location names a missing file or pack. */
+    static bool makeMissingSampleEntry (const model::ResourcePath& location, int padIndex, MissingSample& entry);
+    /** The title and text of the message that lists the files not found. */
+    static juce::String makeNotFoundTitle (const std::vector<MissingSample>& missing);
+    static juce::String makeNotFoundMessage (const std::vector<MissingSample>& missing);
+
+    void relocateMissingSample();
+    void searchForMissingSamples (std::vector<MissingSample> entries);
+    void applyRelocatedSamples (const std::vector<MissingSample>& found, const std::vector<MissingSample>& missing);
+
+    /** The native folder chooser unless replaced (tests answer it themselves). */
+    FolderChooser folderChooser;
+
+    const std::vector<model::Sample*>& getSelectedSamples() const noexcept { return selectedSamples; }
+    DrumControls& getDrumControls() noexcept { return *drumControls; }
+    IconButton& getLockButton() noexcept { return *lockButton; }
+    IconButton& getRandomizeButton() noexcept { return *randomizeButton; }
+    IconButton& getMuteButton() noexcept { return *muteButton; }
+    IconButton& getSoloButton() noexcept { return *soloButton; }
+    IconButton& getRelocateButton() noexcept { return *relocateButton; }
+    IconButton& getAdvancedButton() noexcept { return *advancedButton; }
+    LabeledControl& getAdvancedControl() noexcept { return *advancedControl; }
+    MissingSampleSearch* getSearch() const noexcept { return search.get(); }
+
+    void setMuted (bool muted);
+    void setSoloed (bool soloed);
+    void setLocked (bool locked);
+    void randomizeSelected();
+
+private:
+    void onSelectedDrumsChanged (const juce::var& value);
+    void onActiveLayoutChanged();
+    void updateLockAndRandomizeButtons();
+    void updateTitle();
+    void updateStripColour();
+    void updateRelocateButton();
+    void onSearchFinished (bool cancelled);
+    int padIndexOf (const model::Sample& sample) const;
+
+    std::vector<model::Sample*> selectedSamples;
+    bool showLockAndRandomize = false;
+    std::unique_ptr<IconButton> lockButton, randomizeButton, muteButton, soloButton, relocateButton;
+    std::unique_ptr<MissingSampleSearch> search;
+    std::unique_ptr<DrumControls> drumControls;
+    std::unique_ptr<LabeledControl> advancedControl;
+    IconButton* advancedButton = nullptr;
+    std::unique_ptr<juce::MouseListener> captionPress;
+    std::unique_ptr<juce::FileChooser> chooser;
+    data::CallbackHandles panelHandles, sampleHandles;
+    const char ownerToken = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumSampleDetailsView)
+};
+} // namespace view

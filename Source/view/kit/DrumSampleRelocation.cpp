@@ -1,0 +1,281 @@
+// The search for a pad's missing sample file: part of DrumSampleDetailsView.
+
+#include "DrumSampleDetailsView.h"
+
+#include "data/UndoManager.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "platform/PathText.h"
+#include "view/toolkit/ConfirmationDialog.h"
+
+namespace view
+{
+namespace
+{
+constexpr int maximumLineLength = 79;
+constexpr int maximumOverflowLines = 3;
+constexpr int cancelCheckMs = 20;
+} // namespace
+
+bool DrumSampleDetailsView::makeMissingSampleEntry (const model::ResourcePath& location, int padIndex, MissingSample& entry)
+{
+    const auto kind = location.getKind();
+    if (kind != model::ResourcePath::filePath && kind != model::ResourcePath::packEntry)
+        return false;
+    if (location.exists())
+        return false;
+
+    const auto missingFile = location.getField (kind == model::ResourcePath::filePath ? 0 : 1);
+    entry.fileName = platform::PathText::getFileName (missingFile);
+    entry.location = location;
+    entry.padIndex = padIndex;
+    return true;
+}
+
+juce::String DrumSampleDetailsView::MissingSampleSearch::makePatterns() const
+{
+    juce::StringArray patterns;
+    for (const auto& entry : missingSamples)
+    {
+        const auto dot = entry.fileName.lastIndexOfChar ('.');
+        const auto extension = dot > 0 ? entry.fileName.substring (dot) : entry.fileName;
+        patterns.addIfNotAlreadyThere ("*" + extension.toLowerCase());
+    }
+    return patterns.joinIntoString (";");
+}
+
+void DrumSampleDetailsView::MissingSampleSearch::run (juce::Thread& thread)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    juce::StringArray extensions;
+    for (const auto& pattern : juce::StringArray::fromTokens (makePatterns(), ";", {}))
+        extensions.add (pattern.substring (1));
+
+    // Extensions match in any letter case, on every system; names match exactly.
+    const auto passes = [&extensions] (const juce::String& name)
+    {
+        const auto lower = name.toLowerCase();
+        return std::any_of (extensions.begin(), extensions.end(), [&lower] (const juce::String& e)
+                            { return e.startsWithChar ('.') ? lower.endsWith (e) : lower == e.substring (0); });
+    };
+
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (searchFolder), true, "*",
+                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    {
+        if (thread.threadShouldExit())
+            return;
+        if (missingSamples.empty())
+            break;
+
+        const auto name = entry.getFile().getFileName();
+        if (! passes (name))
+            continue;
+
+        for (auto it = missingSamples.begin(); it != missingSamples.end();)
+        {
+            if (it->fileName != name)
+            {
+                ++it;
+                continue;
+            }
+            auto found = *it;
+            found.fileName = entry.getFile().getFullPathName();
+            foundSamples.push_back (std::move (found));
+            it = missingSamples.erase (it);
+        }
+    }
+
+    // Waits rather than sleeps, so that Cancel still ends the search at once.
+    while (! thread.threadShouldExit())
+    {
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+        if (elapsed >= minimumDurationMs)
+            break;
+        thread.wait (juce::jmin (cancelCheckMs, minimumDurationMs - elapsed));
+    }
+}
+
+void DrumSampleDetailsView::updateRelocateButton()
+{
+    auto show = false;
+    if (selectedSamples.size() == 1)
+    {
+        MissingSample entry;
+        const model::ResourcePath location (selectedSamples.front()->samplePath.getValue().toString());
+        if (makeMissingSampleEntry (location, -1, entry))
+        {
+            relocateButton->setTooltip ("Relocate missing sample file: " + entry.fileName);
+            show = true;
+        }
+    }
+    if (show == relocateButton->isVisible())
+        return;
+    relocateButton->setVisible (show);
+    resized();
+}
+
+void DrumSampleDetailsView::relocateMissingSample()
+{
+    if (selectedSamples.size() != 1)
+        return;
+
+    auto* selected = selectedSamples.front();
+    std::vector<MissingSample> others;
+    auto padIndex = 0;
+    for (auto* sample : getKit().getChildrenOfType<model::Sample>())
+    {
+        const auto index = padIndex++;
+        if (sample == selected || index == model::DrumKit::mapSelectPad)
+            continue;
+        const auto text = sample->samplePath.getValue().toString();
+        MissingSample entry;
+        if (text.isNotEmpty() && makeMissingSampleEntry (model::ResourcePath (text), index, entry))
+            others.push_back (entry);
+    }
+
+    MissingSample own;
+    if (! makeMissingSampleEntry (model::ResourcePath (selected->samplePath.getValue().toString()), padIndexOf (*selected), own))
+        return;
+
+    if (others.empty())
+    {
+        searchForMissingSamples ({ own });
+        return;
+    }
+
+    auto* dialog = ConfirmationDialogOwner::findDialog (this);
+    if (dialog == nullptr)
+        return;
+
+    ConfirmationDialog::Options options;
+    options.title = "Search for missing samples...";
+    options.message = "There are (" + juce::String ((int) others.size()) + ") other Drum Kit samples missing.\n"
+                      + "Would you like to search and replace them all?";
+    options.buttons = { { "This sample only", nullptr, {} }, { "All missing samples", nullptr, {} } };
+    dialog->show (options, [safeThis = juce::Component::SafePointer<DrumSampleDetailsView> (this), own, others] (int result)
+                  {
+                      if (result != 0 && result != 1)
+                          return;
+                      auto entries = std::vector<MissingSample> { own };
+                      if (result == 1)
+                          entries.insert (entries.end(), others.begin(), others.end());
+                      // After the dialog has closed, and only while the panel still exists.
+                      juce::MessageManager::callAsync ([safeThis, entries]
+                                                       {
+                                                           if (auto* panel = safeThis.getComponent())
+                                                               panel->searchForMissingSamples (entries);
+                                                       });
+                  });
+}
+
+void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> entries)
+{
+    auto startSearch = [safeThis = juce::Component::SafePointer<DrumSampleDetailsView> (this), entries] (const juce::File& folder)
+    {
+        auto* panel = safeThis.getComponent();
+        if (panel == nullptr || folder == juce::File() || ! folder.isDirectory())
+            return;
+
+        auto* dialog = ConfirmationDialogOwner::findDialog (panel);
+        // A walk still running uses the state it is given: it is cancelled (and joined) first.
+        if (panel->search != nullptr && dialog != nullptr && dialog->isTaskRunning())
+            dialog->pressButton (0);
+
+        panel->search = std::make_unique<MissingSampleSearch>();
+        panel->search->searchFolder = folder.getFullPathName();
+        panel->search->missingSamples = entries;
+
+        if (dialog == nullptr)
+            return;
+        auto* state = panel->search.get();
+        dialog->showWithTask ("Searching for Samples...", [state] (juce::Thread& thread) { state->run (thread); },
+                              [safeThis] (bool cancelled)
+                              {
+                                  if (auto* p = safeThis.getComponent())
+                                      p->onSearchFinished (cancelled);
+                              });
+    };
+
+    if (folderChooser != nullptr)
+    {
+        folderChooser (std::move (startSearch));
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser> ("Select folder to start searching from...", juce::File(), "*");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [startSearch] (const juce::FileChooser& fc) { startSearch (fc.getResult()); });
+}
+
+void DrumSampleDetailsView::onSearchFinished (bool cancelled)
+{
+    if (! cancelled && search != nullptr)
+    {
+        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<DrumSampleDetailsView> (this), found = search->foundSamples,
+                                          missing = search->missingSamples]
+                                         {
+                                             if (auto* panel = safeThis.getComponent())
+                                                 panel->applyRelocatedSamples (found, missing);
+                                         });
+    }
+    search.reset();
+}
+
+void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSample>& found, const std::vector<MissingSample>& missing)
+{
+    if (! found.empty())
+    {
+        auto& undo = getUndoManager();
+        undo.beginTransaction ("Relocate samples", false);
+        const auto pads = getKit().getChildrenOfType<model::Sample>();
+        for (const auto& entry : found)
+        {
+            if (entry.padIndex < 0 || entry.padIndex >= (int) pads.size())
+                continue;
+            auto* pad = pads[(size_t) entry.padIndex];
+            // The pad may have been given another sample while the search ran.
+            if (pad->samplePath.getValue().toString() != entry.location.toString())
+                continue;
+            if (entry.location.getKind() == model::ResourcePath::packEntry)
+                pad->samplePath.setValue (model::ResourcePath::createPackPath (entry.fileName.replace ("\\", "/"), entry.location.getField (2)), nullptr);
+            else
+                pad->samplePath.setValue (entry.fileName, nullptr);
+        }
+        undo.endTransaction();
+    }
+
+    if (missing.empty())
+        return;
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->show ({ makeNotFoundTitle (missing), makeNotFoundMessage (missing), ConfirmationDialog::okButtons(), 0 }, [] (int) {});
+}
+
+juce::String DrumSampleDetailsView::makeNotFoundTitle (const std::vector<MissingSample>& missing)
+{
+    const auto count = (int) missing.size();
+    return juce::String (count) + " sample" + (count >= 2 ? "s" : "") + " not found";
+}
+
+juce::String DrumSampleDetailsView::makeNotFoundMessage (const std::vector<MissingSample>& missing)
+{
+    juce::String message, line;
+    auto overflowLines = 0;
+    for (size_t i = 0; i < missing.size(); ++i)
+    {
+        if (line.isNotEmpty())
+            line << " ";
+        line << missing[i].fileName;
+        if (i + 1 < missing.size())
+            line << ",";
+        if (line.length() > maximumLineLength)
+        {
+            ++overflowLines;
+            message << line << (overflowLines < maximumOverflowLines ? "\n" : "...");
+            line.clear();
+            if (overflowLines == maximumOverflowLines)
+                return message;
+        }
+    }
+    return message + line;
+}
+} // namespace view
