@@ -15,6 +15,7 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
+#include "model/SoloStateGroup.h"
 #include "view/Style.h"
 #include "view/kit/DrumComponent.h"
 #include "view/toolkit/PaddingBase.h"
@@ -151,23 +152,27 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
                                    return;
                                const bool soloed = soloButton.getToggleState();
                                const ScopedUndoStep step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
-                               const int pad = (int) channel.target.getValue();
-                               // Soloing one pad silences every other pad; un-soloing frees them all.
-                               int index = 0;
-                               for (auto* sample : drumKit.getChildrenOfType<model::Sample>())
-                               {
-                                   const int state = soloed ? (index == pad ? 1 : 2) : 0;
-                                   if ((int) sample->soloState.getValue() != state)
-                                       sample->soloState.setValue (state, &ownerTag);
-                                   ++index;
-                               }
+                               model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
+                               if (soloed)
+                                   kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
+                               else
+                                   kitSolo.clearSolo (&ownerTag);
+                               // Our own pad's change is not called back to us: a row soloed out of
+                               // another's solo must stop showing itself silenced.
+                               silencedBySolo = false;
+                               recomputeColour();
                            });
 
     auto editor = std::make_unique<PianoRollEditor> (channel, undoManager);
     noteEditor = editor.get();
     noteEditor->setTitle ("Note Editor");
     if (auto* parent = channel.getParentGroup())
-        noteEditor->setComponentID ("sequencer-lane-" + juce::String (parent->indexOfChildGroup (&channel)));
+    {
+        const auto index = juce::String (parent->indexOfChildGroup (&channel));
+        noteEditor->setComponentID ("sequencer-lane-" + index);
+        muteButton.setComponentID ("sequencer-mute-" + index);
+        soloButton.setComponentID ("sequencer-solo-" + index);
+    }
     noteEditor->setValueName ("velocity");
     noteEditor->setDisplayMode (2);
     noteEditor->setEditMode (velocityEditMode);

@@ -228,6 +228,55 @@ TEST_F (SequencerPanelFixture, ChannelColourAlphasFollowMuteSoloAndNotePlayback)
     EXPECT_EQ (strip.getChannelColour().withAlpha ((juce::uint8) 255), juce::Colour (0xff4fc3f7));
 }
 
+TEST_F (SequencerPanelFixture, SoloingARowSilencesEveryOtherPadInOneUndoStep)
+{
+    const auto soloStates = [this]
+    {
+        std::vector<int> states;
+        for (auto* sample : kit->getChildrenOfType<model::Sample>())
+            states.push_back ((int) sample->soloState.getValue());
+        return states;
+    };
+    const auto expectOnlySoloed = [&] (int soloedPad, const char* when)
+    {
+        const auto states = soloStates();
+        for (int i = 0; i < (int) states.size(); ++i)
+            EXPECT_EQ (states[(size_t) i], i == soloedPad ? 1 : 2) << when << ", pad " << i;
+        for (int r = 0; r < 16; ++r)
+        {
+            EXPECT_EQ (row (r).getSoloButton().getToggleState(), r == soloedPad) << when << ", row " << r;
+            EXPECT_EQ (row (r).getChannelColour().getAlpha(), r == soloedPad ? 255 : 128) << when << ", row " << r;
+        }
+    };
+    const auto toggleSolo = [this] (int index, bool on) { row (index).getSoloButton().setToggleState (on, true, nullptr); };
+    const auto untouched = soloStates();
+
+    const int before = undo().getNumTransactions();
+    toggleSolo (2, true);
+    EXPECT_EQ (lastUndoName(), "Solo Channel");
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    expectOnlySoloed (2, "row 2 soloed");
+
+    toggleSolo (5, true);
+    expectOnlySoloed (5, "row 5 soloed over row 2");
+
+    toggleSolo (5, false);
+    EXPECT_EQ (lastUndoName(), "Un-Solo Channel");
+    EXPECT_EQ (soloStates(), untouched) << "un-soloing frees every pad";
+
+    undo().undo();
+    expectOnlySoloed (5, "un-solo undone");
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ (soloStates(), untouched) << "each solo was one step";
+
+    clip->getChannels()[4]->target.setValue (-1, nullptr);
+    const int withoutTarget = undo().getNumTransactions();
+    toggleSolo (4, true);
+    EXPECT_EQ (undo().getNumTransactions(), withoutTarget) << "a row without a pad solos nothing";
+    EXPECT_EQ (soloStates(), untouched);
+}
+
 TEST_F (SequencerPanelFixture, TheRowsPadsSlideInWhileThePanelIsMaximised)
 {
     auto& strip = row (1);
