@@ -9,6 +9,7 @@
 #include "model/ResourcePath.h"
 #include "model/SequenceGeneration.h"
 
+#include <map>
 #include <set>
 
 namespace model
@@ -124,6 +125,8 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void contentTreeChanged();
 
     juce::ValueTree contentTree;
     juce::String contentFolder;
@@ -136,6 +139,10 @@ private:
     bool contentReady = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
+    /** The stored channels with at least one step, by category; rebuilt after the tree changes,
+        so a pick for each of many channels walks the tree once rather than once per channel. */
+    std::map<juce::String, std::vector<juce::ValueTree>> pickableChannels;
+    bool pickableChannelsStale = true;
     ContentIndex contentIndex;
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles settingsHandles, groupHandles;
