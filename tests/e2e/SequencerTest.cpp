@@ -76,7 +76,8 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
     const auto snare = scenario.waitForControl ("sequencer-lane-1");
     ASSERT_TRUE (snare.isValid());
     scenario.getX().click ({ snare.bounds.getX() - 30, snare.bounds.getCentreY() });
-    ASSERT_TRUE (scenario.waitForStill (scenario.waitForControl ("sequencer-lane-1").bounds));
+    ASSERT_TRUE (scenario.waitForControl ("Back to Sequence").isValid());
+    juce::Thread::sleep (600); // the row opens in 0.15 s; its solo button takes clicks once it is open
     ASSERT_TRUE (scenario.click ("sequencer-solo-1"));
     scenario.parkPointer();
     juce::Thread::sleep (1500); // the last kick rings out
