@@ -1,7 +1,9 @@
 // The sequencer panel with 16 channels of notes at resolution 64 over 16 beats, one row
 // expanded: a full paint at 1200 x 458 (aim: under 4 ms) and maximised at 1920 x 1040 (aim:
 // under 8 ms); the paint one playhead step causes (aim: under 1 ms, lanes only); and a row
-// click to its first painted frame (aim: under 16 ms).
+// click to its first painted frame (aim: under 16 ms); and "Load Random Sequence" on 16 selected
+// channels with 5,000 stored sequences in the content browser, the stall it causes on the
+// message thread (aim: under 50 ms).
 
 #include "data/DataGroupFactory.h"
 #include "model/Application.h"
@@ -11,7 +13,10 @@
 #include "model/Sample.h"
 #include "model/SequenceTypes.h"
 #include "model/Settings.h"
+#include "model/SequenceData.h"
 #include "model/content/BrowserModel.h"
+#include "model/content/ContentItemHandlers.h"
+#include "model/content/ContentObject.h"
 #include "view/sequencer/SequenceView.h"
 #include "view/toolkit/TweenUpdater.h"
 
@@ -22,6 +27,10 @@ namespace
 constexpr int beats = 16;
 constexpr int resolution = 64;
 constexpr int stepsPerBeat = resolution / 4;
+constexpr int storedSequences = 5000;
+const char* const categories[] = { "kick", "snare", "clap", "hihat_closed", "hihat_open", "tom", "tom", "cymbal_ride",
+                                   "cymbal_crash", "cowbell", "claverim", "snare", "hihat_closed", "cymbal_crash",
+                                   "cowbell", "cymbal_ride" };
 
 struct Stage final : public juce::Component, public view::TweenUpdater
 {
@@ -56,6 +65,7 @@ struct Panel
             channel->target.setValue (c, nullptr);
             channel->lengthBeats.setValue ((double) beats, nullptr);
             kit->getChildOfTypeAt<model::Sample> (c)->sampleColour.setValue ("ffe0a030", nullptr);
+            kit->getChildOfTypeAt<model::Sample> (c)->sampleCategory.setValue (categories[c], nullptr);
             for (int step = 0; step < beats * stepsPerBeat; ++step)
             {
                 const int start = step * 960 / stepsPerBeat;
@@ -145,4 +155,78 @@ void BM_RowClickToFirstFrame (benchmark::State& state)
     }
 }
 BENCHMARK (BM_RowClickToFirstFrame)->Unit (benchmark::kMillisecond);
+
+/** A content folder of stored sequences, each of 16 channels of eight notes, written once and
+    listed in the browser's content tree as the database loader leaves it. */
+struct StoredSequences
+{
+    StoredSequences()
+    {
+        folder.createDirectory();
+        juce::ValueTree root (model::content_keys::rootType, { { model::content_keys::resourcePath, folder.getFullPathName() } });
+        juce::ValueTree sequences (model::content_keys::folderType, { { model::content_keys::name, "Sequences" } });
+        folder.getChildFile ("Sequences").createDirectory();
+
+        juce::Random random (57);
+        for (int i = 0; i < storedSequences; ++i)
+        {
+            model::SequenceClip clip;
+            clip.lengthBeats.setValue (4.0, nullptr);
+            clip.name.setValue ("Groove " + juce::String (i), nullptr);
+            for (int c = 0; c < 16; ++c)
+            {
+                auto* channel = clip.addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+                channel->targetCategory.setValue (categories[c], nullptr);
+                channel->lengthBeats.setValue (4.0, nullptr);
+                for (int n = 0; n < 8; ++n)
+                {
+                    const int start = random.nextInt (16) * 240;
+                    channel->addNote (0, start, start + 239, 0.5f + 0.5f * random.nextFloat(), nullptr);
+                }
+            }
+            const auto name = clip.name.getValue().toString();
+            const auto file = folder.getChildFile ("Sequences").getChildFile (name + ".qnd");
+            if (model::writeSequenceFile (clip, file, nullptr).isNotEmpty())
+                std::abort();
+            auto node = model::makeSequenceContentNode (clip, false);
+            node.setProperty (model::content_keys::sourceFile, file.getFileName(), nullptr);
+            sequences.appendChild (node, nullptr);
+        }
+        root.appendChild (sequences, nullptr);
+        tree = root;
+    }
+
+    ~StoredSequences() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quarn_sequencer_bench_", "");
+    juce::ValueTree tree;
+};
+
+void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    static const StoredSequences stored;
+    Panel panel;
+    panel.browser->getContentTree() = stored.tree.createCopy();
+    panel.clip->generatePatternOption.setValue (1, nullptr);
+    panel.layOut (1200, 458);
+    panel.view->channelClicked (panel.view->getRow (0), {});
+    panel.view->channelClicked (panel.view->getRow (15), juce::ModifierKeys::shiftModifier);
+    if (panel.view->getSelectedRows().size() != 16)
+        std::abort();
+
+    auto& undo = panel.application->getInstanceUndoManager();
+    for (auto _ : state)
+    {
+        // The whole action runs on the message thread: its time is the stall the user feels.
+        panel.view->loadRandomSequence (true, panel.view->getRow (0).getModelChannel());
+        state.PauseTiming();
+        if (undo.getUndoDescription() == nullptr || *undo.getUndoDescription() != "Load Random Sequences")
+            std::abort();
+        undo.undo();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_LoadRandomSequenceOnSixteenChannels)->Unit (benchmark::kMillisecond)->Iterations (20);
 } // namespace

@@ -67,5 +67,26 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForChange (stopped, kick.bounds)) << "undo left the steps as they were";
     scenario.picture ("after-undo");
+
+    // Solo: the soloed kick row keeps sounding, while a solo on the empty snare row silences it.
+    ASSERT_TRUE (scenario.click ("Play"));
+    ASSERT_TRUE (scenario.click ("sequencer-solo-0"));
+    scenario.getAudio().takePeak();
+    EXPECT_TRUE (scenario.waitForSound()) << "the soloed kick row went quiet";
+    const auto snare = scenario.waitForControl ("sequencer-lane-1");
+    ASSERT_TRUE (snare.isValid());
+    scenario.getX().click ({ snare.bounds.getX() - 30, snare.bounds.getCentreY() });
+    ASSERT_TRUE (scenario.waitForControl ("Back to Sequence").isValid());
+    juce::Thread::sleep (600); // the row opens in 0.15 s; its solo button takes clicks once it is open
+    ASSERT_TRUE (scenario.click ("sequencer-solo-1"));
+    scenario.parkPointer();
+    juce::Thread::sleep (1500); // the last kick rings out
+    scenario.getAudio().takePeak();
+    juce::Thread::sleep (2500); // longer than the widest gap between two kicks
+    EXPECT_LT (scenario.getAudio().takePeak(), 0.001f) << "the kick still sounded under the snare row's solo";
+    scenario.picture ("snare-soloed");
+    ASSERT_TRUE (scenario.click ("sequencer-solo-1"));
+    EXPECT_TRUE (scenario.waitForSound()) << "un-soloing did not bring the kick back";
+    ASSERT_TRUE (scenario.click ("Stop"));
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }

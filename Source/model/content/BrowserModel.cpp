@@ -551,18 +551,23 @@ void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, Reso
 
 BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::String& category)
 {
-    std::vector<juce::ValueTree> channels;
-    collectNodesOfType (contentTree, content_keys::sequenceChannelType,
-                        [&category] (const juce::ValueTree& node)
-                        {
-                            juce::BigInteger steps;
-                            steps.parseString (node[previewKey].toString(), 2);
-                            return node[categoryKey].toString() == category && ! steps.isZero();
-                        },
-                        channels);
+    if (pickableChannelsStale)
+    {
+        pickableChannels.clear();
+        std::vector<juce::ValueTree> all;
+        // The preview is a string of binary digits: a channel has steps when any digit is 1.
+        collectNodesOfType (contentTree, content_keys::sequenceChannelType,
+                            [] (const juce::ValueTree& node) { return node[previewKey].toString().containsChar ('1'); }, all);
+        for (auto& node : all)
+            pickableChannels[node[categoryKey].toString()].push_back (std::move (node));
+        pickableChannelsStale = false;
+    }
 
-    if (channels.empty())
+    const auto found = pickableChannels.find (category);
+    if (found == pickableChannels.end() || found->second.empty())
         return {};
+
+    const auto& channels = found->second;
 
     auto position = randomIndex (channels.size());
     while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
@@ -575,20 +580,26 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
 }
 
 //==============================================================================
-void BrowserModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void BrowserModel::contentTreeChanged()
 {
     contentChanged = true;
+    pickableChannelsStale = true;
+}
+
+void BrowserModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    contentTreeChanged();
 }
 
 void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
-    contentChanged = true;
+    contentTreeChanged();
     contentIndex.addTree (child);
 }
 
 void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
 {
-    contentChanged = true;
+    contentTreeChanged();
     if (clipboard == child)
         clipboard = {};
 
@@ -597,11 +608,17 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chi
 
 void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
 {
-    contentChanged = true;
+    contentTreeChanged();
 }
 
 void BrowserModel::valueTreeParentChanged (juce::ValueTree&)
 {
-    contentChanged = true;
+    contentTreeChanged();
+}
+
+void BrowserModel::valueTreeRedirected (juce::ValueTree&)
+{
+    // A replaced tree holds other nodes; whether it counts as an edit is for its adopter to say.
+    pickableChannelsStale = true;
 }
 } // namespace model

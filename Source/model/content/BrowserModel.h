@@ -9,6 +9,7 @@
 #include "model/ResourcePath.h"
 #include "model/SequenceGeneration.h"
 
+#include <map>
 #include <set>
 
 namespace model
@@ -129,6 +130,8 @@ private:
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void contentTreeChanged();
 
     juce::ValueTree contentTree;
     juce::String contentFolder;
@@ -142,6 +145,10 @@ private:
     bool replacingContent = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
+    /** The stored channels with at least one step, by category; rebuilt after the tree changes,
+        so a pick for each of many channels walks the tree once rather than once per channel. */
+    std::map<juce::String, std::vector<juce::ValueTree>> pickableChannels;
+    bool pickableChannelsStale = true;
     ContentIndex contentIndex;
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles settingsHandles, groupHandles;

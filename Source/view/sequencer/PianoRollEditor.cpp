@@ -40,7 +40,7 @@ PianoRollEditor::PianoRollEditor (model::SequenceChannel& channelToEdit, data::U
         [this] (model::Note* note)
         {
             removeEntry (*note);
-            repaint();
+            invalidateLayer();
         },
         &ownerTag);
     channel.onNotesRotated.addToHandleList (channelHandles, [this] (int) { rebuildEntries(); }, &ownerTag);
@@ -66,7 +66,7 @@ void PianoRollEditor::addEntry (model::Note& note)
         [this, e] (juce::var& v)
         {
             e->endTick = (int) v;
-            repaint();
+            invalidateLayer();
         },
         &ownerTag);
     bindValue (*e);
@@ -74,7 +74,7 @@ void PianoRollEditor::addEntry (model::Note& note)
     auto& row = rows[e->row];
     row.emplace (e->startTick, e); // a place already taken keeps its first entry
     entries[&note] = std::move (entry);
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::removeEntry (model::Note& note)
@@ -100,7 +100,7 @@ void PianoRollEditor::rebuildEntries()
     entries.clear();
     for (auto* note : channel.getNotes())
         addEntry (*note);
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::bindValue (Entry& entry)
@@ -127,7 +127,7 @@ void PianoRollEditor::bindValue (Entry& entry)
             if (rounded != e->valueNumber)
             {
                 e->valueNumber = rounded;
-                repaint();
+                invalidateLayer();
             }
         },
         &ownerTag);
@@ -163,7 +163,7 @@ void PianoRollEditor::deleteNote (Entry& entry)
     auto* note = entry.note;
     removeEntry (*note);
     channel.removeGivenChildGroup (note, &ownerTag);
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::clearStep (int row, int step)
@@ -265,7 +265,7 @@ int PianoRollEditor::xOfTick (int tick) const noexcept
 void PianoRollEditor::setColour (const juce::Colour& colour)
 {
     noteColour = colour;
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setStepsPerBeat (int steps)
@@ -279,13 +279,13 @@ void PianoRollEditor::setStepsPerBeat (int steps)
     playhead = -1.0;
     playheadStep = -1;
     setPlayhead (previous);
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setVisibleLength (double beats)
 {
     visibleEnd = (std::isfinite (beats) ? juce::jmax (beats, 0.0) : 0.0) + visibleStart;
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setMirrorPeriod (int beats)
@@ -293,7 +293,7 @@ void PianoRollEditor::setMirrorPeriod (int beats)
     if (beats == mirrorPeriod)
         return;
     mirrorPeriod = beats;
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setPlayhead (double beats)
@@ -323,7 +323,7 @@ void PianoRollEditor::setHighlight (float amount)
     if (amount == highlight)
         return;
     highlight = amount;
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setDisplayMode (int mode)
@@ -331,7 +331,7 @@ void PianoRollEditor::setDisplayMode (int mode)
     if (mode == displayMode)
         return;
     displayMode = mode;
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::setValueName (const juce::String& name)
@@ -339,7 +339,7 @@ void PianoRollEditor::setValueName (const juce::String& name)
     valueName = name;
     for (auto& [note, entry] : entries)
         bindValue (*entry);
-    repaint();
+    invalidateLayer();
 }
 
 //==============================================================================
@@ -408,7 +408,7 @@ void PianoRollEditor::toggleDown (const juce::MouseEvent& event)
             addNoteAt (row, mirrored, 1.0);
         paintFlag = true;
     }
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::toggleDrag (const juce::MouseEvent& event)
@@ -481,7 +481,7 @@ void PianoRollEditor::velocityDown (const juce::MouseEvent& event)
             addNoteAt (row, mirrored, value);
         paintFlag = true;
     }
-    repaint();
+    invalidateLayer();
 }
 
 void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
@@ -508,7 +508,7 @@ void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
         for (const int mirrored : mirroredSteps (step))
             addNoteAt (anchorRow, mirrored, value);
     }
-    repaint();
+    invalidateLayer();
     lastRow = anchorRow;
     lastStep = step;
 }
@@ -557,16 +557,92 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 }
 
 //==============================================================================
+void PianoRollEditor::invalidateLayer()
+{
+    layerValid = false;
+    repaint();
+}
+
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     const int width = getWidth();
     const int height = getHeight();
-    g.fillAll (beatColour (1, highlight));
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Steps, grid and notes change far less often than the playhead and the hover cell move:
+    // they are drawn once into a picture, and only the cells that move are drawn live over it.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pixelWidth = juce::roundToInt ((float) width * scale);
+    const int pixelHeight = juce::roundToInt ((float) height * scale);
+    if (! layerValid || scale != layerScale || layer.getWidth() != pixelWidth || layer.getHeight() != pixelHeight)
+    {
+        // Rows grow and shrink while they open: keep the largest buffer rather than allocate per frame.
+        if (layerStore.getWidth() < pixelWidth || layerStore.getHeight() < pixelHeight)
+            layerStore = juce::Image (juce::Image::RGB, juce::jmax (pixelWidth, layerStore.getWidth()),
+                                      juce::jmax (pixelHeight, layerStore.getHeight()), true);
+        layer = layerStore.getClippedImage ({ 0, 0, pixelWidth, pixelHeight });
+        juce::Graphics layerGraphics (layer);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintCells (layerGraphics, getLocalBounds(), false);
+        layerValid = true;
+        layerScale = scale;
+    }
+    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+
+    const auto live = liveArea();
+    if (! live.isEmpty() && g.getClipBounds().intersects (live.getBounds()))
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (live);
+        paintCells (g, live.getBounds(), true);
+    }
+}
+
+juce::RectangleList<int> PianoRollEditor::liveArea() const
+{
+    juce::RectangleList<int> area;
+    const int columns = (int) (stepsPerBeat * (visibleEnd - visibleStart));
+    if (columns <= 0)
+        return area;
+
+    const float u = getWidth() / (float) columns;
+    const int numRows = endRow - firstRow;
+    const float t = getHeight() / (float) numRows;
+    // One pixel more each side: the grid line right of a cell belongs to its neighbour.
+    const auto column = [u] (int index) { return juce::Range<int> ((int) (index * u), (int) ((index + 1) * u) + 1); };
+
+    if (playheadStep >= 0)
+        area.add (column (playheadStep).getStart(), 0, column (playheadStep).getLength(), getHeight());
+
+    if (hoverColumn >= 0 && hoverRow >= 0)
+    {
+        std::vector<int> hovered { hoverColumn };
+        if (mirrorPeriod > 0)
+        {
+            hovered.clear();
+            const int period = mirrorPeriod * stepsPerBeat;
+            for (int i = 0; i < (int) std::ceil ((visibleEnd - visibleStart) / mirrorPeriod); ++i)
+                hovered.push_back (i * period + hoverColumn % period);
+        }
+        for (const int each : hovered)
+            area.add (column (each).getStart(), (int) (hoverRow * t), column (each).getLength(), (int) t + 1);
+    }
+    return area;
+}
+
+void PianoRollEditor::paintCells (juce::Graphics& g, juce::Rectangle<int> area, bool withLiveCells) const
+{
+    const int width = getWidth();
+    const int height = getHeight();
 
     const double visibleBeats = visibleEnd - visibleStart;
     const int columns = (int) (stepsPerBeat * visibleBeats);
     if (width <= 0 || height <= 0 || columns <= 0)
+    {
+        g.fillAll (beatColour (1, highlight));
         return;
+    }
 
     const float u = width / (float) columns;
     const int numRows = endRow - firstRow;
@@ -580,8 +656,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
         g.fillRect (previousRight, 0, right - previousRight, height);
         previousRight = right;
     }
+    if (previousRight < width)
+    {
+        g.setColour (beatColour (1, highlight));
+        g.fillRect (previousRight, 0, width - previousRight, height);
+    }
 
-    if (hoverColumn >= 0 && hoverRow >= 0)
+    if (withLiveCells && hoverColumn >= 0 && hoverRow >= 0)
     {
         g.setColour (juce::Colours::white.withAlpha (hoverAlpha));
         if (mirrorPeriod > 0)
@@ -596,28 +677,39 @@ void PianoRollEditor::paint (juce::Graphics& g)
         }
     }
 
-    if (playheadStep >= 0)
+    if (withLiveCells && playheadStep >= 0)
     {
         g.setColour (juce::Colours::white.withAlpha (playheadAlpha));
         g.fillRect ((int) (playheadStep * u), 0, (int) u, height);
     }
 
+    // Only the columns and notes that reach into the area are drawn.
+    const int firstColumn = juce::jlimit (0, columns, (int) std::floor (area.getX() / u) - 1);
+    const int lastColumn = juce::jlimit (0, columns, (int) std::ceil (area.getRight() / u) + 1);
+
     g.setColour (lineColour);
     for (int i = 0; i < numRows; ++i)
         g.fillRect (0, (int) (i * t), width, 1);
-    for (int i = 0; i <= columns; ++i)
+    for (int i = firstColumn; i <= lastColumn; ++i)
         g.fillRect ((int) (i * u), 0, 1, height);
 
-    if (entries.empty() || displayMode == 0)
+    if (entries.empty() || displayMode != velocityBarsMode)
         return;
 
-    const int firstTick = (int) std::floor (visibleStart * ticksPerBeat);
-    const int lastTick = (int) std::floor (visibleEnd * ticksPerBeat);
+    const int firstTick = juce::jmax ((int) std::floor (visibleStart * ticksPerBeat),
+                                      (int) std::floor ((visibleStart + firstColumn / (double) stepsPerBeat) * ticksPerBeat));
+    const int lastTick = juce::jmin ((int) std::floor (visibleEnd * ticksPerBeat),
+                                     (int) std::ceil ((visibleStart + lastColumn / (double) stepsPerBeat) * ticksPerBeat));
     const int cellHeight = height < 2 ? 0 : height - 1;
 
     for (auto row = rows.lower_bound (firstRow); row != rows.end() && row->first < endRow; ++row)
     {
-        for (auto it = row->second.lower_bound (firstTick); it != row->second.end() && it->first <= lastTick; ++it)
+        // A note that starts left of the area may still reach into it.
+        auto it = row->second.lower_bound (firstTick);
+        while (it != row->second.begin() && std::prev (it)->second->endTick >= firstTick)
+            --it;
+
+        for (; it != row->second.end() && it->first <= lastTick; ++it)
         {
             const auto* entry = it->second;
             const int xs = xOfTick (entry->startTick);
@@ -625,20 +717,17 @@ void PianoRollEditor::paint (juce::Graphics& g)
             const int left = juce::jmin (xs, xe);
             const juce::Rectangle<int> cell (left + 1, 1, juce::jmax (0, xe - left - 1), cellHeight);
 
-            if (displayMode != velocityBarsMode)
-                continue;
-
             const double v = entry->valueNumber;
             if (v == 0.0)
                 continue;
 
             // Corners do not show on cells a few pixels wide, and plain rectangles cost far less.
-            const auto fillNote = [&g, narrow = cell.getWidth() <= narrowCellWidth] (juce::Rectangle<int> area)
+            const auto fillNote = [&g, narrow = cell.getWidth() <= narrowCellWidth] (juce::Rectangle<int> noteArea)
             {
                 if (narrow)
-                    g.fillRect (area);
+                    g.fillRect (noteArea);
                 else
-                    g.fillRoundedRectangle (area.toFloat(), noteCornerSize);
+                    g.fillRoundedRectangle (noteArea.toFloat(), noteCornerSize);
             };
 
             if (v == 1.0)

@@ -105,6 +105,10 @@ private:
     void velocityDrag (const juce::MouseEvent& event);
     void writeValueOrDelete (int row, int tick, int step, double value, bool mayDelete);
 
+    void invalidateLayer();
+    juce::RectangleList<int> liveArea() const;
+    void paintCells (juce::Graphics& g, juce::Rectangle<int> area, bool withLiveCells) const;
+
     model::SequenceChannel& channel;
     data::UndoManager* undoManager;
 
@@ -127,6 +131,10 @@ private:
     int mirrorPeriod = 0;
     int hoverColumn = -1, hoverRow = -1;
     bool transactionOpen = false;
+
+    juce::Image layerStore, layer;
+    float layerScale = 0.0f;
+    bool layerValid = false;
 
     data::CallbackHandles channelHandles;
     const char ownerTag = 0;

@@ -7,6 +7,7 @@
 #include "data/DataID.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
+#include "model/Application.h"
 #include "model/Automation.h"
 #include "model/ClipPlayer.h"
 #include "model/DrumCategory.h"
@@ -14,7 +15,9 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
+#include "model/SoloStateGroup.h"
 #include "view/Style.h"
+#include "view/kit/DrumComponent.h"
 #include "view/toolkit/PaddingBase.h"
 
 #include <cmath>
@@ -27,6 +30,7 @@ const juce::Colour textColour { 0xffd0d2d6 };
 const juce::Colour headerBase { 0xff292a2c };
 const juce::Colour panelBackground { 0xff1e1f23 };
 constexpr float hoverSpeed = 10.0f;
+constexpr float padRevealSpeed = 5.0f;
 constexpr float selectionSpeed = 1.0f / 0.1f;
 constexpr float expansionSpeed = 1.0f / 0.15f;
 constexpr int automationLaneSplit = 15;
@@ -78,6 +82,7 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
       drumKit (kit),
       alwaysVelocityEditValue (velocitySetting),
       undoManager (undo),
+      application (dynamic_cast<model::Application*> (kit.getParentGroup())),
       randomizeButton (drawableFrom (randomizeSvg), "Randomize Sequence Channel"),
       lockButton (drawableFrom (lockSvg), "Lock Sequence Channel")
 {
@@ -147,23 +152,27 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
                                    return;
                                const bool soloed = soloButton.getToggleState();
                                const ScopedUndoStep step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
-                               const int pad = (int) channel.target.getValue();
-                               // Soloing one pad silences every other pad; un-soloing frees them all.
-                               int index = 0;
-                               for (auto* sample : drumKit.getChildrenOfType<model::Sample>())
-                               {
-                                   const int state = soloed ? (index == pad ? 1 : 2) : 0;
-                                   if ((int) sample->soloState.getValue() != state)
-                                       sample->soloState.setValue (state, &ownerTag);
-                                   ++index;
-                               }
+                               model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
+                               if (soloed)
+                                   kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
+                               else
+                                   kitSolo.clearSolo (&ownerTag);
+                               // Our own pad's change is not called back to us: a row soloed out of
+                               // another's solo must stop showing itself silenced.
+                               silencedBySolo = false;
+                               recomputeColour();
                            });
 
     auto editor = std::make_unique<PianoRollEditor> (channel, undoManager);
     noteEditor = editor.get();
     noteEditor->setTitle ("Note Editor");
     if (auto* parent = channel.getParentGroup())
-        noteEditor->setComponentID ("sequencer-lane-" + juce::String (parent->indexOfChildGroup (&channel)));
+    {
+        const auto index = juce::String (parent->indexOfChildGroup (&channel));
+        noteEditor->setComponentID ("sequencer-lane-" + index);
+        muteButton.setComponentID ("sequencer-mute-" + index);
+        soloButton.setComponentID ("sequencer-solo-" + index);
+    }
     noteEditor->setValueName ("velocity");
     noteEditor->setDisplayMode (2);
     noteEditor->setEditMode (velocityEditMode);
@@ -247,6 +256,13 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
 
     channel.selectedAutomationTarget.addCallback (ownHandles, [this] (juce::var& v) { setAutomation ((int) v); }, &ownerTag);
 
+    if (application != nullptr)
+    {
+        revealPad ((bool) application->maximiseSequencerPanel.getValue(), false);
+        application->maximiseSequencerPanel.addCallback (applicationHandles, [this] (juce::var& v) { revealPad ((bool) v, true); },
+                                                         &ownerTag);
+    }
+
     if (alwaysVelocityEditValue != nullptr)
         alwaysVelocityEditValue->addCallback (settingHandles, [this] (juce::var& v)
                                               {
@@ -266,6 +282,7 @@ SequenceChannel::~SequenceChannel()
     automationHandles.clear();
     settingHandles.clear();
     buttonHandles.clear();
+    applicationHandles.clear();
     if (lengthTransactionOpen)
         undoManager->endTransaction();
 }
@@ -329,6 +346,7 @@ void SequenceChannel::bindTarget (int index)
                                              &ownerTag);
         muteButton.setEnabled (true);
         soloButton.setEnabled (true);
+        replacePad();
     }
     else
     {
@@ -340,8 +358,57 @@ void SequenceChannel::bindTarget (int index)
         soloButton.setToggleState (false, false, &ownerTag);
         muteButton.setEnabled (false);
         soloButton.setEnabled (false);
+        pad.reset();
     }
     resized();
+}
+
+void SequenceChannel::replacePad()
+{
+    // Only the application's own kit has the thumbnails and undo history a pad works with.
+    if (application == nullptr)
+        return;
+
+    pad = std::make_unique<DrumComponent> (targetSample, &drumKit, application, undoManager, &application->getThumbnailCache());
+    pad->setCompact();
+    addChildComponent (*pad);
+    pad->setVisible (padReveal.getValue() > 0.0f);
+}
+
+void SequenceChannel::revealPad (bool shouldReveal, bool animate)
+{
+    const float target = shouldReveal ? 1.0f : 0.0f;
+    if (pad != nullptr && shouldReveal)
+        pad->setVisible (true);
+
+    if (! animate)
+    {
+        padReveal.setValue (target);
+        if (pad != nullptr)
+            pad->setVisible (shouldReveal);
+        resized();
+        return;
+    }
+
+    if (target == padReveal.getValue() && ! padReveal.isRunning())
+        return;
+
+    padReveal.animateToAtSpeed (target, padRevealSpeed, [this] (float&) { resized(); },
+                                [this] (float& amount)
+                                {
+                                    if (amount == 0.0f && pad != nullptr)
+                                        pad->setVisible (false);
+                                });
+}
+
+int SequenceChannel::padOffset() const noexcept
+{
+    if (pad == nullptr)
+        return 0;
+    // Hidden for the first half of the reveal, the pad slides in during the second.
+    const float c = juce::jmax (0.0f, (padReveal.getValue() - 0.5f) * 2.0f);
+    const int b = c < 1.0f ? (int) ((1.0f - c) * (float) -padWidth) : 0;
+    return b + padWidth;
 }
 
 void SequenceChannel::recomputeColour()
@@ -477,7 +544,8 @@ void SequenceChannel::updateHoverVisuals()
 {
     const bool hovered = hoverDetector.isHovered();
     const auto mouse = getMouseXYRelative();
-    const bool inHeader = mouse.x >= 0 && mouse.x < headerWidth && mouse.y >= 0 && mouse.y < getHeight();
+    const int headerRight = juce::jmax (0, headerWidth - (int) (padReveal.getValue() * (float) -padWidth));
+    const bool inHeader = mouse.x >= 0 && mouse.x < headerRight && mouse.y >= 0 && mouse.y < getHeight();
     const float target = (hovered || expanded) && inHeader ? 1.0f : 0.0f;
     if (target != headerHover.getTargetValue() || (! headerHover.isRunning() && headerHover.getValue() != target))
         headerHover.animateToAtSpeed (target, hoverSpeed, [this] (float& amount)
@@ -568,18 +636,25 @@ void SequenceChannel::showModulator (int id)
 void SequenceChannel::resized()
 {
     const int h = getHeight();
+    if (getWidth() <= 0 || h <= 0)
+        return;
+
+    const int b = padOffset();
+    if (pad != nullptr)
+        pad->setBounds (b - padWidth, 1, padWidth, juce::jmax (0, h - 2));
+
     // Collapsed rows can be lower than an icon: the icons shrink with them.
     const int icon = juce::jlimit (0, iconSize, h - 2);
     const int iconTop = juce::jmax (0, (juce::jmin (h, 28) - icon) / 2);
-    lockButton.setBounds (4, iconTop, icon, icon);
-    randomizeButton.setBounds (4 + icon + 2, iconTop, icon, icon);
-    indicator.setBounds (headerWidth - 18, iconTop + 4, 12, 12);
-    categoryLabel.setBounds (4, juce::jmax (0, h - 24), headerWidth - 10, juce::jmin (h, 24));
+    lockButton.setBounds (b + 4, iconTop, icon, icon);
+    randomizeButton.setBounds (b + 4 + icon + 2, iconTop, icon, icon);
+    indicator.setBounds (b + headerWidth - 18, iconTop + 4, 12, 12);
+    categoryLabel.setBounds (b + 4, juce::jmax (0, h - 24), headerWidth - 10, juce::jmin (h, 24));
     // Mute and solo show only in an open row, under the icons and left of the category.
-    muteButton.setBounds (4, juce::jmax (0, h - 22), 20, 18);
+    muteButton.setBounds (b + 4, juce::jmax (0, h - 22), 20, 18);
     soloButton.setBounds (muteButton.getRight() + 2, muteButton.getY(), 20, 18);
 
-    laneArea = juce::Rectangle<int> (headerWidth, 0, juce::jmax (0, getWidth() - headerWidth), h);
+    laneArea = juce::Rectangle<int> (b + headerWidth, 0, juce::jmax (0, getWidth() - b - headerWidth), h);
     layOutLanes();
     lengthHandle.setBounds (lengthHandle.getX(), 0, SequenceLengthHandle::handleWidth / 2, h);
     placeLengthHandle();

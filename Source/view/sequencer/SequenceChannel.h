@@ -12,6 +12,8 @@
 #include "view/toolkit/MinimiseMaximiseIndicator.h"
 #include "view/toolkit/Tween.h"
 
+#include <memory>
+
 namespace data
 {
 class DataValue;
@@ -20,6 +22,7 @@ class UndoManager;
 
 namespace model
 {
+class Application;
 class Automation;
 class ClipPlayer;
 class DrumKit;
@@ -30,6 +33,7 @@ class SequenceClip;
 
 namespace view
 {
+class DrumComponent;
 class SequenceView;
 
 /** One row of the sequencer: a header with lock, randomize, category, mute and solo, the
@@ -43,6 +47,7 @@ class SequenceChannel final : public juce::Component,
 {
 public:
     static constexpr int headerWidth = 80;
+    static constexpr int padWidth = 60;
 
     SequenceChannel (SequenceView& panel, model::SequenceChannel& channel, model::ClipPlayer& clipPlayer,
                      model::SequenceClip& clip, model::DrumKit& drumKit, data::DataValue* alwaysVelocityEdit,
@@ -90,6 +95,9 @@ public:
     ChannelEditorBase* getLane (int index) const { return lanes[(size_t) index].get(); }
     juce::Rectangle<int> getLaneArea() const noexcept { return laneArea; }
     int getChannelSteps() const noexcept { return channelSteps; }
+    /** The target pad's compact drum pad; none without a target or outside an application. */
+    DrumComponent* getPad() const noexcept { return pad.get(); }
+    float getPadReveal() const noexcept { return padReveal.getValue(); }
 
 private:
     void bindTarget (int index);
@@ -103,6 +111,9 @@ private:
     void dropAutomationLanes();
     void applyEditMode();
     void showLengthMenu();
+    void replacePad();
+    void revealPad (bool shouldReveal, bool animate);
+    int padOffset() const noexcept;
 
     SequenceView& panel;
     model::SequenceChannel& channel;
@@ -111,6 +122,7 @@ private:
     model::DrumKit& drumKit;
     data::DataValue* alwaysVelocityEditValue;
     data::UndoManager* undoManager;
+    model::Application* application;
 
     model::Sample* targetSample = nullptr;
     int targetIndex = -2;
@@ -124,7 +136,7 @@ private:
     int channelSteps = 0;
     bool selected = false, expanded = false, highlighted = false, dragOver = false;
 
-    Tween<float> headerHover { *this }, highlight { *this }, selection { *this }, expansion { *this };
+    Tween<float> padReveal { *this }, headerHover { *this }, highlight { *this }, selection { *this }, expansion { *this };
 
     IconButton randomizeButton;
     IconButton lockButton;
@@ -135,10 +147,11 @@ private:
     std::vector<std::unique_ptr<ChannelEditorBase>> lanes;
     PianoRollEditor* noteEditor = nullptr;
     SequenceLengthHandle lengthHandle;
+    std::unique_ptr<DrumComponent> pad;
     std::unique_ptr<juce_look_and_feels::PopupLookAndFeel> menuLook;
     HoverDetector hoverDetector { *this };
 
-    data::CallbackHandles ownHandles, targetHandles, automationHandles, settingHandles, buttonHandles;
+    data::CallbackHandles ownHandles, targetHandles, automationHandles, settingHandles, buttonHandles, applicationHandles;
     bool lengthTransactionOpen = false;
     const char ownerTag = 0;
 

@@ -453,3 +453,37 @@ TEST_F (BrowserModelContent, AnAdditionalFolderFollowsItsVolume)
     EXPECT_FALSE (saved.getChildWithName ("FolderAdditional").isValid());
 }
 } // namespace
+
+TEST_F (BrowserModelContent, ChannelPicksTakeChannelsOfTheCategoryWithStepsAndFollowTheTree)
+{
+    auto browser = loadedModel();
+    std::set<juce::String> picked;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto pick = browser->getRandomSequenceChannel ("kick");
+        ASSERT_TRUE (pick.sequence.isValid());
+        EXPECT_EQ (pick.channelIndex, 0);
+        picked.insert (pick.sequence.toString());
+    }
+    EXPECT_EQ (picked.size(), 3u) << "Fill, Verse and Chorus each have a kick channel with steps";
+    EXPECT_EQ (browser->getRandomSequenceChannel ("snare").channelIndex, -1);
+
+    const auto channelNode = [] (const char* category, const char* preview, int index)
+    {
+        return juce::ValueTree ("SequenceChannel", { { "name", category }, { "category", category }, { "index", index }, { "preview", preview } });
+    };
+    juce::ValueTree added ("Sequence", { { "name", "Added" }, { "source_file", "Added.qnd" } });
+    added.appendChild (channelNode ("tom", "0000", 0), nullptr);
+    added.appendChild (channelNode ("snare", "0100", 1), nullptr);
+    findNode (browser->getContentTree(), "Folder", "Deep").appendChild (added, nullptr);
+
+    const auto snare = browser->getRandomSequenceChannel ("snare");
+    EXPECT_EQ (snare.channelIndex, 1) << "a sequence added after a pick is found";
+    EXPECT_TRUE (snare.sequence.toString().endsWith ("Added.qnd"));
+    EXPECT_EQ (browser->getRandomSequenceChannel ("tom").channelIndex, -1) << "a channel without a step is never picked";
+
+    findNode (browser->getContentTree(), "Sequence", "Fill").getChild (0).setProperty ("category", "clap", nullptr);
+    const auto clap = browser->getRandomSequenceChannel ("clap");
+    EXPECT_EQ (clap.channelIndex, 0) << "a changed category is followed";
+    EXPECT_TRUE (clap.sequence.toString().endsWith ("Fill.qnd"));
+}

@@ -1,5 +1,7 @@
 #include "SequencerPanelFixture.h"
+#include "audio/ReferenceCountedBuffer.h"
 #include "model/SequenceData.h"
+#include "view/kit/DrumComponent.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,100 @@ TEST_F (SequencerPanelFixture, ChannelColourAlphasFollowMuteSoloAndNotePlayback)
     EXPECT_EQ (strip.getChannelColour().withAlpha ((juce::uint8) 255), juce::Colour (0xff4fc3f7));
 }
 
+TEST_F (SequencerPanelFixture, SoloingARowSilencesEveryOtherPadInOneUndoStep)
+{
+    const auto soloStates = [this]
+    {
+        std::vector<int> states;
+        for (auto* sample : kit->getChildrenOfType<model::Sample>())
+            states.push_back ((int) sample->soloState.getValue());
+        return states;
+    };
+    const auto expectOnlySoloed = [&] (int soloedPad, const char* when)
+    {
+        const auto states = soloStates();
+        for (int i = 0; i < (int) states.size(); ++i)
+            EXPECT_EQ (states[(size_t) i], i == soloedPad ? 1 : 2) << when << ", pad " << i;
+        for (int r = 0; r < 16; ++r)
+        {
+            EXPECT_EQ (row (r).getSoloButton().getToggleState(), r == soloedPad) << when << ", row " << r;
+            EXPECT_EQ (row (r).getChannelColour().getAlpha(), r == soloedPad ? 255 : 128) << when << ", row " << r;
+        }
+    };
+    const auto toggleSolo = [this] (int index, bool on) { row (index).getSoloButton().setToggleState (on, true, nullptr); };
+    const auto untouched = soloStates();
+
+    const int before = undo().getNumTransactions();
+    toggleSolo (2, true);
+    EXPECT_EQ (lastUndoName(), "Solo Channel");
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    expectOnlySoloed (2, "row 2 soloed");
+
+    toggleSolo (5, true);
+    expectOnlySoloed (5, "row 5 soloed over row 2");
+
+    toggleSolo (5, false);
+    EXPECT_EQ (lastUndoName(), "Un-Solo Channel");
+    EXPECT_EQ (soloStates(), untouched) << "un-soloing frees every pad";
+
+    undo().undo();
+    expectOnlySoloed (5, "un-solo undone");
+    undo().undo();
+    undo().undo();
+    EXPECT_EQ (soloStates(), untouched) << "each solo was one step";
+
+    clip->getChannels()[4]->target.setValue (-1, nullptr);
+    const int withoutTarget = undo().getNumTransactions();
+    toggleSolo (4, true);
+    EXPECT_EQ (undo().getNumTransactions(), withoutTarget) << "a row without a pad solos nothing";
+    EXPECT_EQ (soloStates(), untouched);
+}
+
+TEST_F (SequencerPanelFixture, TheRowsPadsSlideInWhileThePanelIsMaximised)
+{
+    auto& strip = row (1);
+    auto* pad = strip.getPad();
+    ASSERT_NE (pad, nullptr);
+    EXPECT_TRUE (pad->isCompact());
+    EXPECT_EQ (pad->getSample(), kit->getChildOfTypeAt<model::Sample> (1));
+    EXPECT_FALSE (pad->isVisible());
+    EXPECT_EQ (strip.getLaneArea().getX(), view::SequenceChannel::headerWidth);
+
+    application->maximiseSequencerPanel.setValue (true, nullptr);
+    // The reveal takes 0.2 s: hidden left of the row for its first half, sliding in over the second.
+    struct Frames
+    {
+        int frames; // of 20 ms each
+        int padX;
+    };
+    int elapsed = 0;
+    for (const auto step : { Frames { 5, -60 }, Frames { 2, -36 }, Frames { 3, 0 } })
+    {
+        for (int i = 0; i < step.frames; ++i)
+            stage.step (0.02f);
+        elapsed += step.frames;
+        EXPECT_TRUE (pad->isVisible()) << elapsed;
+        EXPECT_NEAR (pad->getX(), step.padX, 2) << elapsed;
+        EXPECT_EQ (strip.getLaneArea().getX(), pad->getRight() + view::SequenceChannel::headerWidth) << elapsed;
+    }
+    EXPECT_EQ (pad->getBounds(), juce::Rectangle<int> (0, 1, 60, strip.getHeight() - 2));
+
+    application->maximiseSequencerPanel.setValue (false, nullptr);
+    stage.run (0.3f);
+    EXPECT_FALSE (pad->isVisible());
+    EXPECT_EQ (strip.getLaneArea().getX(), view::SequenceChannel::headerWidth);
+
+    application->maximiseSequencerPanel.setValue (true, nullptr);
+    stage.run (0.3f);
+    channel (1).target.setValue (7, nullptr);
+    ASSERT_NE (strip.getPad(), nullptr);
+    EXPECT_EQ (strip.getPad()->getSample(), kit->getChildOfTypeAt<model::Sample> (7)) << "a new target brings its own pad";
+    EXPECT_TRUE (strip.getPad()->isVisible()) << "in a maximised panel at once";
+    channel (1).target.setValue (-1, nullptr);
+    EXPECT_EQ (strip.getPad(), nullptr);
+    EXPECT_EQ (strip.getLaneArea().getX(), view::SequenceChannel::headerWidth);
+}
+
 TEST_F (SequencerPanelFixture, AChannelDroppedFromTheBrowserAndItsUndo)
 {
     quarn_test::TemporaryFolder folder;
@@ -275,10 +371,29 @@ TEST_F (SequencerPanelFixture, NoRowOutlivesItsChannelOrPad)
     kit->removeGivenChildGroup (kit->getChildOfTypeAt<model::Sample> (5), nullptr);
     strip->getMuteButton().setToggleState (true, true, nullptr);
     EXPECT_EQ (strip->getLabelText(), "---");
+    EXPECT_EQ (strip->getPad(), nullptr) << "the row's pad went with its sample";
 }
 
 TEST_F (SequencerPanelFixture, Pictures)
 {
+    // The pads show the start of their sounds, read as the engine reads them.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto file = sequencer_test::gmRockKitFolder().getChildFile (sequencer_test::gmRockKitPads()[(size_t) i].file);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+            GTEST_SKIP() << "needs the hydrogen-drumkits package";
+        const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) reader->sampleRate);
+        audio::ReferenceCountedBuffer::Ptr buffer
+            = new audio::ReferenceCountedBuffer (file.getFileName(), (int) reader->numChannels, length, reader->sampleRate);
+        reader->read (&buffer->getAudio(), 0, length, 0, true, true);
+        auto& pad = *kit->getChildOfTypeAt<model::Sample> (i);
+        pad.loadedBuffer = buffer;
+        pad.loadProgress.setValue (1.0, nullptr);
+    }
+
     ASSERT_TRUE (importGroove().isEmpty());
     clip->name.setValue ("Groove", nullptr);
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-collapsed");
@@ -292,6 +407,7 @@ TEST_F (SequencerPanelFixture, Pictures)
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-three-rows-selected");
 
     panel->setBounds (0, 0, 1920, 1040);
+    application->maximiseSequencerPanel.setValue (true, nullptr);
     stage.run (0.5f);
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-maximised");
 }
