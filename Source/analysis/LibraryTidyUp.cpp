@@ -17,24 +17,32 @@ LibraryData::CategoryLabel placeLabel (const std::vector<LibrarySample>& records
         return label;
 
     const auto count = std::min (members.size(), maxLabelCandidates);
-    auto bestSum = std::numeric_limits<float>::max();
+
+    // The member with the least summed squared distance to the others is the one nearest to
+    // their mean: one pass instead of one per member, which took most of a second on a large
+    // map after every category correction.
+    double meanX = 0.0, meanY = 0.0;
+    for (size_t c = 0; c < count; ++c)
+    {
+        const auto& member = records[static_cast<size_t> (members[c])];
+        meanX += member.tsne_x;
+        meanY += member.tsne_y;
+    }
+    meanX /= static_cast<double> (count);
+    meanY /= static_cast<double> (count);
+
+    auto best = std::numeric_limits<double>::max();
 
     for (size_t c = 0; c < count; ++c)
     {
         const auto& candidate = records[static_cast<size_t> (members[c])];
-        auto sum = 0.0f;
+        const auto dx = candidate.tsne_x - meanX;
+        const auto dy = candidate.tsne_y - meanY;
+        const auto distance = dx * dx + dy * dy;
 
-        for (size_t o = 0; o < count; ++o)
+        if (distance < best)
         {
-            const auto& other = records[static_cast<size_t> (members[o])];
-            const auto dx = candidate.tsne_x - other.tsne_x;
-            const auto dy = candidate.tsne_y - other.tsne_y;
-            sum += dx * dx + dy * dy;
-        }
-
-        if (sum < bestSum)
-        {
-            bestSum = sum;
+            best = distance;
             label.position_x = candidate.tsne_x;
             label.position_y = candidate.tsne_y;
         }

@@ -24,22 +24,51 @@ std::vector<SampleNeighbour> findNearest (const std::vector<LibrarySample>& reco
 
     const auto limit = std::min (static_cast<size_t> (k), records.size());
     candidates.reserve (limit + 1);
+    // The squared distances of the candidates: a record whose partial sum already exceeds the
+    // farthest kept one cannot be kept, so most records are left after a few features.
+    std::vector<double> squares;
+    squares.reserve (limit + 1);
 
     for (size_t i = 0; i < records.size(); ++i)
     {
         if (skip (records[i], static_cast<int> (i)))
             continue;
 
-        const auto distance = dnaDistance (records[i].dna, query);
+        const auto& dna = records[i].dna;
+        auto square = std::numeric_limits<double>::max();
+        auto distance = std::numeric_limits<double>::max();
+
+        if (! dna.empty() && dna.size() == query.size())
+        {
+            const auto bound = candidates.size() == limit ? squares.back() : std::numeric_limits<double>::max();
+            square = 0.0;
+
+            for (size_t d = 0; d < dna.size() && square <= bound; ++d)
+            {
+                const auto difference = dna[d] - query[d];
+                square += difference * difference;
+            }
+
+            if (square > bound)
+                continue;
+
+            distance = std::sqrt (square);
+        }
+
         const auto at = std::upper_bound (candidates.begin(), candidates.end(), distance,
                                           [] (double d, const SampleNeighbour& n) { return d < n.distance; });
 
         if (candidates.size() < limit || at != candidates.end())
         {
+            const auto offset = at - candidates.begin();
             candidates.insert (at, { &records[i], static_cast<int> (i), distance });
+            squares.insert (squares.begin() + offset, square);
 
             if (candidates.size() > limit)
+            {
                 candidates.pop_back();
+                squares.pop_back();
+            }
         }
     }
 

@@ -141,6 +141,30 @@ void Sample::resetRegionToDefaults (const void* sender)
         setToDefault (*value, sender);
 }
 
+void Sample::restoreFrom (const Sample& backup, const void* sender)
+{
+    featureVector = backup.featureVector;
+    playSelectedSoundOnChange.setValue (true, sender);
+
+    // The quality goes back with the path: a tried sample from a local folder leaves
+    // "quality" 0, which would send a restored cloud sample after a file not fetched yet.
+    const std::initializer_list<data::DataValue Sample::*> restored {
+        &Sample::libraryUuid, &Sample::sampleIndex, &Sample::quality, &Sample::samplePath, &Sample::sampleColour,
+        &Sample::sampleCategory, &Sample::playSelectedSoundOnChange, &Sample::sampleStart, &Sample::fadeInEnd,
+        &Sample::fadeOutStart, &Sample::sampleEnd, &Sample::gain, &Sample::shape, &Sample::shapeCurve, &Sample::filter,
+        &Sample::filterResonance, &Sample::pitch, &Sample::pitchFine, &Sample::pan, &Sample::randomizeVelocity,
+        &Sample::randomizePan, &Sample::randomizeShape, &Sample::randomizeFilter, &Sample::randomizePitch,
+        &Sample::randomizeTime, &Sample::velocityModGain, &Sample::velocityModPan, &Sample::velocityModShape,
+        &Sample::velocityModFilter, &Sample::velocityModPitch, &Sample::velocityModPitchSnap, &Sample::velocityModTime,
+        &Sample::noteResponse, &Sample::release, &Sample::phaseFlip, &Sample::reverse
+    };
+
+    for (auto member : restored)
+        (this->*member).setValue ((backup.*member).getValue(), sender);
+
+    onPlayed.call (sender);
+}
+
 void Sample::clear()
 {
     const auto* sender = getSenderToken();

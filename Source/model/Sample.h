@@ -30,6 +30,10 @@ public:
     /** Returns the played region to the whole sample. */
     void resetRegionToDefaults (const void* sender);
 
+    /** Takes back the sample, its colour, category, region and sound from a copy made
+        earlier; mute, solo, locks, output bus, fixed velocity, choke group and MIDI note stay. */
+    void restoreFrom (const Sample& backup, const void* sender);
+
     /** Empties the slot: its sample, category, state, sound and locks; the output bus,
         fixed velocity and MIDI override note stay. */
     void clear();

@@ -34,7 +34,7 @@
 #include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
 #include "view/sequencer/SequenceView.h"
-#include "view/placeholders/SimilarSamplesView.h"
+#include "view/kit/SimilarSamplesView.h"
 #include "view/account/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 #include "view/toolkit/TooltipDisplay.h"

@@ -16,7 +16,7 @@
 #include "view/placeholders/OverlayContainer.h"
 #include "view/map/QuarnMapConvertorView.h"
 #include "view/sequencer/SequenceView.h"
-#include "view/placeholders/SimilarSamplesView.h"
+#include "view/kit/SimilarSamplesView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 
 #include <cmath>

@@ -22,7 +22,7 @@
 #include "view/placeholders/ExportSequenceView.h"
 #include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"
-#include "view/placeholders/SampleCategoryCorrectionView.h"
+#include "view/kit/SampleCategoryCorrectionView.h"
 #include "view/account/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -166,6 +167,47 @@ TEST (SampleFolderScan, RescanFollowsTheDisk)
     EXPECT_EQ (names (data), std::vector<std::string> { "c.wav" });
     EXPECT_EQ (data.pathEntries.size(), size_t (1));
     EXPECT_EQ (data.pathEntries.begin()->first, 1);
+}
+
+TEST (LayoutTidyUp, ALabelSitsOnTheMemberWithTheLeastSquaredDistanceToTheOthers)
+{
+    LibraryData data;
+    juce::Random random (11);
+    for (int i = 0; i < 300; ++i)
+    {
+        LibrarySample r;
+        r.tsne_x = random.nextFloat() * 2.0f - 1.0f;
+        r.tsne_y = random.nextFloat() - 0.5f;
+        r.category = i % 3 == 0 ? "kick" : "snare";
+        data.records.push_back (r);
+    }
+
+    LibraryData::tidyUpLayout (data, true, {});
+
+    for (const auto* category : { "kick", "snare" })
+    {
+        const auto& members = data.categoryMembers[category];
+        auto best = std::numeric_limits<double>::max();
+        size_t bestMember = 0;
+        for (size_t c = 0; c < members.size(); ++c)
+        {
+            double sum = 0.0;
+            for (const auto o : members)
+            {
+                const double dx = data.records[(size_t) members[c]].tsne_x - data.records[(size_t) o].tsne_x;
+                const double dy = data.records[(size_t) members[c]].tsne_y - data.records[(size_t) o].tsne_y;
+                sum += dx * dx + dy * dy;
+            }
+            if (sum < best)
+            {
+                best = sum;
+                bestMember = c;
+            }
+        }
+        const auto& expected = data.records[(size_t) members[bestMember]];
+        EXPECT_EQ (data.categoryLabels[category].position_x, expected.tsne_x) << category;
+        EXPECT_EQ (data.categoryLabels[category].position_y, expected.tsne_y) << category;
+    }
 }
 
 TEST (LayoutTidyUp, CentresTurnsColoursAndLabels)

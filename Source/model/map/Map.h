@@ -22,6 +22,7 @@ namespace model
 class LibraryElement;
 class MapFilterModel;
 class MapListModel;
+class Sample;
 
 /** One point of the open map. Its position in the map's points is its filter record index,
     which is also its sample's index in the analysed data. */
@@ -75,6 +76,15 @@ public:
     MapPoint* updatePointFromSample (const analysis::LibrarySample* record, juce::uint64 sampleIndex);
 
     static void computePointKey (MapPoint& point, const analysis::LibrarySample& record, int level);
+
+    /** True when the pad sample is one of this map's analysed samples: the data is loaded and
+        the sample's library id is this map's. */
+    bool containsSample (const Sample& sample) const;
+
+    /** Loads a map sample into a pad sample, keeping the pad's gain; the sound and region go
+        back to their defaults unless the pad's controls are locked. */
+    void assignSampleToDrum (Sample& sample, const analysis::LibrarySample& record, int mapSampleIndex,
+                             const void* sender) const;
 
     const std::vector<MapPoint>& getPoints() const noexcept { return points; }
     const std::vector<MapPoint*>& getKeyIndex() const noexcept { return keyIndex; }

@@ -1,5 +1,6 @@
 #include "view/map/LibraryViewFixtures.h"
 
+#include "model/map/Map.h"
 #include "model/map/SampleMapConvertor.h"
 #include "platform/Launcher.h"
 #include "view/map/LibraryBrowser.h"
