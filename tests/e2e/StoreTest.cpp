@@ -13,7 +13,6 @@
 
 namespace
 {
-using quarn_e2e::Control;
 using quarn_e2e::Scenario;
 
 /** A login token whose payload the program accepts: it expires in an hour. */
@@ -48,62 +47,11 @@ juce::MemoryBlock jpegThumbnail (juce::Colour colour)
     return out.getMemoryBlock();
 }
 
-/** The store has a window of its own, and with it a map of its own beside the editor's. */
-class StoreWindow
+/** Clicks the control once it has settled: panels slide in. */
+bool clickWhenThere (Scenario& scenario, const juce::String& title)
 {
-public:
-    explicit StoreWindow (Scenario& s) : scenario (s) {}
-
-    Control find (const juce::String& title) const
-    {
-        const auto map = juce::JSON::parse (file());
-        if (const auto* controls = map.getArray())
-            for (const auto& entry : *controls)
-                if (! entry.hasProperty ("window")
-                    && (entry["title"].toString() == title || entry["id"].toString() == title || entry["name"].toString() == title))
-                    return { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
-                             { entry["x"], entry["y"], entry["width"], entry["height"] } };
-        return {};
-    }
-
-    /** The control once it has kept its place for a while: panels slide in. */
-    Control waitFor (const juce::String& title) const
-    {
-        Control control;
-        auto stableSince = juce::Time::getMillisecondCounter();
-        quarn_e2e::waitFor ([&]
-        {
-            juce::Thread::sleep (50);
-            const auto now = find (title);
-            if (! now.isValid() || now.bounds != control.bounds)
-            {
-                control = now;
-                stableSince = juce::Time::getMillisecondCounter();
-                return false;
-            }
-            return juce::Time::getMillisecondCounter() - stableSince >= 400;
-        });
-        return control;
-    }
-
-    bool click (const juce::String& title) const
-    {
-        const auto control = waitFor (title);
-        if (! control.isValid())
-            return false;
-        scenario.getX().click (control.bounds.getCentre());
-        return true;
-    }
-
-private:
-    juce::File file() const
-    {
-        const auto editorMap = scenario.getRun().getControlMapFile();
-        return editorMap.getSiblingFile (editorMap.getFileNameWithoutExtension() + "-store" + editorMap.getFileExtension());
-    }
-
-    Scenario& scenario;
-};
+    return scenario.waitForControl (title).isValid() && scenario.click (title);
+}
 } // namespace
 
 TEST (Standalone, TheStoreListsExpansionsShowsDetailsAndInstalls)
@@ -145,35 +93,33 @@ TEST (Standalone, TheStoreListsExpansionsShowsDetailsAndInstalls)
     ASSERT_TRUE (scenario.click ("Open Expansion Browser..."));
 
     // Logged out, the store asks for a login and opens the account panel in its window.
-    StoreWindow window (scenario);
-    ASSERT_TRUE (window.click ("Login")) << "the store did not open";
-    ASSERT_TRUE (window.click ("Via password"));
-    ASSERT_TRUE (window.click ("E-mail"));
+    ASSERT_TRUE (clickWhenThere (scenario, "Login")) << "the store did not open";
+    ASSERT_TRUE (clickWhenThere (scenario, "Via password"));
+    ASSERT_TRUE (clickWhenThere (scenario, "E-mail"));
     scenario.getX().typeText ("ada@example.com");
-    ASSERT_TRUE (window.click ("Password"));
+    ASSERT_TRUE (clickWhenThere (scenario, "Password"));
     scenario.getX().typeText ("secret");
     scenario.getX().pressKey ("Return");
-    EXPECT_TRUE (window.waitFor ("Log out").isValid()) << "the login did not end logged in";
+    EXPECT_TRUE (scenario.waitForControl ("Log out").isValid()) << "the login did not end logged in";
     juce::Thread::sleep (500);
     quarn_test::writePicture (scenario.picture ("store-logged-in"), "e2e-store-logged-in");
-    ASSERT_TRUE (window.click ("Account"));
-    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return ! window.find ("Log out").isValid(); }));
+    ASSERT_TRUE (clickWhenThere (scenario, "Account"));
+    EXPECT_TRUE (scenario.waitForControlGone ("Log out"));
 
     // The grid fills from the store's listing.
-    const auto tile = window.waitFor ("Details");
-    ASSERT_TRUE (tile.isValid()) << "the grid did not fill";
+    ASSERT_TRUE (scenario.waitForControl ("Details").isValid()) << "the grid did not fill";
     quarn_test::writePicture (scenario.picture ("store-grid"), "e2e-store-grid");
 
-    ASSERT_TRUE (window.click ("Details"));
-    EXPECT_TRUE (window.waitFor ("Versions").isValid()) << "the details did not open";
+    ASSERT_TRUE (clickWhenThere (scenario, "Details"));
+    EXPECT_TRUE (scenario.waitForControl ("Versions").isValid()) << "the details did not open";
     quarn_test::writePicture (scenario.picture ("store-details"), "e2e-store-details");
-    ASSERT_TRUE (window.click ("Close Browser"));
-    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return ! window.find ("Versions").isValid(); }));
+    ASSERT_TRUE (clickWhenThere (scenario, "Close Browser"));
+    EXPECT_TRUE (scenario.waitForControlGone ("Versions"));
 
     // An installed expansion leaves the "Available" list for the "Installed" one.
-    ASSERT_TRUE (window.click ("INSTALL"));
-    ASSERT_TRUE (window.click ("Installed"));
-    EXPECT_TRUE (window.waitFor ("UNINSTALL").isValid()) << "the install did not finish";
+    ASSERT_TRUE (clickWhenThere (scenario, "INSTALL"));
+    ASSERT_TRUE (clickWhenThere (scenario, "Installed"));
+    EXPECT_TRUE (scenario.waitForControl ("UNINSTALL").isValid()) << "the install did not finish";
     quarn_test::writePicture (scenario.picture ("store-installed"), "e2e-store-installed");
 
     ::unsetenv (online::serviceAddressVariable);

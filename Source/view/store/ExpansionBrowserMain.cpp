@@ -1,7 +1,6 @@
 #include "ExpansionBrowserMain.h"
 
 #include "model/content/ExpansionInstaller.h"
-#include "view/ControlMapWriter.h"
 
 namespace view
 {
@@ -85,17 +84,10 @@ ExpansionBrowserMain::ExpansionBrowserMain (model::ExpansionManagerModel& modelT
                                                                                 [this] (float& v) { onAccountPanelStep (v); });
                                              },
                                              &ownerToken);
-
-    // The store has a window of its own; a program driving the editor from outside finds the
-    // store's controls in a second map beside the editor's.
-    if (const auto editorMap = ControlMapWriter::getFileFromEnvironment(); editorMap != juce::File())
-        controlMap = std::make_unique<ControlMapWriter> (
-            *this, editorMap.getSiblingFile (editorMap.getFileNameWithoutExtension() + "-store" + editorMap.getFileExtension()));
 }
 
 ExpansionBrowserMain::~ExpansionBrowserMain()
 {
-    controlMap.reset();
     content.reset();
     if (detailsBackdrop != nullptr)
         detailsBackdrop->removeMouseListener (this);

@@ -13,8 +13,6 @@
 
 namespace view
 {
-class ControlMapWriter;
-
 /** True when the extension (".exw", "Pack.EXW" or "exw") names an expansion package. */
 bool isAcceptedPackageExtension (const juce::String& extension);
 
@@ -75,7 +73,6 @@ private:
     Tween<float> detailsTween { *this };
     std::unique_ptr<InstallLocalExpansionOverlay> installOverlay;
     data::CallbackHandles handles;
-    std::unique_ptr<ControlMapWriter> controlMap;
     data::LifetimeGuardRAII lifetimeGuard;
     const char ownerToken = 0;
 
