@@ -52,17 +52,22 @@ UserAccount::UserAccount()
       loginState ("login_state", static_cast<int> (signedOut), notUndoable),
       statusMessage ("status_message", juce::String(), notUndoable),
       errorTitle ("error_title", juce::String(), notUndoable),
-      errorMessage ("error_message", juce::String(), notUndoable)
+      errorMessage ("error_message", juce::String(), notUndoable),
+      displayName ("display_name", juce::String(), notUndoable),
+      email ("email", juce::String(), notUndoable)
 {
     addDataValue (&loginState, false);
     addDataValue (&statusMessage, false);
     addDataValue (&errorTitle, false);
     addDataValue (&errorMessage, false);
+    addDataValue (&displayName, false);
+    addDataValue (&email, false);
     taskManager = std::make_unique<OnlineTaskManager> (*this);
 }
 
 UserAccount::~UserAccount()
 {
+    userDetailsTask.reset();
     taskManager->cancelAllTasks();
     taskManager.reset();
 }
@@ -138,6 +143,7 @@ void UserAccount::logout (const juce::File& vendorDataFolder)
 {
     ++loginGeneration;
     worker.cancel();
+    userDetailsTask.reset();
     taskManager->cancelAllTasks();
 
     juce::String error;
@@ -147,6 +153,8 @@ void UserAccount::logout (const juce::File& vendorDataFolder)
     errorTitle.setValue (juce::String(), getSenderToken());
     errorMessage.setValue (juce::String(), getSenderToken());
     statusMessage.setValue (error, getSenderToken());
+    // The address stays, so the next login at this machine starts from it.
+    displayName.setValue (juce::String(), getSenderToken());
     loginState.setValue (static_cast<int> (signedOut), getSenderToken());
 }
 
@@ -160,6 +168,7 @@ void UserAccount::handleLoginResult (const AuthenticationResult& result, JobKind
             statusMessage.setValue (juce::String(), getSenderToken());
             loginState.setValue (static_cast<int> (signedIn), getSenderToken());
             scheduleRefresh (refreshIntervalMinutes);
+            fetchUserDetails();
             return;
 
         case LoginResultType::AccessRefused:
@@ -193,6 +202,57 @@ void UserAccount::handleLoginResult (const AuthenticationResult& result, JobKind
             break;
     }
     loginState.setValue (static_cast<int> (signedOut), getSenderToken());
+}
+
+void UserAccount::fetchUserDetails()
+{
+    if ((int) loginState.getValue() != signedIn)
+        return;
+
+    const auto alive = lifetimeGuard.getWeakPtr();
+    auto task = std::make_unique<OnlineTaskManager::Task<juce::String>> (
+        userDetailsJob,
+        [this, alive] (const juce::String& text)
+        {
+            if (! alive.expired())
+                statusMessage.setValue (text, getSenderToken());
+        },
+        [this, alive] (const UserDetailsResult& result)
+        {
+            if (! alive.expired())
+                handleUserDetails (result);
+        });
+
+    displayName.setValue (juce::String(), getSenderToken());
+    email.setValue (juce::String(), getSenderToken());
+    // Replacing the handle cancels a request still under way.
+    userDetailsTask.reset();
+    taskManager->addTask (std::move (task), {}, userDetailsTask);
+}
+
+void UserAccount::handleUserDetails (const UserDetailsResult& result)
+{
+    using Task = OnlineTaskManager::TaskBase;
+    if (result.state == Task::Cancelled)
+        return;
+
+    juce::String name (noDetail), address (noDetail);
+    if (result.state == Task::Success)
+    {
+        const auto details = juce::JSON::parse (result.payload);
+        if (! details.isVoid())
+        {
+            const auto given = [&details] (const char* key)
+            {
+                const auto text = details[key].toString();
+                return text.isEmpty() ? juce::String (noDetail) : text;
+            };
+            name = given ("display_name");
+            address = given ("email");
+        }
+    }
+    displayName.setValue (name, getSenderToken());
+    email.setValue (address, getSenderToken());
 }
 
 void UserAccount::showError (const juce::String& title, const juce::String& message, LoginState state)

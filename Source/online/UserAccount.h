@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataGroup.h"
+#include "data/LifetimeGuard.h"
 #include "data/TesTimer.h"
 #include "online/AuthenticationWorker.h"
 #include "online/OnlineTaskManager.h"
@@ -68,6 +69,13 @@ public:
         is retried; a login the user waits for ends at once. */
     void handleLoginResult (const AuthenticationResult& result, JobKind kind = JobKind::interactive);
 
+    /** Message thread: asks the service who is logged in; "display_name" and "email" are empty
+        until it answers, and "[NONE]" when it cannot. Only while logged in. */
+    void fetchUserDetails();
+
+    using UserDetailsResult = data::StateResult<OnlineTaskManager::TaskBase::TaskResultType, juce::String>;
+    void handleUserDetails (const UserDetailsResult& result);
+
     AuthorisationTokens& getTokens() noexcept { return tokens; }
     AuthenticationWorker& getAuthenticationWorker() noexcept { return worker; }
     OnlineTaskManager& getTaskManager() noexcept { return *taskManager; }
@@ -76,6 +84,11 @@ public:
     data::DataValue statusMessage;
     data::DataValue errorTitle;
     data::DataValue errorMessage;
+    data::DataValue displayName;
+    data::DataValue email;
+
+    /** Shown for a user detail the service did not give. */
+    static constexpr const char* noDetail = "[NONE]";
 
     static constexpr const char* connectionErrorTitle = "Connection Error";
     static constexpr const char* refusalTitle = "Login Failed";
@@ -88,12 +101,15 @@ private:
     int retriesLeft = retryCount;
     AuthenticationWorker worker;
     std::unique_ptr<OnlineTaskManager> taskManager;
+    std::unique_ptr<OnlineTaskManager::TaskHandle> userDetailsTask;
     /** Raised by every logout; results of jobs started before it are dropped. */
     int loginGeneration = 0;
 
     bool startLoginJob (AuthenticationWorker::Job job, const juce::File& vendorDataFolder);
     bool startJob (AuthenticationWorker::Job job, JobKind kind);
     void showError (const juce::String& title, const juce::String& message, LoginState state);
+
+    data::LifetimeGuardRAII lifetimeGuard;
 };
 
 /** The job that signs in from the stored account: reads the login token from the account

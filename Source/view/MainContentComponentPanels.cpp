@@ -18,7 +18,7 @@
 #include "view/kit/AdvancedSampleView.h"
 #include "view/browser/BrowserSettingsView.h"
 #include "view/browser/BrowserView.h"
-#include "view/placeholders/ExpansionBrowserMain.h"
+#include "view/store/ExpansionBrowserMain.h"
 #include "view/placeholders/ExportSequenceView.h"
 #include "view/map/LibraryView.h"
 #include "view/placeholders/OverlayContainer.h"

@@ -102,3 +102,65 @@ TEST_F (AccountLogin, UnreachableServiceIsANetworkError)
     EXPECT_EQ ("Could not connect to Tessarin server.", account.statusMessage.getValue().toString());
 }
 } // namespace
+
+namespace
+{
+TEST_F (AccountLogin, UserDetailsFollowALoginAndShowNoneForWhatIsMissing)
+{
+    const struct
+    {
+        int status;
+        const char* body;
+        const char* name;
+        const char* email;
+    } cases[] = {
+        { 200, R"({"display_name":"Ada Lovelace","email":"ada@example.com"})", "Ada Lovelace", "ada@example.com" },
+        { 200, R"({"email":"ada@example.com"})", "[NONE]", "ada@example.com" },
+        { 200, R"({"display_name":"","email":""})", "[NONE]", "[NONE]" },
+        { 200, "not json", "[NONE]", "[NONE]" },
+        { 500, R"({"message":"down"})", "[NONE]", "[NONE]" },
+    };
+
+    for (const auto& c : cases)
+    {
+        server.setHandler ([this, &c] (const TestHttpServer::Request& request)
+        {
+            TestHttpServer::Reply reply;
+            if (request.path == "/auth/login")
+                reply.body = R"({"success":true,"token":")" + loginToken + "\"}";
+            else if (request.path == "/auth/token")
+                reply.body = R"({"access_token":"access-1"})";
+            else if (request.path == "/user/me" && request.headers["Authorization"] == "Bearer access-1")
+            {
+                reply.status = c.status;
+                reply.body = c.body;
+            }
+            else
+                reply.status = 404;
+            return reply;
+        });
+
+        online::UserAccount account;
+        ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+        ASSERT_TRUE (waitForState (account, online::UserAccount::signedIn));
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return account.email.getValue().toString().isNotEmpty(); }, 10000)) << c.body;
+        EXPECT_EQ (c.name, account.displayName.getValue().toString()) << c.body;
+        EXPECT_EQ (c.email, account.email.getValue().toString()) << c.body;
+
+        account.logout (folder.get());
+        EXPECT_EQ ("", account.displayName.getValue().toString());
+        EXPECT_EQ (c.email, account.email.getValue().toString());
+    }
+}
+
+TEST_F (AccountLogin, NoUserDetailsAreAskedForWhileLoggedOut)
+{
+    online::UserAccount account;
+    account.email.setValue ("kept@example.com", nullptr);
+    account.fetchUserDetails();
+    quarn_test::pumpMessages (100);
+    EXPECT_EQ ("kept@example.com", account.email.getValue().toString());
+    const auto requests = server.getRequests();
+    EXPECT_TRUE (std::none_of (requests.begin(), requests.end(), [] (const auto& r) { return r.path == "/user/me"; }));
+}
+} // namespace

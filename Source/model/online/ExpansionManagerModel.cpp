@@ -664,6 +664,10 @@ juce::String ExpansionManagerModel::finishLocalInstall (const juce::File& target
     // package the browser does not take as an expansion has not installed one.
     if (auto error = addInstalledExpansionToBrowser (target, *browserModel); error.isNotEmpty())
         return "The package is not a valid Expansion: " + error;
+
+    // As after a download: the store's tabs count and list the new expansion at once.
+    onItemsChanged.call (&ownerToken);
+    applyFilters();
     return {};
 }
 

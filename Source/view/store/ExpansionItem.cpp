@@ -32,6 +32,47 @@ void styleLabel (juce::Label& label, const juce::Font& font, juce::uint32 colour
     label.setColour (juce::Label::textColourId, juce::Colour (colour));
     label.setJustificationType (juce::Justification::centredLeft);
 }
+
+/** Banners by their thumbnail's bytes. Every visible-list change rebuilds all tiles, and
+    decoding and blurring each thumbnail again made a tab switch slow. Message thread only. */
+class BannerCache final : private juce::DeletedAtShutdown
+{
+public:
+    ~BannerCache() override { clearSingletonInstance(); }
+
+    juce::Image get (const juce::ValueTree& metadata)
+    {
+        const auto* bytes = metadata.hasType ("metadata")
+                                ? metadata.getChildWithName ("images").getChildWithProperty ("key", "thumbnail").getProperty ("data").getBinaryData()
+                                : nullptr;
+        if (bytes == nullptr || bytes->getSize() == 0)
+            return ExpansionItem::makeBanner (metadata);
+
+        const auto key = std::make_pair (bytes->getSize(), hashOf (*bytes));
+        if (const auto found = banners.find (key); found != banners.end())
+            return found->second;
+
+        if (banners.size() >= maxBanners)
+            banners.clear();
+        return banners[key] = ExpansionItem::makeBanner (metadata);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (BannerCache)
+
+private:
+    static juce::uint64 hashOf (const juce::MemoryBlock& block) noexcept
+    {
+        juce::uint64 hash = 14695981039346656037ull;
+        for (size_t i = 0; i < block.getSize(); ++i)
+            hash = (hash ^ (juce::uint8) block[i]) * 1099511628211ull;
+        return hash;
+    }
+
+    static constexpr size_t maxBanners = 1000;
+    std::map<std::pair<size_t, juce::uint64>, juce::Image> banners;
+};
+
+JUCE_IMPLEMENT_SINGLETON (BannerCache)
 } // namespace
 
 std::unique_ptr<juce::Label> createPremiumBadge()
@@ -83,7 +124,7 @@ ExpansionItem::ExpansionItem (model::ExpansionManagerModel& modelToUse, Item& it
     const auto tree = item->getTree (type);
     premium = isPremiumExpansion (tree);
 
-    thumbnail.setImage (makeBanner (tree));
+    thumbnail.setImage (BannerCache::getInstance()->get (tree));
     thumbnail.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     thumbnail.addMouseListener (this, false);
     thumbnail.setTitle ("Details");

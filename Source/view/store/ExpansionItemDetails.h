@@ -20,6 +20,8 @@ public:
 
     std::function<void()> onClose;
 
+    bool shows (const Item* otherItem, Item::Type otherType) const noexcept { return otherItem == item && otherType == type; }
+
     void refresh();
     void computeHeaderColour();
 

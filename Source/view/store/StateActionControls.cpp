@@ -55,6 +55,8 @@ void styleActionButton (Button2& button, const juce::String& caption, const juce
 }
 } // namespace
 
+std::unique_ptr<juce::Drawable> makeInstallIcon() { return makeActionIcon (true); }
+
 StateActionControls::StateActionControls (model::ExpansionManagerModel& modelToUse, Item& itemToShow, Item::Type type)
     : model (&modelToUse), item (&itemToShow), itemType (type)
 {

@@ -8,6 +8,9 @@
 
 namespace view
 {
+/** The install arrow of the store's buttons, 300 by 300 units in the fill placeholder colour. */
+std::unique_ptr<juce::Drawable> makeInstallIcon();
+
 /** Where the user acts on one expansion: INSTALL, INSTALLING..., UPDATE or UNINSTALL, whichever
     fits the item's state. The controls never change the item; they follow its reports. */
 class StateActionControls : public juce::Component
