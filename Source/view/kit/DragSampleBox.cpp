@@ -1,5 +1,7 @@
 #include "DragSampleBox.h"
 
+#include "view/toolkit/FileDragOut.h"
+
 #include "DetailsIcons.h"
 #include "model/DrumKit.h"
 #include "model/ResourcePath.h"
@@ -228,14 +230,9 @@ void DragSampleBox::mouseDrag (const juce::MouseEvent&)
     if (mode != readyToDrag || ! isEnabled() || dragging)
         return;
 
-    // The same entry point as the pads' drag-out, so that the editor's container turns the
-    // description into a drag of files for other applications.
-    auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this);
-    if (container == nullptr)
-        return;
-
-    dragging = true;
-    container->startDragging (createDragDescription(), this, juce::ScaledImage(), true, nullptr, nullptr);
+    // The same entry point as the pads' drag-out, which hands the files to other applications
+    // once the pointer leaves the window.
+    dragging = FileDragOut::startDragging (*this, createDragDescription(), juce::ScaledImage());
 }
 
 void DragSampleBox::mouseUp (const juce::MouseEvent&)
