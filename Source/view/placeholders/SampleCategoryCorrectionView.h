@@ -21,6 +21,8 @@ public:
     SampleCategoryCorrectionView (data::DataValue&, model::Sample&, data::UndoManager&)
         : PlaceholderPanel ("Category correction")
     {
+        // The overlay shows its content at the content's own size.
+        setSize (500, 400);
     }
 };
 } // namespace view
