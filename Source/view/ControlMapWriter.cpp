@@ -9,6 +9,9 @@ juce::String getControlName (const juce::Component& component)
     if (component.getTitle().isNotEmpty() || component.getComponentID().isNotEmpty())
         return component.getName();
 
+    if (dynamic_cast<const juce::TextEditor*> (&component) != nullptr)
+        return component.getName().isNotEmpty() ? component.getName() : juce::String ("text field");
+
     return dynamic_cast<const juce::Button*> (&component) != nullptr ? component.getName() : juce::String();
 }
 
@@ -59,10 +62,12 @@ ControlMapWriter::ControlMapWriter (juce::Component& componentToWatch, const juc
     : component (componentToWatch), target (targetFile)
 {
     triggerAsyncUpdate();
+    startTimer (200);
 }
 
 ControlMapWriter::~ControlMapWriter()
 {
+    stopTimer();
     cancelPendingUpdate();
     stopWatching();
 }
@@ -84,6 +89,13 @@ juce::var ControlMapWriter::describe() const
     controls.add (juce::var (windowEntry));
 
     describeShowingControls (window, window.getScreenBounds(), controls);
+
+    // Dialogs open windows of their own, which the watched tree does not hold: the timer finds them.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* other = desktop.getComponent (i); other != nullptr && other != &window)
+            describeShowingControls (*other, other->getScreenBounds(), controls);
+
     return controls;
 }
 

@@ -10,9 +10,11 @@ namespace view
     carry only a name, which counts for buttons. The file is a JSON array of objects with
     "title", "id", "name", "x", "y", "width" and "height": the part of the control its parents
     leave visible, in physical screen pixels. The first object is the window's own bounds, marked
-    "window": true, so that a reader can tell a map written before the window last moved. It is
-    replaced whole, never seen half-written. */
-class ControlMapWriter final : private juce::ComponentListener, private juce::AsyncUpdater
+    "window": true, so that a reader can tell a map written before the window last moved. The
+    controls of the program's other windows (a file chooser, say) follow those of the main one;
+    as JUCE's own dialogs name none of their text fields, a text field without a name is listed
+    as "text field". It is replaced whole, never seen half-written. */
+class ControlMapWriter final : private juce::ComponentListener, private juce::AsyncUpdater, private juce::Timer
 {
 public:
     /** The variable that names the file; without it no writer is made. */
@@ -39,6 +41,7 @@ private:
     void componentNameChanged (juce::Component&) override { triggerAsyncUpdate(); }
     void componentBeingDeleted (juce::Component& component) override;
     void handleAsyncUpdate() override;
+    void timerCallback() override { writeNow(); }
 
     void stopWatching();
     void watch (juce::Component& component);

@@ -34,8 +34,16 @@ TEST (Standalone, MapsPanelShowsTheOpenMapAndOpensItAgain)
     ASSERT_TRUE (scenario.waitForStill (panelArea));
     EXPECT_TRUE (wearsLoadedRing (scenario.picture ("library-open"), badge));
 
-    ASSERT_TRUE (scenario.click ("map-badge"));
-    EXPECT_TRUE (scenario.waitForControlGone ("Create New Map"));
+    // A content scan hides the grid behind its spinner, and a first start may begin one late: a click
+    // that met the spinner is given again once the scan is over (the refresh button is back).
+    auto opened = false;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    {
+        ASSERT_TRUE (scenario.waitForControl ("Refresh list").isValid());
+        ASSERT_TRUE (scenario.click ("map-badge"));
+        opened = quarn_e2e::waitFor ([&] { return ! scenario.findControl ("Create New Map").isValid(); }, 15000);
+    }
+    EXPECT_TRUE (opened);
     EXPECT_TRUE (scenario.waitForControl ("Map").isValid());
     scenario.picture ("map-again");
 }

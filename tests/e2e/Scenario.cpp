@@ -121,6 +121,25 @@ Control Scenario::findControl (const juce::String& titleIdOrName) const
     return {};
 }
 
+Control Scenario::findLastControl (const juce::String& titleIdOrName) const
+{
+    Control last;
+    const auto map = readControlMap();
+    if (const auto* controls = map.getArray())
+        for (const auto& entry : *controls)
+        {
+            if (entry.hasProperty ("window"))
+                continue;
+
+            Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
+                              { entry["x"], entry["y"], entry["width"], entry["height"] } };
+            if (control.title == titleIdOrName || control.id == titleIdOrName || control.name == titleIdOrName)
+                last = control;
+        }
+
+    return last;
+}
+
 Control Scenario::waitForControl (const juce::String& titleIdOrName)
 {
     // Panels slide in: a control is where it will stay once the map has kept its bounds a while.

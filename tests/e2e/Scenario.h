@@ -52,6 +52,10 @@ public:
     /** The showing control of that title, ID or name in the latest map, or an invalid one. */
     Control findControl (const juce::String& titleIdOrName) const;
 
+    /** The last showing control of that title, ID or name: one in a dialog's window (those follow
+        the main window's), when both have one. */
+    Control findLastControl (const juce::String& titleIdOrName) const;
+
     /** Whether the latest map was written for the window as it is now on the screen. */
     bool isControlMapCurrent() const;
 

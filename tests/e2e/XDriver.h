@@ -60,6 +60,7 @@ public:
     juce::Image takePicture() const;
 
 private:
+    void focusWindowUnderPointer();
     ::_XDisplay* display = nullptr;
     bool hasXTest = false;
 };

@@ -237,8 +237,10 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered)
     contentTree.addListener (this);
     contentReady = true;
     contentChanged = false;
+    replacingContent = true;
     contentIndex.clear();
     contentIndex.addTree (contentTree);
+    replacingContent = false;
 }
 
 void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered)

@@ -62,6 +62,10 @@ public:
     const ContentTypeRegistry& getContentTypes() const noexcept { return contentTypes; }
     juce::ValueTree& getContentTree() noexcept { return contentTree; }
     ContentIndex& getContentIndex() noexcept { return contentIndex; }
+
+    /** True while a newly read content tree replaces the old one: every node is reported removed,
+        then every node of the new tree added, within the one call. */
+    bool isReplacingContent() const noexcept { return replacingContent; }
     AdditionalContentMountDetector& getMountDetector() noexcept { return mountDetector; }
     const juce::String& getContentFolder() const noexcept { return contentFolder; }
 
@@ -134,6 +138,7 @@ private:
     ContentDatabaseBuilder databaseBuilder;
     AdditionalContentMountDetector mountDetector;
     bool contentReady = false;
+    bool replacingContent = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
     ContentIndex contentIndex;

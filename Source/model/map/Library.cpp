@@ -185,6 +185,7 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
 
 void Library::disconnectFromBrowser()
 {
+    removeElementsNotKept();
     pendingFileHandles.clear();
     pendingFileGuard.reset();
     restoreHandles.clear();
@@ -198,6 +199,9 @@ void Library::mapNodeAdded (juce::ValueTree& node)
     const auto file = existingLocalFile (location);
 
     if (file == juce::File())
+        return;
+
+    if (adoptKeptElement (node, file))
         return;
 
     std::unique_ptr<LibraryElement> element;
@@ -217,7 +221,12 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
 
     if (made != nodeElements.end())
     {
-        if (made->second != elementBeingDeleted)
+        if (made->second == elementBeingDeleted)
+            return;
+
+        if (browser != nullptr && browser->isReplacingContent())
+            keepUntilContentReplaced (made->second);
+        else
             removeElement (made->second);
 
         return;
@@ -233,6 +242,51 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
     const auto carriers = std::count_if (elements.begin(), elements.end(), [&] (auto* e) { return e->uuid.getValue().toString() == uuid; });
 
     if (auto* element = findElementByUuid (uuid); carriers == 1 && element != elementBeingDeleted)
+    {
+        if (browser != nullptr && browser->isReplacingContent())
+            keepUntilContentReplaced (element);
+        else
+            removeElement (element);
+    }
+}
+
+void Library::keepUntilContentReplaced (LibraryElement* element)
+{
+    nodeElements.erase (std::remove_if (nodeElements.begin(), nodeElements.end(), [element] (auto& entry) { return entry.second == element; }),
+                        nodeElements.end());
+    if (std::find (keptElements.begin(), keptElements.end(), element) == keptElements.end())
+        keptElements.push_back (element);
+
+    if (keptGuard != nullptr)
+        return;
+
+    // The replacement adds the new tree's nodes within the same call; whatever none of them took back
+    // went with its file.
+    keptGuard = data::LifetimeGuard::create();
+    juce::MessageManager::callAsync ([this, weak = keptGuard->getWeakPtr()]
+                                     {
+                                         if (! weak.expired())
+                                             removeElementsNotKept();
+                                     });
+}
+
+bool Library::adoptKeptElement (juce::ValueTree& node, const juce::File& file)
+{
+    const auto kept = std::find_if (keptElements.begin(), keptElements.end(),
+                                    [&] (auto* element) { return getLocalFileOfResource (element->getResourcePath()) == file; });
+    if (kept == keptElements.end())
+        return false;
+
+    nodeElements.emplace_back (node, *kept);
+    keptElements.erase (kept);
+    return true;
+}
+
+void Library::removeElementsNotKept()
+{
+    keptGuard.reset();
+    const auto gone = std::exchange (keptElements, {});
+    for (auto* element : gone)
         removeElement (element);
 }
 

@@ -91,6 +91,9 @@ private:
     void addMapFileNowOrRescan (const juce::File& mapFile);
     void openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
     void removeElement (LibraryElement* element);
+    void keepUntilContentReplaced (LibraryElement* element);
+    bool adoptKeptElement (juce::ValueTree& node, const juce::File& file);
+    void removeElementsNotKept();
 
     BrowserModel* browser = nullptr;
     std::shared_ptr<data::LifetimeGuard> restoreGuard;
@@ -102,5 +105,10 @@ private:
     /** Which element each map node made, so that a removed node takes its own element. */
     std::vector<std::pair<juce::ValueTree, LibraryElement*>> nodeElements;
     LibraryElement* elementBeingDeleted = nullptr;
+
+    /** Elements whose node went with a content rescan: the new tree's node for the same file takes
+        them back, so that a badge (and a click on it) outlives the rescan. */
+    std::vector<LibraryElement*> keptElements;
+    std::shared_ptr<data::LifetimeGuard> keptGuard;
 };
 } // namespace model

@@ -255,9 +255,11 @@ void MultiFileList::chooseFoldersToAdd()
     chooser = std::make_unique<juce::FileChooser> ("Please select the folder to add...", lastFolder, juce::String());
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [safe = juce::Component::SafePointer<MultiFileList> (this)] (const juce::FileChooser& fc) {
-                              if (safe == nullptr || fc.getResults().isEmpty())
+                              // getResults() returns a copy: one copy's begin and another's end make no range.
+                              const auto results = fc.getResults();
+                              if (safe == nullptr || results.isEmpty())
                                   return;
-                              std::vector<juce::File> chosen (fc.getResults().begin(), fc.getResults().end());
+                              std::vector<juce::File> chosen (results.begin(), results.end());
                               safe->addFiles (chosen, true);
                           });
 }

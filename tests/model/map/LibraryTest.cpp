@@ -507,3 +507,28 @@ TEST_F (LibraryContentTest, AMapInstalledBeforeTheContentWasEverReadHasItRead)
     library.addMapFileWhenContentReady (maps.getChildFile ("Installed.qnmap2"));
     EXPECT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "Installed.qnmap2" }; }, 20000));
 }
+
+TEST_F (LibraryContentTest, ARescanOfTheContentKeepsTheElementsOfMapsThatStayed)
+{
+    // A rescan replaces every content node; the library's elements (and the badges drawn from them)
+    // must outlive it, or a click on a badge during the rescan is lost and an open map loses its mark.
+    writeMap (maps.getChildFile ("A.qnmap2"), "uuid-a");
+    writeMap (maps.getChildFile ("B.qnmap2"), "uuid-b");
+    load();
+    auto* a = library.getElementByUuid ("uuid-a");
+    ASSERT_NE (a, nullptr);
+
+    maps.getChildFile ("B.qnmap2").deleteFile();
+    writeMap (maps.getChildFile ("C.qnmap2"), "uuid-c");
+    browser->rebuildContentDatabase();
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return elementFiles() == std::vector<juce::String> { "A.qnmap2", "C.qnmap2" }; }, 5000))
+        << elementFiles().size();
+    EXPECT_EQ (library.getElementByUuid ("uuid-a"), a);
+
+    // The kept element follows its new node: removing that node removes it.
+    const auto nodeA = mapsRoot().getChildWithProperty ("name", "A");
+    ASSERT_TRUE (nodeA.isValid());
+    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
+    EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "C.qnmap2" }));
+}
