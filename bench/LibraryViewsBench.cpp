@@ -4,7 +4,9 @@
 // of the conversion overlay's animation at 1200 × 750, the band a tick repaints (goal 4 ms). Prints milliseconds and the
 // ratio to each goal; a figure is the median of several runs. The map create/edit panel: a
 // frame of its slide-in and of its advanced column opening (goal 8 ms each) and binding a map
-// of 100 folders (goal 20 ms).
+// of 100 folders (goal 20 ms). Pausing, cancelling or deleting a map while it analyses a folder of
+// real drum samples gives the message thread back within 100 ms.
+#include "analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -201,6 +203,94 @@ void editPanel()
 }
 } // namespace
 
+/** Runs the message loop until the condition holds or the time is up; whether it held. */
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+
+void analysisControls()
+{
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/GMRockKit");
+    if (! kit.isDirectory())
+    {
+        std::printf ("analysis controls: skipped, no %s\n", kit.getFullPathName().toRawUTF8());
+        return;
+    }
+
+    // Copies of a real kit, so that the analysis is still running when the controls are used.
+    juce::TemporaryFile scratch;
+    const auto root = scratch.getFile();
+    const auto samples = root.getChildFile ("samples");
+    for (int copy = 0; copy < 8; ++copy)
+    {
+        const auto folder = samples.getChildFile ("copy" + juce::String (copy));
+        folder.createDirectory();
+        for (const auto& entry : juce::RangedDirectoryIterator (kit, false, "*.wav"))
+            entry.getFile().copyFileTo (folder.getChildFile (entry.getFile().getFileName()));
+    }
+
+    model::Application application;
+    model::BrowserModel browser;
+    model::Library library;
+    model::Settings settings;
+    const auto makeMap = [&] (const juce::String& uuid)
+    {
+        const auto file = root.getChildFile ("Maps").getChildFile (uuid + ".qnmap2");
+        file.getParentDirectory().createDirectory();
+        analysis::LibraryData data;
+        if (analysis::LibraryData::saveToMapFile (file, data, false).isNotEmpty())
+            return static_cast<model::LibraryElement*> (nullptr);
+        auto map = std::make_unique<model::LibraryElement>();
+        map->setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
+        map->uuid.setValue (uuid, nullptr);
+        map->name.setValue (uuid, nullptr);
+        map->path.setValue (samples.getFullPathName(), nullptr);
+        if (map->saveToMapFile().isNotEmpty())
+            return static_cast<model::LibraryElement*> (nullptr);
+        return library.addChildGroup (std::move (map), nullptr);
+    };
+    const auto startBuilding = [&] (model::LibraryElement& map)
+    {
+        map.analysisRunning.setValue (true, nullptr);
+        map.beginAnalysis();
+        return pumpUntil ([&] { return static_cast<double> (map.analysisProgress.getValue()) > 0.05; }, 60000);
+    };
+
+    auto* map = makeMap ("paused");
+    Host host;
+    host.setSize (1200, 750);
+    view::LibraryCreateEditLoad panel (application, library, browser, settings);
+    host.addAndMakeVisible (panel);
+    panel.setBounds (0, 0, 1200, 750);
+    library.libraryFocus.setValue (0, nullptr);
+    if (map == nullptr || ! startBuilding (*map))
+    {
+        std::printf ("analysis controls: the analysis did not start\n");
+        return;
+    }
+
+    report ("pause during analysis", millisecondsOf ([&] { panel.pauseAnalysis(); }), 100.0);
+    pumpUntil ([] { return false; }, 300);
+    report ("cancel during analysis", millisecondsOf ([&] { panel.cancelAnalysis(); }), 100.0);
+    pumpUntil ([&] { return ! static_cast<bool> (map->analysisRunning.getValue()); }, 10000);
+
+    library.libraryFocus.setValue (-1, nullptr);
+    auto* doomed = makeMap ("deleted");
+    if (doomed == nullptr || ! startBuilding (*doomed))
+    {
+        std::printf ("analysis controls: the second analysis did not start\n");
+        return;
+    }
+    report ("delete during analysis", millisecondsOf ([&] {
+                juce::ignoreUnused (model::Library::deleteMap (library, *doomed, nullptr, &browser));
+            }),
+            100.0);
+}
+
 int main()
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -208,5 +298,6 @@ int main()
     browserOf200Maps();
     conversionFrame();
     editPanel();
+    analysisControls();
     return 0;
 }

@@ -193,6 +193,8 @@ bool LibraryAnalysisController::endAnalyzerThread()
         return false;
 
     analyzer->signalThreadShouldExit();
+    // A paused analyzer sleeps on its own event between checks: woken, it sees the request at once.
+    analyzer->notify();
     joinThread (*analyzer, stopWaitMilliseconds);
     return true;
 }

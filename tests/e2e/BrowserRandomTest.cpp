@@ -12,7 +12,7 @@ namespace
 {
 using quarn_e2e::Scenario;
 
-/** A loop file of a real Hydrogen kit and a kick on every beat of pad 1. */
+/** A loop file of a real Hydrogen kit and a kick on every beat of pad 1 (at the pad's own pitch). */
 void writeRealLoop (const juce::File& folder, const juce::String& name)
 {
     auto files = juce::File ("/usr/share/hydrogen/data/drumkits/GMRockKit").findChildFiles (juce::File::findFiles, false, "*.wav");
@@ -34,7 +34,7 @@ void writeRealLoop (const juce::File& folder, const juce::String& name)
     }
     auto* first = clip.getChildOfType<model::SequenceChannel>();
     for (int beat = 0; beat < 4; ++beat)
-        first->addNote (36, beat * 960, beat * 960 + 200, 1.0f, nullptr);
+        first->addNote (0, beat * 960, beat * 960 + 200, 1.0f, nullptr);
 
     folder.createDirectory();
     juce::File written;
@@ -98,4 +98,36 @@ TEST (Standalone, AFirstStartReadsItsContentAndTheRandomLoopButtonLoadsKitAndSeq
     const auto saved = readSavedState (scenario.getRun().getWrapperSettingsFile());
     EXPECT_EQ (countContaining (saved, "Alpha.flx"), 4) << "the loop's kit is on the pads\n" << saved.joinIntoString ("\n");
     EXPECT_TRUE (saved.contains ("clip Alpha")) << "the loop's sequence is in the sequencer\n" << saved.joinIntoString ("\n");
+}
+
+TEST (Standalone, ARandomLoopPlaysFromThePadsAndOneUndoPutsKitAndSequenceBack)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    writeRealLoop (scenario.getHome().getChildFile (".config/Tessarin/Content/User/Loops"), "Alpha");
+
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.click ("Browser"));
+    ASSERT_TRUE (scenario.waitForControl ("Random Loop").isValid());
+    ASSERT_TRUE (scenario.waitForControl ("User").isValid()) << "the browser never read the content folder";
+
+    ASSERT_TRUE (scenario.click ("Random Loop"));
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (scenario.click ("Sequencer"));
+    juce::Thread::sleep (1000);
+    ASSERT_TRUE (scenario.click ("Play/Stop the Sequencer"));
+    EXPECT_TRUE (scenario.waitForSound()) << "the loop's pads did not sound";
+    scenario.picture ("random-loop-playing");
+    ASSERT_TRUE (scenario.click ("Play/Stop the Sequencer"));
+
+    // One step took both kit and sequence: one undo gives both back.
+    ASSERT_TRUE (scenario.getX().pressKey ("z", juce::ModifierKeys::ctrlModifier));
+    juce::Thread::sleep (1000);
+    scenario.picture ("random-loop-undone");
+
+    ASSERT_TRUE (scenario.click ("close"));
+    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    const auto saved = readSavedState (scenario.getRun().getWrapperSettingsFile());
+    EXPECT_EQ (countContaining (saved, "Alpha.flx"), 0) << "the loop's kit is still on the pads\n" << saved.joinIntoString ("\n");
+    EXPECT_FALSE (saved.contains ("clip Alpha")) << "the loop's sequence is still in the sequencer\n" << saved.joinIntoString ("\n");
 }

@@ -29,6 +29,7 @@ const std::vector<Target>& allTargets()
         { "analysis_audio", analysisAudio },
         { "store_thumbnail", storeThumbnail },
         { "outside_image", outsideImage },
+        { "photo_answer", photoAnswer },
     };
     return targets;
 }

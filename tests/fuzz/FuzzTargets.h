@@ -36,6 +36,7 @@ int tsneInput (const std::uint8_t* data, std::size_t size);
 int analysisAudio (const std::uint8_t* data, std::size_t size);
 int storeThumbnail (const std::uint8_t* data, std::size_t size);
 int outsideImage (const std::uint8_t* data, std::size_t size);
+int photoAnswer (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

@@ -209,6 +209,8 @@ void BrowserModel::rebuildContentDatabase()
     setState (contentRebuilding);
 
     mountDetector.clearWatchList();
+    // Followers keep what they made of the old nodes until the new tree arrives or the build fails.
+    replacingContent = true;
     contentIndex.clear();
     if (contentTree.isValid())
         contentTree.removeAllChildren (nullptr);
@@ -227,7 +229,10 @@ void BrowserModel::rebuildContentDatabase()
         [this, weak] (juce::Result&)
         {
             if (weak.lock() != nullptr)
+            {
+                replacingContent = false;
                 setState (contentNotLoaded);
+            }
         });
 }
 

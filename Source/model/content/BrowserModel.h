@@ -63,8 +63,9 @@ public:
     juce::ValueTree& getContentTree() noexcept { return contentTree; }
     ContentIndex& getContentIndex() noexcept { return contentIndex; }
 
-    /** True while a newly read content tree replaces the old one: every node is reported removed,
-        then every node of the new tree added, within the one call. */
+    /** True from the moment the old content's nodes are reported removed until the new tree's
+        nodes have been reported added (or its build failed): followers may keep what they made of
+        a node until then, as the new tree may hold it again. The state changes once it is over. */
     bool isReplacingContent() const noexcept { return replacingContent; }
     AdditionalContentMountDetector& getMountDetector() noexcept { return mountDetector; }
     const juce::String& getContentFolder() const noexcept { return contentFolder; }

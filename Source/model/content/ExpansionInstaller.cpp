@@ -520,16 +520,23 @@ juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> p
     return juce::var (object);
 }
 
-juce::String makeMetadataText (const juce::String& name, const juce::String& archiveName)
+juce::String makeMetadataText (const ExpansionDescription& description, const juce::String& archiveName, const juce::String& thumbnailEntry)
 {
+    const auto author = description.author.isNotEmpty() ? description.author : juce::String ("[TODO]");
+    juce::Array<juce::var> genres;
+    for (const auto& genre : description.genres)
+        genres.add (genre);
+    if (genres.isEmpty())
+        genres = { "[TODO]", "[You can add more if you want]" };
+
     const auto metadata = makeObject ({
-        { "name", name },
-        { "author", juce::Array<juce::var> { makeObject ({ { "name", "[TODO]" } }) } },
+        { "name", description.name },
+        { "author", juce::Array<juce::var> { makeObject ({ { "name", author } }) } },
         { "description", "[TODO]" },
         { "url", "https://[TODO]" },
-        { "genres", juce::Array<juce::var> { "[TODO]", "[You can add more if you want]" } },
-        { "images", juce::Array<juce::var> { makeObject ({ { "key", "thumbnail" }, { "file", "images/cover.jpg" } }) } },
-        { "id", makeExpansionId (name) },
+        { "genres", genres },
+        { "images", juce::Array<juce::var> { makeObject ({ { "key", "thumbnail" }, { "file", thumbnailEntry } }) } },
+        { "id", makeExpansionId (description.name) },
         { "last_updated", juce::Time::getCurrentTime().toISO8601 (true) },
         { "version", 10100 },
         { "schema", "20230423" },
@@ -540,23 +547,24 @@ juce::String makeMetadataText (const juce::String& name, const juce::String& arc
     return juce::JSON::toString (metadata, false).replace ("\r\n", "\n").replace ("\n", "\r\n");
 }
 
-juce::String writeCoverImage (const juce::File& file)
+juce::Image makePlaceholderCover()
 {
     juce::Image image (juce::Image::ARGB, 600, 600, true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xffffa500));
-        g.setColour (juce::Colours::white);
-        g.setFont (44.0f);
-        g.drawFittedText ("COVER IMAGE", image.getBounds(), juce::Justification::centred, 1, 1.0f);
-    }
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xffffa500));
+    g.setColour (juce::Colours::white);
+    g.setFont (44.0f);
+    g.drawFittedText ("COVER IMAGE", image.getBounds(), juce::Justification::centred, 1, 1.0f);
+    return image;
+}
 
+juce::String writeImage (const juce::File& file, const juce::Image& image, juce::ImageFileFormat& format)
+{
     auto opened = false;
-    const auto saved = platform::saveFileWhole (file, [&image, &opened] (juce::OutputStream& output)
+    const auto saved = platform::saveFileWhole (file, [&image, &opened, &format] (juce::OutputStream& output)
     {
         opened = true;
-        juce::JPEGImageFormat jpeg;
-        return jpeg.writeImageToStream (image, output) ? juce::Result::ok() : juce::Result::fail ("Could not encode");
+        return format.writeImageToStream (image, output) ? juce::Result::ok() : juce::Result::fail ("Could not encode");
     });
 
     if (saved.wasOk())
@@ -566,13 +574,16 @@ juce::String writeCoverImage (const juce::File& file)
 }
 
 juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree& folderNode, const juce::File& outputFolder,
-                           const juce::File& work, juce::String& packagePath)
+                           const juce::File& work, const ExpansionDescription& given, juce::String& packagePath)
 {
     const auto index = work.getChildFile ("tes_index.dat");
     if (const auto error = writeTreeFile (makeIndexTree (folderNode), index, "Could not save index file: "); error.isNotEmpty())
         return error;
 
-    const auto name = folderNode[content_keys::name].toString();
+    auto description = given;
+    if (description.name.isEmpty())
+        description.name = folderNode[content_keys::name].toString();
+    const auto& name = description.name;
     const auto archiveName = juce::File::createLegalFileName ("TESExpansion_" + name + "_"
                                                               + juce::String (juce::Time::currentTimeMillis()) + ".exz");
     const auto archive = work.getChildFile (archiveName);
@@ -596,7 +607,11 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
         return "Could not overwrite existing metadata file.";
     if (const auto created = metadataFile.getParentDirectory().createDirectory(); created.failed())
         return "Could not create metadata file: " + created.getErrorMessage();
-    const auto metadataText = makeMetadataText (name, archiveName).replace ("\r\n", "\n").replace ("\n", "\r\n");
+    // The browser decodes pack thumbnails from outside only as PNG, so a given picture also
+    // travels as one; the JPEG cover stays where every installer looks for it.
+    const auto hasThumbnail = description.thumbnail.isValid();
+    const juce::String thumbnailEntry = hasThumbnail ? "images/thumbnail.png" : "images/cover.jpg";
+    const auto metadataText = makeMetadataText (description, archiveName, thumbnailEntry);
     if (platform::saveFileWhole (metadataFile, metadataText).failed())
         return "Could not save metadata file.";
 
@@ -604,17 +619,28 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
     if (const auto created = images.createDirectory(); created.failed())
         return "Could not create images folder: " + created.getErrorMessage();
     const auto cover = images.getChildFile ("cover.jpg");
-    if (! cover.existsAsFile())
-        if (const auto error = writeCoverImage (cover); error.isNotEmpty())
+    juce::JPEGImageFormat jpeg;
+    if (! cover.existsAsFile() || hasThumbnail)
+        if (const auto error = writeImage (cover, hasThumbnail ? description.thumbnail : makePlaceholderCover(), jpeg); error.isNotEmpty())
             return error;
+
+    std::vector<std::pair<juce::File, juce::String>> entries { { archive, archiveName }, { metadataFile, "metadata.json" },
+                                                               { cover, "images/cover.jpg" } };
+    if (hasThumbnail)
+    {
+        const auto thumbnail = images.getChildFile ("thumbnail.png");
+        juce::PNGImageFormat png;
+        if (const auto error = writeImage (thumbnail, description.thumbnail, png); error.isNotEmpty())
+            return error;
+        entries.emplace_back (thumbnail, thumbnailEntry);
+    }
 
     const auto package = outputFolder.getChildFile (archiveName).withFileExtension ("exw");
     if (package.existsAsFile() && platform::Trash::moveToTrash (package).isNotEmpty())
         return "Could not overwrite existing expansion data file.";
 
-    if (const auto error = writeZip (package, { { archive, archiveName }, { metadataFile, "metadata.json" }, { cover, "images/cover.jpg" } },
-                                     5, "Could not create final zip file: ", "Could not open final zip file for writing: ",
-                                     "Could not save final zip file.", { 0, 5, 5 });
+    if (const auto error = writeZip (package, entries, 5, "Could not create final zip file: ", "Could not open final zip file for writing: ",
+                                     "Could not save final zip file.", { 0, 5, 5, 5 });
         error.isNotEmpty())
         return error;
 
@@ -752,7 +778,8 @@ juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, 
 }
 
 juce::String createExpansionInstaller (const juce::File& sourceFolder, const juce::ValueTree& folderNode,
-                                       const juce::File& outputFolder, juce::String& packagePath)
+                                       const juce::File& outputFolder, juce::String& packagePath,
+                                       const ExpansionDescription& description)
 {
     if (! sourceFolder.isDirectory())
         return "Folder does not exist";
@@ -772,7 +799,7 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
     if (work == juce::File())
         return "Could not create temp folder to build Expansion.";
 
-    const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, packagePath);
+    const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, description, packagePath);
     work.deleteRecursively();
     return error;
 }

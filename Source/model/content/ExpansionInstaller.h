@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 #include <functional>
@@ -65,10 +66,22 @@ juce::String getExpansionInstallDestination (const juce::File& installedPacksFol
     any installed entry of the same id or folder. Message thread only. */
 juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, BrowserModel& browser);
 
+/** What the pack form says about a package. Empty fields keep the placeholders a package made
+    straight from the folder menu carries: the folder's name, "[TODO]" texts, an orange cover. */
+struct ExpansionDescription
+{
+    juce::String name;
+    juce::String author;
+    juce::StringArray genres;
+    /** Written as the cover and, as PNG, as the thumbnail the browser shows for the pack. */
+    juce::Image thumbnail;
+};
+
 /** Packages a content folder as an "exw" installer into the output folder; the package path is
-    set on success. */
+    set on success. Any thread: the node and the thumbnail must not change meanwhile. */
 juce::String createExpansionInstaller (const juce::File& sourceFolder, const juce::ValueTree& folderNode,
-                                       const juce::File& outputFolder, juce::String& packagePath);
+                                       const juce::File& outputFolder, juce::String& packagePath,
+                                       const ExpansionDescription& description = {});
 
 /** The name in upper case, spaces as "_", anything but A-Z, 0-9 and "_" removed. */
 juce::String makeExpansionId (const juce::String& name);

@@ -137,6 +137,7 @@ Library::Library()
 
 Library::~Library()
 {
+    keptHandles.clear();
     restoreHandles.clear();
     nodeHandles.clear();
     restoreGuard.reset();
@@ -257,17 +258,27 @@ void Library::keepUntilContentReplaced (LibraryElement* element)
     if (std::find (keptElements.begin(), keptElements.end(), element) == keptElements.end())
         keptElements.push_back (element);
 
-    if (keptGuard != nullptr)
+    if (keptGuard != nullptr || browser == nullptr)
         return;
 
-    // The replacement adds the new tree's nodes within the same call; whatever none of them took back
-    // went with its file.
+    // The content's state changes once the replacement is over; whatever no node of the new tree
+    // took back by then went with its file. Swept after the notification, which cannot end its own
+    // subscription.
     keptGuard = data::LifetimeGuard::create();
-    juce::MessageManager::callAsync ([this, weak = keptGuard->getWeakPtr()]
-                                     {
-                                         if (! weak.expired())
-                                             removeElementsNotKept();
-                                     });
+    browser->contentState.addCallback (
+        keptHandles,
+        [this, weak = keptGuard->getWeakPtr()] (juce::var&)
+        {
+            if (weak.expired() || browser == nullptr || browser->isReplacingContent())
+                return;
+
+            juce::MessageManager::callAsync ([this, weak]
+                                             {
+                                                 if (! weak.expired())
+                                                     removeElementsNotKept();
+                                             });
+        },
+        this);
 }
 
 bool Library::adoptKeptElement (juce::ValueTree& node, const juce::File& file)
@@ -285,6 +296,7 @@ bool Library::adoptKeptElement (juce::ValueTree& node, const juce::File& file)
 void Library::removeElementsNotKept()
 {
     keptGuard.reset();
+    keptHandles.clear();
     const auto gone = std::exchange (keptElements, {});
     for (auto* element : gone)
         removeElement (element);

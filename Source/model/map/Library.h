@@ -110,5 +110,6 @@ private:
         them back, so that a badge (and a click on it) outlives the rescan. */
     std::vector<LibraryElement*> keptElements;
     std::shared_ptr<data::LifetimeGuard> keptGuard;
+    data::CallbackHandles keptHandles;
 };
 } // namespace model

@@ -3,6 +3,7 @@
 #include "data/CallbackList.h"
 #include "data/DataValue.h"
 
+#include <algorithm>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -96,6 +97,13 @@ public:
     }
 
     bool hasFilters() const noexcept { return ! filters.empty(); }
+
+    /** True while the list holds a filter of class T (or derived from it). */
+    template <typename T>
+    bool hasFilterOfType() const
+    {
+        return std::any_of (filters.begin(), filters.end(), [] (const auto& f) { return dynamic_cast<const T*> (f.get()) != nullptr; });
+    }
     Map* getMap() const noexcept { return &map; }
 
     const std::vector<SampleRecord>& getRecords() const noexcept { return records; }

@@ -8,6 +8,8 @@
 #include "model/map/MapFilterModel.h"
 #include "model/Sample.h"
 
+#include <cstring>
+
 namespace model
 {
 namespace
@@ -184,7 +186,41 @@ void MapListModel::resortRows()
     const auto& records = filterModel.getRecords();
     const auto passes = [&records] (juce::uint64 r) { return r < records.size() && ! records[r].filteredOut; };
     const auto firstFilteredOut = std::stable_partition (rows.begin(), rows.end(), passes);
-    std::sort (rows.begin(), firstFilteredOut, [this] (juce::uint64 a, juce::uint64 b) { return compareRows (a, b); });
+
+    if (sortColumn == 1)
+    {
+        // Each hue is worked out once, not once per comparison: a sort of 50,000 rows compares a million times.
+        std::vector<float> hues (records.size());
+        for (auto row = rows.begin(); row != firstFilteredOut; ++row)
+            hues[*row] = juce::Colour (map.getPointColour (static_cast<int> (*row))).getHue();
+        std::sort (rows.begin(), firstFilteredOut, [this, &hues] (juce::uint64 a, juce::uint64 b)
+        {
+            if (hues[a] != hues[b])
+                return sortForwards ? hues[a] < hues[b] : hues[a] > hues[b];
+            return a < b;
+        });
+    }
+    else if (sortColumn >= 3)
+    {
+        // The texts' bytes, looked up once: the comparisons then touch neither the records nor the strings' headers.
+        std::vector<const char*> texts (records.size());
+        for (auto row = rows.begin(); row != firstFilteredOut; ++row)
+        {
+            const auto& record = records[*row];
+            texts[*row] = (sortColumn == 3 ? record.fileName : sortColumn == 4 ? record.categoryName : record.folder).toRawUTF8();
+        }
+        std::sort (rows.begin(), firstFilteredOut, [this, &texts] (juce::uint64 a, juce::uint64 b)
+        {
+            const auto order = std::strcmp (texts[a], texts[b]);
+            if (order != 0)
+                return sortForwards ? order < 0 : order > 0;
+            return sortForwards ? a < b : a > b;
+        });
+    }
+    else
+    {
+        std::sort (rows.begin(), firstFilteredOut, [this] (juce::uint64 a, juce::uint64 b) { return compareRows (a, b); });
+    }
     syncSelectedRow();
 }
 
@@ -225,7 +261,8 @@ bool MapListModel::compareRows (juce::uint64 a, juce::uint64 b) const
         {
             const auto& textA = sortColumn == 3 ? ra.fileName : sortColumn == 4 ? ra.categoryName : ra.folder;
             const auto& textB = sortColumn == 3 ? rb.fileName : sortColumn == 4 ? rb.categoryName : rb.folder;
-            const auto order = textA.compare (textB);
+            // Byte order of UTF-8 is code-point order, as juce::String::compare's, without decoding.
+            const auto order = std::strcmp (textA.toRawUTF8(), textB.toRawUTF8());
 
             if (order != 0)
                 return sortForwards ? order < 0 : order > 0;

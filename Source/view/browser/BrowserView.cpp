@@ -1,8 +1,10 @@
 #include "view/browser/BrowserView.h"
 
 #include "model/Application.h"
+#include "model/content/BrowserCreatePackModel.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
+#include "view/browser/BrowserCreatePackView.h"
 #include "view/browser/BrowserLoadingView.h"
 #include "view/browser/BrowserRandomView.h"
 #include "view/browser/ContentExplorerView.h"
@@ -81,12 +83,24 @@ BrowserView::BrowserView (model::Application& applicationToUse, model::BrowserMo
     addChildComponent (*loadingView);
     loadingView->setVisible (loadingView->isActive());
 
+    // At most one form, for the newest pack model.
+    for (auto* form : browserModel.getChildrenOfType<model::BrowserCreatePackModel>())
+        showCreatePackView (form);
+    browserModel.addChildAddedCallback (callbackHandles, [this] (data::DataGroup* child) { showCreatePackView (child); }, &ownerTag);
+    browserModel.addChildRemovedCallback (callbackHandles, [this] (data::DataGroup* child)
+                                          {
+                                              if (dynamic_cast<model::BrowserCreatePackModel*> (child) != nullptr)
+                                                  createPackView.reset();
+                                          },
+                                          &ownerTag);
+
     setSize (300, 1);
 }
 
 BrowserView::~BrowserView()
 {
     callbackHandles.clear();
+    createPackView.reset();
     loadingView.reset();
     accordion.reset();
     randomSection.reset();
@@ -109,6 +123,20 @@ void BrowserView::resized()
     accordion->setBounds (contentArea);
     if (loadingView != nullptr)
         loadingView->setBounds (contentArea);
+    if (createPackView != nullptr)
+        createPackView->setBounds (getLocalBounds());
+}
+
+void BrowserView::showCreatePackView (data::DataGroup* child)
+{
+    auto* form = dynamic_cast<model::BrowserCreatePackModel*> (child);
+    if (form == nullptr)
+        return;
+
+    createPackView.reset();
+    createPackView = std::make_unique<BrowserCreatePackView> (*form);
+    addAndMakeVisible (*createPackView);
+    createPackView->setBounds (getLocalBounds());
 }
 
 void BrowserView::paint (juce::Graphics& g)

@@ -7,6 +7,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace data
+{
+class DataGroup;
+}
+
 namespace model
 {
 class Application;
@@ -21,6 +26,7 @@ class UserAccount;
 
 namespace view
 {
+class BrowserCreatePackView;
 class BrowserLoadingView;
 class ContentExplorerView;
 
@@ -44,11 +50,15 @@ public:
     juce::Rectangle<int> getContentArea() const noexcept { return contentArea; }
     TessarinAccordianComponent& getAccordion() noexcept { return *accordion; }
     BrowserLoadingView* getLoadingView() const noexcept { return loadingView.get(); }
+    /** The pack form, shown over the whole panel while the browser holds a pack model. */
+    BrowserCreatePackView* getCreatePackView() const noexcept { return createPackView.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
 private:
+    void showCreatePackView (data::DataGroup* child);
+
     model::Application& application;
     model::BrowserModel& browserModel;
     model::BrowserSettings* browserSettings = nullptr;
@@ -58,6 +68,7 @@ private:
     std::unique_ptr<TessarinAccordianComponent> accordion;
     ContentExplorerView* explorer = nullptr;
     std::unique_ptr<BrowserLoadingView> loadingView;
+    std::unique_ptr<BrowserCreatePackView> createPackView;
     juce::Rectangle<int> contentArea;
     data::CallbackHandles callbackHandles;
     const char ownerTag = 0;

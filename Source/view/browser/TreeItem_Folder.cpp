@@ -1,8 +1,7 @@
 #include "view/browser/TreeItem_Folder.h"
 
+#include "model/content/BrowserCreatePackModel.h"
 #include "model/content/BrowserModel.h"
-#include "model/content/ExpansionInstaller.h"
-#include "platform/Launcher.h"
 #include "platform/PathText.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
@@ -63,10 +62,7 @@ void TreeItem_Folder::menuItemChosen (int id)
             const auto folder = platform::PathText::toAbsoluteFile (location.getField (0));
             if (! folder.has_value())
                 break;
-            const auto desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-            juce::String created;
-            if (model::createExpansionInstaller (*folder, node, desktop, created).isEmpty())
-                platform::Launcher::revealInFileManager (juce::File (created));
+            model::BrowserCreatePackModel::openFor (browser, *folder, node);
             break;
         }
         case reveal: browser.revealContentFile (node); break;

@@ -2,6 +2,11 @@
 
 #include "model/map/MapFilterModel.h"
 #include "view/Style.h"
+#include "view/map/CollapsibleFilterComponent.h"
+#include "view/map/MapFilter_Categories.h"
+#include "view/map/MapFilter_Favorites.h"
+#include "view/map/MapFilter_FolderTree.h"
+#include "view/map/MapFilter_TextSearch.h"
 
 namespace view
 {
@@ -12,6 +17,8 @@ constexpr int lineColourIndex = 10;
 constexpr int textColourIndex = 13;
 constexpr float countFontHeight = 19.2f;
 constexpr int countTop = 4;
+constexpr int sectionGap = 4;
+constexpr int sectionLine = 2;
 const juce::Colour topLineColour { 0x1a000000 };
 } // namespace
 
@@ -24,6 +31,7 @@ MapFilterView::MapFilterView (model::Map&, model::MapFilterModel* filters) : fil
     countLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
     countLabel.setJustificationType (juce::Justification::centred);
     countLabel.setInterceptsMouseClicks (false, false);
+    countLabel.setTitle ("Sample count");
 
     if (filterModel == nullptr)
         return;
@@ -31,11 +39,43 @@ MapFilterView::MapFilterView (model::Map&, model::MapFilterModel* filters) : fil
     addAndMakeVisible (countLabel);
     filterModel->filteredSampleCount.addCallback (handles, [this] (juce::var&) { updateCount(); }, &ownerToken);
     filterModel->totalSampleCount.addCallback (handles, [this] (juce::var&) { updateCount(); }, &ownerToken);
+
+    auto& model = *filterModel;
+    keywordSection = std::make_unique<CollapsibleFilterComponent> ("Keyword Search");
+    keywordSection->bindToFilter<model::filter::Filter_TextSearch> (model, "Clear Filter: Text Search",
+                                                                     std::make_unique<MapFilter_TextSearch> (&model, juce::String()));
+    favoritesSection = std::make_unique<CollapsibleFilterComponent> ("Favorites");
+    favoritesSection->bindToFilter<model::filter::Filter_Favorites> (model, "Clear Filter: Favorites",
+                                                                     std::make_unique<MapFilter_Favorites> (&model));
+    categoriesSection = std::make_unique<CollapsibleFilterComponent> ("Categories");
+    categoriesSection->bindToFilter<model::filter::Filter_Category> (model, "Clear Filter: Categories",
+                                                                     std::make_unique<MapFilter_Categories> (&model));
+    folderTreeSection = std::make_unique<CollapsibleFilterComponent> ("Folder Tree");
+    folderTreeSection->bindToFilter<model::filter::Filter_Folder> (model, "Clear Filter: Folder Tree",
+                                                                   std::make_unique<MapFilter_FolderTree> (&model));
+    for (auto* section : { keywordSection.get(), favoritesSection.get(), categoriesSection.get(), folderTreeSection.get() })
+        addAndMakeVisible (*section);
 }
 
 MapFilterView::~MapFilterView()
 {
     handles.clear();
+    folderTreeSection.reset();
+    categoriesSection.reset();
+    favoritesSection.reset();
+    keywordSection.reset();
+}
+
+CollapsibleFilterComponent* MapFilterView::getSection (int index) const noexcept
+{
+    switch (index)
+    {
+        case 0: return keywordSection.get();
+        case 1: return favoritesSection.get();
+        case 2: return categoriesSection.get();
+        case 3: return folderTreeSection.get();
+        default: return nullptr;
+    }
 }
 
 juce::String MapFilterView::groupDigits (juce::int64 number)
@@ -63,11 +103,32 @@ void MapFilterView::updateCount()
     countLabel.setText (formatCount (static_cast<juce::int64> (filterModel->filteredSampleCount.getValue()),
                                      static_cast<juce::int64> (filterModel->totalSampleCount.getValue())),
                         juce::dontSendNotification);
+    // Named after its text, so that the program's map of controls tells what it reads.
+    countLabel.setName (countLabel.getText());
 }
 
 void MapFilterView::resized()
 {
-    countLabel.setBounds (0, countTop, getWidth(), Style::getInstance()->controlHeight);
+    const auto w = getWidth(), h = getHeight();
+    countLabel.setBounds (0, countTop, w, Style::getInstance()->controlHeight);
+    if (folderTreeSection == nullptr)
+        return;
+
+    keywordSection->setBounds (0, countLabel.getBottom() + sectionGap, w, keywordSection->getHeight());
+    auto* previous = keywordSection.get();
+    for (auto* section : { favoritesSection.get(), categoriesSection.get() })
+    {
+        section->setBounds (0, previous->getBottom() + sectionGap, w, section->getHeight());
+        if (auto* content = section->getContent())
+            section->setContentHeight (content->getHeight());
+        previous = section;
+    }
+
+    const auto y = categoriesSection->getBottom() + sectionGap;
+    folderTreeSection->setContentHeight (juce::jmax (0, h - CollapsibleFilterComponent::headerHeight - y));
+    folderTreeSection->setBounds (0, y, w, folderTreeSection->getHeight());
+    if (folderTreeSection->getBottom() < h)
+        repaint();
 }
 
 void MapFilterView::paint (juce::Graphics& g)
@@ -78,5 +139,10 @@ void MapFilterView::paint (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), 1);
     g.setColour (style->getColour (lineColourIndex));
     g.fillRect (0, 0, 1, getHeight());
+    if (folderTreeSection == nullptr)
+        return;
+    for (auto* section : { keywordSection.get(), favoritesSection.get(), categoriesSection.get(), folderTreeSection.get() })
+        g.fillRect (0, section->getY() - sectionLine, getWidth(), sectionLine);
+    g.fillRect (0, folderTreeSection->getBottom(), getWidth(), sectionLine);
 }
 } // namespace view

@@ -12,7 +12,10 @@ class MapFilterModel;
 
 namespace view
 {
-/** The filter panel's frame: the line "Samples: F/T" over the sections that narrow the map.
+class CollapsibleFilterComponent;
+
+/** The filter panel's frame: the line "Samples: F/T" over the four sections that narrow the
+    map: keyword search, favourites, categories and the folder tree, which takes the rest.
     Without a filter model (no analysed map open) it stays empty. */
 class MapFilterView : public juce::Component
 {
@@ -27,6 +30,9 @@ public:
 
     const juce::Label& getCountLabel() const noexcept { return countLabel; }
 
+    /** 0 keyword search, 1 favourites, 2 categories, 3 folder tree; null without a filter model. */
+    CollapsibleFilterComponent* getSection (int index) const noexcept;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 
@@ -35,6 +41,7 @@ private:
 
     model::MapFilterModel* filterModel;
     juce::Label countLabel;
+    std::unique_ptr<CollapsibleFilterComponent> keywordSection, favoritesSection, categoriesSection, folderTreeSection;
     data::CallbackHandles handles;
     const char ownerToken = 0;
 

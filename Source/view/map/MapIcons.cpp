@@ -90,6 +90,23 @@ std::unique_ptr<juce::Drawable> makeMapIcon (MapIcon which)
             juce::PathStrokeType (3.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (p, cross);
             break;
         }
+        case MapIcon::removeSample:
+        {
+            // A point with a minus beside it: the sample leaves the map.
+            p.addEllipse (2.0f, 6.0f, 12.0f, 12.0f);
+            p.addPath (bar (15.0f, 10.5f, 8.0f, 3.0f));
+            break;
+        }
+        case MapIcon::download:
+        {
+            p.addPath (bar (10.5f, 2.0f, 3.0f, 13.0f));
+            p.startNewSubPath (5.0f, 10.0f);
+            p.lineTo (12.0f, 17.5f);
+            p.lineTo (19.0f, 10.0f);
+            p.closeSubPath();
+            p.addPath (bar (3.0f, 19.5f, 18.0f, 2.5f));
+            break;
+        }
     }
     return filled (p);
 }

@@ -14,7 +14,9 @@ enum class MapIcon
     galaxy,
     list,
     triggerOnHover,
-    clear
+    clear,
+    removeSample,
+    download
 };
 
 std::unique_ptr<juce::Drawable> makeMapIcon (MapIcon which);

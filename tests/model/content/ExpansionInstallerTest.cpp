@@ -1,5 +1,6 @@
 #include "ContentFixtures.h"
 
+#include "data/OutsideImage.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentPackHandlers.h"
@@ -568,4 +569,44 @@ TEST (ExpansionInstaller, AnInstallInterruptedAtEveryStepLeavesExactlyOneListedE
     const auto trashed = env.root.getChildFile ("Trash").findChildFiles (juce::File::findDirectories, true, "Pack.previous*");
     EXPECT_FALSE (trashed.isEmpty());
     EXPECT_EQ (env.packs.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST (ExpansionInstaller, APackageFromThePackFormCarriesItsDescriptionAndAThumbnailTheBrowserDecodes)
+{
+    Installed env;
+    Source source (env.root.get(), "Folder Name");
+    juce::Image thumbnail (juce::Image::ARGB, 100, 100, true);
+    thumbnail.clear (thumbnail.getBounds(), juce::Colours::teal);
+
+    const model::ExpansionDescription description { "Night Drive", "Ana Ruiz", { "House", "Techno" }, thumbnail };
+    juce::String path;
+    ASSERT_EQ (model::createExpansionInstaller (source.folder, source.node, env.output, path, description), "");
+    const juce::File package (path);
+    EXPECT_TRUE (package.getFileName().startsWith ("TESExpansion_Night Drive_")) << path;
+
+    {
+        juce::ZipFile zip (package);
+        ASSERT_EQ (zip.getNumEntries(), 4);
+        EXPECT_EQ (zip.getEntry (2)->filename, "images/cover.jpg");
+        EXPECT_EQ (zip.getEntry (3)->filename, "images/thumbnail.png");
+        const std::unique_ptr<juce::InputStream> json (zip.createStreamForEntry (1));
+        const auto metadata = juce::JSON::parse (json->readEntireStreamAsString());
+        EXPECT_EQ (metadata["name"].toString(), "Night Drive");
+        EXPECT_EQ (metadata["id"].toString(), "NIGHT_DRIVE");
+        EXPECT_EQ (metadata["author"][0]["name"].toString(), "Ana Ruiz");
+        EXPECT_EQ (juce::JSON::toString (metadata["genres"], true), "[\"House\", \"Techno\"]");
+        EXPECT_EQ (metadata["images"][0]["file"].toString(), "images/thumbnail.png");
+    }
+
+    juce::File destination;
+    ASSERT_EQ (model::getExpansionInstallDestination (env.packs, package, destination), "");
+    ASSERT_EQ (model::installExpansionFromInstaller (destination, package), "");
+    const auto node = model::ContentObject_Expansion (model::ContentTypeRegistry()).createNodeFromFile (destination);
+    const auto* data = node.getChildWithName ("metadata").getChildWithName ("images").getChild (0)["data"].getBinaryData();
+    ASSERT_NE (data, nullptr);
+    juce::String error;
+    const auto decoded = data::readOutsideImage (data->getData(), data->getSize(), error);
+    EXPECT_EQ (error, "");
+    EXPECT_EQ (decoded.getBounds(), thumbnail.getBounds());
+    EXPECT_EQ (decoded.getPixelAt (50, 50).getARGB(), juce::Colours::teal.getARGB());
 }

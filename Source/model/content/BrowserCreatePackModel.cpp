@@ -1,0 +1,66 @@
+#include "model/content/BrowserCreatePackModel.h"
+
+#include "data/UndoManager.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/ContentObject.h"
+
+namespace model
+{
+namespace
+{
+constexpr int notUndoable = 1;
+} // namespace
+
+BrowserCreatePackModel::BrowserCreatePackModel()
+    : DataGroup (typeName, schemaVersionStamp),
+      packName ("pack_name", juce::String(), notUndoable),
+      author ("author", juce::String(), notUndoable),
+      genres ("genres", juce::String(), notUndoable),
+      inputFolder ("input_folder", juce::String(), notUndoable),
+      outputFolder ("output_folder", juce::String(), notUndoable)
+{
+    for (auto* value : { &packName, &author, &genres, &inputFolder, &outputFolder })
+        addDataValue (value, false);
+}
+
+BrowserCreatePackModel::~BrowserCreatePackModel() = default;
+
+BrowserCreatePackModel* BrowserCreatePackModel::openFor (BrowserModel& browser, const juce::File& folder, const juce::ValueTree& node)
+{
+    // The form is a window onto the browser, not an edit of the user's work: Ctrl+Z must not
+    // open or close it.
+    const data::ScopedUndoSuspend noUndo (browser.getUndoManager());
+    for (auto* open : browser.getChildrenOfType<BrowserCreatePackModel>())
+        browser.removeGivenChildGroup (open, nullptr);
+
+    auto form = std::make_unique<BrowserCreatePackModel>();
+    form->folderNode = node;
+    form->inputFolder.setValue (folder.getFullPathName(), nullptr);
+    form->packName.setValue (node[content_keys::name].toString(), nullptr);
+    return browser.addChildGroup (std::move (form), nullptr);
+}
+
+void BrowserCreatePackModel::removeFromParent (const void* sender)
+{
+    auto* parent = getParentGroup();
+    if (parent == nullptr)
+        return;
+
+    const data::ScopedUndoSuspend noUndo (parent->getUndoManager());
+    parent->removeChildGroup (parent->indexOfChildGroup (this), sender);
+}
+
+juce::StringArray BrowserCreatePackModel::getGenreList() const
+{
+    juce::StringArray list;
+    list.addTokens (genres.getValue().toString(), ",", {});
+    list.removeEmptyStrings();
+    return list;
+}
+
+ExpansionDescription BrowserCreatePackModel::makeDescription() const
+{
+    return { packName.getValue().toString(), author.getValue().toString(), getGenreList(),
+             thumbnail.isValid() ? thumbnail.createCopy() : juce::Image() };
+}
+} // namespace model

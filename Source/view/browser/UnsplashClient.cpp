@@ -1,0 +1,197 @@
+#include "view/browser/UnsplashClient.h"
+
+#include "data/InputGuard.h"
+#include "data/OutsideImage.h"
+#include "data/VarConversion.h"
+#include "network/HttpRequest.h"
+
+#include <mutex>
+
+namespace view
+{
+namespace
+{
+constexpr auto badResponse = "Bad response from server";
+
+std::mutex settingsLock;
+PhotoServiceSettings& storedSettings()
+{
+    static PhotoServiceSettings settings;
+    return settings;
+}
+
+juce::URL withParameters (juce::URL address, const juce::StringPairArray& parameters)
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        address = address.withParameter (parameters.getAllKeys()[i], parameters.getAllValues()[i]);
+    return address;
+}
+
+network::RequestOptions makeOptions()
+{
+    network::RequestOptions options;
+    options.maximumBodyBytes = UnsplashClient::maximumAnswerBytes;
+    options.deadlineMilliseconds = UnsplashClient::requestDeadlineMilliseconds;
+    return options;
+}
+
+network::ShouldCancelFunction cancelFunction (const UnsplashClient::ShouldCancel& shouldCancel)
+{
+    if (shouldCancel == nullptr)
+        return [] { return false; };
+    return shouldCancel;
+}
+} // namespace
+
+void setPhotoServiceSettings (const PhotoServiceSettings& settings)
+{
+    const std::scoped_lock sl (settingsLock);
+    storedSettings() = settings;
+}
+
+PhotoServiceSettings getPhotoServiceSettings()
+{
+    const std::scoped_lock sl (settingsLock);
+    return storedSettings();
+}
+
+UnsplashClient::UnsplashClient (const PhotoServiceSettings& settingsToUse, const juce::String& name,
+                                const juce::StringPairArray& parameters, const juce::String& queryToUse)
+    : settings (settingsToUse), applicationName (name), imageParameters (parameters), query (queryToUse)
+{
+}
+
+juce::String UnsplashClient::getRandomImage (juce::Image& image, UnsplashPhotoInfo& info, const ShouldCancel& shouldCancel)
+{
+    if (queue.empty())
+        if (const auto error = requestRandomPhotos (shouldCancel); error.isNotEmpty())
+            return error;
+
+    // An empty batch is the service's answer too, but there is nothing to hand out.
+    if (queue.empty())
+        return "No photos were found.";
+
+    const auto photo = queue.front();
+    queue.pop_front();
+
+    if (photo.rawImage.isEmpty())
+        return "Bad image link";
+
+    const auto picture = downloadImage (photo.rawImage, shouldCancel);
+    if (! picture.isValid())
+        return "Bad image data";
+
+    image = picture;
+    info = photo;
+    return {};
+}
+
+juce::URL UnsplashClient::makeRequestAddress() const
+{
+    auto address = juce::URL (settings.apiBaseAddress + "/photos/random").withParameter ("count", juce::String (photosPerRequest));
+    if (query.isNotEmpty())
+        address = address.withParameter ("query", query);
+    return address;
+}
+
+juce::String UnsplashClient::requestRandomPhotos (const ShouldCancel& shouldCancel)
+{
+    queue.clear();
+
+    const auto address = makeRequestAddress();
+    if (settings.apiBaseAddress.isEmpty() || ! network::isAllowedAddress (address))
+        return "The photo service is not set up.";
+
+    network::LimitedMemoryOutputStream answer ((size_t) maximumAnswerBytes);
+    const juce::StringArray headers { "Accept-Version: v1", "Authorization: Client-ID " + settings.accessKey };
+    const auto response = network::sendRequest (address, "GET", headers, {}, cancelFunction (shouldCancel), answer, makeOptions());
+    if (response.isPseudoCode() && ! response.isInvalidResponse())
+        return "Could not connect to server.";
+    if (response.isFailure())
+        return badResponse;
+
+    std::deque<UnsplashPhotoInfo> photos;
+    if (const auto error = parseAnswer (answer.getData(), answer.getDataSize(), imageParameters, photos); error.isNotEmpty())
+        return error;
+
+    queue = std::move (photos);
+    return {};
+}
+
+juce::String UnsplashClient::parseAnswer (const void* data, size_t numBytes, const juce::StringPairArray& parameters,
+                                          std::deque<UnsplashPhotoInfo>& photos)
+{
+    juce::String error;
+    const auto answer = data::InputGuard::parseJson (data, numBytes, data::inputLimits::serverReply, error);
+    const auto* elements = answer.getArray();
+    if (error.isNotEmpty() || elements == nullptr)
+        return badResponse;
+
+    std::deque<UnsplashPhotoInfo> parsed;
+    for (const auto& element : *elements)
+    {
+        UnsplashPhotoInfo info;
+        if (const auto failure = parsePhoto (element, info); failure.isNotEmpty())
+            return failure;
+
+        info.rawImage = withParameters (info.rawImage, parameters);
+        info.downloadLocation = withParameters (info.downloadLocation, parameters);
+        parsed.push_back (std::move (info));
+    }
+
+    photos = std::move (parsed);
+    return {};
+}
+
+juce::String UnsplashClient::parsePhoto (const juce::var& element, UnsplashPhotoInfo& info)
+{
+    info = {};
+
+    const auto name = data::getNestedProperty (element, juce::String ("user.name"));
+    if (! name.isString() || name.toString().isEmpty())
+        return badResponse;
+    info.photographerName = name.toString();
+
+    const std::pair<const char*, juce::URL*> links[] { { "user.links.html", &info.photographerPage },
+                                                        { "urls.raw", &info.rawImage },
+                                                        { "links.download_location", &info.downloadLocation },
+                                                        { "links.html", &info.photoPage } };
+    for (const auto& [path, field] : links)
+    {
+        const auto value = data::getNestedProperty (element, juce::String (path));
+        if (! value.isString() || ! juce::URL::isProbablyAWebsiteURL (value.toString()))
+            return badResponse;
+        *field = juce::URL (value.toString());
+    }
+
+    return {};
+}
+
+juce::Image UnsplashClient::downloadImage (const juce::URL& address, const ShouldCancel& shouldCancel)
+{
+    if (! network::isAllowedAddress (address))
+        return {};
+
+    juce::MemoryOutputStream bytes;
+    const auto response = network::sendRequest (address, "GET", {}, {}, cancelFunction (shouldCancel), bytes, makeOptions());
+    if (response.isFailure())
+        return {};
+
+    juce::String error;
+    return data::readOutsideImage (bytes.getData(), bytes.getDataSize(), error);
+}
+
+juce::StringPairArray UnsplashClient::getAttributionParameters() const
+{
+    juce::StringPairArray parameters;
+    if (applicationName.isNotEmpty())
+        parameters.set ("utm_source", applicationName);
+    parameters.set ("utm_medium", "referral");
+    return parameters;
+}
+
+juce::URL UnsplashClient::getServiceLink() const
+{
+    return withParameters (juce::URL (settings.siteAddress), getAttributionParameters());
+}
+} // namespace view

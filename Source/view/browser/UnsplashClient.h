@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <deque>
+#include <functional>
+
+namespace view
+{
+/** Where the photo service lives and the key that identifies this program to it; all empty
+    until the product sets them. The key is a secret: it travels in a header, never in an
+    address or a log. */
+struct PhotoServiceSettings
+{
+    /** The API root, scheme and host without a trailing slash. */
+    juce::String apiBaseAddress;
+    /** The service's public home page, target of the credit link. */
+    juce::String siteAddress;
+    juce::String accessKey;
+};
+
+/** Any thread. */
+void setPhotoServiceSettings (const PhotoServiceSettings& settings);
+PhotoServiceSettings getPhotoServiceSettings();
+
+/** The record of one random photo. */
+struct UnsplashPhotoInfo
+{
+    juce::String photographerName;
+    juce::URL photographerPage;
+    juce::URL rawImage;
+    juce::URL downloadLocation;
+    juce::URL photoPage;
+};
+
+/** Random thumbnail pictures from the photo service: asks for a batch of photos, queues them
+    and hands out one at a time with its picture downloaded as a small crop. Blocking: the
+    pack form calls it from a worker thread, never from two threads at once. */
+class UnsplashClient
+{
+public:
+    using ShouldCancel = std::function<bool()>;
+
+    UnsplashClient (const PhotoServiceSettings& settings, const juce::String& applicationName,
+                    const juce::StringPairArray& imageParameters, const juce::String& query);
+
+    /** Empty on success, with the picture and the record set; else the reason, both untouched.
+        A photo is consumed even when its picture fails. */
+    juce::String getRandomImage (juce::Image& image, UnsplashPhotoInfo& info, const ShouldCancel& shouldCancel = {});
+
+    /** Reads the service's answer (outside bytes) into records; empty on success. */
+    static juce::String parseAnswer (const void* data, size_t numBytes, const juce::StringPairArray& imageParameters,
+                                     std::deque<UnsplashPhotoInfo>& photos);
+    static juce::String parsePhoto (const juce::var& element, UnsplashPhotoInfo& info);
+
+    /** A checked PNG within the outside-image limits, fetched over https only; else null. */
+    static juce::Image downloadImage (const juce::URL& address, const ShouldCancel& shouldCancel = {});
+
+    juce::StringPairArray getAttributionParameters() const;
+    juce::URL getServiceLink() const;
+
+    /** The request address without the key, which goes in a header. */
+    juce::URL makeRequestAddress() const;
+    size_t getNumQueuedPhotos() const noexcept { return queue.size(); }
+
+    static constexpr int photosPerRequest = 30;
+    static constexpr juce::int64 maximumAnswerBytes = juce::int64 (5) << 20;
+    static constexpr int requestDeadlineMilliseconds = 20000;
+
+private:
+    juce::String requestRandomPhotos (const ShouldCancel& shouldCancel);
+
+    PhotoServiceSettings settings;
+    juce::String applicationName;
+    juce::StringPairArray imageParameters;
+    juce::String query;
+    std::deque<UnsplashPhotoInfo> queue;
+};
+} // namespace view

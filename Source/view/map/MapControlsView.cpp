@@ -1,0 +1,384 @@
+#include "MapControlsView.h"
+
+#include "analysis/LibraryData.h"
+#include "data/UndoManager.h"
+#include "model/ResourcePath.h"
+#include "model/Sample.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
+#include "platform/Trash.h"
+#include "view/Style.h"
+#include "view/map/MapIcons.h"
+#include "view/toolkit/ConfirmationDialog.h"
+#include "view/toolkit/IconButton.h"
+#include "view/toolkit/LabeledControl.h"
+#include "view/toolkit/QuarnKnob.h"
+
+#include <cmath>
+
+namespace view
+{
+namespace
+{
+constexpr int dialSize = 32;
+constexpr int buttonSize = 30;
+constexpr float captionFontHeight = 12.0f;
+constexpr float silenceDb = -100.0f;
+const juce::Colour knobFillColour { 0xffffffff };
+const juce::Colour grooveDark { 0xff1b1c1f };
+const juce::Colour grooveLight { 0xff333436 };
+const juce::String reservedIdPrefix ("000000000000000000000000000000");
+
+std::unique_ptr<LabeledControl> makeLabeled (const char* caption, std::unique_ptr<juce::Component> control)
+{
+    auto labeled = std::make_unique<LabeledControl>();
+    labeled->setText (caption);
+    labeled->setLabelJustification (juce::Justification::centred);
+    labeled->setCompactLabel();
+    // The caption's ten pixels hold a smaller font than the toolkit's caption, without insets.
+    labeled->getLabel().setFont (Style::getInstance()->getFont (2, captionFontHeight));
+    labeled->getLabel().setBorderSize ({});
+    labeled->setControl (std::move (control), [] (juce::Rectangle<int> area)
+                         { return area.withSizeKeepingCentre (buttonSize, buttonSize); });
+    return labeled;
+}
+
+/** Holds the place of the download button until the details panel supplies its own. */
+std::unique_ptr<juce::Component> makeDownloadStandIn (model::Map&)
+{
+    auto button = std::make_unique<IconButton> (makeMapIcon (MapIcon::download), "Download all map samples");
+    button->setToggleable (false);
+    button->setEnabled (false);
+    return button;
+}
+
+bool hasRelativeSteps (const juce::String& path)
+{
+    for (const auto& part : juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", ""))
+        if (part == ".." || part == ".")
+            return true;
+    return false;
+}
+
+juce::File folderOfEntry (const analysis::LibraryData& data, int pathId)
+{
+    const auto entry = data.pathEntries.find (pathId);
+    if (entry == data.pathEntries.end())
+        return {};
+    if (entry->second.type == analysis::LibraryData::absoluteFolder && juce::File::isAbsolutePath (entry->second.path))
+        return juce::File (entry->second.path);
+    if (entry->second.type == analysis::LibraryData::relativeFolder)
+        return data.getFolderPathOfRelativeEntry (entry->second);
+    return {};
+}
+} // namespace
+
+MapControlsView::MapControlsView (data::UndoManager* undo) : undoManager (undo), makeDownloadButton (makeDownloadStandIn)
+{
+    setTitle ("Map Controls");
+    const auto* style = Style::getInstance();
+
+    volumeKnob = std::make_unique<QuarnKnob> (dialSize, "Set the map sample playback volume.");
+    volumeKnob->setTitle ("Map Vol");
+    volumeKnob->setLabelText ("Map Vol");
+    volumeKnob->setBipolar (false);
+    volumeKnob->setArcColour (knobFillColour);
+    volumeKnob->setValueToTextFunction ([] (float v) { return gainToText (v); });
+    volumeKnob->setTextToValueFunction ([] (juce::String& text) { return std::tuple<bool, float> { true, textToGain (text) }; });
+    addAndMakeVisible (*volumeKnob);
+
+    auto button = std::make_unique<IconButton> (makeMapIcon (MapIcon::removeSample), "Remove sample from Map");
+    button->setTitle ("Remove sample from Map");
+    button->setToggleable (false);
+    button->setFillColours (style->getColour (17), style->getColour (18), style->getColour (19), style->getColour (20));
+    button->addOnClick (widgetHandles, [this] (bool pressed)
+    {
+        if (pressed && sample != nullptr && removeControl->isEnabled())
+            confirmRemoveSample();
+    });
+    removeButton = button.get();
+    removeControl = makeLabeled ("Remove", std::move (button));
+    addAndMakeVisible (*removeControl);
+    updateRemoveEnablement();
+}
+
+MapControlsView::~MapControlsView()
+{
+    sampleHandles.clear();
+    mapHandles.clear();
+    widgetHandles.clear();
+    volumeKnob->attachToDataValue (nullptr, nullptr);
+}
+
+void MapControlsView::setDownloadButtonFactory (DownloadButtonFactory factory)
+{
+    makeDownloadButton = factory != nullptr ? std::move (factory) : DownloadButtonFactory (makeDownloadStandIn);
+    if (map != nullptr)
+    {
+        auto* current = map;
+        map = nullptr;
+        setMap (current);
+    }
+}
+
+//==============================================================================
+juce::String MapControlsView::gainToText (float gain)
+{
+    const auto power = gain * gain;
+    if (power == 0.0f)
+        return "-inf";
+    return juce::String (juce::jmax (silenceDb, 20.0f * std::log10 (power)), 2);
+}
+
+float MapControlsView::textToGain (const juce::String& text)
+{
+    const auto db = text.trim().getFloatValue();
+    if (! std::isfinite (db) || db == 0.0f)
+        return 1.0f;
+    if (db > silenceDb)
+        return std::sqrt (std::pow (10.0f, db * 0.05f));
+    return 0.0f;
+}
+
+//==============================================================================
+void MapControlsView::setSample (model::Sample* newSample)
+{
+    if (newSample == sample)
+        return;
+
+    sampleHandles.clear();
+    sample = newSample;
+
+    if (sample == nullptr)
+    {
+        volumeKnob->attachToDataValue (nullptr, nullptr);
+        updateRemoveEnablement();
+        return;
+    }
+
+    volumeKnob->attachToDataValue (&sample->gain, undoManager);
+    volumeKnob->setBipolar (true);
+    sample->sampleIndex.addCallback (sampleHandles, [this] (juce::var&) { updateRemoveEnablement(); }, &ownerToken);
+    sample->libraryUuid.addCallback (sampleHandles, [this] (juce::var&) { updateRemoveEnablement(); }, &ownerToken);
+}
+
+void MapControlsView::setMap (model::Map* newMap)
+{
+    mapHandles.clear();
+    map = newMap;
+
+    if (downloadControl != nullptr)
+        removeChildComponent (downloadControl.get());
+    downloadControl.reset();
+
+    if (map != nullptr)
+    {
+        downloadControl = makeLabeled ("HQ All", makeDownloadButton (*map));
+        addChildComponent (*downloadControl);
+        map->isCloudMap.addCallback (mapHandles, [this] (juce::var& value)
+        {
+            downloadControl->setVisible (static_cast<bool> (value));
+            removeControl->setVisible (! static_cast<bool> (value));
+        }, &ownerToken);
+        map->library.addCallback (mapHandles, [this] (juce::var&) { updateRemoveEnablement(); }, &ownerToken);
+    }
+    else
+    {
+        removeControl->setVisible (true);
+    }
+
+    updateRemoveEnablement();
+    if (singleRow)
+        layoutSingleRow();
+    else
+        layoutRows();
+}
+
+bool MapControlsView::sampleBelongsToMap() const
+{
+    if (sample == nullptr || map == nullptr || map->getLibraryElement() == nullptr)
+        return false;
+    const auto uuid = sample->libraryUuid.getValue().toString();
+    return static_cast<int> (sample->sampleIndex.getValue()) != -1 && ! uuid.startsWith (reservedIdPrefix)
+           && uuid.isNotEmpty() && map->library.getValue().toString() == uuid;
+}
+
+void MapControlsView::updateRemoveEnablement()
+{
+    removeControl->setEnabled (sampleBelongsToMap());
+}
+
+//==============================================================================
+juce::File MapControlsView::findDeletableFile (juce::String& reason) const
+{
+    reason = {};
+    const auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
+    const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
+    const auto index = sample != nullptr ? static_cast<int> (sample->sampleIndex.getValue()) : -1;
+
+    if (data == nullptr || ! sampleBelongsToMap() || index < 0 || index >= static_cast<int> (data->records.size()))
+    {
+        reason = "The sample is not part of the open map.";
+        return {};
+    }
+
+    // The pad's path may come from a restored project; only the map's own record decides which file goes.
+    const auto& record = data->records[static_cast<size_t> (index)];
+    const auto recordPath = data->getSampleFilePath (record);
+    if (recordPath != sample->samplePath.getValue().toString())
+    {
+        reason = "The sample's path does not match the map's record of it.";
+        return {};
+    }
+
+    const model::ResourcePath reference (recordPath);
+    if (reference.getKind() != model::ResourcePath::filePath)
+    {
+        reason = "The sample is not a plain file on this computer.";
+        return {};
+    }
+
+    const auto file = model::getLocalFileOfResource (reference);
+    const auto folder = folderOfEntry (*data, record.path_id);
+    if (file == juce::File() || folder == juce::File() || hasRelativeSteps (recordPath) || ! file.isAChildOf (folder))
+    {
+        reason = "The file does not lie inside the map's sample folders:\n" + recordPath;
+        return {};
+    }
+
+    if (file.isSymbolicLink() || ! file.existsAsFile())
+    {
+        reason = "The file was not found:\n" + file.getFullPathName();
+        return {};
+    }
+    return file;
+}
+
+void MapControlsView::confirmRemoveSample()
+{
+    if (sample == nullptr || map == nullptr)
+        return;
+
+    auto* dialog = ConfirmationDialogOwner::findDialog (this);
+    if (dialog == nullptr)
+        return;
+
+    juce::String reason;
+    const auto file = findDeletableFile (reason);
+    auto message = juce::String ("This is not undoable.");
+    message << "\n\n" << (file != juce::File() ? "File: " + file.getFullPathName() : reason);
+
+    ConfirmationDialog::Options options;
+    options.title = "Remove sample from map?";
+    options.message = message;
+    options.buttons = { { "Remove from map only", nullptr, {} }, { "Remove from map and delete file", nullptr, {} }, { "Cancel", nullptr, {} } };
+    dialog->show (options, [safeThis = juce::Component::SafePointer<MapControlsView> (this)] (int pressed)
+    {
+        if (safeThis != nullptr)
+            safeThis->removeSample (pressed);
+    });
+}
+
+void MapControlsView::removeSample (int button)
+{
+    if (button != 0 && button != 1)
+        return;
+
+    auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
+    if (element == nullptr || ! element->hasLibraryData() || ! sampleBelongsToMap())
+        return;
+
+    const auto index = static_cast<int> (sample->sampleIndex.getValue());
+    if (index < 0 || index >= static_cast<int> (element->getLibraryData()->records.size()))
+        return;
+
+    // Decided before the map forgets the sample, so that the checks see the record as it was.
+    juce::String reason;
+    const auto fileToTrash = button == 1 ? findDeletableFile (reason) : juce::File();
+
+    auto* data = element->getLibraryDataForEditing();
+    {
+        const data::ScopedTransaction transaction (undoManager, "Clear sample");
+        auto& record = data->records[static_cast<size_t> (index)];
+        record.show_on_map = false;
+        record.modified = true;
+        data->removeSampleFromCategory (sample->sampleCategory.getValue().toString().toStdString(), index);
+        map->setPointVisible (index, false);
+        sample->clear();
+    }
+
+    std::vector<juce::uint64> changed { static_cast<juce::uint64> (index) };
+    map->onSamplesChanged.call (changed, &ownerToken);
+
+    if (button == 1)
+    {
+        const auto failure = fileToTrash != juce::File() ? platform::Trash::moveToTrash (fileToTrash) : reason;
+        // Shown once the confirmation has closed: the dialog is still inside its button's click here.
+        if (failure.isNotEmpty())
+            juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MapControlsView> (this), failure]
+            {
+                if (safeThis != nullptr)
+                    if (auto* dialog = ConfirmationDialogOwner::findDialog (safeThis.getComponent()))
+                        dialog->showError ("The sample was removed from the map, but its file was not deleted.\n\n" + failure);
+            });
+    }
+}
+
+//==============================================================================
+juce::Rectangle<int> MapControlsView::columnBounds (int column, int y, int height) const
+{
+    const auto x = static_cast<int> (columnWidth * column + (getWidth() - columnWidth * numColumns) / 2.0f);
+    return { x, y, columnWidth, height };
+}
+
+void MapControlsView::layoutRows()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+    volumeKnob->setBounds (columnBounds (0, rowTop, rowControlHeight));
+    removeControl->setBounds (columnBounds (numColumns - 1, rowTop, rowControlHeight));
+    if (downloadControl != nullptr)
+        downloadControl->setBounds (removeControl->getBounds());
+}
+
+void MapControlsView::layoutSingleRow()
+{
+    const auto height = juce::jmax (0, getHeight() - 2 * rowTop);
+    volumeKnob->setBounds (columnBounds (0, rowTop, height));
+    removeControl->setBounds (columnBounds (numColumns - 1, rowTop, height));
+    if (downloadControl != nullptr)
+        downloadControl->setBounds (removeControl->getBounds());
+}
+
+void MapControlsView::resized()
+{
+    if (singleRow)
+        layoutSingleRow();
+    else
+        layoutRows();
+}
+
+void MapControlsView::paint (juce::Graphics& g)
+{
+    if (singleRow)
+        return;
+    const auto w = getWidth(), h = getHeight();
+    for (const auto y : { 0, h - 2 })
+    {
+        g.setColour (grooveDark);
+        g.fillRect (0, y, w, 1);
+        g.setColour (grooveLight);
+        g.fillRect (0, y + 1, w, 1);
+    }
+}
+
+std::vector<std::unique_ptr<HelpItem_Base>> MapControlsView::getHelpItems()
+{
+    std::vector<std::unique_ptr<HelpItem_Base>> items;
+    items.push_back (std::make_unique<HelpItem> ("Cue Volume", volumeKnob.get()));
+    items.push_back (std::make_unique<HelpItem> ("Remove Map Sample", removeControl.get()));
+    if (downloadControl != nullptr)
+        items.push_back (std::make_unique<HelpItem> ("Download all map samples", downloadControl.get()));
+    return items;
+}
+} // namespace view

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "data/CallbackList.h"
+#include "model/map/FolderTreeModelBuilder.h"
+#include "view/toolkit/Button.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace model
+{
+class MapFilterModel;
+}
+
+namespace view
+{
+class MapFilter_FolderTreeRoot;
+
+/** The "Folder Tree" section: the map's sample folders with tick boxes, "All" and "None";
+    the ticked folders become one folder filter. Owns the tree built from the map. */
+class MapFilter_FolderTree : public juce::Component
+{
+public:
+    explicit MapFilter_FolderTree (model::MapFilterModel* model);
+    ~MapFilter_FolderTree() override;
+
+    void checkAll();
+    void uncheckAll();
+    /** Replaces the folder filter with the ticked folders, or none while all are ticked. */
+    void applyFolderFilter();
+
+    /** Ticks or unticks the item's folder and everything below it (a mixed folder always
+        unticks), brings its parents' ticks and mixed marks in step, and applies the filter. */
+    void setChecked (juce::ValueTree node, bool checked);
+    static void updateParentStates (juce::ValueTree node);
+
+    const juce::ValueTree& getTree() const noexcept { return tree; }
+    juce::TreeView& getTreeView() noexcept { return treeView; }
+    view::Button& getAllButton() noexcept { return *selectionButtons[0]; }
+    view::Button& getNoneButton() noexcept { return *selectionButtons[1]; }
+
+    void paint (juce::Graphics&) override {}
+    void resized() override;
+
+private:
+    model::MapFilterModel* model;
+    juce::ValueTree tree;
+    std::unique_ptr<model::FolderTreeModelBuilder> builder;
+    juce::Label selectLabel;
+    std::vector<std::unique_ptr<view::Button>> selectionButtons;
+    juce::TreeView treeView;
+    std::unique_ptr<MapFilter_FolderTreeRoot> rootItem;
+    data::CallbackHandles handles, buttonHandles;
+    const char ownerTag = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapFilter_FolderTree)
+};
+} // namespace view

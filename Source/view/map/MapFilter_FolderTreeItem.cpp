@@ -1,0 +1,34 @@
+#include "MapFilter_FolderTreeItem.h"
+
+#include "view/map/FolderTreeItemComponent.h"
+#include "view/map/MapFilter_FolderTreeRoot.h"
+
+namespace view
+{
+MapFilter_FolderTreeItem::MapFilter_FolderTreeItem (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
+    : node (nodeToShow), owner (ownerView)
+{
+    if (static_cast<bool> (node.getProperty ("open_state")))
+        setOpen (true);
+}
+
+bool MapFilter_FolderTreeItem::mightContainSubItems()
+{
+    return node.getNumChildren() > 0;
+}
+
+juce::String MapFilter_FolderTreeItem::getUniqueName() const
+{
+    return node.getProperty ("sub_folder").toString();
+}
+
+void MapFilter_FolderTreeItem::itemOpennessChanged (bool isNowOpen)
+{
+    MapFilter_FolderTreeRoot::followOpenness (*this, node, owner, isNowOpen);
+}
+
+std::unique_ptr<juce::Component> MapFilter_FolderTreeItem::createItemComponent()
+{
+    return std::make_unique<FolderTreeItemComponent> (node, owner);
+}
+} // namespace view

@@ -1,0 +1,47 @@
+#include "MapFilter_FolderTreeRoot.h"
+
+#include "view/map/MapFilter_FolderTreeItem.h"
+
+namespace view
+{
+namespace
+{
+const juce::Identifier openState ("open_state");
+}
+
+MapFilter_FolderTreeRoot::MapFilter_FolderTreeRoot (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
+    : node (nodeToShow), owner (ownerView)
+{
+    if (static_cast<bool> (node.getProperty (openState)))
+        setOpen (true);
+}
+
+bool MapFilter_FolderTreeRoot::mightContainSubItems()
+{
+    return node.getNumChildren() > 0;
+}
+
+juce::String MapFilter_FolderTreeRoot::getUniqueName() const
+{
+    return "ROOT";
+}
+
+void MapFilter_FolderTreeRoot::itemOpennessChanged (bool isNowOpen)
+{
+    followOpenness (*this, node, owner, isNowOpen);
+}
+
+void MapFilter_FolderTreeRoot::followOpenness (juce::TreeViewItem& item, juce::ValueTree& node, MapFilter_FolderTree* owner, bool isNowOpen)
+{
+    if (isNowOpen)
+    {
+        node.setProperty (openState, true, nullptr);
+        if (item.getNumSubItems() == 0)
+            for (const auto& child : node)
+                item.addSubItem (new MapFilter_FolderTreeItem (child, owner));
+        return;
+    }
+    item.clearSubItems();
+    node.setProperty (openState, false, nullptr);
+}
+} // namespace view
