@@ -1,5 +1,6 @@
 #include "ExportSequenceModel.h"
 
+#include "export/AudioRenderThread.h"
 #include "export/MidiRenderThread.h"
 
 namespace model
@@ -40,6 +41,7 @@ ExportSequenceModel::ExportSequenceModel()
 ExportSequenceModel::~ExportSequenceModel()
 {
     RenderThreadBase::release (std::move (midiRenderThread));
+    RenderThreadBase::release (std::move (audioRenderThread));
 }
 
 void ExportSequenceModel::invalidateOnChange (data::DataValue& setting, data::DataValue& state, data::CallbackHandles& handles)

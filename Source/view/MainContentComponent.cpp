@@ -32,7 +32,7 @@
 #include "view/map/QuarnMapConvertorView.h"
 #include "view/placeholders/HelpSystem.h"
 #include "view/map/LibraryView.h"
-#include "view/placeholders/OverlayContainer.h"
+#include "view/export/OverlayContainer.h"
 #include "view/sequencer/SequenceView.h"
 #include "view/kit/SimilarSamplesView.h"
 #include "view/account/UserAccountView.h"

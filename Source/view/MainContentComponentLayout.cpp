@@ -13,7 +13,7 @@
 #include "view/browser/BrowserView.h"
 #include "view/kit/DrumKitComponent.h"
 #include "view/map/LibraryView.h"
-#include "view/placeholders/OverlayContainer.h"
+#include "view/export/OverlayContainer.h"
 #include "view/map/QuarnMapConvertorView.h"
 #include "view/sequencer/SequenceView.h"
 #include "view/kit/SimilarSamplesView.h"

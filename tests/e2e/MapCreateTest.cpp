@@ -44,7 +44,17 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
     quarn_test::writePicture (scenario.picture ("folder-chosen"), "e2e-create-folder-chosen");
 
     // The chosen folder is built into the new map, which then opens in place of the built-in one.
-    ASSERT_TRUE (scenario.click ("Build Map"));
+    // The chooser's modal state ends a message after its window closes; a click before then is
+    // swallowed by the framework, so one that started nothing is given again.
+    auto building = false;
+    for (int attempt = 0; attempt < 3 && ! building; ++attempt)
+    {
+        ASSERT_TRUE (scenario.click ("Build Map"));
+        building = quarn_e2e::waitFor ([&]
+                                       { return scenario.findControl ("Map name").name == "New Map" || ! scenario.findControl ("Build Map").isValid(); },
+                                       5000);
+    }
+    ASSERT_TRUE (building) << "Build Map started nothing";
     ASSERT_TRUE (quarn_e2e::waitFor ([&] { return scenario.findControl ("Map name").name == "New Map"; }))
         << "the new map did not open";
     const auto display = scenario.waitForControl ("Map Display");

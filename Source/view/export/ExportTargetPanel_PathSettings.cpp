@@ -1,0 +1,200 @@
+#include "ExportTargetPanel_PathSettings.h"
+
+#include "data/DataValue.h"
+#include "data/UndoManager.h"
+#include "model/ExportPathConfigModel.h"
+#include "model/ExportSequenceModel.h"
+#include "platform/Launcher.h"
+#include "view/Style.h"
+#include "view/toolkit/EmbeddedIcons.h"
+
+namespace view
+{
+namespace
+{
+constexpr const char* fallbackName = "QuarnSequence";
+constexpr const char* allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#$%&'()+,-.=@[]^_{}";
+constexpr juce::uint32 captionColour = 0xff787878;
+constexpr juce::uint32 textColour = 0xffd0d2d6;
+constexpr juce::uint32 exampleColour = 0xccd0d2d6;
+constexpr juce::uint32 editorBackground = 0xff1e1f23;
+constexpr juce::uint32 focusedOutline = 0xffeeb866;
+constexpr juce::uint32 highlight = 0xff46484b;
+constexpr juce::uint32 iconNormal = 0xff787878;
+constexpr juce::uint32 iconHover = 0xffd0d2d6;
+constexpr juce::uint32 iconPressedHover = 0xff8e8e8e;
+constexpr const char* exampleCategory = "Snare";
+constexpr int exampleChannel = 1;
+
+void styleIconButton (IconButton& button)
+{
+    button.setToggleable (false);
+    button.setFillColours (juce::Colours::white, juce::Colour (iconNormal), juce::Colour (iconPressedHover), juce::Colour (iconHover));
+}
+} // namespace
+
+ExportTargetPanel_PathSettings::ExportTargetPanel_PathSettings (model::ExportSequenceModel& model, data::DataValue& target,
+                                                                data::DataValue& name, data::UndoManager* undo,
+                                                                model::ExportPathConfigModel& config, const juce::String& extension)
+    : exportModel (model),
+      pathConfig (config),
+      channelsTarget (target),
+      sequenceName (name),
+      undoManager (undo),
+      fileExtension (extension),
+      openFolderButton (makeFilledIcon (EmbeddedIcon::folder), "Open Export folder in OS."),
+      editTemplateButton (makeFilledIcon (EmbeddedIcon::gear), "Edit the file name template.")
+{
+    const auto& style = *Style::getInstance();
+
+    pathLabel.setText ("Path", juce::dontSendNotification);
+    pathLabel.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    pathLabel.setFont (style.getFont (0, 16.0f));
+    pathLabel.setBorderSize ({});
+    addAndMakeVisible (pathLabel);
+
+    styleIconButton (openFolderButton);
+    openFolderButton.setComponentID ("exportOpenFolder");
+    addAndMakeVisible (openFolderButton);
+    openFolderButton.addOnClick (handles, [this] (bool pressed)
+                                 {
+                                     const auto folder = exportModel.exportFolder.getValue().toString();
+                                     if (pressed && folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+                                         platform::Launcher::revealInFileManager (juce::File (folder));
+                                 });
+
+    nameEditor.setMultiLine (false, false);
+    nameEditor.setReturnKeyStartsNewLine (false);
+    nameEditor.setScrollbarsShown (false);
+    nameEditor.setCaretVisible (true);
+    nameEditor.setPopupMenuEnabled (false);
+    nameEditor.setReadOnly (false);
+    nameEditor.setEscapeAndReturnKeysConsumed (false);
+    nameEditor.setBorder ({ 1, 1, 1, 1 });
+    nameEditor.setJustification (juce::Justification::centredLeft);
+    nameEditor.setFont (style.getFont (0, 16.0f));
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (editorBackground));
+    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (textColour));
+    nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (focusedOutline));
+    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (highlight));
+    nameEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    nameEditor.setInputRestrictions (0, allowedNameCharacters);
+    nameEditor.setTitle ("Sequence name");
+    nameEditor.onTextChange = [this] { onNameEdited(); };
+    addAndMakeVisible (nameEditor);
+    nameEditor.toFront (false);
+
+    for (auto* label : { &mixdownTemplate, &stemsTemplate })
+    {
+        label->setColour (juce::Label::textColourId, juce::Colour (textColour));
+        label->setFont (style.getFont (0, 16.0f));
+        label->setBorderSize ({});
+        addChildComponent (label);
+    }
+    for (auto* label : { &mixdownExample, &stemsExample })
+    {
+        label->setJustificationType (juce::Justification::centredLeft);
+        label->setFont (style.getFont (0, 19.2f));
+        label->setColour (juce::Label::textColourId, juce::Colour (exampleColour));
+        label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+        label->setBorderSize ({});
+        label->setInterceptsMouseClicks (false, false);
+        addChildComponent (label);
+    }
+
+    addAndMakeVisible (hoverArea);
+    styleIconButton (editTemplateButton);
+    editTemplateButton.setComponentID ("exportEditTemplate");
+    addAndMakeVisible (editTemplateButton);
+    hoverDetector.addComponent (&editTemplateButton);
+    editTemplateButton.addOnClick (handles, [this] (bool pressed)
+                                   {
+                                       if (pressed)
+                                           exportModel.showPathConfigPanel.setValue (true, this);
+                                   });
+
+    sequenceName.addCallback (handles, [this] (juce::var& value) { onSequenceNameChanged (value); }, this);
+    pathConfig.mixdownPath.addCallback (handles, [this] (juce::var& value)
+                                        {
+                                            mixdownTemplate.setText (value.toString(), juce::dontSendNotification);
+                                            updateExampleNames();
+                                        },
+                                        this);
+    pathConfig.stemsPath.addCallback (handles, [this] (juce::var& value)
+                                      {
+                                          stemsTemplate.setText (value.toString(), juce::dontSendNotification);
+                                          updateExampleNames();
+                                      },
+                                      this);
+    hoverDetector.addOnHoverChanged (handles, [this] (bool) { updateTemplateVisibility(); });
+    channelsTarget.addCallback (handles, [this] (juce::var&) { updateTemplateVisibility(); }, this);
+}
+
+ExportTargetPanel_PathSettings::~ExportTargetPanel_PathSettings()
+{
+    handles.clear();
+}
+
+void ExportTargetPanel_PathSettings::setTempoText (const juce::String& text)
+{
+    tempoText = text;
+    updateExampleNames();
+}
+
+void ExportTargetPanel_PathSettings::updateExampleNames()
+{
+    mixdownExample.setText (model::ExportPathConfigModel::expandTemplate (pathConfig.mixdownPath.getValue().toString(), fileExtension,
+                                                                          currentName, tempoText, {}, -1),
+                            juce::dontSendNotification);
+    stemsExample.setText (model::ExportPathConfigModel::expandTemplate (pathConfig.stemsPath.getValue().toString(), fileExtension,
+                                                                        currentName, tempoText, exampleCategory, exampleChannel),
+                          juce::dontSendNotification);
+}
+
+void ExportTargetPanel_PathSettings::updateTemplateVisibility()
+{
+    const auto hovered = hoverDetector.isHovered();
+    const auto stems = model::ExportSequenceModel::readEnum (channelsTarget.getValue(), 2) == 1;
+    mixdownTemplate.setVisible (hovered && ! stems);
+    stemsTemplate.setVisible (hovered && stems);
+    mixdownExample.setVisible (! hovered && ! stems);
+    stemsExample.setVisible (! hovered && stems);
+}
+
+void ExportTargetPanel_PathSettings::onNameEdited()
+{
+    auto name = nameEditor.getText();
+    if (name.isEmpty())
+        name = fallbackName;
+    currentName = name;
+    updateExampleNames();
+
+    const auto inTransaction = undoManager != nullptr && undoManager->beginTransaction ("Update Sequence Name", false);
+    sequenceName.setValue (name, this);
+    if (inTransaction)
+        undoManager->endTransaction();
+}
+
+void ExportTargetPanel_PathSettings::onSequenceNameChanged (const juce::var& value)
+{
+    auto name = value.toString();
+    if (name.isEmpty())
+        name = fallbackName;
+    nameEditor.setText (name, false);
+    currentName = name;
+    updateExampleNames();
+}
+
+void ExportTargetPanel_PathSettings::resized()
+{
+    const auto w = getWidth();
+    pathLabel.setBounds (0, 0, std::max (0, w - 26), 20);
+    openFolderButton.setBounds (w - 16, 2, 16, 16);
+    nameEditor.setBounds (0, 20, w, 24);
+    for (auto* label : { &mixdownTemplate, &stemsTemplate, &mixdownExample, &stemsExample })
+        label->setBounds (0, 48, std::max (0, w - 26), 20);
+    editTemplateButton.setBounds (w - 16, 50, 16, 16);
+    hoverArea.setBounds (editTemplateButton.getBounds());
+}
+} // namespace view

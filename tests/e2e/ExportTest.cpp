@@ -1,0 +1,108 @@
+#include "Scenario.h"
+
+#include "model/SettingsFile.h"
+#include "model/content/BrowserSettings.h"
+#include "support/TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using quarn_e2e::Scenario;
+
+juce::Point<int> stepCentre (const quarn_e2e::Control& lane, int step)
+{
+    const float stepWidth = (float) lane.bounds.getWidth() / 32.0f;
+    return { lane.bounds.getX() + (int) ((float) step * stepWidth + stepWidth / 2.0f), lane.bounds.getCentreY() };
+}
+
+juce::File findWav (const juce::File& folder)
+{
+    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.wav");
+    return files.isEmpty() ? juce::File() : files.getFirst();
+}
+} // namespace
+
+TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+
+    // The export writes below the content folder, which lives in the run's own home.
+    const auto content = scenario.getHome().getChildFile (".config/Tessarin/Content");
+    ASSERT_TRUE (content.createDirectory());
+    {
+        model::BrowserSettings settings;
+        settings.mainContentFolder.setValue (content.getFullPathName(), nullptr);
+        juce::String error;
+        model::saveGroupToSettingsFile (error, settings, model::BrowserSettings::getSettingsFile (content.getParentDirectory()),
+                                        model::BrowserSettings::fileVersion);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+    const auto firstPad = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (firstPad.isValid());
+    scenario.parkPointer();
+    const auto emptyKit = scenario.picture ("empty-kit");
+    ASSERT_TRUE (scenario.click ("New Kit"));
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (emptyKit, firstPad.bounds.reduced (6))) << "New Kit left pad 1 empty";
+    EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
+
+    // A few kick steps.
+    ASSERT_TRUE (scenario.click ("Sequencer"));
+    auto kick = scenario.waitForControl ("sequencer-lane-0");
+    ASSERT_TRUE (kick.isValid()) << "the sequencer panel shows no kick row";
+    EXPECT_TRUE (scenario.waitForStill (kick.bounds));
+    scenario.getX().click ({ kick.bounds.getX() - 30, kick.bounds.getCentreY() });
+    ASSERT_TRUE (scenario.waitForControl ("Back to Sequence").isValid()) << "the channel band did not come";
+    kick = scenario.waitForControl ("sequencer-lane-0");
+    EXPECT_TRUE (scenario.waitForStill (kick.bounds));
+    for (const int step : { 0, 8, 16, 24 })
+        scenario.getX().click (stepCentre (kick, step));
+    scenario.parkPointer();
+    scenario.picture ("four-steps");
+
+    ASSERT_TRUE (scenario.click ("Export"));
+    const auto dialog = scenario.waitForControl ("exportDialog");
+    ASSERT_TRUE (dialog.isValid()) << "the export dialog did not open";
+    ASSERT_TRUE (scenario.click ("exportTabAudio"));
+    ASSERT_TRUE (scenario.waitForControl ("exportAudioMixdown").isValid());
+    EXPECT_TRUE (scenario.waitForStill (dialog.bounds));
+    ASSERT_TRUE (scenario.click ("exportAudioMixdown"));
+
+    // The file is named after the sequence, as typed into the dialog.
+    ASSERT_TRUE (scenario.click ("Sequence name"));
+    ASSERT_TRUE (scenario.getX().pressKey ("a", juce::ModifierKeys::ctrlModifier));
+    scenario.getX().typeText ("Night Drive");
+    scenario.parkPointer();
+    quarn_test::writePicture (scenario.picture ("export-audio"), "e2e-export-audio");
+
+    ASSERT_TRUE (scenario.click ("exportRender")) << "no Render button: no channel selected?";
+    ASSERT_TRUE (scenario.waitForControl ("exportDrag").isValid()) << "the render did not finish";
+    EXPECT_TRUE (scenario.waitForControl ("exportOpen").isValid());
+    scenario.parkPointer();
+    quarn_test::writePicture (scenario.picture ("export-finished"), "e2e-export-finished");
+
+    const auto exported = content.getChildFile ("Internal/Exported");
+    const auto wav = findWav (exported);
+    ASSERT_TRUE (wav.existsAsFile()) << "no WAV in " << exported.getFullPathName();
+    EXPECT_TRUE (wav.getFileName().startsWith ("Night Drive")) << wav.getFileName();
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 16u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_GT (reader->lengthInSamples, 0);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-3f) << "the exported file is silent";
+
+    ASSERT_TRUE (scenario.click ("exportClose"));
+    EXPECT_TRUE (scenario.waitForControlGone ("exportDialog"));
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
