@@ -13,7 +13,16 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
 
     ASSERT_TRUE (scenario.click ("Create a new map or switch to a previous one"));
-    ASSERT_TRUE (scenario.click ("Create New Map"));
+    // A first start may begin a content scan late, which hides the grid behind its spinner: a click
+    // that met the spinner is given again once the refresh button is back.
+    auto opened = false;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    {
+        ASSERT_TRUE (scenario.waitForControl ("Refresh list").isValid());
+        ASSERT_TRUE (scenario.click ("Create New Map"));
+        opened = quarn_e2e::waitFor ([&] { return scenario.findControl ("Build Map").isValid(); }, 15000);
+    }
+    ASSERT_TRUE (opened) << "the create panel did not open";
     ASSERT_TRUE (scenario.waitForControl ("Build Map").isValid());
     quarn_test::writePicture (scenario.picture ("create-panel"), "e2e-create-create-panel");
 
@@ -27,6 +36,7 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
     quarn_test::writePicture (scenario.picture ("folder-chooser"), "e2e-create-folder-chooser");
     const auto nameBox = scenario.findLastControl ("text field");
     ASSERT_TRUE (nameBox.isValid());
+    scenario.getX().focusWindowAt (nameBox.bounds.getCentre());
     scenario.getX().click (nameBox.bounds.getCentre());
     scenario.getX().typeText (kit.getFullPathName());
     quarn_test::writePicture (scenario.picture ("folder-typed"), "e2e-create-folder-typed");

@@ -108,17 +108,19 @@ void XDriver::movePointer (juce::Point<int> screenPoint)
     juce::Thread::sleep (inputSettleMilliseconds);
 }
 
-void XDriver::focusWindowUnderPointer()
+void XDriver::focusWindowAt (juce::Point<int> screenPoint)
 {
-    // Xvfb runs no window manager, so a click gives no window the keyboard: done here as a
-    // click-to-focus manager would, or keys typed into a dialog's window reach the main one.
+    // Xvfb runs no window manager: keys go to the window under the pointer, which the framework
+    // does not count as its window having the keyboard. A dialog's own window is given it here,
+    // as a click-to-focus manager would; once that window goes, keys follow the pointer again.
+    movePointer (screenPoint);
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned int mask = 0;
     if (XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask)
         && child != None)
     {
-        XSetInputFocus (display, child, RevertToParent, CurrentTime);
+        XSetInputFocus (display, child, RevertToPointerRoot, CurrentTime);
         XSync (display, False);
     }
 }
@@ -126,7 +128,6 @@ void XDriver::focusWindowUnderPointer()
 void XDriver::click (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
-    focusWindowUnderPointer();
     pressButton (display, 1, true);
     pressButton (display, 1, false);
 }
@@ -134,7 +135,6 @@ void XDriver::click (juce::Point<int> screenPoint)
 void XDriver::rightClick (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
-    focusWindowUnderPointer();
     pressButton (display, 3, true);
     pressButton (display, 3, false);
 }
@@ -142,7 +142,6 @@ void XDriver::rightClick (juce::Point<int> screenPoint)
 void XDriver::doubleClick (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
-    focusWindowUnderPointer();
     // Kept well inside the double-click interval, however slow the settle pause is.
     for (int i = 0; i < 2; ++i)
     {

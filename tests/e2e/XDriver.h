@@ -59,8 +59,11 @@ public:
     /** The whole screen as it is now. */
     juce::Image takePicture() const;
 
+    /** Gives the keyboard to the window at the point (a dialog's window), as a window manager
+        would on a click; keys otherwise go to the window under the pointer. */
+    void focusWindowAt (juce::Point<int> screenPoint);
+
 private:
-    void focusWindowUnderPointer();
     ::_XDisplay* display = nullptr;
     bool hasXTest = false;
 };
