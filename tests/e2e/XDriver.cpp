@@ -110,10 +110,15 @@ void XDriver::movePointer (juce::Point<int> screenPoint)
 
 void XDriver::focusWindowAt (juce::Point<int> screenPoint)
 {
-    // Xvfb runs no window manager: keys go to the window under the pointer, which the framework
-    // does not count as its window having the keyboard. A dialog's own window is given it here,
-    // as a click-to-focus manager would; once that window goes, keys follow the pointer again.
     movePointer (screenPoint);
+    focusWindowUnderPointer();
+}
+
+void XDriver::focusWindowUnderPointer()
+{
+    // Xvfb runs no window manager, and the framework counts its window as having the keyboard
+    // only once X says so: a click gives it to the window clicked, as a click-to-focus manager
+    // would. Once that window goes, keys follow the pointer again.
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
     unsigned int mask = 0;
@@ -128,6 +133,7 @@ void XDriver::focusWindowAt (juce::Point<int> screenPoint)
 void XDriver::click (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
+    focusWindowUnderPointer();
     pressButton (display, 1, true);
     pressButton (display, 1, false);
 }
@@ -135,6 +141,10 @@ void XDriver::click (juce::Point<int> screenPoint)
 void XDriver::rightClick (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
+    // A right click opens menus, whose windows take no focus from a window manager: keys for them
+    // follow the pointer.
+    XSetInputFocus (display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync (display, False);
     pressButton (display, 3, true);
     pressButton (display, 3, false);
 }
@@ -142,6 +152,7 @@ void XDriver::rightClick (juce::Point<int> screenPoint)
 void XDriver::doubleClick (juce::Point<int> screenPoint)
 {
     movePointer (screenPoint);
+    focusWindowUnderPointer();
     // Kept well inside the double-click interval, however slow the settle pause is.
     for (int i = 0; i < 2; ++i)
     {

@@ -64,6 +64,7 @@ public:
     void focusWindowAt (juce::Point<int> screenPoint);
 
 private:
+    void focusWindowUnderPointer();
     ::_XDisplay* display = nullptr;
     bool hasXTest = false;
 };
