@@ -53,8 +53,7 @@ TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
     EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
 
     // A few kick steps.
-    ASSERT_TRUE (scenario.click ("Sequencer"));
-    auto kick = scenario.waitForControl ("sequencer-lane-0");
+    auto kick = scenario.openSequencerLane (0);
     ASSERT_TRUE (kick.isValid()) << "the sequencer panel shows no kick row";
     EXPECT_TRUE (scenario.waitForStill (kick.bounds));
     scenario.getX().click ({ kick.bounds.getX() - 30, kick.bounds.getCentreY() });

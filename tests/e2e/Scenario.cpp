@@ -171,6 +171,25 @@ bool Scenario::waitForControlGone (const juce::String& titleIdOrName)
     return waitFor ([&] { return ! findControl (titleIdOrName).isValid(); });
 }
 
+Control Scenario::openSequencerLane (int channel)
+{
+    const auto lane = "sequencer-lane-" + juce::String (channel);
+    const auto mute = "sequencer-mute-" + juce::String (channel);
+
+    // On a loaded machine a click on the top bar's toggle is now and then not taken; it is given
+    // again only while nothing of the panel shows, so that a slow opening is never closed again.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (! findControl (lane).isValid() && ! findControl (mute).isValid() && ! click ("Sequencer"))
+            return {};
+
+        if (waitFor ([&] { return findControl (lane).isValid() || findControl (mute).isValid(); }, 15000))
+            return waitForControl (lane);
+    }
+
+    return {};
+}
+
 void Scenario::parkPointer()
 {
     // The top-left corner of the screen lies outside every window of the run.

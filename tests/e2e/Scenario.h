@@ -78,6 +78,10 @@ public:
         steps, with the button held; false when either is not there. */
     bool drag (const juce::String& fromTitleIdOrName, const juce::String& toTitleIdOrName);
 
+    /** Opens the sequencer panel from the top bar and waits for a channel's note lane; an invalid
+        control when the panel did not open. */
+    Control openSequencerLane (int channel);
+
     /** Moves the pointer off every control, so that none shows its hover look. */
     void parkPointer();
 

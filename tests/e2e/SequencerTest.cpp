@@ -31,8 +31,7 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
     EXPECT_TRUE (scenario.waitForChange (emptyKit, firstPad.bounds.reduced (6))) << "New Kit left pad 1 empty";
     EXPECT_TRUE (scenario.waitForStill (firstPad.bounds));
 
-    ASSERT_TRUE (scenario.click ("Sequencer"));
-    auto kick = scenario.waitForControl ("sequencer-lane-0");
+    auto kick = scenario.openSequencerLane (0);
     ASSERT_TRUE (kick.isValid()) << "the sequencer panel shows no kick row";
     EXPECT_TRUE (scenario.waitForStill (kick.bounds));
     scenario.picture ("sequencer-open");

@@ -114,4 +114,6 @@ TEST (ExportPictures, TheDialogOverTheEditor)
 
     models.application->showSequenceExportPanel.setValue (false, nullptr);
     models.host.settle();
+    // The overlay goes a message later; one left pending outlives the test.
+    quarn_test::pumpMessages (50);
 }
