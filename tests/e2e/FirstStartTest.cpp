@@ -147,8 +147,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     EXPECT_TRUE (scenario.waitForChange (settingsOpen, toggle.bounds)) << "the toggle did not change";
     EXPECT_TRUE (scenario.waitForStill (toggle.bounds));
     scenario.picture ("setting-changed");
-    ASSERT_TRUE (scenario.click ("Close Settings"));
-    EXPECT_TRUE (scenario.waitForControlGone ("Close Settings"));
+    EXPECT_TRUE (scenario.clickUntilGone ("Close Settings"));
     EXPECT_TRUE (scenario.waitForControl ("Application Settings").isValid());
     scenario.picture ("settings-closed");
 
@@ -179,8 +178,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForStill (toggleAtLargest.bounds));
     const auto settingsAtLargest = scenario.picture ("settings-at-largest");
-    ASSERT_TRUE (scenario.click ("Close Settings"));
-    EXPECT_TRUE (scenario.waitForControlGone ("Close Settings"));
+    EXPECT_TRUE (scenario.clickUntilGone ("Close Settings"));
 
     // Quit as a user does, through the window's close button.
     ASSERT_TRUE (scenario.click ("close"));

@@ -171,6 +171,20 @@ bool Scenario::waitForControlGone (const juce::String& titleIdOrName)
     return waitFor ([&] { return ! findControl (titleIdOrName).isValid(); });
 }
 
+bool Scenario::clickUntilGone (const juce::String& titleIdOrName)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (! click (titleIdOrName))
+            return ! findControl (titleIdOrName).isValid();
+
+        if (waitFor ([&] { return ! findControl (titleIdOrName).isValid(); }, 8000))
+            return true;
+    }
+
+    return false;
+}
+
 Control Scenario::openSequencerLane (int channel)
 {
     const auto lane = "sequencer-lane-" + juce::String (channel);

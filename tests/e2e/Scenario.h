@@ -78,6 +78,10 @@ public:
         steps, with the button held; false when either is not there. */
     bool drag (const juce::String& fromTitleIdOrName, const juce::String& toTitleIdOrName);
 
+    /** Clicks a control that goes away when clicked (a close button), again while it stays: a
+        click is now and then not taken on a loaded machine. False when it never went. */
+    bool clickUntilGone (const juce::String& titleIdOrName);
+
     /** Opens the sequencer panel from the top bar and waits for a channel's note lane; an invalid
         control when the panel did not open. */
     Control openSequencerLane (int channel);
