@@ -137,4 +137,39 @@ void CollapsibleFilterComponent::resized()
     if (content != nullptr)
         content->setBounds (0, headerHeight, w, content->getHeight());
 }
+void addSelectAllNoneRow (juce::Component& section, const juce::String& titlePrefix, juce::Label& caption,
+                          std::vector<std::unique_ptr<Button>>& buttons, data::CallbackHandles& handles,
+                          std::function<void (bool selectAll)> onSelect)
+{
+    constexpr int panelFontSlot = 2;
+    constexpr float labelFontHeight = 16.0f;
+    constexpr int selectColourIndex = 14;
+    constexpr int idleFillIndex = 9;
+    const auto* style = Style::getInstance();
+
+    caption.setText ("Select", juce::dontSendNotification);
+    caption.setFont (style->getFont (panelFontSlot, labelFontHeight));
+    caption.setColour (juce::Label::textColourId, style->getColour (selectColourIndex));
+    caption.setJustificationType (juce::Justification::centredLeft);
+    section.addAndMakeVisible (caption);
+
+    for (const auto& [text, tooltip, select] : { std::tuple { "All", "Select all channels", true },
+                                                 std::tuple { "None", "Deselect all channels", false } })
+    {
+        auto button = std::make_unique<Button> (text, false, tooltip);
+        button->setTitle (titlePrefix + " " + text);
+        button->setFont (style->getFont (panelFontSlot, labelFontHeight));
+        button->setCornerRadius (1.0f);
+        auto colours = button->getColours();
+        colours.offFill = style->getColour (idleFillIndex).brighter (0.1f);
+        button->setColours (colours);
+        button->addOnClick (handles, [onSelect, selectAll = select] (bool pressed)
+        {
+            if (pressed)
+                onSelect (selectAll);
+        });
+        section.addAndMakeVisible (*button);
+        buttons.push_back (std::move (button));
+    }
+}
 } // namespace view

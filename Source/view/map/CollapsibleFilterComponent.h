@@ -2,19 +2,28 @@
 
 #include "data/CallbackList.h"
 #include "model/map/MapFilterModel.h"
+#include "view/toolkit/Button.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/MinimiseMaximiseIndicator.h"
 #include "view/toolkit/Tween.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace view
 {
 /** One section of the filter panel: a 20-pixel header with a chevron, the title and a clear
     button shown while the section's kind of filter is active, over the content it owns. A
     left click on the header opens or closes it, a right click opens it alone. */
+/** Adds to a section the "Select" caption and its "All" and "None" buttons, titled after the
+    section ("<titlePrefix> All"); a press calls onSelect with true for "All". */
+void addSelectAllNoneRow (juce::Component& section, const juce::String& titlePrefix, juce::Label& caption,
+                          std::vector<std::unique_ptr<Button>>& buttons, data::CallbackHandles& handles,
+                          std::function<void (bool selectAll)> onSelect);
+
 class CollapsibleFilterComponent : public juce::Component
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "model/DrumCategory.h"
 #include "model/map/MapFilterModel.h"
+#include "view/map/CollapsibleFilterComponent.h"
 #include "view/Style.h"
 
 namespace view
@@ -9,12 +10,9 @@ namespace view
 namespace
 {
 constexpr int panelFontSlot = 2;
-constexpr float labelFontHeight = 16.0f;
 constexpr float categoryFontHeight = 14.0f;
-constexpr int selectColourIndex = 14;
 constexpr int selectedFillIndex = 12;
 constexpr int darkIndex = 0;
-constexpr int idleFillIndex = 9;
 constexpr int buttonHeight = 18;
 constexpr int rowStep = 22;
 constexpr int firstRowTop = 34;
@@ -74,37 +72,15 @@ const std::vector<const char*>& MapFilter_Categories::getButtonKeys()
 
 MapFilter_Categories::MapFilter_Categories (model::MapFilterModel* filterModel) : model (filterModel)
 {
-    const auto* style = Style::getInstance();
     setTitle ("Categories");
 
-    selectLabel.setText ("Select", juce::dontSendNotification);
-    selectLabel.setFont (style->getFont (panelFontSlot, labelFontHeight));
-    selectLabel.setColour (juce::Label::textColourId, style->getColour (selectColourIndex));
-    selectLabel.setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (selectLabel);
-
-    for (const auto& [text, tooltip, select] : { std::tuple { "All", "Select all channels", true },
-                                                 std::tuple { "None", "Deselect all channels", false } })
+    addSelectAllNoneRow (*this, "Categories", selectLabel, selectionButtons, buttonHandles, [this] (bool selectAll)
     {
-        auto button = std::make_unique<view::Button> (text, false, tooltip);
-        button->setTitle (juce::String ("Categories ") + text);
-        button->setFont (style->getFont (panelFontSlot, labelFontHeight));
-        button->setCornerRadius (1.0f);
-        auto colours = button->getColours();
-        colours.offFill = style->getColour (idleFillIndex).brighter (0.1f);
-        button->setColours (colours);
-        button->addOnClick (buttonHandles, [this, selectAll = select] (bool pressed)
-        {
-            if (! pressed)
-                return;
-            for (auto& b : categoryButtons)
-                if (b->getToggleState() != selectAll)
-                    b->setToggleState (selectAll, juce::dontSendNotification);
-            applyFilter();
-        });
-        addAndMakeVisible (*button);
-        selectionButtons.push_back (std::move (button));
-    }
+        for (auto& b : categoryButtons)
+            if (b->getToggleState() != selectAll)
+                b->setToggleState (selectAll, juce::dontSendNotification);
+        applyFilter();
+    });
 
     // By key, never by position: the button order is neither the classifier's nor the key list's.
     for (const auto* key : getButtonKeys())

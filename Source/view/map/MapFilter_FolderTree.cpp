@@ -1,6 +1,7 @@
 #include "MapFilter_FolderTree.h"
 
 #include "model/map/MapFilterModel.h"
+#include "view/map/CollapsibleFilterComponent.h"
 #include "view/Style.h"
 #include "view/map/MapFilter_FolderTreeRoot.h"
 
@@ -8,10 +9,6 @@ namespace view
 {
 namespace
 {
-constexpr int panelFontSlot = 2;
-constexpr float labelFontHeight = 16.0f;
-constexpr int selectColourIndex = 14;
-constexpr int idleFillIndex = 9;
 constexpr int treeBackgroundIndex = 10;
 constexpr int selectionLeft = 50;
 const juce::Identifier isChecked ("is_checked");
@@ -48,40 +45,19 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     const auto* style = Style::getInstance();
     setTitle ("Folder Tree");
 
-    selectLabel.setText ("Select", juce::dontSendNotification);
-    selectLabel.setFont (style->getFont (panelFontSlot, labelFontHeight));
-    selectLabel.setColour (juce::Label::textColourId, style->getColour (selectColourIndex));
-    selectLabel.setJustificationType (juce::Justification::centredLeft);
-    addAndMakeVisible (selectLabel);
-
-    for (const auto& [text, tooltip, select] : { std::tuple { "All", "Select all channels", true },
-                                                 std::tuple { "None", "Deselect all channels", false } })
+    addSelectAllNoneRow (*this, "Folders", selectLabel, selectionButtons, buttonHandles, [this] (bool selectAll)
     {
-        auto button = std::make_unique<view::Button> (text, false, tooltip);
-        button->setTitle (juce::String ("Folders ") + text);
-        button->setFont (style->getFont (panelFontSlot, labelFontHeight));
-        button->setCornerRadius (1.0f);
-        auto colours = button->getColours();
-        colours.offFill = style->getColour (idleFillIndex).brighter (0.1f);
-        button->setColours (colours);
-        button->addOnClick (buttonHandles, [this, selectAll = select] (bool pressed)
+        if (selectAll)
         {
-            if (! pressed)
-                return;
-            if (selectAll)
-            {
-                if (model != nullptr)
-                    model->removeFilters<model::filter::Filter_Folder> (true, &ownerTag);
-                checkAll();
-            }
-            else
-            {
-                uncheckAll();
-            }
-        });
-        addAndMakeVisible (*button);
-        selectionButtons.push_back (std::move (button));
-    }
+            if (model != nullptr)
+                model->removeFilters<model::filter::Filter_Folder> (true, &ownerTag);
+            checkAll();
+        }
+        else
+        {
+            uncheckAll();
+        }
+    });
 
     treeView.setRootItemVisible (false);
     treeView.setColour (juce::TreeView::backgroundColourId, style->getColour (treeBackgroundIndex));
