@@ -203,7 +203,10 @@ bool startsIntegerPart (const char* text, size_t i)
     if (i == 0)
         return true;
     const auto previous = text[i - 1];
-    if (isDigit (previous) || previous == '.' || previous == 'e' || previous == 'E')
+    // A number that starts at its point (".5", "-.5") is read by JUCE as whole-number digits.
+    if (previous == '.')
+        return i < 2 || ! isDigit (text[i - 2]);
+    if (isDigit (previous) || previous == 'e' || previous == 'E')
         return false;
     return ! ((previous == '+' || previous == '-') && i >= 2 && (text[i - 2] == 'e' || text[i - 2] == 'E'));
 }

@@ -91,6 +91,7 @@ TEST (InputGuard, JsonTable)
     EXPECT_TRUE (jsonProblem (R"([-12345678901234567890.5])").contains ("too long"));
     EXPECT_TRUE (jsonProblem (R"([1e-12345678901234567890])").contains ("too long"));
     EXPECT_TRUE (jsonProblem (R"([2.5E+0000000001234567890])").contains ("too long"));
+    EXPECT_TRUE (jsonProblem (R"([-.000000000000000000000000000000])").contains ("too long")) << "a number starting at its point";
     EXPECT_TRUE (jsonProblem (R"([123456789012345678, 0.12345678901234567890123, 1e-000000000000999999999, 1E+308, "1e12345678901234567890"])").isEmpty());
 }
 
