@@ -1,5 +1,8 @@
 #include "ControlMapWriter.h"
 
+#include <cstdio>
+#include <typeinfo>
+
 namespace view
 {
 namespace
@@ -23,8 +26,29 @@ bool isNamedControl (const juce::Component& component)
 
 /** Records the part of each named control that its parents leave visible: a control
     scrolled out of a viewport is not there to be clicked. */
-void describeShowingControls (const juce::Component& component, juce::Rectangle<int> visibleArea,
-                              juce::Array<juce::var>& controls)
+juce::String describeForMap (const juce::Component& component)
+{
+    for (const auto* named = &component; named != nullptr; named = named->getParentComponent())
+        if (isNamedControl (*named))
+            return named->getTitle().isNotEmpty() ? named->getTitle()
+                   : named->getComponentID().isNotEmpty() ? named->getComponentID()
+                                                          : getControlName (*named);
+
+    return component.getName().isNotEmpty() ? component.getName() : juce::String (typeid (component).name());
+}
+
+/** What a click at the control's centre would reach: an overlay on top of it, a panel still
+    sliding over it or a modal dialog elsewhere takes the click instead. A reader that clicks
+    waits until the control itself (or a parent that takes clicks for it) is what the click meets. */
+const juce::Component* findClickTarget (const juce::Component& window, juce::Point<int> screenPoint)
+{
+    // Finding the component changes nothing; the framework only offers it on a mutable one.
+    auto& searched = const_cast<juce::Component&> (window);
+    return searched.getComponentAt (searched.getLocalPoint (nullptr, screenPoint));
+}
+
+void describeShowingControls (const juce::Component& window, const juce::Component& component,
+                              juce::Rectangle<int> visibleArea, juce::Array<juce::var>& controls)
 {
     if (! component.isShowing())
         return;
@@ -35,6 +59,10 @@ void describeShowingControls (const juce::Component& component, juce::Rectangle<
 
     if (isNamedControl (component))
     {
+        const auto* target = findClickTarget (window, visibleArea.getCentre());
+        const auto blocked = component.isCurrentlyBlockedByAnotherModalComponent();
+        const auto reachable = ! blocked && target != nullptr
+                               && (target == &component || component.isParentOf (target) || target->isParentOf (&component));
         const auto bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (visibleArea);
         auto* control = new juce::DynamicObject();
         control->setProperty ("title", component.getTitle());
@@ -44,13 +72,29 @@ void describeShowingControls (const juce::Component& component, juce::Rectangle<
         control->setProperty ("y", bounds.getY());
         control->setProperty ("width", bounds.getWidth());
         control->setProperty ("height", bounds.getHeight());
+        control->setProperty ("reachable", reachable);
+        if (! reachable)
+            control->setProperty ("covered_by", blocked ? juce::String ("a modal component")
+                                                        : target != nullptr ? describeForMap (*target) : juce::String());
         controls.add (juce::var (control));
     }
 
     for (const auto* child : component.getChildren())
-        describeShowingControls (*child, visibleArea, controls);
+        describeShowingControls (window, *child, visibleArea, controls);
 }
 } // namespace
+
+ControlMapWriter::InputLog::InputLog() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+
+ControlMapWriter::InputLog::~InputLog() { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+void ControlMapWriter::InputLog::write (const char* what, const juce::MouseEvent& event)
+{
+    const auto where = event.getScreenPosition();
+    std::fprintf (stderr, "input: %s at %d,%d on %s\n", what, where.x, where.y,
+                  describeForMap (*event.eventComponent).toRawUTF8());
+    std::fflush (stderr);
+}
 
 juce::File ControlMapWriter::getFileFromEnvironment()
 {
@@ -88,13 +132,13 @@ juce::var ControlMapWriter::describe() const
     windowEntry->setProperty ("height", windowBounds.getHeight());
     controls.add (juce::var (windowEntry));
 
-    describeShowingControls (window, window.getScreenBounds(), controls);
+    describeShowingControls (window, window, window.getScreenBounds(), controls);
 
     // Dialogs open windows of their own, which the watched tree does not hold: the timer finds them.
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* other = desktop.getComponent (i); other != nullptr && other != &window)
-            describeShowingControls (*other, other->getScreenBounds(), controls);
+            describeShowingControls (*other, *other, other->getScreenBounds(), controls);
 
     return controls;
 }

@@ -13,7 +13,11 @@ namespace view
     "window": true, so that a reader can tell a map written before the window last moved. The
     controls of the program's other windows (a file chooser, say) follow those of the main one;
     as JUCE's own dialogs name none of their text fields, a text field without a name is listed
-    as "text field". It is replaced whole, never seen half-written. */
+    as "text field". Each control also says whether a click at its centre would reach it
+    ("reachable"), and if not, what takes the click instead ("covered_by"): a panel sliding
+    over it, an overlay or a modal dialog. It is replaced whole, never seen half-written.
+    Every mouse press and release the windows take is written to the standard error with the
+    control it met, so that a driver's click can be told apart from one the program never saw. */
 class ControlMapWriter final : private juce::ComponentListener, private juce::AsyncUpdater, private juce::Timer
 {
 public:
@@ -46,8 +50,19 @@ private:
     void stopWatching();
     void watch (juce::Component& component);
 
+    /** Tells of every press and release, with where it landed. */
+    struct InputLog final : juce::MouseListener
+    {
+        InputLog();
+        ~InputLog() override;
+        void mouseDown (const juce::MouseEvent& event) override { write ("down", event); }
+        void mouseUp (const juce::MouseEvent& event) override { write ("up", event); }
+        static void write (const char* what, const juce::MouseEvent& event);
+    };
+
     juce::Component& component;
     const juce::File target;
+    InputLog inputLog;
     juce::String lastWritten;
     std::vector<juce::Component::SafePointer<juce::Component>> watched;
 

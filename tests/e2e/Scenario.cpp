@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace quarn_e2e
 {
 namespace
@@ -103,6 +105,28 @@ bool Scenario::isControlMapCurrent() const
     return false;
 }
 
+namespace
+{
+Control readControl (const juce::var& entry)
+{
+    Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
+                      { entry["x"], entry["y"], entry["width"], entry["height"] }, true, {} };
+    // Maps of programs that do not tell are taken at their word.
+    if (entry.hasProperty ("reachable"))
+        control.reachable = static_cast<bool> (entry["reachable"]);
+    control.coveredBy = entry["covered_by"].toString();
+    return control;
+}
+
+void logStep (const juce::String& what, const juce::String& name, const Control& control)
+{
+    std::printf ("[ e2e      ] %s \"%s\" at %d,%d%s\n", what.toRawUTF8(), name.toRawUTF8(),
+                 control.bounds.getCentreX(), control.bounds.getCentreY(),
+                 control.reachable ? "" : (" although covered by " + control.coveredBy).toRawUTF8());
+    std::fflush (stdout);
+}
+} // namespace
+
 Control Scenario::findControl (const juce::String& titleIdOrName) const
 {
     const auto map = readControlMap();
@@ -112,8 +136,7 @@ Control Scenario::findControl (const juce::String& titleIdOrName) const
             if (entry.hasProperty ("window"))
                 continue;
 
-            Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
-                              { entry["x"], entry["y"], entry["width"], entry["height"] } };
+            const auto control = readControl (entry);
             if (control.title == titleIdOrName || control.id == titleIdOrName || control.name == titleIdOrName)
                 return control;
         }
@@ -131,8 +154,7 @@ Control Scenario::findLastControl (const juce::String& titleIdOrName) const
             if (entry.hasProperty ("window"))
                 continue;
 
-            Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
-                              { entry["x"], entry["y"], entry["width"], entry["height"] } };
+            const auto control = readControl (entry);
             if (control.title == titleIdOrName || control.id == titleIdOrName || control.name == titleIdOrName)
                 last = control;
         }
@@ -164,6 +186,24 @@ Control Scenario::waitForControl (const juce::String& titleIdOrName)
         return juce::Time::getMillisecondCounter() - stableSince >= settledMilliseconds;
     });
     return found ? control : Control {};
+}
+
+Control Scenario::waitForClickableControl (const juce::String& titleIdOrName)
+{
+    auto control = waitForControl (titleIdOrName);
+    if (! control.isValid() || control.reachable)
+        return control;
+
+    // An overlay fading out or a panel still sliding over the control would take the click. One
+    // that stays (a modal background that closes its panel when clicked) is clicked through.
+    waitFor ([&]
+    {
+        const auto now = findControl (titleIdOrName);
+        if (now.isValid() && isControlMapCurrent())
+            control = now;
+        return control.reachable;
+    }, 3000);
+    return control;
 }
 
 bool Scenario::waitForControlGone (const juce::String& titleIdOrName)
@@ -212,41 +252,45 @@ void Scenario::parkPointer()
 
 bool Scenario::click (const juce::String& titleIdOrName)
 {
-    const auto control = waitForControl (titleIdOrName);
+    const auto control = waitForClickableControl (titleIdOrName);
     if (! control.isValid())
         return false;
 
+    logStep ("click", titleIdOrName, control);
     x.click (control.bounds.getCentre());
     return true;
 }
 
 bool Scenario::rightClick (const juce::String& titleIdOrName)
 {
-    const auto control = waitForControl (titleIdOrName);
+    const auto control = waitForClickableControl (titleIdOrName);
     if (! control.isValid())
         return false;
 
+    logStep ("right-click", titleIdOrName, control);
     x.rightClick (control.bounds.getCentre());
     return true;
 }
 
 bool Scenario::doubleClick (const juce::String& titleIdOrName)
 {
-    const auto control = waitForControl (titleIdOrName);
+    const auto control = waitForClickableControl (titleIdOrName);
     if (! control.isValid())
         return false;
 
+    logStep ("double-click", titleIdOrName, control);
     x.doubleClick (control.bounds.getCentre());
     return true;
 }
 
 bool Scenario::drag (const juce::String& fromTitleIdOrName, const juce::String& toTitleIdOrName)
 {
-    const auto from = waitForControl (fromTitleIdOrName);
+    const auto from = waitForClickableControl (fromTitleIdOrName);
     const auto to = waitForControl (toTitleIdOrName);
     if (! from.isValid() || ! to.isValid())
         return false;
 
+    logStep ("drag", fromTitleIdOrName + "\" to \"" + toTitleIdOrName, from);
     // Slow enough per step that a program under a sanitizer still sees the drag begin and move.
     x.drag (from.bounds.getCentre(), to.bounds.getCentre(), 20, 50);
     return true;

@@ -19,6 +19,9 @@ struct Control
 {
     juce::String title, id, name;
     juce::Rectangle<int> bounds;
+    /** Whether a click at the centre meets the control, not an overlay or a panel over it. */
+    bool reachable = true;
+    juce::String coveredBy;
 
     bool isValid() const noexcept { return ! bounds.isEmpty(); }
 };
@@ -61,6 +64,10 @@ public:
 
     /** Waits until the map has the control; an invalid one on time-out. */
     Control waitForControl (const juce::String& titleIdOrName);
+
+    /** Waits until the map has the control and a click at its centre would meet it; when
+        something stays over it, the control as it is (the click is then given and logged). */
+    Control waitForClickableControl (const juce::String& titleIdOrName);
 
     /** Waits until the map no longer has the control; false on time-out. */
     bool waitForControlGone (const juce::String& titleIdOrName);

@@ -100,6 +100,47 @@ TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsThe
     tree.root.removeFromDesktop();
 }
 
+TEST (ControlMapWriter, TellsWhetherAClickAtAControlsCentreWouldMeetIt)
+{
+    if (! quarn_test::isDisplayAvailable())
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+
+    quarn_test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("controls.json");
+    ControlTree tree;
+    tree.root.setOpaque (true);
+    tree.root.addToDesktop (0);
+    tree.root.setVisible (true);
+    view::ControlMapWriter writer (tree.panel, file);
+    const auto reachable = [&] (const juce::String& name) { return findControl (readMap (file), name)["reachable"]; };
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return file.existsAsFile(); }));
+    EXPECT_TRUE (static_cast<bool> (reachable ("Play")));
+    // A component whose child takes no clicks still takes them itself.
+    EXPECT_TRUE (static_cast<bool> (reachable ("volume")));
+
+    // An overlay over the panel takes the clicks; one that lets them through does not.
+    juce::Component overlay ("spinner");
+    overlay.setBounds (tree.root.getLocalBounds());
+    tree.root.addAndMakeVisible (overlay);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! static_cast<bool> (reachable ("Play")); }));
+    EXPECT_EQ (findControl (readMap (file), "Play")["covered_by"].toString(), "spinner");
+
+    overlay.setInterceptsMouseClicks (false, false);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return static_cast<bool> (reachable ("Play")); }));
+
+    // A modal component elsewhere blocks every other control.
+    juce::Component dialog;
+    dialog.setBounds (0, 0, 10, 10);
+    tree.root.addAndMakeVisible (dialog);
+    dialog.enterModalState (false);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! static_cast<bool> (reachable ("Play")); }));
+    EXPECT_EQ (findControl (readMap (file), "Play")["covered_by"].toString(), "a modal component");
+    dialog.exitModalState (0);
+
+    tree.root.removeFromDesktop();
+}
+
 TEST (ControlMapWriter, NoFileIsNamedWithoutTheVariableOrWithARelativePath)
 {
     const auto* name = view::ControlMapWriter::environmentVariable;
