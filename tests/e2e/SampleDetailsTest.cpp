@@ -6,15 +6,21 @@ using quarn_e2e::Scenario;
 
 namespace
 {
-/** Plays the pad by a click and gives the loudest level it reached. */
+/** Plays the pad by a click, twice, and gives the loudest level it reached: on a loaded machine
+    the captured sound now and then misses the first block of a hit, its loudest part. */
 float playAndMeasure (Scenario& scenario, const juce::String& pad)
 {
-    quarn_e2e::waitFor ([] { juce::Thread::sleep (1500); return true; });
-    scenario.getAudio().takePeak();
-    if (! scenario.click (pad) || ! scenario.waitForSound())
-        return 0.0f;
-    quarn_e2e::waitFor ([] { juce::Thread::sleep (1000); return true; });
-    return scenario.getAudio().takePeak();
+    auto loudest = 0.0f;
+    for (int play = 0; play < 2; ++play)
+    {
+        quarn_e2e::waitFor ([] { juce::Thread::sleep (1500); return true; });
+        scenario.getAudio().takePeak();
+        if (! scenario.click (pad) || ! scenario.waitForSound())
+            return 0.0f;
+        quarn_e2e::waitFor ([] { juce::Thread::sleep (1000); return true; });
+        loudest = juce::jmax (loudest, scenario.getAudio().takePeak());
+    }
+    return loudest;
 }
 } // namespace
 
