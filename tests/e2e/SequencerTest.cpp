@@ -38,8 +38,16 @@ TEST (Standalone, TheSequencerEditsPlaysAndUndoesTheKickRow)
 
     // Clicking the row's header selects it: the row opens and the band names the channel.
     const auto header = juce::Point<int> (kick.bounds.getX() - 30, kick.bounds.getCentreY());
-    scenario.getX().click (header);
-    ASSERT_TRUE (scenario.waitForControl ("Back to Sequence").isValid()) << "the channel band did not come";
+    // On a loaded machine the row now and then shows a press in the program's input log without
+    // its release, and nothing is selected; the click is given again only while the band has not
+    // come, so a slow selection is never undone.
+    auto bandCame = false;
+    for (int attempt = 0; attempt < 3 && ! bandCame; ++attempt)
+    {
+        scenario.getX().click (header);
+        bandCame = quarn_e2e::waitFor ([&] { return scenario.findControl ("Back to Sequence").isValid(); }, 10000);
+    }
+    ASSERT_TRUE (bandCame && scenario.waitForControl ("Back to Sequence").isValid()) << "the channel band did not come";
     kick = scenario.waitForControl ("sequencer-lane-0");
     EXPECT_TRUE (scenario.waitForStill (kick.bounds));
     scenario.picture ("kick-row-open");
