@@ -54,6 +54,33 @@ data::DataValue* findVelocitySetting (model::Application& application)
     return settings != nullptr ? &settings->sequencerAlwaysVelocityEdit : nullptr;
 }
 
+/** Drops every channel of a loaded sequence but the picked one, on the thread that read it, so
+    that the message thread frees no more than it uses. */
+void keepOnlyChannel (model::SequenceClip& loaded, int& channelIndex)
+{
+    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
+    if (picked == nullptr)
+        return;
+    for (auto* other : loaded.getChannels())
+        if (other != picked)
+            loaded.removeGivenChildGroup (other, nullptr);
+    channelIndex = 0;
+}
+
+/** Repeats a loaded pattern shorter than the clip up to the clip's length, as loading a channel
+    would, on the thread that read it: the message thread then only moves the notes over. */
+void repeatToClipLength (model::SequenceClip& loaded, int channelIndex, double clipLength)
+{
+    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
+    const auto sourceLength = static_cast<float> (loaded.lengthBeats.getValue());
+    const auto targetLength = static_cast<float> (clipLength);
+    if (picked == nullptr || ! (sourceLength < targetLength))
+        return;
+    const auto ticksPerBeat = static_cast<double> (loaded.ppq.getValue());
+    picked->repeatNotes (sourceLength * ticksPerBeat, targetLength * ticksPerBeat, nullptr);
+    loaded.lengthBeats.setValue (clipLength, nullptr);
+}
+
 bool isMidiFile (const juce::String& path)
 {
     if (path.isEmpty())
@@ -414,6 +441,7 @@ struct SequenceView::RandomPicks
     };
 
     int id = 0;
+    double clipLength = 0.0;
     std::vector<Pick> picks;
 };
 
@@ -433,6 +461,7 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     PendingRandomLoad load { ++lastRandomLoadId, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence", {} };
     auto work = std::make_shared<RandomPicks>();
     work->id = load.id;
+    work->clipLength = clip.lengthBeats.getValue();
     for (auto* each : channels)
     {
         auto* pad = drumKit.getChildOfTypeAt<model::Sample> ((int) each->target.getValue());
@@ -462,6 +491,10 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
                                        return;
                                    // A file that cannot be read leaves its channel as it is.
                                    model::loadSequenceFromResource (pick.sequence, pick.loaded);
+                                   if (pick.loaded == nullptr)
+                                       continue;
+                                   keepOnlyChannel (*pick.loaded, pick.channelIndex);
+                                   repeatToClipLength (*pick.loaded, pick.channelIndex, work->clipLength);
                                }
                                if (! cancelled)
                                    juce::MessageManager::callAsync ([weak, work]

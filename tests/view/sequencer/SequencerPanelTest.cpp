@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
+
 using sequence_fixtures::Span;
 using sequence_fixtures::spansOf;
 
@@ -165,23 +168,24 @@ struct RandomPatternFixture : public SequencerPanelFixture
         root.appendChild (sequences, nullptr);
 
         store ("Rock", { { "kick", { 0, 4, 8, 12 } }, { "snare", { 4, 12 } } });
-        store ("Claps", { { "clap", { 2, 6 } } });
+        store ("Claps", { { "clap", { 2, 6 } } }, 2.0); // shorter than the clip: repeated to its length
         const auto hats = store ("Hats", { { "hihat_closed", { 0, 1, 2, 3 } } });
         hats.replaceWithText ("<not a sequence"); // listed, but no longer readable
 
         browser->getContentTree() = root;
     }
 
-    juce::File store (const juce::String& name, const std::vector<std::pair<const char*, StepPattern>>& channels)
+    juce::File store (const juce::String& name, const std::vector<std::pair<const char*, StepPattern>>& channels,
+                      std::optional<double> beats = {})
     {
         model::SequenceClip stored;
         stored.name.setValue (name, nullptr);
-        stored.lengthBeats.setValue (clip->lengthBeats.getValue(), nullptr);
+        stored.lengthBeats.setValue (beats.value_or ((double) clip->lengthBeats.getValue()), nullptr);
         for (const auto& [category, steps] : channels)
         {
             auto* added = stored.addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
             added->targetCategory.setValue (category, nullptr);
-            added->lengthBeats.setValue (clip->lengthBeats.getValue(), nullptr);
+            added->lengthBeats.setValue (stored.lengthBeats.getValue(), nullptr);
             for (const int step : steps)
                 added->addNote (0, step * 240, step * 240 + 239, 1.0f, nullptr);
         }
@@ -215,6 +219,8 @@ struct RandomPatternFixture : public SequencerPanelFixture
 
     quarn_test::TemporaryFolder folder;
     juce::ValueTree sequences;
+    /** The stored clap pattern over the 8-beat clip. */
+    const StepPattern clapsRepeated { 2, 6, 10, 14, 18, 22, 26, 30 };
 };
 } // namespace
 
@@ -227,13 +233,19 @@ TEST_F (RandomPatternFixture, LoadRandomSequenceReadsTheFilesInTheBackgroundAndA
     EXPECT_TRUE (panel->isLoadingRandomSequence());
     EXPECT_FALSE (row (0).getRandomizeButton().isEnabled()) << "the icons show the load is running";
     EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 }) << "nothing changes before the files are read";
+    quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds()), "sequencer-panel-random-load-busy");
     panel->loadRandomSequence (true, channel (0)); // a second click while busy adds nothing
 
     ASSERT_TRUE (waitForLoad());
     EXPECT_TRUE (row (0).getRandomizeButton().isEnabled());
     EXPECT_EQ (stepsOf (channel (0)), (StepPattern { 0, 4, 8, 12 }));
     EXPECT_EQ (stepsOf (channel (1)), (StepPattern { 4, 12 }));
-    EXPECT_EQ (stepsOf (channel (2)), (StepPattern { 2, 6 }));
+    EXPECT_EQ (stepsOf (channel (2)), clapsRepeated);
+    std::set<int> uuids;
+    for (auto* note : channel (2).getNotes())
+        uuids.insert ((int) note->uuid.getValue());
+    EXPECT_EQ (uuids.size(), clapsRepeated.size()) << "repeated notes get uuids of their own";
+    EXPECT_GT ((int) channel (2).nextUuid.getValue(), *uuids.rbegin());
     EXPECT_TRUE (channel (3).getNotes().empty()) << "an unreadable file leaves its channel as it was";
     EXPECT_EQ (undo().getNumTransactions(), before + 1);
     EXPECT_EQ (lastUndoName(), "Load Random Sequences");
@@ -253,7 +265,7 @@ TEST_F (RandomPatternFixture, LoadRandomSequenceReadsTheFilesInTheBackgroundAndA
     undo().endTransaction();
     ASSERT_TRUE (waitForLoad());
     EXPECT_EQ (lastUndoName(), "Load Random Sequence") << "one channel: no plural";
-    EXPECT_EQ (stepsOf (channel (2)), (StepPattern { 2, 6 }));
+    EXPECT_EQ (stepsOf (channel (2)), clapsRepeated);
     undo().undo();
     EXPECT_TRUE (channel (2).getNotes().empty());
     EXPECT_EQ (channel (5).getNotes().size(), 1u) << "the drag's step is a step of its own";
@@ -288,7 +300,7 @@ TEST_F (RandomPatternFixture, ChannelsThatGoOrLockWhileTheFilesAreReadAreLeftAlo
     snare->lock.setValue (true, nullptr);
     ASSERT_TRUE (waitForLoad());
     EXPECT_TRUE (snare->getNotes().empty()) << "locked meanwhile";
-    EXPECT_EQ (stepsOf (channel (1)), (StepPattern { 2, 6 })) << "the clap, now second, is loaded";
+    EXPECT_EQ (stepsOf (channel (1)), clapsRepeated) << "the clap, now second, is loaded";
     EXPECT_EQ (lastUndoName(), "Load Random Sequences");
 
     const int before = undo().getNumTransactions();
