@@ -2,8 +2,9 @@
 // expanded: a full paint at 1200 x 458 (aim: under 4 ms) and maximised at 1920 x 1040 (aim:
 // under 8 ms); the paint one playhead step causes (aim: under 1 ms, lanes only); and a row
 // click to its first painted frame (aim: under 16 ms); and "Load Random Sequence" on 16 selected
-// channels with 5,000 stored sequences in the content browser, the stall it causes on the
-// message thread (aim: under 50 ms).
+// channels with 5,000 stored sequences in the content browser, the longest the message thread is
+// held from the click to the applied result (aim: under 50 ms), beside the same action done in
+// one go on the message thread as it was before its files were read in the background.
 
 #include "data/DataGroupFactory.h"
 #include "model/Application.h"
@@ -203,8 +204,52 @@ struct StoredSequences
     juce::ValueTree tree;
 };
 
+/** The action as it ran before its files were read in the background, all of it on the
+    message thread: the reference the background load is measured against. */
+void loadRandomSequenceInOneGo (Panel& panel)
+{
+    const juce::String name ("Load Random Sequences");
+    auto& undo = panel.application->getInstanceUndoManager();
+    undo.beginTransaction (name, false);
+    for (auto* channel : panel.clip->getChannels())
+    {
+        auto* pad = panel.kit->getChildOfTypeAt<model::Sample> ((int) channel->target.getValue());
+        const auto pick = panel.browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
+        if (pick.channelIndex >= 0 && pick.sequence.isValid())
+            model::loadSequenceChannel (pick.sequence, pick.channelIndex, *channel);
+    }
+    undo.endTransaction();
+}
+
+/** Runs the action from the click to its applied result and gives the longest time the message
+    thread was held in one go: the click itself, or any one message it dispatched meanwhile (an
+    idle turn of the loop counts its 1 ms sleep). */
+double longestStallOfRandomLoad (Panel& panel)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    auto start = juce::Time::getMillisecondCounterHiRes();
+    panel.view->loadRandomSequence (true, panel.view->getRow (0).getModelChannel());
+    double longest = juce::Time::getMillisecondCounterHiRes() - start;
+    while (panel.view->isLoadingRandomSequence())
+    {
+        start = juce::Time::getMillisecondCounterHiRes();
+        messages->runDispatchLoopUntil (0);
+        longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    return longest;
+}
+
+void undoLoad (Panel& panel)
+{
+    auto& undo = panel.application->getInstanceUndoManager();
+    if (undo.getUndoDescription() == nullptr || *undo.getUndoDescription() != "Load Random Sequences")
+        std::abort();
+    undo.undo();
+}
+
 void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
 {
+    constexpr double aimMs = 50.0;
     const juce::ScopedJuceInitialiser_GUI juce;
     static const StoredSequences stored;
     Panel panel;
@@ -216,17 +261,32 @@ void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
     if (panel.view->getSelectedRows().size() != 16)
         std::abort();
 
-    auto& undo = panel.application->getInstanceUndoManager();
+    // The first pick after the content changed indexes the stored channels on the message thread.
+    const double firstStallMs = longestStallOfRandomLoad (panel);
+    undoLoad (panel);
+
+    double worstMs = 0.0, totalMs = 0.0, referenceMs = 0.0;
     for (auto _ : state)
     {
-        // The whole action runs on the message thread: its time is the stall the user feels.
-        panel.view->loadRandomSequence (true, panel.view->getRow (0).getModelChannel());
-        state.PauseTiming();
-        if (undo.getUndoDescription() == nullptr || *undo.getUndoDescription() != "Load Random Sequences")
-            std::abort();
-        undo.undo();
-        state.ResumeTiming();
+        const double stall = longestStallOfRandomLoad (panel);
+        state.SetIterationTime (stall / 1000.0);
+        worstMs = std::max (worstMs, stall);
+        totalMs += stall;
+        undoLoad (panel);
+
+        const double start = juce::Time::getMillisecondCounterHiRes();
+        loadRandomSequenceInOneGo (panel);
+        referenceMs += juce::Time::getMillisecondCounterHiRes() - start;
+        undoLoad (panel);
     }
+    const auto runs = (double) state.iterations();
+    state.counters["stall_ms"] = totalMs / runs;
+    state.counters["worst_stall_ms"] = worstMs;
+    state.counters["first_stall_ms"] = firstStallMs;
+    state.counters["aim_ms"] = aimMs;
+    state.counters["worst_to_aim"] = worstMs / aimMs;
+    state.counters["in_one_go_ms_reference"] = referenceMs / runs;
+    state.counters["stall_to_reference"] = (totalMs / runs) / (referenceMs / runs);
 }
-BENCHMARK (BM_LoadRandomSequenceOnSixteenChannels)->Unit (benchmark::kMillisecond)->Iterations (20);
+BENCHMARK (BM_LoadRandomSequenceOnSixteenChannels)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
 } // namespace

@@ -566,6 +566,12 @@ void SequenceChannel::updateIconAlphas()
     lockButton.setAlpha (lockButton.getToggleState() ? 1.0f : a);
 }
 
+void SequenceChannel::showRandomizeBusy (bool busy)
+{
+    randomizeButton.setEnabled (! busy);
+    randomizeButton.setMouseCursor (busy ? juce::MouseCursor::WaitCursor : juce::MouseCursor::NormalCursor);
+}
+
 //==============================================================================
 void SequenceChannel::setAutomation (int id)
 {

@@ -80,6 +80,8 @@ public:
     void loadChannelFromBrowser (const juce::var& description);
     /** Every channel of the clip back to the clip's length, in one undo step. */
     void resetAllLengths();
+    /** While the panel loads random patterns, the randomize icon dims and takes no clicks. */
+    void showRandomizeBusy (bool busy);
     /** The handle's snap: the x to place it at for a mouse x, writing the new length. */
     int lengthHandleDragTo (int mouseX);
 

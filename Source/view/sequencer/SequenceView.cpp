@@ -1,6 +1,7 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
+#include "data/TaskQueue.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -51,6 +52,33 @@ data::DataValue* findVelocitySetting (model::Application& application)
         return nullptr;
     auto* settings = core->getChildOfType<model::Settings>();
     return settings != nullptr ? &settings->sequencerAlwaysVelocityEdit : nullptr;
+}
+
+/** Drops every channel of a loaded sequence but the picked one, on the thread that read it, so
+    that the message thread frees no more than it uses. */
+void keepOnlyChannel (model::SequenceClip& loaded, int& channelIndex)
+{
+    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
+    if (picked == nullptr)
+        return;
+    for (auto* other : loaded.getChannels())
+        if (other != picked)
+            loaded.removeGivenChildGroup (other, nullptr);
+    channelIndex = 0;
+}
+
+/** Repeats a loaded pattern shorter than the clip up to the clip's length, as loading a channel
+    would, on the thread that read it: the message thread then only moves the notes over. */
+void repeatToClipLength (model::SequenceClip& loaded, int channelIndex, double clipLength)
+{
+    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
+    const auto sourceLength = static_cast<float> (loaded.lengthBeats.getValue());
+    const auto targetLength = static_cast<float> (clipLength);
+    if (picked == nullptr || ! (sourceLength < targetLength))
+        return;
+    const auto ticksPerBeat = static_cast<double> (loaded.ppq.getValue());
+    picked->repeatNotes (sourceLength * ticksPerBeat, targetLength * ticksPerBeat, nullptr);
+    loaded.lengthBeats.setValue (clipLength, nullptr);
 }
 
 bool isMidiFile (const juce::String& path)
@@ -175,6 +203,7 @@ void SequenceView::addChannel (model::SequenceChannel& channel)
     auto row = std::make_unique<SequenceChannel> (*this, channel, clipPlayer, clip, drumKit, velocitySetting, &undoManager);
     addAndMakeVisible (*row);
     dropOverlay.toFront (false);
+    row->showRandomizeBusy (pendingRandomLoad.has_value());
     auto controller = std::make_unique<ChannelController> (channel, std::move (row));
     controller->addChangeListener (this);
     controllers.push_back (std::move (controller));
@@ -188,6 +217,14 @@ void SequenceView::removeChannel (model::SequenceChannel& channel)
                                      [&channel] (const auto& controller) { return controller->channel == &channel; });
     if (found == controllers.end())
         return;
+
+    if (pendingRandomLoad.has_value())
+    {
+        auto& targets = pendingRandomLoad->targets;
+        std::replace (targets.begin(), targets.end(), &channel, static_cast<model::SequenceChannel*> (nullptr));
+        if (std::all_of (targets.begin(), targets.end(), [] (const auto* target) { return target == nullptr; }))
+            abandonRandomLoad();
+    }
 
     selection.deselect ((*found)->row.get());
     (*found)->removeChangeListener (this);
@@ -393,24 +430,126 @@ void SequenceView::clearChannelNotes (bool includeSelection, model::SequenceChan
         each->clearNotes (&ownerTag);
 }
 
+struct SequenceView::RandomPicks
+{
+    struct Pick
+    {
+        model::ResourcePath sequence;
+        int channelIndex = -1;
+        /** Read on the loader thread; stays null when the file could not be read. */
+        std::unique_ptr<model::SequenceClip> loaded;
+    };
+
+    int id = 0;
+    double clipLength = 0.0;
+    std::vector<Pick> picks;
+};
+
 void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceChannel& channel)
 {
+    if (pendingRandomLoad.has_value())
+        return;
+
     const auto channels = collectChannels (includeSelection, channel, false);
     auto* core = dynamic_cast<model::Core*> (application.getParentGroup());
     auto* browser = core != nullptr ? core->getChildOfType<model::BrowserModel>() : nullptr;
     if (channels.empty() || (int) clip.generatePatternOption.getValue() != 1 || browser == nullptr)
         return;
 
-    const ScopedUndoStep step (undoManager, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence");
+    // The picks read the browser's content tree, which only the message thread may touch; the
+    // files they name are read and parsed on the loader thread.
+    PendingRandomLoad load { ++lastRandomLoadId, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence", {} };
+    auto work = std::make_shared<RandomPicks>();
+    work->id = load.id;
+    work->clipLength = clip.lengthBeats.getValue();
     for (auto* each : channels)
     {
         auto* pad = drumKit.getChildOfTypeAt<model::Sample> ((int) each->target.getValue());
         if (pad == nullptr)
             continue;
-        const auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
-        if (pick.channelIndex >= 0 && pick.sequence.isValid())
-            model::loadSequenceChannel (pick.sequence, pick.channelIndex, *each);
+        auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
+        if (pick.channelIndex < 0 || ! pick.sequence.isValid())
+            continue;
+        load.targets.push_back (each);
+        work->picks.push_back ({ std::move (pick.sequence), pick.channelIndex, nullptr });
     }
+    if (load.targets.empty())
+        return;
+
+    pendingRandomLoad = std::move (load);
+    showRandomLoadBusy (true);
+
+    if (randomLoader == nullptr)
+        randomLoader = std::make_unique<data::TaskQueue>();
+
+    randomLoader->addTask ("Load Random Sequence",
+                           [weak = juce::Component::SafePointer<SequenceView> (this), work] (const std::atomic<bool>& cancelled)
+                           {
+                               for (auto& pick : work->picks)
+                               {
+                                   if (cancelled)
+                                       return;
+                                   // A file that cannot be read leaves its channel as it is.
+                                   model::loadSequenceFromResource (pick.sequence, pick.loaded);
+                                   if (pick.loaded == nullptr)
+                                       continue;
+                                   keepOnlyChannel (*pick.loaded, pick.channelIndex);
+                                   repeatToClipLength (*pick.loaded, pick.channelIndex, work->clipLength);
+                               }
+                               if (! cancelled)
+                                   juce::MessageManager::callAsync ([weak, work]
+                                                                    {
+                                                                        if (auto* view = weak.getComponent())
+                                                                            view->applyRandomLoad (work);
+                                                                    });
+                           });
+}
+
+void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
+{
+    if (! pendingRandomLoad.has_value() || pendingRandomLoad->id != work->id)
+        return;
+
+    // A drag holds its transaction open between messages: the loaded patterns wait for it to
+    // end rather than slip into its undo step.
+    if (undoManager.isTransactionOpen())
+    {
+        juce::Timer::callAfterDelay (20, [weak = juce::Component::SafePointer<SequenceView> (this), work]
+                                     {
+                                         if (auto* view = weak.getComponent())
+                                             view->applyRandomLoad (work);
+                                     });
+        return;
+    }
+
+    const auto load = std::move (*pendingRandomLoad);
+    pendingRandomLoad.reset();
+    showRandomLoadBusy (false);
+
+    const ScopedUndoStep step (undoManager, load.transactionName);
+    for (size_t i = 0; i < load.targets.size(); ++i)
+    {
+        auto* target = load.targets[i];
+        auto& pick = work->picks[i];
+        // A channel locked while its pattern was being read keeps its notes, as a locked one does.
+        if (target == nullptr || pick.loaded == nullptr || (bool) target->lock.getValue())
+            continue;
+        model::loadChannelFromClip (*pick.loaded, pick.channelIndex, *target);
+    }
+}
+
+void SequenceView::abandonRandomLoad()
+{
+    if (randomLoader != nullptr)
+        randomLoader->cancelAll();
+    pendingRandomLoad.reset();
+    showRandomLoadBusy (false);
+}
+
+void SequenceView::showRandomLoadBusy (bool busy)
+{
+    for (auto& controller : controllers)
+        controller->row->showRandomizeBusy (busy);
 }
 
 bool SequenceView::keyPressed (const juce::KeyPress& key)

@@ -8,6 +8,13 @@
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HelpSubSection.h"
 
+#include <optional>
+
+namespace data
+{
+class TaskQueue;
+}
+
 namespace model
 {
 class Application;
@@ -31,7 +38,11 @@ public:
     void channelClicked (SequenceChannel& row, juce::ModifierKeys modifiers);
     void setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel);
     void clearChannelNotes (bool includeSelection, model::SequenceChannel& channel);
+    /** Picks a stored channel pattern for each channel at once, reads their files on a thread of
+        its own and replaces the channels in one undo step when they are read. A second call while
+        one is loading does nothing. */
     void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel);
+    bool isLoadingRandomSequence() const noexcept { return pendingRandomLoad.has_value(); }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -83,6 +94,22 @@ private:
         void itemDeselected (SequenceChannel* row) override;
     };
 
+    /** The picks of one "Load Random Sequence", shared with the thread that reads their files. */
+    struct RandomPicks;
+
+    /** A "Load Random Sequence" whose files are being read: the channels its picks go to, in
+        the same order. A channel that goes away meanwhile is forgotten here. */
+    struct PendingRandomLoad
+    {
+        int id = 0;
+        juce::String transactionName;
+        std::vector<model::SequenceChannel*> targets;
+    };
+
+    void applyRandomLoad (const std::shared_ptr<RandomPicks>& picks);
+    void abandonRandomLoad();
+    void showRandomLoadBusy (bool busy);
+
     void addChannel (model::SequenceChannel& channel);
     void removeChannel (model::SequenceChannel& channel);
     void sortChannels (bool unassignedLast);
@@ -111,6 +138,10 @@ private:
     juce::Label mirrorLabel;
     std::unique_ptr<RadioButtonGroup<int>> mirrorSelector;
     MidiImportDropOverlay dropOverlay;
+
+    std::optional<PendingRandomLoad> pendingRandomLoad;
+    int lastRandomLoadId = 0;
+    std::unique_ptr<data::TaskQueue> randomLoader;
 
     data::CallbackHandles handles;
     const char ownerTag = 0;

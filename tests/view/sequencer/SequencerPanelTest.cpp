@@ -1,10 +1,15 @@
 #include "SequencerPanelFixture.h"
 #include "audio/ReferenceCountedBuffer.h"
 #include "model/SequenceData.h"
+#include "model/content/ContentItemHandlers.h"
+#include "model/content/ContentObject.h"
 #include "view/kit/DrumComponent.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
 
 using sequence_fixtures::Span;
 using sequence_fixtures::spansOf;
@@ -143,6 +148,170 @@ TEST_F (SequencerPanelFixture, TransactionNamesOfTheSeveralChannelActions)
     panel->getMirrorSelector().choose (2);
     EXPECT_EQ (undo().getNumTransactions(), afterStep) << "mirror edit records nothing";
     EXPECT_EQ (row (0).getNoteEditor().getMirrorPeriod(), 2);
+}
+
+namespace
+{
+using StepPattern = std::vector<int>;
+
+/** Stored sequences in a temporary content folder, listed in the browser's content tree as its
+    database loader leaves it; each stored channel has one category and notes on the given steps.
+    With one stored channel per category the random pick is always that channel. */
+struct RandomPatternFixture : public SequencerPanelFixture
+{
+    RandomPatternFixture()
+    {
+        clip->generatePatternOption.setValue (1, nullptr);
+        folder.getChildFile ("Sequences").createDirectory();
+        juce::ValueTree root (model::content_keys::rootType, { { model::content_keys::resourcePath, folder.get().getFullPathName() } });
+        sequences = juce::ValueTree (model::content_keys::folderType, { { model::content_keys::name, "Sequences" } });
+        root.appendChild (sequences, nullptr);
+
+        store ("Rock", { { "kick", { 0, 4, 8, 12 } }, { "snare", { 4, 12 } } });
+        store ("Claps", { { "clap", { 2, 6 } } }, 2.0); // shorter than the clip: repeated to its length
+        const auto hats = store ("Hats", { { "hihat_closed", { 0, 1, 2, 3 } } });
+        hats.replaceWithText ("<not a sequence"); // listed, but no longer readable
+
+        browser->getContentTree() = root;
+    }
+
+    juce::File store (const juce::String& name, const std::vector<std::pair<const char*, StepPattern>>& channels,
+                      std::optional<double> beats = {})
+    {
+        model::SequenceClip stored;
+        stored.name.setValue (name, nullptr);
+        stored.lengthBeats.setValue (beats.value_or ((double) clip->lengthBeats.getValue()), nullptr);
+        for (const auto& [category, steps] : channels)
+        {
+            auto* added = stored.addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+            added->targetCategory.setValue (category, nullptr);
+            added->lengthBeats.setValue (stored.lengthBeats.getValue(), nullptr);
+            for (const int step : steps)
+                added->addNote (0, step * 240, step * 240 + 239, 1.0f, nullptr);
+        }
+        const auto file = folder.getChildFile ("Sequences").getChildFile (name + ".qnd");
+        EXPECT_TRUE (model::writeSequenceFile (stored, file, nullptr).isEmpty());
+        auto node = model::makeSequenceContentNode (stored, false);
+        node.setProperty (model::content_keys::sourceFile, file.getFileName(), nullptr);
+        sequences.appendChild (node, nullptr);
+        return file;
+    }
+
+    StepPattern stepsOf (const model::SequenceChannel& each) const
+    {
+        StepPattern steps;
+        for (auto* note : each.getNotes())
+            steps.push_back ((int) note->start.getValue() / 240);
+        std::sort (steps.begin(), steps.end());
+        return steps;
+    }
+
+    /** Kick, snare, clap and closed hats selected, the kick with a note of its own. */
+    void selectFourRows()
+    {
+        channel (0).addNote (0, 240, 479, 1.0f, nullptr);
+        click (0);
+        click (3, juce::ModifierKeys::shiftModifier);
+        ASSERT_EQ (panel->getSelectedRows().size(), 4u);
+    }
+
+    bool waitForLoad() { return quarn_test::pumpUntil ([this] { return ! panel->isLoadingRandomSequence(); }); }
+
+    quarn_test::TemporaryFolder folder;
+    juce::ValueTree sequences;
+    /** The stored clap pattern over the 8-beat clip. */
+    const StepPattern clapsRepeated { 2, 6, 10, 14, 18, 22, 26, 30 };
+};
+} // namespace
+
+TEST_F (RandomPatternFixture, LoadRandomSequenceReadsTheFilesInTheBackgroundAndAppliesThemInOneUndoStep)
+{
+    selectFourRows();
+    const int before = undo().getNumTransactions();
+
+    panel->loadRandomSequence (true, channel (0));
+    EXPECT_TRUE (panel->isLoadingRandomSequence());
+    EXPECT_FALSE (row (0).getRandomizeButton().isEnabled()) << "the icons show the load is running";
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 }) << "nothing changes before the files are read";
+    quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds()), "sequencer-panel-random-load-busy");
+    panel->loadRandomSequence (true, channel (0)); // a second click while busy adds nothing
+
+    ASSERT_TRUE (waitForLoad());
+    EXPECT_TRUE (row (0).getRandomizeButton().isEnabled());
+    EXPECT_EQ (stepsOf (channel (0)), (StepPattern { 0, 4, 8, 12 }));
+    EXPECT_EQ (stepsOf (channel (1)), (StepPattern { 4, 12 }));
+    EXPECT_EQ (stepsOf (channel (2)), clapsRepeated);
+    std::set<int> uuids;
+    for (auto* note : channel (2).getNotes())
+        uuids.insert ((int) note->uuid.getValue());
+    EXPECT_EQ (uuids.size(), clapsRepeated.size()) << "repeated notes get uuids of their own";
+    EXPECT_GT ((int) channel (2).nextUuid.getValue(), *uuids.rbegin());
+    EXPECT_TRUE (channel (3).getNotes().empty()) << "an unreadable file leaves its channel as it was";
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    EXPECT_EQ (lastUndoName(), "Load Random Sequences");
+
+    undo().undo();
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_TRUE (channel (1).getNotes().empty());
+    EXPECT_TRUE (channel (2).getNotes().empty());
+
+    clip->selectedChannels.resetToDefault (nullptr);
+    undo().beginTransaction ("Dragging a note", false);
+    channel (5).addNote (0, 0, 239, 1.0f, nullptr);
+    panel->loadRandomSequence (false, channel (2));
+    quarn_test::pumpMessages (300);
+    EXPECT_TRUE (panel->isLoadingRandomSequence()) << "the patterns wait while a drag holds its undo step open";
+    EXPECT_TRUE (channel (2).getNotes().empty());
+    undo().endTransaction();
+    ASSERT_TRUE (waitForLoad());
+    EXPECT_EQ (lastUndoName(), "Load Random Sequence") << "one channel: no plural";
+    EXPECT_EQ (stepsOf (channel (2)), clapsRepeated);
+    undo().undo();
+    EXPECT_TRUE (channel (2).getNotes().empty());
+    EXPECT_EQ (channel (5).getNotes().size(), 1u) << "the drag's step is a step of its own";
+}
+
+TEST_F (RandomPatternFixture, ALoadWhosePanelGoesAwayAppliesNothing)
+{
+    for (const bool filesReadFirst : { false, true })
+    {
+        SCOPED_TRACE (filesReadFirst ? "the panel goes after the files are read" : "the panel goes at once");
+        panel = std::make_unique<view::SequenceView> (*application, *player, *clip, *kit, *browser, undo());
+        panel->loadRandomSequence (false, channel (0));
+        ASSERT_TRUE (panel->isLoadingRandomSequence());
+        const int before = undo().getNumTransactions();
+        if (filesReadFirst)
+            juce::Thread::sleep (300); // the result waits in the message queue
+
+        panel.reset();
+        quarn_test::pumpMessages (300);
+        EXPECT_TRUE (channel (0).getNotes().empty());
+        EXPECT_EQ (undo().getNumTransactions(), before);
+    }
+}
+
+TEST_F (RandomPatternFixture, ChannelsThatGoOrLockWhileTheFilesAreReadAreLeftAlone)
+{
+    selectFourRows();
+    auto* kick = &channel (0);
+    auto* snare = &channel (1);
+    panel->loadRandomSequence (true, *kick);
+    clip->removeGivenChildGroup (kick, nullptr);
+    snare->lock.setValue (true, nullptr);
+    ASSERT_TRUE (waitForLoad());
+    EXPECT_TRUE (snare->getNotes().empty()) << "locked meanwhile";
+    EXPECT_EQ (stepsOf (channel (1)), clapsRepeated) << "the clap, now second, is loaded";
+    EXPECT_EQ (lastUndoName(), "Load Random Sequences");
+
+    const int before = undo().getNumTransactions();
+    auto* clap = &channel (1);
+    panel->loadRandomSequence (false, *clap);
+    ASSERT_TRUE (panel->isLoadingRandomSequence());
+    clip->removeGivenChildGroup (clap, nullptr);
+    EXPECT_FALSE (panel->isLoadingRandomSequence()) << "with every target gone the load is given up";
+    EXPECT_TRUE (panel->getRow (0).getRandomizeButton().isEnabled());
+    quarn_test::pumpMessages (300);
+    EXPECT_EQ (undo().getNumTransactions(), before);
 }
 
 TEST_F (SequencerPanelFixture, DroppingAMidiFile)
