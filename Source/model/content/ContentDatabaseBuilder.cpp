@@ -222,6 +222,16 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
     const auto error = readContentDatabase (file, tree);
     if (error == "RESCAN")
         return fail ("Database needs rescan", true);
+
+    // The database only saves a scan of the content folder: a damaged one is scanned again
+    // rather than leaving the browser empty until the user thinks of the refresh button.
+    if (error == "Content Database is corrupt.")
+    {
+        juce::Logger::writeToLog ("Content database \"" + task.path + "\" refused: " + error
+                                  + " It is built again from the content folder.");
+        return fail (error, true);
+    }
+
     if (error.isNotEmpty())
         return fail ("Database file does not exist", false);
 

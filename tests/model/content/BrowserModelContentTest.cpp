@@ -1,11 +1,14 @@
 #include "ContentFixtures.h"
 
+#include "data/InputGuard.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
 #include "support/TestHelpers.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -175,8 +178,8 @@ TEST_F (BrowserModelContent, ContentStateFollowsLoadsRebuildsAndFailures)
         juce::var version;
         std::vector<int> states;
     } cases[] = {
-        { 1, { 0, 5, 1, 3, 4, 7 } },      // a database asking for a rescan is rebuilt
-        { 20221003, { 0, 5, 1 } },        // a corrupt one is not
+        { 1, { 0, 5, 1, 3, 4, 7 } },        // a database asking for a rescan is rebuilt
+        { 20221003, { 0, 5, 1, 3, 4, 7 } }, // and so is a corrupt one: it only saves a scan of the folder
     };
 
     for (const auto& testCase : cases)
@@ -202,6 +205,62 @@ TEST_F (BrowserModelContent, ContentStateFollowsLoadsRebuildsAndFailures)
     relative->loadContentDatabase();
     EXPECT_EQ (stateOf (*relative), 0);
     EXPECT_TRUE (relative->getContentFolder().isEmpty());
+}
+
+TEST_F (BrowserModelContent, DamagedTruncatedAndOversizedDatabasesAreRebuiltFromTheFolder)
+{
+    const auto database = content.getChildFile (model::getContentDatabaseName());
+    loadedModel().reset();
+    juce::MemoryBlock good;
+    ASSERT_TRUE (database.loadFileAsData (good));
+
+    juce::MemoryBlock damaged (good);
+    for (size_t i = 16; i < damaged.getSize(); i += 7)
+        damaged[i] = static_cast<char> (damaged[i] ^ 0x5a);
+
+    // Written through a stream, which leaves an empty file where replacing the data would delete it.
+    const auto write = [&database] (const juce::MemoryBlock& bytes)
+    {
+        return [&database, bytes]
+        {
+            ASSERT_TRUE (database.deleteFile());
+            juce::FileOutputStream stream (database);
+            ASSERT_TRUE (stream.openedOk() && stream.write (bytes.getData(), bytes.getSize()));
+        };
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        { "damaged", write (damaged) },
+        { "truncated", write (juce::MemoryBlock (good.getData(), good.getSize() / 2)) },
+        { "empty", write ({}) },
+        // A sparse file: past the reader's size limit without writing that much.
+        { "oversized",
+          [&database]
+          {
+              std::filesystem::resize_file (database.getFullPathName().toStdString(), data::inputLimits::contentDatabase.maxBytes + 1);
+          } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        testCase.spoil();
+        juce::ValueTree read ("BrowserContentModel");
+        EXPECT_EQ (model::readContentDatabase (database, read), "Content Database is corrupt.");
+
+        states.clear();
+        stateHandles.clear();
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+        quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+        EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+        EXPECT_EQ (describe (browser->getContentTree()), expectedTree());
+        EXPECT_EQ (model::readContentDatabase (database, read), "") << "the rebuild saved a sound database";
+    }
 }
 
 TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
