@@ -34,6 +34,36 @@ int countEntries (const juce::File& folder, const juce::String& pattern, int wha
     return count;
 }
 
+std::uint64_t mix (std::uint64_t value) noexcept
+{
+    value += 0x9e3779b97f4a7c15ull;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
+    return value ^ (value >> 31);
+}
+
+/** Sums a mixed hash per entry, so the order in which the system lists a folder does not matter.
+    Linked folders are not followed: they may lead back up, and their targets are not ours. */
+void addFolderToFingerprint (const juce::File& folder, const juce::String& label, std::uint64_t& sum, std::uint64_t& count)
+{
+    if (! folder.isDirectory())
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        const auto& file = entry.getFile();
+        auto hash = mix (static_cast<std::uint64_t> ((label + file.getRelativePathFrom (folder)).hashCode64()));
+        if (! entry.isDirectory())
+        {
+            hash = mix (hash ^ static_cast<std::uint64_t> (entry.getFileSize()));
+            hash = mix (hash ^ static_cast<std::uint64_t> (entry.getModificationTime().toMilliseconds()));
+        }
+        sum += hash;
+        ++count;
+    }
+}
+
 void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree)
 {
     juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree)]() mutable { callback (delivered); });
@@ -235,6 +265,12 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
     if (error.isNotEmpty())
         return fail ("Database file does not exist", false);
 
+    // Files added, removed or changed while the program was closed are found by a new scan.
+    // Databases without a fingerprint (older ones) are taken as they are.
+    if (const auto stored = tree[getContentFingerprintKey()].toString(); stored.isNotEmpty())
+        if (stored != fingerprintContentFolder (juce::File (tree[content_keys::resourcePath].toString())))
+            return fail ("Database needs rescan", true);
+
     std::function<void (juce::ValueTree&)> visit = [&] (juce::ValueTree& node)
     {
         for (auto child : node)
@@ -354,6 +390,9 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
     createContentFolders (contentFolder);
 
+    // Read before the scan: a file changed while it runs makes the next start scan again.
+    root.setProperty (getContentFingerprintKey(), fingerprintContentFolder (contentFolder), nullptr);
+
     const auto userFolder = contentFolder.getChildFile ("User");
     const auto packsFolder = contentFolder.getChildFile ("Packs Installed");
     const auto mapsFolder = contentFolder.getChildFile (getMapsFolderName());
@@ -410,5 +449,25 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     }
 
     return result;
+}
+
+const juce::Identifier& getContentFingerprintKey()
+{
+    static const juce::Identifier key ("content_fingerprint");
+    return key;
+}
+
+juce::String fingerprintContentFolder (const juce::File& contentFolder)
+{
+    std::uint64_t sum = 0, count = 0;
+    const auto userFolder = contentFolder.getChildFile ("User");
+    addFolderToFingerprint (userFolder, "User/", sum, count);
+    addFolderToFingerprint (contentFolder.getChildFile (getMapsFolderName()), "Maps/", sum, count);
+
+    const auto legacy = getLegacyDrumKitsFolder();
+    if (! legacy.isAChildOf (userFolder) && legacy != userFolder)
+        addFolderToFingerprint (legacy, "Legacy/", sum, count);
+
+    return juce::String::toHexString (static_cast<juce::int64> (mix (sum ^ mix (count))));
 }
 } // namespace model

@@ -263,6 +263,66 @@ TEST_F (BrowserModelContent, DamagedTruncatedAndOversizedDatabasesAreRebuiltFrom
     }
 }
 
+TEST_F (BrowserModelContent, AContentFolderChangedWhileClosedIsScannedAgainAtTheNextStart)
+{
+    loadedModel().reset();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool (const juce::ValueTree&)> shows;
+    } cases[] = {
+        { "a kit added", [this] { writeKitFile (content.getChildFile ("User/Drums/Kit 3.qdkp"), "Kit 3"); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "DrumKit", "Kit 3").isValid(); } },
+        { "a sequence removed", [this] { ASSERT_TRUE (content.getChildFile ("User/Beats/Deep/Fill.qnd").deleteFile()); },
+          [] (const juce::ValueTree& tree) { return ! findNode (tree, "Sequence", "Fill").isValid(); } },
+        { "a kit rewritten in place",
+          [this]
+          {
+              const auto kit = content.getChildFile ("User/Drums/Kit 10.qdkp");
+              const auto time = kit.getLastModificationTime();
+              ASSERT_TRUE (kit.deleteFile());
+              writeKitFile (kit, "Kit Ten");
+              kit.setLastModificationTime (time + juce::RelativeTime::seconds (2));
+          },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "DrumKit", "Kit Ten").isValid(); } },
+        { "a folder added", [this] { content.getChildFile ("User/New Folder").createDirectory(); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "Folder", "New Folder").isValid(); } },
+        { "a map added", [this] { writeMapFile (content.getChildFile (model::getMapsFolderName()).getChildFile ("11 Snares.qnmap2"), "uuid-11"); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "QuarnSampleMap", "11 Snares").isValid(); } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        testCase.change();
+
+        states.clear();
+        stateHandles.clear();
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+        quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+        EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+        EXPECT_TRUE (testCase.shows (browser->getContentTree()));
+    }
+
+    // Nothing changed since the last build: the saved tree is taken as it is.
+    states.clear();
+    stateHandles.clear();
+    auto browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+
+    // This program's own changes are in the tree it saves as it closes: no reason to scan again.
+    ASSERT_TRUE (browser->addNewFolder (browser->getContentTree().getChildWithName ("Folder"), "Made Here").isValid());
+    browser.reset();
+    states.clear();
+    stateHandles.clear();
+    browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+    EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
+}
+
 TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
 {
     const auto victims = temp.getChildFile ("Victims");
