@@ -8,6 +8,7 @@
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentFolderHandlers.h"
+#include "model/content/ContentIndex.h"
 #include "model/content/PackFile.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceChannel.h"
@@ -276,7 +277,26 @@ void ReloadSyntheticContentTree (benchmark::State& state)
 
     folder.deleteRecursively();
 }
+/** What the browser does with a loaded tree on the message thread before it shows it: index its
+    kits, sequences and maps. Aim: well under 50 ms for 20,000 items, so the program never stalls. */
+void IndexLoadedContentTree (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tree = makeSyntheticContentTree (static_cast<int> (state.range (0)));
+    double milliseconds = 0.0;
+
+    for (auto _ : state)
+    {
+        model::ContentIndex index;
+        milliseconds = timeMilliseconds ([&] { index.addTree (tree); });
+        benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
+    }
+
+    std::printf ("index %d items: %.1f ms on the message thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
+                 milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
+}
 } // namespace
 
+BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
