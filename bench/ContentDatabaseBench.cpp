@@ -3,7 +3,8 @@
 // and reloaded. Today's builder (one file after another) and today's reader (the framework's
 // stored form) are measured in the same run as the reference, and the ratios printed.
 // Aims: reload under 100 ms at 20,000 items and under 1 s at 200,000, build under 5 s, and the
-// loaded tree no larger than the reference's.
+// loaded tree no larger than the reference's. Beside them: what a load adds on the loader
+// thread to find a changed folder, and what the browser does on the message thread.
 #include "data/InputGuard.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
@@ -277,6 +278,19 @@ void ReloadSyntheticContentTree (benchmark::State& state)
 
     folder.deleteRecursively();
 }
+/** What a load adds on the loader thread to find a folder changed while the program was closed. */
+void FingerprintContentFolder (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& content = getContentFolder();
+    double milliseconds = 0.0;
+
+    for (auto _ : state)
+        milliseconds = timeMilliseconds ([&] { benchmark::DoNotOptimize (model::fingerprintContentFolder (content.folder)); });
+
+    std::printf ("fingerprint of %d files: %.1f ms on the loader thread\n", numFolders * filesPerFolder, milliseconds);
+}
+
 /** What the browser does with a loaded tree on the message thread before it shows it: index its
     kits, sequences and maps. Aim: well under 50 ms for 20,000 items, so the program never stalls. */
 void IndexLoadedContentTree (benchmark::State& state)
@@ -297,6 +311,7 @@ void IndexLoadedContentTree (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (FingerprintContentFolder)->Unit (benchmark::kMillisecond);
 BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);

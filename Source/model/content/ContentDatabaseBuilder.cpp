@@ -8,6 +8,10 @@
 #include "model/content/ExpansionInstaller.h"
 #include "model/content/PreparedContentNodes.h"
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 namespace model
 {
 namespace
@@ -42,22 +46,49 @@ std::uint64_t mix (std::uint64_t value) noexcept
     return value ^ (value >> 31);
 }
 
-/** Sums a mixed hash per entry, so the order in which the system lists a folder does not matter.
-    Linked folders are not followed: they may lead back up, and their targets are not ours. */
-void addFolderToFingerprint (const juce::File& folder, const juce::String& label, std::uint64_t& sum, std::uint64_t& count)
+std::uint64_t hashBytes (std::uint64_t hash, const char* bytes, size_t numBytes) noexcept
 {
-    if (! folder.isDirectory())
+    for (size_t i = 0; i < numBytes; ++i)
+        hash = (hash ^ static_cast<unsigned char> (bytes[i])) * 0x100000001b3ull;
+    return hash;
+}
+
+/** Sums a mixed hash per entry, so the order in which the system lists a folder does not matter.
+    Hidden entries are skipped as the scan skips them; linked folders are not followed, since
+    they may lead back up. One status call per file: the framework's walk, which asks for more,
+    took several times as long. */
+void addFolderToFingerprint (const juce::File& folder, const std::string& label, std::uint64_t& sum, std::uint64_t& count)
+{
+    namespace fs = std::filesystem;
+    const fs::path root (folder.getFullPathName().toStdString());
+    std::error_code error;
+    if (! fs::is_directory (root, error))
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles,
-                                                            juce::File::FollowSymlinks::no))
+    const auto labelHash = hashBytes (0xcbf29ce484222325ull, label.data(), label.size());
+    const auto rootLength = root.native().size();
+
+    fs::recursive_directory_iterator entries (root, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; ! error && entries != end; entries.increment (error))
     {
-        const auto& file = entry.getFile();
-        auto hash = mix (static_cast<std::uint64_t> ((label + file.getRelativePathFrom (folder)).hashCode64()));
-        if (! entry.isDirectory())
+        const auto& entry = *entries;
+        const auto& path = entry.path().native();
+        std::error_code typeError;
+        const auto isDirectory = entry.is_directory (typeError);
+
+        if (path.size() <= rootLength || path[path.find_last_of ('/') + 1] == '.')
         {
-            hash = mix (hash ^ static_cast<std::uint64_t> (entry.getFileSize()));
-            hash = mix (hash ^ static_cast<std::uint64_t> (entry.getModificationTime().toMilliseconds()));
+            if (isDirectory)
+                entries.disable_recursion_pending();
+            continue;
+        }
+
+        auto hash = mix (hashBytes (labelHash, path.data() + rootLength, path.size() - rootLength));
+        struct stat details {};
+        if (! isDirectory && ::stat (path.c_str(), &details) == 0)
+        {
+            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_size));
+            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_mtim.tv_sec * 1000000000ll + details.st_mtim.tv_nsec));
         }
         sum += hash;
         ++count;
