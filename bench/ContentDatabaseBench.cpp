@@ -3,11 +3,13 @@
 // and reloaded. Today's builder (one file after another) and today's reader (the framework's
 // stored form) are measured in the same run as the reference, and the ratios printed.
 // Aims: reload under 100 ms at 20,000 items and under 1 s at 200,000, build under 5 s, and the
-// loaded tree no larger than the reference's.
+// loaded tree no larger than the reference's. Beside them: what a load adds on the loader
+// thread to find a changed folder, and what the browser does on the message thread.
 #include "data/InputGuard.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentFolderHandlers.h"
+#include "model/content/ContentIndex.h"
 #include "model/content/PackFile.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceChannel.h"
@@ -276,7 +278,40 @@ void ReloadSyntheticContentTree (benchmark::State& state)
 
     folder.deleteRecursively();
 }
+/** What a load adds on the loader thread to find a folder changed while the program was closed. */
+void FingerprintContentFolder (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto& content = getContentFolder();
+    double milliseconds = 0.0;
+
+    for (auto _ : state)
+        milliseconds = timeMilliseconds ([&] { benchmark::DoNotOptimize (model::fingerprintContentFolder (content.folder)); });
+
+    std::printf ("fingerprint of %d files: %.1f ms on the loader thread\n", numFolders * filesPerFolder, milliseconds);
+}
+
+/** What the browser does with a loaded tree on the message thread before it shows it: index its
+    kits, sequences and maps. Aim: well under 50 ms for 20,000 items, so the program never stalls. */
+void IndexLoadedContentTree (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tree = makeSyntheticContentTree (static_cast<int> (state.range (0)));
+    double milliseconds = 0.0;
+
+    for (auto _ : state)
+    {
+        model::ContentIndex index;
+        milliseconds = timeMilliseconds ([&] { index.addTree (tree); });
+        benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
+    }
+
+    std::printf ("index %d items: %.1f ms on the message thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
+                 milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
+}
 } // namespace
 
+BENCHMARK (FingerprintContentFolder)->Unit (benchmark::kMillisecond);
+BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);

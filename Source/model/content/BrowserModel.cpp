@@ -312,6 +312,9 @@ void BrowserModel::saveDatabaseAtShutdown()
     if (auto packsRoot = copy.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
         packsRoot.removeAllChildren (nullptr);
 
+    // The tree holds this session's own changes to the folder: they are no reason to scan again.
+    copy.setProperty (getContentFingerprintKey(), fingerprintContentFolder (juce::File (contentFolder)), nullptr);
+
     writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), copy);
     contentChanged = false;
 }

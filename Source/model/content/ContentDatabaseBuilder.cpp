@@ -8,6 +8,10 @@
 #include "model/content/ExpansionInstaller.h"
 #include "model/content/PreparedContentNodes.h"
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 namespace model
 {
 namespace
@@ -32,6 +36,63 @@ int countEntries (const juce::File& folder, const juce::String& pattern, int wha
             ++count;
 
     return count;
+}
+
+std::uint64_t mix (std::uint64_t value) noexcept
+{
+    value += 0x9e3779b97f4a7c15ull;
+    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ull;
+    value = (value ^ (value >> 27)) * 0x94d049bb133111ebull;
+    return value ^ (value >> 31);
+}
+
+std::uint64_t hashBytes (std::uint64_t hash, const char* bytes, size_t numBytes) noexcept
+{
+    for (size_t i = 0; i < numBytes; ++i)
+        hash = (hash ^ static_cast<unsigned char> (bytes[i])) * 0x100000001b3ull;
+    return hash;
+}
+
+/** Sums a mixed hash per entry, so the order in which the system lists a folder does not matter.
+    Hidden entries are skipped as the scan skips them; linked folders are not followed, since
+    they may lead back up. One status call per file: the framework's walk, which asks for more,
+    took several times as long. */
+void addFolderToFingerprint (const juce::File& folder, const std::string& label, std::uint64_t& sum, std::uint64_t& count)
+{
+    namespace fs = std::filesystem;
+    const fs::path root (folder.getFullPathName().toStdString());
+    std::error_code error;
+    if (! fs::is_directory (root, error))
+        return;
+
+    const auto labelHash = hashBytes (0xcbf29ce484222325ull, label.data(), label.size());
+    const auto rootLength = root.native().size();
+
+    fs::recursive_directory_iterator entries (root, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; ! error && entries != end; entries.increment (error))
+    {
+        const auto& entry = *entries;
+        const auto& path = entry.path().native();
+        std::error_code typeError;
+        const auto isDirectory = entry.is_directory (typeError);
+
+        if (path.size() <= rootLength || path[path.find_last_of ('/') + 1] == '.')
+        {
+            if (isDirectory)
+                entries.disable_recursion_pending();
+            continue;
+        }
+
+        auto hash = mix (hashBytes (labelHash, path.data() + rootLength, path.size() - rootLength));
+        struct stat details {};
+        if (! isDirectory && ::stat (path.c_str(), &details) == 0)
+        {
+            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_size));
+            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_mtim.tv_sec * 1000000000ll + details.st_mtim.tv_nsec));
+        }
+        sum += hash;
+        ++count;
+    }
 }
 
 void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree)
@@ -222,8 +283,24 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
     const auto error = readContentDatabase (file, tree);
     if (error == "RESCAN")
         return fail ("Database needs rescan", true);
+
+    // The database only saves a scan of the content folder: a damaged one is scanned again
+    // rather than leaving the browser empty until the user thinks of the refresh button.
+    if (error == "Content Database is corrupt.")
+    {
+        juce::Logger::writeToLog ("Content database \"" + task.path + "\" refused: " + error
+                                  + " It is built again from the content folder.");
+        return fail (error, true);
+    }
+
     if (error.isNotEmpty())
         return fail ("Database file does not exist", false);
+
+    // Files added, removed or changed while the program was closed are found by a new scan.
+    // Databases without a fingerprint (older ones) are taken as they are.
+    if (const auto stored = tree[getContentFingerprintKey()].toString(); stored.isNotEmpty())
+        if (stored != fingerprintContentFolder (juce::File (tree[content_keys::resourcePath].toString())))
+            return fail ("Database needs rescan", true);
 
     std::function<void (juce::ValueTree&)> visit = [&] (juce::ValueTree& node)
     {
@@ -344,6 +421,9 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
     createContentFolders (contentFolder);
 
+    // Read before the scan: a file changed while it runs makes the next start scan again.
+    root.setProperty (getContentFingerprintKey(), fingerprintContentFolder (contentFolder), nullptr);
+
     const auto userFolder = contentFolder.getChildFile ("User");
     const auto packsFolder = contentFolder.getChildFile ("Packs Installed");
     const auto mapsFolder = contentFolder.getChildFile (getMapsFolderName());
@@ -400,5 +480,25 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     }
 
     return result;
+}
+
+const juce::Identifier& getContentFingerprintKey()
+{
+    static const juce::Identifier key ("content_fingerprint");
+    return key;
+}
+
+juce::String fingerprintContentFolder (const juce::File& contentFolder)
+{
+    std::uint64_t sum = 0, count = 0;
+    const auto userFolder = contentFolder.getChildFile ("User");
+    addFolderToFingerprint (userFolder, "User/", sum, count);
+    addFolderToFingerprint (contentFolder.getChildFile (getMapsFolderName()), "Maps/", sum, count);
+
+    const auto legacy = getLegacyDrumKitsFolder();
+    if (! legacy.isAChildOf (userFolder) && legacy != userFolder)
+        addFolderToFingerprint (legacy, "Legacy/", sum, count);
+
+    return juce::String::toHexString (static_cast<juce::int64> (mix (sum ^ mix (count))));
 }
 } // namespace model

@@ -70,4 +70,14 @@ private:
     on several threads first; progress counts them (files read, all files). */
 juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
                                 const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
+
+/** A summary of what a build reads from the content folder: the relative path of every
+    visible entry below "User", the maps folder and the legacy kits folder (when it lies outside
+    "User"), with the size and modification time of each file. Adding, removing, renaming or
+    rewriting an item changes it; the order of a listing does not. Installed packs are read from
+    disk at every load and are left out. */
+juce::String fingerprintContentFolder (const juce::File& contentFolder);
+
+/** "content_fingerprint": the root property where a full build keeps the fingerprint it read. */
+const juce::Identifier& getContentFingerprintKey();
 } // namespace model

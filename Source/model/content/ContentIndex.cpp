@@ -5,7 +5,15 @@ namespace model
 ContentIndex::ContentIndex() : indexedTypes { "QuarnSampleMap", "DrumKit", "Sequence" }
 {
     for (const auto& type : indexedTypes)
+    {
         nodesByType[type];
+        indexedIdentifiers.emplace_back (type);
+    }
+}
+
+bool ContentIndex::isIndexedType (const juce::Identifier& type) const noexcept
+{
+    return std::find (indexedIdentifiers.begin(), indexedIdentifiers.end(), type) != indexedIdentifiers.end();
 }
 
 ContentIndex::Callbacks& ContentIndex::getCallbacks (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists,
@@ -71,25 +79,32 @@ size_t ContentIndex::getNumItems (const juce::String& type) const
     return found == nodesByType.end() ? 0 : found->second.size();
 }
 
+// Items do not nest: below a kit or a sequence lie only its embedded samples or channels, which
+// are most of a large tree's nodes and never indexed, so the walks do not go down there.
 void ContentIndex::addTree (const juce::ValueTree& node)
 {
-    addNode (node);
+    if (isIndexedType (node.getType()))
+        return addNode (node);
+
     for (const auto& child : node)
         addTree (child);
 }
 
 void ContentIndex::removeTree (const juce::ValueTree& node)
 {
-    removeNode (node);
+    if (isIndexedType (node.getType()))
+        return removeNode (node);
+
     for (const auto& child : node)
         removeTree (child);
 }
 
 void ContentIndex::addNode (const juce::ValueTree& node)
 {
-    const auto type = node.getType().toString();
-    if (! isIndexedType (type))
+    if (! isIndexedType (node.getType()))
         return;
+
+    const auto type = node.getType().toString();
 
     nodesByType[type].push_back (node);
     auto added = node;
@@ -98,6 +113,9 @@ void ContentIndex::addNode (const juce::ValueTree& node)
 
 void ContentIndex::removeNode (const juce::ValueTree& node)
 {
+    if (! isIndexedType (node.getType()))
+        return;
+
     const auto type = node.getType().toString();
     const auto found = nodesByType.find (type);
     if (found == nodesByType.end())

@@ -41,6 +41,9 @@ public:
 private:
     using Callbacks = data::CallbackList<juce::ValueTree&>;
 
+    /** Compares the identifiers themselves: every node of a loaded tree is asked, and a tree
+        of 200,000 items has millions of nodes, almost none of them indexed. */
+    bool isIndexedType (const juce::Identifier& type) const noexcept;
     void addNode (const juce::ValueTree& node);
     void removeNode (const juce::ValueTree& node);
     Callbacks& getCallbacks (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type);
@@ -48,6 +51,7 @@ private:
                       juce::ValueTree& node);
 
     std::set<juce::String> indexedTypes;
+    std::vector<juce::Identifier> indexedIdentifiers;
     std::unordered_map<juce::String, std::vector<juce::ValueTree>> nodesByType;
     std::unordered_map<juce::String, std::unique_ptr<Callbacks>> addedCallbacks, removedCallbacks;
 };

@@ -1,11 +1,14 @@
 #include "ContentFixtures.h"
 
+#include "data/InputGuard.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
 #include "support/TestHelpers.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -175,8 +178,8 @@ TEST_F (BrowserModelContent, ContentStateFollowsLoadsRebuildsAndFailures)
         juce::var version;
         std::vector<int> states;
     } cases[] = {
-        { 1, { 0, 5, 1, 3, 4, 7 } },      // a database asking for a rescan is rebuilt
-        { 20221003, { 0, 5, 1 } },        // a corrupt one is not
+        { 1, { 0, 5, 1, 3, 4, 7 } },        // a database asking for a rescan is rebuilt
+        { 20221003, { 0, 5, 1, 3, 4, 7 } }, // and so is a corrupt one: it only saves a scan of the folder
     };
 
     for (const auto& testCase : cases)
@@ -202,6 +205,122 @@ TEST_F (BrowserModelContent, ContentStateFollowsLoadsRebuildsAndFailures)
     relative->loadContentDatabase();
     EXPECT_EQ (stateOf (*relative), 0);
     EXPECT_TRUE (relative->getContentFolder().isEmpty());
+}
+
+TEST_F (BrowserModelContent, DamagedTruncatedAndOversizedDatabasesAreRebuiltFromTheFolder)
+{
+    const auto database = content.getChildFile (model::getContentDatabaseName());
+    loadedModel().reset();
+    juce::MemoryBlock good;
+    ASSERT_TRUE (database.loadFileAsData (good));
+
+    juce::MemoryBlock damaged (good);
+    for (size_t i = 16; i < damaged.getSize(); i += 7)
+        damaged[i] = static_cast<char> (damaged[i] ^ 0x5a);
+
+    // Written through a stream, which leaves an empty file where replacing the data would delete it.
+    const auto write = [&database] (const juce::MemoryBlock& bytes)
+    {
+        return [&database, bytes]
+        {
+            ASSERT_TRUE (database.deleteFile());
+            juce::FileOutputStream stream (database);
+            ASSERT_TRUE (stream.openedOk() && stream.write (bytes.getData(), bytes.getSize()));
+        };
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        { "damaged", write (damaged) },
+        { "truncated", write (juce::MemoryBlock (good.getData(), good.getSize() / 2)) },
+        { "empty", write ({}) },
+        // A sparse file: past the reader's size limit without writing that much.
+        { "oversized",
+          [&database]
+          {
+              std::filesystem::resize_file (database.getFullPathName().toStdString(), data::inputLimits::contentDatabase.maxBytes + 1);
+          } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        testCase.spoil();
+        juce::ValueTree read ("BrowserContentModel");
+        EXPECT_EQ (model::readContentDatabase (database, read), "Content Database is corrupt.");
+
+        states.clear();
+        stateHandles.clear();
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+        quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+        EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+        EXPECT_EQ (describe (browser->getContentTree()), expectedTree());
+        EXPECT_EQ (model::readContentDatabase (database, read), "") << "the rebuild saved a sound database";
+    }
+}
+
+TEST_F (BrowserModelContent, AContentFolderChangedWhileClosedIsScannedAgainAtTheNextStart)
+{
+    loadedModel().reset();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool (const juce::ValueTree&)> shows;
+    } cases[] = {
+        { "a kit added", [this] { writeKitFile (content.getChildFile ("User/Drums/Kit 3.qdkp"), "Kit 3"); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "DrumKit", "Kit 3").isValid(); } },
+        { "a sequence removed", [this] { ASSERT_TRUE (content.getChildFile ("User/Beats/Deep/Fill.qnd").deleteFile()); },
+          [] (const juce::ValueTree& tree) { return ! findNode (tree, "Sequence", "Fill").isValid(); } },
+        { "a kit rewritten in place",
+          [this]
+          {
+              const auto kit = content.getChildFile ("User/Drums/Kit 10.qdkp");
+              const auto time = kit.getLastModificationTime();
+              ASSERT_TRUE (kit.deleteFile());
+              writeKitFile (kit, "Kit Ten");
+              kit.setLastModificationTime (time + juce::RelativeTime::seconds (2));
+          },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "DrumKit", "Kit Ten").isValid(); } },
+        { "a folder added", [this] { content.getChildFile ("User/New Folder").createDirectory(); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "Folder", "New Folder").isValid(); } },
+        { "a map added", [this] { writeMapFile (content.getChildFile (model::getMapsFolderName()).getChildFile ("11 Snares.qnmap2"), "uuid-11"); },
+          [] (const juce::ValueTree& tree) { return findNode (tree, "QuarnSampleMap", "11 Snares").isValid(); } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        testCase.change();
+
+        states.clear();
+        stateHandles.clear();
+        auto browser = makeModel();
+        browser->loadContentDatabase();
+        quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+        EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+        EXPECT_TRUE (testCase.shows (browser->getContentTree()));
+    }
+
+    // Nothing changed since the last build: the saved tree is taken as it is.
+    states.clear();
+    stateHandles.clear();
+    auto browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+
+    // This program's own changes are in the tree it saves as it closes: no reason to scan again.
+    ASSERT_TRUE (browser->addNewFolder (browser->getContentTree().getChildWithName ("Folder"), "Made Here").isValid());
+    browser.reset();
+    states.clear();
+    stateHandles.clear();
+    browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+    EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
 }
 
 TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
