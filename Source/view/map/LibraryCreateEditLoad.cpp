@@ -182,6 +182,8 @@ void LibraryCreateEditLoad::createWidgets()
     styleLabel (bigNameLabel, "Map Create/Edit", 13, 2, 50.0f, juce::Justification::centred);
     dropShadow.setShadowProperties (style.getDropShadow (1.0f));
     bigNameLabel.setComponentEffect (&dropShadow);
+    // The shadow is a blur: kept as an image, it is drawn again only when the name or its colour changes.
+    bigNameLabel.setBufferedToImage (true);
     bigNameLabel.addMouseListener (this, false);
     addAndMakeVisible (bigNameLabel);
 
@@ -248,6 +250,12 @@ void LibraryCreateEditLoad::createWidgets()
                            hinting.toggle, hinting.label);
     addChildComponent (hinting.marker);
 
+    for (auto& part : slideParts)
+    {
+        part = std::make_unique<SlidePart>();
+        addChildComponent (*part);
+    }
+
     addChildComponent (progressView);
 }
 
@@ -310,6 +318,7 @@ void LibraryCreateEditLoad::showForLibraryFocus (bool immediately)
 
     if (immediately)
     {
+        releaseSlideParts();
         setVisible (focused != nullptr);
         showTween.setValue (focused != nullptr ? 1.0f : 0.0f);
         if (focused != nullptr)
@@ -338,13 +347,16 @@ void LibraryCreateEditLoad::showForLibraryFocus (bool immediately)
         setElement (focused);
         setVisible (true);
         toFront (true);
-        showTween.animateToAtSpeed (1.0f, slideSpeed, step);
+        captureSlideParts();
+        showTween.animateToAtSpeed (1.0f, slideSpeed, step, [this] (float&) { releaseSlideParts(); });
         return;
     }
 
+    captureSlideParts();
     showTween.animateToAtSpeed (0.0f, slideSpeed, step,
                                 [this] (float&)
                                 {
+                                    releaseSlideParts();
                                     setElement (nullptr);
                                     setVisible (false);
                                     toBack();
@@ -766,10 +778,15 @@ void LibraryCreateEditLoad::positionCard()
 
 void LibraryCreateEditLoad::resized()
 {
+    layOut (showTween.getValue());
+}
+
+void LibraryCreateEditLoad::layOut (float shown)
+{
     const auto& style = *Style::getInstance();
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto s = easeInOutQuad (showTween.getValue());
+    const auto s = easeInOutQuad (shown);
     const auto a = easeInOutQuad (advancedTween.getValue());
     const auto f = 1.0f - s;
 
@@ -875,6 +892,64 @@ void LibraryCreateEditLoad::resized()
     remove.button->setBounds (mainButton.getX() + 4 + d, mainButton.getY() + 12, std::max (0, mainButton.getWidth() - 24),
                               std::max (0, mainButton.getHeight() - 24));
     remove.label->setBounds (mainLabel.getX() - 8 + d, mainLabel.getY(), mainLabel.getWidth(), mainLabel.getHeight());
+
+    const auto areas = getPartAreas();
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        slideParts[i]->setBounds (areas[i]);
+}
+
+std::array<juce::Rectangle<int>, 6> LibraryCreateEditLoad::getPartAreas() const
+{
+    return { header.getBounds(), leftColumn, topBand, middleArea, bottomBand, advancedColumn };
+}
+
+void LibraryCreateEditLoad::captureSlideParts()
+{
+    // Drawn as they stand once the slide has ended; the badge and the progress view stay live above them.
+    releaseSlideParts();
+    const auto cardShown = card != nullptr && card->isVisible();
+    const auto progressShown = progressView.isVisible();
+    if (card != nullptr)
+        card->setVisible (false);
+    progressView.setVisible (false);
+    layOut (1.0f);
+
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto areas = getPartAreas();
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        if (! areas[i].isEmpty())
+            slideParts[i]->image = createComponentSnapshot (areas[i], true, scale).convertedToFormat (juce::Image::RGB);
+
+    if (card != nullptr)
+        card->setVisible (cardShown);
+    progressView.setVisible (progressShown);
+
+    for (auto& part : slideParts)
+    {
+        part->setVisible (part->image.isValid());
+        part->toFront (false);
+    }
+    if (card != nullptr)
+        card->toFront (false);
+    progressView.toFront (false);
+    layOut (showTween.getValue());
+}
+
+void LibraryCreateEditLoad::releaseSlideParts()
+{
+    for (auto& part : slideParts)
+    {
+        part->setVisible (false);
+        part->image = {};
+    }
+}
+
+void LibraryCreateEditLoad::SlidePart::paint (juce::Graphics& g)
+{
+    if (image.getBounds() == getLocalBounds())
+        g.drawImageAt (image, 0, 0);
+    else
+        g.drawImage (image, getLocalBounds().toFloat());
 }
 
 void LibraryCreateEditLoad::paintEdgeShadow (juce::Graphics& g, juce::Rectangle<int> area, bool vertical,
@@ -897,7 +972,16 @@ void LibraryCreateEditLoad::paint (juce::Graphics& g)
     gradient.addColour (0.5, colourTween1.getValue());
 
     if (showTween.isRunning())
+    {
+        // The fading wash shows only between the sliding parts: blending it under their opaque
+        // fills as well would double the work of every frame of the slide.
+        const juce::Graphics::ScopedSaveState state (g);
+        for (const auto& covered : { leftColumn, middleArea, bottomBand, advancedColumn })
+            g.excludeClipRegion (covered);
+        if (colourTween1.getValue().isOpaque() && colourTween2.getValue().isOpaque() && colourTween3.getValue().isOpaque())
+            g.excludeClipRegion (topBand);
         g.fillAll (style.getColour (10).withAlpha (alphaFromFraction (std::min (1.0f, 1.5f * showTween.getValue()))));
+    }
 
     g.setColour (style.getColour (10));
     g.fillRect (leftColumn);

@@ -163,7 +163,27 @@ private:
                                          const juce::String& caption, float padding);
     void createToggleWithLabel (const juce::String& caption, const juce::String& tooltip,
                                 std::unique_ptr<IconButton>& toggle, std::unique_ptr<LabelButton>& label);
+    /** One part of the panel (a column or band with what lies in it) drawn once into an image
+        that the slide moves: each frame then places six images instead of drawing every widget. */
+    struct SlidePart : public juce::Component
+    {
+        SlidePart()
+        {
+            setOpaque (true);
+            setInterceptsMouseClicks (false, false);
+            setAccessible (false);
+        }
+
+        void paint (juce::Graphics& g) override;
+
+        juce::Image image;
+    };
+
     void positionCard();
+    void layOut (float shown);
+    std::array<juce::Rectangle<int>, 6> getPartAreas() const;
+    void captureSlideParts();
+    void releaseSlideParts();
     void bindElementValues();
     void bindOption (Option& option, data::DataValue& stored);
     void optionClicked (Option& option, data::DataValue& stored, bool on);
@@ -226,6 +246,7 @@ private:
     data::DataValue fileFormatsPending { "file_formats_unsaved", juce::var (juce::String()) };
     Option onlyDrums { "analyze_only_drums_unsaved" };
     Option hinting { "analyze_file_name_hinting_unsaved" };
+    std::array<std::unique_ptr<SlidePart>, 6> slideParts;
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles pendingHandles, widgetHandles, elementHandles;
     const char ownerToken = 0;
