@@ -347,16 +347,16 @@ void LibraryCreateEditLoad::showForLibraryFocus (bool immediately)
         setElement (focused);
         setVisible (true);
         toFront (true);
-        captureSlideParts();
-        showTween.animateToAtSpeed (1.0f, slideSpeed, step, [this] (float&) { releaseSlideParts(); });
+        captureSlideParts (false);
+        showTween.animateToAtSpeed (1.0f, slideSpeed, step, [this] (float&) { slideEnded(); });
         return;
     }
 
-    captureSlideParts();
+    captureSlideParts (false);
     showTween.animateToAtSpeed (0.0f, slideSpeed, step,
                                 [this] (float&)
                                 {
-                                    releaseSlideParts();
+                                    slideEnded();
                                     setElement (nullptr);
                                     setVisible (false);
                                     toBack();
@@ -389,12 +389,16 @@ void LibraryCreateEditLoad::toggleAdvanced()
 
 void LibraryCreateEditLoad::animateAdvanced (float target)
 {
+    // The column's content only moves and the left column and header stay: they are placed as
+    // images, while the bands beside the column are laid out anew.
+    captureSlideParts (true);
     advancedTween.animateToAtSpeed (target, advancedSpeed,
                                     [this] (float&)
                                     {
                                         resized();
                                         repaint();
-                                    });
+                                    },
+                                    [this] (float&) { advancedMotionEnded(); });
 }
 
 //==============================================================================
@@ -778,16 +782,16 @@ void LibraryCreateEditLoad::positionCard()
 
 void LibraryCreateEditLoad::resized()
 {
-    layOut (showTween.getValue());
+    layOut (showTween.getValue(), advancedTween.getValue());
 }
 
-void LibraryCreateEditLoad::layOut (float shown)
+void LibraryCreateEditLoad::layOut (float shown, float advanced)
 {
     const auto& style = *Style::getInstance();
     const auto width = getWidth();
     const auto height = getHeight();
     const auto s = easeInOutQuad (shown);
-    const auto a = easeInOutQuad (advancedTween.getValue());
+    const auto a = easeInOutQuad (advanced);
     const auto f = 1.0f - s;
 
     const auto headerHeight = PanelHeader::headerHeight;
@@ -893,9 +897,11 @@ void LibraryCreateEditLoad::layOut (float shown)
                               std::max (0, mainButton.getHeight() - 24));
     remove.label->setBounds (mainLabel.getX() - 8 + d, mainLabel.getY(), mainLabel.getWidth(), mainLabel.getHeight());
 
+    // A part keeps the size it was drawn at; where a band grows meanwhile, the panel's own
+    // fills show beside it.
     const auto areas = getPartAreas();
     for (size_t i = 0; i < slideParts.size(); ++i)
-        slideParts[i]->setBounds (areas[i]);
+        slideParts[i]->setBounds (areas[i].withSize (slideParts[i]->drawnSize.x, slideParts[i]->drawnSize.y));
 }
 
 std::array<juce::Rectangle<int>, 6> LibraryCreateEditLoad::getPartAreas() const
@@ -903,22 +909,27 @@ std::array<juce::Rectangle<int>, 6> LibraryCreateEditLoad::getPartAreas() const
     return { header.getBounds(), leftColumn, topBand, middleArea, bottomBand, advancedColumn };
 }
 
-void LibraryCreateEditLoad::captureSlideParts()
+void LibraryCreateEditLoad::captureSlideParts (bool forAdvancedColumn)
 {
-    // Drawn as they stand once the slide has ended; the badge and the progress view stay live above them.
+    // Drawn as they stand once the motion has ended; the badge and the progress view stay live above them.
     releaseSlideParts();
     const auto cardShown = card != nullptr && card->isVisible();
     const auto progressShown = progressView.isVisible();
     if (card != nullptr)
         card->setVisible (false);
     progressView.setVisible (false);
-    layOut (1.0f);
+    layOut (forAdvancedColumn ? showTween.getValue() : 1.0f, forAdvancedColumn ? 1.0f : advancedTween.getValue());
 
     const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
     const auto areas = getPartAreas();
     for (size_t i = 0; i < slideParts.size(); ++i)
-        if (! areas[i].isEmpty())
-            slideParts[i]->image = createComponentSnapshot (areas[i], true, scale).convertedToFormat (juce::Image::RGB);
+    {
+        auto& part = *slideParts[i];
+        if (areas[i].isEmpty() || ! getLocalBounds().contains (areas[i]) || (forAdvancedColumn && ! isOutsideTheBands (i)))
+            continue;
+        part.image = createComponentSnapshot (areas[i], true, scale).convertedToFormat (juce::Image::RGB);
+        part.drawnSize = { areas[i].getWidth(), areas[i].getHeight() };
+    }
 
     if (card != nullptr)
         card->setVisible (cardShown);
@@ -932,16 +943,42 @@ void LibraryCreateEditLoad::captureSlideParts()
     if (card != nullptr)
         card->toFront (false);
     progressView.toFront (false);
-    layOut (showTween.getValue());
+    resized();
 }
 
 void LibraryCreateEditLoad::releaseSlideParts()
 {
-    for (auto& part : slideParts)
-    {
-        part->setVisible (false);
-        part->image = {};
-    }
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        releaseSlidePart (i);
+}
+
+void LibraryCreateEditLoad::releaseSlidePart (size_t index)
+{
+    auto& part = *slideParts[index];
+    part.setVisible (false);
+    part.image = {};
+    part.drawnSize = {};
+}
+
+bool LibraryCreateEditLoad::isOutsideTheBands (size_t part)
+{
+    return part == headerPart || part == leftColumnPart || part == advancedPart;
+}
+
+void LibraryCreateEditLoad::slideEnded()
+{
+    // The advanced column may still be moving on its own.
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        if (! (advancedTween.isRunning() && isOutsideTheBands (i)))
+            releaseSlidePart (i);
+}
+
+void LibraryCreateEditLoad::advancedMotionEnded()
+{
+    if (showTween.isRunning())
+        releaseSlidePart (advancedPart);
+    else
+        releaseSlideParts();
 }
 
 void LibraryCreateEditLoad::SlidePart::paint (juce::Graphics& g)

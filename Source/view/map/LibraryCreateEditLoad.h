@@ -177,13 +177,19 @@ private:
         void paint (juce::Graphics& g) override;
 
         juce::Image image;
+        juce::Point<int> drawnSize;
     };
 
     void positionCard();
-    void layOut (float shown);
+    void layOut (float shown, float advanced);
     std::array<juce::Rectangle<int>, 6> getPartAreas() const;
-    void captureSlideParts();
+    /** All parts for the slide, or those beside the bands for the advanced column's motion. */
+    void captureSlideParts (bool forAdvancedColumn);
+    static bool isOutsideTheBands (size_t part);
     void releaseSlideParts();
+    void releaseSlidePart (size_t index);
+    void slideEnded();
+    void advancedMotionEnded();
     void bindElementValues();
     void bindOption (Option& option, data::DataValue& stored);
     void optionClicked (Option& option, data::DataValue& stored, bool on);
@@ -246,6 +252,7 @@ private:
     data::DataValue fileFormatsPending { "file_formats_unsaved", juce::var (juce::String()) };
     Option onlyDrums { "analyze_only_drums_unsaved" };
     Option hinting { "analyze_file_name_hinting_unsaved" };
+    static constexpr size_t headerPart = 0, leftColumnPart = 1, advancedPart = 5;
     std::array<std::unique_ptr<SlidePart>, 6> slideParts;
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles pendingHandles, widgetHandles, elementHandles;
