@@ -75,6 +75,69 @@ juce::String LibrarySaveThread::saveElementCopy()
 }
 
 //==============================================================================
+AbandonedAnalyses::AbandonedAnalyses() : juce::Thread ("Abandoned analyses")
+{
+}
+
+AbandonedAnalyses::~AbandonedAnalyses()
+{
+    signalThreadShouldExit();
+    notify();
+    // Every analyzer handed over is joined before the thread ends: none may outlive its owner.
+    waitForThreadToExit (-1);
+}
+
+void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
+{
+    {
+        const std::scoped_lock guard (lock);
+        queue.push_back ({ std::move (analyzer), std::move (data) });
+        ++pending;
+    }
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
+}
+
+bool AbandonedAnalyses::takeNext (Abandoned& next)
+{
+    const std::scoped_lock guard (lock);
+
+    if (queue.empty())
+        return false;
+
+    next = std::move (queue.front());
+    queue.erase (queue.begin());
+    return true;
+}
+
+void AbandonedAnalyses::run()
+{
+    for (;;)
+    {
+        if (Abandoned next; takeNext (next))
+        {
+            if (next.analyzer != nullptr)
+                next.analyzer->waitForThreadToExit (-1);
+
+            // The analyzer works on the data: it goes first.
+            next.analyzer.reset();
+            next.data.reset();
+            --pending;
+            continue;
+        }
+
+        if (threadShouldExit())
+            return;
+
+        // An add between the look at the queue and this wait leaves the event signalled.
+        wait (-1);
+    }
+}
+
+//==============================================================================
 LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& owner) : element (owner)
 {
 }
@@ -248,6 +311,22 @@ void LibraryAnalysisController::clearAnalysis()
     active = false;
     data.reset();
     lastError.clear();
+}
+
+void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
+{
+    stopTimer();
+    finishSave();
+
+    if (analyzer != nullptr)
+    {
+        analyzer->signalThreadShouldExit();
+        analyzer->notify();
+        joiner.add (std::move (analyzer), std::move (data));
+    }
+
+    active = false;
+    saving = false;
 }
 
 std::unique_ptr<LibraryData> LibraryAnalysisController::takeCompletedData()

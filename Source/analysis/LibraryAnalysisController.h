@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace model
 {
@@ -51,6 +53,37 @@ private:
     juce::String result;
 };
 
+/** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
+    asked to stop, finishes the samples it has in flight while this thread waits for it, then
+    frees it with its data. Nothing of them is stored. The destructor waits for all of them, so
+    that no analysis outlives the library that owned it. */
+class AbandonedAnalyses final : private juce::Thread
+{
+public:
+    AbandonedAnalyses();
+    ~AbandonedAnalyses() override;
+
+    /** Takes over an analyzer asked to stop and the data it works on. */
+    void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);
+
+    /** Analyses handed over whose analyzer has not yet been joined and freed. */
+    int getNumPending() const noexcept { return pending.load(); }
+
+private:
+    struct Abandoned
+    {
+        std::unique_ptr<LibraryAnalyzer> analyzer;
+        std::unique_ptr<LibraryData> data;
+    };
+
+    void run() override;
+    bool takeNext (Abandoned& next);
+
+    std::mutex lock;
+    std::vector<Abandoned> queue;
+    std::atomic<int> pending { 0 };
+};
+
 /** Runs the analysis of one map for its element on the message thread: loads or creates the
     map's data, runs the analyzer thread, mirrors its progress and message into the element
     every 100 ms, handles pause, stop and clear, and saves the finished data on a save thread.
@@ -75,6 +108,10 @@ public:
     void stopAnalysis();
     /** Ends the analysis and empties the map file's records. */
     void clearAnalysis();
+    /** Ends the analysis of a map about to be deleted, storing nothing: the analyzer, asked to
+        stop, goes with its data to the joiner instead of being waited for. A save under way
+        is waited for, so that it cannot write the map file once that is gone. */
+    void abandonAnalysis (AbandonedAnalyses& joiner);
 
     /** The data of a complete analysis, once no thread uses it; null otherwise. */
     std::unique_ptr<LibraryData> takeCompletedData();

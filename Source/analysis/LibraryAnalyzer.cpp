@@ -181,6 +181,8 @@ void LibraryAnalyzer::reportStageProgress (float fraction, const juce::String& t
 //==============================================================================
 void LibraryAnalyzer::run()
 {
+    ++numRunning;
+    const juce::ScopeGuard counted { [] { --numRunning; } };
     const ProgressCallback callback = [this] (float fraction, const juce::String& text) { reportStageProgress (fraction, text); };
 
     // Each stage advances the stored stage only when it ends, so a failure here leaves the

@@ -82,6 +82,9 @@ public:
     static constexpr const char* failureMessage = "The analysis failed: ";
     static constexpr const char* invalidNameMessage = "file name is not valid UTF-8";
 
+    /** Analyzer threads of this process still inside run(): checks that none outlives its owner. */
+    static int getNumRunning() noexcept { return numRunning.load(); }
+
     /** Threads of the analysis pool; 0 (the default) is one per logical processor. */
     void setNumPoolThreads (int numThreads) noexcept { poolThreads = numThreads; }
 
@@ -98,6 +101,7 @@ private:
     LibraryData& data;
     bool rescan;
     int poolThreads = 0;
+    static inline std::atomic<int> numRunning { 0 };
 
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> paused { false };

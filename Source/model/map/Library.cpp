@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "analysis/LibraryAnalysisController.h"
 #include "data/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
@@ -129,7 +130,8 @@ Library::Library()
     : DataGroup (typeName, firstSchemaVersion),
       libraryFocus ("library_focus", -1, notUndoable),
       libraryFocusScreenX ("library_focus_screen_x", 0, notUndoable),
-      libraryFocusScreenY ("library_focus_screen_y", 0, notUndoable)
+      libraryFocusScreenY ("library_focus_screen_y", 0, notUndoable),
+      abandonedAnalyses (std::make_unique<analysis::AbandonedAnalyses>())
 {
     for (auto* value : { &libraryFocus, &libraryFocusScreenX, &libraryFocusScreenY })
         addDataValue (value, true);
@@ -141,6 +143,11 @@ Library::~Library()
     restoreHandles.clear();
     nodeHandles.clear();
     restoreGuard.reset();
+}
+
+int Library::getNumAbandonedAnalyses() const noexcept
+{
+    return abandonedAnalyses->getNumPending();
 }
 
 juce::String Library::getDescription() const
@@ -528,9 +535,12 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
             element.analysisPause.setValue (false, nullptr);
 
         element.analysisRunning.setValue (false, nullptr);
-        // Waiting here for the controller's own timer would wait on the very thread it runs on.
-        element.stopAnalysis();
     }
+
+    // The map's analysis needs no final save, and waiting for its samples in flight would hold
+    // the message thread: it runs down in the background. A save under way ends first, so
+    // nothing writes the file after it is deleted below.
+    element.getAnalysisController().abandonAnalysis (*library.abandonedAnalyses);
 
     if (openMap != nullptr && openMap->getLibraryElement() != nullptr && isSameMap (*openMap->getLibraryElement(), element))
     {

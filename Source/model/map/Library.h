@@ -7,6 +7,11 @@
 #include <memory>
 #include <vector>
 
+namespace analysis
+{
+class AbandonedAnalyses;
+}
+
 namespace model
 {
 class Application;
@@ -70,7 +75,9 @@ public:
     static juce::String openMapFile (const ResourcePath& reference, Application* application, Settings* settings);
 
     /** Deletes the library's map of this uuid (the first, when several share it) with its file
-        and node; an open map of that file is closed first, a running analysis stopped. */
+        and node; an open map of that file is closed first. A running analysis is let go
+        without storing anything: it ends in the background, and the library waits for it
+        only when it is destroyed itself. */
     static juce::String deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser);
 
     /** As above for one element of the library: maps that share a uuid are told apart by
@@ -80,6 +87,8 @@ public:
     BrowserModel* getBrowser() const noexcept { return browser; }
     bool isWaitingForContent() const noexcept { return ! restoreHandles.empty(); }
     bool isFollowingMapContent() const noexcept { return ! nodeHandles.empty(); }
+    /** Analyses of deleted maps that are still running down. */
+    int getNumAbandonedAnalyses() const noexcept;
 
     data::DataValue libraryFocus;
     data::DataValue libraryFocusScreenX;
@@ -96,6 +105,7 @@ private:
     void removeElementsNotKept();
 
     BrowserModel* browser = nullptr;
+    std::unique_ptr<analysis::AbandonedAnalyses> abandonedAnalyses;
     std::shared_ptr<data::LifetimeGuard> restoreGuard;
     data::CallbackHandles nodeHandles;
     data::CallbackHandles restoreHandles;

@@ -182,6 +182,8 @@ void LibraryCreateEditLoad::createWidgets()
     styleLabel (bigNameLabel, "Map Create/Edit", 13, 2, 50.0f, juce::Justification::centred);
     dropShadow.setShadowProperties (style.getDropShadow (1.0f));
     bigNameLabel.setComponentEffect (&dropShadow);
+    // The shadow is a blur: kept as an image, it is drawn again only when the name or its colour changes.
+    bigNameLabel.setBufferedToImage (true);
     bigNameLabel.addMouseListener (this, false);
     addAndMakeVisible (bigNameLabel);
 
@@ -248,6 +250,12 @@ void LibraryCreateEditLoad::createWidgets()
                            hinting.toggle, hinting.label);
     addChildComponent (hinting.marker);
 
+    for (auto& part : slideParts)
+    {
+        part = std::make_unique<SlidePart>();
+        addChildComponent (*part);
+    }
+
     addChildComponent (progressView);
 }
 
@@ -310,6 +318,7 @@ void LibraryCreateEditLoad::showForLibraryFocus (bool immediately)
 
     if (immediately)
     {
+        releaseSlideParts();
         setVisible (focused != nullptr);
         showTween.setValue (focused != nullptr ? 1.0f : 0.0f);
         if (focused != nullptr)
@@ -338,13 +347,16 @@ void LibraryCreateEditLoad::showForLibraryFocus (bool immediately)
         setElement (focused);
         setVisible (true);
         toFront (true);
-        showTween.animateToAtSpeed (1.0f, slideSpeed, step);
+        captureSlideParts (false);
+        showTween.animateToAtSpeed (1.0f, slideSpeed, step, [this] (float&) { slideEnded(); });
         return;
     }
 
+    captureSlideParts (false);
     showTween.animateToAtSpeed (0.0f, slideSpeed, step,
                                 [this] (float&)
                                 {
+                                    slideEnded();
                                     setElement (nullptr);
                                     setVisible (false);
                                     toBack();
@@ -377,12 +389,16 @@ void LibraryCreateEditLoad::toggleAdvanced()
 
 void LibraryCreateEditLoad::animateAdvanced (float target)
 {
+    // The column's content only moves and the left column and header stay: they are placed as
+    // images, while the bands beside the column are laid out anew.
+    captureSlideParts (true);
     advancedTween.animateToAtSpeed (target, advancedSpeed,
                                     [this] (float&)
                                     {
                                         resized();
                                         repaint();
-                                    });
+                                    },
+                                    [this] (float&) { advancedMotionEnded(); });
 }
 
 //==============================================================================
@@ -766,11 +782,16 @@ void LibraryCreateEditLoad::positionCard()
 
 void LibraryCreateEditLoad::resized()
 {
+    layOut (showTween.getValue(), advancedTween.getValue());
+}
+
+void LibraryCreateEditLoad::layOut (float shown, float advanced)
+{
     const auto& style = *Style::getInstance();
     const auto width = getWidth();
     const auto height = getHeight();
-    const auto s = easeInOutQuad (showTween.getValue());
-    const auto a = easeInOutQuad (advancedTween.getValue());
+    const auto s = easeInOutQuad (shown);
+    const auto a = easeInOutQuad (advanced);
     const auto f = 1.0f - s;
 
     const auto headerHeight = PanelHeader::headerHeight;
@@ -875,6 +896,97 @@ void LibraryCreateEditLoad::resized()
     remove.button->setBounds (mainButton.getX() + 4 + d, mainButton.getY() + 12, std::max (0, mainButton.getWidth() - 24),
                               std::max (0, mainButton.getHeight() - 24));
     remove.label->setBounds (mainLabel.getX() - 8 + d, mainLabel.getY(), mainLabel.getWidth(), mainLabel.getHeight());
+
+    // A part keeps the size it was drawn at; where a band grows meanwhile, the panel's own
+    // fills show beside it.
+    const auto areas = getPartAreas();
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        slideParts[i]->setBounds (areas[i].withSize (slideParts[i]->drawnSize.x, slideParts[i]->drawnSize.y));
+}
+
+std::array<juce::Rectangle<int>, 6> LibraryCreateEditLoad::getPartAreas() const
+{
+    return { header.getBounds(), leftColumn, topBand, middleArea, bottomBand, advancedColumn };
+}
+
+void LibraryCreateEditLoad::captureSlideParts (bool forAdvancedColumn)
+{
+    // Drawn as they stand once the motion has ended; the badge and the progress view stay live above them.
+    releaseSlideParts();
+    const auto cardShown = card != nullptr && card->isVisible();
+    const auto progressShown = progressView.isVisible();
+    if (card != nullptr)
+        card->setVisible (false);
+    progressView.setVisible (false);
+    layOut (forAdvancedColumn ? showTween.getValue() : 1.0f, forAdvancedColumn ? 1.0f : advancedTween.getValue());
+
+    const auto scale = juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto areas = getPartAreas();
+    for (size_t i = 0; i < slideParts.size(); ++i)
+    {
+        auto& part = *slideParts[i];
+        if (areas[i].isEmpty() || ! getLocalBounds().contains (areas[i]) || (forAdvancedColumn && ! isOutsideTheBands (i)))
+            continue;
+        part.image = createComponentSnapshot (areas[i], true, scale).convertedToFormat (juce::Image::RGB);
+        part.drawnSize = { areas[i].getWidth(), areas[i].getHeight() };
+    }
+
+    if (card != nullptr)
+        card->setVisible (cardShown);
+    progressView.setVisible (progressShown);
+
+    for (auto& part : slideParts)
+    {
+        part->setVisible (part->image.isValid());
+        part->toFront (false);
+    }
+    if (card != nullptr)
+        card->toFront (false);
+    progressView.toFront (false);
+    resized();
+}
+
+void LibraryCreateEditLoad::releaseSlideParts()
+{
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        releaseSlidePart (i);
+}
+
+void LibraryCreateEditLoad::releaseSlidePart (size_t index)
+{
+    auto& part = *slideParts[index];
+    part.setVisible (false);
+    part.image = {};
+    part.drawnSize = {};
+}
+
+bool LibraryCreateEditLoad::isOutsideTheBands (size_t part)
+{
+    return part == headerPart || part == leftColumnPart || part == advancedPart;
+}
+
+void LibraryCreateEditLoad::slideEnded()
+{
+    // The advanced column may still be moving on its own.
+    for (size_t i = 0; i < slideParts.size(); ++i)
+        if (! (advancedTween.isRunning() && isOutsideTheBands (i)))
+            releaseSlidePart (i);
+}
+
+void LibraryCreateEditLoad::advancedMotionEnded()
+{
+    if (showTween.isRunning())
+        releaseSlidePart (advancedPart);
+    else
+        releaseSlideParts();
+}
+
+void LibraryCreateEditLoad::SlidePart::paint (juce::Graphics& g)
+{
+    if (image.getBounds() == getLocalBounds())
+        g.drawImageAt (image, 0, 0);
+    else
+        g.drawImage (image, getLocalBounds().toFloat());
 }
 
 void LibraryCreateEditLoad::paintEdgeShadow (juce::Graphics& g, juce::Rectangle<int> area, bool vertical,
@@ -897,7 +1009,16 @@ void LibraryCreateEditLoad::paint (juce::Graphics& g)
     gradient.addColour (0.5, colourTween1.getValue());
 
     if (showTween.isRunning())
+    {
+        // The fading wash shows only between the sliding parts: blending it under their opaque
+        // fills as well would double the work of every frame of the slide.
+        const juce::Graphics::ScopedSaveState state (g);
+        for (const auto& covered : { leftColumn, middleArea, bottomBand, advancedColumn })
+            g.excludeClipRegion (covered);
+        if (colourTween1.getValue().isOpaque() && colourTween2.getValue().isOpaque() && colourTween3.getValue().isOpaque())
+            g.excludeClipRegion (topBand);
         g.fillAll (style.getColour (10).withAlpha (alphaFromFraction (std::min (1.0f, 1.5f * showTween.getValue()))));
+    }
 
     g.setColour (style.getColour (10));
     g.fillRect (leftColumn);

@@ -163,7 +163,33 @@ private:
                                          const juce::String& caption, float padding);
     void createToggleWithLabel (const juce::String& caption, const juce::String& tooltip,
                                 std::unique_ptr<IconButton>& toggle, std::unique_ptr<LabelButton>& label);
+    /** One part of the panel (a column or band with what lies in it) drawn once into an image
+        that the slide moves: each frame then places six images instead of drawing every widget. */
+    struct SlidePart : public juce::Component
+    {
+        SlidePart()
+        {
+            setOpaque (true);
+            setInterceptsMouseClicks (false, false);
+            setAccessible (false);
+        }
+
+        void paint (juce::Graphics& g) override;
+
+        juce::Image image;
+        juce::Point<int> drawnSize;
+    };
+
     void positionCard();
+    void layOut (float shown, float advanced);
+    std::array<juce::Rectangle<int>, 6> getPartAreas() const;
+    /** All parts for the slide, or those beside the bands for the advanced column's motion. */
+    void captureSlideParts (bool forAdvancedColumn);
+    static bool isOutsideTheBands (size_t part);
+    void releaseSlideParts();
+    void releaseSlidePart (size_t index);
+    void slideEnded();
+    void advancedMotionEnded();
     void bindElementValues();
     void bindOption (Option& option, data::DataValue& stored);
     void optionClicked (Option& option, data::DataValue& stored, bool on);
@@ -226,6 +252,8 @@ private:
     data::DataValue fileFormatsPending { "file_formats_unsaved", juce::var (juce::String()) };
     Option onlyDrums { "analyze_only_drums_unsaved" };
     Option hinting { "analyze_file_name_hinting_unsaved" };
+    static constexpr size_t headerPart = 0, leftColumnPart = 1, advancedPart = 5;
+    std::array<std::unique_ptr<SlidePart>, 6> slideParts;
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles pendingHandles, widgetHandles, elementHandles;
     const char ownerToken = 0;

@@ -1,6 +1,7 @@
 #include "model/content/ContentFixtures.h"
 
 #include "analysis/LibraryAnalysisController.h"
+#include "analysis/LibraryAnalyzer.h"
 #include "analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
@@ -12,6 +13,7 @@
 #include "model/map/SampleMapDatabase.h"
 #include "model/Settings.h"
 #include "support/TestHelpers.h"
+#include "support/WavFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -531,4 +533,93 @@ TEST_F (LibraryContentTest, ARescanOfTheContentKeepsTheElementsOfMapsThatStayed)
     ASSERT_TRUE (nodeA.isValid());
     ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "C.qnmap2" }));
+}
+
+TEST (MapDeletion, AnAnalysisOfADeletedMapRunsDownWithoutWritingItsFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool paused;
+    };
+
+    for (const auto& c : { Case { "running", false }, Case { "paused", true } })
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        const auto samples = folder.getChildFile ("samples");
+        const auto mapFile = folder.getChildFile ("Maps/Doomed.qnmap2");
+
+        for (int i = 0; i < 40; ++i)
+            quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+
+        {
+            Library library;
+            mapFile.getParentDirectory().createDirectory();
+            analysis::LibraryData empty;
+            ASSERT_EQ (analysis::LibraryData::saveToMapFile (mapFile, empty, false), "");
+
+            auto created = std::make_unique<LibraryElement>();
+            created->setResourcePath (pathOf (mapFile));
+            created->uuid.setValue (model::createUuidText(), nullptr);
+            created->path.setValue (samples.getFullPathName(), nullptr);
+            created->analyzeAllowAll.setValue (true, nullptr);
+            ASSERT_EQ (created->saveToMapFile(), "");
+            auto* element = library.addChildGroup (std::move (created), nullptr);
+            element->getAnalysisController().setNumPoolThreads (1);
+
+            element->analysisRunning.setValue (true, nullptr);
+            element->beginAnalysis();
+            ASSERT_TRUE (quarn_test::pumpUntil ([element] { return static_cast<double> (element->analysisProgress.getValue()) > 0.01; }, 20000));
+
+            if (c.paused)
+            {
+                element->analysisPause.setValue (true, nullptr);
+                element->setAnalysisPaused (true);
+            }
+
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+            EXPECT_FALSE (mapFile.exists());
+            EXPECT_EQ (library.getNumChildGroups(), 0);
+
+            // Whatever the analysis still finishes, nothing of it reaches the disk.
+            quarn_test::pumpUntil ([&library] { return library.getNumAbandonedAnalyses() == 0; }, 20000);
+            quarn_test::pumpUntil ([] { return false; }, 300);
+            EXPECT_FALSE (mapFile.exists()) << "a late write would bring the deleted map back";
+        }
+
+        EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0) << "the library waits for its abandoned analyses";
+        EXPECT_FALSE (mapFile.exists());
+        EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFiles), 40) << "the samples stay";
+    }
+}
+
+TEST (MapDeletion, DestroyingTheLibraryWaitsForTheAnalysesOfDeletedMaps)
+{
+    TemporaryFolder folder;
+    const auto samples = folder.getChildFile ("samples");
+
+    for (int i = 0; i < 40; ++i)
+        quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+
+    {
+        Library library;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            auto created = std::make_unique<LibraryElement>();
+            created->uuid.setValue (model::createUuidText(), nullptr);
+            created->path.setValue (samples.getFullPathName(), nullptr);
+            created->getAnalysisController().setNumPoolThreads (1);
+            auto* element = library.addChildGroup (std::move (created), nullptr);
+            element->analysisRunning.setValue (true, nullptr);
+            element->beginAnalysis();
+            // Deleted at once, while its analyzer has barely begun.
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+        }
+
+        EXPECT_EQ (library.getNumChildGroups(), 0);
+    }
+
+    EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
 }

@@ -89,6 +89,52 @@ TEST_F (CreateEditFixture, FollowsTheFocusAndSlides)
     EXPECT_FALSE (panel->isVisible()) << "a focus past the maps is no focus";
 }
 
+TEST_F (CreateEditFixture, TheSlideMovesThePanelAsItWillStand)
+{
+    stage.setSize (1200, 750);
+    auto panel = makePanel (1200, 750);
+    auto& map = addMap ("Mine", uuidOf (1), 0.0);
+    map.path.setValue (sampleFolder.getFullPathName(), nullptr);
+
+    library.libraryFocus.setValue (0, nullptr);
+    stage.step (0.2f);
+    quarn_test::writePicture (toolkit_test::snapshot (stage), "library-edit-sliding");
+
+    // The parts slide as images of the finished panel: a frame just before the end already
+    // shows what the live widgets show once the slide is over (an edge pixel of a rounded
+    // control may round one step apart, having been blended into the image first).
+    const auto isVisiblyDifferent = [] (juce::Colour a, juce::Colour b)
+    {
+        const auto apart = [] (juce::uint8 p, juce::uint8 q) { return std::abs (int (p) - int (q)) > 2; };
+        return apart (a.getRed(), b.getRed()) || apart (a.getGreen(), b.getGreen()) || apart (a.getBlue(), b.getBlue())
+               || apart (a.getAlpha(), b.getAlpha());
+    };
+    stage.step (0.199f);
+    ASSERT_LT (panel->getShowAmount(), 1.0f);
+    const auto lastFrame = toolkit_test::snapshot (stage);
+    stage.finishAnimations();
+    const auto settled = toolkit_test::snapshot (stage);
+    ASSERT_EQ (lastFrame.getBounds(), settled.getBounds());
+
+    int differing = 0;
+    for (int y = 0; y < settled.getHeight(); ++y)
+        for (int x = 0; x < settled.getWidth(); ++x)
+            if (isVisiblyDifferent (lastFrame.getPixelAt (x, y), settled.getPixelAt (x, y)))
+                ++differing;
+    EXPECT_EQ (differing, 0);
+
+    // Once settled, the live widgets show again: a change is seen, not an image of the past.
+    map.name.setValue ("Renamed", nullptr);
+    EXPECT_EQ (panel->getNameLabel().getText(), "Renamed");
+    const auto renamed = toolkit_test::snapshot (stage);
+    const auto area = panel->getNameLabel().getBounds();
+    bool changed = false;
+    for (int y = area.getY(); y < area.getBottom() && ! changed; ++y)
+        for (int x = area.getX(); x < area.getRight() && ! changed; ++x)
+            changed = renamed.getPixelAt (x, y) != settled.getPixelAt (x, y);
+    EXPECT_TRUE (changed);
+}
+
 TEST_F (CreateEditFixture, LayoutAtWidth1000)
 {
     focusMap (addMap ("Mine", uuidOf (1), 0.0));
