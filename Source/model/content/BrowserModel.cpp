@@ -25,6 +25,27 @@ void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& ty
         collectNodesOfType (child, type, accept, found);
 }
 
+/** Channels with steps, found without walking into kits (whose embedded samples are most of a
+    large tree's nodes) or into channels (which hold no channels): the first pick after the
+    content changed walks the whole tree on the message thread. */
+void collectPickableChannels (const juce::ValueTree& node, std::vector<juce::ValueTree>& found)
+{
+    for (const auto& child : node)
+    {
+        const auto& type = child.getType();
+        if (type == content_keys::sequenceChannelType)
+        {
+            // The preview is a string of binary digits: a channel has steps when any digit is 1.
+            if (const auto* preview = child.getPropertyPointer (previewKey); preview != nullptr && preview->toString().containsChar ('1'))
+                found.push_back (child);
+        }
+        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
+        {
+            collectPickableChannels (child, found);
+        }
+    }
+}
+
 int randomIndex (size_t count)
 {
     juce::Random random;
@@ -558,9 +579,7 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
     {
         pickableChannels.clear();
         std::vector<juce::ValueTree> all;
-        // The preview is a string of binary digits: a channel has steps when any digit is 1.
-        collectNodesOfType (contentTree, content_keys::sequenceChannelType,
-                            [] (const juce::ValueTree& node) { return node[previewKey].toString().containsChar ('1'); }, all);
+        collectPickableChannels (contentTree, all);
         for (auto& node : all)
             pickableChannels[node[categoryKey].toString()].push_back (std::move (node));
         pickableChannelsStale = false;
