@@ -64,7 +64,7 @@ struct Options
     int evalEvery = 250;
     /** Each category is drawn in proportion to its size raised to this power: 1 draws every
         sound alike, 0 every category alike. */
-    double balancePower = 0.25;
+    double balancePower = 0.5;
 };
 
 Options parseOptions (const juce::StringArray& args)
@@ -120,7 +120,7 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
     return examples;
 }
 
-/** Batches drawn with each category weighted by a power of its size (the fourth root by
+/** Batches drawn with each category weighted by a power of its size (the square root by
     default), so rare categories (claps, hand drums, tambourines: the fewest sounds) are seen
     nearly as often as common ones, without repeating their few sounds to exhaustion. */
 class BatchSampler
@@ -434,7 +434,8 @@ int train (const Options& options)
            << "- training examples (with variants): " << (int) trainExamples.size() << "\n"
            << "- took " << juce::String (seconds() / 60.0, 1) << " minutes\n\n"
            << "Choices: the step is the one with the best validation accuracy; where runs with other options "
-           << "were compared, the run kept is the one with the best validation accuracy. The held-out figures "
+           << "were compared, the run kept is the one with the best validation accuracy among those whose weights "
+           << "pass the analysis tests that check the categories of a few real kits' sounds. The held-out figures "
            << "along the way are only reported, never used to choose.\n\n"
            << "Variants: pitch ±12 % (hand drums, claves and cowbells −20…+25 %), start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
            << "(three in ten), down-mixing to one channel or the mix (three in ten, stereo sounds), another sample "
