@@ -20,6 +20,10 @@ constexpr double renderedNoteSpacing = 2.0;
 constexpr double renderedNoteLength = 1.5;
 constexpr float analysisThresholdDb = -20.0f;
 
+/** The drum kits General MIDI fonts commonly hold (bank 128): standard, room, power,
+    electronic, TR-808, jazz and brush. */
+constexpr int generalMidiDrumKitPrograms[] { 0, 8, 16, 24, 25, 32, 40 };
+
 bool containsAny (const juce::String& text, std::initializer_list<const char*> words)
 {
     for (const auto* word : words)
@@ -253,6 +257,16 @@ std::vector<RenderedNote> getRenderedNotes (RenderPlan plan)
                 if (const auto category = categoryFromGeneralMidiNote (note); category >= 0)
                     add ({ 10, -1, note, velocity, 0.0, renderedNoteLength, category });
     }
+    else if (plan == RenderPlan::generalMidiDrumKits)
+    {
+        // Fonts differ most in their hand drums, claves, claps and crashes: every drum kit of a
+        // General MIDI font holds them once more, recorded or synthesised otherwise.
+        for (const auto kit : generalMidiDrumKitPrograms)
+            for (const auto velocity : { 50, 110 })
+                for (int note = 35; note <= 81; ++note)
+                    if (const auto category = categoryFromGeneralMidiNote (note); category >= 0)
+                        add ({ 10, kit, note, velocity, 0.0, renderedNoteLength, category });
+    }
     else
     {
         // Every melodic program (not the percussive ones, 112 to 127) at a low and a high
@@ -434,7 +448,10 @@ std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, a
 
         if (variant > 0)
         {
-            std::uniform_real_distribution<double> pitch (0.89, 1.12);
+            // Hand drums, claves and bells are tuned anywhere over a wide range (one font's high
+            // conga is another's low bongo); the rest keep close to their pitch.
+            const auto tuned = source.category == bongoConga || source.category == claveRim || source.category == cowbell;
+            std::uniform_real_distribution<double> pitch (tuned ? 0.8 : 0.89, tuned ? 1.25 : 1.12);
             std::uniform_int_distribution<int> offsetMs (-8, 8);
             std::uniform_real_distribution<float> noiseDb (-60.0f, -30.0f);
             std::uniform_real_distribution<float> unit (0.0f, 1.0f);

@@ -40,11 +40,13 @@ int categoryFromRenderedKitNote (int note);
 std::vector<Source> collectHydrogenKits (const juce::File& drumkitsFolder);
 
 /** What a rendered file holds: one of the AVL kits (their drums are an ordinary program on
-    channel 1), a General MIDI sound font's drum kit (channel 10), or its melodic programs. */
+    channel 1), a General MIDI sound font's drum kit (channel 10), the font's other drum kits
+    (room, power, electronic, TR-808, jazz, brush) one after another, or its melodic programs. */
 enum class RenderPlan
 {
     avlKit,
     generalMidiDrums,
+    generalMidiDrumKits,
     generalMidiTones
 };
 

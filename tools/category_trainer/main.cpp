@@ -1,9 +1,9 @@
 // Trains the drum-category network on free drum sets and writes its weights and a report.
 //
-//   category_trainer write-midi avl|gm-drums|gm-tones NOTES.mid
+//   category_trainer write-midi avl|gm-drums|gm-kits|gm-tones NOTES.mid
 //   category_trainer train --hydrogen DIR --rendered DIR --freepats DIR --lmms DIR --sonic-pi DIR
 //                          --output FILE --report FILE [--before FILE]
-//                          [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N]
+//                          [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]
 
 #include "TrainingSet.h"
 #include "analysis/AnalysisCategories.h"
@@ -29,8 +29,12 @@ const juce::StringArray heldOutKits { "Millo-Drums_v.1", "Millo_MultiLayered2", 
                                       "TimGM6mb drums", "TimGM6mb tones", "sonic-pi" };
 
 /** Training sources set aside to choose the number of steps by: an acoustic and an electronic
-    kit, a loop kit's one-shots and a folder of pads. */
-const juce::StringArray validationKits { "ColomboAcousticDrumkit", "ElectricEmpireKit", "VariBreaks", "lmms stringsnpads" };
+    kit, a loop kit's one-shots, a folder of pads, and a whole General MIDI font (its drum kits
+    and melodic programs), so that the choice rests on a thousand sounds rather than a few hundred.
+    That font is csound's: MuseScore's is made from the FluidR3 font that trains, so it would
+    measure the training sounds again. */
+const juce::StringArray validationKits { "ColomboAcousticDrumkit", "ElectricEmpireKit", "VariBreaks", "lmms stringsnpads",
+                                         "csound drums", "csound tones" };
 
 /** The rendered files train.sh makes, with the kit name and plan of each. */
 struct RenderedFile
@@ -44,6 +48,9 @@ const RenderedFile renderedFiles[] {
     { "Red_Zeppelin_4_LV2.wav", "avl Red_Zeppelin_4_LV2", RenderPlan::avlKit },
     { "TimGM6mb-drums.wav", "TimGM6mb drums", RenderPlan::generalMidiDrums },
     { "TimGM6mb-tones.wav", "TimGM6mb tones", RenderPlan::generalMidiTones },
+    { "FluidR3-drums.wav", "FluidR3 drums", RenderPlan::generalMidiDrumKits },
+    { "csound-drums.wav", "csound drums", RenderPlan::generalMidiDrumKits },
+    { "csound-tones.wav", "csound tones", RenderPlan::generalMidiTones },
 };
 
 struct Options
@@ -55,6 +62,9 @@ struct Options
     int threads = 3;
     int batchSize = 64;
     int evalEvery = 250;
+    /** Each category is drawn in proportion to its size raised to this power: 1 draws every
+        sound alike, 0 every category alike. */
+    double balancePower = 0.5;
 };
 
 Options parseOptions (const juce::StringArray& args)
@@ -76,6 +86,7 @@ Options parseOptions (const juce::StringArray& args)
     if (args.contains ("--variants")) options.variants = juce::jmax (1, value ("--variants").getIntValue());
     if (args.contains ("--threads")) options.threads = juce::jmax (1, value ("--threads").getIntValue());
     if (args.contains ("--eval-every")) options.evalEvery = juce::jmax (1, value ("--eval-every").getIntValue());
+    if (args.contains ("--balance")) options.balancePower = juce::jlimit (0.0, 1.0, value ("--balance").getDoubleValue());
     return options;
 }
 
@@ -109,13 +120,13 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
     return examples;
 }
 
-/** Batches drawn with each category weighted by the fourth root of its size, so rare categories
-    (claps, hand drums, tambourines: the fewest sounds) are seen nearly as often as common ones,
-    without repeating their few sounds to exhaustion. */
+/** Batches drawn with each category weighted by a power of its size (the square root by
+    default), so rare categories (claps, hand drums, tambourines: the fewest sounds) are seen
+    nearly as often as common ones, without repeating their few sounds to exhaustion. */
 class BatchSampler
 {
 public:
-    BatchSampler (const std::vector<Example>& examplesToDraw, std::uint64_t seed)
+    BatchSampler (const std::vector<Example>& examplesToDraw, double balancePower, std::uint64_t seed)
         : examples (examplesToDraw), random (seed)
     {
         byCategory.resize (analysis::numCategories);
@@ -124,7 +135,7 @@ public:
 
         std::vector<double> weights;
         for (const auto& members : byCategory)
-            weights.push_back (std::sqrt (std::sqrt ((double) members.size())));
+            weights.push_back (members.empty() ? 0.0 : std::pow ((double) members.size(), balancePower));
         categoryChoice = std::discrete_distribution<int> (weights.begin(), weights.end());
     }
 
@@ -313,10 +324,14 @@ int train (const Options& options)
     for (const auto& [kit, count] : perKit)
         log (kit + ": " + juce::String (count) + role (kit));
 
-    // Every held-out source must be there: a missing package would quietly make the measure easier.
+    // Every held-out source must be there: a missing package would quietly make the measure
+    // easier. A missing validation source would quietly make the step choice noisier.
     for (const auto& kit : heldOutKits)
         if (perKit.count (kit) == 0)
             throw std::runtime_error (("held-out source missing: " + kit).toStdString());
+    for (const auto& kit : validationKits)
+        if (perKit.count (kit) == 0)
+            throw std::runtime_error (("validation source missing: " + kit).toStdString());
 
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = [startTime] { return (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0; };
@@ -345,7 +360,7 @@ int train (const Options& options)
         schedule (step) = 1.0e-5 + 0.5 * (1.0e-3 - 1.0e-5) * (1.0 + std::cos (juce::MathConstants<double>::pi * step / options.steps));
     trainer.set_learning_rate_schedule (schedule);
 
-    BatchSampler sampler (trainExamples, options.seed);
+    BatchSampler sampler (trainExamples, options.balancePower, options.seed);
     std::vector<analysis::CategoryInput> inputs;
     std::vector<unsigned long> labels;
 
@@ -403,7 +418,8 @@ int train (const Options& options)
     report << "# Drum-category network: training results\n\n"
            << "Written by `train.sh` (seed " << juce::String ((juce::int64) options.seed) << ", up to " << options.steps
            << " steps of " << options.batchSize << ", " << options.variants << " variants per sound, "
-           << options.threads << " feature threads). The weights in `Resources/classifier/category_network.dat` are this run's, "
+           << options.threads << " feature threads, categories drawn by their size to the power "
+           << juce::String (options.balancePower, 2) << "). The weights in `Resources/classifier/category_network.dat` are this run's, "
            << "taken at step " << chosen.step << ", the best on the validation sources.\n\n"
            << "Held-out sources (never seen in training, chosen before any result): " << heldOutKits.joinIntoString (", ") << ".\n\n"
            << "Validation sources (left out of training, used only to choose the step): " << validationKits.joinIntoString (", ") << ".\n\n"
@@ -417,7 +433,11 @@ int train (const Options& options)
            << "- accuracy on the training sounds (unaltered): " << percent (trainAccuracy) << "\n"
            << "- training examples (with variants): " << (int) trainExamples.size() << "\n"
            << "- took " << juce::String (seconds() / 60.0, 1) << " minutes\n\n"
-           << "Variants: pitch ±12 %, start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
+           << "Choices: the step is the one with the best validation accuracy; where runs with other options "
+           << "were compared, the run kept is the one with the best validation accuracy among those whose weights "
+           << "pass the analysis tests that check the categories of a few real kits' sounds. The held-out figures "
+           << "along the way are only reported, never used to choose.\n\n"
+           << "Variants: pitch ±12 % (hand drums, claves and cowbells −20…+25 %), start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
            << "(three in ten), down-mixing to one channel or the mix (three in ten, stereo sounds), another sample "
            << "rate of 22.05 to 96 kHz, band-limited (three in ten). Levels are normalised by the features themselves, "
            << "so gain is not varied.\n\n"
@@ -449,6 +469,7 @@ int main (int argc, char** argv)
     {
         const std::map<juce::String, category_trainer::RenderPlan> plans { { "avl", category_trainer::RenderPlan::avlKit },
                                                                             { "gm-drums", category_trainer::RenderPlan::generalMidiDrums },
+                                                                            { "gm-kits", category_trainer::RenderPlan::generalMidiDrumKits },
                                                                             { "gm-tones", category_trainer::RenderPlan::generalMidiTones } };
         if (const auto plan = plans.find (args[1]); plan != plans.end())
             return category_trainer::writeRenderMidi (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]), plan->second) ? 0 : 1;
@@ -467,8 +488,8 @@ int main (int argc, char** argv)
         }
     }
 
-    std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-tones FILE | train --hydrogen DIR --rendered DIR"
+    std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-kits|gm-tones FILE | train --hydrogen DIR --rendered DIR"
                  " --freepats DIR --lmms DIR --sonic-pi DIR --output FILE --report FILE [--before FILE] [--seed N]"
-                 " [--steps N] [--variants N] [--threads N] [--eval-every N]\n";
+                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]\n";
     return 2;
 }

@@ -2,7 +2,7 @@
 # Rebuilds the drum-category network's weights from scratch, from free drum sets packaged by
 # Debian, and writes the held-out results beside this script. Deterministic for a given seed.
 #
-#   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N]
+#   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]
 #
 # Replaces Resources/classifier/category_network.dat; rebuild the program afterwards.
 # Nothing of the training data ends up in the repository.
@@ -14,7 +14,7 @@ build_type="${QUARN_TRAINING_BUILD_TYPE:-Release}"
 work="${QUARN_TRAINING_WORK:-$build/category_training}"
 
 packages=(hydrogen-drumkits hydrogen-drumkits-effects hydrogen-data avldrums.lv2-soundfont fluidsynth freepats timgm6mb-soundfont
-          lmms-common sonic-pi-samples)
+          fluid-soundfont-gm csound-soundfont lmms-common sonic-pi-samples)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
@@ -33,7 +33,8 @@ cmake --build "$build" --parallel 3 --target category_trainer
 trainer="$build/tools/category_trainer/category_trainer"
 
 # The sound fonts are rendered one note after another, every 2 s, dry: the two AVL kits hold
-# their drums as an ordinary program, TimGM6mb is a General MIDI font (drums and melodic programs).
+# their drums as an ordinary program, TimGM6mb, FluidR3 and csound's are General MIDI fonts
+# (drum kits and melodic programs).
 rm -rf "$work" && mkdir -p "$work/rendered"
 render() {
     local plan="$1" font="$2" output="$3"
@@ -45,6 +46,10 @@ for kit in Black_Pearl_4_LV2 Red_Zeppelin_4_LV2; do
 done
 render gm-drums /usr/share/sounds/sf2/TimGM6mb.sf2 TimGM6mb-drums.wav
 render gm-tones /usr/share/sounds/sf2/TimGM6mb.sf2 TimGM6mb-tones.wav
+# FluidR3 trains (every drum kit it holds); csound's font is a validation source, drums and tones.
+render gm-kits /usr/share/sounds/sf2/FluidR3_GM.sf2 FluidR3-drums.wav
+render gm-kits /usr/share/sounds/sf2/sf_GMbank.sf2 csound-drums.wav
+render gm-tones /usr/share/sounds/sf2/sf_GMbank.sf2 csound-tones.wav
 
 # The weights this run replaces, measured on the same held-out sounds for the report.
 weights="$root/Resources/classifier/category_network.dat"
