@@ -49,8 +49,29 @@ Scenario::Scenario()
     getEvidenceFolder().deleteRecursively();
 }
 
+namespace
+{
+/** The stacks of every thread of a program that is still running when its test failed: a program
+    that stopped taking input shows where its message thread waits. */
+juce::String describeThreadsOf (pid_t processId)
+{
+    juce::ChildProcess gdb;
+    if (processId <= 0
+        || ! gdb.start (juce::StringArray { "gdb", "-p", juce::String (processId), "-batch", "-nx", "-ex", "thread apply all bt 30" },
+                        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+
+    const auto text = gdb.readAllProcessOutput();
+    gdb.waitForProcessToFinish (60000);
+    return "Threads of the program when the test failed:\n" + text;
+}
+} // namespace
+
 Scenario::~Scenario()
 {
+    if (run != nullptr && ::testing::Test::HasFailure() && run->isRunning())
+        outputs.add (describeThreadsOf (run->getProcessId()));
+
     if (run != nullptr)
         outputs.add (run->getOutput());
 
