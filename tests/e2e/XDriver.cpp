@@ -9,6 +9,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+
 namespace quarn_e2e
 {
 namespace
@@ -18,11 +20,30 @@ constexpr int inputSettleMilliseconds = 30;
 
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
+bool isButtonHeld (Display* display, unsigned int button)
+{
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    return XQueryPointer (display, DefaultRootWindow (display), &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask)
+           && (mask & (Button1Mask << (button - 1))) != 0;
+}
+
 void pressButton (Display* display, unsigned int button, bool down)
 {
     XTestFakeButtonEvent (display, button, down ? True : False, CurrentTime);
     XSync (display, False);
     juce::Thread::sleep (inputSettleMilliseconds);
+
+    // Tells whether a release the program never shows was lost before it reached the server.
+    if (! down && isButtonHeld (display, button))
+    {
+        std::printf ("[ e2e      ] the X server still holds button %u after its release; released again\n", button);
+        std::fflush (stdout);
+        XTestFakeButtonEvent (display, button, False, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (inputSettleMilliseconds);
+    }
 }
 
 pid_t getWindowProcessId (Display* display, Window window)
