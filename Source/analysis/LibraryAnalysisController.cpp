@@ -75,6 +75,63 @@ juce::String LibrarySaveThread::saveElementCopy()
 }
 
 //==============================================================================
+LibraryStopThread::LibraryStopThread (const juce::File& file, std::unique_ptr<LibraryAnalyzer> ending,
+                                      std::unique_ptr<LibraryData> itsData, std::unique_ptr<LibrarySaveThread> itsSave,
+                                      bool keep)
+    : juce::Thread ("Library stop thread"),
+      mapFile (file),
+      keepRecords (keep),
+      data (std::move (itsData)),
+      pendingSave (std::move (itsSave)),
+      analyzer (std::move (ending))
+{
+}
+
+LibraryStopThread::~LibraryStopThread()
+{
+    joinThread (*this, stopWaitMilliseconds + saveWaitMilliseconds);
+}
+
+void LibraryStopThread::run()
+{
+    {
+        // Held while the save writes, so that a cancelled write waits for it to end.
+        const std::scoped_lock guard (writeLock);
+
+        if (pendingSave != nullptr)
+            joinThread (*pendingSave, saveWaitMilliseconds);
+
+        pendingSave.reset();
+    }
+
+    if (analyzer != nullptr)
+        analyzer->waitForThreadToExit (-1);
+
+    analyzer.reset();
+
+    if (! keepRecords)
+    {
+        data = std::make_unique<LibraryData>();
+        data->setMapFile (mapFile);
+    }
+
+    {
+        const std::scoped_lock guard (writeLock);
+
+        if (! writeCancelled && data != nullptr)
+            result = LibraryData::saveToMapFile (mapFile, *data, false);
+    }
+
+    done = true;
+}
+
+void LibraryStopThread::cancelWrite()
+{
+    const std::scoped_lock guard (writeLock);
+    writeCancelled = true;
+}
+
+//==============================================================================
 AbandonedAnalyses::AbandonedAnalyses() : juce::Thread ("Abandoned analyses")
 {
 }
@@ -91,7 +148,21 @@ void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::uni
 {
     {
         const std::scoped_lock guard (lock);
-        queue.push_back ({ std::move (analyzer), std::move (data) });
+        queue.push_back ({ std::move (analyzer), std::move (data), nullptr });
+        ++pending;
+    }
+
+    if (! isThreadRunning())
+        startThread();
+
+    notify();
+}
+
+void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop)
+{
+    {
+        const std::scoped_lock guard (lock);
+        queue.push_back ({ nullptr, nullptr, std::move (stop) });
         ++pending;
     }
 
@@ -125,6 +196,7 @@ void AbandonedAnalyses::run()
             // The analyzer works on the data: it goes first.
             next.analyzer.reset();
             next.data.reset();
+            next.stop.reset();
             --pending;
             continue;
         }
@@ -145,6 +217,7 @@ LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& own
 LibraryAnalysisController::~LibraryAnalysisController()
 {
     stopAnalysis();
+    waitForStop();
     saveThread.reset();
     data.reset();
     analyzer.reset();
@@ -164,6 +237,9 @@ juce::File LibraryAnalysisController::getMapFileOfElement() const
 //==============================================================================
 void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
 {
+    // The stopping analyzer still uses the data this one would load.
+    waitForStop();
+
     if (active || saving || isAnalyzerRunning())
         return;
 
@@ -187,6 +263,8 @@ void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
 
 void LibraryAnalysisController::startAnalysis()
 {
+    waitForStop();
+
     // A save still writes the data, an analyzer still reads it.
     if (saving || isAnalyzerRunning())
         return;
@@ -250,54 +328,47 @@ void LibraryAnalysisController::setPaused (bool pause)
 }
 
 //==============================================================================
-bool LibraryAnalysisController::endAnalyzerThread()
+void LibraryAnalysisController::startStopThread (std::unique_ptr<LibraryAnalyzer> ending, std::unique_ptr<LibraryData> itsData,
+                                                 std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords)
 {
-    if (! isAnalyzerRunning())
-        return false;
+    if (ending != nullptr)
+    {
+        ending->signalThreadShouldExit();
+        // A paused analyzer sleeps on its own event between checks: woken, it sees the request at once.
+        ending->notify();
+    }
 
-    analyzer->signalThreadShouldExit();
-    // A paused analyzer sleeps on its own event between checks: woken, it sees the request at once.
-    analyzer->notify();
-    joinThread (*analyzer, stopWaitMilliseconds);
-    return true;
-}
-
-void LibraryAnalysisController::saveAll()
-{
-    LibraryData::saveToMapFile (mapFile, *data, false);
-    // Write the model too, so that the file tells how far the analysis got.
-    element.markModelChanged();
-    element.saveToMapFile();
+    stopThread = std::make_unique<LibraryStopThread> (mapFile, std::move (ending), std::move (itsData), std::move (itsSave), keepRecords);
+    stopThread->startThread();
+    // The timer finishes the stop on the message thread once the stop thread is done.
+    startTimer (1000 / timerFrequency);
 }
 
 void LibraryAnalysisController::stopAnalysis()
 {
-    stopTimer();
+    if (isStopping())
+        return;
 
-    if (endAnalyzerThread() && data != nullptr)
+    stopTimer();
+    finishSave();
+
+    if (isAnalyzerRunning() && data != nullptr)
     {
         element.analysisRunning.setValue (false, this);
         element.analysisPause.setValue (true, this);
-        saveAll();
+        startStopThread (std::move (analyzer), std::move (data), nullptr, true);
     }
 
-    finishSave();
     active = false;
     analyzer.reset();
 }
 
 void LibraryAnalysisController::clearAnalysis()
 {
+    // The records of a stop under way must not land after the empty map.
+    waitForStop();
     stopTimer();
-    endAnalyzerThread();
-
-    // The save thread writes the data about to be replaced; the empty map must be written after it.
-    if (saveThread != nullptr)
-        joinThread (*saveThread, saveWaitMilliseconds);
-
-    saveThread.reset();
     saving = false;
-    analyzer.reset();
 
     element.analysisRunning.setValue (false, this);
     element.shouldReanalyze.setValue (true, this);
@@ -305,18 +376,45 @@ void LibraryAnalysisController::clearAnalysis()
     element.analysisPause.setValue (false, this);
 
     mapFile = getMapFileOfElement();
-    data = std::make_unique<LibraryData>();
-    saveAll();
+    // A save still writing the data is waited for on the stop thread: the empty map comes after it.
+    startStopThread (std::move (analyzer), std::move (data), std::move (saveThread), false);
 
     active = false;
-    data.reset();
     lastError.clear();
+}
+
+void LibraryAnalysisController::waitForStop()
+{
+    if (stopThread == nullptr)
+        return;
+
+    joinThread (*stopThread, stopWaitMilliseconds + saveWaitMilliseconds);
+    const auto ended = std::move (stopThread);
+
+    if (ended->keepsRecords())
+        data = ended->takeData();
+
+    if (ended->getResult().isNotEmpty())
+        lastError = ended->getResult();
+
+    if (analyzer == nullptr && saveThread == nullptr)
+        stopTimer();
+
+    // Write the model too, so that the file tells how far the analysis got.
+    element.markModelChanged();
+    element.saveToMapFile();
 }
 
 void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
 {
     stopTimer();
     finishSave();
+
+    if (stopThread != nullptr)
+    {
+        stopThread->cancelWrite();
+        joiner.add (std::move (stopThread));
+    }
 
     if (analyzer != nullptr)
     {
@@ -331,6 +429,8 @@ void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
 
 std::unique_ptr<LibraryData> LibraryAnalysisController::takeCompletedData()
 {
+    waitForStop();
+
     if (isAnalyzerRunning())
         return {};
 
@@ -363,6 +463,9 @@ void LibraryAnalysisController::timerCallback()
 
     if (saveThread != nullptr && saveThread->hasStarted() && ! saveThread->isThreadRunning())
         finishSave();
+
+    if (stopThread != nullptr && stopThread->isDone())
+        waitForStop();
 }
 
 void LibraryAnalysisController::AnalysisFinished()

@@ -53,6 +53,42 @@ private:
     juce::String result;
 };
 
+/** Ends an analysis away from the message thread: waits for a save still writing the data and
+    for the samples the analyzer has in flight, frees the analyzer, then writes the records
+    analysed so far, or no records at all when the analysis is cleared. The model is written
+    afterwards, on the message thread. Owns what it works on until it has ended. */
+class LibraryStopThread final : public juce::Thread
+{
+public:
+    LibraryStopThread (const juce::File& mapFile, std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data,
+                       std::unique_ptr<LibrarySaveThread> pendingSave, bool keepRecords);
+    ~LibraryStopThread() override;
+
+    void run() override;
+
+    /** Makes sure the map file is not written from now on: a write under way is waited for. */
+    void cancelWrite();
+
+    bool isDone() const noexcept { return done.load(); }
+    bool keepsRecords() const noexcept { return keepRecords; }
+
+    /** Read once the thread has ended. */
+    const juce::String& getResult() const noexcept { return result; }
+    std::unique_ptr<LibraryData> takeData() noexcept { return std::move (data); }
+
+private:
+    const juce::File mapFile;
+    const bool keepRecords;
+    // The save and the analyzer work on the data: they are declared after it, to go first.
+    std::unique_ptr<LibraryData> data;
+    std::unique_ptr<LibrarySaveThread> pendingSave;
+    std::unique_ptr<LibraryAnalyzer> analyzer;
+    std::mutex writeLock;
+    bool writeCancelled = false;
+    std::atomic<bool> done { false };
+    juce::String result;
+};
+
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
     asked to stop, finishes the samples it has in flight while this thread waits for it, then
     frees it with its data. Nothing of them is stored. The destructor waits for all of them, so
@@ -65,6 +101,8 @@ public:
 
     /** Takes over an analyzer asked to stop and the data it works on. */
     void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);
+    /** Takes over the stop of an analysis whose write has been cancelled. */
+    void add (std::unique_ptr<LibraryStopThread> stop);
 
     /** Analyses handed over whose analyzer has not yet been joined and freed. */
     int getNumPending() const noexcept { return pending.load(); }
@@ -74,6 +112,7 @@ private:
     {
         std::unique_ptr<LibraryAnalyzer> analyzer;
         std::unique_ptr<LibraryData> data;
+        std::unique_ptr<LibraryStopThread> stop;
     };
 
     void run() override;
@@ -87,6 +126,8 @@ private:
 /** Runs the analysis of one map for its element on the message thread: loads or creates the
     map's data, runs the analyzer thread, mirrors its progress and message into the element
     every 100 ms, handles pause, stop and clear, and saves the finished data on a save thread.
+    A stop or clear joins the analyzer and writes the records on a stop thread, then writes the
+    model on the message thread; whatever needs the data or the map file waits for it first.
     Neither the analyzer nor the save thread is deleted while it runs, and the data they use
     is never replaced or freed before they have ended. */
 class LibraryAnalysisController final : public juce::Timer
@@ -104,10 +145,15 @@ public:
     void startAnalysis();
     void startFromElement();
     void setPaused (bool pause);
-    /** Ends the analysis, keeping its data and stage; the partial result is stored. */
+    /** Ends the analysis, keeping its data and stage; the partial result is stored. The analyzer
+        is joined and the records written on a stop thread, so that the message thread does not
+        wait for the samples in flight; the model is written when that has ended. */
     void stopAnalysis();
-    /** Ends the analysis and empties the map file's records. */
+    /** Ends the analysis and empties the map file's records, on a stop thread as a stop does. */
     void clearAnalysis();
+    /** Waits for a stop or clear under way and writes the model; anything else that uses the
+        data or the map file must come after it. */
+    void waitForStop();
     /** Ends the analysis of a map about to be deleted, storing nothing: the analyzer, asked to
         stop, goes with its data to the joiner instead of being waited for. A save under way
         is waited for, so that it cannot write the map file once that is gone. */
@@ -123,6 +169,7 @@ public:
     bool isAnalyzerRunning() const;
     bool isActive() const noexcept { return active; }
     bool isSaving() const noexcept { return saving; }
+    bool isStopping() const noexcept { return stopThread != nullptr; }
     const LibraryAnalyzer* getAnalyzer() const noexcept { return analyzer.get(); }
     const LibraryData* getData() const noexcept { return data.get(); }
 
@@ -136,16 +183,16 @@ private:
     juce::File getMapFileOfElement() const;
     void createAnalyzer (const juce::String& rootFolders, bool rescan);
     void startRunning();
-    /** Asks the analyzer to stop and joins it; true when it was running. */
-    bool endAnalyzerThread();
     /** Joins a save thread and applies its outcome to the element. */
     void finishSave();
-    void saveAll();
+    void startStopThread (std::unique_ptr<LibraryAnalyzer> ending, std::unique_ptr<LibraryData> itsData,
+                          std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords);
 
     model::LibraryElement& element;
     std::unique_ptr<LibraryData> data;
     std::unique_ptr<LibraryAnalyzer> analyzer;
     std::unique_ptr<LibrarySaveThread> saveThread;
+    std::unique_ptr<LibraryStopThread> stopThread;
     juce::File mapFile;
     bool active = false, saving = false;
     juce::String lastError;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using analysis::LibraryAnalysisController;
@@ -62,6 +64,15 @@ protected:
     LibraryAnalysisController& controller() { return element.getAnalysisController(); }
 
     bool finishes() { return quarn_test::pumpUntil ([this] { return ! controller().isActive(); }, 30000); }
+    bool stopEnds() { return quarn_test::pumpUntil ([this] { return ! controller().isStopping(); }, 30000); }
+
+    /** Starts the analysis and lets it get some way, paused so that it cannot finish first. */
+    void analyseAWhile()
+    {
+        element.beginAnalysis();
+        controller().setPaused (true);
+        ASSERT_TRUE (quarn_test::pumpUntil ([this] { return progressOf (element) > 0.04; }, 10000));
+    }
 
     /** Lets the analyzer thread end without the timer, then hands over to the save thread. */
     void runAnalyzerToItsEndAndStartTheSave()
@@ -162,6 +173,7 @@ TEST_F (LibraryAnalysisControllerTest, NothingStartsWhileSavingAndClearWaitsForT
     EXPECT_FALSE (controller().isActive());
     EXPECT_EQ (progressOf (element), 0.0);
     EXPECT_TRUE (static_cast<bool> (element.shouldReanalyze.getValue()));
+    ASSERT_TRUE (stopEnds());
     EXPECT_TRUE (storedData (mapFile)->records.empty());
 
     const auto stored = storedModel (mapFile);
@@ -192,6 +204,7 @@ TEST_F (LibraryAnalysisControllerTest, StopKeepsThePartialDataAndResumes)
     EXPECT_FALSE (controller().isActive());
     EXPECT_TRUE (static_cast<bool> (element.analysisPause.getValue()));
     EXPECT_FALSE (static_cast<bool> (element.analysisRunning.getValue()));
+    ASSERT_TRUE (stopEnds());
     EXPECT_EQ (storedData (mapFile)->getAnalysisStage(), 1);
     EXPECT_LT (progressOf (element), 1.0);
 
@@ -220,4 +233,95 @@ TEST_F (LibraryAnalysisControllerTest, DestroyingTheElementDuringAnalysisOrSaveJ
     element.stopAnalysis();
     EXPECT_EQ (progressOf (element), 1.0) << "a save that ends during the stop completes the map";
     EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+}
+
+TEST_F (LibraryAnalysisControllerTest, AStopEndsInTheBackgroundAndStoresWhatWasAnalysedSoFar)
+{
+    analyseAWhile();
+    element.stopAnalysis();
+    EXPECT_TRUE (controller().isStopping());
+    EXPECT_EQ (controller().getData(), nullptr) << "the stopping analyzer owns the data until it is joined";
+
+    ASSERT_TRUE (stopEnds());
+    EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
+    EXPECT_EQ (controller().getLastError(), "");
+    ASSERT_NE (controller().getData(), nullptr);
+    const auto stored = storedData (mapFile);
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->records.size(), controller().getData()->records.size());
+    EXPECT_EQ (stored->getAnalysisStage(), controller().getData()->getAnalysisStage());
+
+    const auto model = storedModel (mapFile);
+    EXPECT_TRUE (static_cast<bool> (model.getProperty ("analysis_pause")));
+    EXPECT_FALSE (static_cast<bool> (model.getProperty ("analysis_running")));
+    EXPECT_EQ (static_cast<double> (model.getProperty ("analysis_progress")), progressOf (element));
+}
+
+TEST_F (LibraryAnalysisControllerTest, WhatFollowsAStopWaitsForItsEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (LibraryElement&)> follow;
+    };
+
+    const std::vector<Case> cases {
+        { "resume", [] (LibraryElement& e) { e.setAnalysisPaused (false); } },
+        { "start", [] (LibraryElement& e) { e.beginAnalysis(); } },
+        { "second stop, then resume", [] (LibraryElement& e)
+          {
+              e.stopAnalysis();
+              e.setAnalysisPaused (false);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        element.clearAnalysis();
+        ASSERT_TRUE (stopEnds());
+        analyseAWhile();
+
+        element.stopAnalysis();
+        c.follow (element);
+        EXPECT_FALSE (controller().isStopping());
+        EXPECT_TRUE (controller().hasAnalyzer());
+        EXPECT_LE (analysis::LibraryAnalyzer::getNumRunning(), 1) << "the stopped analyzer was joined first";
+
+        ASSERT_TRUE (quarn_test::pumpUntil ([this] { return progressOf (element) == 1.0; }, 30000));
+        EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+    }
+}
+
+TEST_F (LibraryAnalysisControllerTest, ClearingDuringAnalysisEmptiesTheFileInTheBackground)
+{
+    analyseAWhile();
+    element.clearAnalysis();
+    EXPECT_FALSE (controller().hasAnalyzer());
+    EXPECT_EQ (progressOf (element), 0.0);
+    EXPECT_TRUE (static_cast<bool> (element.shouldReanalyze.getValue()));
+
+    ASSERT_TRUE (stopEnds());
+    EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
+    EXPECT_EQ (controller().getData(), nullptr);
+    EXPECT_TRUE (storedData (mapFile)->records.empty());
+    EXPECT_EQ (static_cast<double> (storedModel (mapFile).getProperty ("analysis_progress")), 0.0);
+}
+
+TEST_F (LibraryAnalysisControllerTest, DestroyingTheElementWhileItStopsJoinsTheStopAndWritesTheModel)
+{
+    {
+        LibraryElement stopping;
+        stopping.setResourcePath (element.getResourcePath());
+        stopping.path.setValue (samples.getFullPathName(), nullptr);
+        stopping.getAnalysisController().setNumPoolThreads (2);
+        stopping.beginAnalysis();
+        stopping.getAnalysisController().setPaused (true);
+        ASSERT_TRUE (quarn_test::pumpUntil ([&stopping] { return progressOf (stopping) > 0.04; }, 10000));
+        stopping.stopAnalysis();
+    }
+
+    EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
+    EXPECT_TRUE (static_cast<bool> (storedModel (mapFile).getProperty ("analysis_pause")));
+    EXPECT_NE (storedData (mapFile), nullptr);
 }

@@ -190,6 +190,9 @@ juce::String LibraryElement::saveLibraryData()
     if (libraryData == nullptr)
         return "Library data is not loaded";
 
+    if (analysisController != nullptr)
+        analysisController->waitForStop();
+
     const auto message = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
 
     if (message.isEmpty())
@@ -251,6 +254,11 @@ void LibraryElement::watchForModelChanges()
 
 juce::String LibraryElement::saveToMapFile()
 {
+    // A stopping analysis still writes its records to the file; the model goes in after them.
+    // The controller is gone only from the element's destruction on, and has joined its threads.
+    if (analysisController != nullptr)
+        analysisController->waitForStop();
+
     if (! modelChanged)
         return {};
 

@@ -1,5 +1,6 @@
 #include "LibraryCreateEditLoad.h"
 
+#include "analysis/LibraryAnalysisController.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -104,6 +105,9 @@ juce::String LibraryCreateEditLoad::renameMap (const juce::String& newName)
         return "Invalid map data.";
     if (newName == element->name.getValue().toString())
         return {};
+
+    // A cancelled analysis may still be writing the file about to move.
+    element->getAnalysisController().waitForStop();
 
     const auto currentFile = getElementFile();
     const auto folder = getMapsFolder();

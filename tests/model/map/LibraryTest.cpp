@@ -623,3 +623,58 @@ TEST (MapDeletion, DestroyingTheLibraryWaitsForTheAnalysesOfDeletedMaps)
 
     EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
 }
+
+TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
+{
+    for (const auto deleted : { true, false })
+    {
+        SCOPED_TRACE (deleted ? "deleted while stopping" : "library destroyed while stopping");
+        TemporaryFolder folder;
+        const auto samples = folder.getChildFile ("samples");
+        const auto mapFile = folder.getChildFile ("Maps/Stopping.qnmap2");
+
+        for (int i = 0; i < 40; ++i)
+            quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+
+        {
+            Library library;
+            mapFile.getParentDirectory().createDirectory();
+            analysis::LibraryData empty;
+            ASSERT_EQ (analysis::LibraryData::saveToMapFile (mapFile, empty, false), "");
+
+            auto created = std::make_unique<LibraryElement>();
+            created->setResourcePath (pathOf (mapFile));
+            created->uuid.setValue (model::createUuidText(), nullptr);
+            created->path.setValue (samples.getFullPathName(), nullptr);
+            created->analyzeAllowAll.setValue (true, nullptr);
+            ASSERT_EQ (created->saveToMapFile(), "");
+            auto* element = library.addChildGroup (std::move (created), nullptr);
+            element->getAnalysisController().setNumPoolThreads (1);
+
+            element->analysisRunning.setValue (true, nullptr);
+            element->beginAnalysis();
+            ASSERT_TRUE (quarn_test::pumpUntil ([element] { return static_cast<double> (element->analysisProgress.getValue()) > 0.01; }, 20000));
+            element->stopAnalysis();
+
+            if (deleted)
+            {
+                ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+                EXPECT_FALSE (mapFile.exists());
+
+                // The stop's write was cancelled: the records analysed so far never reach the disk.
+                quarn_test::pumpUntil ([&library] { return library.getNumAbandonedAnalyses() == 0; }, 20000);
+                quarn_test::pumpUntil ([] { return false; }, 300);
+                EXPECT_FALSE (mapFile.exists()) << "a late write would bring the deleted map back";
+            }
+        }
+
+        EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0) << "the library waits for every stopping analysis";
+        EXPECT_EQ (mapFile.exists(), ! deleted);
+
+        if (! deleted)
+        {
+            std::unique_ptr<analysis::LibraryData> stored;
+            EXPECT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, stored, false), "") << "the stop was written before the end";
+        }
+    }
+}
