@@ -535,6 +535,36 @@ TEST_F (LibraryContentTest, ARescanOfTheContentKeepsTheElementsOfMapsThatStayed)
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "C.qnmap2" }));
 }
 
+namespace
+{
+/** A library's map of forty drum hits whose analysis has begun; null when it could not start. */
+LibraryElement* startAnalysingFortyHits (Library& library, const juce::File& samples, const juce::File& mapFile)
+{
+    for (int i = 0; i < 40; ++i)
+        quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+
+    mapFile.getParentDirectory().createDirectory();
+    analysis::LibraryData empty;
+    if (analysis::LibraryData::saveToMapFile (mapFile, empty, false).isNotEmpty())
+        return nullptr;
+
+    auto created = std::make_unique<LibraryElement>();
+    created->setResourcePath (pathOf (mapFile));
+    created->uuid.setValue (model::createUuidText(), nullptr);
+    created->path.setValue (samples.getFullPathName(), nullptr);
+    created->analyzeAllowAll.setValue (true, nullptr);
+    if (created->saveToMapFile().isNotEmpty())
+        return nullptr;
+
+    auto* element = library.addChildGroup (std::move (created), nullptr);
+    element->getAnalysisController().setNumPoolThreads (1);
+    element->analysisRunning.setValue (true, nullptr);
+    element->beginAnalysis();
+    const auto begun = quarn_test::pumpUntil ([element] { return static_cast<double> (element->analysisProgress.getValue()) > 0.01; }, 20000);
+    return begun ? element : nullptr;
+}
+} // namespace
+
 TEST (MapDeletion, AnAnalysisOfADeletedMapRunsDownWithoutWritingItsFile)
 {
     struct Case
@@ -550,27 +580,10 @@ TEST (MapDeletion, AnAnalysisOfADeletedMapRunsDownWithoutWritingItsFile)
         const auto samples = folder.getChildFile ("samples");
         const auto mapFile = folder.getChildFile ("Maps/Doomed.qnmap2");
 
-        for (int i = 0; i < 40; ++i)
-            quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
-
         {
             Library library;
-            mapFile.getParentDirectory().createDirectory();
-            analysis::LibraryData empty;
-            ASSERT_EQ (analysis::LibraryData::saveToMapFile (mapFile, empty, false), "");
-
-            auto created = std::make_unique<LibraryElement>();
-            created->setResourcePath (pathOf (mapFile));
-            created->uuid.setValue (model::createUuidText(), nullptr);
-            created->path.setValue (samples.getFullPathName(), nullptr);
-            created->analyzeAllowAll.setValue (true, nullptr);
-            ASSERT_EQ (created->saveToMapFile(), "");
-            auto* element = library.addChildGroup (std::move (created), nullptr);
-            element->getAnalysisController().setNumPoolThreads (1);
-
-            element->analysisRunning.setValue (true, nullptr);
-            element->beginAnalysis();
-            ASSERT_TRUE (quarn_test::pumpUntil ([element] { return static_cast<double> (element->analysisProgress.getValue()) > 0.01; }, 20000));
+            auto* element = startAnalysingFortyHits (library, samples, mapFile);
+            ASSERT_NE (element, nullptr);
 
             if (c.paused)
             {
@@ -633,27 +646,10 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
         const auto samples = folder.getChildFile ("samples");
         const auto mapFile = folder.getChildFile ("Maps/Stopping.qnmap2");
 
-        for (int i = 0; i < 40; ++i)
-            quarn_test::writeDrumHitWav (samples.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
-
         {
             Library library;
-            mapFile.getParentDirectory().createDirectory();
-            analysis::LibraryData empty;
-            ASSERT_EQ (analysis::LibraryData::saveToMapFile (mapFile, empty, false), "");
-
-            auto created = std::make_unique<LibraryElement>();
-            created->setResourcePath (pathOf (mapFile));
-            created->uuid.setValue (model::createUuidText(), nullptr);
-            created->path.setValue (samples.getFullPathName(), nullptr);
-            created->analyzeAllowAll.setValue (true, nullptr);
-            ASSERT_EQ (created->saveToMapFile(), "");
-            auto* element = library.addChildGroup (std::move (created), nullptr);
-            element->getAnalysisController().setNumPoolThreads (1);
-
-            element->analysisRunning.setValue (true, nullptr);
-            element->beginAnalysis();
-            ASSERT_TRUE (quarn_test::pumpUntil ([element] { return static_cast<double> (element->analysisProgress.getValue()) > 0.01; }, 20000));
+            auto* element = startAnalysingFortyHits (library, samples, mapFile);
+            ASSERT_NE (element, nullptr);
             element->stopAnalysis();
 
             if (deleted)

@@ -39,6 +39,14 @@ struct ControlTree
         panel.addAndMakeVisible (outside);
     }
 
+    /** Off screen a component is not showing; its own desktop window makes it so. */
+    void putOnDesktop()
+    {
+        root.setOpaque (true);
+        root.addToDesktop (0);
+        root.setVisible (true);
+    }
+
     juce::Component root, panel, volume, unnamed, hidden, clipped, outside;
     juce::TextButton play;
 };
@@ -69,10 +77,7 @@ TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsThe
     quarn_test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("controls.json");
     ControlTree tree;
-    // Off screen a component is not showing; its own desktop window makes it so without one.
-    tree.root.setOpaque (true);
-    tree.root.addToDesktop (0);
-    tree.root.setVisible (true);
+    tree.putOnDesktop();
     view::ControlMapWriter writer (tree.panel, file);
 
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return file.existsAsFile(); }));
@@ -108,9 +113,7 @@ TEST (ControlMapWriter, TellsWhetherAClickAtAControlsCentreWouldMeetIt)
     quarn_test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("controls.json");
     ControlTree tree;
-    tree.root.setOpaque (true);
-    tree.root.addToDesktop (0);
-    tree.root.setVisible (true);
+    tree.putOnDesktop();
     view::ControlMapWriter writer (tree.panel, file);
     const auto reachable = [&] (const juce::String& name) { return findControl (readMap (file), name)["reachable"]; };
 
