@@ -93,8 +93,7 @@ TEST (Standalone, AFirstStartReadsItsContentAndTheRandomLoopButtonLoadsKitAndSeq
     juce::Thread::sleep (1000);
     scenario.picture ("random-loop");
 
-    ASSERT_TRUE (scenario.click ("close"));
-    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
     const auto saved = readSavedState (scenario.getRun().getWrapperSettingsFile());
     EXPECT_EQ (countContaining (saved, "Alpha.flx"), 4) << "the loop's kit is on the pads\n" << saved.joinIntoString ("\n");
     EXPECT_TRUE (saved.contains ("clip Alpha")) << "the loop's sequence is in the sequencer\n" << saved.joinIntoString ("\n");
@@ -125,8 +124,7 @@ TEST (Standalone, ARandomLoopPlaysFromThePadsAndOneUndoPutsKitAndSequenceBack)
     juce::Thread::sleep (1000);
     scenario.picture ("random-loop-undone");
 
-    ASSERT_TRUE (scenario.click ("close"));
-    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
     const auto saved = readSavedState (scenario.getRun().getWrapperSettingsFile());
     EXPECT_EQ (countContaining (saved, "Alpha.flx"), 0) << "the loop's kit is still on the pads\n" << saved.joinIntoString ("\n");
     EXPECT_FALSE (saved.contains ("clip Alpha")) << "the loop's sequence is still in the sequencer\n" << saved.joinIntoString ("\n");

@@ -137,8 +137,7 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     EXPECT_TRUE (content.getChildFile ("User/Mine/Rock Copy.qdkp").existsAsFile());
     scenario.picture ("saved");
 
-    ASSERT_TRUE (scenario.click ("close"));
-    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
 
     // The pads hold the kit's samples, now from the file just saved.
     const auto paths = readSavedSamplePaths (scenario.getRun().getWrapperSettingsFile());

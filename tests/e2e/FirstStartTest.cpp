@@ -181,8 +181,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     EXPECT_TRUE (scenario.clickUntilGone ("Close Settings"));
 
     // Quit as a user does, through the window's close button.
-    ASSERT_TRUE (scenario.click ("close"));
-    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
     EXPECT_EQ (scenario.getRun().getExitStatus(), 0);
 
     EXPECT_EQ (readSavedEditorSize (scenario.getRun().getWrapperSettingsFile()),
@@ -211,8 +210,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     EXPECT_TRUE (Scenario::looksTheSame (shownBefore, shownAgain, shownBefore.getBounds()))
         << "the toggle does not show the value it was left at";
 
-    ASSERT_TRUE (scenario.click ("close"));
-    ASSERT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
     EXPECT_EQ (scenario.getRun().getExitStatus(), 0);
 
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");

@@ -40,6 +40,5 @@ TEST (Standalone, CreateExpansionOpensThePackFormOverTheBrowserAndCancelClosesIt
     EXPECT_TRUE (scenario.waitForControl ("Random Loop").isValid());
     EXPECT_TRUE (content.getChildFile ("User").findChildFiles (juce::File::findFiles, true, "*.exw").isEmpty());
 
-    ASSERT_TRUE (scenario.click ("close"));
-    EXPECT_TRUE (scenario.getRun().waitForExit (quarn_e2e::conditionTimeoutMilliseconds)) << "the program did not quit";
+    EXPECT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
 }

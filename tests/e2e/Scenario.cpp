@@ -246,6 +246,29 @@ bool Scenario::clickUntilGone (const juce::String& titleIdOrName)
     return false;
 }
 
+bool Scenario::quitByCloseButton()
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (run == nullptr || ! run->isRunning())
+            return true;
+
+        if (attempt > 0 && ! findControl ("close").isValid())
+            break;
+
+        if (! click ("close"))
+            break;
+
+        if (run->waitForExit (15000))
+            return true;
+
+        std::printf ("[ e2e      ] the program still runs 15 s after \"close\"\n");
+        std::fflush (stdout);
+    }
+
+    return run == nullptr || run->waitForExit (conditionTimeoutMilliseconds);
+}
+
 Control Scenario::openSequencerLane (int channel)
 {
     const auto lane = "sequencer-lane-" + juce::String (channel);

@@ -89,6 +89,12 @@ public:
         click is now and then not taken on a loaded machine. False when it never went. */
     bool clickUntilGone (const juce::String& titleIdOrName);
 
+    /** Quits the program with its window's close button and waits for it to end; false when it
+        still runs. The press of a close button is now and then taken without its release on a
+        loaded machine (the program's input log shows it): the button is clicked again while the
+        program runs with its window still there. */
+    bool quitByCloseButton();
+
     /** Opens the sequencer panel from the top bar and waits for a channel's note lane; an invalid
         control when the panel did not open. */
     Control openSequencerLane (int channel);
