@@ -172,7 +172,13 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     scenario.picture ("largest");
 
     // The view scales with the window: the toggle at this size is what the next start shows.
-    ASSERT_TRUE (scenario.click ("Application Settings"));
+    // A grab of the corner while the view still catches up with a growing window can land on the
+    // settings button beside it and open the settings already: then they are not closed again.
+    ASSERT_TRUE (scenario.waitForControl ("Application Settings").isValid());
+    if (! scenario.findControl ("Velocity always editable").isValid())
+    {
+        ASSERT_TRUE (scenario.click ("Application Settings"));
+    }
     const auto toggleAtLargest = scenario.waitForControl ("Velocity always editable");
     ASSERT_TRUE (toggleAtLargest.isValid());
     scenario.parkPointer();
