@@ -146,23 +146,19 @@ AbandonedAnalyses::~AbandonedAnalyses()
 
 void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
 {
-    {
-        const std::scoped_lock guard (lock);
-        queue.push_back ({ std::move (analyzer), std::move (data), nullptr });
-        ++pending;
-    }
-
-    if (! isThreadRunning())
-        startThread();
-
-    notify();
+    enqueue ({ std::move (analyzer), std::move (data), nullptr });
 }
 
 void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop)
 {
+    enqueue ({ nullptr, nullptr, std::move (stop) });
+}
+
+void AbandonedAnalyses::enqueue (Abandoned abandoned)
+{
     {
         const std::scoped_lock guard (lock);
-        queue.push_back ({ nullptr, nullptr, std::move (stop) });
+        queue.push_back (std::move (abandoned));
         ++pending;
     }
 

@@ -116,6 +116,7 @@ private:
     };
 
     void run() override;
+    void enqueue (Abandoned abandoned);
     bool takeNext (Abandoned& next);
 
     std::mutex lock;
