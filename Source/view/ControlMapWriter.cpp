@@ -88,6 +88,53 @@ ControlMapWriter::InputLog::InputLog() { juce::Desktop::getInstance().addGlobalM
 
 ControlMapWriter::InputLog::~InputLog() { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
 
+void ControlMapWriter::InputLog::mouseDown (const juce::MouseEvent& event)
+{
+    write ("down", event);
+    pressed = event.eventComponent;
+    pressedName = describeForMap (*event.eventComponent);
+    pressedAt = juce::Time::getMillisecondCounter();
+    startTimer (500);
+}
+
+void ControlMapWriter::InputLog::mouseUp (const juce::MouseEvent& event)
+{
+    write ("up", event);
+    pressedAt = 0;
+    stopTimer();
+}
+
+void ControlMapWriter::InputLog::mouseExit (const juce::MouseEvent& event)
+{
+    // Only a leave during a press tells something: the control went away under the pointer.
+    if (pressedAt != 0 && event.eventComponent == pressed.getComponent())
+        write ("leave while pressed", event);
+}
+
+void ControlMapWriter::InputLog::timerCallback()
+{
+    if (pressedAt == 0 || juce::Time::getMillisecondCounter() - pressedAt < 2000)
+        return;
+
+    stopTimer();
+    pressedAt = 0;
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto* under = source.getComponentUnderMouse();
+    const auto* modal = juce::Component::getCurrentlyModalComponent();
+    // The realtime query overwrites what the framework believes; that belief is what is looked at.
+    const auto believed = juce::ModifierKeys::currentModifiers;
+    const auto realtime = juce::ModifierKeys::getCurrentModifiersRealtime();
+    juce::ModifierKeys::currentModifiers = believed;
+    std::fprintf (stderr,
+                  "input: no release 2 s after down on %s (control %s); source dragging %d, under %s, modal %s, "
+                  "button down in X %d, believed %d, peers %d\n",
+                  pressedName.toRawUTF8(), pressed != nullptr ? "still there" : "gone", source.isDragging() ? 1 : 0,
+                  under != nullptr ? describeForMap (*under).toRawUTF8() : "nothing",
+                  modal != nullptr ? describeForMap (*modal).toRawUTF8() : "none", realtime.isAnyMouseButtonDown() ? 1 : 0,
+                  believed.isAnyMouseButtonDown() ? 1 : 0, juce::ComponentPeer::getNumPeers());
+    std::fflush (stderr);
+}
+
 void ControlMapWriter::InputLog::write (const char* what, const juce::MouseEvent& event)
 {
     const auto where = event.getScreenPosition();

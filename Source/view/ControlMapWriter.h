@@ -50,14 +50,24 @@ private:
     void stopWatching();
     void watch (juce::Component& component);
 
-    /** Tells of every press and release, with where it landed. */
-    struct InputLog final : juce::MouseListener
+    /** Tells of every press and release, with where it landed. A press that no release follows
+        within two seconds is told of again, with what the framework believes of the mouse, so
+        that a release the window never took can be told from one that reached no control. */
+    struct InputLog final : juce::MouseListener, private juce::Timer
     {
         InputLog();
         ~InputLog() override;
-        void mouseDown (const juce::MouseEvent& event) override { write ("down", event); }
-        void mouseUp (const juce::MouseEvent& event) override { write ("up", event); }
+        void mouseDown (const juce::MouseEvent& event) override;
+        void mouseUp (const juce::MouseEvent& event) override;
+        void mouseExit (const juce::MouseEvent& event) override;
         static void write (const char* what, const juce::MouseEvent& event);
+
+    private:
+        void timerCallback() override;
+
+        juce::Component::SafePointer<juce::Component> pressed;
+        juce::String pressedName;
+        juce::uint32 pressedAt = 0;
     };
 
     juce::Component& component;

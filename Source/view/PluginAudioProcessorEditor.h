@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
+#include "platform/WindowEventPump.h"
 #include "view/toolkit/TweenUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -101,6 +102,7 @@ private:
     data::CallbackHandles settingsHandles;
     data::CallbackHandles applicationHandles;
     std::unique_ptr<ControlMapWriter> controlMap;
+    juce::SharedResourcePointer<platform::WindowEventPump> windowEventPump;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };
