@@ -12,26 +12,6 @@ namespace
 const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier oldVersionKey ("model_version");
 
-/** Measured without recursion, since the tree itself is outside input. */
-bool isNestedDeeperThan (const juce::ValueTree& root, int maxDepth)
-{
-    std::vector<std::pair<juce::ValueTree, int>> pending { { root, 1 } };
-
-    while (! pending.empty())
-    {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-
-        if (depth > maxDepth)
-            return true;
-
-        for (const auto& child : node)
-            pending.emplace_back (child, depth + 1);
-    }
-
-    return false;
-}
-
 bool isNumber (const juce::var& value)
 {
     return value.isInt() || value.isInt64() || value.isDouble();
@@ -111,6 +91,41 @@ void createGroup (juce::String& message, DataGroupFactory& factory, juce::ValueT
     message = {};
 }
 } // namespace
+
+/** Measured without recursion, since the tree itself is outside input. */
+bool isNestedDeeperThan (const juce::ValueTree& root, int maxDepth)
+{
+    std::vector<std::pair<juce::ValueTree, int>> pending { { root, 1 } };
+
+    while (! pending.empty())
+    {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+
+        if (depth > maxDepth)
+            return true;
+
+        for (const auto& child : node)
+            pending.emplace_back (child, depth + 1);
+    }
+
+    return false;
+}
+
+bool wouldCreateGroup (DataGroup& prototype, juce::ValueTree& stored)
+{
+    return stored.getType() == prototype.getValueTree().getType() && prototype.checkStoredData (stored).isEmpty();
+}
+
+juce::var loadedValue (DataValue& prototypeValue, const juce::ValueTree& stored)
+{
+    const auto* property = stored.getPropertyPointer (prototypeValue.getIdentifier());
+    if (property == nullptr)
+        return prototypeValue.getDefaultValue();
+
+    prototypeValue.setValue (sanitiseStoredNumber (prototypeValue, *property), nullptr);
+    return prototypeValue.getValue();
+}
 
 const DataGroupCreatorBase* DataGroupFactory::getCreator (const juce::String& typeName) const
 {

@@ -59,6 +59,21 @@ constexpr int maxStoredTreeDepth = 64;
 void createFromValueTree (juce::String& message, DataGroupFactory& factory, juce::ValueTree stored,
                           const void* sender, std::unique_ptr<DataGroup>& result);
 
+/** Whether the tree has more levels than maxDepth; createFromValueTree refuses such trees. */
+bool isNestedDeeperThan (const juce::ValueTree& root, int maxDepth);
+
+/** Whether createFromValueTree, with the prototype's type registered, would make a group of
+    the stored node: it has that type and its data checks out (the node is upgraded in place
+    as loading would). The prototype is any group of the type; it is only asked. Lets a reader
+    that needs a few values of a large stored tree walk it without making its groups. */
+bool wouldCreateGroup (DataGroup& prototype, juce::ValueTree& stored);
+
+/** The value a group made by createFromValueTree from the stored node would hold: the stored
+    one as loading limits it and the group's own guards correct it, or the default when the
+    node has none. The value belongs to a prototype group of the node's type and is
+    overwritten. */
+juce::var loadedValue (DataValue& prototypeValue, const juce::ValueTree& stored);
+
 /** Visits the topmost nodes of the type, in document order (the nodes below a visited one
     are not searched); stops with false as soon as a visit returns false. */
 bool forEachValueTreeOfType (juce::ValueTree& tree, const juce::Identifier& typeName,

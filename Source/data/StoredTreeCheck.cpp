@@ -252,4 +252,64 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
     // Bytes after the tree are ignored, as the framework's reader ignores them.
     return {};
 }
+const juce::Identifier& StoredTreeNames::get (const juce::String& name)
+{
+    if (const auto found = names.find (name); found != names.end())
+        return found->second;
+
+    if (names.size() >= maxNames)
+        names.clear();
+
+    return names.emplace (name, juce::Identifier (name)).first->second;
+}
+
+namespace
+{
+/** The framework's ValueTree::readFromStream step for step, names apart: the bytes were
+    checked first, so the nesting is bounded and every count fits in what remains. */
+juce::ValueTree readNode (juce::InputStream& input, StoredTreeNames& names)
+{
+    const auto type = input.readString();
+    if (type.isEmpty())
+        return {};
+
+    juce::ValueTree node (names.get (type));
+    const auto numProperties = input.readCompressedInt();
+    if (numProperties < 0)
+        return node;
+
+    for (int i = 0; i < numProperties; ++i)
+    {
+        const auto name = input.readString();
+        if (name.isNotEmpty())
+            node.setProperty (names.get (name), juce::var::readFromStream (input), nullptr);
+    }
+
+    const auto numChildren = input.readCompressedInt();
+    for (int i = 0; i < numChildren; ++i)
+    {
+        auto child = readNode (input, names);
+        if (! child.isValid())
+            return node;
+
+        node.appendChild (child, nullptr);
+    }
+
+    return node;
+}
+} // namespace
+
+juce::ValueTree readValueTreeWithNames (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error,
+                                        StoredTreeNames& names)
+{
+    error = InputGuard::checkValueTreeBytes (data, numBytes, limits);
+    if (error.isNotEmpty())
+        return {};
+
+    juce::MemoryInputStream input (data, numBytes, false);
+    auto tree = readNode (input, names);
+    if (! tree.isValid())
+        error = "The data holds no value tree.";
+    return tree;
+}
 } // namespace data

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "InputGuard.h"
+
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <limits>
+#include <unordered_map>
 
 namespace data
 {
@@ -19,4 +23,25 @@ namespace data
     Returns an empty text when the bytes may be read, else the reason. */
 juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDepth,
                                    int maxCount = std::numeric_limits<int>::max());
+
+/** The type and property names met by readValueTreeWithNames, interned once per reader. The
+    framework's reader takes its global string-pool lock for every name it reads, so readers
+    of many small trees on several threads spent their time waiting for each other. Use one
+    per thread. */
+class StoredTreeNames
+{
+public:
+    const juce::Identifier& get (const juce::String& name);
+
+private:
+    /** The names come from outside: past this many the cache starts again rather than grow. */
+    static constexpr size_t maxNames = 4096;
+
+    std::unordered_map<juce::String, juce::Identifier> names;
+};
+
+/** The tree InputGuard::readValueTree reads from the bytes, under the same checks and with the
+    same reason when refused, but with every name taken from the reader's cache. */
+juce::ValueTree readValueTreeWithNames (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error,
+                                        StoredTreeNames& names);
 } // namespace data

@@ -169,14 +169,23 @@ void SequenceChannel::rotateNotes (float amountBeats, float loopLengthBeats, int
 
 juce::BigInteger SequenceChannel::getNoteStepMask (double beats) const
 {
+    std::vector<int> starts;
+    for (auto* n : getNotes())
+        starts.push_back (static_cast<int> (n->start.getValue()));
+
+    return getStepMaskOfStarts (starts, beats);
+}
+
+juce::BigInteger SequenceChannel::getStepMaskOfStarts (const std::vector<int>& startTicks, double beats)
+{
     juce::BigInteger mask;
 
     if (! (beats > 0.0))
         return mask;
 
-    for (auto* n : getNotes())
+    for (const auto start : startTicks)
     {
-        const auto k = std::round (static_cast<int> (n->start.getValue()) / 960.0 / beats * 32.0);
+        const auto k = std::round (start / 960.0 / beats * 32.0);
 
         if (k >= 0.0 && k <= 31.0)
             mask.setBit (static_cast<int> (k));

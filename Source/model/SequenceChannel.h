@@ -51,6 +51,9 @@ public:
     /** Bit k set when a note starts on step k of 32 spread over the length. */
     juce::BigInteger getNoteStepMask (double lengthBeats) const;
 
+    /** The step mask of notes starting at these ticks. */
+    static juce::BigInteger getStepMaskOfStarts (const std::vector<int>& startTicks, double lengthBeats);
+
     /** Repeats the pattern of the old length up to the new length, cutting copies at it. */
     void repeatNotes (double oldLengthTicks, double newLengthTicks, const void* sender);
 

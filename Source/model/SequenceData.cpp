@@ -10,6 +10,7 @@
 #include "SequenceClip.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "data/StoredTreeCheck.h"
 #include "data/UndoManager.h"
 #include "platform/Trash.h"
 #include "platform/WholeFileWriter.h"
@@ -39,31 +40,6 @@ juce::ValueTree buildSequenceData (SequenceClip& clip, DrumKit* kit)
     data.setProperty (schemaVersionKey, sequenceDataVersion, nullptr);
     data.appendChild (clip.getValueTree().createCopy(), nullptr);
     return data;
-}
-
-/** XML text when the data starts with "<?xml" and is longer than that, else the binary form;
-    an invalid tree when the guard refuses the bytes or neither parses. */
-juce::ValueTree decodeSequenceData (const juce::MemoryBlock& bytes)
-{
-    static constexpr const char* xmlStart = "<?xml";
-
-    juce::String problem;
-    juce::ValueTree tree;
-
-    if (bytes.getSize() > 5 && std::memcmp (bytes.getData(), xmlStart, 5) == 0)
-    {
-        if (const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::sequenceData, problem))
-            tree = juce::ValueTree::fromXml (*xml);
-    }
-    else
-    {
-        tree = data::InputGuard::readValueTree (bytes, data::inputLimits::sequenceData, problem);
-    }
-
-    if (problem.isNotEmpty())
-        juce::Logger::writeToLog ("Sequence data refused: " + problem);
-
-    return tree;
 }
 
 /** The sequence file of a name inside a folder; empty when the name would lead elsewhere. */
@@ -177,20 +153,51 @@ bool sequenceExistsInFolder (const juce::String& name, const juce::File& folder)
     return file != juce::File() && file.existsAsFile();
 }
 
-juce::String readSequenceData (const juce::ValueTree& data, const juce::String& name, std::unique_ptr<SequenceClip>& clip)
+/** XML text when the data starts with "<?xml" and is longer than that, else the binary form;
+    an invalid tree when the guard refuses the bytes or neither parses. */
+juce::ValueTree decodeSequenceData (const juce::MemoryBlock& bytes, data::StoredTreeNames* names)
 {
-    clip.reset();
+    static constexpr const char* xmlStart = "<?xml";
 
+    juce::String problem;
+    juce::ValueTree tree;
+
+    if (bytes.getSize() > 5 && std::memcmp (bytes.getData(), xmlStart, 5) == 0)
+    {
+        if (const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::sequenceData, problem))
+            tree = juce::ValueTree::fromXml (*xml);
+    }
+    else
+    {
+        tree = names != nullptr ? data::readValueTreeWithNames (bytes.getData(), bytes.getSize(), data::inputLimits::sequenceData, problem, *names)
+                                : data::InputGuard::readValueTree (bytes, data::inputLimits::sequenceData, problem);
+    }
+
+    if (problem.isNotEmpty())
+        juce::Logger::writeToLog ("Sequence data refused: " + problem);
+
+    return tree;
+}
+
+juce::String findStoredSequenceClip (const juce::ValueTree& data, juce::ValueTree& clip)
+{
     if (! data.isValid())
         return corruptFile;
 
     if (data::InputGuard::storedInt (data.getProperty (schemaVersionKey, 0), sequenceDataVersion + 1) > sequenceDataVersion)
         return "This Sequence data was created with a newer version of Quarn.";
 
-    const auto stored = data.getChildWithName (sequenceClipType);
+    clip = data.getChildWithName (sequenceClipType);
+    return clip.isValid() ? juce::String() : corruptFile;
+}
 
-    if (! stored.isValid())
-        return corruptFile;
+juce::String readSequenceData (const juce::ValueTree& data, const juce::String& name, std::unique_ptr<SequenceClip>& clip)
+{
+    clip.reset();
+
+    juce::ValueTree stored;
+    if (const auto message = findStoredSequenceClip (data, stored); message.isNotEmpty())
+        return message;
 
     data::DataGroupFactory factory;
     registerSequenceTypes (factory);

@@ -7,6 +7,11 @@
 
 #include <memory>
 
+namespace data
+{
+class StoredTreeNames;
+}
+
 namespace model
 {
 class Application;
@@ -36,6 +41,11 @@ juce::String readSequenceDataFromPack (PackFile& pack, const juce::String& key, 
 juce::String readSequenceFile (const juce::File& file, std::unique_ptr<SequenceClip>& clip);
 /** Sequence data as a ".qnd" file or a pack entry holds it: XML text or the binary tree form. */
 juce::String readSequenceDataFromBytes (const juce::MemoryBlock& bytes, const juce::String& name, std::unique_ptr<SequenceClip>& clip);
+/** Sequence data bytes as a tree, through the input guard; an invalid tree when refused. A
+    reader's name cache spares the string pool. */
+juce::ValueTree decodeSequenceData (const juce::MemoryBlock& bytes, data::StoredTreeNames* names = nullptr);
+/** The "SequenceClip" node of a "SequenceData" tree, or the message reading it would give. */
+juce::String findStoredSequenceClip (const juce::ValueTree& data, juce::ValueTree& clip);
 juce::String loadSequenceFromResource (const ResourcePath& resource, std::unique_ptr<SequenceClip>& clip);
 
 juce::String installSequenceClip (std::unique_ptr<SequenceClip> clip, Application& application, const void* sender);

@@ -212,3 +212,62 @@ TEST (StoredTreeCheck, AcceptsOnlyWhatTheFrameworkReadsInsideTheBytes)
     // The mutations must leave enough trees intact for the property to say something.
     EXPECT_GT (accepted, 1000);
 }
+
+namespace
+{
+/** A node whose second property has no name: the framework's reader skips the name and then
+    reads the value's bytes as the next name. */
+juce::MemoryBlock makeNamelessProperty()
+{
+    juce::MemoryOutputStream out;
+    out.writeString ("Node");
+    out.writeCompressedInt (2);
+    out.writeString ("a");
+    juce::var (1).writeToStream (out);
+    out.writeString ("");
+    juce::var ("x").writeToStream (out);
+    out.writeCompressedInt (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (StoredTreeCheck, ReadingWithANameCacheGivesTheFrameworksTreeAndReason)
+{
+    auto duplicated = toBytes (makeRichTree());
+    auto truncated = duplicated;
+    truncated.setSize (truncated.getSize() / 2);
+    auto randomBytes = juce::MemoryBlock (300);
+    juce::Random random (63);
+    for (size_t i = 0; i < randomBytes.getSize(); ++i)
+        randomBytes[i] = static_cast<char> (random.nextInt (256));
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "rich tree", toBytes (makeRichTree()) },
+        { "names repeated across siblings", toBytes (juce::ValueTree ("A", {}, { juce::ValueTree ("A", { { "A", 1 } }), juce::ValueTree ("A", { { "A", 2 } }) })) },
+        { "property without a name", makeNamelessProperty() },
+        { "truncated", truncated },
+        { "nested too deeply", makeChain (100) },
+        { "empty", {} },
+        { "random bytes", randomBytes },
+    };
+
+    data::StoredTreeNames names;
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        juce::String expectedError, error;
+        const auto expected = data::InputGuard::readValueTree (bytes, data::inputLimits::packEntry, expectedError);
+        const auto tree = data::readValueTreeWithNames (bytes.getData(), bytes.getSize(), data::inputLimits::packEntry, error, names);
+        EXPECT_EQ (error, expectedError);
+        EXPECT_TRUE (tree.isEquivalentTo (expected));
+    }
+}
+
+TEST (StoredTreeCheck, TheNameCacheStartsAgainRatherThanGrowWithoutBound)
+{
+    data::StoredTreeNames names;
+    for (int i = 0; i < 10000; ++i)
+        EXPECT_EQ (names.get ("name " + juce::String (i)).toString(), "name " + juce::String (i));
+
+    EXPECT_EQ (names.get ("name 9999"), juce::Identifier ("name 9999"));
+}

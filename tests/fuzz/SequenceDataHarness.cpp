@@ -1,15 +1,28 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
+#include "model/content/ContentItemHandlers.h"
 #include "model/SequenceData.h"
+
+#include <cstdlib>
 
 namespace quarn_fuzz
 {
 // A ".qnd" file or "sequence.model" pack entry (XML or the binary tree form), exported as a
-// MIDI file with and without groove, then played.
+// MIDI file with and without groove, then played; and as the content build reads it, which
+// must make the node the model objects make.
 int sequenceData (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = Environment::get();
+    {
+        const auto file = environment.writeScratchFile ("Fuzz.qnd", data, size);
+        const model::ContentTypeRegistry registry;
+        const model::ContentObject_Sequence sequences (registry);
+        model::ContentItemReader reader;
+        if (! reader.readSequenceFile (file).isEquivalentTo (sequences.createNodeFromFile (file)))
+            std::abort();
+    }
+
     std::unique_ptr<model::SequenceClip> clip;
     if (model::readSequenceDataFromBytes (juce::MemoryBlock (data, size), "Fuzz", clip).isEmpty() && clip != nullptr)
     {

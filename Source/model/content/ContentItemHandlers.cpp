@@ -1,8 +1,11 @@
 #include "ContentItemHandlers.h"
 
+#include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "data/StoredTreeCheck.h"
 #include "model/DrumCategory.h"
 #include "model/DrumKit.h"
+#include "model/Note.h"
 #include "model/content/DrumKitFile.h"
 #include "model/content/LoopFile.h"
 #include "model/content/PackFile.h"
@@ -77,15 +80,108 @@ bool folderHoldsNoFiles (const juce::File& folder)
     return folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles) == 0;
 }
 
-juce::String makePreview (const SequenceChannel& channel, double sequenceLength)
+/** What a kit node shows of a pad: where its sample lies, its category and colour. */
+struct PadEntry
 {
-    const auto mask = channel.getNoteStepMask (sequenceLength);
-    const auto digits = mask.isZero() ? juce::String() : mask.toString (2);
+    juce::String samplePath;
+    juce::String category;
+    juce::var colour;
+};
 
-    const auto ratio = sequenceLength > 0.0 ? static_cast<double> (channel.lengthBeats.getValue()) / sequenceLength : 0.0;
+/** What a sequence node shows of a channel: its category, length and the steps its notes start on. */
+struct ChannelEntry
+{
+    juce::String category;
+    double lengthBeats = 0.0;
+    juce::BigInteger steps;
+};
+
+juce::String makePreview (const ChannelEntry& channel, double sequenceLength)
+{
+    const auto digits = channel.steps.isZero() ? juce::String() : channel.steps.toString (2);
+
+    const auto ratio = sequenceLength > 0.0 ? channel.lengthBeats / sequenceLength : 0.0;
     const auto width = std::isfinite (ratio) ? juce::jlimit (0, maxPreviewWidth, static_cast<int> (ratio * 32.0)) : 0;
 
     return digits.paddedLeft ('0', width);
+}
+
+juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const juce::String& kitFilePath,
+                                 const std::vector<PadEntry>& pads)
+{
+    juce::ValueTree node (content_keys::drumKitType);
+    node.setProperty (content_keys::name, name, nullptr);
+    node.setProperty (content_keys::packed, packed, nullptr);
+
+    const auto kitFolder = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath).getParentDirectory()
+                                                                   : juce::File();
+    for (const auto& pad : pads)
+    {
+        const auto& path = pad.samplePath;
+        if (path.isEmpty())
+            continue;
+
+        const ResourcePath location (path);
+        juce::String sampleName;
+        if (location.getKind() == ResourcePath::packEntry)
+            sampleName = location.getField (2);
+        else if (location.getKind() == ResourcePath::filePath && kitFolder != juce::File() && juce::File::isAbsolutePath (path))
+            sampleName = juce::File (path).getRelativePathFrom (kitFolder).replaceCharacter ('\\', '/');
+
+        if (sampleName.isEmpty())
+            continue;
+
+        node.appendChild (juce::ValueTree (content_keys::sampleType,
+                                           { { content_keys::name, sampleName },
+                                             { categoryKey, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
+                                             { colourKey, pad.colour } }),
+                          nullptr);
+    }
+
+    return node;
+}
+
+juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double lengthBeats,
+                                  const std::vector<ChannelEntry>& channels)
+{
+    juce::ValueTree node (content_keys::sequenceType);
+    node.setProperty (content_keys::name, name, nullptr);
+    node.setProperty (content_keys::packed, packed, nullptr);
+
+    int index = 0;
+    for (const auto& channel : channels)
+    {
+        node.appendChild (juce::ValueTree (content_keys::sequenceChannelType,
+                                           { { content_keys::name,
+                                               juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
+                                             { categoryKey, channel.category },
+                                             { indexKey, index++ },
+                                             { previewKey, makePreview (channel, lengthBeats) } }),
+                          nullptr);
+    }
+
+    return node;
+}
+
+juce::ValueTree withSourceFile (juce::ValueTree node, const juce::String& sourceFile)
+{
+    if (node.isValid())
+        node.setProperty (content_keys::sourceFile, sourceFile, nullptr);
+
+    return node;
+}
+
+juce::ValueTree withPackKey (juce::ValueTree node, const juce::String& keyPrefix, const juce::String& modelKey)
+{
+    if (node.isValid() && keyPrefix.isNotEmpty())
+        node.setProperty (content_keys::packKey, keyPrefix + modelKey, nullptr);
+
+    return node;
+}
+
+juce::String legacyKitSourceFile (const juce::File& kitFile)
+{
+    return kitFile.getParentDirectory().getFileName() + "/" + kitFile.getFileName();
 }
 
 juce::var makeDrag (const juce::ValueTree& node, const ContentTypeRegistry& registry, const char* type, const char* pathKey)
@@ -104,37 +200,12 @@ juce::var makeDrag (const juce::ValueTree& node, const ContentTypeRegistry& regi
 
 juce::ValueTree makeDrumKitContentNode (const DrumKit& kit, bool packed, const juce::String& kitFilePath)
 {
-    juce::ValueTree node (content_keys::drumKitType);
-    node.setProperty (content_keys::name, kit.name.getValue().toString(), nullptr);
-    node.setProperty (content_keys::packed, packed, nullptr);
-
-    const auto kitFolder = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath).getParentDirectory()
-                                                                   : juce::File();
+    std::vector<PadEntry> pads;
     for (const auto* sample : kit.getChildrenOfType<Sample>())
-    {
-        const auto path = sample->samplePath.getValue().toString();
-        if (path.isEmpty())
-            continue;
+        pads.push_back ({ sample->samplePath.getValue().toString(), sample->sampleCategory.getValue().toString(),
+                          sample->sampleColour.getValue() });
 
-        const ResourcePath location (path);
-        juce::String name;
-        if (location.getKind() == ResourcePath::packEntry)
-            name = location.getField (2);
-        else if (location.getKind() == ResourcePath::filePath && kitFolder != juce::File() && juce::File::isAbsolutePath (path))
-            name = juce::File (path).getRelativePathFrom (kitFolder).replaceCharacter ('\\', '/');
-
-        if (name.isEmpty())
-            continue;
-
-        const auto category = sample->sampleCategory.getValue().toString().toStdString();
-        node.appendChild (juce::ValueTree (content_keys::sampleType,
-                                           { { content_keys::name, name },
-                                             { categoryKey, juce::String (getCategoryDisplayName (category, false)) },
-                                             { colourKey, sample->sampleColour.getValue() } }),
-                          nullptr);
-    }
-
-    return node;
+    return makeDrumKitNode (kit.name.getValue().toString(), packed, kitFilePath, pads);
 }
 
 juce::ValueTree makeDrumKitContentNodeFromPack (PackFile& pack, const juce::String& keyPrefix)
@@ -143,35 +214,18 @@ juce::ValueTree makeDrumKitContentNodeFromPack (PackFile& pack, const juce::Stri
     if (readDrumKitFromPack (pack, keyPrefix + kitModelKey, kit).failed() || kit == nullptr)
         return {};
 
-    auto node = makeDrumKitContentNode (*kit, keyPrefix.isNotEmpty(), {});
-    if (keyPrefix.isNotEmpty())
-        node.setProperty (content_keys::packKey, keyPrefix + kitModelKey, nullptr);
-
-    return node;
+    return withPackKey (makeDrumKitContentNode (*kit, keyPrefix.isNotEmpty(), {}), keyPrefix, kitModelKey);
 }
 
 juce::ValueTree makeSequenceContentNode (SequenceClip& clip, bool packed)
 {
-    juce::ValueTree node (content_keys::sequenceType);
-    node.setProperty (content_keys::name, clip.name.getValue().toString(), nullptr);
-    node.setProperty (content_keys::packed, packed, nullptr);
-
+    std::vector<ChannelEntry> channels;
     const auto length = static_cast<double> (clip.lengthBeats.getValue());
-    int index = 0;
-
     for (auto* channel : clip.getChildrenOfType<SequenceChannel>())
-    {
-        const auto category = channel->targetCategory.getValue().toString();
-        node.appendChild (juce::ValueTree (content_keys::sequenceChannelType,
-                                           { { content_keys::name,
-                                               juce::String (getCategoryDisplayName (category.toStdString(), false)) },
-                                             { categoryKey, category },
-                                             { indexKey, index++ },
-                                             { previewKey, makePreview (*channel, length) } }),
-                          nullptr);
-    }
+        channels.push_back ({ channel->targetCategory.getValue().toString(), static_cast<double> (channel->lengthBeats.getValue()),
+                              channel->getNoteStepMask (length) });
 
-    return node;
+    return makeSequenceNode (clip.name.getValue().toString(), packed, length, channels);
 }
 
 juce::ValueTree makeSequenceContentNodeFromPack (PackFile& pack, const juce::String& keyPrefix)
@@ -180,11 +234,154 @@ juce::ValueTree makeSequenceContentNodeFromPack (PackFile& pack, const juce::Str
     if (readSequenceDataFromPack (pack, keyPrefix + sequenceModelKey, clip).isNotEmpty() || clip == nullptr)
         return {};
 
-    auto node = makeSequenceContentNode (*clip, true);
-    if (keyPrefix.isNotEmpty())
-        node.setProperty (content_keys::packKey, keyPrefix + sequenceModelKey, nullptr);
+    return withPackKey (makeSequenceContentNode (*clip, true), keyPrefix, sequenceModelKey);
+}
 
-    return node;
+//==============================================================================
+struct ContentItemReader::Prototypes
+{
+    DrumKit kit;
+    Sample sample;
+    SequenceClip clip;
+    SequenceChannel channel;
+    Note note;
+    data::StoredTreeNames names;
+};
+
+ContentItemReader::ContentItemReader() : prototypes (std::make_unique<Prototypes>())
+{
+}
+
+ContentItemReader::~ContentItemReader() = default;
+
+juce::ValueTree ContentItemReader::createNodeFromFile (const ContentObject_Base& handler, const juce::File& file)
+{
+    if (dynamic_cast<const ContentObject_DrumKit*> (&handler) != nullptr)
+        return readDrumKitFile (file);
+
+    if (dynamic_cast<const ContentObject_Sequence*> (&handler) != nullptr)
+        return readSequenceFile (file);
+
+    if (const auto* loops = dynamic_cast<const ContentObject_Loop*> (&handler); loops != nullptr && ! file.isDirectory())
+        return loops->createNodeFromLoopFile (file, this);
+
+    return handler.createNodeFromFile (file);
+}
+
+juce::ValueTree ContentItemReader::readDrumKitFile (const juce::File& fileOrFolder)
+{
+    if (lowerExtension (fileOrFolder) == ".qdkp" && ! fileOrFolder.isDirectory())
+    {
+        std::unique_ptr<PackFile> pack;
+        if (PackFile::open (fileOrFolder, pack).failed() || pack == nullptr)
+            return {};
+
+        return withSourceFile (readDrumKitFromPack (*pack, {}), fileOrFolder.getFileName());
+    }
+
+    const auto kitFile = fileOrFolder.isDirectory() ? getLegacyDrumKitFile (fileOrFolder) : fileOrFolder;
+    if (! kitFile.existsAsFile())
+        return {};
+
+    juce::String error;
+    const auto xml = data::InputGuard::parseXmlFile (kitFile, data::inputLimits::packEntry, error);
+    if (xml == nullptr)
+        return {};
+
+    const auto locate = [&kitFile] (const juce::String& stored) { return getLegacySampleLocation (kitFile, stored); };
+    return withSourceFile (makeDrumKitNode (juce::ValueTree::fromXml (*xml), false, kitFile.getFullPathName(), locate),
+                           legacyKitSourceFile (kitFile));
+}
+
+juce::ValueTree ContentItemReader::readDrumKitFromPack (PackFile& pack, const juce::String& keyPrefix)
+{
+    const auto modelKey = keyPrefix + kitModelKey;
+    juce::MemoryBlock bytes;
+    if (pack.getData (modelKey, bytes, true).failed())
+        return {};
+
+    const auto packPath = pack.getPath();
+    const auto locate = [&] (const juce::String& stored) { return getPackedSampleLocation (packPath, modelKey, stored); };
+    return withPackKey (makeDrumKitNode (decodeDrumKitModel (bytes, &prototypes->names), keyPrefix.isNotEmpty(), {}, locate), keyPrefix, kitModelKey);
+}
+
+juce::ValueTree ContentItemReader::readSequenceFile (const juce::File& file)
+{
+    if (file.isDirectory())
+        return {};
+
+    juce::MemoryBlock bytes;
+    juce::String problem;
+    if (! data::InputGuard::readFile (file, data::inputLimits::sequenceData, bytes, problem))
+        return {};
+
+    return withSourceFile (makeSequenceNode (decodeSequenceData (bytes, &prototypes->names), file.getFileNameWithoutExtension(), false),
+                           file.getFileName());
+}
+
+juce::ValueTree ContentItemReader::readSequenceFromPack (PackFile& pack, const juce::String& keyPrefix)
+{
+    juce::MemoryBlock bytes;
+    if (pack.getData (keyPrefix + sequenceModelKey, bytes, true).failed() || bytes.isEmpty())
+        return {};
+
+    const auto name = juce::File (pack.getPath()).getFileNameWithoutExtension();
+    return withPackKey (makeSequenceNode (decodeSequenceData (bytes, &prototypes->names), name, true), keyPrefix, sequenceModelKey);
+}
+
+juce::ValueTree ContentItemReader::makeDrumKitNode (const juce::ValueTree& preset, bool packed, const juce::String& kitFilePath,
+                                                    const std::function<juce::String (const juce::String&)>& locateSample)
+{
+    auto& p = *prototypes;
+    juce::ValueTree stored;
+    if (findStoredDrumKit (preset, stored).failed() || data::isNestedDeeperThan (stored, data::maxStoredTreeDepth)
+        || ! data::wouldCreateGroup (p.kit, stored))
+        return {};
+
+    std::vector<PadEntry> pads;
+    for (auto child : stored)
+    {
+        if (! data::wouldCreateGroup (p.sample, child))
+            continue;
+
+        const auto path = data::loadedValue (p.sample.samplePath, child).toString();
+        pads.push_back ({ path.isEmpty() ? path : locateSample (path), data::loadedValue (p.sample.sampleCategory, child).toString(),
+                          data::loadedValue (p.sample.sampleColour, child) });
+    }
+
+    return model::makeDrumKitNode (data::loadedValue (p.kit.name, stored).toString(), packed, kitFilePath, pads);
+}
+
+juce::ValueTree ContentItemReader::makeSequenceNode (const juce::ValueTree& data, const juce::String& fallbackName, bool packed)
+{
+    auto& p = *prototypes;
+    juce::ValueTree found;
+    if (findStoredSequenceClip (data, found).isNotEmpty())
+        return {};
+
+    auto stored = found.createCopy();
+    if (data::isNestedDeeperThan (stored, data::maxStoredTreeDepth) || ! data::wouldCreateGroup (p.clip, stored))
+        return {};
+
+    const auto length = static_cast<double> (data::loadedValue (p.clip.lengthBeats, stored));
+    std::vector<ChannelEntry> channels;
+    for (auto child : stored)
+    {
+        if (! data::wouldCreateGroup (p.channel, child))
+            continue;
+
+        std::vector<int> starts;
+        for (auto note : child)
+            if (data::wouldCreateGroup (p.note, note))
+                starts.push_back (static_cast<int> (data::loadedValue (p.note.start, note)));
+
+        channels.push_back ({ data::loadedValue (p.channel.targetCategory, child).toString(),
+                              static_cast<double> (data::loadedValue (p.channel.lengthBeats, child)),
+                              SequenceChannel::getStepMaskOfStarts (starts, length) });
+    }
+
+    auto name = data::loadedValue (p.clip.name, stored).toString();
+    return model::makeSequenceNode (name.isEmpty() ? fallbackName : name, packed, length, channels);
 }
 
 juce::File getLegacyLoopMetaFile (const juce::File& loopFolder)
@@ -290,11 +487,7 @@ juce::ValueTree ContentObject_DrumKit::createNodeFromFile (const juce::File& fil
         if (PackFile::open (fileOrFolder, pack).failed() || pack == nullptr)
             return {};
 
-        auto node = makeDrumKitContentNodeFromPack (*pack, {});
-        if (node.isValid())
-            node.setProperty (content_keys::sourceFile, fileOrFolder.getFileName(), nullptr);
-
-        return node;
+        return withSourceFile (makeDrumKitContentNodeFromPack (*pack, {}), fileOrFolder.getFileName());
     }
 
     const auto kitFile = fileOrFolder.isDirectory() ? getLegacyDrumKitFile (fileOrFolder) : fileOrFolder;
@@ -302,10 +495,7 @@ juce::ValueTree ContentObject_DrumKit::createNodeFromFile (const juce::File& fil
     if (! kitFile.existsAsFile() || readLegacyDrumKitFile (kitFile, kit).failed())
         return {};
 
-    auto node = makeDrumKitContentNode (*kit, false, kitFile.getFullPathName());
-    node.setProperty (content_keys::sourceFile,
-                      kitFile.getParentDirectory().getFileName() + "/" + kitFile.getFileName(), nullptr);
-    return node;
+    return withSourceFile (makeDrumKitContentNode (*kit, false, kitFile.getFullPathName()), legacyKitSourceFile (kitFile));
 }
 
 juce::var ContentObject_DrumKit::makeDragDescription (const juce::ValueTree& node, const ContentTypeRegistry& registry)
@@ -508,7 +698,7 @@ juce::ValueTree ContentObject_Loop::createNodeFromFile (const juce::File& fileOr
     return fileOrFolder.isDirectory() ? createNodeFromLoopFolder (fileOrFolder) : createNodeFromLoopFile (fileOrFolder);
 }
 
-juce::ValueTree ContentObject_Loop::createNodeFromLoopFile (const juce::File& file) const
+juce::ValueTree ContentObject_Loop::createNodeFromLoopFile (const juce::File& file, ContentItemReader* reader) const
 {
     std::unique_ptr<PackFile> pack;
     if (PackFile::open (file, pack).failed() || pack == nullptr)
@@ -528,12 +718,15 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFile (const juce::File& fi
 
     for (const auto& key : keys)
         if (key.endsWith (kitModelKey))
-            if (auto kit = makeDrumKitContentNodeFromPack (*pack, key.dropLastCharacters (kitModelKey.length())); kit.isValid())
+            if (auto kit = reader != nullptr ? reader->readDrumKitFromPack (*pack, key.dropLastCharacters (kitModelKey.length()))
+                                             : makeDrumKitContentNodeFromPack (*pack, key.dropLastCharacters (kitModelKey.length()));
+                kit.isValid())
                 node.appendChild (kit, nullptr);
 
     for (const auto& key : keys)
         if (key.endsWith (sequenceModelKey))
-            if (auto sequence = makeSequenceContentNodeFromPack (*pack, key.dropLastCharacters (sequenceModelKey.length()));
+            if (auto sequence = reader != nullptr ? reader->readSequenceFromPack (*pack, key.dropLastCharacters (sequenceModelKey.length()))
+                                                  : makeSequenceContentNodeFromPack (*pack, key.dropLastCharacters (sequenceModelKey.length()));
                 sequence.isValid())
                 node.appendChild (sequence, nullptr);
 

@@ -4,6 +4,7 @@
 
 namespace model
 {
+class ContentItemReader;
 class DrumKit;
 class PackFile;
 class SequenceClip;
@@ -59,8 +60,43 @@ public:
     juce::String deleteFromDisk (juce::ValueTree& node) override;
     juce::ValueTree createNodeFromFile (const juce::File& fileOrFolder) const override;
 
-    juce::ValueTree createNodeFromLoopFile (const juce::File& file) const;
+    /** With a reader, the loop's kits and sequences are read by it; else through their model objects. */
+    juce::ValueTree createNodeFromLoopFile (const juce::File& file, ContentItemReader* reader = nullptr) const;
     juce::ValueTree createNodeFromLoopFolder (const juce::File& folder) const;
+};
+
+/** Makes the same nodes of kit, sequence and loop files as their handlers, but reads the few
+    values a node shows straight from the stored trees, through the same guarded parsers,
+    checks and upgrades, without making the kits' and sequences' model objects: a build reads
+    thousands of files, and making those objects (each value taking the framework's global
+    string-pool lock) was nearly all of its time and kept more threads from helping. A
+    reader keeps one model object of each type to ask for defaults, limits and upgrades, and
+    the names of the trees it read, so each thread needs a reader of its own. */
+class ContentItemReader
+{
+public:
+    ContentItemReader();
+    ~ContentItemReader();
+
+    ContentItemReader (const ContentItemReader&) = delete;
+    ContentItemReader& operator= (const ContentItemReader&) = delete;
+
+    /** What handler.createNodeFromFile (file) gives. */
+    juce::ValueTree createNodeFromFile (const ContentObject_Base& handler, const juce::File& file);
+
+    juce::ValueTree readDrumKitFile (const juce::File& fileOrFolder);
+    juce::ValueTree readSequenceFile (const juce::File& file);
+    juce::ValueTree readDrumKitFromPack (PackFile& pack, const juce::String& keyPrefix);
+    juce::ValueTree readSequenceFromPack (PackFile& pack, const juce::String& keyPrefix);
+
+private:
+    struct Prototypes;
+
+    juce::ValueTree makeDrumKitNode (const juce::ValueTree& preset, bool packed, const juce::String& kitFilePath,
+                                     const std::function<juce::String (const juce::String&)>& locateSample);
+    juce::ValueTree makeSequenceNode (const juce::ValueTree& data, const juce::String& fallbackName, bool packed);
+
+    std::unique_ptr<Prototypes> prototypes;
 };
 
 /** The "DrumKit" node of loaded kit data: a "Sample" child per pad whose sample lies inside the

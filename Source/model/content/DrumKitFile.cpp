@@ -2,6 +2,7 @@
 
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "data/StoredTreeCheck.h"
 #include "model/content/ContentObject.h"
 #include "model/DrumKit.h"
 #include "model/content/PackFile.h"
@@ -384,37 +385,64 @@ juce::Result readDrumKitFile (const juce::File& file, std::unique_ptr<DrumKit>& 
     return readDrumKitFromPack (*pack, modelKeyName, kit);
 }
 
+juce::ValueTree decodeDrumKitModel (const juce::MemoryBlock& bytes, data::StoredTreeNames* names)
+{
+    juce::String error;
+    if (! isXmlText (bytes))
+        return names != nullptr ? data::readValueTreeWithNames (bytes.getData(), bytes.getSize(), data::inputLimits::packEntry, error, *names)
+                                : data::InputGuard::readValueTree (bytes, data::inputLimits::packEntry, error);
+
+    const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::packEntry, error);
+    return xml == nullptr ? juce::ValueTree() : juce::ValueTree::fromXml (*xml);
+}
+
+juce::Result findStoredDrumKit (const juce::ValueTree& preset, juce::ValueTree& kit)
+{
+    if (! preset.isValid() || ! preset.hasType (presetType))
+        return juce::Result::fail (corruptKit);
+
+    const auto stored = preset.getChildWithName (kitType);
+    if (! stored.isValid())
+        return juce::Result::fail (corruptKit);
+
+    // A kit holds its pads and the map select pad, nothing more.
+    if (stored.getNumChildren() > DrumKit::numPads)
+        return juce::Result::fail (corruptKit);
+
+    kit = stored.createCopy();
+    return juce::Result::ok();
+}
+
+juce::String getPackedSampleLocation (const juce::String& packPath, const juce::String& modelKey, const juce::String& storedPath)
+{
+    const auto prefix = modelKey.contains (modelKeyName) ? modelKey.upToFirstOccurrenceOf (modelKeyName, false, false)
+                                                         : modelKey;
+    return ResourcePath::createPackPath (packPath, prefix + samplesFolder + storedPath);
+}
+
+juce::String getLegacySampleLocation (const juce::File& kitFile, const juce::String& storedPath)
+{
+    // Stored paths are outside input: only their file name is used, and only inside "Samples".
+    const auto fileName = platform::PathText::getFileName (storedPath);
+    return isSinglePathComponent (fileName) ? kitFile.getSiblingFile ("Samples").getChildFile (fileName).getFullPathName()
+                                            : juce::String();
+}
+
 juce::Result readDrumKitFromPack (PackFile& pack, const juce::String& modelKey, std::unique_ptr<DrumKit>& kit)
 {
     juce::MemoryBlock bytes;
     if (pack.getData (modelKey, bytes, true).failed())
         return juce::Result::fail ("Corrupt file");
 
-    juce::String error;
-    juce::ValueTree tree;
-    if (isXmlText (bytes))
-    {
-        const auto xml = data::InputGuard::parseXml (bytes, data::inputLimits::packEntry, error);
-        if (xml == nullptr)
-            return juce::Result::fail (corruptKit);
-        tree = juce::ValueTree::fromXml (*xml);
-    }
-    else
-    {
-        tree = data::InputGuard::readValueTree (bytes, data::inputLimits::packEntry, error);
-    }
-
     std::unique_ptr<DrumKit> created;
-    if (const auto built = createDrumKitFromTree (tree, created); built.failed())
+    if (const auto built = createDrumKitFromTree (decodeDrumKitModel (bytes), created); built.failed())
         return built;
 
-    const auto prefix = modelKey.contains (modelKeyName) ? modelKey.upToFirstOccurrenceOf (modelKeyName, false, false)
-                                                         : modelKey;
     for (auto* sample : created->getChildrenOfType<Sample>())
     {
         const auto stored = sample->samplePath.getValue().toString();
         if (stored.isNotEmpty())
-            sample->samplePath.setValue (ResourcePath::createPackPath (pack.getPath(), prefix + samplesFolder + stored), nullptr);
+            sample->samplePath.setValue (getPackedSampleLocation (pack.getPath(), modelKey, stored), nullptr);
     }
 
     kit = std::move (created);
@@ -435,18 +463,11 @@ juce::Result readLegacyDrumKitFile (const juce::File& file, std::unique_ptr<Drum
     if (const auto built = createDrumKitFromTree (juce::ValueTree::fromXml (*xml), created); built.failed())
         return built;
 
-    // Stored paths are outside input: only their file name is used, and only inside "Samples".
-    const auto samples = file.getSiblingFile ("Samples");
     for (auto* sample : created->getChildrenOfType<Sample>())
     {
         const auto stored = sample->samplePath.getValue().toString();
-        if (stored.isEmpty())
-            continue;
-
-        const auto fileName = platform::PathText::getFileName (stored);
-        sample->samplePath.setValue (isSinglePathComponent (fileName) ? samples.getChildFile (fileName).getFullPathName()
-                                                                      : juce::String(),
-                                     nullptr);
+        if (stored.isNotEmpty())
+            sample->samplePath.setValue (getLegacySampleLocation (file, stored), nullptr);
     }
 
     kit = std::move (created);
@@ -455,16 +476,9 @@ juce::Result readLegacyDrumKitFile (const juce::File& file, std::unique_ptr<Drum
 
 juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr<DrumKit>& kit)
 {
-    if (! tree.isValid() || ! tree.hasType (presetType))
-        return juce::Result::fail (corruptKit);
-
-    const auto stored = tree.getChildWithName (kitType);
-    if (! stored.isValid())
-        return juce::Result::fail (corruptKit);
-
-    // A kit holds its pads and the map select pad, nothing more.
-    if (stored.getNumChildren() > DrumKit::numPads)
-        return juce::Result::fail (corruptKit);
+    juce::ValueTree stored;
+    if (const auto found = findStoredDrumKit (tree, stored); found.failed())
+        return found;
 
     data::DataGroupFactory factory;
     factory.registerType<DrumKit>();
@@ -472,7 +486,7 @@ juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr
 
     juce::String message;
     std::unique_ptr<data::DataGroup> group;
-    data::createFromValueTree (message, factory, stored.createCopy(), nullptr, group);
+    data::createFromValueTree (message, factory, stored, nullptr, group);
     if (message.isNotEmpty())
         return juce::Result::fail (message);
 

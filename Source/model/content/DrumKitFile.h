@@ -6,6 +6,11 @@
 #include <memory>
 #include <vector>
 
+namespace data
+{
+class StoredTreeNames;
+}
+
 namespace model
 {
 class DrumKit;
@@ -39,6 +44,20 @@ juce::Result readLegacyDrumKitFile (const juce::File& file, std::unique_ptr<Drum
 
 /** A "drumkit_preset" tree as a free-standing kit, upgraded to the current schema. */
 juce::Result createDrumKitFromTree (const juce::ValueTree& tree, std::unique_ptr<DrumKit>& kit);
+
+/** The kit model stored in a pack entry, XML text or the binary tree form, read through the
+    input guard; an invalid tree when refused. A reader's name cache spares the string pool. */
+juce::ValueTree decodeDrumKitModel (const juce::MemoryBlock& bytes, data::StoredTreeNames* names = nullptr);
+
+/** The "DrumKit" node of a "drumkit_preset" tree, copied, or the reason it cannot be a kit. */
+juce::Result findStoredDrumKit (const juce::ValueTree& preset, juce::ValueTree& kit);
+
+/** Where a sample stored in a pack's kit model lies: its entry under the model key's prefix. */
+juce::String getPackedSampleLocation (const juce::String& packPath, const juce::String& modelKey, const juce::String& storedPath);
+
+/** Where a sample of a first-generation kit lies: the file of its stored name in the "Samples"
+    folder beside the kit file; empty when the stored name would lead elsewhere. */
+juce::String getLegacySampleLocation (const juce::File& kitFile, const juce::String& storedPath);
 
 /** Whether saving under the name would meet a kit file or a first-generation kit folder. */
 bool drumKitExists (const juce::String& kitName, const juce::File& folder);

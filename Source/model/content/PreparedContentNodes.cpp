@@ -1,12 +1,21 @@
 #include "PreparedContentNodes.h"
 
 #include "model/content/ContentFolderHandlers.h"
+#include "model/content/ContentItemHandlers.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace model
 {
 namespace
 {
 thread_local PreparedContentNodes* currentNodes = nullptr;
+
+/** Reading is bound by the processor until the disk takes over; more threads than this only
+    crowd a machine the host's audio shares. */
+constexpr size_t maxHelperThreads = 7;
 
 bool isItemType (const juce::Identifier& type)
 {
@@ -43,25 +52,67 @@ bool PreparedContentNodes::prepare (const ContentTypeRegistry& registry, const j
                                     const ScanShouldCancel& shouldCancel, const ScanProgress& progress)
 {
     const auto files = collectItemFiles (folders, shouldCancel);
-    const auto total = static_cast<int> (files.size());
-    nodes.reserve (files.size());
+    const auto total = files.size();
+    std::vector<Prepared> read (total);
+    std::atomic<size_t> nextFile { 0 }, filesRead { 0 };
+    std::atomic<bool> cancelled { false };
 
-    for (int done = 0; done < total; ++done)
+    // Every thread takes the next file not yet taken; this one also asks for cancellation
+    // and reports progress, since neither callback is meant for other threads.
+    const auto readFiles = [&] (bool reports)
     {
-        if (shouldCancel != nullptr && shouldCancel())
-            return false;
+        ContentItemReader reader;
+        for (auto index = nextFile++; index < total && ! cancelled; index = nextFile++)
+        {
+            const auto& file = files[index];
+            if (auto* handler = registry.findContentObjectForFile (file); handler != nullptr && isItemType (handler->getContentType()))
+                read[index] = { handler, reader.createNodeFromFile (*handler, file) };
 
-        const auto& file = files[static_cast<size_t> (done)];
-        if (auto* handler = registry.findContentObjectForFile (file); handler != nullptr && isItemType (handler->getContentType()))
-            if (auto node = handler->createNodeFromFile (file); node.isValid())
-                nodes.emplace (file.getFullPathName(), Prepared { handler, std::move (node) });
+            ++filesRead;
 
-        if (progress != nullptr)
-            progress (done, total);
+            if (! reports)
+                continue;
+
+            if (shouldCancel != nullptr && shouldCancel())
+                cancelled = true;
+            else if (progress != nullptr)
+                progress (static_cast<int> (filesRead.load()), static_cast<int> (total));
+        }
+    };
+
+    const auto numHelpers = std::min (static_cast<size_t> (std::max (0, juce::SystemStats::getNumCpus() - 1)),
+                                      std::min (total / 16, maxHelperThreads));
+    {
+        std::vector<std::thread> helpers;
+        for (size_t i = 0; i < numHelpers; ++i)
+        {
+            // Without a thread to spare, the files left are read by fewer threads.
+            try
+            {
+                helpers.emplace_back (readFiles, false);
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+        }
+
+        readFiles (true);
+
+        for (auto& helper : helpers)
+            helper.join();
     }
 
+    if (cancelled)
+        return false;
+
+    nodes.reserve (total);
+    for (size_t index = 0; index < total; ++index)
+        if (read[index].node.isValid())
+            nodes.emplace (files[index].getFullPathName(), std::move (read[index]));
+
     if (progress != nullptr)
-        progress (total, total);
+        progress (static_cast<int> (total), static_cast<int> (total));
 
     return true;
 }

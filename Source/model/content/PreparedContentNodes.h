@@ -8,21 +8,20 @@ namespace model
 {
 /** The nodes of a content folder's item files (kits, sequences, loops), made ahead of its scan.
 
-    Reading an item file means opening its pack and building its model objects, which is
-    almost all of a scan's time; the walk of the folders and the order of their nodes are
-    cheap. Reading the files first tells how many there are, so that a build reports its
-    progress by them. The scan, which still walks and decides everything one folder after
-    another, takes each file's node from here while a Scope is alive on its thread; a file it
-    finds that was not read ahead is read then, as before.
-
-    The files are read one after another: the model objects of a kit or sequence take the
-    framework's global string-pool lock for every value they make, and with several reader
-    threads the waits on that lock made a build many times slower than one thread. */
+    Reading an item file is almost all of a scan's time; the walk of the folders and the
+    order of their nodes are cheap. Reading the files first tells how many there are, so that
+    a build reports its progress by them, and lets several threads read them: each reads
+    with a ContentItemReader of its own, which makes no model objects and so takes the
+    framework's global string-pool lock only for the names of the stored trees. The scan,
+    which still walks and decides everything one folder after another, takes each file's node
+    from here while a Scope is alive on its thread; a file it finds that was not read ahead is
+    read then, as before. */
 class PreparedContentNodes
 {
 public:
-    /** Reads every visible item file below the folders (recursively). Returns false when
-        cancelled. Progress counts the files read so far against all of them. */
+    /** Reads every visible item file below the folders (recursively) on several threads.
+        Returns false when cancelled. Progress, called on this thread only, counts the files
+        read so far against all of them. */
     bool prepare (const ContentTypeRegistry& registry, const juce::Array<juce::File>& folders,
                   const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
 
