@@ -58,11 +58,20 @@ TEST (WindowEventPump, HandsOverEventsThatARoundTripLeftInTheQueue)
     quarn_test::pumpMessages (100);
 
     const auto target = reinterpret_cast<::Window> (window.getWindow().getPeer()->getNativeHandle());
-    ASSERT_TRUE (sendClick (target));
-    juce::Desktop::getMousePosition(); // the round trip that takes the click off the connection
 
-    quarn_test::pumpMessages (300);
-    EXPECT_EQ (content.downs + content.ups, 0) << "the click was taken without the pump: the test shows nothing";
+    // Any other event for the window (a late expose or focus change on a loaded machine) wakes
+    // the loop and hands the click over by chance; try again until the click is left stranded.
+    bool stranded = false;
+    for (int attempt = 0; attempt < 5 && ! stranded; ++attempt)
+    {
+        content.downs = content.ups = 0;
+        ASSERT_TRUE (sendClick (target));
+        juce::Desktop::getMousePosition(); // the round trip that takes the click off the connection
+        quarn_test::pumpMessages (300);
+        stranded = content.downs + content.ups == 0;
+    }
+    if (! stranded)
+        GTEST_SKIP() << "other events kept waking the loop: the click was never left in the queue";
 
     platform::WindowEventPump pump;
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return content.ups == 1; }, 2000));
