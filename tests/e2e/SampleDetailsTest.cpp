@@ -6,19 +6,24 @@ using quarn_e2e::Scenario;
 
 namespace
 {
-/** Plays the pad by a click, twice, and gives the loudest level it reached: on a loaded machine
-    the captured sound now and then misses the first block of a hit, its loudest part. */
+/** Plays the pad by a click, twice, and gives the loudest level it reached. The wait for the
+    hit keeps the peaks it takes: the block that first carries the hit is mostly its attack, the
+    loudest part, and on a loaded machine one read of the pipe can hold the whole of it. */
 float playAndMeasure (Scenario& scenario, const juce::String& pad)
 {
+    auto& audio = scenario.getAudio();
     auto loudest = 0.0f;
     for (int play = 0; play < 2; ++play)
     {
         quarn_e2e::waitFor ([] { juce::Thread::sleep (1500); return true; });
-        scenario.getAudio().takePeak();
-        if (! scenario.click (pad) || ! scenario.waitForSound())
+        audio.takePeak();
+        if (! scenario.click (pad))
+            return 0.0f;
+        auto heard = 0.0f;
+        if (! quarn_e2e::waitFor ([&] { heard = juce::jmax (heard, audio.takePeak()); return heard > 0.001f; }, 20000))
             return 0.0f;
         quarn_e2e::waitFor ([] { juce::Thread::sleep (1000); return true; });
-        loudest = juce::jmax (loudest, scenario.getAudio().takePeak());
+        loudest = juce::jmax (loudest, heard, audio.takePeak());
     }
     return loudest;
 }
