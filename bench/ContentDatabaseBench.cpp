@@ -154,6 +154,7 @@ struct Reload
     double milliseconds = 0.0;
     size_t treeBytes = 0;
     int nodes = 0;
+    juce::String error;
 };
 
 Reload reload (const juce::File& database)
@@ -161,7 +162,33 @@ Reload reload (const juce::File& database)
     Reload result;
     juce::ValueTree tree ("BrowserContentModel");
     const auto before = heapInUse();
-    result.milliseconds = timeMilliseconds ([&] { model::readContentDatabase (database, tree); });
+    result.milliseconds = timeMilliseconds ([&] { result.error = model::readContentDatabase (database, tree); });
+    result.treeBytes = heapInUse() - before;
+    result.nodes = countNodes (tree);
+    return result;
+}
+
+/** The reference as the guarded reader reads it; a file that reader refuses (the framework's
+    form of a large tree passes its size limit) is timed with the framework's own reader, so
+    that the reference is never the time it takes to refuse. */
+Reload reloadReference (const juce::File& database, juce::String& howRead)
+{
+    auto result = reload (database);
+    if (result.error.isEmpty())
+    {
+        howRead = "guarded reader";
+        return result;
+    }
+
+    howRead = "framework's plain reader; the guarded one refused it: " + result.error;
+    juce::ValueTree tree;
+    const auto before = heapInUse();
+    result.milliseconds = timeMilliseconds ([&]
+    {
+        juce::MemoryBlock bytes;
+        database.loadFileAsData (bytes);
+        tree = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
+    });
     result.treeBytes = heapInUse() - before;
     result.nodes = countNodes (tree);
     return result;
@@ -180,6 +207,7 @@ void BuildAndReloadContentTree (benchmark::State& state)
 
     double buildMs = 0.0, referenceBuildMs = 0.0;
     Reload small, smallReference, large, largeReference;
+    juce::String smallReferenceReader, largeReferenceReader;
 
     for (auto _ : state)
     {
@@ -201,10 +229,12 @@ void BuildAndReloadContentTree (benchmark::State& state)
         model::writeContentDatabase (largeDatabase, repeated);
         writeReferenceDatabase (largeReferenceDatabase, repeated);
 
-        smallReference = reload (referenceDatabase);
+        smallReference = reloadReference (referenceDatabase, smallReferenceReader);
         small = reload (database);
-        largeReference = reload (largeReferenceDatabase);
+        largeReference = reloadReference (largeReferenceDatabase, largeReferenceReader);
         large = reload (largeDatabase);
+        if (small.nodes != smallReference.nodes || large.nodes != largeReference.nodes)
+            state.SkipWithError ("a reload read another tree than the reference");
     }
 
     state.counters["build_ms"] = buildMs;
@@ -221,10 +251,12 @@ void BuildAndReloadContentTree (benchmark::State& state)
     state.counters["nodes_200k"] = large.nodes;
 
     const auto met = [] (bool goal) { return goal ? "met" : "NOT met"; };
-    std::printf ("reload 20k: %.1f ms (reference %.1f ms, %.1fx), aim 100 ms: %s\n", small.milliseconds,
-                 smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, met (small.milliseconds <= 100.0));
-    std::printf ("reload 200k: %.1f ms (reference %.1f ms, %.1fx), aim 1000 ms: %s\n", large.milliseconds,
-                 largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, met (large.milliseconds <= 1000.0));
+    std::printf ("reload 20k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 100 ms and 30x: %s\n", small.milliseconds, small.nodes,
+                 smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, smallReferenceReader.toRawUTF8(),
+                 met (small.milliseconds <= 100.0 && smallReference.milliseconds >= 30.0 * small.milliseconds));
+    std::printf ("reload 200k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 1000 ms: %s\n", large.milliseconds, large.nodes,
+                 largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, largeReferenceReader.toRawUTF8(),
+                 met (large.milliseconds <= 1000.0));
     std::printf ("build 20k: %.0f ms (reference %.0f ms, %.1fx), aim 5000 ms: %s\n", buildMs, referenceBuildMs,
                  referenceBuildMs / buildMs, met (buildMs <= 5000.0));
     std::printf ("database 20k: %lld bytes (reference %lld bytes); 200k: %lld bytes (reference %lld bytes)\n",

@@ -4,13 +4,18 @@
 
 namespace data
 {
-/** A value tree stored for fast loading: a table of its distinct texts (types, property names
-    and text values), then its nodes in document order, each naming its texts by index.
+/** A value tree stored for fast loading: a table of its distinct names (types and property
+    names), a table of its distinct text values, then its nodes in document order, each naming
+    its texts by index.
 
     The framework's own form repeats every text and makes a new string, identifier and value
     for each of them as it reads; a large content tree spends seconds there. Read from this
     form, every distinct text is made once and shared by all nodes that hold it, so the read
-    tree also takes less memory.
+    tree also takes less memory. Each node's properties are set once from the shared names and
+    values, with no copies in between.
+
+    Trees stored in the first form of this format (one table for names and values alike) are
+    still read; they are written in the current form.
 
     Property values keep their exact kinds (int, int64, double, bool, text, array, binary);
     objects and methods are stored as void, as the framework's own form stores them. */

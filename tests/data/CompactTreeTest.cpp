@@ -60,6 +60,45 @@ juce::ValueTree makeContentTree()
     return root;
 }
 
+/** A content tree of the usual shape and some size: folders of kits and sequences with their
+    embedded samples and channels, each item with texts of its own. */
+juce::ValueTree makeLargeContentTree (int numFolders, int itemsPerFolder)
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/content" }, { "model_version", 20221004 } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    for (int f = 0; f < numFolders; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "Folder " + juce::String (f) } });
+        for (int i = 0; i < itemsPerFolder; ++i)
+        {
+            const auto isKit = i % 2 == 0;
+            const auto name = "Item " + juce::String (f) + "." + juce::String (i);
+            juce::ValueTree item (isKit ? "DrumKit" : "Sequence", { { "name", name }, { "packed", i % 3 == 0 }, { "source_file", name + ".qdkp" } });
+            for (int c = 0; c < 16; ++c)
+                item.appendChild (isKit ? juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (c) + ".wav" }, { "category", "Kick" },
+                                                                       { "colour", juce::int64 (0xff000000 + c) } })
+                                        : juce::ValueTree ("SequenceChannel", { { "name", "Snare" }, { "index", c }, { "ratio", c * 0.25 } }),
+                                  nullptr);
+            folder.appendChild (item, nullptr);
+        }
+        user.appendChild (folder, nullptr);
+    }
+    root.appendChild (user, nullptr);
+    root.appendChild (juce::ValueTree ("QuarnSampleMapRoot", { { "name", "Maps" } }), nullptr);
+    return root;
+}
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock block;
+    for (auto value : values)
+    {
+        const auto byte = static_cast<char> (value);
+        block.append (&byte, 1);
+    }
+    return block;
+}
+
 /** Equal trees whose values are also of the same kinds (the framework's comparison converts). */
 void expectSameKinds (const juce::ValueTree& a, const juce::ValueTree& b)
 {
@@ -146,7 +185,7 @@ TEST (CompactTree, DamagedTruncatedAndOversizedInputIsRefused)
     EXPECT_TRUE (error.startsWith ("The data is larger than")) << error;
 
     auto newer = bytes;
-    static_cast<std::uint8_t*> (newer.getData())[4] = 2;
+    static_cast<std::uint8_t*> (newer.getData())[4] = 3;
     EXPECT_FALSE (readCompact (newer, error).isValid());
     EXPECT_EQ (error, "The tree was stored by a newer version.");
 
@@ -208,17 +247,6 @@ TEST (CompactTree, NestingAndCountsStayWithinTheLimits)
 
 TEST (CompactTree, HandMadeBytesThatLieAreRefused)
 {
-    const auto bytesOf = [] (std::initializer_list<int> values)
-    {
-        juce::MemoryBlock block;
-        for (auto value : values)
-        {
-            const auto byte = static_cast<char> (value);
-            block.append (&byte, 1);
-        }
-        return block;
-    };
-
     const struct
     {
         const char* name;
@@ -239,6 +267,13 @@ TEST (CompactTree, HandMadeBytesThatLieAreRefused)
         { "binary value longer than the data", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 8, 50, 0 }) },
         { "truncated double", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 1, 0, 4, 0, 0, 0 }) },
         { "children claimed that never come", bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 1, 1, 'T', 0, 0, 3 }) },
+        // The current form: a table of names, then one of texts.
+        { "empty name", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 2, 1, 'T', 0, 0, 0, 0, 0 }) },
+        { "type index past the names", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 1, 1, 'T', 1, 1, 'x', 1, 0, 0 }) },
+        { "type naming a text", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 1, 1, 'T', 2, 1, 'x', 1, 'y', 1, 0, 0 }) },
+        { "text index past the texts", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 1, 1, 'T', 1, 1, 'x', 0, 1, 0, 5, 1, 0 }) },
+        { "name table truncated", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 2, 1, 'T' }) },
+        { "text table missing", bytesOf ({ 0xff, 'Q', 'C', 'T', 2, 1, 1, 'T' }) },
     };
 
     for (const auto& testCase : cases)
@@ -274,5 +309,94 @@ TEST (CompactTree, ANameStoredTwiceKeepsItsFirstPlaceAndLastValue)
             EXPECT_TRUE (read["n"].isBinaryData() && read["n"].getBinaryData()->isEmpty()) << testCase.name;
         else
             EXPECT_TRUE (read["n"].equalsWithSameType (testCase.expected)) << testCase.name;
+    }
+}
+
+TEST (CompactTree, TheFirstFormWithOneTableIsStillRead)
+{
+    // Texts "Root", "n", "Child", "v"; a root with n = "v" and one child, as the first form
+    // stored them: all texts in one table, no byte lengths.
+    const auto firstForm = bytesOf ({ 0xff, 'Q', 'C', 'T', 1, 4, 4, 'R', 'o', 'o', 't', 1, 'n', 5, 'C', 'h', 'i', 'l', 'd', 1, 'v',
+                                      0, 1, 1, 5, 3, 1, 2, 1, 1, 1, 2, 0 });
+    juce::ValueTree expected ("Root", { { "n", "v" } });
+    expected.appendChild (juce::ValueTree ("Child", { { "n", 1 } }), nullptr);
+
+    juce::String error;
+    const auto read = readCompact (firstForm, error);
+    ASSERT_TRUE (read.isValid()) << error;
+    EXPECT_TRUE (read.isEquivalentTo (expected));
+    expectSameKinds (expected, read);
+
+    const auto stored = storeCompact (read);
+    EXPECT_NE (stored, firstForm) << "stored again in the current form";
+    const auto again = readCompact (stored, error);
+    EXPECT_TRUE (again.isEquivalentTo (expected)) << error;
+}
+
+TEST (CompactTree, ALargeContentTreeIsTheTreeThatWasStored)
+{
+    const data::InputLimits limits { size_t (64) << 20, 8, 1 << 20 };
+    const auto tree = makeLargeContentTree (60, 40);
+    const auto bytes = storeCompact (tree);
+
+    juce::String error;
+    const auto read = readCompact (bytes, error, limits);
+    ASSERT_TRUE (read.isValid()) << error;
+    EXPECT_TRUE (read.isEquivalentTo (tree));
+    expectSameKinds (tree, read);
+    EXPECT_EQ (storeCompact (read), bytes);
+
+    const auto firstSample = read.getChild (0).getChild (0).getChild (0).getChild (0);
+    const auto lastSample = read.getChild (0).getChild (59).getChild (38).getChild (15);
+    EXPECT_EQ (firstSample["category"].toString().getCharPointer().getAddress(), lastSample["category"].toString().getCharPointer().getAddress())
+        << "texts are shared across the whole tree";
+}
+
+TEST (CompactTree, ALargeTreeIsHeldToTheDepthLimitAtEveryLevel)
+{
+    const auto bytes = storeCompact (makeLargeContentTree (60, 40));
+    // Root, "User", folders, items, samples: five levels.
+    const struct
+    {
+        const char* name;
+        data::InputLimits limits;
+        const char* error;
+    } cases[] = {
+        { "within the limits", { size_t (64) << 20, 5, 1 << 20 }, "" },
+        { "samples one level too deep", { size_t (64) << 20, 4, 1 << 20 }, "Data is nested more than 4 levels deep." },
+        { "folders too deep", { size_t (64) << 20, 2, 1 << 20 }, "Data is nested more than 2 levels deep." },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        juce::String error;
+        const auto read = readCompact (bytes, error, testCase.limits);
+        EXPECT_EQ (read.isValid(), juce::String (testCase.error).isEmpty()) << testCase.name;
+        EXPECT_EQ (error, testCase.error) << testCase.name;
+    }
+}
+
+TEST (CompactTree, DamageAnywhereInALargeTreeIsRefusedOrRead)
+{
+    const data::InputLimits limits { size_t (64) << 20, 8, 1 << 20 };
+    const auto bytes = storeCompact (makeLargeContentTree (20, 40));
+    const auto size = bytes.getSize();
+    juce::String error;
+
+    for (size_t step = 0; step < 64; ++step)
+    {
+        const auto length = size * step / 64 + 7 * step % 13;
+        EXPECT_FALSE (data::InputGuard::readCompactTree (bytes.getData(), length, limits, error).isValid()) << length;
+        EXPECT_NE (error, "") << length;
+    }
+
+    juce::Random random (63);
+    for (int flip = 0; flip < 128; ++flip)
+    {
+        auto damaged = bytes;
+        const auto index = static_cast<size_t> (random.nextInt64() & 0x7fffffff) % size;
+        static_cast<std::uint8_t*> (damaged.getData())[index] ^= static_cast<std::uint8_t> (1 + random.nextInt (255));
+        const auto read = readCompact (damaged, error, limits);
+        EXPECT_EQ (read.isValid(), error.isEmpty()) << index;
     }
 }

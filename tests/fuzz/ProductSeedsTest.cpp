@@ -2,6 +2,7 @@
 #include "FuzzTargets.h"
 
 #include "analysis/TSNEDataFile.h"
+#include "data/CompactTree.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/content/ContentDatabase.h"
@@ -53,6 +54,42 @@ juce::MemoryBlock contentDatabaseSeed (const juce::File& folder)
     const auto file = folder.getChildFile (model::getContentDatabaseName());
     EXPECT_EQ (model::writeContentDatabase (file, root), "");
     return bytesOf (file);
+}
+
+/** The content tree's stored form, with every node kind. */
+juce::MemoryBlock contentTableSeed (int numFolders)
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", "/elsewhere" }, { "model_version", model::contentModelVersion } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    for (int f = 0; f < numFolders; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "Folder " + juce::String (f) } });
+        juce::ValueTree kit ("DrumKit", { { "name", "Kit" }, { "packed", false }, { "source_file", "Kit.qdkp" } });
+        juce::ValueTree sequence ("Sequence", { { "name", "Groove" }, { "packed", true }, { "pack_key", "a/sequence.model" } });
+        for (int i = 0; i < 16; ++i)
+        {
+            kit.appendChild (juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (i) + ".wav" }, { "category", "Kick" },
+                                                          { "colour", juce::int64 (0xff336699) } }),
+                             nullptr);
+            sequence.appendChild (juce::ValueTree ("SequenceChannel", { { "name", "Snare" }, { "index", i }, { "ratio", 0.5 } }), nullptr);
+        }
+        juce::ValueTree loop ("Loop", { { "name", "Loop" }, { "self_contained", true } });
+        loop.appendChild (kit.createCopy(), nullptr);
+        folder.appendChild (kit, nullptr);
+        folder.appendChild (sequence, nullptr);
+        folder.appendChild (loop, nullptr);
+        user.appendChild (folder, nullptr);
+    }
+    root.appendChild (user, nullptr);
+    juce::ValueTree extra ("FolderAdditional", { { "name", "Samples" }, { "exists", false } });
+    extra.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { true, 2.5 } }, nullptr);
+    extra.setProperty ("blob", juce::MemoryBlock ("\0\1\2", 3), nullptr);
+    extra.setProperty ("nothing", juce::var(), nullptr);
+    root.appendChild (extra, nullptr);
+
+    juce::MemoryOutputStream stream;
+    EXPECT_TRUE (data::compact_tree::write (root, stream));
+    return stream.getMemoryBlock();
 }
 
 juce::MemoryBlock expansionInstallerSeed (const juce::File& folder)
@@ -130,6 +167,7 @@ TEST (ProductSeeds, FilesTheProductWritesAreReadThroughTheirHarnesses)
     } seeds[] {
         { "loop_file", "seed-loop", loopSeed (folder.getChildFile ("loop")) },
         { "content_database", "seed-content-database", contentDatabaseSeed (folder.getChildFile ("content")) },
+        { "content_table", "seed-current-form", contentTableSeed (2) },
         { "expansion_installer", "seed-installer", expansionInstallerSeed (folder.getChildFile ("expansion")) },
         { "notifications_file", "seed-notifications", notificationsSeed (folder.getChildFile ("notifications")) },
         { "tsne_input", "seed-input", tsneSeed (folder.getChildFile ("tsne")) },

@@ -154,6 +154,44 @@ TEST (ContentDatabaseFile, AFileInTheOlderFormIsReadAndTheNextSaveReplacesIt)
     EXPECT_TRUE (again.isEquivalentTo (written));
 }
 
+TEST (ContentDatabaseFile, AFileInTheFirstTableFormIsReadAndTheNextSaveReplacesIt)
+{
+    // The root with model_version 20221004 and a "User" folder, as the first table form
+    // stored it: one table of all texts, no byte lengths.
+    const std::vector<std::uint8_t> firstForm {
+        0xff, 'Q', 'C', 'T', 1, 5,
+        19, 'B', 'r', 'o', 'w', 's', 'e', 'r', 'C', 'o', 'n', 't', 'e', 'n', 't', 'M', 'o', 'd', 'e', 'l',
+        13, 'm', 'o', 'd', 'e', 'l', '_', 'v', 'e', 'r', 's', 'i', 'o', 'n',
+        6, 'F', 'o', 'l', 'd', 'e', 'r',
+        4, 'n', 'a', 'm', 'e',
+        4, 'U', 's', 'e', 'r',
+        0, 1, 1, 1, 0x98, 0xb1, 0xa4, 0x13, 1,
+        2, 1, 3, 5, 4, 0
+    };
+
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile (model::getContentDatabaseName());
+    ASSERT_TRUE (file.replaceWithData (firstForm.data(), firstForm.size()));
+
+    juce::ValueTree read ("BrowserContentModel");
+    ASSERT_EQ (readBack (file, read), "");
+    auto expected = makeRoot (20221004);
+    expected.setProperty ("resource_path", folder.get().getFullPathName(), nullptr);
+    EXPECT_TRUE (read.isEquivalentTo (expected));
+
+    ASSERT_EQ (model::writeContentDatabase (file, read), "");
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (file.loadFileAsData (saved));
+    juce::MemoryOutputStream currentForm;
+    ASSERT_TRUE (data::compact_tree::write (read, currentForm));
+    EXPECT_EQ (saved, currentForm.getMemoryBlock());
+    EXPECT_NE (saved, juce::MemoryBlock (firstForm.data(), firstForm.size()));
+
+    juce::ValueTree again ("BrowserContentModel");
+    ASSERT_EQ (readBack (file, again), "");
+    EXPECT_TRUE (again.isEquivalentTo (expected));
+}
+
 TEST (ContentDatabaseFile, DamagedFilesInTheTableFormAreCorrupt)
 {
     TemporaryFolder folder;
