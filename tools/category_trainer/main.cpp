@@ -4,6 +4,7 @@
 //   category_trainer train --hydrogen DIR --rendered DIR --freepats DIR --lmms DIR --sonic-pi DIR
 //                          --output FILE --report FILE [--before FILE]
 //                          [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]
+//                          [--average-decay D[,D...]]
 
 #include "TrainingSet.h"
 #include "analysis/AnalysisCategories.h"
@@ -65,6 +66,8 @@ struct Options
     /** Each category is drawn in proportion to its size raised to this power: 1 draws every
         sound alike, 0 every category alike. */
     double balancePower = 0.5;
+    /** Decays of running averages of the weights kept beside the trained ones; none by default. */
+    std::vector<double> averageDecays;
 };
 
 Options parseOptions (const juce::StringArray& args)
@@ -87,6 +90,14 @@ Options parseOptions (const juce::StringArray& args)
     if (args.contains ("--threads")) options.threads = juce::jmax (1, value ("--threads").getIntValue());
     if (args.contains ("--eval-every")) options.evalEvery = juce::jmax (1, value ("--eval-every").getIntValue());
     if (args.contains ("--balance")) options.balancePower = juce::jlimit (0.0, 1.0, value ("--balance").getDoubleValue());
+    if (args.contains ("--average-decay"))
+        for (const auto& text : juce::StringArray::fromTokens (value ("--average-decay"), ",", ""))
+        {
+            const auto decay = text.trim().getDoubleValue();
+            if (decay <= 0.0 || decay >= 1.0)
+                throw std::runtime_error ("--average-decay takes decays between 0 and 1");
+            options.averageDecays.push_back (decay);
+        }
     return options;
 }
 
@@ -168,20 +179,38 @@ struct Evaluation
     std::map<juce::String, std::pair<int, int>> bySource;
 };
 
+/** Runs the network over the examples on a few threads, each with its own copy (a network holds
+    the buffers of its last pass); the counts do not depend on the number of threads. */
 Evaluation evaluate (const analysis::CategoryTrainingNetwork& net, const std::vector<Example>& examples,
-                     const std::vector<Source>& sources)
+                     const std::vector<Source>& sources, int numThreads)
 {
-    analysis::CategorySoftmaxNetwork softmax;
-    softmax.subnet() = net.subnet();
-    Evaluation evaluation;
+    std::vector<analysis::CategorySoftmaxNetwork> copies ((size_t) juce::jmax (1, numThreads));
+    for (auto& copy : copies)
+        copy.subnet() = net.subnet();
 
-    for (const auto& example : examples)
+    std::vector<int> predictions (examples.size());
+    std::atomic<size_t> next { 0 };
+    auto work = [&] (analysis::CategorySoftmaxNetwork& softmax)
     {
-        const auto& output = softmax (analysis::makeCategoryInput (example.rows));
-        const auto predicted = (int) std::distance (output.begin(), std::max_element (output.begin(), output.end()));
-        ++evaluation.confusion[(size_t) example.category][(size_t) predicted];
+        for (auto i = next++; i < examples.size(); i = next++)
+        {
+            const auto& output = softmax (analysis::makeCategoryInput (examples[i].rows));
+            predictions[i] = (int) std::distance (output.begin(), std::max_element (output.begin(), output.end()));
+        }
+    };
+    std::vector<std::thread> threads;
+    for (auto& copy : copies)
+        threads.emplace_back (work, std::ref (copy));
+    for (auto& thread : threads)
+        thread.join();
+
+    Evaluation evaluation;
+    for (size_t i = 0; i < examples.size(); ++i)
+    {
+        const auto& example = examples[i];
+        ++evaluation.confusion[(size_t) example.category][(size_t) predictions[i]];
         auto& [right, total] = evaluation.bySource[sources[(size_t) example.source].kit];
-        right += predicted == example.category ? 1 : 0;
+        right += predictions[i] == example.category ? 1 : 0;
         ++total;
     }
     return evaluation;
@@ -291,11 +320,57 @@ void log (const juce::String& text)
     std::cout << text << std::endl;
 }
 
+/** Moves each of the average's parameters the given fraction of the way to the network's. The
+    network has no batch normalisation: its parameters are all the state there is to average. */
+void moveAverageTowards (analysis::CategoryTrainingNetwork& average, analysis::CategoryTrainingNetwork& net, float fraction)
+{
+    std::vector<const dlib::tensor*> current;
+    dlib::visit_layer_parameters (net, [&] (size_t, dlib::tensor& parameters) { current.push_back (&parameters); });
+
+    size_t layer = 0;
+    dlib::visit_layer_parameters (average, [&] (size_t, dlib::tensor& parameters)
+    {
+        const auto& target = *current[layer++];
+        DLIB_CASSERT (target.size() == parameters.size());
+        const auto* from = target.host();
+        auto* to = parameters.host();
+        for (size_t i = 0; i < parameters.size(); ++i)
+            to[i] += fraction * (from[i] - to[i]);
+    });
+}
+
+/** A running average of the weights. Until its decay would weigh the weights it started from
+    more than a plain mean does, it is the plain mean of every step's weights so far, so that the
+    first weights, drawn at random, do not linger in it. */
+struct RunningAverage
+{
+    double decay = 0.0;
+    int updates = 0;
+    analysis::CategoryTrainingNetwork net;
+
+    void update (analysis::CategoryTrainingNetwork& trained)
+    {
+        const auto decayNow = std::min (decay, updates / (1.0 + updates));
+        if (updates++ == 0)
+            net = trained;
+        else
+            moveAverageTowards (net, trained, (float) (1.0 - decayNow));
+    }
+};
+
+/** The weights measured at each evaluation: the step's own (index 0), then each running average. */
 struct CurvePoint
 {
     int step = 0;
-    double loss = 0.0, validation = 0.0, heldOut = 0.0;
+    double loss = 0.0;
+    std::vector<double> validation, heldOut;
 };
+
+juce::String weightsName (const Options& options, size_t candidate)
+{
+    return candidate == 0 ? juce::String ("the step's own weights")
+                          : "the running average with decay " + juce::String (options.averageDecays[candidate - 1]);
+}
 
 int train (const Options& options)
 {
@@ -346,7 +421,7 @@ int train (const Options& options)
     {
         analysis::CategoryTrainingNetwork previous;
         dlib::deserialize (options.before.getFullPathName().toStdString()) >> previous;
-        before = std::make_unique<Evaluation> (evaluate (previous, heldOutExamples, sources));
+        before = std::make_unique<Evaluation> (evaluate (previous, heldOutExamples, sources, options.threads));
         log ("Held-out top-1 of the weights this run replaces: " + percent (accuracy (before->confusion)));
     }
 
@@ -364,33 +439,61 @@ int train (const Options& options)
     std::vector<analysis::CategoryInput> inputs;
     std::vector<unsigned long> labels;
 
-    // The weights kept are those of the step with the best validation accuracy (the later one
-    // on a tie); the held-out figures along the way are only reported, never used to choose.
+    std::vector<RunningAverage> averages;
+    for (const auto decay : options.averageDecays)
+        averages.push_back ({ decay, 0, {} });
+
+    // The weights kept are those with the best validation accuracy, the step's own or an average's
+    // (the later step on a tie; at one step, the step's own weights before an average); the
+    // held-out figures along the way are only reported, never used to choose.
     std::vector<CurvePoint> curve;
     analysis::CategoryTrainingNetwork best;
-    CurvePoint chosen;
-    chosen.validation = -1.0;
+    int chosenStep = 0;
+    size_t chosenWeights = 0;
+    auto chosenValidation = -1.0;
 
     for (int step = 0; step < options.steps; ++step)
     {
         sampler.draw (options.batchSize, inputs, labels);
         trainer.train_one_step (inputs, labels);
 
+        // The averages need the weights after every step: waiting for dlib's training thread
+        // costs little beside the step itself.
+        if (! averages.empty())
+        {
+            trainer.get_net();
+            for (auto& average : averages)
+                average.update (net);
+        }
+
         if ((step + 1) % options.evalEvery == 0 || step + 1 == options.steps)
         {
             trainer.get_net();
-            CurvePoint point { step + 1, trainer.get_average_loss(),
-                               accuracy (evaluate (net, validationExamples, sources).confusion),
-                               accuracy (evaluate (net, heldOutExamples, sources).confusion) };
-            curve.push_back (point);
-            log ("step " + juce::String (point.step) + " loss " + juce::String (point.loss, 4) + " validation "
-                 + percent (point.validation) + " held out " + percent (point.heldOut) + " after " + juce::String (seconds(), 0) + " s");
+            CurvePoint point { step + 1, trainer.get_average_loss(), {}, {} };
+            juce::String line ("step " + juce::String (point.step) + " loss " + juce::String (point.loss, 4));
 
-            if (point.validation >= chosen.validation)
+            for (size_t candidate = 0; candidate <= averages.size(); ++candidate)
             {
-                chosen = point;
-                best = net;
+                const auto& weights = candidate == 0 ? net : averages[candidate - 1].net;
+                point.validation.push_back (accuracy (evaluate (weights, validationExamples, sources, options.threads).confusion));
+                point.heldOut.push_back (accuracy (evaluate (weights, heldOutExamples, sources, options.threads).confusion));
+                line << (candidate == 0 ? juce::String() : " | average " + juce::String (averages[candidate - 1].decay))
+                     << " validation " << percent (point.validation.back()) << " held out " << percent (point.heldOut.back());
             }
+            log (line + " after " + juce::String (seconds(), 0) + " s");
+
+            for (size_t candidate = 0; candidate <= averages.size(); ++candidate)
+            {
+                const auto validation = point.validation[candidate];
+                if (validation > chosenValidation || (validation == chosenValidation && point.step > chosenStep))
+                {
+                    chosenStep = point.step;
+                    chosenWeights = candidate;
+                    chosenValidation = validation;
+                    best = candidate == 0 ? net : averages[candidate - 1].net;
+                }
+            }
+            curve.push_back (std::move (point));
         }
     }
 
@@ -401,11 +504,11 @@ int train (const Options& options)
     for (size_t i = 0; i < trainExamples.size(); i += (size_t) options.variants)
         trainOriginals.push_back (trainExamples[i]);
 
-    const auto after = evaluate (best, heldOutExamples, sources);
+    const auto after = evaluate (best, heldOutExamples, sources, options.threads);
     const auto heldOutAccuracy = accuracy (after.confusion);
-    const auto trainAccuracy = accuracy (evaluate (best, trainOriginals, sources).confusion);
-    log ("Chosen step " + juce::String (chosen.step) + ": held-out top-1 " + percent (heldOutAccuracy) + ", training sounds "
-         + percent (trainAccuracy));
+    const auto trainAccuracy = accuracy (evaluate (best, trainOriginals, sources, options.threads).confusion);
+    log ("Chosen step " + juce::String (chosenStep) + ", " + weightsName (options, chosenWeights) + ": held-out top-1 "
+         + percent (heldOutAccuracy) + ", training sounds " + percent (trainAccuracy));
 
     options.output.deleteFile();
     dlib::serialize (options.output.getFullPathName().toStdString()) << best;
@@ -414,13 +517,24 @@ int train (const Options& options)
     const auto [drumsRight, drumsTotal] = countCorrect (after.confusion, 0, notADrum - 1);
     const auto [otherRight, otherTotal] = countCorrect (after.confusion, notADrum, notADrum);
 
+    juce::String averagesText;
+    if (! averages.empty())
+    {
+        juce::StringArray decays;
+        for (const auto& average : averages)
+            decays.add (juce::String (average.decay));
+        averagesText << "; running averages of the weights after every step with decay " << decays.joinIntoString (", ")
+                     << ", each the plain mean of the weights so far while that weighs the latest step more";
+    }
+
     juce::String report;
     report << "# Drum-category network: training results\n\n"
            << "Written by `train.sh` (seed " << juce::String ((juce::int64) options.seed) << ", up to " << options.steps
-           << " steps of " << options.batchSize << ", " << options.variants << " variants per sound, "
-           << options.threads << " feature threads, categories drawn by their size to the power "
-           << juce::String (options.balancePower, 2) << "). The weights in `Resources/classifier/category_network.dat` are this run's, "
-           << "taken at step " << chosen.step << ", the best on the validation sources.\n\n"
+           << " steps of " << options.batchSize << " evaluated every " << options.evalEvery << ", " << options.variants
+           << " variants per sound, " << options.threads << " threads, categories drawn by their size to the power "
+           << juce::String (options.balancePower, 2) << averagesText
+           << "). The weights in `Resources/classifier/category_network.dat` are this run's: " << weightsName (options, chosenWeights)
+           << " at step " << chosenStep << ", the best on the validation sources.\n\n"
            << "Held-out sources (never seen in training, chosen before any result): " << heldOutKits.joinIntoString (", ") << ".\n\n"
            << "Validation sources (left out of training, used only to choose the step): " << validationKits.joinIntoString (", ") << ".\n\n"
            << "- held-out top-1 accuracy: **" << percent (heldOutAccuracy) << "** over " << (int) heldOutExamples.size() << " sounds";
@@ -428,27 +542,47 @@ int train (const Options& options)
         report << " (the weights this run replaced: " << percent (accuracy (before->confusion)) << ")";
     report << "\n- held-out drums alone (without \"notadrum\"): " << percent (drumsRight, drumsTotal) << "; \"notadrum\" alone: "
            << percent (otherRight, otherTotal) << "\n"
-           << "- validation accuracy at the chosen step: " << percent (chosen.validation) << " over "
+           << "- validation accuracy of the chosen weights: " << percent (chosenValidation) << " over "
            << (int) validationExamples.size() << " sounds (4 variants each)\n"
            << "- accuracy on the training sounds (unaltered): " << percent (trainAccuracy) << "\n"
            << "- training examples (with variants): " << (int) trainExamples.size() << "\n"
            << "- took " << juce::String (seconds() / 60.0, 1) << " minutes\n\n"
-           << "Choices: the step is the one with the best validation accuracy; where runs with other options "
+           << "Choices: at every evaluation the step's own weights" << (averages.empty() ? "" : " and each running average")
+           << " are measured on the validation sources, and the weights kept are the best there; where runs with other options "
            << "were compared, the run kept is the one with the best validation accuracy among those whose weights "
            << "pass the analysis tests that check the categories of a few real kits' sounds. The held-out figures "
            << "along the way are only reported, never used to choose; but seven of those tests' eight sounds come "
-           << "from held-out kits, so that pass-or-fail gate did look at held-out sounds, and the held-out figure "
-           << "may be a little optimistic.\n\n"
+           << "from held-out kits, so that pass-or-fail gate did look at held-out sounds, and new weights are "
+           << "committed only when their held-out accuracy reaches the goal set before training (85 %, and 80 % "
+           << "for \"notadrum\" alone), so the held-out figure may be a little optimistic.\n\n"
            << "Variants: pitch ±12 % (hand drums, claves and cowbells −20…+25 %), start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
            << "(three in ten), down-mixing to one channel or the mix (three in ten, stereo sounds), another sample "
            << "rate of 22.05 to 96 kHz, band-limited (three in ten). Levels are normalised by the features themselves, "
            << "so gain is not varied.\n\n"
            << "## Held-out accuracy by category\n\n" << formatByCategory (before.get(), after)
            << "\n## Held-out accuracy by source\n\n" << formatBySource (before.get(), after)
-           << "\n## Training curve\n\n| step | loss | validation | held out |\n|---|---|---|---|\n";
+           << "\n## Training curve\n\n";
+    if (! averages.empty())
+        report << "Validation and held-out accuracy of the step's own weights, then of each running average; "
+               << "the kept weights' figures are in bold.\n\n";
+    report << "| step | loss | validation | held out |";
+    for (const auto& average : averages)
+        report << " validation, average " << average.decay << " | held out, average " << average.decay << " |";
+    report << "\n|---|---|";
+    for (size_t candidate = 0; candidate <= averages.size(); ++candidate)
+        report << "---|---|";
+    report << "\n";
     for (const auto& point : curve)
-        report << "| " << point.step << " | " << juce::String (point.loss, 4) << " | " << percent (point.validation) << " | "
-               << percent (point.heldOut) << " |\n";
+    {
+        report << "| " << point.step << " | " << juce::String (point.loss, 4) << " |";
+        for (size_t candidate = 0; candidate < point.validation.size(); ++candidate)
+        {
+            const auto mark = point.step == chosenStep && candidate == chosenWeights ? juce::String ("**") : juce::String();
+            report << " " << mark << percent (point.validation[candidate]) << mark << " | " << mark << percent (point.heldOut[candidate])
+                   << mark << " |";
+        }
+        report << "\n";
+    }
     report << "\n## Sounds per source\n\n";
     for (const auto& [kit, count] : perKit)
         report << "- " << kit << ": " << count << role (kit) << "\n";
@@ -492,6 +626,6 @@ int main (int argc, char** argv)
 
     std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-kits|gm-tones FILE | train --hydrogen DIR --rendered DIR"
                  " --freepats DIR --lmms DIR --sonic-pi DIR --output FILE --report FILE [--before FILE] [--seed N]"
-                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]\n";
+                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P] [--average-decay D[,D...]]\n";
     return 2;
 }
