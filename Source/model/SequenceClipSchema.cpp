@@ -4,6 +4,9 @@
 #include "StepGrid.h"
 #include "data/DataGroupFactory.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace model
 {
 namespace
@@ -91,8 +94,11 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
     data::forEachValueTreeOfType (stored, noteType, [stepTicks] (juce::ValueTree& note)
                                   {
                                       const int start = data::InputGuard::storedInt (note.getProperty (startKey, -1), -1);
+                                      // A stored start near the largest int must not wrap the end round to a negative.
                                       if (start >= 0)
-                                          note.setProperty (endKey, start + stepTicks - 1, nullptr);
+                                          note.setProperty (endKey, (int) std::min<juce::int64> ((juce::int64) start + stepTicks - 1,
+                                                                                                 std::numeric_limits<int>::max()),
+                                                            nullptr);
                                       return true;
                                   });
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "SequenceFixtures.h"
 
 using namespace sequence_fixtures;
@@ -100,6 +102,21 @@ TEST (SequenceClipSchema, NotesOutsideChannelsGetEndsButKeepTheirOrder)
     EXPECT_TRUE (channel.getChild (0).hasType ("Note"));
     juce::ValueTree other ("Other");
     EXPECT_FALSE (model::SequenceClip::upgradeFrom1100 (other));
+}
+
+// A damaged older clip can hold any start; its end stops at the largest int, never wrapping
+// round to a negative end before its start.
+TEST (SequenceClipSchema, AStartAtTheLargestIntGetsAnEndThatDoesNotWrap)
+{
+    juce::ValueTree clip ("SequenceClip");
+    juce::ValueTree channel ("SequenceChannel");
+    channel.appendChild (makeNote (std::numeric_limits<int>::max() - 10), nullptr);
+    channel.appendChild (makeNote (std::numeric_limits<int>::max()), nullptr);
+    clip.appendChild (channel, nullptr);
+
+    EXPECT_TRUE (model::SequenceClip::upgradeFrom1100 (clip));
+    for (const auto& note : channel)
+        EXPECT_EQ (static_cast<int> (note["end"]), std::numeric_limits<int>::max());
 }
 
 TEST (SequenceClipSchema, CompareByStart)
