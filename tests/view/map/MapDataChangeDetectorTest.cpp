@@ -23,9 +23,12 @@ protected:
         reference = juce::Time::currentTimeMillis() / 1000 * 1000 + 999;
     }
 
+    /** File times come from the kernel's coarse clock, which can lag the clock read here by a
+        tick or more on a loaded machine: a change made just past the reference could still be
+        stamped at or before it. */
     void waitPastReference() const
     {
-        while (juce::Time::currentTimeMillis() <= reference + 5)
+        while (juce::Time::currentTimeMillis() <= reference + 100)
             juce::Thread::sleep (20);
     }
 
