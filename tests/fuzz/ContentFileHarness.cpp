@@ -2,36 +2,13 @@
 #include "FuzzTargets.h"
 
 #include "model/DrumKit.h"
-#include "model/content/ContentItemHandlers.h"
 #include "model/content/DrumKitFile.h"
 #include "model/ExportPathConfigModel.h"
 #include "model/content/PackFile.h"
 #include "online/AccountFile.h"
 
-#include <cstdlib>
-
 namespace quarn_fuzz
 {
-/** The content build reads kits and sequences without their model objects: whatever the
-    bytes, it must make the node the model objects make. */
-void expectSameContentNode (const juce::File& file)
-{
-    static const auto registry = []
-    {
-        auto standard = std::make_unique<model::ContentTypeRegistry>();
-        standard->registerStandardTypes();
-        return standard;
-    }();
-
-    const auto* handler = registry->findContentObjectForFile (file);
-    if (handler == nullptr)
-        return;
-
-    model::ContentItemReader reader;
-    if (! reader.createNodeFromFile (*handler, file).isEquivalentTo (handler->createNodeFromFile (file)))
-        std::abort();
-}
-
 // The bytes as the model entry of a kit pack and as a first-generation ".qkd" kit. The pack
 // container has a harness of its own; here the kit decoding behind it gets the bytes, and the
 // content build's reading of both kits.
@@ -48,7 +25,7 @@ int drumKit (const std::uint8_t* data, std::size_t size)
         pack.reset();
         std::unique_ptr<model::DrumKit> kit;
         model::readDrumKitFile (packFile, kit);
-        expectSameContentNode (packFile);
+        Environment::expectSameContentNode (packFile);
     }
 
     const auto legacyFolder = environment.getScratchFolder().getChildFile ("DrumKit_Fuzz");
@@ -57,7 +34,7 @@ int drumKit (const std::uint8_t* data, std::size_t size)
     legacy.replaceWithData (data, size);
     std::unique_ptr<model::DrumKit> legacyKit;
     model::readLegacyDrumKitFile (legacy, legacyKit);
-    expectSameContentNode (legacyFolder);
+    Environment::expectSameContentNode (legacyFolder);
     return 0;
 }
 

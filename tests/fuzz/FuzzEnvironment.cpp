@@ -1,8 +1,10 @@
 #include "FuzzEnvironment.h"
 
 #include "model/ClipPlayer.h"
+#include "model/content/ContentItemHandlers.h"
 #include "model/SequenceData.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace quarn_fuzz
@@ -99,5 +101,23 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Environment::RunningPlayHead::
     info.setTimeInSamples (static_cast<juce::int64> (seconds * sampleRate));
     info.setPpqPosition (seconds * 2.0);
     return info;
+}
+
+void Environment::expectSameContentNode (const juce::File& file)
+{
+    static const auto registry = []
+    {
+        auto standard = std::make_unique<model::ContentTypeRegistry>();
+        standard->registerStandardTypes();
+        return standard;
+    }();
+
+    const auto* handler = registry->findContentObjectForFile (file);
+    if (handler == nullptr)
+        return;
+
+    model::ContentItemReader reader;
+    if (! reader.createNodeFromFile (*handler, file).isEquivalentTo (handler->createNodeFromFile (file)))
+        std::abort();
 }
 } // namespace quarn_fuzz

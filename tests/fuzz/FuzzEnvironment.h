@@ -38,6 +38,10 @@ public:
     /** Renders a few blocks with the host transport running, then runs queued messages. */
     void render();
 
+    /** The content build reads kits and sequences without their model objects: whatever the
+        bytes, it must make the node the model objects make. Aborts when it does not. */
+    static void expectSameContentNode (const juce::File& file);
+
 private:
     Environment();
 

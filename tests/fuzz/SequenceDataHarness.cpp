@@ -1,10 +1,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
-#include "model/content/ContentItemHandlers.h"
 #include "model/SequenceData.h"
-
-#include <cstdlib>
 
 namespace quarn_fuzz
 {
@@ -14,14 +11,7 @@ namespace quarn_fuzz
 int sequenceData (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = Environment::get();
-    {
-        const auto file = environment.writeScratchFile ("Fuzz.qnd", data, size);
-        const model::ContentTypeRegistry registry;
-        const model::ContentObject_Sequence sequences (registry);
-        model::ContentItemReader reader;
-        if (! reader.readSequenceFile (file).isEquivalentTo (sequences.createNodeFromFile (file)))
-            std::abort();
-    }
+    Environment::expectSameContentNode (environment.writeScratchFile ("Fuzz.qnd", data, size));
 
     std::unique_ptr<model::SequenceClip> clip;
     if (model::readSequenceDataFromBytes (juce::MemoryBlock (data, size), "Fuzz", clip).isEmpty() && clip != nullptr)
