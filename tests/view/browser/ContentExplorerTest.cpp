@@ -245,9 +245,9 @@ TEST_F (ExplorerFixture, ItemsOfAReloadedTreeShowTheirSamplesAndChannelsWhenOpen
     ASSERT_TRUE (models.reloadContent());
     ASSERT_TRUE (data::compact_tree::hasDeferredChildren (node ("DrumKit", "Kit 10")));
     EXPECT_EQ (countShown ("DrumKit", "Kit 10"), builtKit);
+    EXPECT_TRUE (data::compact_tree::hasDeferredChildren (node ("Sequence", "Fill"))) << "items in folders not opened stay unmade";
     EXPECT_EQ (countShown ("DrumKit", "Groove Kit"), builtLoopKit);
     EXPECT_EQ (countShown ("Sequence", "Fill"), builtSequence);
     EXPECT_FALSE (data::compact_tree::hasDeferredChildren (node ("Sequence", "Fill")));
     EXPECT_FALSE (models.browser->hasContentChanged()) << "showing what was stored is no edit";
-    EXPECT_TRUE (data::compact_tree::hasDeferredChildren (node ("DrumKit", "Kit 2"))) << "items never shown stay unmade";
 }
