@@ -5,6 +5,7 @@
 // Aims: reload under 100 ms at 20,000 items and under 1 s at 200,000, build under 5 s, and the
 // loaded tree no larger than the reference's. Beside them: what a load adds on the loader
 // thread to find a changed folder, and what the browser does on the message thread.
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
@@ -154,9 +155,15 @@ struct Reload
     double milliseconds = 0.0;
     size_t treeBytes = 0;
     int nodes = 0;
+    /** What making every child the load left unmade takes afterwards: the cost of opening
+        every item in the browser, spread over the items a user opens. */
+    double makeAllMilliseconds = 0.0;
+    size_t treeBytesAllMade = 0;
     juce::String error;
 };
 
+/** The whole tree's nodes are counted after every unmade child was made, so a reload that left
+    children unmade is still compared node for node with the reference. */
 Reload reload (const juce::File& database)
 {
     Reload result;
@@ -164,6 +171,8 @@ Reload reload (const juce::File& database)
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&] { result.error = model::readContentDatabase (database, tree); });
     result.treeBytes = heapInUse() - before;
+    result.makeAllMilliseconds = timeMilliseconds ([&] { data::compact_tree::readAllDeferredChildren (tree); });
+    result.treeBytesAllMade = heapInUse() - before;
     result.nodes = countNodes (tree);
     return result;
 }
@@ -261,8 +270,10 @@ void BuildAndReloadContentTree (benchmark::State& state)
                  referenceBuildMs / buildMs, met (buildMs <= 5000.0));
     std::printf ("database 20k: %lld bytes (reference %lld bytes); 200k: %lld bytes (reference %lld bytes)\n",
                  database.getSize(), referenceDatabase.getSize(), largeDatabase.getSize(), largeReferenceDatabase.getSize());
-    std::printf ("loaded tree: %zu bytes (reference %zu bytes): %s\n", small.treeBytes, smallReference.treeBytes,
+    std::printf ("loaded tree: %zu bytes, with its file's bytes (reference %zu bytes): %s\n", small.treeBytes, smallReference.treeBytes,
                  met (small.treeBytes <= smallReference.treeBytes));
+    std::printf ("every item's samples and channels made after the load (not part of it): 20k %.1f ms, %zu bytes in all; "
+                 "200k %.1f ms\n", small.makeAllMilliseconds, small.treeBytesAllMade, large.makeAllMilliseconds);
 }
 
 /** A tree of the same shape as the built one, made in memory: the reload alone, quickly. */

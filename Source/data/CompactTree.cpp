@@ -77,110 +77,6 @@ private:
     std::vector<juce::String> texts;
 };
 
-class Writer
-{
-public:
-    void collect (const juce::ValueTree& node)
-    {
-        names.add (node.getType().toString());
-        for (int i = 0; i < node.getNumProperties(); ++i)
-        {
-            const auto name = node.getPropertyName (i);
-            names.add (name.toString());
-            collectValue (node.getProperty (name));
-        }
-        for (const auto& child : node)
-            collect (child);
-    }
-
-    std::vector<std::uint8_t> write (const juce::ValueTree& root) const
-    {
-        std::vector<std::uint8_t> bytes (std::begin (header), std::end (header));
-        bytes.push_back (formatVersion);
-        names.write (bytes);
-        texts.write (bytes);
-        writeNode (root, bytes);
-        return bytes;
-    }
-
-private:
-    void collectValue (const juce::var& value)
-    {
-        if (value.isString())
-            texts.add (value.toString());
-        else if (const auto* array = value.getArray())
-            for (const auto& element : *array)
-                collectValue (element);
-    }
-
-    void writeNode (const juce::ValueTree& node, std::vector<std::uint8_t>& bytes) const
-    {
-        writeNumber (bytes, names.indexOf (node.getType().toString()));
-        writeNumber (bytes, static_cast<std::uint64_t> (node.getNumProperties()));
-        for (int i = 0; i < node.getNumProperties(); ++i)
-        {
-            const auto name = node.getPropertyName (i);
-            writeNumber (bytes, names.indexOf (name.toString()));
-            writeValue (node.getProperty (name), bytes);
-        }
-        writeNumber (bytes, static_cast<std::uint64_t> (node.getNumChildren()));
-        for (const auto& child : node)
-            writeNode (child, bytes);
-    }
-
-    void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes) const
-    {
-        if (value.isInt())
-        {
-            bytes.push_back (tagInt);
-            writeNumber (bytes, zigzag (static_cast<int> (value)));
-        }
-        else if (value.isInt64())
-        {
-            bytes.push_back (tagInt64);
-            writeNumber (bytes, zigzag (static_cast<juce::int64> (value)));
-        }
-        else if (value.isBool())
-        {
-            bytes.push_back (static_cast<bool> (value) ? tagTrue : tagFalse);
-        }
-        else if (value.isDouble())
-        {
-            bytes.push_back (tagDouble);
-            const auto number = static_cast<double> (value);
-            std::uint64_t bits = 0;
-            std::memcpy (&bits, &number, sizeof (bits));
-            for (int i = 0; i < 8; ++i)
-                bytes.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
-        }
-        else if (value.isString())
-        {
-            bytes.push_back (tagText);
-            writeNumber (bytes, texts.indexOf (value.toString()));
-        }
-        else if (const auto* array = value.getArray())
-        {
-            bytes.push_back (tagArray);
-            writeNumber (bytes, static_cast<std::uint64_t> (array->size()));
-            for (const auto& element : *array)
-                writeValue (element, bytes);
-        }
-        else if (const auto* block = value.getBinaryData())
-        {
-            bytes.push_back (tagBinary);
-            writeNumber (bytes, block->getSize());
-            const auto* raw = static_cast<const std::uint8_t*> (block->getData());
-            bytes.insert (bytes.end(), raw, raw + block->getSize());
-        }
-        else
-        {
-            bytes.push_back (tagVoid);
-        }
-    }
-
-    TextTable names, texts;
-};
-
 //==============================================================================
 juce::String truncated() { return "The data is truncated or damaged."; }
 
@@ -272,8 +168,10 @@ public:
         return true;
     }
 
-    /** Types and property names are never empty. */
-    const juce::Identifier* readName (Cursor& in)
+    /** Types and property names are never empty. Only the first form's table changes as it is
+        read, and trees of that form are always read whole, so a table that deferred children
+        read later is never written to. */
+    const juce::Identifier* readName (Cursor& in) const
     {
         std::uint32_t index = 0;
         if (! in.readIndex (index, names.size()))
@@ -316,10 +214,62 @@ private:
         return true;
     }
 
+public:
+    bool isFirstForm() const noexcept { return namesAreTexts; }
+
+private:
     std::vector<juce::var> texts;
-    std::vector<juce::Identifier> names;
+    mutable std::vector<juce::Identifier> names;
     bool namesAreTexts = false;
 };
+
+/** What a tree's deferred children are read from, shared by all of them. */
+struct Source
+{
+    std::shared_ptr<const juce::MemoryBlock> bytes;
+    InputLimits limits;
+    Tables tables;
+};
+
+const juce::Identifier deferredKey ("deferred_children");
+
+/** The stored children of one node: where they lie in the source, how many there are and how
+    deep their parent is, for the depth limit. Never changes once made, so copies of a node on
+    any thread may share it. */
+class DeferredChildren : public juce::ReferenceCountedObject
+{
+public:
+    DeferredChildren (std::shared_ptr<const Source> sourceToUse, size_t beginToUse, size_t endToUse,
+                      std::uint32_t numChildrenToUse, int parentDepthToUse)
+        : source (std::move (sourceToUse)), begin (beginToUse), end (endToUse),
+          numChildren (numChildrenToUse), parentDepth (parentDepthToUse)
+    {
+    }
+
+    Cursor getCursor() const noexcept
+    {
+        const auto* data = static_cast<const std::uint8_t*> (source->bytes->getData());
+        return { data + begin, data + end };
+    }
+
+    const std::shared_ptr<const Source> source;
+    const size_t begin, end;
+    const std::uint32_t numChildren;
+    const int parentDepth;
+};
+
+/** The object is shared and never changed; the pointer is not const only for its count. */
+DeferredChildren* getDeferred (const juce::ValueTree& node)
+{
+    if (const auto* value = node.getPropertyPointer (deferredKey))
+        return dynamic_cast<DeferredChildren*> (value->getObject());
+    return nullptr;
+}
+
+int getNumStoredProperties (const juce::ValueTree& node)
+{
+    return node.getNumProperties() - (getDeferred (node) != nullptr ? 1 : 0);
+}
 
 /** A node as read, before its children, which follow it. */
 struct NodeStart
@@ -340,12 +290,20 @@ class NodeReader
     };
 
 public:
-    NodeReader (Tables& tablesToUse, const InputLimits& limitsToUse)
+    NodeReader (const Tables& tablesToUse, const InputLimits& limitsToUse)
         : tables (tablesToUse), limits (limitsToUse)
     {
     }
 
-    bool readNode (Cursor& in, NodeStart& start)
+    /** From now on the children of nodes of these types are checked but left in the source. */
+    void deferChildrenOf (std::vector<juce::Identifier> types, std::shared_ptr<const Source> sourceToUse)
+    {
+        deferredTypes = std::move (types);
+        source = std::move (sourceToUse);
+    }
+
+    /** Reads a node's type, properties and number of children; makes the node only when asked. */
+    bool readNode (Cursor& in, NodeStart& start, bool make = true)
     {
         const auto* type = tables.readName (in);
         std::uint32_t numProperties = 0;
@@ -366,8 +324,21 @@ public:
         if (! in.readCount (start.numChildren, limits))
             return false;
 
-        start.node = makeNode (*type);
+        lastType = type;
+        if (make)
+            start.node = makeNode (*type);
         return true;
+    }
+
+    const juce::Identifier& getLastType() const noexcept { return *lastType; }
+
+    /** The last read node's value of a property: its last, as a node made of it would hold. */
+    const juce::var* findLastProperty (const juce::Identifier& name) const noexcept
+    {
+        for (auto i = numRead; i > 0; --i)
+            if (*properties[i - 1].name == name)
+                return &properties[i - 1].value();
+        return nullptr;
     }
 
     /** A text value is the table's own value, shared rather than copied. */
@@ -414,8 +385,44 @@ public:
                 return fail (error, truncated());
 
             parent.node.appendChild (child.node, nullptr);
+            if (child.numChildren == 0)
+                continue;
+
+            const auto childDepth = topDepth + static_cast<int> (open.size());
+            // A stored property of the marker's name keeps the node whole rather than being lost.
+            if (isDeferredType (child.node.getType()) && ! child.node.hasProperty (deferredKey))
+            {
+                if (! deferChildren (in, child, childDepth, error))
+                    return false;
+                continue;
+            }
+            open.push_back ({ std::move (child.node), child.numChildren });
+        }
+        return true;
+    }
+
+    /** Checks all that lies beneath a node as readDescendants would, making nothing. */
+    bool skipDescendants (Cursor& in, std::uint32_t numChildren, int topDepth, juce::String& error)
+    {
+        std::vector<std::uint32_t> open { numChildren };
+        NodeStart child;
+        while (! open.empty())
+        {
+            if (open.back() == 0)
+            {
+                open.pop_back();
+                continue;
+            }
+            --open.back();
+
+            if (static_cast<size_t> (topDepth) + open.size() > static_cast<size_t> (limits.maxDepth))
+                return fail (error, nestedTooDeep (limits));
+
+            if (! readNode (in, child, false))
+                return fail (error, truncated());
+
             if (child.numChildren > 0)
-                open.push_back ({ std::move (child.node), child.numChildren });
+                open.push_back (child.numChildren);
         }
         return true;
     }
@@ -427,6 +434,23 @@ public:
     }
 
 private:
+    bool isDeferredType (const juce::Identifier& type) const noexcept
+    {
+        return source != nullptr && std::find (deferredTypes.begin(), deferredTypes.end(), type) != deferredTypes.end();
+    }
+
+    bool deferChildren (Cursor& in, NodeStart& node, int depth, juce::String& error)
+    {
+        const auto* base = static_cast<const std::uint8_t*> (source->bytes->getData());
+        const auto begin = static_cast<size_t> (in.next - base);
+        if (! skipDescendants (in, node.numChildren, depth, error))
+            return false;
+
+        const auto end = static_cast<size_t> (in.next - base);
+        node.node.setProperty (deferredKey, new DeferredChildren (source, begin, end, node.numChildren, depth), nullptr);
+        return true;
+    }
+
     bool hasRepeatedName() const
     {
         for (size_t i = 1; i < numRead; ++i)
@@ -557,13 +581,196 @@ private:
         }
     }
 
-    Tables& tables;
+    const Tables& tables;
     const InputLimits& limits;
     std::vector<Property> properties;
     size_t numRead = 0;
+    const juce::Identifier* lastType = nullptr;
+    std::vector<juce::Identifier> deferredTypes;
+    std::shared_ptr<const Source> source;
 };
 
-juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const InputLimits& limits, juce::String& error)
+/** A child read by a NodeReader without making it, as forEachDeferredChild shows it. */
+class ReadChild : public StoredNode
+{
+public:
+    explicit ReadChild (const NodeReader& readerToUse) : reader (readerToUse) {}
+    const juce::Identifier& getType() const override { return reader.getLastType(); }
+    const juce::var* getProperty (const juce::Identifier& name) const override { return reader.findLastProperty (name); }
+
+private:
+    const NodeReader& reader;
+};
+
+/** The deferred children, made. Their bytes were checked when the tree was read, so a failure
+    here means the bytes changed in memory: nothing is made of them then. */
+std::vector<juce::ValueTree> makeDeferredChildren (const DeferredChildren& deferred)
+{
+    auto in = deferred.getCursor();
+    NodeReader reader (deferred.source->tables, deferred.source->limits);
+    std::vector<juce::ValueTree> children;
+    children.reserve (deferred.numChildren);
+
+    juce::String error;
+    NodeStart child;
+    for (std::uint32_t i = 0; i < deferred.numChildren; ++i)
+    {
+        if (! reader.readNode (in, child)
+            || (child.numChildren > 0 && ! reader.readDescendants (in, child, deferred.parentDepth + 1, error)))
+        {
+            jassertfalse;
+            return {};
+        }
+        children.push_back (std::move (child.node));
+    }
+
+    jassert (in.next == in.end);
+    return children;
+}
+
+class Writer
+{
+public:
+    void collect (const juce::ValueTree& node)
+    {
+        names.add (node.getType().toString());
+        forEachStoredProperty (node, [this] (const juce::Identifier& name, const juce::var& value)
+        {
+            names.add (name.toString());
+            collectValue (value);
+        });
+        forEachChild (node, [this] (const juce::ValueTree& child) { collect (child); });
+    }
+
+    std::vector<std::uint8_t> write (const juce::ValueTree& root)
+    {
+        std::vector<std::uint8_t> bytes (std::begin (header), std::end (header));
+        bytes.push_back (formatVersion);
+        names.write (bytes);
+        texts.write (bytes);
+        writeNode (root, bytes);
+        return bytes;
+    }
+
+private:
+    void collectValue (const juce::var& value)
+    {
+        if (value.isString())
+            texts.add (value.toString());
+        else if (const auto* array = value.getArray())
+            for (const auto& element : *array)
+                collectValue (element);
+    }
+
+    void writeNode (const juce::ValueTree& node, std::vector<std::uint8_t>& bytes)
+    {
+        writeNumber (bytes, names.indexOf (node.getType().toString()));
+        writeNumber (bytes, static_cast<std::uint64_t> (getNumStoredProperties (node)));
+        forEachStoredProperty (node, [this, &bytes] (const juce::Identifier& name, const juce::var& value)
+        {
+            writeNumber (bytes, names.indexOf (name.toString()));
+            writeValue (value, bytes);
+        });
+        writeNumber (bytes, static_cast<std::uint64_t> (getNumChildren (node)));
+        forEachChild (node, [this, &bytes] (const juce::ValueTree& child) { writeNode (child, bytes); });
+    }
+
+    template <typename Visit>
+    static void forEachStoredProperty (const juce::ValueTree& node, Visit&& visit)
+    {
+        const auto deferred = getDeferred (node) != nullptr;
+        for (int i = 0; i < node.getNumProperties(); ++i)
+            if (const auto name = node.getPropertyName (i); ! deferred || name != deferredKey)
+                visit (name, node.getProperty (name));
+    }
+
+    /** Deferred children are made once, in the first pass, and kept for the second. */
+    const std::vector<juce::ValueTree>* getMadeChildren (const juce::ValueTree& node)
+    {
+        const auto* deferred = getDeferred (node);
+        if (deferred == nullptr)
+            return nullptr;
+
+        auto [place, isNew] = madeChildren.try_emplace (deferred);
+        if (isNew)
+            place->second = makeDeferredChildren (*deferred);
+        return &place->second;
+    }
+
+    size_t getNumChildren (const juce::ValueTree& node)
+    {
+        const auto* made = getMadeChildren (node);
+        return (made != nullptr ? made->size() : 0) + static_cast<size_t> (node.getNumChildren());
+    }
+
+    template <typename Visit>
+    void forEachChild (const juce::ValueTree& node, Visit&& visit)
+    {
+        if (const auto* made = getMadeChildren (node))
+            for (const auto& child : *made)
+                visit (child);
+        for (const auto& child : node)
+            visit (child);
+    }
+
+    void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes) const
+    {
+        if (value.isInt())
+        {
+            bytes.push_back (tagInt);
+            writeNumber (bytes, zigzag (static_cast<int> (value)));
+        }
+        else if (value.isInt64())
+        {
+            bytes.push_back (tagInt64);
+            writeNumber (bytes, zigzag (static_cast<juce::int64> (value)));
+        }
+        else if (value.isBool())
+        {
+            bytes.push_back (static_cast<bool> (value) ? tagTrue : tagFalse);
+        }
+        else if (value.isDouble())
+        {
+            bytes.push_back (tagDouble);
+            const auto number = static_cast<double> (value);
+            std::uint64_t bits = 0;
+            std::memcpy (&bits, &number, sizeof (bits));
+            for (int i = 0; i < 8; ++i)
+                bytes.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
+        }
+        else if (value.isString())
+        {
+            bytes.push_back (tagText);
+            writeNumber (bytes, texts.indexOf (value.toString()));
+        }
+        else if (const auto* array = value.getArray())
+        {
+            bytes.push_back (tagArray);
+            writeNumber (bytes, static_cast<std::uint64_t> (array->size()));
+            for (const auto& element : *array)
+                writeValue (element, bytes);
+        }
+        else if (const auto* block = value.getBinaryData())
+        {
+            bytes.push_back (tagBinary);
+            writeNumber (bytes, block->getSize());
+            const auto* raw = static_cast<const std::uint8_t*> (block->getData());
+            bytes.insert (bytes.end(), raw, raw + block->getSize());
+        }
+        else
+        {
+            bytes.push_back (tagVoid);
+        }
+    }
+
+    TextTable names, texts;
+    std::unordered_map<const DeferredChildren*, std::vector<juce::ValueTree>> madeChildren;
+};
+
+
+
+juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const InputLimits& limits, juce::String& error,
+                          std::shared_ptr<Source> source, const std::vector<juce::Identifier>& deferredTypes)
 {
     Cursor in { data, data + numBytes };
     if (numBytes < sizeof (header) + 1 || std::memcmp (data, header, sizeof (header)) != 0)
@@ -579,7 +786,10 @@ juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const Input
         return {};
     }
 
-    Tables tables;
+    if (source == nullptr)
+        source = std::make_shared<Source>();
+
+    auto& tables = source->tables;
     NodeReader reader (tables, limits);
     NodeStart root;
     if (! tables.read (in, version, limits) || ! reader.readNode (in, root))
@@ -587,6 +797,9 @@ juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const Input
         error = truncated();
         return {};
     }
+
+    if (source->bytes != nullptr && ! tables.isFirstForm() && ! deferredTypes.empty())
+        reader.deferChildrenOf (deferredTypes, source);
 
     if (root.numChildren > 0 && ! reader.readDescendants (in, root, 1, error))
         return {};
@@ -621,6 +834,89 @@ juce::ValueTree read (const void* data, size_t numBytes, const InputLimits& limi
         error = "The data is empty.";
         return {};
     }
-    return readTree (static_cast<const std::uint8_t*> (data), numBytes, limits, error);
+    return readTree (static_cast<const std::uint8_t*> (data), numBytes, limits, error, nullptr, {});
+}
+
+juce::ValueTree readDeferring (std::shared_ptr<const juce::MemoryBlock> bytes, const InputLimits& limits,
+                               const std::vector<juce::Identifier>& deferredTypes, juce::String& error)
+{
+    error.clear();
+    if (bytes == nullptr || bytes->isEmpty())
+    {
+        error = "The data is empty.";
+        return {};
+    }
+
+    auto source = std::make_shared<Source>();
+    source->bytes = bytes;
+    source->limits = limits;
+    return readTree (static_cast<const std::uint8_t*> (bytes->getData()), bytes->getSize(), source->limits, error, source,
+                     deferredTypes);
+}
+
+bool hasDeferredChildren (const juce::ValueTree& node)
+{
+    return getDeferred (node) != nullptr;
+}
+
+bool readDeferredChildren (juce::ValueTree& node)
+{
+    const juce::ReferenceCountedObjectPtr<DeferredChildren> deferred (getDeferred (node));
+    if (deferred == nullptr)
+        return false;
+
+    const auto children = makeDeferredChildren (*deferred);
+    // Gone first, so that a listener hearing of a child finds nothing left to read.
+    node.removeProperty (deferredKey, nullptr);
+    for (size_t i = 0; i < children.size(); ++i)
+        node.addChild (children[i], static_cast<int> (i), nullptr);
+    return true;
+}
+
+void readAllDeferredChildren (juce::ValueTree& tree)
+{
+    readDeferredChildren (tree);
+    for (auto child : tree)
+        readAllDeferredChildren (child);
+}
+
+std::vector<juce::ValueTree> makeChildren (const juce::ValueTree& node)
+{
+    std::vector<juce::ValueTree> children;
+    if (const auto* deferred = getDeferred (node))
+        children = makeDeferredChildren (*deferred);
+    for (const auto& child : node)
+        children.push_back (child);
+    return children;
+}
+
+void forEachDeferredChild (const juce::ValueTree& node, const std::function<void (const StoredNode&)>& visit)
+{
+    const juce::ReferenceCountedObjectPtr<DeferredChildren> deferred (getDeferred (node));
+    if (deferred == nullptr)
+        return;
+
+    auto in = deferred->getCursor();
+    NodeReader reader (deferred->source->tables, deferred->source->limits);
+    const ReadChild child (reader);
+    juce::String error;
+    NodeStart start;
+    for (std::uint32_t i = 0; i < deferred->numChildren; ++i)
+    {
+        if (! reader.readNode (in, start, false))
+        {
+            jassertfalse;
+            return;
+        }
+
+        // The child's values live in the reader only until it reads the next node.
+        visit (child);
+
+        if (start.numChildren > 0 && ! reader.skipDescendants (in, start.numChildren, deferred->parentDepth + 1, error))
+        {
+            jassertfalse;
+            return;
+        }
+    }
 }
 } // namespace data::compact_tree

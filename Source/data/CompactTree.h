@@ -2,6 +2,10 @@
 
 #include "data/InputGuard.h"
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace data
 {
 /** A value tree stored for fast loading: a table of its distinct names (types and property
@@ -33,5 +37,45 @@ namespace compact_tree
         maxDepth levels, texts are valid UTF-8 and nothing follows the tree. Call it through
         InputGuard::readCompactTree, which checks the size first. */
     juce::ValueTree read (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error);
+
+    /** Reads a stored tree as read() does and checks every byte of it now, but leaves the
+        children of nodes of the given types unmade until they are asked for (see
+        readDeferredChildren). A large content tree is mostly such children (a kit's samples, a
+        sequence's channels) that nobody looks at until the browser opens their item; making
+        them up front costs most of a load's time and memory. The nodes keep the bytes alive.
+        Trees stored in the first form are read whole. Call it through
+        InputGuard::readCompactTree, which checks the size first. */
+    juce::ValueTree readDeferring (std::shared_ptr<const juce::MemoryBlock> bytes, const InputLimits& limits,
+                                   const std::vector<juce::Identifier>& deferredTypes, juce::String& error);
+
+    /** True when the node has children that are stored but not made yet. */
+    bool hasDeferredChildren (const juce::ValueTree& node);
+
+    /** Makes the node's deferred children and inserts them ahead of any it has, in their stored
+        order. The node's listeners hear of each child and of a property going. False when there
+        were none. */
+    bool readDeferredChildren (juce::ValueTree& node);
+
+    /** Makes every deferred child in the tree: for a copy leaving this program's own readers
+        (a file in the framework's form, say), which would not know of them. */
+    void readAllDeferredChildren (juce::ValueTree& tree);
+
+    /** The node's children as stored, its deferred ones first, made apart from the node, which
+        keeps its own as they are. */
+    std::vector<juce::ValueTree> makeChildren (const juce::ValueTree& node);
+
+    /** A deferred child as stored, seen without making a node of it. */
+    class StoredNode
+    {
+    public:
+        virtual ~StoredNode() = default;
+        virtual const juce::Identifier& getType() const = 0;
+        /** The property's value, or nullptr when the node has none of that name. */
+        virtual const juce::var* getProperty (const juce::Identifier& name) const = 0;
+    };
+
+    /** Calls visit for each deferred child of the node, in stored order. What lies beneath the
+        children is not visited. */
+    void forEachDeferredChild (const juce::ValueTree& node, const std::function<void (const StoredNode&)>& visit);
 } // namespace compact_tree
 } // namespace data

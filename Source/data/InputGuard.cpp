@@ -369,6 +369,15 @@ juce::ValueTree InputGuard::readCompactTree (const void* data, size_t numBytes, 
     return compact_tree::read (data, numBytes, limits, error);
 }
 
+juce::ValueTree InputGuard::readCompactTree (std::shared_ptr<const juce::MemoryBlock> bytes, const InputLimits& limits,
+                                             const std::vector<juce::Identifier>& deferredTypes, juce::String& error)
+{
+    error = checkSize (bytes != nullptr ? bytes->getSize() : 0, limits);
+    if (error.isNotEmpty())
+        return {};
+    return compact_tree::readDeferring (std::move (bytes), limits, deferredTypes, error);
+}
+
 juce::String InputGuard::checkXmlText (const void* data, size_t numBytes, const InputLimits& limits)
 {
     if (auto problem = checkSize (numBytes, limits); problem.isNotEmpty())

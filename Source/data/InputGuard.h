@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <memory>
+#include <vector>
 
 namespace data
 {
@@ -58,6 +59,10 @@ public:
 
     /** The interned table form of data/CompactTree.h, under the same limits. */
     static juce::ValueTree readCompactTree (const void* data, size_t numBytes, const InputLimits&, juce::String& error);
+    /** The same, with the children of nodes of the given types read when first asked for
+        (compact_tree::readDeferring); every byte is still checked now. */
+    static juce::ValueTree readCompactTree (std::shared_ptr<const juce::MemoryBlock> bytes, const InputLimits&,
+                                            const std::vector<juce::Identifier>& deferredTypes, juce::String& error);
 
     /** Valid UTF-8 text, bounded in size and element depth, in a form the framework's XML
         parser reads without looping (no processing instruction but the leading declaration). */

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 constexpr data::InputLimits tableLimits { size_t (1) << 20, 8, 100 };
@@ -399,4 +402,184 @@ TEST (CompactTree, DamageAnywhereInALargeTreeIsRefusedOrRead)
         const auto read = readCompact (damaged, error, limits);
         EXPECT_EQ (read.isValid(), error.isEmpty()) << index;
     }
+}
+
+namespace
+{
+const std::vector<juce::Identifier> deferredTypes { "DrumKit", "Sequence" };
+
+juce::ValueTree readDeferring (const juce::MemoryBlock& bytes, juce::String& error, const data::InputLimits& limits = tableLimits)
+{
+    return data::InputGuard::readCompactTree (std::make_shared<const juce::MemoryBlock> (bytes), limits, deferredTypes, error);
+}
+
+struct ChildCounter : juce::ValueTree::Listener
+{
+    int added = 0;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { ++added; }
+};
+} // namespace
+
+TEST (CompactTree, DeferredChildrenAreMadeWhenAskedForAndStoredAsTheyWere)
+{
+    using namespace data::compact_tree;
+    const auto tree = makeContentTree();
+    const auto bytes = storeCompact (tree);
+
+    // The nodes keep the bytes they were read from.
+    auto shared = std::make_shared<const juce::MemoryBlock> (bytes);
+    juce::String error;
+    auto read = data::InputGuard::readCompactTree (shared, data::inputLimits::contentDatabase, deferredTypes, error);
+    shared.reset();
+    ASSERT_TRUE (read.isValid()) << error;
+
+    auto user = read.getChildWithName ("Folder");
+    auto kit = user.getChildWithName ("DrumKit");
+    auto sequence = user.getChildWithName ("Sequence");
+    auto loopKit = user.getChildWithName ("Loop").getChildWithName ("DrumKit");
+    for (const auto& node : { kit, sequence, loopKit })
+    {
+        EXPECT_TRUE (hasDeferredChildren (node)) << node.getType().toString();
+        EXPECT_EQ (node.getNumChildren(), 0) << node.getType().toString();
+    }
+    EXPECT_EQ (kit["name"].toString(), "Kit");
+    EXPECT_FALSE (hasDeferredChildren (user)) << "only the types asked for";
+    EXPECT_EQ (storeCompact (read), bytes) << "unmade children are stored as they were";
+
+    kit.appendChild (juce::ValueTree ("Sample", { { "name", "Added.wav" } }), nullptr);
+    ChildCounter counter;
+    kit.addListener (&counter);
+    EXPECT_TRUE (readDeferredChildren (kit));
+    kit.removeListener (&counter);
+    EXPECT_EQ (counter.added, 3);
+    EXPECT_FALSE (hasDeferredChildren (kit));
+    EXPECT_FALSE (readDeferredChildren (kit)) << "made once";
+    ASSERT_EQ (kit.getNumChildren(), 4);
+    EXPECT_EQ (kit.getChild (0)["name"].toString(), "Pad 0.wav");
+    EXPECT_EQ (kit.getChild (3)["name"].toString(), "Added.wav") << "a child added before the stored ones were made stays after them";
+    kit.removeChild (3, nullptr);
+
+    EXPECT_EQ (storeCompact (read), bytes) << "made and unmade children are stored alike";
+    readAllDeferredChildren (read);
+    EXPECT_TRUE (read.isEquivalentTo (tree));
+    expectSameKinds (tree, read);
+
+    juce::ValueTree named ("DrumKit", { { "deferred_children", "mine" } });
+    named.appendChild (juce::ValueTree ("Sample"), nullptr);
+    juce::ValueTree holder ("Root");
+    holder.appendChild (named, nullptr);
+    const auto namedRead = readDeferring (storeCompact (holder), error);
+    EXPECT_TRUE (namedRead.isEquivalentTo (holder)) << "a stored property of the marker's name keeps its node whole";
+}
+
+TEST (CompactTree, TheDeferringReaderRefusesWhatThePlainReaderRefuses)
+{
+    const auto bytes = storeCompact (makeContentTree());
+    juce::String plainError, deferringError;
+
+    const auto expectSameOutcome = [&] (const juce::MemoryBlock& input, const data::InputLimits& limits, const juce::String& what)
+    {
+        const auto plain = readCompact (input, plainError, limits);
+        auto deferring = readDeferring (input, deferringError, limits);
+        EXPECT_EQ (plain.isValid(), deferring.isValid()) << what;
+        EXPECT_EQ (plainError, deferringError) << what;
+        if (plain.isValid() && deferring.isValid())
+        {
+            EXPECT_EQ (storeCompact (deferring), storeCompact (plain)) << what;
+            data::compact_tree::readAllDeferredChildren (deferring);
+            EXPECT_TRUE (deferring.isEquivalentTo (plain)) << what;
+        }
+    };
+
+    for (size_t length = 0; length < bytes.getSize(); ++length)
+        expectSameOutcome (juce::MemoryBlock (bytes.getData(), length), tableLimits, "cut at " + juce::String (length));
+
+    for (size_t index = 0; index < bytes.getSize(); ++index)
+    {
+        auto damaged = bytes;
+        static_cast<std::uint8_t*> (damaged.getData())[index] ^= 0xff;
+        expectSameOutcome (damaged, tableLimits, "byte " + juce::String (index));
+    }
+
+    expectSameOutcome (bytes, { bytes.getSize() - 1, 8, 100 }, "too large");
+    EXPECT_TRUE (deferringError.startsWith ("The data is larger than")) << deferringError;
+
+    // Root, "User", folders, items, samples: five levels, the samples being the unmade ones.
+    const auto large = storeCompact (makeLargeContentTree (6, 10));
+    for (int depth = 2; depth <= 5; ++depth)
+        expectSameOutcome (large, { size_t (64) << 20, depth, 1 << 20 }, "depth " + juce::String (depth));
+    EXPECT_EQ (deferringError, "");
+
+    juce::Random random (17);
+    for (int flip = 0; flip < 256; ++flip)
+    {
+        auto damaged = large;
+        const auto index = static_cast<size_t> (random.nextInt64() & 0x7fffffff) % large.getSize();
+        static_cast<std::uint8_t*> (damaged.getData())[index] ^= static_cast<std::uint8_t> (1 + random.nextInt (255));
+        expectSameOutcome (damaged, { size_t (64) << 20, 8, 1 << 20 }, "large, byte " + juce::String (index));
+    }
+}
+
+TEST (CompactTree, DeferredChildrenCanBeSeenAsStoredWithoutMakingThem)
+{
+    using namespace data::compact_tree;
+    juce::ValueTree sequence ("Sequence", { { "name", "Groove" } });
+    const char* categories[] = { "kick", "snare", "hat" };
+    for (int c = 0; c < 3; ++c)
+    {
+        juce::ValueTree channel ("SequenceChannel", { { "category", categories[c] }, { "preview", c == 1 ? "0000" : "1010" } });
+        channel.appendChild (juce::ValueTree ("Note", { { "category", "not a channel's" } }), nullptr);
+        sequence.appendChild (channel, nullptr);
+    }
+    sequence.appendChild (juce::ValueTree ("Marker"), nullptr);
+    juce::ValueTree root ("Root");
+    root.appendChild (sequence, nullptr);
+
+    juce::String error;
+    const auto read = readDeferring (storeCompact (root), error);
+    ASSERT_TRUE (read.isValid()) << error;
+    const auto node = read.getChild (0);
+
+    std::vector<juce::String> seen;
+    forEachDeferredChild (node, [&seen] (const StoredNode& child)
+    {
+        const auto* category = child.getProperty ("category");
+        seen.push_back (child.getType().toString() + ":" + (category != nullptr ? category->toString() : "-"));
+        EXPECT_EQ (child.getProperty ("missing"), nullptr);
+    });
+    EXPECT_EQ (seen, (std::vector<juce::String> { "SequenceChannel:kick", "SequenceChannel:snare", "SequenceChannel:hat", "Marker:-" }))
+        << "the children in order, not what lies beneath them";
+    EXPECT_TRUE (hasDeferredChildren (node)) << "nothing was made";
+
+    const auto made = makeChildren (node);
+    ASSERT_EQ (made.size(), 4u);
+    for (size_t i = 0; i < made.size(); ++i)
+        EXPECT_TRUE (made[i].isEquivalentTo (sequence.getChild (static_cast<int> (i)))) << i;
+    EXPECT_TRUE (hasDeferredChildren (node)) << "made apart, the node keeps its own unmade";
+
+    forEachDeferredChild (read, [] (const StoredNode&) { ADD_FAILURE() << "a node without unmade children has none to show"; });
+}
+
+TEST (CompactTree, CopiesOfOneDeferredNodeAreMadeOnSeveralThreadsAtOnce)
+{
+    const auto tree = makeLargeContentTree (4, 12);
+    juce::String error;
+    auto read = readDeferring (storeCompact (tree), error, { size_t (64) << 20, 8, 1 << 20 });
+    ASSERT_TRUE (read.isValid()) << error;
+
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([copy = read.createCopy(), &tree, &wrong]() mutable
+        {
+            data::compact_tree::readAllDeferredChildren (copy);
+            if (! copy.isEquivalentTo (tree))
+                ++wrong;
+        });
+    data::compact_tree::readAllDeferredChildren (read);
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_TRUE (read.isEquivalentTo (tree));
 }

@@ -40,21 +40,40 @@ int contentDatabase (const std::uint8_t* data, std::size_t size)
     const auto file = Environment::get().writeScratchFile (model::getContentDatabaseName(), data, size);
     juce::ValueTree tree;
     model::readContentDatabase (file, tree);
+    data::compact_tree::readAllDeferredChildren (tree);
     return 0;
 }
 
 // The content database's table form, read from memory. A tree it accepts must store and
-// read back to the very same bytes.
+// read back to the very same bytes; read with the content's items' children left unmade, it
+// must be accepted or refused alike and store the same bytes, before and after they are made.
 int contentTable (const std::uint8_t* data, std::size_t size)
 {
     const auto& limits = data::inputLimits::contentDatabase;
-    juce::String error;
+    juce::String error, deferringError;
     const auto tree = data::InputGuard::readCompactTree (data, size, limits, error);
+    auto deferring = data::InputGuard::readCompactTree (std::make_shared<const juce::MemoryBlock> (data, size), limits,
+                                                        model::getDeferredContentTypes(), deferringError);
+    if (tree.isValid() != deferring.isValid() || error != deferringError)
+        std::abort();
     if (! tree.isValid())
         return 0;
 
-    juce::MemoryOutputStream first, second;
+    juce::MemoryOutputStream first, second, unmade, made;
     data::compact_tree::write (tree, first);
+    data::compact_tree::write (deferring, unmade);
+    std::function<void (const juce::ValueTree&)> look = [&look] (const juce::ValueTree& node)
+    {
+        data::compact_tree::forEachDeferredChild (node, [] (const data::compact_tree::StoredNode& child)
+                                                  { child.getProperty (child.getType()); });
+        for (const auto& child : node)
+            look (child);
+    };
+    look (deferring);
+    data::compact_tree::readAllDeferredChildren (deferring);
+    data::compact_tree::write (deferring, made);
+    if (unmade.getMemoryBlock() != first.getMemoryBlock() || made.getMemoryBlock() != first.getMemoryBlock())
+        std::abort();
     const auto again = data::InputGuard::readCompactTree (first.getData(), first.getDataSize(), limits, error);
     if (! again.isValid())
         std::abort();

@@ -1,5 +1,6 @@
 #include "BrowserModel.h"
 
+#include "data/CompactTree.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
@@ -25,24 +26,40 @@ void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& ty
         collectNodesOfType (child, type, accept, found);
 }
 
-/** Channels with steps, found without walking into kits (whose embedded samples are most of a
-    large tree's nodes) or into channels (which hold no channels): the first pick after the
-    content changed walks the whole tree on the message thread. */
-void collectPickableChannels (const juce::ValueTree& node, std::vector<juce::ValueTree>& found)
+/** A channel has steps when any digit of its preview, a string of binary digits, is 1. */
+bool hasSteps (const juce::var* preview)
 {
+    return preview != nullptr && preview->toString().containsChar ('1');
+}
+
+/** Channels with steps, found without walking into kits (whose embedded samples are most of a
+    large tree's nodes) or into channels (which hold no channels), nor making the channels a
+    loaded database left unmade: the first pick after the content changed walks the whole tree
+    on the message thread. */
+template <typename Found>
+void collectPickableChannels (const juce::ValueTree& node, Found&& found)
+{
+    int index = 0;
+    data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
+    {
+        if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (previewKey)))
+            found (node, index, child.getProperty (categoryKey));
+        ++index;
+    });
+
     for (const auto& child : node)
     {
         const auto& type = child.getType();
         if (type == content_keys::sequenceChannelType)
         {
-            // The preview is a string of binary digits: a channel has steps when any digit is 1.
-            if (const auto* preview = child.getPropertyPointer (previewKey); preview != nullptr && preview->toString().containsChar ('1'))
-                found.push_back (child);
+            if (hasSteps (child.getPropertyPointer (previewKey)))
+                found (node, index, child.getPropertyPointer (categoryKey));
         }
         else if (type != content_keys::drumKitType && type != content_keys::sampleType)
         {
             collectPickableChannels (child, found);
         }
+        ++index;
     }
 }
 
@@ -578,10 +595,10 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
     if (pickableChannelsStale)
     {
         pickableChannels.clear();
-        std::vector<juce::ValueTree> all;
-        collectPickableChannels (contentTree, all);
-        for (auto& node : all)
-            pickableChannels[node[categoryKey].toString()].push_back (std::move (node));
+        collectPickableChannels (contentTree, [this] (const juce::ValueTree& sequence, int index, const juce::var* category)
+        {
+            pickableChannels[category != nullptr ? category->toString() : juce::String()].push_back ({ sequence, index });
+        });
         pickableChannelsStale = false;
     }
 
@@ -597,13 +614,26 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
 
     lastChannelPick = position;
     const auto& channel = channels[static_cast<size_t> (position)];
-    const auto sequence = channel.getParent();
-    return { sequence.indexOf (channel), contentTypes.getDiskPath (sequence) };
+    return { channel.index, contentTypes.getDiskPath (channel.sequence) };
+}
+
+void BrowserModel::readDeferredContent (juce::ValueTree& node)
+{
+    if (! data::compact_tree::hasDeferredChildren (node))
+        return;
+
+    // The children were in the tree all along, only not made: the content is as it was, and the
+    // places of the channels picked from it stay the same.
+    const juce::ScopedValueSetter<bool> reading (readingDeferredContent, true);
+    data::compact_tree::readDeferredChildren (node);
 }
 
 //==============================================================================
 void BrowserModel::contentTreeChanged()
 {
+    if (readingDeferredContent)
+        return;
+
     contentChanged = true;
     pickableChannelsStale = true;
 }

@@ -57,6 +57,10 @@ public:
     juce::Result renameContent (juce::ValueTree node, const juce::String& newName);
     juce::Result deleteContent (juce::ValueTree node);
     bool isEmbeddedContent (const juce::ValueTree& node) const;
+
+    /** Makes the children a loaded database left unmade under this node (a kit's samples, a
+        sequence's channels), as a view is about to show it. Not an edit of the content. */
+    void readDeferredContent (juce::ValueTree& node);
     juce::Result revealContentFile (const juce::ValueTree& node) const;
 
     ContentTypeRegistry& getContentTypes() noexcept { return contentTypes; }
@@ -145,9 +149,16 @@ private:
     bool replacingContent = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
-    /** The stored channels with at least one step, by category; rebuilt after the tree changes,
-        so a pick for each of many channels walks the tree once rather than once per channel. */
-    std::map<juce::String, std::vector<juce::ValueTree>> pickableChannels;
+    /** The stored channels with at least one step, by category, as their sequence and their
+        place in it; rebuilt after the tree changes, so a pick for each of many channels walks the
+        tree once rather than once per channel. */
+    struct PickableChannel
+    {
+        juce::ValueTree sequence;
+        int index = -1;
+    };
+    std::map<juce::String, std::vector<PickableChannel>> pickableChannels;
+    bool readingDeferredContent = false;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;
     data::LifetimeGuardRAII lifetimeGuard;

@@ -2,6 +2,7 @@
 
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
+#include "model/content/ContentObject.h"
 #include "platform/WholeFileWriter.h"
 
 #include <cmath>
@@ -58,6 +59,12 @@ juce::String getPortableContentDatabaseName()
     return name;
 }
 
+const std::vector<juce::Identifier>& getDeferredContentTypes()
+{
+    static const std::vector<juce::Identifier> types { content_keys::drumKitType, content_keys::sequenceType };
+    return types;
+}
+
 juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTree& tree)
 {
     tree.removeAllChildren (nullptr);
@@ -70,16 +77,18 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
         return "Could not open database file.";
 
     // An oversized or unreadable file is as good as a corrupt one.
-    juce::MemoryBlock bytes;
+    auto bytes = std::make_shared<juce::MemoryBlock>();
     juce::String error;
-    if (! data::InputGuard::readFile (databaseFile, data::inputLimits::contentDatabase, bytes, error))
+    if (! data::InputGuard::readFile (databaseFile, data::inputLimits::contentDatabase, *bytes, error))
         return "Content Database is corrupt.";
 
     // Files saved before the table form are in the framework's form; the next save replaces them.
+    // A kit's samples and a sequence's channels are nine in ten of a large tree's nodes, seen only
+    // when the browser opens their item: they are made then (see BrowserModel::readDeferredContent).
     const auto& limits = data::inputLimits::contentDatabase;
-    auto read = data::compact_tree::hasHeader (bytes.getData(), bytes.getSize())
-                    ? data::InputGuard::readCompactTree (bytes.getData(), bytes.getSize(), limits, error)
-                    : data::InputGuard::readValueTree (bytes, limits, error);
+    auto read = data::compact_tree::hasHeader (bytes->getData(), bytes->getSize())
+                    ? data::InputGuard::readCompactTree (bytes, limits, getDeferredContentTypes(), error)
+                    : data::InputGuard::readValueTree (*bytes, limits, error);
     if (! read.isValid() || ! read.hasProperty (modelVersionKey))
         return "Content Database is corrupt.";
 

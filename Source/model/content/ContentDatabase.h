@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 namespace model
 {
 /** The version stamp of content trees written by this program. */
@@ -12,6 +14,9 @@ juce::String getContentDatabaseName();
 
 /** "tessarin_content_portable.db": an additional folder's saved node. */
 juce::String getPortableContentDatabaseName();
+
+/** The item types whose children a read database leaves unmade until they are asked for. */
+const std::vector<juce::Identifier>& getDeferredContentTypes();
 
 /** Reads a saved content tree through the input guard. On success the tree refers to the read
     tree, whose "resource_path" now names the folder holding the file; on failure the tree is

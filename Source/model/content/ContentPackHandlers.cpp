@@ -1,5 +1,6 @@
 #include "ContentPackHandlers.h"
 
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "model/content/ContentFolderHandlers.h"
 
@@ -272,7 +273,9 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
 
 juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTree& expansion)
 {
+    // The upgrade repairs the names of the pack's kits' samples: a loaded pack may not have made them yet.
     auto copy = pack.createCopy();
+    data::compact_tree::readAllDeferredChildren (copy);
     if (const auto error = ContentObject_Pack (ContentTypeRegistry()).upgradePackData (copy); error.isNotEmpty())
         return "Pack failed schema update: " + error;
 

@@ -1,5 +1,6 @@
 #include "ExpansionInstaller.h"
 
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentObject.h"
@@ -470,8 +471,12 @@ juce::String writeTreeFile (const juce::ValueTree& tree, const juce::File& file,
 
 juce::ValueTree makeIndexTree (const juce::ValueTree& folderNode)
 {
+    // The index is written in the framework's form, which knows nothing of children left unmade.
+    auto copy = folderNode.createCopy();
+    data::compact_tree::readAllDeferredChildren (copy);
+
     juce::ValueTree index (content_keys::expansionType);
-    index.copyPropertiesAndChildrenFrom (folderNode.createCopy(), nullptr);
+    index.copyPropertiesAndChildrenFrom (copy, nullptr);
     index.setProperty (content_keys::name, "Expansion", nullptr);
     index.setProperty (versionKey, 20210719, nullptr);
 

@@ -1,5 +1,6 @@
 #include "view/browser/ExplorerTreeViewItemBase.h"
 
+#include "model/content/BrowserModel.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/TreeItemCustomComponentBase.h"
 
@@ -22,6 +23,8 @@ constexpr int defaultRowHeight = 22;
 ExplorerTreeViewItemBase::ExplorerTreeViewItemBase (juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
     : explorer (explorerToUse), node (nodeToShow)
 {
+    // Made before this item listens, so that its children arrive as one list, not one by one.
+    explorer.getBrowserModel().readDeferredContent (node);
     node.addListener (this);
 }
 

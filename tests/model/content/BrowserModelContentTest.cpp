@@ -1,5 +1,6 @@
 #include "ContentFixtures.h"
 
+#include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
@@ -114,8 +115,22 @@ TEST_F (BrowserModelContent, BuildsTheTreeOfAGeneratedContentFolderAndReloadsItF
 
     auto reloaded = loadedModel();
     EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
-    EXPECT_EQ (describe (reloaded->getContentTree()), expectedTree());
     EXPECT_EQ (reloaded->getRandomSequence().getKind() != model::ResourcePath::empty, true);
+
+    // The items' samples and channels are made as a view asks for them, which is no edit.
+    auto reloadedKit = findNode (reloaded->getContentTree(), "DrumKit", "Groove Kit");
+    EXPECT_EQ (reloadedKit.getNumChildren(), 0);
+    EXPECT_TRUE (data::compact_tree::hasDeferredChildren (reloadedKit));
+    std::function<void (juce::ValueTree)> readAll = [&] (juce::ValueTree node)
+    {
+        reloaded->readDeferredContent (node);
+        for (auto child : node)
+            readAll (child);
+    };
+    readAll (reloaded->getContentTree());
+    EXPECT_EQ (reloadedKit.getNumChildren(), kit.getNumChildren());
+    EXPECT_EQ (describe (reloaded->getContentTree()), expectedTree());
+    EXPECT_FALSE (reloaded->hasContentChanged());
 }
 
 TEST_F (BrowserModelContent, ABuildReportsItsProgressByTheFilesItReads)
@@ -605,4 +620,31 @@ TEST_F (BrowserModelContent, ChannelPicksTakeChannelsOfTheCategoryWithStepsAndFo
     const auto clap = browser->getRandomSequenceChannel ("clap");
     EXPECT_EQ (clap.channelIndex, 0) << "a changed category is followed";
     EXPECT_TRUE (clap.sequence.toString().endsWith ("Fill.qnd"));
+}
+
+TEST_F (BrowserModelContent, ChannelPicksFromAReloadedDatabaseMakeNoChannelAndMatchTheBuiltTree)
+{
+    std::map<juce::String, std::set<std::pair<int, juce::String>>> builtPicks;
+    const auto collectPicks = [] (model::BrowserModel& browser)
+    {
+        std::map<juce::String, std::set<std::pair<int, juce::String>>> picks;
+        for (const auto* category : { "kick", "snare", "hihat" })
+            for (int i = 0; i < 80; ++i)
+                if (const auto pick = browser.getRandomSequenceChannel (category); pick.channelIndex >= 0)
+                    picks[category].insert ({ pick.channelIndex, pick.sequence.toString() });
+        return picks;
+    };
+
+    builtPicks = collectPicks (*loadedModel());
+    ASSERT_FALSE (builtPicks.empty());
+
+    auto reloaded = loadedModel();
+    EXPECT_EQ (collectPicks (*reloaded), builtPicks);
+    auto fill = findNode (reloaded->getContentTree(), "Sequence", "Fill");
+    EXPECT_TRUE (data::compact_tree::hasDeferredChildren (fill)) << "picking made no channel";
+
+    reloaded->readDeferredContent (fill);
+    EXPECT_GT (fill.getNumChildren(), 0);
+    EXPECT_EQ (collectPicks (*reloaded), builtPicks) << "a sequence made meanwhile is the same sequence";
+    EXPECT_FALSE (reloaded->hasContentChanged());
 }

@@ -90,6 +90,14 @@ struct BrowserModels
         return quarn_test::pumpUntil ([this] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000);
     }
 
+    /** Loads the tree again from the database the last build saved, as at the next start. */
+    bool reloadContent()
+    {
+        browser->contentState.setValue (1, nullptr);
+        browser->loadContentDatabase();
+        return quarn_test::pumpUntil ([this] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000);
+    }
+
     /** Writes a kit file whose pads hold the given real samples. */
     static juce::File writeRealKit (const juce::File& folder, const juce::String& name, const juce::Array<juce::File>& samples)
     {

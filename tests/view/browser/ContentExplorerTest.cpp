@@ -1,5 +1,6 @@
 #include "ExplorerFixture.h"
 
+#include "data/CompactTree.h"
 #include "model/content/EmbeddedContentInstaller.h"
 #include "view/browser/TreeItem_Custom.h"
 #include "view/browser/TreeItem_DrumKit.h"
@@ -221,4 +222,32 @@ TEST_F (ExplorerFixture, ReinstallingTheBuiltInMapWritesItOnceAndRescans)
     models.browserSettings->mainContentFolder.setValue (models.folder.getChildFile ("missing").getFullPathName(), nullptr);
     EXPECT_EQ (maps->reinstallBuiltInMap(),
                "Main content folder does not exist.\nPlease ensure this is correctly setup in Browser Settings.");
+}
+
+TEST_F (ExplorerFixture, ItemsOfAReloadedTreeShowTheirSamplesAndChannelsWhenOpened)
+{
+    const auto countShown = [this] (const juce::String& type, const juce::String& name)
+    {
+        auto* shown = item (type, name);
+        if (shown == nullptr)
+            return -1;
+        shown->setOpen (true);
+        return shown->getNumSubItems();
+    };
+
+    const auto builtKit = countShown ("DrumKit", "Kit 10");
+    const auto builtLoopKit = countShown ("DrumKit", "Groove Kit");
+    const auto builtSequence = countShown ("Sequence", "Fill");
+    ASSERT_GT (builtKit, 0);
+    ASSERT_GT (builtLoopKit, 0);
+    ASSERT_GT (builtSequence, 0);
+
+    ASSERT_TRUE (models.reloadContent());
+    ASSERT_TRUE (data::compact_tree::hasDeferredChildren (node ("DrumKit", "Kit 10")));
+    EXPECT_EQ (countShown ("DrumKit", "Kit 10"), builtKit);
+    EXPECT_TRUE (data::compact_tree::hasDeferredChildren (node ("Sequence", "Fill"))) << "items in folders not opened stay unmade";
+    EXPECT_EQ (countShown ("DrumKit", "Groove Kit"), builtLoopKit);
+    EXPECT_EQ (countShown ("Sequence", "Fill"), builtSequence);
+    EXPECT_FALSE (data::compact_tree::hasDeferredChildren (node ("Sequence", "Fill")));
+    EXPECT_FALSE (models.browser->hasContentChanged()) << "showing what was stored is no edit";
 }
