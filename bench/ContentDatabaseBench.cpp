@@ -234,9 +234,17 @@ void BuildAndReloadContentTree (benchmark::State& state)
             state.SkipWithError ("the parallel build made another tree than the reference");
 
         writeReferenceDatabase (referenceDatabase, root);
-        const auto repeated = repeatUserTree (root, 10);
-        model::writeContentDatabase (largeDatabase, repeated);
-        writeReferenceDatabase (largeReferenceDatabase, repeated);
+        {
+            const auto repeated = repeatUserTree (root, 10);
+            model::writeContentDatabase (largeDatabase, repeated);
+            writeReferenceDatabase (largeReferenceDatabase, repeated);
+        }
+
+        // A reload happens as the program starts, with no other tree in memory. With the 200k
+        // tree still held, the reloads here took longer than any user's start would see
+        // (measured at 20k: 83 ms against 14 ms, and the reference 900 ms against 650 ms).
+        root = {};
+        referenceUser = {};
 
         smallReference = reloadReference (referenceDatabase, smallReferenceReader);
         small = reload (database);
