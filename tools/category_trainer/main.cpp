@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -148,7 +149,7 @@ public:
         : examples (examplesToDraw), random (seed)
     {
         byCategory.resize (analysis::numCategories);
-        std::vector<int> ordinary (analysis::numCategories);
+        std::array<int, analysis::numCategories> ordinary {};
         for (size_t i = 0; i < examples.size(); ++i)
         {
             byCategory[(size_t) examples[i].category].push_back (i);
