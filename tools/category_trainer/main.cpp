@@ -670,6 +670,6 @@ int main (int argc, char** argv)
 
     std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-kits|gm-tones FILE | train --hydrogen DIR --rendered DIR"
                  " --freepats DIR --lmms DIR --sonic-pi DIR --output FILE --report FILE [--before FILE] [--seed N]"
-                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P] [--average-decay D[,D...]]\n";
+                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P] [--average-decay D[,D...]] [--clap-layers N]\n";
     return 2;
 }
