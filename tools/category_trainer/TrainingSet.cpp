@@ -427,8 +427,50 @@ juce::String readSourceAudio (const Source& source, juce::AudioFormatManager& fo
     return {};
 }
 
-std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, analysis::SampleFeatures& features,
-                                                         int numVariants, std::uint64_t seed)
+juce::AudioBuffer<float> layerClap (const juce::AudioBuffer<float>& clap, double sampleRate, std::mt19937_64& random)
+{
+    std::uniform_int_distribution<int> copies (2, 4);
+    std::uniform_real_distribution<double> gapMs (5.0, 30.0);
+    std::uniform_real_distribution<float> burstGain (0.5f, 1.0f);
+
+    const auto numCopies = copies (random);
+    std::vector<int> onsets { 0 };
+    std::vector<float> gains;
+    for (int i = 1; i < numCopies; ++i)
+        onsets.push_back (onsets.back() + (int) (gapMs (random) / 1000.0 * sampleRate));
+    for (int i = 0; i < numCopies; ++i)
+        gains.push_back (i + 1 < numCopies ? burstGain (random) : 1.0f);
+
+    // A burst that ended abruptly would click; 2 ms of fade is shorter than any gap.
+    const auto fadeLength = juce::jmax (1, (int) (0.002 * sampleRate));
+    const auto length = clap.getNumSamples();
+    juce::AudioBuffer<float> layered (clap.getNumChannels(), length);
+    layered.clear();
+    for (int i = 0; i < numCopies; ++i)
+    {
+        const auto onset = onsets[(size_t) i];
+        const auto isLast = i + 1 == numCopies;
+        const auto copyLength = juce::jmin (length - onset, isLast ? length : onsets[(size_t) i + 1] - onset);
+        if (copyLength <= 0)
+            break;
+
+        for (int channel = 0; channel < clap.getNumChannels(); ++channel)
+        {
+            layered.addFrom (channel, onset, clap, channel, 0, copyLength, gains[(size_t) i]);
+            if (! isLast)
+            {
+                const auto fade = juce::jmin (fadeLength, copyLength);
+                const auto fadeStart = onset + copyLength - fade;
+                for (int j = 0; j < fade; ++j)
+                    layered.addSample (channel, fadeStart + j, -gains[(size_t) i] * clap.getSample (channel, copyLength - fade + j) * (float) (j + 1) / (float) fade);
+            }
+        }
+    }
+    return layered;
+}
+
+std::vector<Spectrogram> makeSpectrograms (const Source& source, analysis::SampleFeatures& features,
+                                           int numVariants, int numLayeredClaps, std::uint64_t seed)
 {
     juce::AudioBuffer<float> original;
     double sampleRate = 0.0;
@@ -438,12 +480,13 @@ std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, a
     // The analysis only passes sounds above -20 dBFS; a training sound's level says nothing of its category.
     analysis::normaliseToPeak (original, 1.0e6f);
 
-    std::vector<analysis::SpectrogramRows> spectrograms;
+    std::vector<Spectrogram> spectrograms;
 
-    for (int variant = 0; variant < numVariants; ++variant)
+    const auto total = numVariants + (source.category == clap ? numLayeredClaps : 0);
+    for (int variant = 0; variant < total; ++variant)
     {
         std::mt19937_64 random (seed * 1000003u + (std::uint64_t) variant);
-        auto audio = original;
+        auto audio = variant < numVariants ? original : layerClap (original, sampleRate, random);
         auto rate = sampleRate;
 
         if (variant > 0)
@@ -487,7 +530,7 @@ std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, a
         }
 
         if (features.prepareAnalysisAudio (audio, rate, analysisThresholdDb).isEmpty())
-            spectrograms.push_back (features.computeSpectrogramDb());
+            spectrograms.push_back ({ features.computeSpectrogramDb(), variant });
     }
 
     return spectrograms;

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace category_trainer
@@ -25,6 +26,15 @@ struct Example
     analysis::SpectrogramRows rows;
     int category = 0;
     int source = 0;
+    /** 0 for the unaltered sound, then its variants; layered claps come after the ordinary variants. */
+    int variant = 0;
+};
+
+/** One spectrogram of a sound, with the variant it was made from. */
+struct Spectrogram
+{
+    analysis::SpectrogramRows rows;
+    int variant = 0;
 };
 
 /** The category of a kit instrument's name, or -1 when the name says too little. */
@@ -88,7 +98,12 @@ juce::String readSourceAudio (const Source& source, juce::AudioFormatManager& fo
 
 /** Spectrograms of the source: the original first, then augmented variants (pitch, start
     offset, noise, a short room, down-mixing, another sample rate), each drawn from a generator
-    seeded by the seed and the variant alone. */
-std::vector<analysis::SpectrogramRows> makeSpectrograms (const Source& source, analysis::SampleFeatures& features,
-                                                         int numVariants, std::uint64_t seed);
+    seeded by the seed and the variant alone. A clap gets the given number of layered variants
+    after those (see layerClap), augmented in the same way. */
+std::vector<Spectrogram> makeSpectrograms (const Source& source, analysis::SampleFeatures& features,
+                                           int numVariants, int numLayeredClaps, std::uint64_t seed);
+
+/** A clap built again from copies of itself: 2 to 4 onsets 5 to 30 ms apart, every copy but the
+    last cut short where the next begins, so that it is a burst, and the last keeping the tail. */
+juce::AudioBuffer<float> layerClap (const juce::AudioBuffer<float>& clap, double sampleRate, std::mt19937_64& random);
 } // namespace category_trainer

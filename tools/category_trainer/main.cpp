@@ -4,7 +4,7 @@
 //   category_trainer train --hydrogen DIR --rendered DIR --freepats DIR --lmms DIR --sonic-pi DIR
 //                          --output FILE --report FILE [--before FILE]
 //                          [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]
-//                          [--average-decay D[,D...]]
+//                          [--average-decay D[,D...]] [--clap-layers N]
 
 #include "TrainingSet.h"
 #include "analysis/AnalysisCategories.h"
@@ -12,6 +12,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <iostream>
 #include <map>
@@ -68,6 +70,8 @@ struct Options
     double balancePower = 0.5;
     /** Decays of running averages of the weights kept beside the trained ones; none by default. */
     std::vector<double> averageDecays;
+    /** Layered variants per training clap, beside the ordinary ones; none by default. */
+    int clapLayers = 0;
 };
 
 Options parseOptions (const juce::StringArray& args)
@@ -90,6 +94,7 @@ Options parseOptions (const juce::StringArray& args)
     if (args.contains ("--threads")) options.threads = juce::jmax (1, value ("--threads").getIntValue());
     if (args.contains ("--eval-every")) options.evalEvery = juce::jmax (1, value ("--eval-every").getIntValue());
     if (args.contains ("--balance")) options.balancePower = juce::jlimit (0.0, 1.0, value ("--balance").getDoubleValue());
+    if (args.contains ("--clap-layers")) options.clapLayers = juce::jmax (0, value ("--clap-layers").getIntValue());
     if (args.contains ("--average-decay"))
         for (const auto& text : juce::StringArray::fromTokens (value ("--average-decay"), ",", ""))
         {
@@ -103,9 +108,9 @@ Options parseOptions (const juce::StringArray& args)
 
 /** Computes every source's spectrograms on a few threads; the result does not depend on their number. */
 std::vector<Example> makeExamples (const std::vector<Source>& sources, const std::vector<int>& indices,
-                                   int variants, std::uint64_t seed, int numThreads)
+                                   int variants, int layeredClaps, std::uint64_t seed, int numThreads)
 {
-    std::vector<std::vector<analysis::SpectrogramRows>> perSource (indices.size());
+    std::vector<std::vector<Spectrogram>> perSource (indices.size());
     std::atomic<size_t> next { 0 };
 
     auto work = [&]
@@ -114,7 +119,8 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
         for (auto i = next++; i < indices.size(); i = next++)
         {
             const auto sourceIndex = indices[i];
-            perSource[i] = makeSpectrograms (sources[(size_t) sourceIndex], features, variants, seed + (std::uint64_t) sourceIndex);
+            perSource[i] = makeSpectrograms (sources[(size_t) sourceIndex], features, variants, layeredClaps,
+                                             seed + (std::uint64_t) sourceIndex);
         }
     };
 
@@ -126,27 +132,33 @@ std::vector<Example> makeExamples (const std::vector<Source>& sources, const std
 
     std::vector<Example> examples;
     for (size_t i = 0; i < indices.size(); ++i)
-        for (auto& rows : perSource[i])
-            examples.push_back ({ std::move (rows), sources[(size_t) indices[i]].category, indices[i] });
+        for (auto& spectrogram : perSource[i])
+            examples.push_back ({ std::move (spectrogram.rows), sources[(size_t) indices[i]].category, indices[i], spectrogram.variant });
     return examples;
 }
 
 /** Batches drawn with each category weighted by a power of its size (the square root by
     default), so rare categories (claps, hand drums, tambourines: the fewest sounds) are seen
-    nearly as often as common ones, without repeating their few sounds to exhaustion. */
+    nearly as often as common ones, without repeating their few sounds to exhaustion. The size
+    counts the ordinary variants only: extra variants of one category give it more variety,
+    not more draws. */
 class BatchSampler
 {
 public:
-    BatchSampler (const std::vector<Example>& examplesToDraw, double balancePower, std::uint64_t seed)
+    BatchSampler (const std::vector<Example>& examplesToDraw, int ordinaryVariants, double balancePower, std::uint64_t seed)
         : examples (examplesToDraw), random (seed)
     {
         byCategory.resize (analysis::numCategories);
+        std::array<int, analysis::numCategories> ordinary {};
         for (size_t i = 0; i < examples.size(); ++i)
+        {
             byCategory[(size_t) examples[i].category].push_back (i);
+            ordinary[(size_t) examples[i].category] += examples[i].variant < ordinaryVariants ? 1 : 0;
+        }
 
         std::vector<double> weights;
-        for (const auto& members : byCategory)
-            weights.push_back (members.empty() ? 0.0 : std::pow ((double) members.size(), balancePower));
+        for (const auto count : ordinary)
+            weights.push_back (count == 0 ? 0.0 : std::pow ((double) count, balancePower));
         categoryChoice = std::discrete_distribution<int> (weights.begin(), weights.end());
     }
 
@@ -315,6 +327,22 @@ juce::String formatBySource (const Evaluation* before, const Evaluation& after)
     return text;
 }
 
+/** How many sounds each category has in training, validation and held out. */
+juce::String formatSoundsPerCategory (const std::vector<Source>& sources, const std::vector<int>& training,
+                                      const std::vector<int>& validation, const std::vector<int>& heldOut)
+{
+    const auto count = [&sources] (const std::vector<int>& indices, int category)
+    {
+        return (int) std::count_if (indices.begin(), indices.end(), [&] (int i) { return sources[(size_t) i].category == category; });
+    };
+
+    juce::String text ("| category | training | validation | held out |\n|---|---|---|---|\n");
+    for (int c = 0; c < analysis::numCategories; ++c)
+        text << "| " << analysis::getCategoryName (c) << " | " << count (training, c) << " | " << count (validation, c) << " | "
+             << count (heldOut, c) << " |\n";
+    return text;
+}
+
 void log (const juce::String& text)
 {
     std::cout << text << std::endl;
@@ -398,6 +426,8 @@ int train (const Options& options)
     };
     for (const auto& [kit, count] : perKit)
         log (kit + ": " + juce::String (count) + role (kit));
+    const auto perCategoryText = formatSoundsPerCategory (sources, trainIndices, validationIndices, heldOutIndices);
+    log (perCategoryText);
 
     // Every held-out source must be there: a missing package would quietly make the measure
     // easier. A missing validation source would quietly make the step choice noisier.
@@ -410,9 +440,9 @@ int train (const Options& options)
 
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     const auto seconds = [startTime] { return (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0; };
-    const auto trainExamples = makeExamples (sources, trainIndices, options.variants, options.seed, options.threads);
-    const auto validationExamples = makeExamples (sources, validationIndices, 4, options.seed, options.threads);
-    const auto heldOutExamples = makeExamples (sources, heldOutIndices, 1, options.seed, options.threads);
+    const auto trainExamples = makeExamples (sources, trainIndices, options.variants, options.clapLayers, options.seed, options.threads);
+    const auto validationExamples = makeExamples (sources, validationIndices, 4, 0, options.seed, options.threads);
+    const auto heldOutExamples = makeExamples (sources, heldOutIndices, 1, 0, options.seed, options.threads);
     log ("Training examples: " + juce::String ((int) trainExamples.size()) + ", validation: " + juce::String ((int) validationExamples.size())
          + ", held out: " + juce::String ((int) heldOutExamples.size()) + ", features took " + juce::String (seconds(), 1) + " s");
 
@@ -435,7 +465,7 @@ int train (const Options& options)
         schedule (step) = 1.0e-5 + 0.5 * (1.0e-3 - 1.0e-5) * (1.0 + std::cos (juce::MathConstants<double>::pi * step / options.steps));
     trainer.set_learning_rate_schedule (schedule);
 
-    BatchSampler sampler (trainExamples, options.balancePower, options.seed);
+    BatchSampler sampler (trainExamples, options.variants, options.balancePower, options.seed);
     std::vector<analysis::CategoryInput> inputs;
     std::vector<unsigned long> labels;
 
@@ -501,10 +531,12 @@ int train (const Options& options)
     best.clean();
 
     std::vector<Example> trainOriginals;
-    for (size_t i = 0; i < trainExamples.size(); i += (size_t) options.variants)
-        trainOriginals.push_back (trainExamples[i]);
+    for (const auto& example : trainExamples)
+        if (example.variant == 0)
+            trainOriginals.push_back (example);
 
     const auto after = evaluate (best, heldOutExamples, sources, options.threads);
+    const auto chosenOnValidation = evaluate (best, validationExamples, sources, options.threads);
     const auto heldOutAccuracy = accuracy (after.confusion);
     const auto trainAccuracy = accuracy (evaluate (best, trainOriginals, sources, options.threads).confusion);
     log ("Chosen step " + juce::String (chosenStep) + ", " + weightsName (options, chosenWeights) + ": held-out top-1 "
@@ -526,6 +558,8 @@ int train (const Options& options)
         averagesText << "; running averages of the weights after every step with decay " << decays.joinIntoString (", ")
                      << ", each the plain mean of the weights so far while that weighs the latest step more";
     }
+    if (options.clapLayers > 0)
+        averagesText << "; " << options.clapLayers << " layered variants per training clap";
 
     juce::String report;
     report << "# Drum-category network: training results\n\n"
@@ -558,7 +592,13 @@ int train (const Options& options)
            << "Variants: pitch ±12 % (hand drums, claves and cowbells −20…+25 %), start offset ±8 ms, white noise at −60…−30 dB (half of them); a short room "
            << "(three in ten), down-mixing to one channel or the mix (three in ten, stereo sounds), another sample "
            << "rate of 22.05 to 96 kHz, band-limited (three in ten). Levels are normalised by the features themselves, "
-           << "so gain is not varied.\n\n"
+           << "so gain is not varied."
+           << (options.clapLayers > 0 ? " Layered claps (training claps only, besides their ordinary variants, without making "
+                                        "claps drawn more often): 2 to 4 copies of the clap 5 to 30 ms apart, each but the last "
+                                        "cut to a burst ending where the next begins, at 0.5 to 1 of the level, the last keeping "
+                                        "the tail; then varied like the others."
+                                      : "")
+           << "\n\n"
            << "## Held-out accuracy by category\n\n" << formatByCategory (before.get(), after)
            << "\n## Held-out accuracy by source\n\n" << formatBySource (before.get(), after)
            << "\n## Training curve\n\n";
@@ -586,6 +626,10 @@ int train (const Options& options)
     report << "\n## Sounds per source\n\n";
     for (const auto& [kit, count] : perKit)
         report << "- " << kit << ": " << count << role (kit) << "\n";
+    report << "\n## Sounds per category\n\n" << perCategoryText
+           << "\n## Validation confusion matrix of the kept weights\n\nRows: label, columns: prediction, by category id; "
+           << "every validation sound in 4 variants.\n\n" << formatConfusion (chosenOnValidation.confusion)
+           << "\nThe most frequent confusions:\n\n" << formatWorstConfusions (chosenOnValidation.confusion, 8);
     report << "\n## Held-out confusion matrix\n\nRows: label, columns: prediction, by category id.\n\n" << formatConfusion (after.confusion)
            << "\nThe most frequent confusions:\n\n" << formatWorstConfusions (after.confusion, 8);
 
@@ -626,6 +670,6 @@ int main (int argc, char** argv)
 
     std::cerr << "usage: category_trainer write-midi avl|gm-drums|gm-kits|gm-tones FILE | train --hydrogen DIR --rendered DIR"
                  " --freepats DIR --lmms DIR --sonic-pi DIR --output FILE --report FILE [--before FILE] [--seed N]"
-                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P] [--average-decay D[,D...]]\n";
+                 " [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P] [--average-decay D[,D...]] [--clap-layers N]\n";
     return 2;
 }

@@ -3,7 +3,7 @@
 # Debian, and writes the held-out results beside this script. Deterministic for a given seed.
 #
 #   tools/category_trainer/train.sh [--seed N] [--steps N] [--variants N] [--threads N] [--eval-every N] [--balance P]
-#                                    [--average-decay D[,D...]]
+#                                    [--average-decay D[,D...]] [--clap-layers N]
 #
 # Replaces Resources/classifier/category_network.dat; rebuild the program afterwards.
 # Nothing of the training data ends up in the repository.
