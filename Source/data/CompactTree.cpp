@@ -185,6 +185,8 @@ public:
         return &names[index];
     }
 
+    bool isFirstForm() const noexcept { return namesAreTexts; }
+
     /** Kept as values, so that a node's property copies the text's value without making one. */
     const juce::var* readText (Cursor& in) const
     {
@@ -214,10 +216,6 @@ private:
         return true;
     }
 
-public:
-    bool isFirstForm() const noexcept { return namesAreTexts; }
-
-private:
     std::vector<juce::var> texts;
     mutable std::vector<juce::Identifier> names;
     bool namesAreTexts = false;
@@ -767,8 +765,7 @@ private:
     std::unordered_map<const DeferredChildren*, std::vector<juce::ValueTree>> madeChildren;
 };
 
-
-
+//==============================================================================
 juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const InputLimits& limits, juce::String& error,
                           std::shared_ptr<Source> source, const std::vector<juce::Identifier>& deferredTypes)
 {

@@ -61,6 +61,7 @@ public:
     /** Makes the children a loaded database left unmade under this node (a kit's samples, a
         sequence's channels), as a view is about to show it. Not an edit of the content. */
     void readDeferredContent (juce::ValueTree& node);
+
     juce::Result revealContentFile (const juce::ValueTree& node) const;
 
     ContentTypeRegistry& getContentTypes() noexcept { return contentTypes; }
