@@ -250,4 +250,7 @@ TEST_F (ExplorerFixture, ItemsOfAReloadedTreeShowTheirSamplesAndChannelsWhenOpen
     EXPECT_EQ (countShown ("Sequence", "Fill"), builtSequence);
     EXPECT_FALSE (data::compact_tree::hasDeferredChildren (node ("Sequence", "Fill")));
     EXPECT_FALSE (models.browser->hasContentChanged()) << "showing what was stored is no edit";
+
+    quarn_test::pumpUntil ([] { return false; }, 200);
+    quarn_test::writePicture (explorer->createComponentSnapshot (explorer->getLocalBounds(), true, 1.0f), "browser-reloaded-items-open");
 }
