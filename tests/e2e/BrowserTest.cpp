@@ -145,4 +145,30 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     for (const auto& path : paths)
         fromSavedKit += path.contains ("Rock Copy.qdkp") ? 1 : 0;
     EXPECT_EQ (fromSavedKit, 8) << paths.joinIntoString ("\n");
+
+    // The next start reads the content database the first one saved, with no scan; opening a
+    // kit's row shows its eight samples, made only now from what the database holds.
+    ASSERT_TRUE (content.getChildFile ("tessarin_content.db").existsAsFile());
+    ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.waitForControl ("Map").isValid());
+    if (! scenario.findControl ("Refresh Browser to File System").isValid())
+        ASSERT_TRUE (scenario.click ("Browser"));
+    ASSERT_TRUE (openFoldersTo (scenario, { "User", "Acoustic" }, "GM Rock"));
+    const auto kitRow = scenario.waitForControl ("GM Rock");
+    const auto rowBelow = scenario.waitForControl ("Mine");
+    ASSERT_TRUE (kitRow.isValid() && rowBelow.isValid());
+    scenario.parkPointer();
+
+    // The row's open button lies in the tree's indent, just left of the row.
+    const auto samplesShown = [&] { return scenario.findControl ("Mine").bounds.getY() >= rowBelow.bounds.getY() + 8 * (kitRow.bounds.getHeight() - 2); };
+    for (const auto offset : { 10, 16, 6 })
+    {
+        scenario.getX().click (kitRow.bounds.getPosition().translated (-offset, kitRow.bounds.getHeight() / 2));
+        if (quarn_e2e::waitFor (samplesShown, 5000))
+            break;
+    }
+    scenario.parkPointer();
+    scenario.picture ("reloaded-kit-open");
+    EXPECT_TRUE (samplesShown()) << "the reloaded kit's row showed no samples when opened";
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
 }
