@@ -7,6 +7,7 @@
 // thread to find a changed folder, and what the browser does on the message thread.
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
+#include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentFolderHandlers.h"
@@ -299,7 +300,7 @@ juce::ValueTree makeSyntheticContentTree (int folders)
                                                                   { "source_file", "Item " + juce::String (i) + (isKit ? ".qdkp" : ".qnd") } });
             for (int c = 0; c < 16; ++c)
                 item.appendChild (isKit ? juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (c) + ".wav" }, { "category", "Kick" }, { "colour", juce::int64 (0xff336699) } })
-                                        : juce::ValueTree ("SequenceChannel", { { "name", "Kick" }, { "category", "kick" }, { "index", c }, { "preview", "" } }),
+                                        : juce::ValueTree ("SequenceChannel", { { "name", "Kick" }, { "category", "kick" }, { "index", c }, { "preview", "1000100010001000" } }),
                                   nullptr);
             folder.appendChild (item, nullptr);
         }
@@ -362,7 +363,33 @@ void IndexLoadedContentTree (benchmark::State& state)
 }
 } // namespace
 
+/** The first channel pick after a reload, on the message thread: it walks every sequence's
+    stored channels without making them. */
+void PickChannelFromReloadedContentTree (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_content_pick_", "");
+    folder.createDirectory();
+    const auto database = folder.getChildFile (model::getContentDatabaseName());
+    model::writeContentDatabase (database, makeSyntheticContentTree (static_cast<int> (state.range (0))));
+    double milliseconds = 0.0;
+
+    for (auto _ : state)
+    {
+        model::BrowserModel browser;
+        juce::ValueTree loaded ("BrowserContentModel");
+        model::readContentDatabase (database, loaded);
+        browser.getContentTree() = loaded;
+        milliseconds = timeMilliseconds ([&] { benchmark::DoNotOptimize (browser.getRandomSequenceChannel ("kick")); });
+    }
+
+    folder.deleteRecursively();
+    std::printf ("first channel pick, %d items reloaded: %.1f ms on the message thread, aim 50 ms: %s\n",
+                 static_cast<int> (state.range (0)) * filesPerFolder, milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
+}
+
 BENCHMARK (FingerprintContentFolder)->Unit (benchmark::kMillisecond);
 BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (PickChannelFromReloadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
