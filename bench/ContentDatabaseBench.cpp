@@ -310,13 +310,20 @@ juce::ValueTree makeSyntheticContentTree (int folders)
     return root;
 }
 
+/** A new temporary folder holding the database of a synthetic tree. */
+juce::File writeSyntheticDatabase (const juce::String& prefix, int numFolders)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile (prefix, "");
+    folder.createDirectory();
+    model::writeContentDatabase (folder.getChildFile (model::getContentDatabaseName()), makeSyntheticContentTree (numFolders));
+    return folder;
+}
+
 void ReloadSyntheticContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_content_reload_", "");
-    folder.createDirectory();
+    const auto folder = writeSyntheticDatabase ("quarn_content_reload_", static_cast<int> (state.range (0)));
     const auto database = folder.getChildFile (model::getContentDatabaseName());
-    model::writeContentDatabase (database, makeSyntheticContentTree (static_cast<int> (state.range (0))));
 
     for (auto _ : state)
     {
@@ -361,17 +368,14 @@ void IndexLoadedContentTree (benchmark::State& state)
     std::printf ("index %d items: %.1f ms on the message thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
                  milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
 }
-} // namespace
 
 /** The first channel pick after a reload, on the message thread: it walks every sequence's
     stored channels without making them. */
 void PickChannelFromReloadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_content_pick_", "");
-    folder.createDirectory();
+    const auto folder = writeSyntheticDatabase ("quarn_content_pick_", static_cast<int> (state.range (0)));
     const auto database = folder.getChildFile (model::getContentDatabaseName());
-    model::writeContentDatabase (database, makeSyntheticContentTree (static_cast<int> (state.range (0))));
     double milliseconds = 0.0;
 
     for (auto _ : state)
@@ -387,6 +391,7 @@ void PickChannelFromReloadedContentTree (benchmark::State& state)
     std::printf ("first channel pick, %d items reloaded: %.1f ms on the message thread, aim 50 ms: %s\n",
                  static_cast<int> (state.range (0)) * filesPerFolder, milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
 }
+} // namespace
 
 BENCHMARK (FingerprintContentFolder)->Unit (benchmark::kMillisecond);
 BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
