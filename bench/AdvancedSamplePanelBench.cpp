@@ -7,6 +7,7 @@
 #include "model/Application.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
+#include "view/SharedThumbnailCache.h"
 #include "view/kit/AdvancedSampleView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -82,7 +83,8 @@ void openOnALongSample (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = Clock::now();
-        view::AdvancedSampleView panel (models.application->getThumbnailCache(), *models.application);
+        const juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
+        view::AdvancedSampleView panel (thumbnails->get(), *models.application);
         panel.setSize (1200, 300);
         panel.setSamples (models.pads (1));
         juce::Graphics g (image);
@@ -96,7 +98,8 @@ void sliderStepOverSixtyFourPads (benchmark::State& state)
 {
     ensureGui();
     Models models;
-    view::AdvancedSampleView panel (models.application->getThumbnailCache(), *models.application);
+    const juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
+    view::AdvancedSampleView panel (thumbnails->get(), *models.application);
     panel.setSize (1200, 300);
     panel.setSamples (models.pads (64));
     auto& slider = *panel.getModulation().getVelocityView().getRow (1).slider;
@@ -119,7 +122,8 @@ void zoomBarFrame (benchmark::State& state)
 {
     ensureGui();
     Models models;
-    view::AdvancedSampleView panel (models.application->getThumbnailCache(), *models.application);
+    const juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
+    view::AdvancedSampleView panel (thumbnails->get(), *models.application);
     panel.setSize (1200, 300);
     panel.setSamples (models.pads (1));
     auto& playback = panel.getPlayback();

@@ -2,7 +2,7 @@
 // sample of the packaged Hydrogen kits. Goal: the whole map in under 5 s on 8 cores, scaled
 // here to the cores present. Reference measured in the same run: decoding every sample's
 // 0.3 s analysis window on all cores without analysing it, so that a loaded machine shows in both.
-#include "analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryAnalyzer.h"
 #include "analysis/SampleFeatures.h"
 
 #include <chrono>

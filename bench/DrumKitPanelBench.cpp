@@ -10,6 +10,7 @@
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
+#include "view/SharedThumbnailCache.h"
 #include "view/kit/DrumKitComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,7 @@ struct KitModels : data::DataGroup
     std::unique_ptr<view::DrumKitComponent> makePanel()
     {
         return std::make_unique<view::DrumKitComponent> (*kit, *application, settings, application->getInstanceUndoManager(),
-                                                         application->getThumbnailCache(), loader);
+                                                         thumbnails->get(), loader);
     }
 
     /** Every pad holds 0.3 s of a decaying tone, as the engine would have loaded it. */
@@ -65,6 +66,7 @@ struct KitModels : data::DataGroup
     model::DrumKit* kit = nullptr;
     model::Settings settings;
     audio::SampleBufferLoader loader { false };
+    juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
 };
 
 void report (benchmark::State& state, double totalMs, double goalMs)

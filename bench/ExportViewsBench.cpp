@@ -10,7 +10,7 @@
 #include "model/ClipPlayer.h"
 #include "model/Core.h"
 #include "model/DrumKit.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/Sample.h"
 #include "model/SequenceTypes.h"
 #include "view/export/ExportSequenceView.h"

@@ -6,7 +6,7 @@
 // frame of its slide-in and of its advanced column opening (goal 8 ms each) and binding a map
 // of 100 folders (goal 20 ms). Pausing, cancelling or deleting a map while it analyses a folder of
 // real drum samples gives the message thread back within 100 ms.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"

@@ -2,7 +2,7 @@
 // change (grid rebuilt, labels laid out, painted at 1200x750) in Earth and Galaxy, a frame after a
 // one-cell pan, the hover lookups, the worst arrow-key step, and the tile memory at 2560x1440.
 // Prints milliseconds (mean of several runs) against each goal.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/Settings.h"

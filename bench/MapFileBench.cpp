@@ -1,7 +1,7 @@
 // Map-file throughput: 50,000 records with 41-value feature vectors written and read back in
 // an encrypted map file and in a plain SQLite file, with the same statements in the same run.
 // Goal: the encrypted file costs no more than 1.5 times the plain one.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/MapFileKey.h"
 #include "model/map/SqleetVfs.h"
 

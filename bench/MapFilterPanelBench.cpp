@@ -2,7 +2,7 @@
 // (sections built, folder tree built from the map, first paint), a category click, a
 // favourites toggle and a committed search (filter re-evaluated, map display and list told),
 // and ticking and unticking a top folder. Prints milliseconds against each goal.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/Settings.h"

@@ -1,7 +1,7 @@
 // The map panel's list mode on a 50,000-sample map: the first switch to List (list model,
 // table, first paint at 1200x750), later switches, a filter change re-reading and repainting
 // the table, and a sort by each column. Prints milliseconds against each goal.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/Settings.h"

@@ -1,7 +1,7 @@
 // The open map at scale: a map file of 50,000 analysed samples opened as the open map (read,
 // filter records, points and key index), then a text filter and a category filter applied.
 // Goals: opening under 1 s, each filter under 20 ms. Prints milliseconds and the ratio to the goal.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"

@@ -2,7 +2,7 @@
 // at 120 bpm and 48 kHz, rendered for 60 s of audio in 512-sample blocks per iteration.
 // The "realtime_factor" counter is seconds of audio rendered per second of one core.
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/SequencePlayer.h"
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ constexpr double secondsPerIteration = 60.0;
 void BM_SequencePlayerSixteenDenseChannels (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    data::ControllerManager manager (juce::Thread::getCurrentThreadId(), false);
+    audio::ControllerManager manager (juce::Thread::getCurrentThreadId(), false);
     engine::SequencePlayer player (manager, true);
     auto& audio = player.getAudio();
 

@@ -2,7 +2,7 @@
 // the feature search of a pad (tiles made), the longest the message thread is held while a pad
 // without features is analysed, and saving a new category for a sample of the map.
 // Prints milliseconds against each goal.
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"

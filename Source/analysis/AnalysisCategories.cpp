@@ -1,7 +1,5 @@
 #include "AnalysisCategories.h"
 
-#include "model/DrumCategory.h"
-
 namespace analysis
 {
 namespace
@@ -35,24 +33,6 @@ int findKeyword (const CategoryKeywords& keywords, const juce::String& name)
     return ignoredCategory;
 }
 } // namespace
-
-juce::String getCategoryName (int categoryId)
-{
-    namespace K = model::DrumCategoryKeys;
-    static const std::string* const keys[numCategories] {
-        &K::kick,      &K::snare,      &K::clap,        &K::hihatClosed, &K::hihatOpen,
-        &K::shaker,    &K::tom,        &K::cymbalRide,  &K::cymbalCrash, &K::bongoConga,
-        &K::claveRim,  &K::cowbell,    &K::tambourine,  &K::notADrum
-    };
-
-    if (categoryId >= 0 && categoryId < numCategories)
-        return *keys[categoryId];
-    if (categoryId == numCategories)
-        return "NUM_CATEGORIES";
-    if (categoryId == ignoredCategory)
-        return "Ignore";
-    return "UNKNOWN";
-}
 
 CategoryKeywords getCategoryKeywords()
 {

@@ -12,10 +12,6 @@ inline constexpr int numCategories = 14;
 /** The category id of "no category" in the file-name hint search. */
 inline constexpr int ignoredCategory = 3001;
 
-/** The stored key text of a category id: 0..13 the drum category keys, 14 "NUM_CATEGORIES",
-    3001 "Ignore", anything else "UNKNOWN". */
-juce::String getCategoryName (int categoryId);
-
 using CategoryKeywords = std::vector<std::pair<juce::String, int>>;
 
 /** The words that betray a category in a file name, in the order they are tried. */

@@ -136,19 +136,19 @@ bool MIDIMapper::isMapped (uint16_t key) const
     return mappings.find (key) != mappings.end();
 }
 
-void MIDIMapper::startMidiLearn (juce::Component* target,
+void MIDIMapper::startMidiLearn (std::function<bool()> targetExists,
                                  std::function<void (const juce::MidiMessage&)> messageHandler,
                                  std::function<void()> endHandler)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (learning && learnTarget != nullptr && learnEndHandler != nullptr)
+    if (learning && isLearnTargetAlive() && learnEndHandler != nullptr)
     {
         const auto previousEndHandler = learnEndHandler;
         previousEndHandler();
     }
 
-    learnTarget = target;
+    learnTargetExists = std::move (targetExists);
     learnMessageHandler = std::move (messageHandler);
     learnEndHandler = std::move (endHandler);
     learning = true;
@@ -158,14 +158,14 @@ void MIDIMapper::stopMidiLearn (bool callEndHandler)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (callEndHandler && learnEndHandler != nullptr && learnTarget != nullptr)
+    if (callEndHandler && learnEndHandler != nullptr && isLearnTargetAlive())
     {
         const auto endHandler = learnEndHandler;
         endHandler();
     }
 
     learning = false;
-    learnTarget = nullptr;
+    learnTargetExists = nullptr;
     learnMessageHandler = nullptr;
     learnEndHandler = nullptr;
 }
@@ -174,7 +174,7 @@ void MIDIMapper::onMidiLearnMessage (juce::MidiMessage message)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (learning && learnMessageHandler != nullptr && learnTarget != nullptr)
+    if (learning && learnMessageHandler != nullptr && isLearnTargetAlive())
     {
         const auto handler = learnMessageHandler;
         handler (message);

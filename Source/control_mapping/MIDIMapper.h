@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <functional>
@@ -108,8 +107,10 @@ public:
 
     bool isMapped (uint16_t key) const;
 
-    /** Message thread. A running learn whose target still exists gets its end handler called first. */
-    void startMidiLearn (juce::Component* target,
+    /** Message thread. The learn's target is whatever asked for it (a settings row, say): once
+        targetExists answers false, the learn's handlers stay silent. A running learn whose target
+        still exists gets its end handler called first. */
+    void startMidiLearn (std::function<bool()> targetExists,
                          std::function<void (const juce::MidiMessage&)> messageHandler,
                          std::function<void()> endHandler);
     void stopMidiLearn (bool callEndHandler);
@@ -150,7 +151,9 @@ private:
     juce::SpinLock mappingLock;
 
     std::atomic<bool> learning { false };
-    juce::Component::SafePointer<juce::Component> learnTarget;
+    std::function<bool()> learnTargetExists;
+
+    bool isLearnTargetAlive() const { return learnTargetExists != nullptr && learnTargetExists(); }
     std::function<void (const juce::MidiMessage&)> learnMessageHandler;
     std::function<void()> learnEndHandler;
 

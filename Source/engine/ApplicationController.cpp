@@ -1,14 +1,14 @@
 #include "ApplicationController.h"
 
 #include "control_mapping/MidiMappingValue.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroup.h"
 #include "model/Application.h"
 #include "model/Settings.h"
 
 namespace engine
 {
-ApplicationController::ApplicationController (data::ControllerManager& manager, data::DataGroup& root)
+ApplicationController::ApplicationController (audio::ControllerManager& manager, data::DataGroup& root)
     : main (manager, *this, root)
 {
 }
@@ -16,7 +16,7 @@ ApplicationController::ApplicationController (data::ControllerManager& manager, 
 ApplicationController::~ApplicationController() = default;
 
 //==============================================================================
-ApplicationController::Main::Main (data::ControllerManager& managerToUse, ApplicationController& ownerToUse,
+ApplicationController::Main::Main (audio::ControllerManager& managerToUse, ApplicationController& ownerToUse,
                                    data::DataGroup& root)
     : manager (managerToUse), owner (ownerToUse), relay (std::make_shared<CommandRelay>())
 {

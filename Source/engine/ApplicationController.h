@@ -5,9 +5,13 @@
 
 #include <memory>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
+} // namespace audio
+
+namespace data
+{
 class DataGroup;
 class DataValue;
 } // namespace data
@@ -34,7 +38,7 @@ public:
     class Main
     {
     public:
-        Main (data::ControllerManager& manager, ApplicationController& owner, data::DataGroup& root);
+        Main (audio::ControllerManager& manager, ApplicationController& owner, data::DataGroup& root);
         ~Main();
 
         /** Message thread: the steps the mapped commands queue. */
@@ -64,7 +68,7 @@ public:
         void bindMapping (const juce::String& command, data::DataValue& value,
                           std::unique_ptr<control_mapping::MIDIMapper::MappingHandle>& slot);
 
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         ApplicationController& owner;
         model::Application* application = nullptr;
         model::Settings* settings = nullptr;
@@ -80,7 +84,7 @@ public:
     };
 
     /** Message thread; picks up an application and settings already below the root. */
-    ApplicationController (data::ControllerManager& manager, data::DataGroup& root);
+    ApplicationController (audio::ControllerManager& manager, data::DataGroup& root);
     ~ApplicationController();
 
     Main& getMain() noexcept { return main; }

@@ -1,6 +1,6 @@
 #include "BrowserController.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/QuarnSampleController.h"
 #include "engine/QuarnVoiceImpl.h"
 #include "model/content/BrowserModel.h"
@@ -10,7 +10,7 @@
 
 namespace engine
 {
-BrowserController::BrowserController (data::ControllerManager& managerToUse, data::DataGroup& rootGroup)
+BrowserController::BrowserController (audio::ControllerManager& managerToUse, data::DataGroup& rootGroup)
     : manager (managerToUse), root (rootGroup), main (managerToUse, *this), audioHalf (managerToUse, *this)
 {
     root.watchChildrenOfType<model::BrowserModel> (
@@ -49,7 +49,7 @@ void BrowserController::releaseResources()
 }
 
 //==============================================================================
-BrowserController::Main::Main (data::ControllerManager& managerToUse, BrowserController& ownerToUse)
+BrowserController::Main::Main (audio::ControllerManager& managerToUse, BrowserController& ownerToUse)
     : manager (managerToUse), owner (ownerToUse)
 {
 }
@@ -118,7 +118,7 @@ QuarnSampleController* BrowserController::Main::getSampleController (model::Samp
 }
 
 //==============================================================================
-BrowserController::Audio::Audio (data::ControllerManager& managerToUse, BrowserController& ownerToUse)
+BrowserController::Audio::Audio (audio::ControllerManager& managerToUse, BrowserController& ownerToUse)
     : manager (managerToUse), owner (ownerToUse),
       sampler (std::make_unique<audio::Sampler> ([] { return new audio::Voice (new QuarnVoiceImpl()); }))
 {

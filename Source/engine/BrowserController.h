@@ -8,9 +8,13 @@
 #include <map>
 #include <memory>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
+} // namespace audio
+
+namespace data
+{
 class DataGroup;
 } // namespace data
 
@@ -34,7 +38,7 @@ public:
     class Main
     {
     public:
-        Main (data::ControllerManager& manager, BrowserController& owner);
+        Main (audio::ControllerManager& manager, BrowserController& owner);
         virtual ~Main();
 
         /** Follows the model's preview samples too (models bound before stay bound). */
@@ -58,7 +62,7 @@ public:
         /** Takes the controller's sample out of the sampler on the audio thread, then lets
             the queue drain, so that nothing of the controller is touched there afterwards. */
 
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         BrowserController& owner;
         model::BrowserModel* browserModel = nullptr;
         std::map<model::Sample*, std::unique_ptr<QuarnSampleController>> sampleControllers;
@@ -72,7 +76,7 @@ public:
     class Audio : public audio::AudioProcessorBase
     {
     public:
-        Audio (data::ControllerManager& manager, BrowserController& owner);
+        Audio (audio::ControllerManager& manager, BrowserController& owner);
         ~Audio() override;
 
         void prepareToPlay (int newBlockSize, double newSampleRate) override;
@@ -83,7 +87,7 @@ public:
         audio::Sampler& getSampler() noexcept { return *sampler; }
 
     private:
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         BrowserController& owner;
         std::unique_ptr<audio::Sampler> sampler;
 
@@ -91,7 +95,7 @@ public:
     };
 
     /** Message thread. Binds any browser model already below the root at once. */
-    BrowserController (data::ControllerManager& manager, data::DataGroup& root);
+    BrowserController (audio::ControllerManager& manager, data::DataGroup& root);
     ~BrowserController() override;
 
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
@@ -110,7 +114,7 @@ public:
     audio::Sampler& getSampler() noexcept { return audioHalf.getSampler(); }
 
 private:
-    data::ControllerManager& manager;
+    audio::ControllerManager& manager;
     data::DataGroup& root;
     data::CallbackHandles rootHandles;
     const char ownerTag = 0;

@@ -1,7 +1,7 @@
 #include "DrumKitController.h"
 
 #include "control_mapping/MidiMappingValue.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/UndoManager.h"
 #include "engine/QuarnSampleController.h"
 #include "engine/QuarnVoiceImpl.h"
@@ -37,7 +37,7 @@ bool isSoloed (const juce::var& state)
 } // namespace
 
 //==============================================================================
-DrumKitController::DrumKitController (data::ControllerManager& managerToUse)
+DrumKitController::DrumKitController (audio::ControllerManager& managerToUse)
     : manager (managerToUse), main (*this, managerToUse), audio (managerToUse, *this)
 {
     auto& mapper = manager.getMIDIMapper();
@@ -108,7 +108,7 @@ void DrumKitController::renderBlock (juce::AudioBuffer<float>& buffer, const juc
 }
 
 //==============================================================================
-DrumKitController::Main::Main (DrumKitController& ownerToUse, data::ControllerManager& managerToUse)
+DrumKitController::Main::Main (DrumKitController& ownerToUse, audio::ControllerManager& managerToUse)
     : manager (managerToUse), owner (ownerToUse)
 {
 }
@@ -306,7 +306,7 @@ void DrumKitController::Main::reloadAllSamples (double)
 }
 
 //==============================================================================
-DrumKitController::Audio::Audio (data::ControllerManager& managerToUse, DrumKitController& ownerToUse)
+DrumKitController::Audio::Audio (audio::ControllerManager& managerToUse, DrumKitController& ownerToUse)
     : manager (managerToUse),
       owner (ownerToUse),
       sampler (std::make_unique<audio::Sampler> ([] { return new audio::Voice (new QuarnVoiceImpl()); }))

@@ -12,10 +12,10 @@
 #include <memory>
 #include <unordered_map>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -43,7 +43,7 @@ public:
     class Main
     {
     public:
-        Main (DrumKitController& owner, data::ControllerManager& manager);
+        Main (DrumKitController& owner, audio::ControllerManager& manager);
         virtual ~Main();
 
         /** Binds the kit's pad samples and the settings' command mappings; an earlier
@@ -80,7 +80,7 @@ public:
         void retireSampleController (std::unique_ptr<QuarnSampleController> controller);
         void updatePadMasks();
 
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         DrumKitController& owner;
         model::DrumKit* kit = nullptr;
         model::Settings* settings = nullptr;
@@ -98,7 +98,7 @@ public:
     class Audio : public audio::AudioProcessorBase
     {
     public:
-        Audio (data::ControllerManager& manager, DrumKitController& owner);
+        Audio (audio::ControllerManager& manager, DrumKitController& owner);
         ~Audio() override;
 
         void prepareToPlay (int newBlockSize, double newSampleRate) override;
@@ -124,7 +124,7 @@ public:
         void noteOn (int note, int velocityByte);
         void noteOff (int note);
 
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         DrumKitController& owner;
         std::unique_ptr<audio::Sampler> sampler;
         std::array<bool, numMaskedPads> padMask {};
@@ -134,7 +134,7 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Audio)
     };
 
-    explicit DrumKitController (data::ControllerManager& manager);
+    explicit DrumKitController (audio::ControllerManager& manager);
     ~DrumKitController() override;
 
     /** Prepares the audio half; a new sample rate has every pad reloaded on the message thread. */
@@ -154,7 +154,7 @@ public:
     Audio& getAudio() noexcept { return audio; }
 
 private:
-    data::ControllerManager& manager;
+    audio::ControllerManager& manager;
     Main main;
     Audio audio;
 

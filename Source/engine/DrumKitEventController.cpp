@@ -1,13 +1,13 @@
 #include "DrumKitEventController.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Sample.h"
 
 #include <algorithm>
 
 namespace engine
 {
-DrumKitEventControllerAudio::DrumKitEventControllerAudio (data::ControllerManager& managerToUse)
+DrumKitEventControllerAudio::DrumKitEventControllerAudio (audio::ControllerManager& managerToUse)
     : manager (managerToUse)
 {
     pendingEvents.ensureSize (pendingBytes);
@@ -80,7 +80,7 @@ void DrumKitEventControllerAudio::renderNoteOffs (int numSamples, juce::MidiBuff
 }
 
 //==============================================================================
-DrumKitEventControllerMain::DrumKitEventControllerMain (data::ControllerManager& managerToUse, data::DataGroup& modelRoot)
+DrumKitEventControllerMain::DrumKitEventControllerMain (audio::ControllerManager& managerToUse, data::DataGroup& modelRoot)
     : manager (managerToUse),
       root (modelRoot),
       audio (std::make_shared<DrumKitEventControllerAudio> (managerToUse))

@@ -9,10 +9,10 @@
 #include <memory>
 #include <unordered_map>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -31,7 +31,7 @@ public:
     static constexpr int lengthWithoutSampleRate = 22050;
     static constexpr int shortestLength = 100;
 
-    explicit DrumKitEventControllerAudio (data::ControllerManager& manager);
+    explicit DrumKitEventControllerAudio (audio::ControllerManager& manager);
 
     /** Audio thread (queued from a pad press). */
     void triggerPad (int pad);
@@ -46,7 +46,7 @@ private:
     int getNoteLength() const noexcept;
     void addNote (bool on, int note);
 
-    data::ControllerManager& manager;
+    audio::ControllerManager& manager;
     juce::MidiBuffer pendingEvents;
     int midiChannel = 1;
     float velocity = 1.0f;
@@ -62,7 +62,7 @@ class DrumKitEventControllerMain
 {
 public:
     /** Pad samples already in the model are followed at once. Message thread. */
-    DrumKitEventControllerMain (data::ControllerManager& manager, data::DataGroup& modelRoot);
+    DrumKitEventControllerMain (audio::ControllerManager& manager, data::DataGroup& modelRoot);
     ~DrumKitEventControllerMain();
 
     void onSampleAdded (model::Sample& sample);
@@ -73,7 +73,7 @@ public:
     int getNumFollowedSamples() const noexcept { return static_cast<int> (sampleSubscriptions.size()); }
 
 private:
-    data::ControllerManager& manager;
+    audio::ControllerManager& manager;
     data::DataGroup& root;
     std::unordered_map<const model::Sample*, data::CallbackHandles> sampleSubscriptions;
     std::shared_ptr<DrumKitEventControllerAudio> audio;

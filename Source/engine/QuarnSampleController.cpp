@@ -1,7 +1,7 @@
 #include "QuarnSampleController.h"
 
 #include "audio/AudioFileReader.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataValue.h"
 #include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
@@ -130,7 +130,7 @@ float QuarnSampleController::getHighPassCutoff (double position)
 }
 
 //==============================================================================
-QuarnSampleController::QuarnSampleController (data::ControllerManager* managerToUse, model::Sample* sample,
+QuarnSampleController::QuarnSampleController (audio::ControllerManager* managerToUse, model::Sample* sample,
                                               audio::Sampler* sampler)
     : manager (*managerToUse)
 {
@@ -450,7 +450,7 @@ void QuarnSampleController::Main::onLoaded (bool success, audio::ReferenceCounte
 }
 
 //==============================================================================
-QuarnSampleController::Audio::Audio (data::ControllerManager& managerToUse, audio::Sampler& samplerToUse,
+QuarnSampleController::Audio::Audio (audio::ControllerManager& managerToUse, audio::Sampler& samplerToUse,
                                      std::vector<double> defaults)
     : manager (managerToUse), sampler (samplerToUse), values (std::move (defaults))
 {

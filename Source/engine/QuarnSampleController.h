@@ -10,9 +10,13 @@
 #include <memory>
 #include <vector>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
+} // namespace audio
+
+namespace data
+{
 class DataValue;
 } // namespace data
 
@@ -71,7 +75,7 @@ public:
     class Audio
     {
     public:
-        Audio (data::ControllerManager& manager, audio::Sampler& sampler, std::vector<double> defaults);
+        Audio (audio::ControllerManager& manager, audio::Sampler& sampler, std::vector<double> defaults);
         ~Audio();
 
         void setSample (QuarnSample::Ptr sample, juce::int64 requestToken);
@@ -93,7 +97,7 @@ public:
         const std::vector<double>& getParameterValues() const noexcept { return values; }
 
     private:
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         audio::Sampler& sampler;
         QuarnSample* current = nullptr;
         QuarnSample* playing = nullptr;
@@ -102,7 +106,7 @@ public:
         std::vector<double> values;
     };
 
-    QuarnSampleController (data::ControllerManager* manager, model::Sample* sample, audio::Sampler* sampler);
+    QuarnSampleController (audio::ControllerManager* manager, model::Sample* sample, audio::Sampler* sampler);
     ~QuarnSampleController();
 
     void reload();
@@ -114,7 +118,7 @@ public:
 
     Main& getMain() noexcept { return *main; }
     Audio& getAudio() noexcept { return *audioHalf; }
-    data::ControllerManager& getManager() noexcept { return manager; }
+    audio::ControllerManager& getManager() noexcept { return manager; }
 
     /** The low-pass and high-pass cutoffs of a "filter" position. */
     static float getLowPassCutoff (double position);
@@ -124,7 +128,7 @@ private:
     /** Ends every subscription, binding and load of the message side. */
     void detachFromModel();
 
-    data::ControllerManager& manager;
+    audio::ControllerManager& manager;
     std::unique_ptr<Audio> audioHalf;
     std::unique_ptr<Main> main;
 

@@ -1,6 +1,6 @@
 #include "RootNoteController.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/DrumKit.h"
 
 namespace engine
@@ -22,13 +22,13 @@ bool isNoteOnWithVelocity (const juce::uint8* data) noexcept
 }
 } // namespace
 
-RootNoteController::RootNoteController (data::ControllerManager& manager, data::DataGroup& modelRoot)
+RootNoteController::RootNoteController (audio::ControllerManager& manager, data::DataGroup& modelRoot)
     : main (*this, manager, modelRoot), audio (*this, manager)
 {
 }
 
 //==============================================================================
-RootNoteController::Main::Main (RootNoteController& ownerToUse, data::ControllerManager& managerToUse,
+RootNoteController::Main::Main (RootNoteController& ownerToUse, audio::ControllerManager& managerToUse,
                                 data::DataGroup& modelRoot)
     : owner (ownerToUse), manager (managerToUse), root (modelRoot)
 {
@@ -104,7 +104,7 @@ void RootNoteController::Main::selectTriggeredPad (int pad)
 }
 
 //==============================================================================
-RootNoteController::Audio::Audio (RootNoteController& ownerToUse, data::ControllerManager& managerToUse)
+RootNoteController::Audio::Audio (RootNoteController& ownerToUse, audio::ControllerManager& managerToUse)
     : owner (ownerToUse), manager (managerToUse)
 {
     scratch.ensureSize (scratchBytes);

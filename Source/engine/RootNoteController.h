@@ -9,10 +9,10 @@
 
 #include <memory>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -39,7 +39,7 @@ public:
     class Main
     {
     public:
-        Main (RootNoteController& owner, data::ControllerManager& manager, data::DataGroup& modelRoot);
+        Main (RootNoteController& owner, audio::ControllerManager& manager, data::DataGroup& modelRoot);
         ~Main();
 
         void setDrumKit (model::DrumKit& kit);
@@ -53,7 +53,7 @@ public:
 
     private:
         RootNoteController& owner;
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         data::DataGroup& root;
         model::DrumKit* kit = nullptr;
         bool selectOnTrigger = false;
@@ -70,7 +70,7 @@ public:
     public:
         static constexpr int scratchBytes = 456;
 
-        Audio (RootNoteController& owner, data::ControllerManager& manager);
+        Audio (RootNoteController& owner, audio::ControllerManager& manager);
 
         /** Audio thread (queued): the root note of the relative layout. */
         void setRootNote (int rootNote);
@@ -93,7 +93,7 @@ public:
         void rewriteNotes (juce::MidiBuffer& midi, Rewrite&& rewrite);
 
         RootNoteController& owner;
-        data::ControllerManager& manager;
+        audio::ControllerManager& manager;
         juce::MidiBuffer scratch;
         int translationType = TranslationType::none;
         midi_drum_translation::RelativeRootNote relativeRootNote;
@@ -106,7 +106,7 @@ public:
     };
 
     /** A kit already in the model is bound at once. Message thread. */
-    RootNoteController (data::ControllerManager& manager, data::DataGroup& modelRoot);
+    RootNoteController (audio::ControllerManager& manager, data::DataGroup& modelRoot);
 
     Main& getMain() noexcept { return main; }
     Audio& getAudio() noexcept { return audio; }

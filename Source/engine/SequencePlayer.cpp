@@ -1,6 +1,6 @@
 #include "SequencePlayer.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/UndoManager.h"
 #include "model/Note.h"
 #include "model/SequenceChannel.h"
@@ -33,7 +33,7 @@ namespace
 } // namespace
 
 //==============================================================================
-SequencePlayer::SequencePlayer (data::ControllerManager& manager, bool isHostSyncAvailable)
+SequencePlayer::SequencePlayer (audio::ControllerManager& manager, bool isHostSyncAvailable)
     : controllerManager (manager),
       hostSyncAvailable (isHostSyncAvailable),
       main (manager, *this),
@@ -64,7 +64,7 @@ void SequencePlayer::releaseResources()
 }
 
 //==============================================================================
-SequencePlayer::Main::Main (data::ControllerManager& manager, SequencePlayer& owner)
+SequencePlayer::Main::Main (audio::ControllerManager& manager, SequencePlayer& owner)
     : controllerManager (manager),
       player (owner)
 {

@@ -12,10 +12,10 @@
 #include <unordered_map>
 #include <utility>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace engine
 {
@@ -55,7 +55,7 @@ public:
         /** Differs from every source and from -1 (none), so that every slot is sent again. */
         static constexpr int unknownRecordSource = -2;
 
-        Main (data::ControllerManager& manager, SequencePlayer& owner);
+        Main (audio::ControllerManager& manager, SequencePlayer& owner);
         ~Main() override;
 
         /** Sends the clip player's whole state, its clip and its notes to the audio half, and
@@ -115,7 +115,7 @@ public:
         int sourceOf (model::SequenceChannel& channel) const;
         void retarget (model::SequenceChannel& channel, ChannelWatch& watch, int newSlot);
 
-        data::ControllerManager& controllerManager;
+        audio::ControllerManager& controllerManager;
         SequencePlayer& player;
         model::ClipPlayer* clipPlayer = nullptr;
         model::SequenceClip* clip = nullptr;
@@ -141,7 +141,7 @@ public:
         static constexpr float reportPeriodSeconds = 0.033333335f;
         static constexpr int firstPadNote = 36;
 
-        Audio (data::ControllerManager& manager, SequencePlayer& owner);
+        Audio (audio::ControllerManager& manager, SequencePlayer& owner);
         ~Audio() override;
 
         void prepareToPlay (int newBlockSize, double newSampleRate) override;
@@ -207,7 +207,7 @@ public:
         int getRecordGrid() const noexcept;
         void seekAll (double tick, SequenceData::SequenceChannel::SeekStart start) noexcept;
 
-        data::ControllerManager& controllerManager;
+        audio::ControllerManager& controllerManager;
         SequencePlayer& player;
         double clipPosition = 0.0;
         double cyclePosition = 0.0;
@@ -239,7 +239,7 @@ public:
     };
 
     /** hostSyncAvailable is false in the standalone wrapper, where there is no host to follow. */
-    SequencePlayer (data::ControllerManager& manager, bool hostSyncAvailable);
+    SequencePlayer (audio::ControllerManager& manager, bool hostSyncAvailable);
     ~SequencePlayer() override;
 
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
@@ -251,7 +251,7 @@ public:
     bool isHostSyncAvailable() const noexcept { return hostSyncAvailable; }
 
 private:
-    data::ControllerManager& controllerManager;
+    audio::ControllerManager& controllerManager;
     const bool hostSyncAvailable;
     Main main;
     Audio audio;

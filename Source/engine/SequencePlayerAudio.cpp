@@ -1,6 +1,6 @@
 #include "SequencePlayer.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +25,7 @@ namespace
     }
 } // namespace
 
-SequencePlayer::Audio::Audio (data::ControllerManager& manager, SequencePlayer& owner)
+SequencePlayer::Audio::Audio (audio::ControllerManager& manager, SequencePlayer& owner)
     : controllerManager (manager),
       player (owner),
       sequenceData (new SequenceData())

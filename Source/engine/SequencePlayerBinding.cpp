@@ -1,7 +1,7 @@
 #include "SequencePlayerBinding.h"
 
 #include "control_mapping/MidiMappingValue.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/UndoManager.h"
 #include "engine/SequencePlayer.h"
 #include "model/Application.h"
@@ -10,7 +10,7 @@
 namespace engine
 {
 
-SequencePlayerBinding::SequencePlayerBinding (data::ControllerManager& manager, SequencePlayer& sequencePlayer,
+SequencePlayerBinding::SequencePlayerBinding (audio::ControllerManager& manager, SequencePlayer& sequencePlayer,
                                               data::DataGroup& root)
     : controllerManager (manager),
       player (sequencePlayer)

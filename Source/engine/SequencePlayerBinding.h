@@ -7,10 +7,10 @@
 
 #include <memory>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -30,7 +30,7 @@ class SequencePlayerBinding
 public:
     static constexpr const char* clipPlayerPath = "Application.ClipPlayer";
 
-    SequencePlayerBinding (data::ControllerManager& manager, SequencePlayer& player, data::DataGroup& root);
+    SequencePlayerBinding (audio::ControllerManager& manager, SequencePlayer& player, data::DataGroup& root);
     ~SequencePlayerBinding();
 
     model::ClipPlayer* getClipPlayer() const noexcept { return clipPlayer; }
@@ -44,7 +44,7 @@ private:
     void settingsAdded (model::Settings& settings);
     void settingsRemoved();
 
-    data::ControllerManager& controllerManager;
+    audio::ControllerManager& controllerManager;
     SequencePlayer& player;
     std::unique_ptr<data::DataGroupPathWatcher<model::ClipPlayer>> watcher;
     model::ClipPlayer* clipPlayer = nullptr;

@@ -2,7 +2,7 @@
 
 #include "AudioFileGain.h"
 #include "RenderThreadBase.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/DrumKitController.h"
 #include "engine/SequencePlayer.h"
 #include "model/ClipPlayer.h"
@@ -46,7 +46,7 @@ OfflineSequenceRenderer::OfflineSequenceRenderer (model::DrumKit& drumKit, model
       settingsModel (std::make_unique<model::Settings>()),
       settings (renderSettings),
       shouldStop (std::move (stopCheck)),
-      manager (std::make_unique<data::ControllerManager> (juce::Thread::getCurrentThreadId(), false))
+      manager (std::make_unique<audio::ControllerManager> (juce::Thread::getCurrentThreadId(), false))
 {
     if (loader != nullptr)
         manager->useSampleBufferLoader (*loader);

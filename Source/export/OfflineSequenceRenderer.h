@@ -13,10 +13,10 @@ namespace audio
 class SampleBufferLoader;
 }
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace engine
 {
@@ -86,7 +86,7 @@ private:
     StopCheck shouldStop;
     TransportSnapshot transport;
     juce::AudioBuffer<float> block { 2, blockSize };
-    std::unique_ptr<data::ControllerManager> manager;
+    std::unique_ptr<audio::ControllerManager> manager;
     std::unique_ptr<engine::DrumKitController> kitController;
     std::unique_ptr<engine::SequencePlayer> sequencePlayer;
 

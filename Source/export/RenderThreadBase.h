@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,5 @@
 #include "Application.h"
 #include "data/InputGuard.h"
-#include "data/ThreadShutdown.h"
 
 namespace model
 {
@@ -10,7 +9,6 @@ const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier clipPlayerType ("ClipPlayer");
 
 constexpr int notUndoable = 1;
-constexpr int thumbnailThreadPatienceMilliseconds = 2000;
 
 /** The clip player of a fresh application: sixteen channels, each targeting its own pad. */
 juce::String defaultClipPlayerXml()
@@ -83,12 +81,7 @@ Application::Application()
         addDataValue (value, value != &uiScale);
 }
 
-Application::~Application()
-{
-    // The thumbnail cache runs a thread of its own, which its destructor kills when it has
-    // not ended two seconds after being asked: it is joined here instead.
-    data::stopThreadAndJoin (thumbnailCache.getTimeSliceThread(), thumbnailThreadPatienceMilliseconds);
-}
+Application::~Application() = default;
 
 juce::String Application::getDescription() const
 {

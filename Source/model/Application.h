@@ -3,14 +3,12 @@
 #include "data/DataGroup.h"
 #include "data/UndoManager.h"
 
-#include <juce_audio_utils/juce_audio_utils.h>
 
 namespace model
 {
 /** The persisted state of one plug-in instance, stored in the host project: panel
     visibility, window size, master gain and the standalone channel layout, with the drum
-    kit, the clip player and the open map as children. Owns the instance's undo manager and
-    the waveform thumbnails the views share. */
+    kit, the clip player and the open map as children. Owns the instance's undo manager. */
 class Application : public data::DataGroup
 {
 public:
@@ -27,7 +25,6 @@ public:
     void updateSchema (juce::String& message, juce::ValueTree& stored) override;
 
     data::UndoManager& getInstanceUndoManager() noexcept { return instanceUndoManager; }
-    juce::AudioThumbnailCache& getThumbnailCache() noexcept { return thumbnailCache; }
 
     int getWrapperType() const noexcept { return wrapperType; }
     void setWrapperType (int newWrapperType) noexcept { wrapperType = newWrapperType; }
@@ -62,7 +59,6 @@ public:
 
 private:
     data::UndoManager instanceUndoManager;
-    juce::AudioThumbnailCache thumbnailCache { 70 };
     int wrapperType = standaloneWrapperType;
 };
 

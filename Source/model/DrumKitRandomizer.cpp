@@ -1,6 +1,6 @@
 #include "DrumKit.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumCategory.h"
 #include "model/map/LibraryElement.h"

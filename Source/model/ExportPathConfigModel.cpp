@@ -1,9 +1,10 @@
 #include "ExportPathConfigModel.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "platform/WholeFileWriter.h"
+#include "platform/AppDataFolders.h"
 
 namespace model
 {
@@ -106,7 +107,7 @@ juce::String ExportPathConfigModel::validatePaths (const juce::String& mixdownTe
 
 juce::File ExportPathConfigModel::getConfigFile()
 {
-    return data::getAppDataFolder().getChildFile (fileName);
+    return platform::getAppDataFolder().getChildFile (fileName);
 }
 
 ExportPathConfigModel& ExportPathConfigModel::findOrLoad (data::DataGroup& exportSettings, const juce::File& file)

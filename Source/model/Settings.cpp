@@ -1,8 +1,9 @@
 #include "Settings.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 
 #include "SettingsFile.h"
+#include "platform/AppDataFolders.h"
 
 namespace model
 {
@@ -121,6 +122,6 @@ juce::String& Settings::saveToFile (juce::String& error, const juce::File& dataF
 juce::String Settings::saveToDisk()
 {
     juce::String error;
-    return saveToFile (error, data::getAppDataFolder());
+    return saveToFile (error, platform::getAppDataFolder());
 }
 } // namespace model

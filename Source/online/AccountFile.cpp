@@ -1,9 +1,10 @@
 #include "AccountFile.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/encryption/XOREncryptedStreams.h"
 #include "platform/WholeFileWriter.h"
+#include "platform/AppDataFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -66,7 +67,7 @@ juce::File getAccountFile (const juce::File& vendorDataFolder)
 
 juce::File getAccountFile()
 {
-    return getAccountFile (data::getVendorDataFolder());
+    return getAccountFile (platform::getVendorDataFolder());
 }
 
 void writeAccountFile (const juce::File& file, const AuthorisationTokens& tokens, juce::String& error)

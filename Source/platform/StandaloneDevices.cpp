@@ -1,24 +1,25 @@
 #include "StandaloneDevices.h"
 
-#include <juce_core/system/juce_TargetPlatform.h>
-
-#if JucePlugin_Build_Standalone
- #include <juce_audio_utils/juce_audio_utils.h>
- #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-#endif
+#include <juce_core/juce_core.h>
 
 namespace platform
 {
+namespace
+{
+std::function<bool()>& opener()
+{
+    static std::function<bool()> installed;
+    return installed;
+}
+} // namespace
+
 bool showStandaloneDeviceSettings()
 {
-#if JucePlugin_Build_Standalone
-    // The stand-alone program's window is JUCE's own; its holder owns the device manager.
-    if (auto* holder = juce::StandalonePluginHolder::getInstance())
-    {
-        holder->showAudioSettingsDialog();
-        return true;
-    }
-#endif
-    return false;
+    return opener() != nullptr && opener()();
+}
+
+void setStandaloneDeviceSettingsOpener (std::function<bool()> newOpener)
+{
+    opener() = std::move (newOpener);
 }
 } // namespace platform

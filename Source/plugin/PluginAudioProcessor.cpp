@@ -1,6 +1,7 @@
 #include "PluginAudioProcessor.h"
+#include "StandaloneDeviceSettings.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "engine/ApplicationController.h"
 #include "engine/BrowserController.h"
@@ -36,6 +37,7 @@
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
+#include "platform/AppDataFolders.h"
 
 #include <optional>
 
@@ -79,7 +81,8 @@ PluginAudioProcessor::PluginAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       parameterManager (*this, parameterStateType)
 {
-    data::getAppDataFolder().createDirectory();
+    plugin::installStandaloneDeviceSettings();
+    platform::getAppDataFolder().createDirectory();
     adoptServiceAddressFromEnvironment();
 
     {
@@ -95,7 +98,7 @@ PluginAudioProcessor::PluginAudioProcessor()
     core.addChildAddedCallback (coreHandles, [this] (data::DataGroup* child) { onCoreChildAdded (child); }, &coreHandles);
     core.addChildRemovedCallback (coreHandles, [this] (data::DataGroup* child) { onCoreChildRemoved (child); }, &coreHandles);
 
-    controllerManager = std::make_unique<data::ControllerManager> (juce::MessageManager::getInstance()->getCurrentMessageThread(), true);
+    controllerManager = std::make_unique<audio::ControllerManager> (juce::MessageManager::getInstance()->getCurrentMessageThread(), true);
     controllerManager->setParameterManager (&parameterManager);
     parameterManager.setSender (controllerManager->getSenderToken());
 
@@ -196,7 +199,7 @@ void PluginAudioProcessor::buildModel()
     auto* newSettings = core.addChildGroup (std::make_unique<model::Settings>(), sender);
     {
         juce::String error;
-        newSettings->loadFromFile (error, data::getAppDataFolder());
+        newSettings->loadFromFile (error, platform::getAppDataFolder());
     }
 
     core.addChildGroup (std::make_unique<online::UserAccount>(), sender);
@@ -221,7 +224,7 @@ void PluginAudioProcessor::buildModel()
     {
         auto browserSettings = std::make_unique<model::BrowserSettings>();
         juce::String error;
-        browserSettings->loadFromFile (error, data::getVendorDataFolder());
+        browserSettings->loadFromFile (error, platform::getVendorDataFolder());
         browser->addChildGroup (std::move (browserSettings), sender);
     }
     browser->addChildGroup (std::make_unique<model::Sample>(), sender);
@@ -475,7 +478,7 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     // Without a service there is nobody to sign in with; the account stays signed out quietly.
     if (userAccount != nullptr && ! editorOpened && online::isServiceConfigured()
         && ! userAccount->getAuthenticationWorker().isRunning())
-        userAccount->startSignInFromStoredAccount (data::getVendorDataFolder());
+        userAccount->startSignInFromStoredAccount (platform::getVendorDataFolder());
 
     if (library == nullptr || settings == nullptr || browserModel == nullptr || userAccount == nullptr)
         return nullptr;

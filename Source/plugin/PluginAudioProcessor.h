@@ -4,7 +4,7 @@
 #include "data/CallbackList.h"
 #include "data/DataID.h"
 #include "data/LifetimeGuard.h"
-#include "data/ParameterManager.h"
+#include "plugin/ParameterManager.h"
 #include "model/Core.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,9 +12,13 @@
 #include <atomic>
 #include <memory>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
+} // namespace audio
+
+namespace data
+{
 class DataGroup;
 } // namespace data
 
@@ -114,8 +118,8 @@ public:
 
     model::Core& getCore() noexcept { return core; }
     data::DataIDRegistry& getRegistry() noexcept { return registry; }
-    data::ParameterManager& getParameterManager() noexcept { return parameterManager; }
-    data::ControllerManager& getControllerManager() noexcept { return *controllerManager; }
+    plugin::ParameterManager& getParameterManager() noexcept { return parameterManager; }
+    audio::ControllerManager& getControllerManager() noexcept { return *controllerManager; }
     model::Application* getApplication() const noexcept { return application; }
     model::Settings* getSettings() const noexcept { return settings; }
     model::Library* getLibrary() const noexcept { return library; }
@@ -179,8 +183,8 @@ private:
     model::BrowserModel* browserModel = nullptr;
     online::UserAccount* userAccount = nullptr;
     model::ExpansionManagerModel* expansionManager = nullptr;
-    data::ParameterManager parameterManager;
-    std::unique_ptr<data::ControllerManager> controllerManager;
+    plugin::ParameterManager parameterManager;
+    std::unique_ptr<audio::ControllerManager> controllerManager;
     std::unique_ptr<engine::ApplicationController> applicationController;
     std::unique_ptr<engine::RootNoteController> rootNoteController;
     std::unique_ptr<engine::MIDINoteToCategoryController> midiNoteToCategoryController;

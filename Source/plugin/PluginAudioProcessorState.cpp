@@ -1,6 +1,6 @@
 #include "PluginAudioProcessor.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "model/Application.h"

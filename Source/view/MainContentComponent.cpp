@@ -1,6 +1,6 @@
 #include "MainContentComponent.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -54,7 +54,7 @@ const juce::Colour tooltipText { 0xffd0d2d6 };
 MainContentComponent::MainContentComponent (model::Application& applicationToShow, model::Library& libraryToUse,
                                             model::Settings& settingsToUse, model::BrowserModel& browserModelToUse,
                                             online::UserAccount& userAccountToUse,
-                                            data::ControllerManager& controllerManagerToUse)
+                                            audio::ControllerManager& controllerManagerToUse)
     : application (applicationToShow), library (libraryToUse), settings (settingsToUse),
       browserModel (browserModelToUse), userAccount (userAccountToUse),
       fileTraffic (*this, applicationToShow, settingsToUse), keyCommands (*this, applicationToShow),
@@ -231,7 +231,7 @@ void MainContentComponent::onDrumKitAdded (model::DrumKit* kit)
 
     drumKit = kit;
     drumKitPanel = std::make_unique<DrumKitComponent> (*kit, application, settings, application.getInstanceUndoManager(),
-                                                       application.getThumbnailCache(),
+                                                       thumbnails->get(),
                                                        controllerManager.getSampleBufferLoader());
     addAndMakeVisible (*drumKitPanel);
     resized();

@@ -4,6 +4,7 @@
 #include "view/GlobalPopupManager.h"
 #include "view/RootFileTraffic.h"
 #include "view/RootKeyCommands.h"
+#include "view/SharedThumbnailCache.h"
 #include "view/map/MapOverlay.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/FileDragOut.h"
@@ -12,10 +13,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -106,7 +107,7 @@ public:
 
     MainContentComponent (model::Application& application, model::Library& library, model::Settings& settings,
                           model::BrowserModel& browserModel, online::UserAccount& userAccount,
-                          data::ControllerManager& controllerManager);
+                          audio::ControllerManager& controllerManager);
     ~MainContentComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -163,6 +164,9 @@ public:
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
 private:
+    // First, so that the panels drawing thumbnails go before it.
+    juce::SharedResourcePointer<SharedThumbnailCache> thumbnails;
+
     static constexpr float slowSlide = 2.5f;
     static constexpr float quickSlide = 5.0f;
     static constexpr float similarSamplesSlide = 6.6666665f;
@@ -242,7 +246,7 @@ private:
     model::BrowserSettings* browserSettings = nullptr;
     model::SampleMapConvertor* mapConvertor = nullptr;
 
-    data::ControllerManager& controllerManager;
+    audio::ControllerManager& controllerManager;
 
     juce::Rectangle<int> mapArea, mapPanelArea;
 

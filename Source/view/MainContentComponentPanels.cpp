@@ -1,13 +1,13 @@
 #include "MainContentComponent.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/EmbeddedContentInstaller.h"
 #include "model/Core.h"
 #include "model/DrumKit.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/online/ExpansionManagerModel.h"
 #include "model/online/NotificationsModel.h"
 #include "model/Settings.h"
@@ -25,6 +25,7 @@
 #include "view/kit/SampleCategoryCorrectionView.h"
 #include "view/account/UserAccountView.h"
 #include "view/toolkit/BackgroundBlocker.h"
+#include "platform/AppDataFolders.h"
 
 // How the root view opens and closes its panels as the Application's flags say.
 
@@ -148,7 +149,7 @@ void MainContentComponent::onShowSettingsPanel (bool show)
 
     settingsTween.animateToAtSpeed (1.0f, slowSlide, [this] (float&) { layoutSettingsPanel(); });
     juce::String error;
-    settings.loadFromFile (error, data::getAppDataFolder());
+    settings.loadFromFile (error, platform::getAppDataFolder());
     closeLibraryPanel();
     closeAccountPanel();
 }
@@ -259,7 +260,7 @@ void MainContentComponent::onShowAdvancedSamplePanel (bool show)
 {
     if (show && advancedSamplePanel == nullptr)
     {
-        advancedSamplePanel = std::make_unique<AdvancedSampleView> (application.getThumbnailCache(), application);
+        advancedSamplePanel = std::make_unique<AdvancedSampleView> (thumbnails->get(), application);
         addAndMakeVisible (*advancedSamplePanel);
         updateZOrder();
         updateAdvancedSamplePanel();

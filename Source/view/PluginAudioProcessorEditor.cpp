@@ -71,7 +71,7 @@ PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& pr
                                                         model::Library& libraryToUse, model::Settings& settingsToUse,
                                                         model::BrowserModel& browserToUse,
                                                         online::UserAccount& userAccountToUse,
-                                                        data::ControllerManager& controllerManagerToUse,
+                                                        audio::ControllerManager& controllerManagerToUse,
                                                         bool& editorOpenedFlag)
     : processor (processorToUse), core (coreToUse), library (libraryToUse), settings (settingsToUse),
       browser (browserToUse), userAccount (userAccountToUse), controllerManager (controllerManagerToUse),

@@ -1,15 +1,15 @@
 #pragma once
 
 #include "data/CallbackList.h"
-#include "platform/WindowEventPump.h"
+#include "platform/gui/WindowEventPump.h"
 #include "view/toolkit/TweenUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace data
+namespace audio
 {
 class ControllerManager;
-}
+} // namespace audio
 
 namespace model
 {
@@ -50,7 +50,7 @@ public:
         must keep asking (its executable name holds "maschine"). */
     PluginAudioProcessorEditor (juce::AudioProcessor& processor, model::Core& core, model::Library& library,
                                 model::Settings& settings, model::BrowserModel& browser,
-                                online::UserAccount& userAccount, data::ControllerManager& controllerManager,
+                                online::UserAccount& userAccount, audio::ControllerManager& controllerManager,
                                 bool& editorOpened);
     ~PluginAudioProcessorEditor() override;
 
@@ -92,7 +92,7 @@ private:
     model::Settings& settings;
     model::BrowserModel& browser;
     online::UserAccount& userAccount;
-    data::ControllerManager& controllerManager;
+    audio::ControllerManager& controllerManager;
     bool& editorOpened;
     bool isMaschineHost = false;
     model::Application* application = nullptr;

@@ -1,6 +1,6 @@
 #include "RootFileTraffic.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/ContentLoading.h"
 #include "model/content/DrumKitFile.h"

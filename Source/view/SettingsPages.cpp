@@ -237,11 +237,11 @@ std::unique_ptr<SettingComponent> createMidiLearnSetting (control_mapping::MIDIM
         mapper.stopMidiLearn (true);
     };
 
-    parts.learn->addOnClick (handles, [&mapper, owner, parts, endLearn, onMessage] (bool on)
+    parts.learn->addOnClick (handles, [&mapper, weakRow, parts, endLearn, onMessage] (bool on)
     {
         if (on)
         {
-            mapper.startMidiLearn (owner, onMessage, endLearn);
+            mapper.startMidiLearn ([weakRow] { return weakRow != nullptr; }, onMessage, endLearn);
             parts.label->setColour (juce::Label::outlineColourId, juce::Colour (learningOutline));
             return;
         }

@@ -3,7 +3,7 @@
 #include "BarIcons.h"
 #include "PluginAudioProcessorEditor.h"
 #include "Style.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "online/ServiceAvailability.h"

@@ -23,16 +23,6 @@ int hintFor (const juce::String& path)
 }
 } // namespace
 
-TEST (AnalysisCategories, NamesCoverCategoriesAndSpecialIds)
-{
-    const std::vector<std::pair<int, juce::String>> cases {
-        { 0, "kick" }, { 3, "hihat_closed" }, { 7, "cymbal_ride" }, { 9, "bongoconga" }, { 13, "notadrum" },
-        { 14, "NUM_CATEGORIES" }, { 3001, "Ignore" }, { 15, "UNKNOWN" }, { -1, "UNKNOWN" }, { 3000, "UNKNOWN" },
-    };
-    for (const auto& [id, name] : cases)
-        EXPECT_EQ (getCategoryName (id), name) << id;
-}
-
 TEST (AnalysisCategories, KeywordTableKeepsItsOrder)
 {
     const auto keywords = getCategoryKeywords();

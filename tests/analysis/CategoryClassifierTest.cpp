@@ -153,7 +153,7 @@ TEST (CategoryClassifier, ClassifiesRealKitSamplesAsTheirKitSays)
 
         const auto prediction = classifier.classifyCategory (features.computeSpectrogramDb());
         expectProbabilities (prediction);
-        EXPECT_EQ (getCategoryName (prediction.category), getCategoryName (sample.category)) << sample.path;
+        EXPECT_EQ (prediction.category, sample.category) << sample.path;
     }
 }
 } // namespace analysis

@@ -1,11 +1,10 @@
 #include "analysis/SampleFeatures.h"
 #include "support/TestHelpers.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <string_view>
 #include <functional>
@@ -46,6 +45,42 @@ void expectAllFinite (const SpectrogramRows& rows, const std::vector<double>& fe
             ASSERT_TRUE (std::isfinite (level) && level >= floorDb && level <= 0.0f);
     for (const auto value : features)
         ASSERT_TRUE (std::isfinite (value));
+}
+
+/** The magnitudes of the data's first 2^order values, by a textbook radix-2 transform in double
+    precision: the reference the product's transform is held to. */
+void magnitudesOfPlainTransform (std::vector<float>& data, int order)
+{
+    const auto size = 1 << order;
+    std::vector<std::complex<double>> x (data.begin(), data.begin() + size);
+
+    for (int i = 1, j = 0; i < size; ++i)
+    {
+        auto bit = size >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (x[(size_t) i], x[(size_t) j]);
+    }
+
+    for (int length = 2; length <= size; length <<= 1)
+    {
+        for (int start = 0; start < size; start += length)
+        {
+            for (int k = 0; k < length / 2; ++k)
+            {
+                const auto w = std::polar (1.0, -juce::MathConstants<double>::twoPi * k / length);
+                const auto u = x[(size_t) (start + k)];
+                const auto v = x[(size_t) (start + k + length / 2)] * w;
+                x[(size_t) (start + k)] = u + v;
+                x[(size_t) (start + k + length / 2)] = u - v;
+            }
+        }
+    }
+
+    for (int i = 0; i < size; ++i)
+        data[(size_t) i] = (float) std::abs (x[(size_t) i]);
 }
 
 struct Analysis
@@ -136,7 +171,6 @@ SpectrogramRows referenceSpectrogram (const juce::AudioBuffer<float>& window)
                             939, 1024, 1116, 1217, 1327, 1448, 1579, 1722, 1878, 2048, 2233, 2435, 2655, 2896, 3158,
                             3444, 3756, 4096, 4466, 4870, 5311, 5792, 6316, 6888, 7512, 8191 };
 
-    juce::dsp::FFT fft (frameOrder);
     SpectrogramRows rows;
     auto loudest = 0.0f;
     for (int frame = 0; frame < 1 + n / hop; ++frame)
@@ -144,7 +178,7 @@ SpectrogramRows referenceSpectrogram (const juce::AudioBuffer<float>& window)
         std::vector<float> data (2 * frameSize, 0.0f);
         for (int i = 0; i < frameSize; ++i)
             data[(size_t) i] = padded[(size_t) (frame * hop + i)] * hann[(size_t) i];
-        fft.performFrequencyOnlyForwardTransform (data.data(), true);
+        magnitudesOfPlainTransform (data, frameOrder);
 
         std::vector<float> row;
         for (int band = 0; band < numBands; ++band)

@@ -267,10 +267,10 @@ TEST_F (MIDIMapperFixture, MappingRules)
 
 TEST_F (MIDIMapperFixture, LearnSwallowsTheBlockAndForwardsTheFirstNoteOrController)
 {
-    juce::Component target;
+    const auto target = [] { return true; };
     std::vector<juce::MidiMessage> learned;
     int ends = 0;
-    mapper.startMidiLearn (&target, [&] (const juce::MidiMessage& m) { learned.push_back (m); }, [&] { ++ends; });
+    mapper.startMidiLearn (target, [&] (const juce::MidiMessage& m) { learned.push_back (m); }, [&] { ++ends; });
     EXPECT_TRUE (mapper.isMidiLearnActive());
 
     juce::MidiBuffer buffer;
@@ -287,8 +287,7 @@ TEST_F (MIDIMapperFixture, LearnSwallowsTheBlockAndForwardsTheFirstNoteOrControl
     EXPECT_TRUE (learned[0].isController());
     EXPECT_EQ (learned[0].getControllerNumber(), 11);
 
-    juce::Component nextTarget;
-    mapper.startMidiLearn (&nextTarget, [&] (const juce::MidiMessage& m) { learned.push_back (m); }, [&] { ends += 10; });
+    mapper.startMidiLearn (target, [&] (const juce::MidiMessage& m) { learned.push_back (m); }, [&] { ends += 10; });
     EXPECT_EQ (ends, 1) << "starting a new learn ends the running one";
 
     mapper.stopMidiLearn (true);
@@ -302,13 +301,13 @@ TEST_F (MIDIMapperFixture, LearnSwallowsTheBlockAndForwardsTheFirstNoteOrControl
 
 TEST_F (MIDIMapperFixture, LearnHandlersAreSilentOnceTheTargetIsGone)
 {
-    auto target = std::make_unique<juce::Component>();
+    bool targetExists = true;
     int messages = 0;
     int ends = 0;
-    mapper.startMidiLearn (target.get(), [&] (const juce::MidiMessage&) { ++messages; }, [&] { ++ends; });
+    mapper.startMidiLearn ([&] { return targetExists; }, [&] (const juce::MidiMessage&) { ++messages; }, [&] { ++ends; });
 
     process ({ juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80) });
-    target.reset();
+    targetExists = false;
     queue.drain();
     mapper.stopMidiLearn (true);
 

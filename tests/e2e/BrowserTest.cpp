@@ -152,7 +152,9 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
     ASSERT_TRUE (scenario.waitForControl ("Map").isValid());
     if (! scenario.findControl ("Refresh Browser to File System").isValid())
+    {
         ASSERT_TRUE (scenario.click ("Browser"));
+    }
     ASSERT_TRUE (openFoldersTo (scenario, { "User", "Acoustic" }, "GM Rock"));
     const auto kitRow = scenario.waitForControl ("GM Rock");
     const auto rowBelow = scenario.waitForControl ("Mine");

@@ -1,9 +1,10 @@
 #include "Scenario.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Settings.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
+#include "platform/AppDataFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ bool readVelocityAlwaysEditable (const juce::File& home)
 {
     model::Settings settings;
     juce::String error;
-    settings.loadFromFile (error, data::getAppDataFolder (home.getChildFile (".config")));
+    settings.loadFromFile (error, platform::getAppDataFolder (home.getChildFile (".config")));
     EXPECT_TRUE (error.isEmpty()) << error;
     return static_cast<bool> (settings.sequencerAlwaysVelocityEdit.getValue());
 }

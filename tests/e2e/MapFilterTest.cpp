@@ -1,6 +1,6 @@
 #include "Scenario.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/content/EmbeddedContentInstaller.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapFixtures.h"

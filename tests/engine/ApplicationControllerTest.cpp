@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataID.h"
 #include "engine/ApplicationController.h"
 #include "model/Application.h"
@@ -61,7 +61,7 @@ protected:
     }
 
     data::DataIDRegistry registry;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     model::Core core;
     model::Application* application = nullptr;
     model::Settings* settings = nullptr;
@@ -172,7 +172,7 @@ TEST_F (ApplicationControllerTest, SettingsPresentBeforeTheControllerMapAtOnce)
 {
     settings->undoMidiNote.setValue (storedMapping (noteOnChannel1, 60), nullptr);
 
-    data::ControllerManager otherManager (juce::Thread::getCurrentThreadId(), false);
+    audio::ControllerManager otherManager (juce::Thread::getCurrentThreadId(), false);
     engine::ApplicationController late (otherManager, core);
     EXPECT_EQ (late.getMain().getApplication(), application);
     EXPECT_EQ (late.getMain().getSettings(), settings);

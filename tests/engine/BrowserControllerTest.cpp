@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/BrowserController.h"
 #include "engine/QuarnSampleController.h"
 #include "model/content/BrowserModel.h"
@@ -82,7 +82,7 @@ protected:
     }
 
     quarn_test::TemporaryFolder folder;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     model::Core core;
     std::unique_ptr<engine::BrowserController> controller = std::make_unique<engine::BrowserController> (manager, core);
     juce::AudioBuffer<float> buffer { 2, blockLength };

@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/DrumKitController.h"
 #include "engine/DrumKitEventController.h"
 #include "engine/QuarnSampleController.h"
@@ -128,7 +128,7 @@ protected:
     }
 
     quarn_test::TemporaryFolder folder;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     quarn_test::KitModel model;
     mutable engine::DrumKitController controller { manager };
     engine::DrumKitControllerBinding binding { controller, model.core };

@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/DrumKitEventController.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ protected:
         return -1;
     }
 
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     quarn_test::KitModel model;
     engine::DrumKitEventControllerMain controller { manager, model.core };
 };

@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/RootNoteController.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ protected:
         return noteNumbers (midi).front();
     }
 
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     quarn_test::KitModel model;
     engine::RootNoteController controller { manager, model.core };
 };
@@ -141,7 +141,7 @@ TEST_F (RootNoteControllerTest, AVelocityZeroNoteOnBecomesANoteOff)
 
 TEST (RootNoteController, WithoutAKitNotesPassUnchanged)
 {
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     model::Core core;
     engine::RootNoteController controller { manager, core };
     manager.processAudioThreadQueue();

@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/QuarnSampleController.h"
 #include "engine/QuarnVoiceImpl.h"
 #include "model/content/PackFile.h"
@@ -191,7 +191,7 @@ protected:
 
     quarn_test::TemporaryFolder folder;
     juce::File content;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     audio::Sampler sampler;
     Kit kit;
     std::vector<std::unique_ptr<engine::QuarnSampleController>> controllers;

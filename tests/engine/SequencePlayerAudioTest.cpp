@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "engine/SequencePlayer.h"
 
 #include <gtest/gtest.h>
@@ -126,7 +126,7 @@ struct PlayerRig
         return count;
     }
 
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     engine::SequencePlayer player;
     Audio& audio = player.getAudio();
     std::int64_t renderedBlocks = 0;

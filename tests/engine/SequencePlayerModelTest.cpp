@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/UndoManager.h"
 #include "engine/SequencePlayer.h"
@@ -133,7 +133,7 @@ struct ModelRig
 
     data::DataIDRegistry registry;
     Root root;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     Player player;
     std::unique_ptr<engine::SequencePlayerBinding> binding;
     model::Application* application = nullptr;

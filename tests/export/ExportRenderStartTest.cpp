@@ -4,7 +4,7 @@
 #include "export/MidiRenderThread.h"
 #include "model/DrumKit.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/Sample.h"
 #include "model/SequenceFixtures.h"
 #include "support/TestHelpers.h"

@@ -3,7 +3,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/MapFileKey.h"

@@ -1,7 +1,7 @@
 #include "FuzzEnvironment.h"
 #include "FuzzTargets.h"
 
-#include "analysis/SampleAnalysisJob.h"
+#include "model/analysis/SampleAnalysisJob.h"
 #include "analysis/SampleType.h"
 
 namespace quarn_fuzz

@@ -100,12 +100,10 @@ TEST (ApplicationModel, PanelChangesRecordNothingWhileMasterGainIsRecorded)
     EXPECT_TRUE (static_cast<bool> (application.showSettingsPanel.getValue()));
 }
 
-TEST (ApplicationModel, OwnsAnEmptyUndoManagerAndThumbnailCache)
+TEST (ApplicationModel, OwnsAnEmptyUndoManager)
 {
     Application application;
     EXPECT_EQ (application.getInstanceUndoManager().getNumTransactions(), 0);
-    EXPECT_EQ (application.getThumbnailCache().getTimeSliceThread().getThreadName(), "thumb cache");
-    EXPECT_TRUE (application.getThumbnailCache().getTimeSliceThread().isThreadRunning());
 
     application.setWrapperType (3);
     EXPECT_FALSE (application.isStandalone());

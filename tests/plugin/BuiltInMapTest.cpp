@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 
-#include "analysis/LibraryData.h"
-#include "data/ControllerManager.h"
+#include "model/analysis/LibraryData.h"
+#include "audio/ControllerManager.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentObject.h"
@@ -16,6 +16,7 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
+#include "platform/AppDataFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -115,7 +116,7 @@ TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
     auto* browserSettings = host.processor->getBrowserModel()->getChildOfType<model::BrowserSettings>();
     ASSERT_NE (browserSettings, nullptr);
     EXPECT_EQ (browserSettings->getContentFolder(), content);
-    EXPECT_TRUE (model::BrowserSettings::getSettingsFile (data::getVendorDataFolder()).existsAsFile())
+    EXPECT_TRUE (model::BrowserSettings::getSettingsFile (platform::getVendorDataFolder()).existsAsFile())
         << "the chosen folder is remembered";
 
     auto* map = openMapOf (host.application());

@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 
-#include "analysis/LibraryAnalyzer.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"

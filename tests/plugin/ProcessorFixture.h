@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
 #include "model/DrumKit.h"

@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
 
-#include "analysis/LibraryAnalysisController.h"
+#include "model/analysis/LibraryAnalysisController.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 

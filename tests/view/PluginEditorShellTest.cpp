@@ -1,4 +1,4 @@
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/SharedConstants.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
@@ -37,7 +37,7 @@ struct EditorModels
     model::Settings settings;
     model::BrowserModel browser;
     online::UserAccount account;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     bool editorOpened = false;
 };
 

@@ -4,8 +4,8 @@
 // as the map stores them ("wav,aif,aiff,flac,ogg,flx,qdkp"); the default is "wav,aif,aiff,flx,qdkp".
 // --built-in makes the map that ships with the program: its folders must lie beside the map file and
 // are stored relative to it, and its uuid carries the prefix that lists built-in maps first.
-#include "analysis/LibraryAnalyzer.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/FileFormatChoice.h"
 #include "model/map/LibraryElement.h"
 

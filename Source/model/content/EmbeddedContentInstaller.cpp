@@ -2,7 +2,7 @@
 
 #include "BuiltInMapSamples.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -15,6 +15,7 @@
 #include "platform/WholeFileWriter.h"
 
 #include "QuarnResources.h"
+#include "platform/AppDataFolders.h"
 
 namespace model
 {
@@ -138,7 +139,7 @@ juce::String installEmbeddedMap (const juce::File& contentFolder)
     return installEmbeddedMapFile (contentFolder).getErrorMessage();
 }
 
-juce::File getDefaultContentFolder() { return data::getVendorDataFolder().getChildFile ("Content"); }
+juce::File getDefaultContentFolder() { return platform::getVendorDataFolder().getChildFile ("Content"); }
 
 juce::String installBuiltInMapOnFirstStart (Application& application, Settings& settings, BrowserSettings& browserSettings)
 {
@@ -155,7 +156,7 @@ juce::String installBuiltInMapOnFirstStart (Application& application, Settings& 
 
         browserSettings.mainContentFolder.setValue (getStoredPathText (contentFolder), browserSettings.getSenderToken());
         juce::String error;
-        saveGroupToSettingsFile (error, browserSettings, BrowserSettings::getSettingsFile (data::getVendorDataFolder()),
+        saveGroupToSettingsFile (error, browserSettings, BrowserSettings::getSettingsFile (platform::getVendorDataFolder()),
                                  BrowserSettings::fileVersion);
         if (error.isNotEmpty())
             return error;

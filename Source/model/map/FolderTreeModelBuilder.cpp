@@ -1,6 +1,6 @@
 #include "FolderTreeModelBuilder.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/ThreadShutdown.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"

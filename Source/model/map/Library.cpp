@@ -1,7 +1,7 @@
 #include "Library.h"
 
-#include "analysis/LibraryAnalysisController.h"
-#include "data/ControllerManager.h"
+#include "model/analysis/LibraryAnalysisController.h"
+#include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -11,6 +11,7 @@
 #include "model/map/Map.h"
 #include "model/map/SampleMapDatabase.h"
 #include "model/Settings.h"
+#include "platform/AppDataFolders.h"
 
 namespace model
 {
@@ -157,7 +158,7 @@ juce::String Library::getDescription() const
 
 juce::File Library::getLibrariesFolder()
 {
-    return data::getAppDataFolder().getChildFile ("Libraries");
+    return platform::getAppDataFolder().getChildFile ("Libraries");
 }
 
 LibraryElement* Library::findElementByUuid (const juce::String& uuid) const

@@ -1,7 +1,7 @@
 #include "LibraryElement.h"
 
-#include "analysis/LibraryAnalysisController.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalysisController.h"
+#include "model/analysis/LibraryData.h"
 #include "data/DataGroupFactory.h"
 #include "model/map/SampleMapDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "Map.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"

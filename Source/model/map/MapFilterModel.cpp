@@ -1,6 +1,6 @@
 #include "MapFilterModel.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/DrumCategory.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"

@@ -1,6 +1,6 @@
 #include "MapListModel.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/map/LibraryElement.h"
@@ -17,12 +17,6 @@ namespace
 juce::String toText (const std::string& s)
 {
     return juce::String::fromUTF8 (s.c_str());
-}
-
-bool isNavigationKeyDown()
-{
-    return juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::upKey) || juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::downKey)
-           || juce::KeyPress::isKeyCurrentlyDown ('w') || juce::KeyPress::isKeyCurrentlyDown ('s');
 }
 } // namespace
 
@@ -137,7 +131,7 @@ void MapListModel::paintCell (juce::Graphics& g, int row, int columnId, int widt
         cellPainter->paintCell (g, *cell, width, height, selected);
 }
 
-void MapListModel::cellClicked (int row, int columnId, const juce::MouseEvent& event)
+void MapListModel::cellClicked (int row, int columnId, Keys keys)
 {
     if (! isUsableRow (row))
         return;
@@ -162,10 +156,10 @@ void MapListModel::cellClicked (int row, int columnId, const juce::MouseEvent& e
         return;
     }
 
-    if (event.mods.isShiftDown() || event.mods.isCtrlDown() || event.mods.isAltDown())
+    if (keys.shiftCtrlOrAlt)
         return;
 
-    if (event.mods.isRightButtonDown())
+    if (keys.rightButton)
         hotSwapSample (row, &ownerToken);
     else
         setMapSample (row);
@@ -274,12 +268,12 @@ bool MapListModel::compareRows (juce::uint64 a, juce::uint64 b) const
     }
 }
 
-void MapListModel::selectedRowsChanged (int lastRowSelected)
+void MapListModel::selectedRowsChanged (int lastRowSelected, Keys keys)
 {
-    if (! isUsableRow (lastRowSelected) || ! isNavigationKeyDown())
+    if (! isUsableRow (lastRowSelected) || ! keys.navigationKey)
         return;
 
-    if (juce::ModifierKeys::currentModifiers.isCommandDown())
+    if (keys.command)
         hotSwapSample (lastRowSelected, &ownerToken);
     else
         setMapSample (lastRowSelected);

@@ -3,7 +3,7 @@
 #include "data/CallbackList.h"
 #include "data/DataValue.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <memory>
 #include <numeric>
@@ -53,11 +53,22 @@ void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibraryS
                            juce::uint64 sampleIndex, const void* sender);
 
 /** The table of the map's list mode: one row per filter record, sorted by column; clicks
-    audition a sample on the Map Select pad or hot-swap it into the selected pad.
-    Message thread only. */
-class MapListModel : public juce::TableListBoxModel
+    audition a sample on the Map Select pad or hot-swap it into the selected pad. The view's
+    table hands it its rows' events. Message thread only. */
+class MapListModel
 {
 public:
+    /** What the user held as a row was clicked or selected: the model reads no keyboard or
+        mouse of its own. */
+    struct Keys
+    {
+        bool rightButton = false;
+        bool shiftCtrlOrAlt = false;
+        /** Up, down, w or s: the selection moved by keyboard rather than by a click. */
+        bool navigationKey = false;
+        bool command = false;
+    };
+
     /** Draws the table's rows; the view that shows the list installs one, so the model
         carries no look of its own. */
     class CellPainter
@@ -69,7 +80,7 @@ public:
     };
 
     MapListModel (Map& map, MapFilterModel& filterModel);
-    ~MapListModel() override;
+    ~MapListModel();
 
     /** Without a painter the rows stay blank. */
     void setCellPainter (std::unique_ptr<CellPainter> painter);
@@ -77,13 +88,13 @@ public:
     /** The cell's content, or nothing for a row past the filtered records or an unknown column. */
     std::optional<MapListCell> getCell (int row, int columnId) const;
 
-    int getNumRows() override;
-    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
-    void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected) override;
-    void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
-    void sortOrderChanged (int columnId, bool forwards) override;
-    void selectedRowsChanged (int lastRowSelected) override;
-    juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
+    int getNumRows();
+    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected);
+    void paintCell (juce::Graphics&, int row, int columnId, int width, int height, bool selected);
+    void cellClicked (int row, int columnId, Keys keys);
+    void sortOrderChanged (int columnId, bool forwards);
+    void selectedRowsChanged (int lastRowSelected, Keys keys);
+    juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows);
 
     void setDrumKit (DrumKit* kit);
 

@@ -1,7 +1,7 @@
 // The open map's operations that move sample files: cloud downloads and the two exports.
 #include "Map.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "network/DownloadManager.h"
 #include "platform/PathText.h"

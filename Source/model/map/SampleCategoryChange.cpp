@@ -1,7 +1,8 @@
 #include "SampleCategoryChange.h"
 
 #include "analysis/AnalysisCategories.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/CategoryNames.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"

@@ -1,8 +1,8 @@
 #include "SampleMapConvertor.h"
 
-#include "analysis/LibraryAnalyzer.h"
-#include "analysis/LibraryData.h"
-#include "analysis/ResultsContainer.h"
+#include "model/analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryData.h"
+#include "model/analysis/ResultsContainer.h"
 #include "data/ThreadShutdown.h"
 #include "model/map/LegacyMapFiles.h"
 #include "model/map/Library.h"

@@ -1,6 +1,6 @@
 #include "ExpansionStoreClient.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/InputText.h"
 #include "data/VarConversion.h"
@@ -9,6 +9,7 @@
 #include "platform/PathText.h"
 #include "platform/WebAddress.h"
 #include "platform/WholeFileWriter.h"
+#include "platform/AppDataFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 #include <juce_graphics/juce_graphics.h>
@@ -133,7 +134,7 @@ StoreSettings getStoreSettings()
 
 juce::File getDownloadCacheFolder()
 {
-    return data::getVendorDataFolder().getChildFile ("DownloadCache");
+    return platform::getVendorDataFolder().getChildFile ("DownloadCache");
 }
 
 network::HttpResponse fetchAvailableExpansions (const juce::String& accessToken, const network::ShouldCancelFunction& shouldCancel,

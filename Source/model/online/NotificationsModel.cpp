@@ -1,12 +1,13 @@
 #include "NotificationsModel.h"
 
 #include "NotificationsApiClient.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
 #include "platform/Launcher.h"
 #include "platform/WholeFileWriter.h"
+#include "platform/AppDataFolders.h"
 
 namespace model
 {
@@ -218,7 +219,7 @@ void NotificationsModel::reportError (const juce::String& text)
 
 juce::File getNotificationsFile()
 {
-    const auto folder = data::getAppDataFolder();
+    const auto folder = platform::getAppDataFolder();
     return folder == juce::File() ? juce::File() : folder.getChildFile ("notifications.dat");
 }
 

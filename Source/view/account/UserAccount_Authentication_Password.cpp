@@ -1,8 +1,9 @@
 #include "UserAccount_Authentication_Password.h"
 
 #include "AccountPanelStyle.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "online/UserAccount.h"
+#include "platform/AppDataFolders.h"
 
 namespace view
 {
@@ -76,7 +77,7 @@ void UserAccount_Authentication_Password::styleField (juce::TextEditor& editor, 
 
 void UserAccount_Authentication_Password::submit()
 {
-    account.startPasswordLogin (emailEditor.getText(), passwordEditor.getText(), data::getVendorDataFolder());
+    account.startPasswordLogin (emailEditor.getText(), passwordEditor.getText(), platform::getVendorDataFolder());
 }
 
 void UserAccount_Authentication_Password::clearPassword() { passwordEditor.clear(); }

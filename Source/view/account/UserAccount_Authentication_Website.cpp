@@ -1,9 +1,10 @@
 #include "UserAccount_Authentication_Website.h"
 
 #include "AccountPanelStyle.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "online/UserAccount.h"
 #include "view/toolkit/EmbeddedIcons.h"
+#include "platform/AppDataFolders.h"
 
 namespace view
 {
@@ -30,7 +31,7 @@ UserAccount_Authentication_Website::UserAccount_Authentication_Website (online::
                            [&account] (bool clicked)
                            {
                                if (clicked)
-                                   account.startWebsiteLogin (data::getVendorDataFolder());
+                                   account.startWebsiteLogin (platform::getVendorDataFolder());
                            });
     addAndMakeVisible (openButton);
 }

@@ -1,8 +1,9 @@
 #include "UserAccount_LoggedIn.h"
 
 #include "AccountPanelStyle.h"
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "online/UserAccount.h"
+#include "platform/AppDataFolders.h"
 
 namespace view
 {
@@ -58,7 +59,7 @@ UserAccount_LoggedIn::UserAccount_LoggedIn (online::UserAccount& account)
                              [&account] (bool clicked)
                              {
                                  if (clicked)
-                                     account.logout (data::getVendorDataFolder());
+                                     account.logout (platform::getVendorDataFolder());
                              });
     addAndMakeVisible (logoutButton);
 

@@ -1,6 +1,6 @@
 #include "view/browser/BrowserSettingsView.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/SettingsFile.h"
@@ -10,6 +10,7 @@
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/HelpItem.h"
+#include "platform/AppDataFolders.h"
 
 namespace view
 {
@@ -256,7 +257,7 @@ void BrowserSettingsView::save()
     // The folder is used until the plug-in closes even when it cannot be remembered, but the
     // user has to know that the next start will ask again.
     juce::String error;
-    const auto settingsFile = model::BrowserSettings::getSettingsFile (data::getVendorDataFolder());
+    const auto settingsFile = model::BrowserSettings::getSettingsFile (platform::getVendorDataFolder());
     if (const auto made = settingsFile.getParentDirectory().createDirectory(); made.failed())
         error = made.getErrorMessage();
     else

@@ -3,7 +3,7 @@
 #include "ExportIcons.h"
 #include "data/DataValue.h"
 #include "model/DrumKit.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/Note.h"
 #include "model/Sample.h"
 #include "model/SequenceChannel.h"

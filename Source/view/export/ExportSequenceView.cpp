@@ -4,7 +4,7 @@
 #include "ExportPathConfigPanel.h"
 #include "data/DataValue.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "view/Style.h"
 #include "view/toolkit/HelpSubSection.h"
 #include "view/toolkit/TabButton.h"

@@ -4,7 +4,7 @@
 #include "data/DataValue.h"
 #include "model/DrumKit.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/SequenceClip.h"
 #include "view/Style.h"
 

@@ -6,7 +6,7 @@
 #include "midi_drum_translation/Translators.h"
 #include "model/DrumKit.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/SequenceClip.h"
 
 namespace view

@@ -3,7 +3,7 @@
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/ExportPathConfigModel.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "platform/Launcher.h"
 #include "view/Style.h"
 #include "view/toolkit/EmbeddedIcons.h"

@@ -2,8 +2,8 @@
 #include "audio/AudioFileReader.h"
 
 #include "SampleDragImage.h"
-#include "analysis/LibraryData.h"
-#include "analysis/SampleAnalysisJob.h"
+#include "model/analysis/LibraryData.h"
+#include "model/analysis/SampleAnalysisJob.h"
 #include "data/UndoManager.h"
 #include "data/VarConversion.h"
 #include "model/Application.h"

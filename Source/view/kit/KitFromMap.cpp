@@ -1,7 +1,7 @@
 #include "KitFromMap.h"
 
-#include "analysis/LibraryData.h"
-#include "analysis/SampleAnalysisJob.h"
+#include "model/analysis/LibraryData.h"
+#include "model/analysis/SampleAnalysisJob.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"

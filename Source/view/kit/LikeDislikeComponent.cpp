@@ -1,7 +1,7 @@
 #include "LikeDislikeComponent.h"
 
 #include "DetailsIcons.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"

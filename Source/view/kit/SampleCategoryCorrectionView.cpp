@@ -1,6 +1,7 @@
 #include "SampleCategoryCorrectionView.h"
 
 #include "analysis/AnalysisCategories.h"
+#include "model/analysis/CategoryNames.h"
 #include "data/DataValue.h"
 #include "model/Application.h"
 #include "model/DrumCategory.h"

@@ -1,7 +1,7 @@
 #include "SimilarSamplesView.h"
 
-#include "analysis/LibraryData.h"
-#include "analysis/SampleDnaQueue.h"
+#include "model/analysis/LibraryData.h"
+#include "model/analysis/SampleDnaQueue.h"
 #include "data/CloneDataGroup.h"
 #include "data/TaskQueue.h"
 #include "data/UndoManager.h"

@@ -1,6 +1,6 @@
 #include "DataView.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"

@@ -1,6 +1,6 @@
 #include "DataView.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "view/Style.h"

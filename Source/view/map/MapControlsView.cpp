@@ -1,6 +1,6 @@
 #include "MapControlsView.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"

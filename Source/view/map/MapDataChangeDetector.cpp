@@ -1,7 +1,7 @@
 #include "MapDataChangeDetector.h"
 
-#include "analysis/LibraryAnalyzer.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 
 namespace view

@@ -1,6 +1,6 @@
 #include "MapFilter_Favorites.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"

@@ -35,7 +35,7 @@ bool hasNoModifier (const juce::KeyPress& key)
 } // namespace
 
 MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filters, model::Map& mapToShow, model::Settings& settings)
-    : listModel (list), filterModel (filters), map (mapToShow)
+    : listModel (list), filterModel (filters), map (mapToShow), tableModel (list)
 {
     setTitle ("Map List");
     const auto* style = Style::getInstance();
@@ -52,7 +52,7 @@ MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filt
 
     table.setName ({});
     table.setTitle ("Map Samples");
-    table.setModel (&listModel);
+    table.setModel (&tableModel);
     table.setColour (juce::ListBox::backgroundColourId, style->getColour (tableColourIndex));
     addAndMakeVisible (table);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
+#include "view/map/MapListTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -56,6 +57,7 @@ private:
     model::MapListModel& listModel;
     model::MapFilterModel& filterModel;
     model::Map& map;
+    MapListTable tableModel;
     juce::TableListBox table;
     std::unordered_map<juce::juce_wchar, Shortcut> shortcuts;
     data::CallbackHandles handles;

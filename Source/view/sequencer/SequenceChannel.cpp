@@ -369,7 +369,7 @@ void SequenceChannel::replacePad()
     if (application == nullptr)
         return;
 
-    pad = std::make_unique<DrumComponent> (targetSample, &drumKit, application, undoManager, &application->getThumbnailCache());
+    pad = std::make_unique<DrumComponent> (targetSample, &drumKit, application, undoManager, &thumbnails->get());
     pad->setCompact();
     addChildComponent (*pad);
     pad->setVisible (padReveal.getValue() > 0.0f);

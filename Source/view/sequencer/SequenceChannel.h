@@ -5,6 +5,7 @@
 #include "SequenceLengthHandle.h"
 #include "data/CallbackList.h"
 #include "view/PopupLookAndFeel.h"
+#include "view/SharedThumbnailCache.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HoverDetector.h"
@@ -102,6 +103,9 @@ public:
     float getPadReveal() const noexcept { return padReveal.getValue(); }
 
 private:
+    // First, so that the pad drawing its thumbnail goes before it.
+    juce::SharedResourcePointer<SharedThumbnailCache> thumbnails;
+
     void bindTarget (int index);
     void recomputeColour();
     void placeLengthHandle();

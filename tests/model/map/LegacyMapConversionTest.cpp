@@ -1,7 +1,7 @@
 #include "LegacyMapFixtures.h"
 #include "MapFileFixtures.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/ResultsContainer.h"
+#include "model/analysis/ResultsContainer.h"
 #include "model/map/LibraryElement.h"
 
 #include <juce_cryptography/juce_cryptography.h>

@@ -1,5 +1,5 @@
-#include "analysis/LibraryAnalysisController.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalysisController.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/MapColourScheme.h"
 #include "model/map/MapFileFixtures.h"

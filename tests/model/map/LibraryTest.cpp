@@ -1,8 +1,8 @@
 #include "model/content/ContentFixtures.h"
 
-#include "analysis/LibraryAnalysisController.h"
-#include "analysis/LibraryAnalyzer.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryAnalysisController.h"
+#include "model/analysis/LibraryAnalyzer.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 
@@ -72,11 +72,5 @@ inline std::unique_ptr<model::Map> makeOpenMap (std::unique_ptr<analysis::Librar
     map->library.setValue (element->uuid.getValue(), nullptr);
     map->setLibraryElement (std::move (element));
     return map;
-}
-/** A click with these modifiers, as a table's cell receives it. */
-inline juce::MouseEvent makeClick (juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             nullptr, nullptr, juce::Time(), {}, juce::Time(), 1, false);
 }
 } // namespace quarn_test

@@ -1,4 +1,4 @@
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"

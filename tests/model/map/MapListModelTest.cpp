@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-using quarn_test::makeClick;
 using quarn_test::makeLibraryData;
 using quarn_test::makeOpenMap;
 
@@ -115,17 +114,17 @@ TEST (MapListModel, StarClickTogglesTheRatingAndNamesTheSample)
     f.map->onSamplesChanged.addToHandleList (handles, [&] (std::vector<juce::uint64>& s) { heard = s; }, &owner);
     f.list.sortOrderChanged (0, true);
 
-    f.list.cellClicked (1, model::ListColumns::liked.id, makeClick());
+    f.list.cellClicked (1, model::ListColumns::liked.id, model::MapListModel::Keys {});
     EXPECT_EQ (heard, std::vector<juce::uint64> { 1 });
     EXPECT_TRUE (f.map->getFilterModel()->getRecords()[1].favourite);
 
-    f.list.cellClicked (0, model::ListColumns::liked.id, makeClick());
+    f.list.cellClicked (0, model::ListColumns::liked.id, model::MapListModel::Keys {});
     EXPECT_EQ (heard, std::vector<juce::uint64> { 0 });
     EXPECT_NE (f.map->getLibraryElement()->getLibraryData()->records[0].rating, 1);
     EXPECT_TRUE (f.map->getLibraryElement()->hasUnsavedLibraryData());
 
     const auto path = f.kit.kit.getPad (64)->samplePath.getValue().toString();
-    f.list.cellClicked (2, model::ListColumns::file.id, makeClick (juce::ModifierKeys (juce::ModifierKeys::shiftModifier)));
+    f.list.cellClicked (2, model::ListColumns::file.id, model::MapListModel::Keys { .shiftCtrlOrAlt = true });
     EXPECT_EQ (f.kit.kit.getPad (64)->samplePath.getValue().toString(), path);
     EXPECT_EQ (f.kit.undo.getNumTransactions(), 0);
 }
@@ -144,7 +143,7 @@ TEST (MapListModel, SetMapSampleAuditionsOnTheMapSelectPadAsOneUndoStep)
     for (const auto& c : cases)
     {
         kit.selectedDrums.setValue (c.selection, nullptr);
-        f.list.cellClicked (3, model::ListColumns::file.id, makeClick());
+        f.list.cellClicked (3, model::ListColumns::file.id, model::MapListModel::Keys {});
         EXPECT_EQ (*kit.selectedDrums.getValue().getArray(), c.expected);
     }
 
@@ -176,13 +175,13 @@ TEST (MapListModel, HotSwapReplacesTheSelectedPadUnlessItIsLocked)
     const auto steps = f.kit.undo.getNumTransactions();
 
     pad->isLockedFromRandom.setValue (true, nullptr);
-    f.list.cellClicked (6, model::ListColumns::file.id, makeClick (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    f.list.cellClicked (6, model::ListColumns::file.id, model::MapListModel::Keys { .rightButton = true });
     EXPECT_EQ (f.kit.undo.getNumTransactions(), steps);
     EXPECT_EQ (pad->samplePath.getValue().toString(), "/before.wav");
 
     pad->isLockedFromRandom.setValue (false, nullptr);
     const auto unlocked = f.kit.undo.getNumTransactions();
-    f.list.cellClicked (6, model::ListColumns::file.id, makeClick (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+    f.list.cellClicked (6, model::ListColumns::file.id, model::MapListModel::Keys { .rightButton = true });
     EXPECT_EQ (pad->samplePath.getValue().toString(), "/samples/Folder6/Sub/tom_6.wav");
     EXPECT_NE (static_cast<double> (pad->gain.getValue()), 0.25);
     EXPECT_EQ (f.kit.undo.getNumTransactions(), unlocked + 1);
@@ -193,10 +192,32 @@ TEST (MapListModel, HotSwapReplacesTheSelectedPadUnlessItIsLocked)
     EXPECT_EQ (static_cast<double> (pad->gain.getValue()), 0.25);
 }
 
+TEST (MapListModel, SelectionMovedByKeysAuditionsOrHotSwaps)
+{
+    ListFixture f (makeLibraryData (8));
+    f.list.sortOrderChanged (0, true);
+    auto& kit = f.kit.kit;
+    kit.selectedDrums.setValue (juce::Array<juce::var> { 9 }, nullptr);
+
+    f.list.selectedRowsChanged (2, { .navigationKey = true });
+    EXPECT_EQ (kit.getPad (64)->samplePath.getValue().toString(), "/samples/Folder2/Sub/clap_2.wav");
+    EXPECT_EQ (kit.getPad (9)->samplePath.getValue().toString(), "");
+    EXPECT_EQ (*f.kit.undo.getUndoDescription(), "Set Map Sample");
+
+    kit.selectedDrums.setValue (juce::Array<juce::var> { 9 }, nullptr);
+    f.list.selectedRowsChanged (6, { .navigationKey = true, .command = true });
+    EXPECT_EQ (kit.getPad (9)->samplePath.getValue().toString(), "/samples/Folder6/Sub/tom_6.wav");
+    EXPECT_EQ (*f.kit.undo.getUndoDescription(), "Hot-swap Sample");
+
+    const auto steps = f.kit.undo.getNumTransactions();
+    f.list.selectedRowsChanged (99, { .navigationKey = true });
+    EXPECT_EQ (f.kit.undo.getNumTransactions(), steps) << "a row past the records is no sample";
+}
+
 TEST (MapListModel, MouseSelectionChangesNothing)
 {
     ListFixture f (makeLibraryData (4));
-    f.list.selectedRowsChanged (2);
+    f.list.selectedRowsChanged (2, {});
     EXPECT_EQ (f.kit.kit.getPad (64)->samplePath.getValue().toString(), "");
     EXPECT_EQ (f.kit.undo.getNumTransactions(), 0);
 }

@@ -167,7 +167,7 @@ TEST (OpenMap, ChangesSurviveClosingAndReopeningTheMapFile)
     {
         model::MapListModel list (*map, *map->getFilterModel());
         list.sortOrderChanged (0, true);
-        list.cellClicked (list.rowForRecord (3), model::ListColumns::liked.id, quarn_test::makeClick());
+        list.cellClicked (list.rowForRecord (3), model::ListColumns::liked.id, model::MapListModel::Keys {});
     }
     EXPECT_TRUE (map->getLibraryElement()->hasUnsavedLibraryData());
 

@@ -1,7 +1,8 @@
 #include "BrowserFixture.h"
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "view/browser/BrowserSettingsView.h"
+#include "platform/AppDataFolders.h"
 
 using browser_test::BrowserModels;
 using browser_test::DialogStage;
@@ -165,12 +166,12 @@ TEST (BrowserSettingsView, SaveCreatesStoresInstallsAndLoadsTheFolder)
     EXPECT_FALSE (static_cast<bool> (models.browserSettings->showMustHaveSettingsPanel.getValue()));
     EXPECT_EQ (stage.done, 1);
 
-    const auto settingsFile = model::BrowserSettings::getSettingsFile (data::getVendorDataFolder());
+    const auto settingsFile = model::BrowserSettings::getSettingsFile (platform::getVendorDataFolder());
     ASSERT_TRUE (settingsFile.existsAsFile());
     EXPECT_TRUE (settingsFile.isAChildOf (models.folder.get())) << "no real settings folder is touched";
     model::BrowserSettings reread;
     juce::String error;
-    reread.loadFromFile (error, data::getVendorDataFolder());
+    reread.loadFromFile (error, platform::getVendorDataFolder());
     EXPECT_EQ (error, "");
     EXPECT_EQ (reread.getContentFolder(), chosen);
 
@@ -229,7 +230,7 @@ TEST (BrowserSettingsView, FailuresAreShownAndCancelDropsThePick)
     EXPECT_EQ (models.browserSettings->mainContentFolder.getValue().toString(), stored);
 
     // The settings file cannot be written: the folder is used, and the user is told.
-    const auto vendor = data::getVendorDataFolder();
+    const auto vendor = platform::getVendorDataFolder();
     vendor.getParentDirectory().createDirectory();
     vendor.deleteRecursively();
     ASSERT_TRUE (vendor.create().wasOk());

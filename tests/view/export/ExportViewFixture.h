@@ -3,7 +3,7 @@
 #include "../sequencer/SequencerPanelFixture.h"
 #include "audio/SampleBufferLoader.h"
 #include "data/DataValue.h"
-#include "model/ExportSequenceModel.h"
+#include "export/ExportSequenceModel.h"
 #include "model/SequenceChannel.h"
 #include "support/TestHelpers.h"
 #include "view/export/ExportSequenceView.h"

@@ -1,7 +1,7 @@
 #include "KitTestFixtures.h"
 #include "support/TestHelpers.h"
 #include "support/WavFiles.h"
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/DrumCategory.h"
 #include "view/kit/DrumComponent.h"
 

@@ -28,7 +28,7 @@ struct KitPanelFixture : public ::testing::Test
     audio::SampleBufferLoader loader { false };
     kit_test::Stage stage;
     std::unique_ptr<view::DrumKitComponent> panel = std::make_unique<view::DrumKitComponent> (
-        *root.kit, *root.application, settings, root.undo(), root.application->getThumbnailCache(), loader);
+        *root.kit, *root.application, settings, root.undo(), root.thumbnails->get(), loader);
 };
 } // namespace
 

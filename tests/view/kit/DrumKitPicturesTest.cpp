@@ -81,7 +81,7 @@ struct KitPictures : public ::testing::Test
     void makePanel()
     {
         panel = std::make_unique<view::DrumKitComponent> (*root.kit, *root.application, settings, root.undo(),
-                                                          root.application->getThumbnailCache(), loader);
+                                                          root.thumbnails->get(), loader);
         stage.addAndMakeVisible (*panel);
     }
 };

@@ -6,6 +6,7 @@
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "view/GlobalPopupManager.h"
+#include "view/SharedThumbnailCache.h"
 #include "view/toolkit/TweenUpdater.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,6 +57,7 @@ struct KitRoot : data::DataGroup
     data::DataIDRegistry registry;
     model::Application* application = nullptr;
     model::DrumKit* kit = nullptr;
+    juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
 };
 
 /** A root for views under test: steps their tweens by hand and hosts their pop-ups. */

@@ -2,7 +2,7 @@
 
 #include "KitTestFixtures.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "audio/ReferenceCountedBuffer.h"
 #include "model/Settings.h"
 #include "model/map/MapFixtures.h"

@@ -2,7 +2,7 @@
 
 #include "view/toolkit/ToolkitTestHelpers.h"
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "data/DataID.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/LibraryData.h"
+#include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"

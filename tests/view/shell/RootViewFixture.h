@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ControllerManager.h"
+#include "audio/ControllerManager.h"
 #include "data/DataID.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
@@ -79,7 +79,7 @@ struct RootViewModels
     model::BrowserModel browser;
     model::BrowserSettings* browserSettings = nullptr;
     online::UserAccount account;
-    data::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
+    audio::ControllerManager manager { juce::Thread::getCurrentThreadId(), false };
     RootViewHost host;
 };
 } // namespace quarn_test

@@ -13,6 +13,7 @@
 #include "view/toolkit/UserAccountToolbarItem.h"
 #include "view/browser/BrowserSettingsView.h"
 #include "view/toolkit/ConfirmationDialog.h"
+#include "platform/AppDataFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST (RootView, BuildsTheBarsAndTheKitPanelsAndSavesTheSettingsOnce)
     EXPECT_EQ (root->findPanel (Panel::settings), nullptr);
     EXPECT_EQ (root->findPanel (Panel::mapPanel), nullptr) << "no map is open";
     EXPECT_TRUE (root->getWantsKeyboardFocus());
-    EXPECT_TRUE (model::Settings::getSettingsFile (data::getAppDataFolder()).existsAsFile())
+    EXPECT_TRUE (model::Settings::getSettingsFile (platform::getAppDataFolder()).existsAsFile())
         << "the closed settings panel's handler saves the settings while the root view is built";
 }
 
@@ -148,7 +149,7 @@ TEST (RootView, OpeningOnePanelClosesTheOthersAndTheSettingsAreSavedOnClose)
 {
     quarn_test::RootViewModels models;
     const auto root = models.makeRootView();
-    const auto settingsFile = model::Settings::getSettingsFile (data::getAppDataFolder());
+    const auto settingsFile = model::Settings::getSettingsFile (platform::getAppDataFolder());
 
     models.application->showSettingsPanel.setValue (true, nullptr);
     models.host.settle();

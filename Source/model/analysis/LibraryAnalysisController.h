@@ -1,0 +1,202 @@
+#pragma once
+
+#include "model/analysis/LibraryData.h"
+#include "model/ResourcePath.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace model
+{
+class LibraryElement;
+}
+
+namespace analysis
+{
+class LibraryAnalyzer;
+
+/** Writes a finished analysis into its map file: all records, then a copy of the element's
+    model marked with the final progress. Works on a copy of the model taken on the message
+    thread, so that the live element is never read from this thread; the data belongs to
+    the controller, which leaves it alone until this thread has ended. */
+class LibrarySaveThread final : public juce::Thread
+{
+public:
+    LibrarySaveThread (const juce::File& mapFile, LibraryData& data, const juce::ValueTree& elementModel,
+                       const model::ResourcePath& reference, double finalProgress);
+    /** Waits for the save to end: the data it writes must outlive it. */
+    ~LibrarySaveThread() override;
+
+    void run() override;
+
+    void markStarted() noexcept { started = true; }
+    bool hasStarted() const noexcept { return started.load(); }
+    bool isDone() const noexcept { return done.load(); }
+
+    /** The first failure; empty after a complete save. Read once the thread has ended. */
+    const juce::String& getResult() const noexcept { return result; }
+
+private:
+    juce::String saveElementCopy();
+
+    const juce::File mapFile;
+    LibraryData& data;
+    const juce::ValueTree elementModel;
+    const model::ResourcePath reference;
+    const double finalProgress;
+    std::atomic<bool> started { false }, done { false };
+    juce::String result;
+};
+
+/** Ends an analysis away from the message thread: waits for a save still writing the data and
+    for the samples the analyzer has in flight, frees the analyzer, then writes the records
+    analysed so far, or no records at all when the analysis is cleared. The model is written
+    afterwards, on the message thread. Owns what it works on until it has ended. */
+class LibraryStopThread final : public juce::Thread
+{
+public:
+    LibraryStopThread (const juce::File& mapFile, std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data,
+                       std::unique_ptr<LibrarySaveThread> pendingSave, bool keepRecords);
+    ~LibraryStopThread() override;
+
+    void run() override;
+
+    /** Makes sure the map file is not written from now on: a write under way is waited for. */
+    void cancelWrite();
+
+    bool isDone() const noexcept { return done.load(); }
+    bool keepsRecords() const noexcept { return keepRecords; }
+
+    /** Read once the thread has ended. */
+    const juce::String& getResult() const noexcept { return result; }
+    std::unique_ptr<LibraryData> takeData() noexcept { return std::move (data); }
+
+private:
+    const juce::File mapFile;
+    const bool keepRecords;
+    // The save and the analyzer work on the data: they are declared after it, to go first.
+    std::unique_ptr<LibraryData> data;
+    std::unique_ptr<LibrarySaveThread> pendingSave;
+    std::unique_ptr<LibraryAnalyzer> analyzer;
+    std::mutex writeLock;
+    bool writeCancelled = false;
+    std::atomic<bool> done { false };
+    juce::String result;
+};
+
+/** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
+    asked to stop, finishes the samples it has in flight while this thread waits for it, then
+    frees it with its data. Nothing of them is stored. The destructor waits for all of them, so
+    that no analysis outlives the library that owned it. */
+class AbandonedAnalyses final : private juce::Thread
+{
+public:
+    AbandonedAnalyses();
+    ~AbandonedAnalyses() override;
+
+    /** Takes over an analyzer asked to stop and the data it works on. */
+    void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);
+    /** Takes over the stop of an analysis whose write has been cancelled. */
+    void add (std::unique_ptr<LibraryStopThread> stop);
+
+    /** Analyses handed over whose analyzer has not yet been joined and freed. */
+    int getNumPending() const noexcept { return pending.load(); }
+
+private:
+    struct Abandoned
+    {
+        std::unique_ptr<LibraryAnalyzer> analyzer;
+        std::unique_ptr<LibraryData> data;
+        std::unique_ptr<LibraryStopThread> stop;
+    };
+
+    void run() override;
+    void enqueue (Abandoned abandoned);
+    bool takeNext (Abandoned& next);
+
+    std::mutex lock;
+    std::vector<Abandoned> queue;
+    std::atomic<int> pending { 0 };
+};
+
+/** Runs the analysis of one map for its element on the message thread: loads or creates the
+    map's data, runs the analyzer thread, mirrors its progress and message into the element
+    every 100 ms, handles pause, stop and clear, and saves the finished data on a save thread.
+    A stop or clear joins the analyzer and writes the records on a stop thread, then writes the
+    model on the message thread; whatever needs the data or the map file waits for it first.
+    Neither the analyzer nor the save thread is deleted while it runs, and the data they use
+    is never replaced or freed before they have ended. */
+class LibraryAnalysisController final : public juce::Timer
+{
+public:
+    static constexpr int timerFrequency = 10;
+    static constexpr double firstProgress = 0.001, lastRunningProgress = 0.999;
+    static constexpr const char* savingMessage = "Saving...";
+
+    explicit LibraryAnalysisController (model::LibraryElement& owner);
+    ~LibraryAnalysisController() override;
+
+    void beginAnalysis (const juce::String& rootFolders);
+    /** Resumes an interrupted analysis from the data stored in the map file. */
+    void startAnalysis();
+    void startFromElement();
+    void setPaused (bool pause);
+    /** Ends the analysis, keeping its data and stage; the partial result is stored. The analyzer
+        is joined and the records written on a stop thread, so that the message thread does not
+        wait for the samples in flight; the model is written when that has ended. */
+    void stopAnalysis();
+    /** Ends the analysis and empties the map file's records, on a stop thread as a stop does. */
+    void clearAnalysis();
+    /** Waits for a stop or clear under way and writes the model; anything else that uses the
+        data or the map file must come after it. */
+    void waitForStop();
+    /** Ends the analysis of a map about to be deleted, storing nothing: the analyzer, asked to
+        stop, goes with its data to the joiner instead of being waited for. A save under way
+        is waited for, so that it cannot write the map file once that is gone. */
+    void abandonAnalysis (AbandonedAnalyses& joiner);
+
+    /** The data of a complete analysis, once no thread uses it; null otherwise. */
+    std::unique_ptr<LibraryData> takeCompletedData();
+
+    void timerCallback() override;
+    void AnalysisFinished();
+
+    bool hasAnalyzer() const noexcept { return analyzer != nullptr; }
+    bool isAnalyzerRunning() const;
+    bool isActive() const noexcept { return active; }
+    bool isSaving() const noexcept { return saving; }
+    bool isStopping() const noexcept { return stopThread != nullptr; }
+    const LibraryAnalyzer* getAnalyzer() const noexcept { return analyzer.get(); }
+    const LibraryData* getData() const noexcept { return data.get(); }
+
+    /** Why the last analysis or its save failed; empty when it completed. */
+    const juce::String& getLastError() const noexcept { return lastError; }
+
+    /** The analysis pool's threads for analyses started from now on; 0 is one per processor. */
+    void setNumPoolThreads (int numThreads) noexcept { poolThreads = numThreads; }
+
+private:
+    juce::File getMapFileOfElement() const;
+    void createAnalyzer (const juce::String& rootFolders, bool rescan);
+    void startRunning();
+    /** Joins a save thread and applies its outcome to the element. */
+    void finishSave();
+    void startStopThread (std::unique_ptr<LibraryAnalyzer> ending, std::unique_ptr<LibraryData> itsData,
+                          std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords);
+
+    model::LibraryElement& element;
+    std::unique_ptr<LibraryData> data;
+    std::unique_ptr<LibraryAnalyzer> analyzer;
+    std::unique_ptr<LibrarySaveThread> saveThread;
+    std::unique_ptr<LibraryStopThread> stopThread;
+    juce::File mapFile;
+    bool active = false, saving = false;
+    juce::String lastError;
+    int poolThreads = 0;
+};
+} // namespace analysis

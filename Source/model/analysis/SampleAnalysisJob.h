@@ -1,0 +1,91 @@
+#pragma once
+
+#include "analysis/CategoryClassifier.h"
+#include "model/analysis/LibraryData.h"
+#include "analysis/SampleFeatures.h"
+#include "audio/ReferenceCountedBuffer.h"
+#include "model/ResourcePath.h"
+
+#include <atomic>
+#include <functional>
+
+namespace analysis
+{
+/** Analyses one sample (a file, a pack entry or audio in memory) into one record: feature
+    vector, drum category, sample type and analysis state.
+
+    In the analyzer's pool a job lives for a whole stage and takes one source at a time; the
+    owner sets a source only while the job is idle. Used on its own, a caller sets a source
+    and calls analyse() on its own thread. */
+class SampleAnalysisJob final : public juce::ThreadPoolJob
+{
+public:
+    struct Options
+    {
+        bool onlyDrums = false;
+        bool checkOneShot = false;
+        bool acceptQuietAudio = false;
+        bool useFileNameHints = false;
+        bool allowAll = false;
+    };
+
+    explicit SampleAnalysisJob (Options);
+    SampleAnalysisJob (bool onlyDrums, bool checkOneShot, bool acceptQuietAudio, bool useFileNameHints, bool allowAll);
+    ~SampleAnalysisJob() override;
+
+    void setSource (const juce::String& filePath, LibrarySample* target);
+    void setSourceResource (const model::ResourcePath& resource, LibrarySample* target);
+    void setAudioBuffer (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer, LibrarySample* target);
+
+    /** Analyses the current source into the target record; empty text on success. */
+    juce::String analyse();
+
+    bool isIdle() const noexcept { return ! hasSource.load(); }
+
+    /** Signalled each time the job becomes idle in the pool, so its owner need not poll. */
+    void setIdleSignal (juce::WaitableEvent* signal) noexcept { idleSignal = signal; }
+
+    /** Told on the pool thread, before the job turns idle, of every source that did not
+        become an analysed record, with the reason. */
+    void setFailureReport (std::function<void (const LibrarySample&, const juce::String&)> report) { failureReport = std::move (report); }
+
+    JobStatus runJob() override;
+
+    static constexpr const char* notADrumMessage = "Not a drum sound";
+
+    static constexpr float silenceThresholdDb = -20.0f;
+
+private:
+    enum SourceKind : int
+    {
+        noSource = 0,
+        fileSource = 1,
+        packSource = 2,
+        bufferSource = 3
+    };
+
+    juce::String checkSource() const;
+    juce::String prepareAudio (juce::MemoryBlock& entryBytes);
+    juce::String preparePackEntry (juce::MemoryBlock& entryBytes);
+    juce::String writeSilentResult();
+    juce::String checkOneShotType (const juce::MemoryBlock& entryBytes);
+    void mixFileNameHint (CategoryPrediction&) const;
+    void startSource (SourceKind, LibrarySample* target);
+
+    const Options options;
+    CategoryClassifier classifier;
+    SampleFeatures features;
+
+    SourceKind kind = noSource;
+    juce::String filePath;
+    model::ResourcePath resource;
+    juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer;
+    LibrarySample* target = nullptr;
+    std::atomic<bool> hasSource { false };
+    juce::WaitableEvent sourceSet;
+    juce::WaitableEvent* idleSignal = nullptr;
+    std::function<void (const LibrarySample&, const juce::String&)> failureReport;
+
+    JUCE_DECLARE_NON_COPYABLE (SampleAnalysisJob)
+};
+} // namespace analysis

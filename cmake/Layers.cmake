@@ -1,0 +1,126 @@
+# Each folder of Source/ is a layer: a static library that may include its own headers and those
+# of the layers added before it, and nothing else. A layer compiles against a folder of links
+# (build/layers/<layer>) holding only the folders it may see, so an include of a higher layer's
+# header fails to compile. Only the GUI layers see the framework's window modules.
+
+set(QUARN_WARNING_FLAGS -Wall -Wextra)
+option(QUARN_WARNINGS_AS_ERRORS "Build our own code with warnings as errors" OFF)
+if(QUARN_WARNINGS_AS_ERRORS)
+    list(APPEND QUARN_WARNING_FLAGS -Werror)
+endif()
+
+option(QUARN_PRECOMPILE_HEADERS "Precompile the JUCE and standard headers" ON)
+set(QUARN_STANDARD_HEADERS
+    <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map>
+    <memory> <optional> <set> <string> <thread> <unordered_map> <utility> <vector>)
+set(QUARN_BASE_PRECOMPILED_HEADERS ${QUARN_STANDARD_HEADERS}
+    <juce_core/juce_core.h>
+    <juce_events/juce_events.h>
+    <juce_data_structures/juce_data_structures.h>
+    <juce_cryptography/juce_cryptography.h>
+    <juce_graphics/juce_graphics.h>
+    <juce_audio_basics/juce_audio_basics.h>
+    <juce_audio_formats/juce_audio_formats.h>)
+set(QUARN_PRECOMPILED_HEADERS ${QUARN_BASE_PRECOMPILED_HEADERS}
+    <juce_gui_basics/juce_gui_basics.h>
+    <juce_audio_processors/juce_audio_processors.h>)
+
+# The framework modules a non-GUI layer may include, as a folder of links.
+set(QUARN_JUCE_BASE_INCLUDE "${CMAKE_BINARY_DIR}/juce-base")
+file(MAKE_DIRECTORY "${QUARN_JUCE_BASE_INCLUDE}")
+foreach(module IN LISTS QUARN_JUCE_BASE_MODULES)
+    if(NOT EXISTS "${QUARN_JUCE_BASE_INCLUDE}/${module}")
+        file(CREATE_LINK "${QUARN_JUCE_MODULES_DIR}/${module}" "${QUARN_JUCE_BASE_INCLUDE}/${module}" SYMBOLIC)
+    endif()
+endforeach()
+
+# Makes build/layers/<name> hold links to exactly the given folders of Source/.
+function(quarn_layer_include_root name visible out)
+    set(root "${CMAKE_BINARY_DIR}/layers/${name}")
+    file(MAKE_DIRECTORY "${root}")
+    file(GLOB present LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+    foreach(entry IN LISTS present)
+        if(NOT entry IN_LIST visible)
+            file(REMOVE "${root}/${entry}")
+        endif()
+    endforeach()
+    foreach(folder IN LISTS visible)
+        if(NOT EXISTS "${root}/${folder}")
+            file(CREATE_LINK "${PROJECT_SOURCE_DIR}/Source/${folder}" "${root}/${folder}" SYMBOLIC)
+        endif()
+    endforeach()
+    set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+function(quarn_layer_sources folder out)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        "${PROJECT_SOURCE_DIR}/Source/${folder}/*.cpp"
+        "${PROJECT_SOURCE_DIR}/Source/${folder}/*.h")
+    set(${out} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(quarn_set_own_code_options target)
+    target_compile_options(${target} PRIVATE ${QUARN_WARNING_FLAGS})
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quarn_add_layer(<folder> [GUI]): the library quarn_<folder>, above every layer added before.
+function(quarn_add_layer layer)
+    cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
+    get_property(lower GLOBAL PROPERTY QUARN_LAYERS)
+    quarn_layer_include_root(${layer} "${lower};${layer}" root)
+
+    quarn_layer_sources(${layer} sources)
+    # The platform's window seams need the window modules: they build with the views.
+    if(layer STREQUAL "platform")
+        list(FILTER sources EXCLUDE REGEX "/Source/platform/gui/")
+    elseif(ARG_GUI)
+        quarn_layer_sources(platform/gui window_sources)
+        list(APPEND sources ${window_sources})
+    endif()
+
+    set(target quarn_${layer})
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC "${root}")
+    quarn_set_own_code_options(${target})
+    if(lower)
+        list(GET lower -1 below)
+        target_link_libraries(${target} PUBLIC quarn_${below})
+    endif()
+
+    if(ARG_GUI)
+        target_link_libraries(${target} PUBLIC quarn_juce_gui)
+        if(QUARN_PRECOMPILE_HEADERS)
+            target_precompile_headers(${target} PRIVATE ${QUARN_PRECOMPILED_HEADERS})
+        endif()
+    else()
+        target_include_directories(${target} PUBLIC "${QUARN_JUCE_BASE_INCLUDE}")
+        target_link_libraries(${target} PUBLIC quarn_juce_base)
+        if(QUARN_PRECOMPILE_HEADERS)
+            get_property(first_base GLOBAL PROPERTY QUARN_BASE_PCH_TARGET)
+            if(first_base)
+                target_precompile_headers(${target} REUSE_FROM ${first_base})
+            else()
+                target_precompile_headers(${target} PRIVATE ${QUARN_BASE_PRECOMPILED_HEADERS})
+                set_property(GLOBAL PROPERTY QUARN_BASE_PCH_TARGET ${target})
+            endif()
+        endif()
+    endif()
+
+    set_property(GLOBAL APPEND PROPERTY QUARN_LAYERS ${layer})
+endfunction()
+
+# The plug-in's shared code (juce_add_plugin's target) is the top layer, Source/plugin.
+function(quarn_add_plugin_layer target)
+    get_property(lower GLOBAL PROPERTY QUARN_LAYERS)
+    quarn_layer_include_root(plugin "${lower};plugin" root)
+    quarn_layer_sources(plugin sources)
+    target_sources(${target} PRIVATE ${sources})
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${QUARN_WARNING_FLAGS}")
+    target_include_directories(${target} PUBLIC "${root}")
+    list(GET lower -1 below)
+    target_link_libraries(${target} PUBLIC quarn_${below} quarn_juce_gui)
+    set_property(GLOBAL APPEND PROPERTY QUARN_LAYERS plugin)
+endfunction()

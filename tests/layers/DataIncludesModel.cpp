@@ -1,0 +1,2 @@
+// Must not compile: the data layer lies below the models.
+#include "model/DrumKit.h"
