@@ -1,5 +1,7 @@
 #include "CompactTree.h"
 
+#include "CompactTreeFormat.h"
+
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -9,75 +11,6 @@ namespace data::compact_tree
 {
 namespace
 {
-constexpr std::uint8_t header[] = { 0xff, 'Q', 'C', 'T' };
-
-/** The first form: one table for all texts, names and values alike. */
-constexpr std::uint8_t singleTableVersion = 1;
-constexpr std::uint8_t formatVersion = 2;
-
-enum ValueTag : std::uint8_t
-{
-    tagVoid = 0,
-    tagInt = 1,
-    tagTrue = 2,
-    tagFalse = 3,
-    tagDouble = 4,
-    tagText = 5,
-    tagInt64 = 6,
-    tagArray = 7,
-    tagBinary = 8,
-};
-
-std::uint64_t zigzag (std::int64_t value) noexcept
-{
-    return (static_cast<std::uint64_t> (value) << 1) ^ static_cast<std::uint64_t> (value >> 63);
-}
-
-std::int64_t unzigzag (std::uint64_t value) noexcept
-{
-    return static_cast<std::int64_t> (value >> 1) ^ -static_cast<std::int64_t> (value & 1);
-}
-
-void writeNumber (std::vector<std::uint8_t>& bytes, std::uint64_t value)
-{
-    while (value >= 0x80)
-    {
-        bytes.push_back (static_cast<std::uint8_t> (value | 0x80));
-        value >>= 7;
-    }
-    bytes.push_back (static_cast<std::uint8_t> (value));
-}
-
-//==============================================================================
-class TextTable
-{
-public:
-    void add (const juce::String& text)
-    {
-        if (indices.emplace (text, static_cast<std::uint32_t> (texts.size())).second)
-            texts.push_back (text);
-    }
-
-    std::uint32_t indexOf (const juce::String& text) const { return indices.at (text); }
-
-    void write (std::vector<std::uint8_t>& bytes) const
-    {
-        writeNumber (bytes, texts.size());
-        for (const auto& text : texts)
-        {
-            const auto length = text.getNumBytesAsUTF8();
-            writeNumber (bytes, length);
-            const auto* raw = reinterpret_cast<const std::uint8_t*> (text.toRawUTF8());
-            bytes.insert (bytes.end(), raw, raw + length);
-        }
-    }
-
-private:
-    std::unordered_map<juce::String, std::uint32_t> indices;
-    std::vector<juce::String> texts;
-};
-
-//==============================================================================
 juce::String truncated() { return "The data is truncated or damaged."; }
 
 juce::String nestedTooDeep (const InputLimits& limits)
@@ -228,6 +161,7 @@ struct Source
     InputLimits limits;
     Tables tables;
 };
+} // namespace
 
 const juce::Identifier deferredKey ("deferred_children");
 
@@ -256,7 +190,6 @@ public:
     const int parentDepth;
 };
 
-/** The object is shared and never changed; the pointer is not const only for its count. */
 DeferredChildren* getDeferred (const juce::ValueTree& node)
 {
     if (const auto* value = node.getPropertyPointer (deferredKey))
@@ -264,11 +197,8 @@ DeferredChildren* getDeferred (const juce::ValueTree& node)
     return nullptr;
 }
 
-int getNumStoredProperties (const juce::ValueTree& node)
+namespace
 {
-    return node.getNumProperties() - (getDeferred (node) != nullptr ? 1 : 0);
-}
-
 /** A node as read, before its children, which follow it. */
 struct NodeStart
 {
@@ -599,9 +529,8 @@ public:
 private:
     const NodeReader& reader;
 };
+} // namespace
 
-/** The deferred children, made. Their bytes were checked when the tree was read, so a failure
-    here means the bytes changed in memory: nothing is made of them then. */
 std::vector<juce::ValueTree> makeDeferredChildren (const DeferredChildren& deferred)
 {
     auto in = deferred.getCursor();
@@ -626,146 +555,8 @@ std::vector<juce::ValueTree> makeDeferredChildren (const DeferredChildren& defer
     return children;
 }
 
-class Writer
+namespace
 {
-public:
-    void collect (const juce::ValueTree& node)
-    {
-        names.add (node.getType().toString());
-        forEachStoredProperty (node, [this] (const juce::Identifier& name, const juce::var& value)
-        {
-            names.add (name.toString());
-            collectValue (value);
-        });
-        forEachChild (node, [this] (const juce::ValueTree& child) { collect (child); });
-    }
-
-    std::vector<std::uint8_t> write (const juce::ValueTree& root)
-    {
-        std::vector<std::uint8_t> bytes (std::begin (header), std::end (header));
-        bytes.push_back (formatVersion);
-        names.write (bytes);
-        texts.write (bytes);
-        writeNode (root, bytes);
-        return bytes;
-    }
-
-private:
-    void collectValue (const juce::var& value)
-    {
-        if (value.isString())
-            texts.add (value.toString());
-        else if (const auto* array = value.getArray())
-            for (const auto& element : *array)
-                collectValue (element);
-    }
-
-    void writeNode (const juce::ValueTree& node, std::vector<std::uint8_t>& bytes)
-    {
-        writeNumber (bytes, names.indexOf (node.getType().toString()));
-        writeNumber (bytes, static_cast<std::uint64_t> (getNumStoredProperties (node)));
-        forEachStoredProperty (node, [this, &bytes] (const juce::Identifier& name, const juce::var& value)
-        {
-            writeNumber (bytes, names.indexOf (name.toString()));
-            writeValue (value, bytes);
-        });
-        writeNumber (bytes, static_cast<std::uint64_t> (getNumChildren (node)));
-        forEachChild (node, [this, &bytes] (const juce::ValueTree& child) { writeNode (child, bytes); });
-    }
-
-    template <typename Visit>
-    static void forEachStoredProperty (const juce::ValueTree& node, Visit&& visit)
-    {
-        const auto deferred = getDeferred (node) != nullptr;
-        for (int i = 0; i < node.getNumProperties(); ++i)
-            if (const auto name = node.getPropertyName (i); ! deferred || name != deferredKey)
-                visit (name, node.getProperty (name));
-    }
-
-    /** Deferred children are made once, in the first pass, and kept for the second. */
-    const std::vector<juce::ValueTree>* getMadeChildren (const juce::ValueTree& node)
-    {
-        const auto* deferred = getDeferred (node);
-        if (deferred == nullptr)
-            return nullptr;
-
-        auto [place, isNew] = madeChildren.try_emplace (deferred);
-        if (isNew)
-            place->second = makeDeferredChildren (*deferred);
-        return &place->second;
-    }
-
-    size_t getNumChildren (const juce::ValueTree& node)
-    {
-        const auto* made = getMadeChildren (node);
-        return (made != nullptr ? made->size() : 0) + static_cast<size_t> (node.getNumChildren());
-    }
-
-    template <typename Visit>
-    void forEachChild (const juce::ValueTree& node, Visit&& visit)
-    {
-        if (const auto* made = getMadeChildren (node))
-            for (const auto& child : *made)
-                visit (child);
-        for (const auto& child : node)
-            visit (child);
-    }
-
-    void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes) const
-    {
-        if (value.isInt())
-        {
-            bytes.push_back (tagInt);
-            writeNumber (bytes, zigzag (static_cast<int> (value)));
-        }
-        else if (value.isInt64())
-        {
-            bytes.push_back (tagInt64);
-            writeNumber (bytes, zigzag (static_cast<juce::int64> (value)));
-        }
-        else if (value.isBool())
-        {
-            bytes.push_back (static_cast<bool> (value) ? tagTrue : tagFalse);
-        }
-        else if (value.isDouble())
-        {
-            bytes.push_back (tagDouble);
-            const auto number = static_cast<double> (value);
-            std::uint64_t bits = 0;
-            std::memcpy (&bits, &number, sizeof (bits));
-            for (int i = 0; i < 8; ++i)
-                bytes.push_back (static_cast<std::uint8_t> (bits >> (8 * i)));
-        }
-        else if (value.isString())
-        {
-            bytes.push_back (tagText);
-            writeNumber (bytes, texts.indexOf (value.toString()));
-        }
-        else if (const auto* array = value.getArray())
-        {
-            bytes.push_back (tagArray);
-            writeNumber (bytes, static_cast<std::uint64_t> (array->size()));
-            for (const auto& element : *array)
-                writeValue (element, bytes);
-        }
-        else if (const auto* block = value.getBinaryData())
-        {
-            bytes.push_back (tagBinary);
-            writeNumber (bytes, block->getSize());
-            const auto* raw = static_cast<const std::uint8_t*> (block->getData());
-            bytes.insert (bytes.end(), raw, raw + block->getSize());
-        }
-        else
-        {
-            bytes.push_back (tagVoid);
-        }
-    }
-
-    TextTable names, texts;
-    std::unordered_map<const DeferredChildren*, std::vector<juce::ValueTree>> madeChildren;
-};
-
-//==============================================================================
 juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const InputLimits& limits, juce::String& error,
                           std::shared_ptr<Source> source, const std::vector<juce::Identifier>& deferredTypes)
 {
@@ -813,14 +604,6 @@ juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const Input
 bool hasHeader (const void* data, size_t numBytes) noexcept
 {
     return data != nullptr && numBytes >= sizeof (header) && std::memcmp (data, header, sizeof (header)) == 0;
-}
-
-bool write (const juce::ValueTree& tree, juce::OutputStream& stream)
-{
-    Writer writer;
-    writer.collect (tree);
-    const auto bytes = writer.write (tree);
-    return stream.write (bytes.data(), bytes.size());
 }
 
 juce::ValueTree read (const void* data, size_t numBytes, const InputLimits& limits, juce::String& error)

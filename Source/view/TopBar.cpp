@@ -17,7 +17,7 @@
 #include "model/online/NotificationsModel.h"
 #include "online/UserAccount.h"
 #include "platform/WholeFileWriter.h"
-#include "view/placeholders/HelpSystem.h"
+#include "view/HelpSystem.h"
 #include "view/toolkit/PaddingBase.h"
 
 #include <climits>

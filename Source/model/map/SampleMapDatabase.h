@@ -107,6 +107,10 @@ public:
     static constexpr int busyTimeoutMilliseconds = 30000;
 
 private:
+    static constexpr const char* noMapOpen = "No map open.";
+    static constexpr const char* noMapToWrite = "No map open to write to.";
+    static constexpr const char* noConnection = "No connection to database.";
+
     std::unique_ptr<SQLite::Database> database;
     std::unique_ptr<SQLite::Transaction> transaction;
 

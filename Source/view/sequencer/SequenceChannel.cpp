@@ -2,7 +2,6 @@
 
 #include "LFOLane.h"
 #include "NoteGridLane.h"
-#include "SequenceView.h"
 #include "SequencerIcons.h"
 #include "data/DataID.h"
 #include "data/DataValue.h"
@@ -72,7 +71,7 @@ private:
 };
 } // namespace
 
-SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& modelChannel, model::ClipPlayer& player,
+SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelChannel, model::ClipPlayer& player,
                                   model::SequenceClip& clipToShow, model::DrumKit& kit, data::DataValue* velocitySetting,
                                   data::UndoManager* undo)
     : panel (owner),
@@ -86,8 +85,6 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
       randomizeButton (drawableFrom (randomizeSvg), "Randomize Sequence Channel"),
       lockButton (drawableFrom (lockSvg), "Lock Sequence Channel")
 {
-    addChangeListener (&panel);
-
     randomizeButton.setTitle ("Randomize Sequence Channel");
     randomizeButton.setPadding (std::make_unique<PaddingAbsolute> (2, 2, 2, 2));
     randomizeButton.setFillColours (textColour, juce::Colour (0xff000000), juce::Colours::white, textColour);
@@ -276,7 +273,6 @@ SequenceChannel::SequenceChannel (SequenceView& owner, model::SequenceChannel& m
 
 SequenceChannel::~SequenceChannel()
 {
-    removeChangeListener (&panel);
     ownHandles.clear();
     targetHandles.clear();
     automationHandles.clear();

@@ -35,12 +35,11 @@ class SequenceClip;
 namespace view
 {
 class DrumComponent;
-class SequenceView;
 
 /** One row of the sequencer: a header with lock, randomize, category, mute and solo, the
     channel's step lane with an optional automation lane below it, and the handle that sets
     the channel's own length. Selection, and actions that may cover several rows, belong to
-    the panel. */
+    the panel, its Owner; the row sends a change message as it expands or collapses. */
 class SequenceChannel final : public juce::Component,
                               public juce::ChangeBroadcaster,
                               public juce::DragAndDropTarget,
@@ -50,7 +49,19 @@ public:
     static constexpr int headerWidth = 80;
     static constexpr int padWidth = 60;
 
-    SequenceChannel (SequenceView& panel, model::SequenceChannel& channel, model::ClipPlayer& clipPlayer,
+    /** The panel that holds the rows: it owns the selection, so a row's clicks and the actions
+        that may cover several rows go to it. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void channelClicked (SequenceChannel& row, juce::ModifierKeys modifiers) = 0;
+        virtual void setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel) = 0;
+        virtual void clearChannelNotes (bool includeSelection, model::SequenceChannel& channel) = 0;
+        virtual void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel) = 0;
+    };
+
+    SequenceChannel (Owner& panel, model::SequenceChannel& channel, model::ClipPlayer& clipPlayer,
                      model::SequenceClip& clip, model::DrumKit& drumKit, data::DataValue* alwaysVelocityEdit,
                      data::UndoManager* undoManager);
     ~SequenceChannel() override;
@@ -121,7 +132,7 @@ private:
     void revealPad (bool shouldReveal, bool animate);
     int padOffset() const noexcept;
 
-    SequenceView& panel;
+    Owner& panel;
     model::SequenceChannel& channel;
     model::ClipPlayer& clipPlayer;
     model::SequenceClip& clip;

@@ -201,6 +201,7 @@ SequenceView::~SequenceView()
 void SequenceView::addChannel (model::SequenceChannel& channel)
 {
     auto row = std::make_unique<SequenceChannel> (*this, channel, clipPlayer, clip, drumKit, velocitySetting, &undoManager);
+    row->addChangeListener (this);
     addAndMakeVisible (*row);
     dropOverlay.toFront (false);
     row->showRandomizeBusy (pendingRandomLoad.has_value());
@@ -227,6 +228,7 @@ void SequenceView::removeChannel (model::SequenceChannel& channel)
     }
 
     selection.deselect ((*found)->row.get());
+    (*found)->row->removeChangeListener (this);
     (*found)->removeChangeListener (this);
     controllers.erase (found);
     sortChannels (false);

@@ -26,6 +26,7 @@ namespace view
     step-size and mirror selectors. It owns the row selection and mirrors it into the clip's
     "selected_channels" and the kit's "selected_drums". */
 class SequenceView final : public juce::Component,
+                           public SequenceChannel::Owner,
                            public juce::ChangeListener,
                            public juce::FileDragAndDropTarget,
                            public HelpSectionSource
@@ -35,13 +36,13 @@ public:
                   model::DrumKit& drumKit, model::BrowserModel& browser, data::UndoManager& undoManager);
     ~SequenceView() override;
 
-    void channelClicked (SequenceChannel& row, juce::ModifierKeys modifiers);
-    void setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel);
-    void clearChannelNotes (bool includeSelection, model::SequenceChannel& channel);
+    void channelClicked (SequenceChannel& row, juce::ModifierKeys modifiers) override;
+    void setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel) override;
+    void clearChannelNotes (bool includeSelection, model::SequenceChannel& channel) override;
     /** Picks a stored channel pattern for each channel at once, reads their files on a thread of
         its own and replaces the channels in one undo step when they are read. A second call while
         one is loading does nothing. */
-    void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel);
+    void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel) override;
     bool isLoadingRandomSequence() const noexcept { return pendingRandomLoad.has_value(); }
 
     void resized() override;

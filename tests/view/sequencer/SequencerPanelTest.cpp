@@ -314,6 +314,86 @@ TEST_F (RandomPatternFixture, ChannelsThatGoOrLockWhileTheFilesAreReadAreLeftAlo
     EXPECT_EQ (undo().getNumTransactions(), before);
 }
 
+namespace
+{
+/** Stands in for the panel: writes down what a row asks of it. */
+struct RecordingOwner final : public view::SequenceChannel::Owner
+{
+    void channelClicked (view::SequenceChannel& row, juce::ModifierKeys) override { note ("click", &row.getModelChannel()); }
+
+    void setChannelsLocked (bool locked, bool includeSelection, model::SequenceChannel& channel) override
+    {
+        note (juce::String (locked ? "lock" : "unlock") + (includeSelection ? " selection" : ""), &channel);
+    }
+
+    void clearChannelNotes (bool includeSelection, model::SequenceChannel& channel) override
+    {
+        note (juce::String ("clear") + (includeSelection ? " selection" : ""), &channel);
+    }
+
+    void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel) override
+    {
+        note (juce::String ("randomize") + (includeSelection ? " selection" : ""), &channel);
+    }
+
+    void note (const juce::String& call, const model::SequenceChannel* channel)
+    {
+        calls.add (call);
+        channels.push_back (channel);
+    }
+
+    juce::StringArray calls;
+    std::vector<const model::SequenceChannel*> channels;
+};
+
+void releaseOn (juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre().toFloat();
+    target.mouseDown (sequencer_test::mouseAt (target, centre));
+    target.mouseUp (sequencer_test::mouseAt (target, centre));
+}
+} // namespace
+
+TEST (SequencerRowOwner, ARowSendsItsClicksAndActionsToTheOwnerItWasGiven)
+{
+    sequencer_test::PanelModel model;
+    sequencer_test::PanelStage stage;
+    RecordingOwner owner;
+    auto& channel = model.channel (2);
+    view::SequenceChannel row (owner, channel, *model.player, *model.clip, *model.kit, nullptr, &model.undo());
+    stage.addAndMakeVisible (row);
+    row.setBounds (0, 0, 1200, 60);
+    stage.run (0.5f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* call;
+    };
+    const Case cases[] {
+        { "a click on the row", [&] { row.mouseUp (sequencer_test::mouseAt (row, { 600.0f, 30.0f })); }, "click" },
+        { "the lock", [&] { releaseOn (row.getLockButton()); }, "lock" },
+        { "the lock again", [&] { releaseOn (row.getLockButton()); }, "unlock" },
+        { "the randomize icon", [&] { releaseOn (row.getRandomizeButton()); }, "randomize" },
+        { "the lock of a selected row", [&]
+          {
+              row.setSelected (true, false);
+              releaseOn (row.getLockButton());
+          },
+          "lock selection" },
+    };
+
+    for (const auto& c : cases)
+    {
+        owner.calls.clear();
+        owner.channels.clear();
+        c.act();
+        EXPECT_EQ (owner.calls.joinIntoString (", "), juce::String (c.call)) << c.what;
+        EXPECT_EQ (owner.channels, std::vector<const model::SequenceChannel*> ((size_t) owner.calls.size(), &channel)) << c.what;
+    }
+}
+
 TEST_F (SequencerPanelFixture, DroppingAMidiFile)
 {
     quarn_test::TemporaryFolder folder;

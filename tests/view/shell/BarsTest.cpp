@@ -15,8 +15,8 @@
 #include "support/TestHelpers.h"
 #include "support/TestProcessor.h"
 #include "view/BottomBar.h"
+#include "view/HelpSystem.h"
 #include "view/TopBar.h"
-#include "view/placeholders/HelpSystem.h"
 
 #include <gtest/gtest.h>
 
