@@ -5,6 +5,7 @@
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
 #include "model/map/Map.h"
@@ -476,7 +477,7 @@ void DrumKitComponent::downloadAllHighQuality()
     for (int i = 0; i < count; ++i)
     {
         auto* sample = samples[(size_t) i];
-        if (sample->samplePath.getValue().toString().startsWith ("URL|") && static_cast<int> (sample->quality.getValue()) == 1)
+        if (model::PadAssignment::isPlayingPreview (*sample))
             upgradeToHighQuality (*sample, kit.getSenderToken());
     }
 }
