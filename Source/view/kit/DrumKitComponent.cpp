@@ -1,6 +1,5 @@
 #include "DrumKitComponent.h"
 
-#include "KitFromMap.h"
 #include "PadIcons.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -8,6 +7,7 @@
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
+#include "model/map/KitFromMap.h"
 #include "model/map/Map.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"
@@ -511,13 +511,13 @@ void DrumKitComponent::performMenuItem (int id)
     {
         case setMapColoursItem:
             if (currentMap != nullptr)
-                showError (reassignDrumColours (kit, *currentMap));
+                showError (model::reassignDrumColours (kit, *currentMap));
             break;
         case monoItem: application.standaloneAudioChannelLayout.setValue (1, &ownerTag); break;
         case stereoItem: application.standaloneAudioChannelLayout.setValue (2, &ownerTag); break;
         case rebuildFromMapItem:
             if (currentMap != nullptr)
-                showError (rebuildDrumKitFromMap (kit, *currentMap));
+                showError (model::rebuildDrumKitFromMap (kit, *currentMap));
             break;
         default: break;
     }
