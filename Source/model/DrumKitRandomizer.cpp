@@ -3,6 +3,7 @@
 #include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/DrumCategory.h"
+#include "model/PadAssignment.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
@@ -57,28 +58,9 @@ public:
         if (librarySample == nullptr)
             return;
 
-        const auto path = data.getSampleFilePath (*librarySample);
-        const auto* sender = kit.getSenderToken();
-        const auto categoryKey = juce::String::fromUTF8 (librarySample->category.c_str());
-
-        sample.playSelectedSoundOnChange.setValue (playOnChange, sender);
-        sample.libraryUuid.setValue (map.library.getValue().toString(), sender);
-        sample.sampleIndex.setValue (chosen, sender);
-        sample.quality.setValue (path.startsWith ("URL|") ? 1 : 0, sender);
-        sample.samplePath.setValue (path, sender);
-        sample.sampleColour.setValue (juce::String::toHexString (static_cast<juce::int64> (map.getPointColour (chosen))), sender);
-        sample.sampleCategory.setValue (categoryKey, sender);
-        sample.playSelectedSoundOnChange.setValue (false, sender);
-        sample.featureVector.clear();
-
-        if (static_cast<bool> (sample.lockControlsDuringRandomize.getValue()))
-            return;
-
-        sample.resetSoundToDefaults (sender);
-        sample.resetRegionToDefaults (sender);
-
-        if (autoGain)
-            sample.gain.setValue (static_cast<double> (getCategoryDefaultGain (categoryKey)), sender);
+        PadAssignment::assign (sample, PadAssignment::fromMap (map, *librarySample, chosen),
+                               { autoGain ? PadAssignment::Gain::categoryDefault : PadAssignment::Gain::reset, playOnChange },
+                               kit.getSenderToken());
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "model/content/ContentObject.h"
 #include "model/DrumKit.h"
 #include "model/content/PackFile.h"
+#include "model/PadAssignment.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "platform/PathText.h"
@@ -324,7 +325,7 @@ juce::Result writeDrumKitToPack (const DrumKit& kit, PackFile& pack, const juce:
     const auto samples = keptSamples (kit);
 
     for (const auto* sample : samples)
-        if (sample->samplePath.getValue().toString().startsWith ("URL|") && static_cast<int> (sample->quality.getValue()) == 1)
+        if (PadAssignment::isPlayingPreview (*sample))
             return juce::Result::fail ("Drum Kit contains low quality samples.\nPlease convert to High Quality before saving.");
 
     std::vector<SampleRecord> records;

@@ -2,6 +2,7 @@
 
 #include "model/analysis/LibraryData.h"
 #include "data/ThreadShutdown.h"
+#include "model/map/FolderTreeTicks.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 
@@ -14,9 +15,6 @@ const juce::Identifier itemType ("FolderItem");
 const juce::Identifier rootFolderId ("root_folder");
 const juce::Identifier subFolderId ("sub_folder");
 const juce::Identifier folderHashId ("folder_hash");
-const juce::Identifier isCheckedId ("is_checked");
-const juce::Identifier allParentsCheckedId ("all_parents_checked");
-const juce::Identifier childrenMixedStateId ("children_mixed_state");
 const juce::Identifier openStateId ("open_state");
 const juce::Identifier sampleCountId ("sample_count");
 
@@ -68,7 +66,7 @@ void sortChildren (juce::ValueTree tree)
 
 void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::CheckedFolders& result, int& unchecked)
 {
-    if (! static_cast<bool> (item.getProperty (isCheckedId, false)))
+    if (! static_cast<bool> (item.getProperty (FolderTreeTicks::isChecked, false)))
     {
         ++unchecked;
         return;
@@ -108,9 +106,9 @@ juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool
 
     item.setProperty (subFolderId, lastPartOf (path), nullptr);
     item.setProperty (folderHashId, hashOfFolder (path), nullptr);
-    item.setProperty (isCheckedId, true, nullptr);
-    item.setProperty (allParentsCheckedId, true, nullptr);
-    item.setProperty (childrenMixedStateId, false, nullptr);
+    item.setProperty (FolderTreeTicks::isChecked, true, nullptr);
+    item.setProperty (FolderTreeTicks::allParentsChecked, true, nullptr);
+    item.setProperty (FolderTreeTicks::mixedState, false, nullptr);
     item.setProperty (openStateId, false, nullptr);
     return item;
 }

@@ -1,6 +1,7 @@
 #include "Map.h"
 
 #include "model/analysis/LibraryData.h"
+#include "model/PadAssignment.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
@@ -202,30 +203,9 @@ bool Map::containsSample (const Sample& sample) const
 void Map::assignSampleToDrum (Sample& sample, const analysis::LibrarySample& record, int mapSampleIndex,
                               const void* sender) const
 {
-    const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
-    const auto path = data != nullptr ? data->getSampleFilePath (record) : juce::String::fromUTF8 (record.file_name.c_str());
-    const auto keptGain = static_cast<float> (sample.gain.getValue());
-
-    sample.featureVector.clear();
-    sample.playSelectedSoundOnChange.setValue (true, sender);
-    sample.libraryUuid.setValue (library.getValue(), sender);
-    sample.sampleIndex.setValue (mapSampleIndex, sender);
-    // A cloud sample plays its preview until its full-quality file is fetched, as on every
-    // other way a map sample reaches a pad.
-    sample.quality.setValue (ResourcePath::getTypeOfText (path) == ResourcePath::downloadable ? 1 : 0, sender);
-    sample.samplePath.setValue (path, sender);
-    sample.sampleColour.setValue (juce::String::toHexString (static_cast<juce::int64> (getPointColour (mapSampleIndex))), sender);
-    sample.sampleCategory.setValue (juce::String::fromUTF8 (record.category.c_str()), sender);
-    sample.playSelectedSoundOnChange.setValue (false, sender);
+    PadAssignment::assign (sample, PadAssignment::fromMap (*this, record, mapSampleIndex),
+                           { PadAssignment::Gain::keep, true }, sender);
     sample.onPlayed.call (sender);
-
-    if (! static_cast<bool> (sample.lockControlsDuringRandomize.getValue()))
-    {
-        sample.resetSoundToDefaults (sender);
-        sample.resetRegionToDefaults (sender);
-    }
-
-    sample.gain.setValue (static_cast<double> (keptGain), sender);
 }
 
 void Map::computePointKey (MapPoint& point, const analysis::LibrarySample& record, int level)

@@ -81,8 +81,8 @@ public:
         the sample's library id is this map's. */
     bool containsSample (const Sample& sample) const;
 
-    /** Loads a map sample into a pad sample, keeping the pad's gain; the sound and region go
-        back to their defaults unless the pad's controls are locked. */
+    /** Loads a map sample into a pad sample through PadAssignment, keeping the pad's gain;
+        the pad's engine plays it once loaded and its views flash. */
     void assignSampleToDrum (Sample& sample, const analysis::LibrarySample& record, int mapSampleIndex,
                              const void* sender) const;
 

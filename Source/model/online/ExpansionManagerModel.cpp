@@ -391,6 +391,17 @@ juce::StringArray ExpansionManagerModel::getFilterNames() const
     return names;
 }
 
+ExpansionManagerModel::ListMode ExpansionManagerModel::getListMode() const
+{
+    if (filters.empty())
+        return ListMode::installed;
+    if (dynamic_cast<const Filter_UpdateAvailable*> (filters.front().get()) != nullptr)
+        return ListMode::updates;
+    if (dynamic_cast<const Filter_Available*> (filters.front().get()) != nullptr)
+        return ListMode::store;
+    return ListMode::installed;
+}
+
 int ExpansionManagerModel::countMatchingItems (const Filters& filtersToTry) const
 {
     if (filtersToTry.empty())

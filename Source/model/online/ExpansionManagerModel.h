@@ -6,6 +6,7 @@
 #include "model/content/ExpansionInstaller.h"
 #include "online/OnlineTaskManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -157,6 +158,22 @@ public:
     bool hasFilters() const noexcept { return ! filters.empty(); }
     void setSortFunction (SortFunction function) { sortFunction = std::move (function); }
     juce::StringArray getFilterNames() const;
+
+    template <typename FilterType>
+    bool hasFilterOfType() const
+    {
+        return std::any_of (filters.begin(), filters.end(), [] (const auto& f) { return dynamic_cast<const FilterType*> (f.get()) != nullptr; });
+    }
+
+    /** What the visible list shows, told by its first filter: the store's items, the updates
+        of installed items (their store side, too), or the installed items. */
+    enum class ListMode
+    {
+        installed,
+        store,
+        updates
+    };
+    ListMode getListMode() const;
     int countMatchingItems (const Filters& filtersToTry) const;
 
     /** Hands a download's progress text to the item of that id while this model lives. */

@@ -2,6 +2,7 @@
 
 #include "ExportIcons.h"
 #include "data/DataValue.h"
+#include "model/AudibleChannels.h"
 #include "model/DrumKit.h"
 #include "export/ExportSequenceModel.h"
 #include "model/Note.h"
@@ -18,7 +19,6 @@ constexpr juce::uint32 selectColour = 0xff787878;
 constexpr juce::uint32 toggleMarkColour = 0xff1e1f23;
 constexpr juce::uint32 quickSelectFill = 0xff3c3d3f;
 constexpr float rowSpeed = 5.0f;
-constexpr int soloedState = 1;
 constexpr int buttonGap = 4;
 constexpr int buttonHeight = 20;
 constexpr int buttonPadding = 12;
@@ -26,15 +26,6 @@ constexpr int selectLabelWidth = 50;
 constexpr int sampleGap = 5;
 constexpr int samplePreviewWidth = 100;
 constexpr int channelGap = 4;
-
-bool hasNotesWithinLength (const model::SequenceClip& clip, const model::SequenceChannel& channel)
-{
-    const auto length = static_cast<double> (clip.ppq.getValue()) * static_cast<double> (channel.lengthBeats.getValue());
-    for (const auto* note : channel.getNotes())
-        if (static_cast<double> (note->start.getValue()) < length)
-            return true;
-    return false;
-}
 
 struct QuickSelect
 {
@@ -50,37 +41,12 @@ const QuickSelect quickSelects[] = { { "All", "Select all channels", "exportSele
 
 model::Sample* ExportSequenceView::findPad (const model::SequenceChannel* channel) const
 {
-    if (channel == nullptr)
-        return nullptr;
-    return drumKit.getChildOfTypeAt<model::Sample> (static_cast<int> (channel->target.getValue()));
-}
-
-bool ExportSequenceView::isAnySoloed() const
-{
-    for (const auto* pad : drumKit.getChildrenOfType<model::Sample>())
-        if (static_cast<int> (pad->soloState.getValue()) == soloedState)
-            return true;
-    return false;
+    return model::AudibleChannels::findPad (drumKit, channel);
 }
 
 void ExportSequenceView::selectAudibleChannels()
 {
-    const auto channels = clip.getChannels();
-    const auto anySolo = isAnySoloed();
-    juce::BigInteger bits;
-    for (int i = 0; i < numChannels && i < (int) channels.size(); ++i)
-    {
-        const auto* pad = findPad (channels[(size_t) i]);
-        if (pad == nullptr)
-            continue;
-
-        // A soloed pad without a sample cannot be selected, so its bit stays clear.
-        const auto available = pad->samplePath.getValue().toString().isNotEmpty();
-        const auto audible = anySolo ? static_cast<int> (pad->soloState.getValue()) == soloedState
-                                     : ! static_cast<bool> (pad->mute.getValue());
-        if (available && audible && hasNotesWithinLength (clip, *channels[(size_t) i]))
-            bits.setBit (i);
-    }
+    const auto bits = model::AudibleChannels::find (clip, drumKit, numChannels);
     exportModel.channelsToRender.setValue (model::ExportSequenceModel::formatChannelSelection (bits), &ownerTag);
 }
 
@@ -172,7 +138,7 @@ void ExportSequenceView::buildChannelSelection()
                                                setRowSelected (i, ! rows[(size_t) i]->silenced && rows[(size_t) i]->hasNotes, false, true);
                                        });
 
-    const auto anySolo = isAnySoloed();
+    const auto anySolo = model::AudibleChannels::isAnyPadSoloed (drumKit);
     const auto channels = clip.getChannels();
     for (int i = 0; i < numChannels; ++i)
     {
@@ -199,9 +165,9 @@ void ExportSequenceView::buildChannelSelection()
                                   : std::make_unique<export_channel_preview::SequenceChannelPreview>();
         row->rowTween.setValue (0.0f);
         if (pad != nullptr)
-            row->silenced = anySolo ? static_cast<int> (pad->soloState.getValue()) != soloedState : static_cast<bool> (pad->mute.getValue());
+            row->silenced = model::AudibleChannels::isSilenced (*pad, anySolo);
         if (channel != nullptr)
-            row->hasNotes = hasNotesWithinLength (clip, *channel);
+            row->hasNotes = model::AudibleChannels::hasNotesWithinLength (clip, *channel);
         applyRowLook (*row, 0.0f);
         rows.push_back (std::move (row));
     }

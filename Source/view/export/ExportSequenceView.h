@@ -117,7 +117,6 @@ private:
     void quickSelect (bool all);
     void layoutChannelSelection();
     model::Sample* findPad (const model::SequenceChannel* channel) const;
-    bool isAnySoloed() const;
 
     data::DataValue& showValue;
     model::ExportSequenceModel& exportModel;

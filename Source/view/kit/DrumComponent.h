@@ -40,11 +40,6 @@ class DrumComponent : public juce::Component,
                       public juce::FocusChangeListener
 {
 public:
-    static constexpr const char* externalLibraryId = "EXTERNAL";
-    static constexpr int externalSampleIndex = 1000000;
-    static constexpr juce::uint32 externalColour = 0xff65b5d2;
-    static constexpr const char* externalColourText = "ff65b5d2";
-
     /** The border of a pad, drawn over its waveform; lets every click through. */
     class Outline : public juce::Component
     {
@@ -120,7 +115,8 @@ public:
     void dropFiles (const juce::StringArray& files, juce::ModifierKeys modifiers);
     juce::StringArray filterAudioFiles (const juce::StringArray& files);
 
-    static juce::String analyseDroppedFile (const juce::String& path, analysis::LibrarySample& record);
+    /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
+        undo step of the manager when there is one; empty on success, else the reason. */
     static juce::String assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,
                                            const analysis::LibrarySample* record, data::UndoManager* undoManager);
 
@@ -151,7 +147,6 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
-    void copySoundFrom (const model::Sample& source);
     void createButtons();
     void subscribe();
     void onActiveLayout (const juce::var& value);

@@ -1,12 +1,13 @@
 #include "DrumKitComponent.h"
 
-#include "KitFromMap.h"
 #include "PadIcons.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
+#include "model/map/KitFromMap.h"
 #include "model/map/Map.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"
@@ -476,7 +477,7 @@ void DrumKitComponent::downloadAllHighQuality()
     for (int i = 0; i < count; ++i)
     {
         auto* sample = samples[(size_t) i];
-        if (sample->samplePath.getValue().toString().startsWith ("URL|") && static_cast<int> (sample->quality.getValue()) == 1)
+        if (model::PadAssignment::isPlayingPreview (*sample))
             upgradeToHighQuality (*sample, kit.getSenderToken());
     }
 }
@@ -510,13 +511,13 @@ void DrumKitComponent::performMenuItem (int id)
     {
         case setMapColoursItem:
             if (currentMap != nullptr)
-                showError (reassignDrumColours (kit, *currentMap));
+                showError (model::reassignDrumColours (kit, *currentMap));
             break;
         case monoItem: application.standaloneAudioChannelLayout.setValue (1, &ownerTag); break;
         case stereoItem: application.standaloneAudioChannelLayout.setValue (2, &ownerTag); break;
         case rebuildFromMapItem:
             if (currentMap != nullptr)
-                showError (rebuildDrumKitFromMap (kit, *currentMap));
+                showError (model::rebuildDrumKitFromMap (kit, *currentMap));
             break;
         default: break;
     }

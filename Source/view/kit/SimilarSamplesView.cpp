@@ -6,6 +6,7 @@
 #include "data/TaskQueue.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -28,7 +29,6 @@ constexpr int headerHeight = 20;
 constexpr int indicatorSize = 16;
 constexpr int iconSize = 22;
 constexpr int tileGap = 12;
-constexpr int externalSampleIndex = 1000000;
 constexpr int mapSelectionSlot = 64;
 constexpr float openSpeed = 6.6666665f;
 constexpr float appearSpeed = 2.5f;
@@ -321,7 +321,7 @@ void SimilarSamplesView::runSearch (model::Sample& sample)
     const auto index = static_cast<int> (sample.sampleIndex.getValue());
     auto mapSearch = false;
 
-    if (index != externalSampleIndex && map.containsSample (sample))
+    if (index != model::PadAssignment::externalSampleIndex && map.containsSample (sample))
     {
         if (index < 0 || index >= static_cast<int> (map.getPoints().size()))
         {

@@ -1,6 +1,7 @@
 #include "FolderTreeItemComponent.h"
 
 #include "model/map/FolderTreeModelBuilder.h"
+#include "model/map/FolderTreeTicks.h"
 #include "platform/Launcher.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"
@@ -17,9 +18,6 @@ constexpr int panelFontSlot = 2;
 constexpr float nameFontHeight = 16.0f;
 constexpr int textColourIndex = 13;
 constexpr float dimmedOpacity = 0.3f;
-const juce::Identifier isChecked ("is_checked");
-const juce::Identifier allParentsChecked ("all_parents_checked");
-const juce::Identifier mixedState ("children_mixed_state");
 } // namespace
 
 FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
@@ -42,9 +40,9 @@ FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToS
         addChildComponent (*box);
     }
 
-    isCheckedValue.referTo (node.getPropertyAsValue (isChecked, nullptr));
-    allParentsCheckedValue.referTo (node.getPropertyAsValue (allParentsChecked, nullptr));
-    mixedValue.referTo (node.getPropertyAsValue (mixedState, nullptr));
+    isCheckedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::isChecked, nullptr));
+    allParentsCheckedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::allParentsChecked, nullptr));
+    mixedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::mixedState, nullptr));
     for (auto* value : { &isCheckedValue, &allParentsCheckedValue, &mixedValue })
         value->addListener (this);
 

@@ -48,9 +48,9 @@ LibraryCreateEditLoad::LibraryCreateEditLoad (model::Application& applicationToU
                                               model::BrowserModel& browser, model::Settings& settingsToUse)
     : application (applicationToUse), library (libraryToUse), browserModel (browser), settings (settingsToUse),
       header ("Map Create/Edit", [this] { close(); }),
-      changeDetector ([this] (MapDataChangeDetector::ModifiedCheckResult result)
+      changeDetector ([this] (model::MapDataChangeDetector::ModifiedCheckResult result)
                       {
-                          changesDetected = result == MapDataChangeDetector::ModifiedCheckResult::Modified;
+                          changesDetected = result == model::MapDataChangeDetector::ModifiedCheckResult::Modified;
                           if (element != nullptr)
                               updateState();
                       })

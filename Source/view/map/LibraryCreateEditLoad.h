@@ -3,9 +3,9 @@
 #include "data/CallbackList.h"
 #include "data/DataValue.h"
 #include "data/LifetimeGuard.h"
+#include "model/map/MapDataChangeDetector.h"
 #include "view/map/AnalysisProgressView.h"
 #include "view/map/FileFormatList.h"
-#include "view/map/MapDataChangeDetector.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HighlightComponent.h"
@@ -237,7 +237,7 @@ private:
     Tween<float> advancedTween { *this };
     std::unique_ptr<IconButton> advancedButton;
     std::unique_ptr<LabelButton> advancedLabel;
-    MapDataChangeDetector changeDetector;
+    model::MapDataChangeDetector changeDetector;
     juce::Label changesLabel;
     bool changesDetected = false;
     juce::Label percentLabel, pausedLabel;

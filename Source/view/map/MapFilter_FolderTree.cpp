@@ -1,5 +1,6 @@
 #include "MapFilter_FolderTree.h"
 
+#include "model/map/FolderTreeTicks.h"
 #include "model/map/MapFilterModel.h"
 #include "view/map/CollapsibleFilterComponent.h"
 #include "view/Style.h"
@@ -11,32 +12,6 @@ namespace
 {
 constexpr int treeBackgroundIndex = 10;
 constexpr int selectionLeft = 50;
-const juce::Identifier isChecked ("is_checked");
-const juce::Identifier allParentsChecked ("all_parents_checked");
-const juce::Identifier mixedState ("children_mixed_state");
-
-void setIfDifferent (juce::ValueTree& node, const juce::Identifier& id, bool value)
-{
-    if (! node.hasProperty (id) || static_cast<bool> (node.getProperty (id)) != value)
-        node.setProperty (id, value, nullptr);
-}
-
-void setBelow (juce::ValueTree node, const juce::Identifier& id, bool value, bool includeNode)
-{
-    if (includeNode && node.hasProperty (id))
-        setIfDifferent (node, id, value);
-    for (auto child : node)
-        setBelow (child, id, value, true);
-}
-
-void forEachItem (juce::ValueTree node, const std::function<void (juce::ValueTree&)>& visit)
-{
-    for (auto child : node)
-    {
-        visit (child);
-        forEachItem (child, visit);
-    }
-}
 } // namespace
 
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
@@ -90,21 +65,12 @@ MapFilter_FolderTree::~MapFilter_FolderTree()
 
 void MapFilter_FolderTree::checkAll()
 {
-    forEachItem (tree, [] (juce::ValueTree& item)
-    {
-        setIfDifferent (item, isChecked, true);
-        setIfDifferent (item, allParentsChecked, true);
-        setIfDifferent (item, mixedState, false);
-    });
+    model::FolderTreeTicks::tickAll (tree);
 }
 
 void MapFilter_FolderTree::uncheckAll()
 {
-    forEachItem (tree, [] (juce::ValueTree& item)
-    {
-        setIfDifferent (item, isChecked, false);
-        setIfDifferent (item, mixedState, false);
-    });
+    model::FolderTreeTicks::untickAll (tree);
     applyFolderFilter();
 }
 
@@ -120,40 +86,8 @@ void MapFilter_FolderTree::applyFolderFilter()
 
 void MapFilter_FolderTree::setChecked (juce::ValueTree node, bool checked)
 {
-    const auto value = static_cast<bool> (node.getProperty (mixedState)) ? false : checked;
-    setBelow (node, isChecked, value, true);
-    setBelow (node, mixedState, false, true);
-    updateParentStates (node);
+    model::FolderTreeTicks::setTicked (node, checked);
     applyFolderFilter();
-}
-
-void MapFilter_FolderTree::updateParentStates (juce::ValueTree node)
-{
-    for (auto parent = node.getParent(); parent.isValid(); parent = parent.getParent())
-    {
-        int ticked = 0;
-        auto anyMixed = false;
-        for (const auto& child : parent)
-        {
-            ticked += static_cast<bool> (child.getProperty (isChecked)) ? 1 : 0;
-            anyMixed = anyMixed || static_cast<bool> (child.getProperty (mixedState));
-        }
-
-        if (ticked == 0)
-        {
-            if (static_cast<bool> (parent.getProperty (isChecked)))
-                parent.setProperty (isChecked, false, nullptr);
-            if (static_cast<bool> (parent.getProperty (mixedState)))
-                parent.setProperty (mixedState, false, nullptr);
-            continue;
-        }
-
-        if (! static_cast<bool> (parent.getProperty (isChecked)))
-            parent.setProperty (isChecked, true, nullptr);
-        const auto mixed = anyMixed || ticked < parent.getNumChildren();
-        if (static_cast<bool> (parent.getProperty (mixedState)) != mixed)
-            parent.setProperty (mixedState, mixed, nullptr);
-    }
 }
 
 void MapFilter_FolderTree::resized()

@@ -31,10 +31,9 @@ public:
     /** Replaces the folder filter with the ticked folders, or none while all are ticked. */
     void applyFolderFilter();
 
-    /** Ticks or unticks the item's folder and everything below it (a mixed folder always
-        unticks), brings its parents' ticks and mixed marks in step, and applies the filter. */
+    /** Ticks or unticks the item's folder as model::FolderTreeTicks::setTicked does, and
+        applies the filter. */
     void setChecked (juce::ValueTree node, bool checked);
-    static void updateParentStates (juce::ValueTree node);
 
     const juce::ValueTree& getTree() const noexcept { return tree; }
     juce::TreeView& getTreeView() noexcept { return treeView; }

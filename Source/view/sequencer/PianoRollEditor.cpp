@@ -172,8 +172,8 @@ void PianoRollEditor::clearStep (int row, int step)
     if (found == rows.end())
         return;
 
-    const int s = stepStartTick (step);
-    const int e = stepStartTick (step + 1) - 1;
+    const int s = grid.stepStartTick (step);
+    const int e = grid.stepStartTick (step + 1) - 1;
     auto& entriesOfRow = found->second;
 
     if (auto first = entriesOfRow.lower_bound (s); first != entriesOfRow.begin())
@@ -199,9 +199,7 @@ void PianoRollEditor::addNoteAt (int row, int step, double x)
 {
     clearStep (row, step);
 
-    const int start = stepStartTick (step);
-    const int end = start + ticksPerBeat / stepsPerBeat - 1;
-    auto* note = channel.addNote (row, start, end, 1.0f, &ownerTag);
+    auto* note = channel.addNote (row, grid.stepStartTick (step), grid.noteEndTick (step), 1.0f, &ownerTag);
     if (note == nullptr)
         return;
 
@@ -212,40 +210,25 @@ void PianoRollEditor::addNoteAt (int row, int step, double x)
     addEntry (*note);
 }
 
-std::vector<int> PianoRollEditor::mirroredSteps (int step) const
-{
-    std::vector<int> steps;
-    if (mirrorPeriod <= 0)
-        return steps;
-
-    const int period = stepsPerBeat * mirrorPeriod;
-    const int count = ((int) (stepsPerBeat * visibleEnd) - (int) (stepsPerBeat * visibleStart)) / period;
-    const int base = ((step % period) + period) % period;
-    for (int i = 0; i < count; ++i)
-        if (const int k = base + i * period; k != step)
-            steps.push_back (k);
-    return steps;
-}
-
 //==============================================================================
 bool PianoRollEditor::hasVisibleRange() const noexcept
 {
-    return getWidth() > 0 && getHeight() > 0 && (int) (stepsPerBeat * (visibleEnd - visibleStart)) > 0;
+    return getWidth() > 0 && getHeight() > 0 && grid.getNumVisibleSteps() > 0;
 }
 
 double PianoRollEditor::beatAt (float x) const noexcept
 {
-    return x / (double) getWidth() * (visibleEnd - visibleStart) + visibleStart;
+    return x / (double) getWidth() * (grid.visibleEnd - grid.visibleStart) + grid.visibleStart;
 }
 
 int PianoRollEditor::stepAt (float x) const noexcept
 {
-    return (int) std::floor (stepsPerBeat * beatAt (x));
+    return grid.stepAtBeat (beatAt (x));
 }
 
 int PianoRollEditor::tickAt (float x) const noexcept
 {
-    return (int) (beatAt (x) * ticksPerBeat);
+    return (int) (beatAt (x) * grid.ticksPerBeat);
 }
 
 int PianoRollEditor::rowAt (float y, double& valueAtHeight) const noexcept
@@ -258,7 +241,7 @@ int PianoRollEditor::rowAt (float y, double& valueAtHeight) const noexcept
 
 int PianoRollEditor::xOfTick (int tick) const noexcept
 {
-    return (int) std::floor ((tick / (double) ticksPerBeat - visibleStart) / (visibleEnd - visibleStart) * getWidth());
+    return (int) std::floor ((tick / (double) grid.ticksPerBeat - grid.visibleStart) / (grid.visibleEnd - grid.visibleStart) * getWidth());
 }
 
 //==============================================================================
@@ -271,10 +254,10 @@ void PianoRollEditor::setColour (const juce::Colour& colour)
 void PianoRollEditor::setStepsPerBeat (int steps)
 {
     steps = juce::jmax (1, steps);
-    if (steps == stepsPerBeat)
+    if (steps == grid.stepsPerBeat)
         return;
 
-    stepsPerBeat = steps;
+    grid.stepsPerBeat = steps;
     const auto previous = playhead;
     playhead = -1.0;
     playheadStep = -1;
@@ -284,15 +267,15 @@ void PianoRollEditor::setStepsPerBeat (int steps)
 
 void PianoRollEditor::setVisibleLength (double beats)
 {
-    visibleEnd = (std::isfinite (beats) ? juce::jmax (beats, 0.0) : 0.0) + visibleStart;
+    grid.visibleEnd = (std::isfinite (beats) ? juce::jmax (beats, 0.0) : 0.0) + grid.visibleStart;
     invalidateLayer();
 }
 
 void PianoRollEditor::setMirrorPeriod (int beats)
 {
-    if (beats == mirrorPeriod)
+    if (beats == grid.mirrorPeriod)
         return;
-    mirrorPeriod = beats;
+    grid.mirrorPeriod = beats;
     invalidateLayer();
 }
 
@@ -302,12 +285,12 @@ void PianoRollEditor::setPlayhead (double beats)
         return;
 
     playhead = beats;
-    const int step = (int) (stepsPerBeat * beats);
+    const int step = (int) (grid.stepsPerBeat * beats);
     if (step == playheadStep)
         return;
 
     // Only the old and the new column change.
-    const int columns = (int) (stepsPerBeat * (visibleEnd - visibleStart));
+    const int columns = grid.getNumVisibleSteps();
     if (columns > 0)
     {
         const float u = getWidth() / (float) columns;
@@ -397,14 +380,14 @@ void PianoRollEditor::toggleDown (const juce::MouseEvent& event)
     if (auto* entry = findNoteAt (row, tickAt (event.position.x)))
     {
         deleteNote (*entry);
-        for (const int mirrored : mirroredSteps (step))
+        for (const int mirrored : grid.mirroredSteps (step))
             clearStep (row, mirrored);
         paintFlag = false;
     }
     else if (event.mods.isLeftButtonDown())
     {
         addNoteAt (row, step, 1.0);
-        for (const int mirrored : mirroredSteps (step))
+        for (const int mirrored : grid.mirroredSteps (step))
             addNoteAt (row, mirrored, 1.0);
         paintFlag = true;
     }
@@ -422,19 +405,19 @@ void PianoRollEditor::toggleDrag (const juce::MouseEvent& event)
     if (paintFlag)
     {
         const auto rowEntries = rows.find (row);
-        const auto kept = rowEntries != rows.end() && rowEntries->second.count (stepStartTick (step)) > 0
-                          && rowEntries->second.at (stepStartTick (step))->endTick == stepStartTick (step + 1);
+        const auto kept = rowEntries != rows.end() && rowEntries->second.count (grid.stepStartTick (step)) > 0
+                          && rowEntries->second.at (grid.stepStartTick (step))->endTick == grid.stepStartTick (step + 1);
         if (! kept)
         {
             addNoteAt (row, step, 1.0);
-            for (const int mirrored : mirroredSteps (step))
+            for (const int mirrored : grid.mirroredSteps (step))
                 addNoteAt (row, mirrored, 1.0);
         }
     }
     else
     {
         clearStep (row, step);
-        for (const int mirrored : mirroredSteps (step))
+        for (const int mirrored : grid.mirroredSteps (step))
             clearStep (row, mirrored);
     }
     lastRow = row;
@@ -468,16 +451,16 @@ void PianoRollEditor::velocityDown (const juce::MouseEvent& event)
     if (auto* entry = findNoteAt (row, tick))
     {
         writeValue (*entry, value);
-        const int offset = tick - stepStartTick (step);
-        for (const int mirrored : mirroredSteps (step))
-            if (auto* twin = findNoteAt (row, stepStartTick (mirrored) + offset))
+        const int offset = tick - grid.stepStartTick (step);
+        for (const int mirrored : grid.mirroredSteps (step))
+            if (auto* twin = findNoteAt (row, grid.stepStartTick (mirrored) + offset))
                 writeValue (*twin, value);
         paintFlag = false;
     }
     else if (value > 0.0)
     {
         addNoteAt (row, step, value);
-        for (const int mirrored : mirroredSteps (step))
+        for (const int mirrored : grid.mirroredSteps (step))
             addNoteAt (row, mirrored, value);
         paintFlag = true;
     }
@@ -497,15 +480,15 @@ void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
 
     if (findNoteAt (anchorRow, tick) != nullptr)
     {
-        const int offset = tick - stepStartTick (step);
+        const int offset = tick - grid.stepStartTick (step);
         writeValueOrDelete (anchorRow, tick, step, value, true);
-        for (const int mirrored : mirroredSteps (step))
-            writeValueOrDelete (anchorRow, stepStartTick (mirrored) + offset, mirrored, value, true);
+        for (const int mirrored : grid.mirroredSteps (step))
+            writeValueOrDelete (anchorRow, grid.stepStartTick (mirrored) + offset, mirrored, value, true);
     }
     else if (value > 0.0)
     {
         addNoteAt (anchorRow, step, value);
-        for (const int mirrored : mirroredSteps (step))
+        for (const int mirrored : grid.mirroredSteps (step))
             addNoteAt (anchorRow, mirrored, value);
     }
     invalidateLayer();
@@ -531,7 +514,7 @@ void PianoRollEditor::updateHover (juce::Point<float> position)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    const int column = (int) ((float) (visibleEnd - visibleStart) * (float) stepsPerBeat * (position.x / (float) getWidth()));
+    const int column = (int) ((float) (grid.visibleEnd - grid.visibleStart) * (float) grid.stepsPerBeat * (position.x / (float) getWidth()));
     const int rowIndex = juce::jlimit (0, juce::jmax (0, endRow - firstRow - 1),
                                        (int) (position.y / (float) getHeight() * (float) (endRow - firstRow)));
     if (column == hoverColumn && rowIndex == hoverRow)
@@ -602,7 +585,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
 juce::RectangleList<int> PianoRollEditor::liveArea() const
 {
     juce::RectangleList<int> area;
-    const int columns = (int) (stepsPerBeat * (visibleEnd - visibleStart));
+    const int columns = (int) (grid.stepsPerBeat * (grid.visibleEnd - grid.visibleStart));
     if (columns <= 0)
         return area;
 
@@ -618,11 +601,11 @@ juce::RectangleList<int> PianoRollEditor::liveArea() const
     if (hoverColumn >= 0 && hoverRow >= 0)
     {
         std::vector<int> hovered { hoverColumn };
-        if (mirrorPeriod > 0)
+        if (grid.mirrorPeriod > 0)
         {
             hovered.clear();
-            const int period = mirrorPeriod * stepsPerBeat;
-            for (int i = 0; i < (int) std::ceil ((visibleEnd - visibleStart) / mirrorPeriod); ++i)
+            const int period = grid.mirrorPeriod * grid.stepsPerBeat;
+            for (int i = 0; i < (int) std::ceil ((grid.visibleEnd - grid.visibleStart) / grid.mirrorPeriod); ++i)
                 hovered.push_back (i * period + hoverColumn % period);
         }
         for (const int each : hovered)
@@ -636,8 +619,8 @@ void PianoRollEditor::paintCells (juce::Graphics& g, juce::Rectangle<int> area, 
     const int width = getWidth();
     const int height = getHeight();
 
-    const double visibleBeats = visibleEnd - visibleStart;
-    const int columns = (int) (stepsPerBeat * visibleBeats);
+    const double visibleBeats = grid.visibleEnd - grid.visibleStart;
+    const int columns = (int) (grid.stepsPerBeat * visibleBeats);
     if (width <= 0 || height <= 0 || columns <= 0)
     {
         g.fillAll (beatColour (1, highlight));
@@ -651,7 +634,7 @@ void PianoRollEditor::paintCells (juce::Graphics& g, juce::Rectangle<int> area, 
     int previousRight = 0;
     for (int beat = 0; beat < (int) std::ceil (visibleBeats); ++beat)
     {
-        const int right = (int) ((beat + 1) * u * stepsPerBeat);
+        const int right = (int) ((beat + 1) * u * grid.stepsPerBeat);
         g.setColour (beatColour (beat, highlight));
         g.fillRect (previousRight, 0, right - previousRight, height);
         previousRight = right;
@@ -665,10 +648,10 @@ void PianoRollEditor::paintCells (juce::Graphics& g, juce::Rectangle<int> area, 
     if (withLiveCells && hoverColumn >= 0 && hoverRow >= 0)
     {
         g.setColour (juce::Colours::white.withAlpha (hoverAlpha));
-        if (mirrorPeriod > 0)
+        if (grid.mirrorPeriod > 0)
         {
-            const int period = mirrorPeriod * stepsPerBeat;
-            for (int i = 0; i < (int) std::ceil (visibleBeats / mirrorPeriod); ++i)
+            const int period = grid.mirrorPeriod * grid.stepsPerBeat;
+            for (int i = 0; i < (int) std::ceil (visibleBeats / grid.mirrorPeriod); ++i)
                 g.fillRect ((int) ((i * period + hoverColumn % period) * u), (int) (hoverRow * t), (int) u, (int) t);
         }
         else
@@ -696,10 +679,10 @@ void PianoRollEditor::paintCells (juce::Graphics& g, juce::Rectangle<int> area, 
     if (entries.empty() || displayMode != velocityBarsMode)
         return;
 
-    const int firstTick = juce::jmax ((int) std::floor (visibleStart * ticksPerBeat),
-                                      (int) std::floor ((visibleStart + firstColumn / (double) stepsPerBeat) * ticksPerBeat));
-    const int lastTick = juce::jmin ((int) std::floor (visibleEnd * ticksPerBeat),
-                                     (int) std::ceil ((visibleStart + lastColumn / (double) stepsPerBeat) * ticksPerBeat));
+    const int firstTick = juce::jmax ((int) std::floor (grid.visibleStart * grid.ticksPerBeat),
+                                      (int) std::floor ((grid.visibleStart + firstColumn / (double) grid.stepsPerBeat) * grid.ticksPerBeat));
+    const int lastTick = juce::jmin ((int) std::floor (grid.visibleEnd * grid.ticksPerBeat),
+                                     (int) std::ceil ((grid.visibleStart + lastColumn / (double) grid.stepsPerBeat) * grid.ticksPerBeat));
     const int cellHeight = height < 2 ? 0 : height - 1;
 
     for (auto row = rows.lower_bound (firstRow); row != rows.end() && row->first < endRow; ++row)

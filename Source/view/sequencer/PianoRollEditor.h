@@ -2,6 +2,7 @@
 
 #include "ChannelEditorBase.h"
 #include "data/CallbackList.h"
+#include "model/StepEditGrid.h"
 
 #include <map>
 #include <memory>
@@ -27,8 +28,6 @@ namespace view
 class PianoRollEditor final : public ChannelEditorBase
 {
 public:
-    static constexpr int ticksPerBeat = 960;
-
     PianoRollEditor (model::SequenceChannel& channel, data::UndoManager* undoManager);
     ~PianoRollEditor() override;
 
@@ -54,15 +53,12 @@ public:
     void setEditMode (int mode) noexcept { editMode = mode; }
     void setValueName (const juce::String& name);
 
-    int getStepsPerBeat() const noexcept { return stepsPerBeat; }
+    int getStepsPerBeat() const noexcept { return grid.stepsPerBeat; }
     int getPlayheadStep() const noexcept { return playheadStep; }
-    int getMirrorPeriod() const noexcept { return mirrorPeriod; }
-    double getVisibleEnd() const noexcept { return visibleEnd; }
+    int getMirrorPeriod() const noexcept { return grid.mirrorPeriod; }
+    double getVisibleEnd() const noexcept { return grid.visibleEnd; }
     juce::Point<int> getHoverCell() const noexcept { return { hoverColumn, hoverRow }; }
     int getNumEntries() const noexcept { return (int) entries.size(); }
-
-    /** The first tick of a step. */
-    int stepStartTick (int step) const noexcept { return step * ticksPerBeat / stepsPerBeat; }
 
 private:
     struct Entry
@@ -88,7 +84,6 @@ private:
     void clearStep (int row, int step);
     void addNoteAt (int row, int step, double x);
     void deleteNote (Entry& entry);
-    std::vector<int> mirroredSteps (int step) const;
 
     bool hasVisibleRange() const noexcept;
     double beatAt (float x) const noexcept;
@@ -113,11 +108,10 @@ private:
     data::UndoManager* undoManager;
 
     juce::Colour noteColour { 0xffffffff };
-    int stepsPerBeat = 4;
+    model::StepEditGrid grid;
     double playhead = -1.0;
     int playheadStep = -1;
     float highlight = 0.0f;
-    double visibleStart = 0.0, visibleEnd = 8.0;
     int firstRow = 0, endRow = 1;
 
     std::unordered_map<model::Note*, std::unique_ptr<Entry>> entries;
@@ -128,7 +122,6 @@ private:
     juce::String valueName;
     bool paintFlag = true;
     int anchorRow = -1, anchorStep = -1, lastRow = -1, lastStep = -1;
-    int mirrorPeriod = 0;
     int hoverColumn = -1, hoverRow = -1;
     bool transactionOpen = false;
 

@@ -15,6 +15,7 @@
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
 #include "model/SoloStateGroup.h"
+#include "model/StepEditGrid.h"
 #include "view/Style.h"
 #include "view/kit/DrumComponent.h"
 #include "view/toolkit/PaddingBase.h"
@@ -437,9 +438,7 @@ int SequenceChannel::lengthHandleDragTo (int mouseX)
 
     const int x = juce::jlimit (laneArea.getX(), laneArea.getRight(), mouseX);
     const float d = (float) laneArea.getWidth() / (float) columns;
-    int n = (int) std::floor ((float) (x - laneArea.getX()) / d + 0.5f);
-    if (n < 2)
-        n = 1;
+    const int n = model::StepEditGrid::snapLengthSteps ((float) (x - laneArea.getX()) / d);
 
     if (n != channelSteps)
     {

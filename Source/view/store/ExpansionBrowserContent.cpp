@@ -180,9 +180,9 @@ void ExpansionBrowserContent::rebuildItems()
     message.reset();
     busyIndicator.reset();
 
-    const auto availableShown = names.contains (model::Filter_Available().getName());
-    const auto updateShown = names.contains (model::Filter_UpdateAvailable().getName());
-    const auto installedShown = names.contains (model::Filter_Installed().getName());
+    const auto availableShown = model->hasFilterOfType<model::Filter_Available>();
+    const auto updateShown = model->hasFilterOfType<model::Filter_UpdateAvailable>();
+    const auto installedShown = model->hasFilterOfType<model::Filter_Installed>();
 
     if (availableShown || updateShown)
     {
@@ -232,8 +232,9 @@ void ExpansionBrowserContent::rebuildItems()
         updateAllButton.reset();
     }
 
-    const auto storeView = names[0] == "Available" || names[0] == "Update Available";
-    const auto updateMode = names[0] == "Update Available";
+    const auto listMode = model->getListMode();
+    const auto storeView = listMode != model::ExpansionManagerModel::ListMode::installed;
+    const auto updateMode = listMode == model::ExpansionManagerModel::ListMode::updates;
 
     if (model->hasFilters())
     {
@@ -341,8 +342,8 @@ void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
         loginHandles.clear();
         loginButton.reset();
         if (model->getVisibleItems().empty())
-            showMessage (model->getFilterNames().contains (model::Filter_Available().getName()) ? "No new Expansions available."
-                                                                                                  : "All installed Expansions are up to date.",
+            showMessage (model->hasFilterOfType<model::Filter_Available>() ? "No new Expansions available."
+                                                                           : "All installed Expansions are up to date.",
                          juce::Colour (greyText));
     }
 

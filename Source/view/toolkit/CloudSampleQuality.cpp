@@ -1,5 +1,6 @@
 #include "CloudSampleQuality.h"
 
+#include "model/PadAssignment.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 
@@ -8,17 +9,12 @@ namespace view
 namespace
 {
 constexpr int highQuality = 0;
-
-bool isCloudReference (const juce::String& text)
-{
-    return text.isNotEmpty() && model::ResourcePath::getTypeOfText (text) == model::ResourcePath::downloadable;
-}
 } // namespace
 
 juce::File getLocalHighQualityFile (const model::Sample& sample)
 {
     const auto text = sample.samplePath.getValue().toString();
-    if (! isCloudReference (text))
+    if (! model::PadAssignment::isCloudSample (text))
         return {};
 
     const model::ResourcePath path (text);
@@ -32,7 +28,7 @@ juce::File getLocalHighQualityFile (const model::Sample& sample)
 bool upgradeToHighQuality (model::Sample& sample, const void* sender)
 {
     const auto text = sample.samplePath.getValue().toString();
-    if (! isCloudReference (text) || static_cast<int> (sample.quality.getValue()) == highQuality)
+    if (! model::PadAssignment::isCloudSample (text) || static_cast<int> (sample.quality.getValue()) == highQuality)
         return false;
 
     sample.quality.setValue (highQuality, sender);

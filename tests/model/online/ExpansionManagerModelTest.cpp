@@ -172,6 +172,32 @@ TEST_F (ExpansionManagerModel, StoreAndInstalledCopiesMergeByIdAndFilterByTab)
     EXPECT_EQ (f.model.countMatchingItems ({}), 4);
 }
 
+TEST_F (ExpansionManagerModel, TheFirstFilterTellsWhetherTheListShowsTheStoreItsUpdatesOrTheInstalledItems)
+{
+    using Mode = model::ExpansionManagerModel::ListMode;
+    struct Case
+    {
+        const char* tab;
+        model::ExpansionManagerModel::Filters filters;
+        Mode mode;
+    };
+    Case cases[] = { { "Available", makeFilters<model::Filter_Available>(), Mode::store },
+                     { "Premium", makeFilters<model::Filter_Available, model::Filter_Premium>(), Mode::store },
+                     { "Free", makeFilters<model::Filter_Available, model::Filter_Free>(), Mode::store },
+                     { "Update Available", makeFilters<model::Filter_UpdateAvailable>(), Mode::updates },
+                     { "Installed", makeFilters<model::Filter_Installed>(), Mode::installed },
+                     { "Installed premium", makeFilters<model::Filter_Installed, model::Filter_Premium>(), Mode::installed },
+                     { "All", {}, Mode::installed } };
+
+    model::ExpansionManagerModel model;
+    for (auto& c : cases)
+    {
+        model.setFilters (c.filters);
+        EXPECT_EQ (model.getListMode(), c.mode) << c.tab;
+        EXPECT_EQ (model.hasFilterOfType<model::Filter_Available>(), c.mode == Mode::store) << c.tab;
+    }
+}
+
 TEST_F (ExpansionManagerModel, DroppingCopiesAnnouncesThemAndDeletesEmptyItems)
 {
     StoreFixture f;

@@ -3,6 +3,7 @@
 #include "support/WavFiles.h"
 #include "model/analysis/LibraryData.h"
 #include "model/DrumCategory.h"
+#include "model/PadAssignment.h"
 #include "view/kit/DrumComponent.h"
 
 #include <map>
@@ -418,7 +419,7 @@ TEST_F (PadsFixture, CtrlDropsMatchFilesToPadsOfTheirCategory)
     const auto second = quarn_test::writeDrumHitWav (folder.getChildFile ("b.wav"), 3, 44100.0).getFullPathName();
 
     analysis::LibrarySample record;
-    ASSERT_EQ (view::DrumComponent::analyseDroppedFile (first, record), "");
+    ASSERT_EQ (model::PadAssignment::analyseFile (first, record), "");
     const auto category = juce::String::fromUTF8 (record.category.c_str());
 
     // Two pads hold samples of the files' category; every other pad holds another one.

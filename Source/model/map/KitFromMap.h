@@ -6,15 +6,12 @@ namespace model
 {
 class DrumKit;
 class Map;
-} // namespace model
 
-namespace view
-{
 /** Re-derives the file of every pad that came from the open map from the map's analysed
     data, as one undo step; empty on success, else the reason. */
-juce::String rebuildDrumKitFromMap (model::DrumKit& kit, model::Map& map);
+juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map);
 
 /** Gives every loaded pad the colour of the map sample that sounds most like it, as one
     undo step; analyses pads without features on the calling thread. Empty on success. */
-juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map);
-} // namespace view
+juce::String reassignDrumColours (DrumKit& kit, Map& map);
+} // namespace model

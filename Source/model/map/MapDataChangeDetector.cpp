@@ -4,7 +4,7 @@
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 
-namespace view
+namespace model
 {
 MapDataChangeDetector::MapDataChangeDetector (std::function<void (ModifiedCheckResult)> resultCallback)
     : juce::Thread ("AudioFileChangeDetection"),
@@ -30,13 +30,13 @@ void MapDataChangeDetector::start (juce::int64 time, const juce::StringArray& fo
     startThread();
 }
 
-void MapDataChangeDetector::startForMap (const model::LibraryElement& element)
+void MapDataChangeDetector::startForMap (const LibraryElement& element)
 {
     const auto date = element.analysisDate.getValue().toString();
     const auto time = date.isEmpty() ? juce::int64 (0) : juce::Time::fromISO8601 (date).toMilliseconds();
     // Folders kept beside the map are named relative to it, so that the map travels with them.
     analysis::LibraryData mapFolders;
-    mapFolders.setMapFile (model::getLocalFileOfResource (element.getResourcePath()));
+    mapFolders.setMapFile (getLocalFileOfResource (element.getResourcePath()));
     auto roots = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
 
     for (auto& root : roots)
@@ -66,7 +66,7 @@ void MapDataChangeDetector::run()
     const auto folderList = folders;
     const auto formats = fileFormats;
 
-    const auto unchanged = model::LibraryElement::areFoldersUnchangedSince (time, folderList, formats, [this] { return abortFlag.load() || threadShouldExit(); });
+    const auto unchanged = LibraryElement::areFoldersUnchangedSince (time, folderList, formats, [this] { return abortFlag.load() || threadShouldExit(); });
     result = unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
 
     if (! abortFlag)
@@ -90,4 +90,4 @@ void MapDataChangeDetector::timerCallback()
     if (onResult)
         onResult (result);
 }
-} // namespace view
+} // namespace model

@@ -8,7 +8,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 
-namespace view
+namespace model
 {
 namespace
 {
@@ -31,7 +31,7 @@ struct KitTransaction
     JUCE_DECLARE_NON_COPYABLE (KitTransaction)
 };
 
-const analysis::LibraryData* loadedData (const model::Map& map, juce::String& error)
+const analysis::LibraryData* loadedData (const Map& map, juce::String& error)
 {
     const auto* element = map.getLibraryElement();
     if (element == nullptr)
@@ -46,7 +46,7 @@ const analysis::LibraryData* loadedData (const model::Map& map, juce::String& er
     return data;
 }
 
-std::vector<double> featuresOf (model::Sample& sample)
+std::vector<double> featuresOf (Sample& sample)
 {
     if (sample.featureVector.empty())
     {
@@ -61,7 +61,7 @@ std::vector<double> featuresOf (model::Sample& sample)
 }
 } // namespace
 
-juce::String rebuildDrumKitFromMap (model::DrumKit& kit, model::Map& map)
+juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map)
 {
     juce::String error;
     const auto* data = loadedData (map, error);
@@ -71,7 +71,7 @@ juce::String rebuildDrumKitFromMap (model::DrumKit& kit, model::Map& map)
     KitTransaction transaction (kit.getUndoManager(), "Rebuild drum kit from Map.");
     const auto mapId = map.getLibraryElement()->uuid.getValue().toString();
 
-    for (auto* sample : kit.getChildrenOfType<model::Sample>())
+    for (auto* sample : kit.getChildrenOfType<Sample>())
     {
         if (sample->samplePath.getValue().toString().isEmpty() || sample->libraryUuid.getValue().toString() != mapId)
             continue;
@@ -83,7 +83,7 @@ juce::String rebuildDrumKitFromMap (model::DrumKit& kit, model::Map& map)
     return {};
 }
 
-juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map)
+juce::String reassignDrumColours (DrumKit& kit, Map& map)
 {
     juce::String error;
     const auto* data = loadedData (map, error);
@@ -95,7 +95,7 @@ juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map)
     KitTransaction transaction (kit.getUndoManager(), "Reassign drum colours.");
     const auto numPoints = (int) map.getPoints().size();
 
-    for (auto* sample : kit.getChildrenOfType<model::Sample>())
+    for (auto* sample : kit.getChildrenOfType<Sample>())
     {
         if (sample->samplePath.getValue().toString().isEmpty() || sample->loadedBuffer == nullptr)
             continue;
@@ -110,4 +110,4 @@ juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map)
     }
     return {};
 }
-} // namespace view
+} // namespace model

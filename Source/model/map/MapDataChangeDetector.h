@@ -8,10 +8,7 @@
 namespace model
 {
 class LibraryElement;
-}
 
-namespace view
-{
 /** Finds out off the message thread whether an analysed map's sample folders changed since
     its analysis, and reports it once on the message thread. Only folder times are read: a
     file added or removed shows through its folder's modification time. A new start abandons
@@ -31,7 +28,7 @@ public:
 
     void start (juce::int64 referenceTime, const juce::StringArray& folders, const juce::StringArray& fileFormats);
     /** Checks the element's folders against its "analysis_date" (0 when it has none). */
-    void startForMap (const model::LibraryElement& element);
+    void startForMap (const LibraryElement& element);
     /** Drops any pending result. */
     void stop();
 
@@ -49,4 +46,4 @@ private:
     std::atomic<bool> resultReady { false };
     std::atomic<ModifiedCheckResult> result { ModifiedCheckResult::NotModified };
 };
-} // namespace view
+} // namespace model

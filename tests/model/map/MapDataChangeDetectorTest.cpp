@@ -1,12 +1,12 @@
 #include "model/map/LibraryElement.h"
+#include "model/map/MapDataChangeDetector.h"
 #include "support/TestHelpers.h"
-#include "view/map/MapDataChangeDetector.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using view::MapDataChangeDetector;
+using model::MapDataChangeDetector;
 using Result = MapDataChangeDetector::ModifiedCheckResult;
 
 /** Sample folders whose times all lie before the reference time. Folder times may count in

@@ -1,0 +1,92 @@
+#include "FolderTreeTicks.h"
+
+#include <functional>
+
+namespace model
+{
+namespace
+{
+void setIfDifferent (juce::ValueTree& node, const juce::Identifier& id, bool value)
+{
+    if (! node.hasProperty (id) || static_cast<bool> (node.getProperty (id)) != value)
+        node.setProperty (id, value, nullptr);
+}
+
+void setBelow (juce::ValueTree node, const juce::Identifier& id, bool value, bool includeNode)
+{
+    if (includeNode && node.hasProperty (id))
+        setIfDifferent (node, id, value);
+    for (auto child : node)
+        setBelow (child, id, value, true);
+}
+
+void forEachItem (juce::ValueTree node, const std::function<void (juce::ValueTree&)>& visit)
+{
+    for (auto child : node)
+    {
+        visit (child);
+        forEachItem (child, visit);
+    }
+}
+} // namespace
+
+const juce::Identifier FolderTreeTicks::isChecked ("is_checked");
+const juce::Identifier FolderTreeTicks::allParentsChecked ("all_parents_checked");
+const juce::Identifier FolderTreeTicks::mixedState ("children_mixed_state");
+
+void FolderTreeTicks::tickAll (juce::ValueTree& root)
+{
+    forEachItem (root, [] (juce::ValueTree& item)
+    {
+        setIfDifferent (item, isChecked, true);
+        setIfDifferent (item, allParentsChecked, true);
+        setIfDifferent (item, mixedState, false);
+    });
+}
+
+void FolderTreeTicks::untickAll (juce::ValueTree& root)
+{
+    forEachItem (root, [] (juce::ValueTree& item)
+    {
+        setIfDifferent (item, isChecked, false);
+        setIfDifferent (item, mixedState, false);
+    });
+}
+
+void FolderTreeTicks::setTicked (juce::ValueTree item, bool ticked)
+{
+    const auto value = static_cast<bool> (item.getProperty (mixedState)) ? false : ticked;
+    setBelow (item, isChecked, value, true);
+    setBelow (item, mixedState, false, true);
+    updateParentStates (item);
+}
+
+void FolderTreeTicks::updateParentStates (juce::ValueTree item)
+{
+    for (auto parent = item.getParent(); parent.isValid(); parent = parent.getParent())
+    {
+        int ticked = 0;
+        auto anyMixed = false;
+        for (const auto& child : parent)
+        {
+            ticked += static_cast<bool> (child.getProperty (isChecked)) ? 1 : 0;
+            anyMixed = anyMixed || static_cast<bool> (child.getProperty (mixedState));
+        }
+
+        if (ticked == 0)
+        {
+            if (static_cast<bool> (parent.getProperty (isChecked)))
+                parent.setProperty (isChecked, false, nullptr);
+            if (static_cast<bool> (parent.getProperty (mixedState)))
+                parent.setProperty (mixedState, false, nullptr);
+            continue;
+        }
+
+        if (! static_cast<bool> (parent.getProperty (isChecked)))
+            parent.setProperty (isChecked, true, nullptr);
+        const auto mixed = anyMixed || ticked < parent.getNumChildren();
+        if (static_cast<bool> (parent.getProperty (mixedState)) != mixed)
+            parent.setProperty (mixedState, mixed, nullptr);
+    }
+}
+} // namespace model

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/UndoManager.h"
+#include "view/Style.h"
+
+// What the files of DrumComponent share: the pad's default look, its selection as stored in
+// the kit, and the undo step its edits go into.
+namespace view::drum_pad
+{
+constexpr juce::uint32 defaultSampleColour = 0xff828385;
+/** The length of the sound's start that a pad draws. */
+constexpr float waveformSeconds = 0.3f;
+
+inline juce::Font slotFont (int slot, float height)
+{
+    return Style::getInstance()->getFont (slot, height);
+}
+
+inline juce::Array<int> selectionFrom (const juce::var& value)
+{
+    juce::Array<int> result;
+    if (const auto* array = value.getArray())
+        for (const auto& entry : *array)
+            result.add (static_cast<int> (entry));
+    return result;
+}
+
+inline juce::var selectionToVar (const juce::Array<int>& selection)
+{
+    juce::Array<juce::var> values;
+    for (auto index : selection)
+        values.add (index);
+    return values;
+}
+
+/** Opens an undo step around a group of writes; an empty one is dropped by the manager.
+    Only the step it opened is closed, never one a caller holds open. */
+struct ScopedTransaction
+{
+    ScopedTransaction (data::UndoManager* manager, const juce::String& name)
+        : undoManager (manager != nullptr && manager->beginTransaction (name, false) ? manager : nullptr)
+    {
+    }
+    ~ScopedTransaction()
+    {
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+    }
+
+    data::UndoManager* undoManager;
+    JUCE_DECLARE_NON_COPYABLE (ScopedTransaction)
+};
+} // namespace view::drum_pad
