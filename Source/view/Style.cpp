@@ -90,6 +90,11 @@ Style::Style()
               makeFont (QuarnResources::JetBrainsMonoExtraBold_ttf, QuarnResources::JetBrainsMonoExtraBold_ttfSize),
               medium,
               makeFont (QuarnResources::InterBold_otf, QuarnResources::InterBold_otfSize) };
+    mainFont = fonts[0];
+    lightFont = fonts[1];
+    heavyFont = fonts[3];
+    displayFont = fonts[4];
+    boldFont = fonts[6];
 
     panelTexture = makePanelTexture (colours[9]);
 

@@ -64,6 +64,9 @@ public:
     std::array<juce::Font, numFonts> fonts;
     std::array<juce::Colour, numColours> colours;
 
+    /** The embedded typefaces; style::fonts gives them at a height, by what they set. */
+    juce::Font mainFont, lightFont, heavyFont, displayFont, boldFont;
+
     int buttonWidth = 100;
     int controlHeight = 28;
     int smallIconSize = 20;
