@@ -7,13 +7,12 @@
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 noNeighbourColour = 0xffff0000;
-
 /** Closes the step it opened on every way out; a refused begin closes nothing. */
 struct KitTransaction
 {
@@ -105,7 +104,7 @@ juce::String reassignDrumColours (model::DrumKit& kit, model::Map& map)
             return "Could not find any close samples on Map.";
 
         const auto index = nearest.front().index;
-        const auto colour = index >= 0 && index < numPoints ? map.getPointColour (index) : noNeighbourColour;
+        const auto colour = index >= 0 && index < numPoints ? map.getPointColour (index) : style::colours::accent::alert;
         sample->sampleColour.setValue (juce::String::toHexString ((juce::int64) colour), kit.getSenderToken());
     }
     return {};

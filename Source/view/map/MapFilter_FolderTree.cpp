@@ -2,14 +2,13 @@
 
 #include "model/map/MapFilterModel.h"
 #include "view/map/CollapsibleFilterComponent.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapFilter_FolderTreeRoot.h"
 
 namespace view
 {
 namespace
 {
-constexpr int treeBackgroundIndex = 10;
 constexpr int selectionLeft = 50;
 const juce::Identifier isChecked ("is_checked");
 const juce::Identifier allParentsChecked ("all_parents_checked");
@@ -42,7 +41,6 @@ void forEachItem (juce::ValueTree node, const std::function<void (juce::ValueTre
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     : model (filterModel), tree ("FolderTreeRoot")
 {
-    const auto* style = Style::getInstance();
     setTitle ("Folder Tree");
 
     addSelectAllNoneRow (*this, "Folders", selectLabel, selectionButtons, buttonHandles, [this] (bool selectAll)
@@ -60,7 +58,7 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     });
 
     treeView.setRootItemVisible (false);
-    treeView.setColour (juce::TreeView::backgroundColourId, style->getColour (treeBackgroundIndex));
+    treeView.setColour (juce::TreeView::backgroundColourId, juce::Colour (style::colours::background::dark));
     treeView.setTitle ("Folders");
     addAndMakeVisible (treeView);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,10 +22,10 @@ public:
     void paint (juce::Graphics& g) override
     {
         const auto& style = *Style::getInstance();
-        g.fillAll (style.panelColour());
-        g.setColour (style.outlineColour());
+        g.fillAll (juce::Colour (style::colours::background::field));
+        g.setColour (juce::Colour (style::colours::outline::normal));
         g.drawRect (getLocalBounds());
-        g.setColour (style.mainTextColour().withAlpha (0.5f));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (0.5f));
         g.setFont (style.getFont (14.0f));
         g.drawText (getName(), getLocalBounds().reduced (8), juce::Justification::centred, true);
     }
