@@ -16,6 +16,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/kit/PadIcons.h"
 #include "view/toolkit/FileDragOut.h"
 
@@ -26,16 +27,8 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 padBackground = 0xff292a2c;
-constexpr juce::uint32 bodyColour = 0xff202123;
 constexpr juce::uint32 lowQualityBodyColour = 0xff242a2e;
-constexpr juce::uint32 defaultSampleColour = 0xff828385;
 constexpr juce::uint32 unselectedOutline = 0xff696a6c;
-constexpr juce::uint32 lightBlue = 0xff80dfff;
-constexpr juce::uint32 labelColour = 0xffd0d2d6;
-constexpr juce::uint32 soloColour = 0xffffa500;
-constexpr juce::uint32 dimColour = 0xff46484b;
-constexpr juce::uint32 alertColour = 0xffff0000;
 
 constexpr float waveformSeconds = 0.3f;
 constexpr int thumbnailSamplesPerPoint = 79;
@@ -61,7 +54,7 @@ juce::Colour brighten (juce::Colour c, float amount)
 
 juce::Colour colourFromText (const juce::String& text)
 {
-    return text.isEmpty() ? juce::Colour (defaultSampleColour) : juce::Colour (text.getHexValue32());
+    return text.isEmpty() ? juce::Colour (style::colours::category::none) : juce::Colour (text.getHexValue32());
 }
 
 juce::Array<int> selectionFrom (const juce::var& value)
@@ -79,11 +72,6 @@ juce::var selectionToVar (const juce::Array<int>& selection)
     for (auto index : selection)
         values.add (index);
     return values;
-}
-
-juce::Font slotFont (int slot, float height)
-{
-    return Style::getInstance()->getFont (slot, height);
 }
 
 /** Opens an undo step around a group of writes; an empty one is dropped by the manager. */
@@ -105,7 +93,7 @@ struct ScopedTransaction
 } // namespace
 
 //==============================================================================
-DrumComponent::Outline::Outline() : colour (defaultSampleColour)
+DrumComponent::Outline::Outline() : colour (style::colours::category::none)
 {
     setInterceptsMouseClicks (false, false);
     selectedAmount.setValue (0.0f);
@@ -115,7 +103,7 @@ DrumComponent::Outline::Outline() : colour (defaultSampleColour)
 
 void DrumComponent::Outline::setColour (juce::Colour newColour)
 {
-    colour = newColour == juce::Colour() ? juce::Colour (defaultSampleColour) : newColour;
+    colour = newColour == juce::Colour() ? juce::Colour (style::colours::category::none) : newColour;
     repaint();
 }
 
@@ -145,14 +133,14 @@ void DrumComponent::Outline::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto ht = (float) getHeight();
 
-    const auto k = alert ? juce::Colour (alertColour) : colour;
+    const auto k = alert ? juce::Colour (style::colours::accent::alert) : colour;
     g.setColour (brighten (juce::Colour (unselectedOutline).interpolatedWith (k, s), 0.5f * h));
     const auto l = (thickness - 1.0f) * s + 1.0f;
     g.drawRoundedRectangle (l / 2.0f, l / 2.0f, std::max (0.0f, w - l), std::max (0.0f, ht - l), cornerRadius, l);
 
     if (q > 0.0f)
     {
-        g.setColour (juce::Colour (lightBlue).withAlpha (alphaFromFraction (q)));
+        g.setColour (juce::Colour (style::colours::accent::sky).withAlpha (alphaFromFraction (q)));
         g.drawRoundedRectangle (2.0f, 2.0f, std::max (0.0f, w - 4.0f), std::max (0.0f, ht - 4.0f), cornerRadius, 4.0f);
     }
 }
@@ -161,8 +149,8 @@ void DrumComponent::Outline::paint (juce::Graphics& g)
 DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitToUse, model::Application* applicationToUse,
                               data::UndoManager* undoManagerToUse, juce::AudioThumbnailCache* thumbnailCache)
     : sample (sampleToShow), kit (kitToUse), application (applicationToUse), undoManager (undoManagerToUse),
-      labelFont (slotFont (2, 26.0f)), badgeFont (slotFont (4, 15.0f)), displayColour (defaultSampleColour),
-      sampleColour (defaultSampleColour),
+      labelFont (style::fonts::panel (26.0f)), badgeFont (style::fonts::display (15.0f)), displayColour (style::colours::category::none),
+      sampleColour (style::colours::category::none),
       thumbnail (thumbnailSamplesPerPoint, formatManager, *thumbnailCache)
 {
     jassert (sample != nullptr && kit != nullptr && thumbnailCache != nullptr);
@@ -213,8 +201,8 @@ void DrumComponent::createButtons()
     auto setUp = [this] (IconButton& button)
     {
         button.removeShadows();
-        button.setFillColours (juce::Colour (0xffd0d2d6), juce::Colour (0xff787878), juce::Colour (0xffffffff),
-                               juce::Colour (0xff8e8e8e).interpolatedWith (juce::Colour (0xffd0d2d6), 0.8f));
+        button.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover),
+                               juce::Colour (style::colours::icon::pressedHover).interpolatedWith (juce::Colour (style::colours::icon::normal), 0.8f));
         addAndMakeVisible (button);
     };
 
@@ -326,8 +314,8 @@ void DrumComponent::onActiveLayout (const juce::var& value)
     denseGrid = layout >= 3 && layout <= 5;
     outline.setCornerRadius (compact ? 2.0f : (denseGrid ? 5.0f : 8.0f));
     updateButtonVisibility (false);
-    labelFont = slotFont (2, compact ? 15.0f : 19.0f);
-    badgeFont = slotFont (4, denseGrid ? 10.0f : 15.0f);
+    labelFont = style::fonts::panel (compact ? 15.0f : 19.0f);
+    badgeFont = style::fonts::display (denseGrid ? 10.0f : 15.0f);
     updateLabel();
     resized();
     repaint();
@@ -821,7 +809,7 @@ void DrumComponent::setCompact()
     compact = true;
     outline.setCornerRadius (2.0f);
     outline.setThickness (2.0f);
-    labelFont = slotFont (2, 15.0f);
+    labelFont = style::fonts::panel (15.0f);
     createButtons();
     lockButton->setToggleState (static_cast<bool> (sample->isLockedFromRandom.getValue()), true, false);
     updateButtonVisibility (false);
@@ -885,7 +873,7 @@ void DrumComponent::drawWaveform (juce::Graphics& g)
 
     auto colour = brighten (displayColour, (1.0f - f) * 0.3f);
     if (const auto m = dimAmount.getValue(); m > 0.0f)
-        colour = colour.interpolatedWith (juce::Colour (dimColour).withAlpha ((juce::uint8) 0x4c), 0.95f * m);
+        colour = colour.interpolatedWith (juce::Colour (style::colours::outline::normal).withAlpha ((juce::uint8) 0x4c), 0.95f * m);
 
     const auto end = waveformSeconds * (1.0f + 0.1f * f);
     const auto zoom = 0.5f * (1.0f - f) + 0.8f;
@@ -906,9 +894,9 @@ void DrumComponent::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto radius = outline.getCornerRadius();
 
-    g.fillAll (juce::Colour (padBackground));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
-    auto body = juce::Colour (lowQuality ? lowQualityBodyColour : bodyColour);
+    auto body = juce::Colour (lowQuality ? lowQualityBodyColour : style::colours::background::field);
     if (flash.isRunning() && thumbnail.getNumChannels() < 1)
         body = brighten (body, (1.0f - flash.getValue()) * 0.3f);
     g.setColour (body);
@@ -928,8 +916,8 @@ void DrumComponent::paint (juce::Graphics& g)
 
     if (missing)
     {
-        g.setFont (slotFont (2, 0.7f * (float) h));
-        g.setColour (juce::Colour (alertColour));
+        g.setFont (style::fonts::panel (0.7f * (float) h));
+        g.setColour (juce::Colour (style::colours::accent::alert));
         g.drawFittedText ("?", 0, 0, w, h, juce::Justification::centred, 1, 0.0f);
     }
 
@@ -937,7 +925,7 @@ void DrumComponent::paint (juce::Graphics& g)
     {
         const auto inset = denseGrid ? 3 : 4;
         g.setFont (badgeFont);
-        g.setColour (juce::Colour (lightBlue).withAlpha ((juce::uint8) 0x80));
+        g.setColour (juce::Colour (style::colours::accent::sky).withAlpha ((juce::uint8) 0x80));
         g.drawFittedText ("LQ", inset, inset, std::max (0, w - 2 * inset), std::max (0, h - 2 * inset),
                           juce::Justification::topLeft, 1, 1.0f);
     }
@@ -952,15 +940,15 @@ void DrumComponent::paint (juce::Graphics& g)
 
     if (const auto v = hoverAmount.getValue(); v > 0.0f)
     {
-        g.setColour (juce::Colour (labelColour).withAlpha (alphaFromFraction (compact ? v : 0.7f * v)));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (alphaFromFraction (compact ? v : 0.7f * v)));
         g.setFont (labelFont);
         g.drawFittedText (labelText, labelArea, compact ? juce::Justification::centredTop : juce::Justification::centredBottom, 1, 0.0f);
     }
 
     if (! compact && soloState == 1)
     {
-        g.setFont (slotFont (2, denseGrid ? 13.0f : 20.0f));
-        g.setColour (juce::Colour (soloColour));
+        g.setFont (style::fonts::panel (denseGrid ? 13.0f : 20.0f));
+        g.setColour (juce::Colour (style::colours::accent::attention));
         g.drawFittedText ("SOLO", 0, 4, w, std::max (0, h - 4), juce::Justification::centredTop, 1, 1.0f);
     }
 
@@ -998,7 +986,7 @@ void DrumComponent::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         clipToMask();
-        g.setColour (juce::Colour (alertColour).withAlpha (easeInOutQuad (c) * 0.4f));
+        g.setColour (juce::Colour (style::colours::accent::alert).withAlpha (easeInOutQuad (c) * 0.4f));
         g.fillAll();
     }
 }
