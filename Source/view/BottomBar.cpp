@@ -5,6 +5,7 @@
 #include "BarIcons.h"
 #include "SettingsPages.h"
 #include "Style.h"
+#include "StyleSheet.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
@@ -66,13 +67,13 @@ BottomBar::BottomBar (model::Application& applicationToUse)
     shadower.setOwner (this);
     setOpaque (true);
 
-    tooltipDisplay = std::make_unique<TooltipDisplay> (style->getFont (tooltipFontSize), style->getColour (13));
+    tooltipDisplay = std::make_unique<TooltipDisplay> (style->getFont (tooltipFontSize), juce::Colour (style::colours::text::primary));
     addAndMakeVisible (*tooltipDisplay);
 
     helpButton = std::make_unique<IconButton> (makeBarIcon (BarIcon::help), "Open Quarn online help");
     helpButton->setToggleable (false);
-    helpButton->setOutlineColours (style->getColour (7), style->getColour (13), style->getColour (7),
-                                   lightened (style->getColour (13)));
+    helpButton->setOutlineColours (juce::Colour (style::colours::background::control), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::background::control),
+                                   lightened (juce::Colour (style::colours::text::primary)));
     helpButton->addOnClick (controlHandles,
                             [] (bool clicked)
                             {
@@ -256,7 +257,7 @@ void BottomBar::drawGainKnobCentre (juce::Graphics& g, const juce::Rectangle<int
     letter.lineTo (x0 + 0.2f * w, y0 + 0.2f * h);
     letter.lineTo (x0 + 0.4f * w, y0);
     letter.lineTo (x0 + 0.4f * w, y1);
-    g.setColour (Style::getInstance()->getColour (13));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.strokePath (letter, juce::PathStrokeType (1.0f));
 }
 

@@ -24,6 +24,7 @@
 #include "view/NotificationPanel.h"
 #include "view/SettingsView.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/TopBar.h"
 #include "view/kit/AdvancedSampleView.h"
 #include "view/browser/BrowserContentDragDropView.h"
@@ -48,7 +49,6 @@ constexpr int tooltipDelayMs = 700;
 constexpr int notificationsVersion = 2620;
 
 const juce::Colour tooltipBackground { 0xff000000 };
-const juce::Colour tooltipText { 0xffd0d2d6 };
 } // namespace
 
 MainContentComponent::MainContentComponent (model::Application& applicationToShow, model::Library& libraryToUse,
@@ -70,11 +70,11 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
 
     // Text that names no font of its own is drawn in the main embedded font, never a system one.
     juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypeface (
-        Style::getInstance()->fonts[0].getTypefacePtr());
+        Style::getInstance()->mainFont.getTypefacePtr());
 
     tooltipLookAndFeel = std::make_unique<LookAndFeel_ToolTip>();
     tooltipLookAndFeel->setColour (juce::TooltipWindow::backgroundColourId, tooltipBackground);
-    tooltipLookAndFeel->setColour (juce::TooltipWindow::textColourId, tooltipText);
+    tooltipLookAndFeel->setColour (juce::TooltipWindow::textColourId, juce::Colour (style::colours::text::primary));
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
     tooltipWindow->setLookAndFeel (tooltipLookAndFeel.get());
 
@@ -128,7 +128,7 @@ MainContentComponent::~MainContentComponent()
     setHostComponent (nullptr);
 }
 
-void MainContentComponent::paint (juce::Graphics& g) { g.fillAll (Style::getInstance()->backgroundColour); }
+void MainContentComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::editor)); }
 
 juce::Component* MainContentComponent::findPanel (Panel panel) const
 {

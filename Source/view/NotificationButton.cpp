@@ -1,7 +1,7 @@
 #include "NotificationButton.h"
 
 #include "BarIcons.h"
-#include "Style.h"
+#include "StyleSheet.h"
 #include "data/DataValue.h"
 #include "model/online/NotificationsModel.h"
 
@@ -49,11 +49,10 @@ NotificationButton::~NotificationButton()
 void NotificationButton::setCount (int newCount)
 {
     count = newCount;
-    const auto* style = Style::getInstance();
     if (count > 0)
-        icon.setFillColours (style->getColour (13), style->getColour (13), style->getColour (16), style->getColour (16));
+        icon.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::hover));
     else
-        icon.setFillColours (style->getColour (15), style->getColour (15), style->getColour (13), style->getColour (13));
+        icon.setFillColours (juce::Colour (style::colours::outline::normal), juce::Colour (style::colours::outline::normal), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::normal));
     repaint();
 }
 
@@ -72,7 +71,7 @@ void NotificationButton::paintOverChildren (juce::Graphics& g)
     g.setColour (badgeColour);
     g.fillEllipse (juce::Rectangle<int> (w - badgeSize, h - badgeSize, badgeSize, badgeSize).toFloat());
     g.setColour (juce::Colours::black);
-    g.setFont (Style::getInstance()->getFont (2, badgeFontHeight));
+    g.setFont (style::fonts::panel (badgeFontHeight));
     g.drawText (badgeText (count), juce::Rectangle<int> (w - badgeSize, h - badgeTextHeight, badgeSize, badgeTextHeight),
                 juce::Justification::centred, false);
 }

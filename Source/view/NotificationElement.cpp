@@ -1,6 +1,7 @@
 #include "NotificationElement.h"
 
 #include "Style.h"
+#include "StyleSheet.h"
 #include "model/online/NotificationsModel.h"
 #include "platform/Launcher.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -89,18 +90,17 @@ bool NotificationElement::isShownLink (const juce::String& url)
 
 NotificationElement::NotificationElement (model::NotificationModel& modelToUse) : model (&modelToUse)
 {
-    const auto* style = Style::getInstance();
 
-    configureLabel (titleLabel, modelToUse.title.getValue().toString(), style->getFont (3, titleFontHeight),
-                    style->getColour (16));
+    configureLabel (titleLabel, modelToUse.title.getValue().toString(), style::fonts::heavy (titleFontHeight),
+                    juce::Colour (style::colours::text::highlight));
     addAndMakeVisible (titleLabel);
 
     messageEditor.setMultiLine (true, true);
     messageEditor.setReadOnly (true);
     messageEditor.setCaretVisible (false);
-    messageEditor.setFont (style->getFont (0, messageFontHeight));
-    messageEditor.setColour (juce::TextEditor::textColourId, style->getColour (13));
-    messageEditor.setColour (juce::TextEditor::highlightedTextColourId, style->getColour (13));
+    messageEditor.setFont (style::fonts::main (messageFontHeight));
+    messageEditor.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
+    messageEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (style::colours::text::primary));
     messageEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     messageEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     messageEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
@@ -113,7 +113,7 @@ NotificationElement::NotificationElement (model::NotificationModel& modelToUse) 
     type = typeFromText (modelToUse.type.getValue().toString());
 
     const auto stamp = juce::Time::fromISO8601 (modelToUse.timestampId.getValue().toString());
-    configureLabel (timeLabel, formatNotificationTime (stamp), style->getFont (1, timeFontHeight), style->getColour (13));
+    configureLabel (timeLabel, formatNotificationTime (stamp), style::fonts::light (timeFontHeight), juce::Colour (style::colours::text::primary));
     addAndMakeVisible (timeLabel);
 
     typeColour = colourForType (type);
@@ -128,7 +128,7 @@ NotificationElement::NotificationElement (model::NotificationModel& modelToUse) 
         colours.onFill = typeColour;
         colours.offFill = typeColour;
         linkButton->setColours (colours);
-        linkButton->setFont (style->getFont (0, messageFontHeight).withStyle (juce::Font::underlined));
+        linkButton->setFont (style::fonts::main (messageFontHeight).withStyle (juce::Font::underlined));
         linkButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         linkButton->addOnClick (handles,
                                 [this] (bool pressed)
@@ -142,8 +142,8 @@ NotificationElement::NotificationElement (model::NotificationModel& modelToUse) 
     dismissButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::close), "Dismiss");
     dismissButton->setToggleable (false);
     dismissButton->removeShadows();
-    dismissButton->setFillColours (style->getColour (18), style->getColour (17), style->getColour (20),
-                                   style->getColour (19));
+    dismissButton->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover),
+                                   juce::Colour (style::colours::icon::hover));
     dismissButton->addOnClick (handles,
                                [this] (bool)
                                {

@@ -1,6 +1,6 @@
 #include "NotificationPanel.h"
 
-#include "Style.h"
+#include "StyleSheet.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/online/NotificationsModel.h"
@@ -30,7 +30,7 @@ NotificationPanel::NotificationPanel (model::NotificationsModel& notificationsTo
     addAndMakeVisible (header);
 
     listBox.setDefaultScrollBarColours();
-    listBox.setBackgroundColour (Style::getInstance()->getColour (9));
+    listBox.setBackgroundColour (juce::Colour (style::colours::panel::body));
     listBox.setScrollBarsShown (true, false);
     listBox.setRows (&rows);
     addChildComponent (listBox);
@@ -218,16 +218,15 @@ void NotificationPanel::resized()
 
 void NotificationPanel::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    g.fillAll (style->getColour (9));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
     g.setColour (juce::Colours::black.withAlpha (underlineAlpha));
     g.fillRect (header.getX(), header.getBottom() + 1, header.getWidth(), 1);
 
     if (! elements.empty())
         return;
-    g.setColour (style->getColour (13).withAlpha (emptyTextAlpha));
-    g.setFont (style->getFont (0, emptyTextHeight));
+    g.setColour (juce::Colour (style::colours::text::primary).withAlpha (emptyTextAlpha));
+    g.setFont (style::fonts::main (emptyTextHeight));
     const auto top = header.getBottom();
     g.drawFittedText ("No Notifications", 0, top, getWidth(), juce::jmax (0, getHeight() - top),
                       juce::Justification::centred, 1, 1.0f);

@@ -7,7 +7,7 @@
 #include "view/browser/BrowserSettingsView.h"
 #include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/WelcomeScreen.h"
 
 #include <cmath>
@@ -36,7 +36,7 @@ public:
 
     WelcomeScreen& getScreen() noexcept { return screen; }
 
-    void paint (juce::Graphics& g) override { g.fillAll (Style::getInstance()->backgroundColour); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (style::colours::background::editor)); }
     void resized() override { screen.setBounds (getLocalBounds()); }
 
     void dismiss (WelcomeScreen&) override
@@ -136,7 +136,7 @@ bool PluginAudioProcessorEditor::countsAsOpened (const juce::String& hostExecuta
     return ! hostExecutableName.toLowerCase().contains ("maschine");
 }
 
-void PluginAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff555555)); }
+void PluginAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::neutral::dark)); }
 
 void PluginAudioProcessorEditor::resized()
 {

@@ -1,6 +1,7 @@
 #include "PopupLookAndFeel.h"
 
 #include "Style.h"
+#include "StyleSheet.h"
 
 namespace view::juce_look_and_feels
 {
@@ -14,19 +15,18 @@ PopupLookAndFeel::PopupLookAndFeel()
 {
     const auto* style = Style::getInstance();
     setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (highlightedBackground));
-    setColour (juce::PopupMenu::highlightedTextColourId, style->getColour (16));
-    setColour (juce::PopupMenu::textColourId, style->getColour (13));
+    setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (style::colours::text::highlight));
+    setColour (juce::PopupMenu::textColourId, juce::Colour (style::colours::text::primary));
 
     // Clears the framework's typeface cache when this changes the typeface.
-    setDefaultSansSerifTypeface (style->fonts[0].getTypefacePtr());
+    setDefaultSansSerifTypeface (style->mainFont.getTypefacePtr());
 }
 
 void PopupLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    const auto* style = Style::getInstance();
-    g.setColour (style->getColour (10));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, 0, width, height);
-    g.setColour (style->getColour (13));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.drawRect (0, 0, width, height, 1);
 }
 

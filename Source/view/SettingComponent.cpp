@@ -2,6 +2,7 @@
 
 #include "SettingsIcons.h"
 #include "Style.h"
+#include "StyleSheet.h"
 #include "data/DataValue.h"
 #include "data/Limits.h"
 #include "platform/Launcher.h"
@@ -26,15 +27,14 @@ juce::Rectangle<int> squareInColumn (juce::Rectangle<int> column)
 
 void styleEntryLabel (juce::Label& label)
 {
-    const auto* style = Style::getInstance();
-    label.setFont (style->getFont (0, entryFontHeight));
+    label.setFont (style::fonts::main (entryFontHeight));
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setColour (juce::Label::backgroundColourId, style->getColour (21));
-    label.setColour (juce::Label::outlineColourId, style->getColour (15));
-    label.setColour (juce::Label::backgroundWhenEditingColourId, style->getColour (21));
-    label.setColour (juce::Label::outlineWhenEditingColourId, style->getColour (15));
-    label.setColour (juce::Label::textColourId, style->getColour (13));
-    label.setColour (juce::Label::textWhenEditingColourId, style->getColour (16));
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::background::field));
+    label.setColour (juce::Label::outlineColourId, juce::Colour (style::colours::outline::normal));
+    label.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (style::colours::background::field));
+    label.setColour (juce::Label::outlineWhenEditingColourId, juce::Colour (style::colours::outline::normal));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    label.setColour (juce::Label::textWhenEditingColourId, juce::Colour (style::colours::text::highlight));
 }
 } // namespace
 
@@ -42,11 +42,10 @@ SettingComponent::SettingComponent (const juce::String& title, data::DataValue* 
                                     std::unique_ptr<juce::Component> editorToUse, std::unique_ptr<juce::URL> link)
     : value (valueToEdit), editor (std::move (editorToUse)), helpLink (std::move (link))
 {
-    const auto* style = Style::getInstance();
     titleLabel.setText (title, juce::dontSendNotification);
-    titleLabel.setFont (style->getFont (0, titleFontHeight));
+    titleLabel.setFont (style::fonts::main (titleFontHeight));
     titleLabel.setJustificationType (juce::Justification::centredLeft);
-    titleLabel.setColour (juce::Label::textColourId, style->getColour (13));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (titleLabel);
 
     if (editor != nullptr)
@@ -58,8 +57,8 @@ SettingComponent::SettingComponent (const juce::String& title, data::DataValue* 
     if (helpLink != nullptr)
     {
         helpButton = std::make_unique<IconButton> (settings_icons::makeHelp(), "Open Help");
-        const auto text = style->getColour (13);
-        helpButton->setOutlineColours (style->getColour (7), text, style->getColour (7),
+        const auto text = juce::Colour (style::colours::text::primary);
+        helpButton->setOutlineColours (juce::Colour (style::colours::background::control), text, juce::Colour (style::colours::background::control),
                                        text.brighter (helpHoverBrightness));
         helpButton->addOnClick (handles, [this] (bool) { platform::Launcher::openLink (helpLink->toString (true)); });
         addAndMakeVisible (*helpButton);
@@ -88,7 +87,7 @@ void SettingComponent::setDisabledBy (data::DataValue& disabling)
 
 void SettingComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (Style::getInstance()->getColour (9));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 }
 
 void SettingComponent::resized()

@@ -1,6 +1,6 @@
 #include "SettingsDescription.h"
 
-#include "Style.h"
+#include "StyleSheet.h"
 
 namespace view
 {
@@ -12,18 +12,17 @@ constexpr float textDarkening = 0.4f;
 
 SettingsDescription::SettingsDescription (const juce::String& text)
 {
-    const auto* style = Style::getInstance();
     label.setText (text, juce::dontSendNotification);
-    label.setFont (style->getFont (0, fontHeight));
+    label.setFont (style::fonts::main (fontHeight));
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setColour (juce::Label::textColourId, style->getColour (13).darker (textDarkening));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary).darker (textDarkening));
     addAndMakeVisible (label);
     setSize (1, defaultHeight);
 }
 
 void SettingsDescription::paint (juce::Graphics& g)
 {
-    g.fillAll (Style::getInstance()->getColour (9));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 }
 
 void SettingsDescription::resized()

@@ -1,6 +1,6 @@
 #include "SettingsHeader.h"
 
-#include "Style.h"
+#include "StyleSheet.h"
 
 namespace view
 {
@@ -12,11 +12,10 @@ constexpr float underlineHeight = 3.0f;
 
 SettingsHeader::SettingsHeader (const juce::String& text)
 {
-    const auto* style = Style::getInstance();
     label.setText (text, juce::dontSendNotification);
-    label.setFont (style->getFont (2, fontHeight));
+    label.setFont (style::fonts::panel (fontHeight));
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setColour (juce::Label::textColourId, style->getColour (16));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::highlight));
     addAndMakeVisible (label);
     setTitle (text);
     setSize (1, defaultHeight);
@@ -24,9 +23,8 @@ SettingsHeader::SettingsHeader (const juce::String& text)
 
 void SettingsHeader::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    g.fillAll (style->getColour (9));
-    g.setColour (style->getColour (3));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::accent::amber));
     g.fillRoundedRectangle (0.0f, (float) getHeight() - underlineHeight, (float) getWidth(), underlineHeight,
                             underlineHeight / 2.0f);
 }

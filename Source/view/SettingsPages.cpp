@@ -8,6 +8,7 @@
 #include "SettingsIcons.h"
 #include "SettingsView.h"
 #include "Style.h"
+#include "StyleSheet.h"
 #include "TESStandaloneFilterWindow.h"
 #include "control_mapping/MidiMappingValue.h"
 #include "model/Settings.h"
@@ -16,7 +17,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 learningOutline = 0xffffa500;
 constexpr float assignmentFontHeight = 19.2f;
 constexpr float assignmentBrightening = 0.1f;
 constexpr int learnButtonGap = 4;
@@ -36,17 +36,17 @@ MidiLearnParts makeMidiLearnEditor (OwningComponent& owner)
     const auto* style = Style::getInstance();
 
     auto& label = owner.own (std::make_unique<juce::Label>());
-    label.setFont (style->getFont (0, assignmentFontHeight));
+    label.setFont (style::fonts::main (assignmentFontHeight));
     label.setJustificationType (juce::Justification::centredLeft);
-    const auto field = style->getColour (21).brighter (assignmentBrightening);
+    const auto field = juce::Colour (style::colours::background::field).brighter (assignmentBrightening);
     label.setColour (juce::Label::backgroundColourId, field);
     label.setColour (juce::Label::outlineColourId, field);
-    label.setColour (juce::Label::textColourId, style->getColour (13));
-    label.setColour (juce::Label::textWhenEditingColourId, style->getColour (16));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    label.setColour (juce::Label::textWhenEditingColourId, juce::Colour (style::colours::text::highlight));
 
     auto& learn = owner.own (std::make_unique<IconButton> (settings_icons::makeMidi(), "MIDI Learn..."));
     learn.setToggleable (true);
-    learn.setFillColours (style->getColour (17), style->getColour (18), style->getColour (19), style->getColour (20));
+    learn.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressedHover));
 
     auto& clear = owner.own (std::make_unique<IconButton> (settings_icons::makeClear(), "Clear"));
 
@@ -209,7 +209,7 @@ std::unique_ptr<SettingComponent> createMidiLearnSetting (control_mapping::MIDIM
     auto row = std::make_unique<SettingComponent> (title, &value, std::move (editor), nullptr);
     auto* owner = row.get();
     auto& handles = row->getHandles();
-    const auto idleOutline = Style::getInstance()->getColour (15);
+    const auto idleOutline = juce::Colour (style::colours::outline::normal);
 
     value.addCallback (handles, [label = parts.label] (juce::var& v)
     {
@@ -242,7 +242,7 @@ std::unique_ptr<SettingComponent> createMidiLearnSetting (control_mapping::MIDIM
         if (on)
         {
             mapper.startMidiLearn ([weakRow] { return weakRow != nullptr; }, onMessage, endLearn);
-            parts.label->setColour (juce::Label::outlineColourId, juce::Colour (learningOutline));
+            parts.label->setColour (juce::Label::outlineColourId, juce::Colour (style::colours::accent::attention));
             return;
         }
         mapper.stopMidiLearn (false);

@@ -3,6 +3,7 @@
 #include "SettingsIcons.h"
 #include "SpacerComponent.h"
 #include "Style.h"
+#include "StyleSheet.h"
 #include "data/DataValue.h"
 
 #include <numeric>
@@ -22,15 +23,14 @@ constexpr juce::uint8 scrollTrackAlpha = 0x33;
 SettingsView::SettingsView (const juce::String& title, data::DataValue* visibilityValue)
     : visibility (visibilityValue)
 {
-    const auto* style = Style::getInstance();
     setOpaque (true);
     setTitle (title);
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
     titleLabel.setText (title, juce::dontSendNotification);
-    titleLabel.setFont (style->getFont (2, titleFontHeight));
+    titleLabel.setFont (style::fonts::panel (titleFontHeight));
     titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setColour (juce::Label::textColourId, style->getColour (13));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (titleLabel);
 
     if (visibility != nullptr)
@@ -39,8 +39,8 @@ SettingsView::SettingsView (const juce::String& title, data::DataValue* visibili
         closeButton->removeShadows();
         // A push button: as a toggle it would stay in its "on" look after the first close.
         closeButton->setToggleable (false);
-        closeButton->setFillColours (style->getColour (18), style->getColour (17), style->getColour (20),
-                                     style->getColour (19));
+        closeButton->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover),
+                                     juce::Colour (style::colours::icon::hover));
         closeButton->addOnClick (handles, [this] (bool)
         {
             visibility->setValue (false, this);
@@ -59,8 +59,8 @@ SettingsView::SettingsView (const juce::String& title, data::DataValue* visibili
     }
 
     auto& scrollBar = rowList.getVerticalScrollBar();
-    scrollBar.setColour (juce::ScrollBar::thumbColourId, style->getColour (13));
-    scrollBar.setColour (juce::ScrollBar::trackColourId, style->getColour (13).withAlpha (scrollTrackAlpha));
+    scrollBar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
+    scrollBar.setColour (juce::ScrollBar::trackColourId, juce::Colour (style::colours::text::primary).withAlpha (scrollTrackAlpha));
     rowList.setScrollBarsShown (true, false);
     rowList.setViewedComponent (&rowStack, false);
     addAndMakeVisible (rowList);
@@ -120,7 +120,7 @@ void SettingsView::refreshRows()
 
 void SettingsView::paint (juce::Graphics& g)
 {
-    g.fillAll (Style::getInstance()->getColour (10));
+    g.fillAll (juce::Colour (style::colours::background::dark));
 }
 
 void SettingsView::resized()

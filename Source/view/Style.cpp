@@ -1,5 +1,7 @@
 #include "Style.h"
 
+#include "StyleSheet.h"
+
 #include "data/SharedConstants.h"
 
 #include <QuarnResources.h>
@@ -71,27 +73,15 @@ juce::uint8 alphaFromFraction (float fraction) noexcept
 
 Style::Style()
 {
-    colours = { juce::Colour (0xff161719), juce::Colour (0xff9b03f4), juce::Colour (0xfff70050),
-                juce::Colour (0xfff8a310), juce::Colour (0xff161719).contrasting (1.0f), juce::Colour (0xffffffff),
-                juce::Colour (0xff00bfff).withSaturation (0.5f), juce::Colour (0xff2e3032), juce::Colour (0xff3c3e41),
-                juce::Colour (0xff292a2c), juce::Colour (0xff1e1f23), juce::Colour (0xffd0d2d6),
-                juce::Colour (0xffd0d2d6), juce::Colour (0xffd0d2d6), juce::Colour (0xff787878),
-                juce::Colour (0xff46484b), juce::Colour (0xffffffff), juce::Colour (0xffd0d2d6),
-                juce::Colour (0xff787878), juce::Colour (0xffffffff), juce::Colour (0xff8e8e8e),
-                juce::Colour (0xff202123), juce::Colour (0xff828385) };
-
     // Open typefaces stand in for the product's own: Inter for the main and bold fonts,
     // Roboto for light and black, JetBrains Mono for the monospace display font.
-    const auto medium = makeFont (QuarnResources::InterMedium_otf, QuarnResources::InterMedium_otfSize);
-    fonts = { medium,
-              makeFont (QuarnResources::RobotoLight_ttf, QuarnResources::RobotoLight_ttfSize),
-              medium,
-              makeFont (QuarnResources::RobotoBlack_ttf, QuarnResources::RobotoBlack_ttfSize),
-              makeFont (QuarnResources::JetBrainsMonoExtraBold_ttf, QuarnResources::JetBrainsMonoExtraBold_ttfSize),
-              medium,
-              makeFont (QuarnResources::InterBold_otf, QuarnResources::InterBold_otfSize) };
+    mainFont = makeFont (QuarnResources::InterMedium_otf, QuarnResources::InterMedium_otfSize);
+    lightFont = makeFont (QuarnResources::RobotoLight_ttf, QuarnResources::RobotoLight_ttfSize);
+    heavyFont = makeFont (QuarnResources::RobotoBlack_ttf, QuarnResources::RobotoBlack_ttfSize);
+    displayFont = makeFont (QuarnResources::JetBrainsMonoExtraBold_ttf, QuarnResources::JetBrainsMonoExtraBold_ttfSize);
+    boldFont = makeFont (QuarnResources::InterBold_otf, QuarnResources::InterBold_otfSize);
 
-    panelTexture = makePanelTexture (colours[9]);
+    panelTexture = makePanelTexture (juce::Colour (style::colours::panel::body));
 
     hexagon = makeHexagon();
     roundedHexagon = hexagon.createPathWithRoundedCorners (hexagonCornerRadius);
@@ -113,7 +103,7 @@ void Style::fillPanelBackground (juce::Graphics& g, juce::Rectangle<int> area) c
         return;
     }
 
-    g.setColour (colours[7]);
+    g.setColour (juce::Colour (style::colours::background::control));
     g.fillRect (area);
 }
 
@@ -121,24 +111,19 @@ Style::~Style() = default;
 
 juce::Font Style::getFont (float size) const
 {
-    return fonts[0].withHeight (size * 1.2f);
-}
-
-juce::Font Style::getFont (int slot, float height) const
-{
-    return fonts[(size_t) juce::jlimit (0, numFonts - 1, slot)].withHeight (height);
+    return mainFont.withHeight (size * 1.2f);
 }
 
 juce::Font Style::getFontNamed (const juce::String& family, float height, int styleFlags) const
 {
     const auto wantsBold = (styleFlags & juce::Font::bold) != 0;
     const juce::Font* match = nullptr;
-    for (const auto& font : fonts)
-        if (font.getTypefacePtr()->getName().equalsIgnoreCase (family))
-            if (match == nullptr || font.getTypefacePtr()->getStyle().containsIgnoreCase ("bold") == wantsBold)
-                match = &font;
+    for (const auto* font : embeddedFonts())
+        if (font->getTypefacePtr()->getName().equalsIgnoreCase (family))
+            if (match == nullptr || font->getTypefacePtr()->getStyle().containsIgnoreCase ("bold") == wantsBold)
+                match = font;
 
-    auto chosen = (match != nullptr ? *match : fonts[(size_t) (wantsBold ? 6 : 0)]).withHeight (height);
+    auto chosen = (match != nullptr ? *match : (wantsBold ? boldFont : mainFont)).withHeight (height);
     // Bold comes from the typeface chosen, and no italic is embedded: asking the font for either
     // would look the family up by name among the system's fonts.
     if ((styleFlags & juce::Font::underlined) != 0)
@@ -149,14 +134,14 @@ juce::Font Style::getFontNamed (const juce::String& family, float height, int st
 juce::StringArray Style::getEmbeddedFontNames() const
 {
     juce::StringArray names;
-    for (const auto& font : fonts)
-        names.addIfNotAlreadyThere (font.getTypefacePtr()->getName());
+    for (const auto* font : embeddedFonts())
+        names.addIfNotAlreadyThere (font->getTypefacePtr()->getName());
     return names;
 }
 
-juce::Colour Style::getColour (int index) const noexcept
+std::array<const juce::Font*, 5> Style::embeddedFonts() const noexcept
 {
-    return juce::isPositiveAndBelow (index, numColours) ? colours[(size_t) index] : juce::Colour();
+    return { &mainFont, &lightFont, &heavyFont, &displayFont, &boldFont };
 }
 
 juce::DropShadow Style::getDropShadow (float alphaScale) const
@@ -173,9 +158,9 @@ void Style::drawVerticalDivider (juce::Graphics& g, int x, int y1, int y2, float
         return;
 
     const auto a = alphaFromFraction (alpha);
-    g.setColour (colours[10].withAlpha (a));
+    g.setColour (juce::Colour (style::colours::background::dark).withAlpha (a));
     g.fillRect (x, y1, 1, y2 - y1);
-    g.setColour (lightenedPanel (colours[9]).withAlpha (a));
+    g.setColour (lightenedPanel (juce::Colour (style::colours::panel::body)).withAlpha (a));
     g.fillRect (x + 1, y1, 1, y2 - y1);
 }
 
@@ -185,9 +170,9 @@ void Style::drawHorizontalDivider (juce::Graphics& g, int x1, int x2, int y, flo
         return;
 
     const auto a = alphaFromFraction (alpha);
-    g.setColour (colours[10].withAlpha (a));
+    g.setColour (juce::Colour (style::colours::background::dark).withAlpha (a));
     g.fillRect (x1, y, x2 - x1, 1);
-    g.setColour (lightenedPanel (colours[9]).withAlpha (a));
+    g.setColour (lightenedPanel (juce::Colour (style::colours::panel::body)).withAlpha (a));
     g.fillRect (x1, y + 1, x2 - x1, 1);
 }
 

@@ -3,6 +3,7 @@
 #include "BarIcons.h"
 #include "PluginAudioProcessorEditor.h"
 #include "Style.h"
+#include "StyleSheet.h"
 #include "model/analysis/LibraryData.h"
 #include "data/InputGuard.h"
 #include "data/UndoManager.h"
@@ -242,7 +243,6 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
       title (applicationToUse, account, help),
       shadower (Style::getInstance()->panelShadow)
 {
-    const auto* style = Style::getInstance();
     setOpaque (true);
 
     mapsButton = std::make_unique<Button> ("Maps", true, "Create a new map or switch to a previous one");
@@ -257,11 +257,11 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     playStopButton = std::make_unique<Button> (juce::String(), true, "Play/Stop the Sequencer");
     playStopButton->setShape (2);
     auto play = makeBarIcon (BarIcon::play);
-    play->replaceColour (juce::Colours::black, style->getColour (13));
+    play->replaceColour (juce::Colours::black, juce::Colour (style::colours::text::primary));
     playStopButton->setIcon (makeBarIcon (BarIcon::stop), std::move (play));
     // The stop square sits on the button's "on" fill: it takes the colour text has there.
     const auto stopColour = playStopButton->getColours().onText;
-    playStopButton->getIcon()->setFillColours (stopColour, style->mainTextColour(), stopColour, style->whiteColour());
+    playStopButton->getIcon()->setFillColours (stopColour, juce::Colour (style::colours::icon::normal), stopColour, juce::Colour (style::colours::icon::hover));
     addAndMakeVisible (*playStopButton);
 
     browserButton = std::make_unique<Button> ("Browser", true, "Browser");
@@ -278,7 +278,7 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     shadower.setOwner (this);
 
     undoButton = std::make_unique<IconButton> (makeBarIcon (BarIcon::undo), "UNDO the last sample change.");
-    styleIconButton (*undoButton, style->getColour (18), style->getColour (17), style->getColour (20), style->getColour (19));
+    styleIconButton (*undoButton, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     undoButton->addOnClick (handles,
                             [this] (bool)
                             {
@@ -288,7 +288,7 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     addAndMakeVisible (*undoButton);
 
     redoButton = std::make_unique<IconButton> (makeBarIcon (BarIcon::redo), "REDO the last sample change.");
-    styleIconButton (*redoButton, style->getColour (18), style->getColour (17), style->getColour (20), style->getColour (19));
+    styleIconButton (*redoButton, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     redoButton->addOnClick (handles,
                             [this] (bool)
                             {
@@ -301,7 +301,7 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     updateUndoRedoTooltips();
 
     saveButton = std::make_unique<IconButton> (makeBarIcon (BarIcon::save), "Save this Loop, Drum Kit, or Sequence.");
-    styleIconButton (*saveButton, style->getColour (13), style->getColour (13), style->getColour (16), style->getColour (16));
+    styleIconButton (*saveButton, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight), juce::Colour (style::colours::text::highlight));
     saveButton->setPadding (std::make_unique<PaddingProportional> (savePadding, savePadding, savePadding, savePadding));
     saveButton->addOnClick (handles, [this] (bool pressed) { saveClicked (pressed); });
     addAndMakeVisible (*saveButton);

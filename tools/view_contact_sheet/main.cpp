@@ -8,6 +8,7 @@
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/AccordionCollapsableView.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/BackgroundBlocker.h"
@@ -64,7 +65,7 @@ constexpr int captionHeight = 16;
 struct Stage final : public juce::Component, public view::TweenUpdater, public view::GlobalPopupManager
 {
     Stage() { setPopupHost (this); }
-    void paint (juce::Graphics& g) override { g.fillAll (view::Style::getInstance()->getColour (9)); }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (view::style::colours::panel::body)); }
 };
 
 juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, bool right = false)
@@ -143,7 +144,7 @@ public:
 
     juce::Image compose() const
     {
-        const auto font = view::Style::getInstance()->getFont (2, 13.0f);
+        const auto font = view::style::fonts::panel (13.0f);
         int width = 0, height = 0;
         for (const auto& [title, cells] : rows)
         {
@@ -169,7 +170,7 @@ public:
                 rowHeight = juce::jmax (rowHeight, cell.image.getHeight());
 
             g.setFont (font.withHeight (15.0f));
-            g.setColour (juce::Colour (0xfff8a310));
+            g.setColour (juce::Colour (view::style::colours::accent::amber));
             g.drawText (title, cellPadding, y, 150, rowHeight + captionHeight, juce::Justification::centredLeft);
 
             int x = 160;
@@ -270,9 +271,9 @@ void labelledButtons (Sheet& sheet)
 {
     sheet.beginRow ("Button2");
     const auto* style = view::Style::getInstance();
-    const view::Button2::Colours colours { style->mainTextColour(), style->controlBackgroundColour(),
-                                           style->whiteColour(),    style->getColour (8),
-                                           style->getColour (7),    style->mainTextColour() };
+    const view::Button2::Colours colours { juce::Colour (view::style::colours::text::primary), juce::Colour (view::style::colours::background::control),
+                                           juce::Colour (view::style::colours::text::highlight),    juce::Colour (view::style::colours::panel::header),
+                                           juce::Colour (view::style::colours::background::control),    juce::Colour (view::style::colours::text::primary) };
     view::Button2 plain ("Label");
     plain.setFont (style->getFont (14.0f));
     plain.setColours (colours);
@@ -322,10 +323,10 @@ void tabsAndHeaders (Sheet& sheet)
     const auto* style = view::Style::getInstance();
     view::TabBar bar;
     view::TabButton::Colours colours;
-    colours.background = style->getColour (10);
-    colours.selectedBackground = style->getColour (8);
-    colours.text = style->getColour (14);
-    colours.selectedText = style->whiteColour();
+    colours.background = juce::Colour (view::style::colours::background::dark);
+    colours.selectedBackground = juce::Colour (view::style::colours::panel::header);
+    colours.text = juce::Colour (view::style::colours::text::dim);
+    colours.selectedText = juce::Colour (view::style::colours::text::highlight);
     const juce::String captions[] { "Kit", "Sequencer", "Browser" };
     const view::EmbeddedIcon icons[] { view::EmbeddedIcon::gear, view::EmbeddedIcon::play, view::EmbeddedIcon::folder };
     for (int i = 0; i < 3; ++i)
@@ -334,7 +335,7 @@ void tabsAndHeaders (Sheet& sheet)
         tab->setColours (colours);
         bar.addTab (std::move (tab));
     }
-    bar.setBackground (style->getColour (10));
+    bar.setBackground (juce::Colour (view::style::colours::background::dark));
     sheet.shoot (bar, "first selected", 150, 109);
     bar.setSelectedIndex (1, nullptr);
     sheet.shoot (bar, "second selected", 150, 109);
@@ -362,7 +363,7 @@ void knobs (Sheet& sheet)
     gain.setValue (9.0, nullptr);
     view::QuarnKnob knob (32, "Gain");
     knob.setLabelText ("Gain");
-    knob.setArcColour (juce::Colour (0xff9b03f4));
+    knob.setArcColour (juce::Colour (view::style::colours::accent::violet));
     knob.attachToDataValue (&gain, nullptr);
     knob.setBipolar (true);
     sheet.shoot (knob, "bipolar", 60, 52);
@@ -371,7 +372,7 @@ void knobs (Sheet& sheet)
     decay.setValue (0.65, nullptr);
     view::QuarnKnob unipolar (32, "Decay");
     unipolar.setLabelText ("Decay");
-    unipolar.setArcColour (juce::Colour (0xfff8a310));
+    unipolar.setArcColour (juce::Colour (view::style::colours::accent::amber));
     unipolar.attachToDataValue (&decay, nullptr);
     sheet.shoot (unipolar, "normal", 60, 52);
     unipolar.getHoverDetector().mouseEnter (mouseEvent (unipolar.getSlider(), centreOf (unipolar.getSlider())));
@@ -386,7 +387,7 @@ void knobs (Sheet& sheet)
     c.setValue (0.8, nullptr);
     view::QuarnMultiKnob multi;
     multi.setLabelText ("Pitch");
-    multi.setArcColour (juce::Colour (0xff80dfff));
+    multi.setArcColour (juce::Colour (view::style::colours::accent::sky));
     multi.setDataValues ({ &a, &b, &c }, nullptr);
     sheet.shoot (multi, "multi", 60, 52);
 }
@@ -396,10 +397,10 @@ void switchesAndBars (Sheet& sheet)
     sheet.beginRow ("Switches, bars");
     const auto* style = view::Style::getInstance();
     view::ToggleSwitch playback (view::ToggleSwitch::horizontal, "Sequencer note playback on/off");
-    playback.setColours (style->outlineColour(), juce::Colour (0xff8b0000), style->mainTextColour(),
+    playback.setColours (juce::Colour (view::style::colours::outline::normal), juce::Colour (view::style::colours::accent::alertDark), juce::Colour (view::style::colours::text::primary),
                          style->getDropShadow (1.0f));
     playback.setLabels ("On", "Off");
-    playback.setLabelFont (style->getFont (2, 16.0f));
+    playback.setLabelFont (view::style::fonts::panel (16.0f));
     playback.setBounds (0, 0, 70, 26);
     playback.setThumbRange (13.0f, 10.0f);
     sheet.shoot (playback, "off", 70, 26);
@@ -410,7 +411,7 @@ void switchesAndBars (Sheet& sheet)
     sheet.shoot (playback, "disabled", 70, 26);
 
     view::ToggleSwitch pad (view::ToggleSwitch::vertical, "Mute");
-    pad.setColours (style->outlineColour(), style->mainTextColour(), style->getDropShadow (1.0f));
+    pad.setColours (juce::Colour (view::style::colours::outline::normal), juce::Colour (view::style::colours::text::primary), style->getDropShadow (1.0f));
     pad.setBounds (0, 0, 15, 30);
     pad.setThumbRange (4.0f, 6.0f);
     sheet.shoot (pad, "vertical", 15, 30);
@@ -419,7 +420,7 @@ void switchesAndBars (Sheet& sheet)
     sheet.shoot (pad, "vertical on", 15, 30);
 
     view::ProgressBar progress;
-    progress.setColours (style->getColour (9), style->outlineColour());
+    progress.setColours (juce::Colour (view::style::colours::panel::body), juce::Colour (view::style::colours::outline::normal));
     progress.setProgress (0.6f, false);
     sheet.shoot (progress, "progress 60%", 160, 14);
 
@@ -439,7 +440,7 @@ void accordionAndDropDown (Sheet& sheet)
     sheet.beginRow ("Accordion, drop-down");
     view::AccordionCollapsableView section ("Random");
     auto* content = new SelfSizingLabel ("Content of the section");
-    content->setColour (juce::Label::textColourId, view::Style::getInstance()->mainTextColour());
+    content->setColour (juce::Label::textColourId, juce::Colour (view::style::colours::text::primary));
     section.setContent (content);
     content->setSize (180, 40);
     section.setBounds (0, 0, 180, 20);
@@ -469,15 +470,14 @@ void accordionAndDropDown (Sheet& sheet)
 void numbersAndRanges (Sheet& sheet)
 {
     sheet.beginRow ("Number, range");
-    const auto* style = view::Style::getInstance();
     view::NumberSlider tempo ("Tempo");
     tempo.setRange (40.0, 300.0);
     tempo.setSuffix (" BPM");
     tempo.setValue (120.0);
-    tempo.setLabelColour (juce::Label::backgroundColourId, style->controlBackgroundColour());
-    tempo.setLabelColour (juce::Label::textColourId, style->mainTextColour());
-    tempo.setLabelColour (juce::Label::outlineColourId, style->outlineColour());
-    tempo.setFont (style->getFont (2, 15.0f));
+    tempo.setLabelColour (juce::Label::backgroundColourId, juce::Colour (view::style::colours::background::control));
+    tempo.setLabelColour (juce::Label::textColourId, juce::Colour (view::style::colours::text::primary));
+    tempo.setLabelColour (juce::Label::outlineColourId, juce::Colour (view::style::colours::outline::normal));
+    tempo.setFont (view::style::fonts::panel (15.0f));
     sheet.shoot (tempo, "number", 90, 24);
     tempo.mouseEnter (mouseEvent (tempo, centreOf (tempo)));
     sheet.shoot (tempo, "number hover", 90, 24);
@@ -493,9 +493,9 @@ void numbersAndRanges (Sheet& sheet)
 
     view::IconButton icon (view::makeIcon (view::EmbeddedIcon::folder), "Open a folder");
     icon.useStyleFillColours (true);
-    view::LabelButton caption (icon, juce::Colour (0xffd0d2d6), juce::Colours::white);
+    view::LabelButton caption (icon, juce::Colour (view::style::colours::text::primary), juce::Colours::white);
     caption.setText ("Open folder", juce::dontSendNotification);
-    caption.setFont (style->getFont (2, 14.0f));
+    caption.setFont (view::style::fonts::panel (14.0f));
     sheet.clearStage();
     sheet.stage.addAndMakeVisible (icon);
     sheet.stage.addAndMakeVisible (caption);
@@ -509,7 +509,7 @@ void numbersAndRanges (Sheet& sheet)
     view::LabeledControl labeled;
     labeled.setText ("Decay");
     auto knob = std::make_unique<view::QuarnKnob> (32, "Decay");
-    knob->setArcColour (juce::Colour (0xfff8a310));
+    knob->setArcColour (juce::Colour (view::style::colours::accent::amber));
     labeled.setControl (std::move (knob), {});
     sheet.shoot (labeled, "labeled control", 60, 56);
 
@@ -530,15 +530,15 @@ void overlays (Sheet& sheet)
     const auto* style = view::Style::getInstance();
 
     juce::Label panel ({}, "Account panel");
-    panel.setColour (juce::Label::backgroundColourId, style->getColour (9));
-    panel.setColour (juce::Label::textColourId, style->mainTextColour());
+    panel.setColour (juce::Label::backgroundColourId, juce::Colour (view::style::colours::panel::body));
+    panel.setColour (juce::Label::textColourId, juce::Colour (view::style::colours::text::primary));
     panel.setJustificationType (juce::Justification::centred);
     view::BackgroundBlocker blocker (panel, { 0, 0, 120, 60 });
     sheet.shoot (blocker, "blocker", 200, 120);
 
     juce::ScrollBar bar (true);
     view::LookAndFeel_TesScrollbar look;
-    bar.setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
+    bar.setColour (juce::ScrollBar::thumbColourId, juce::Colour (view::style::colours::text::primary));
     bar.setRangeLimits (0.0, 100.0);
     bar.setCurrentRange (20.0, 30.0);
     bar.setLookAndFeel (&look);
@@ -546,7 +546,7 @@ void overlays (Sheet& sheet)
     sheet.shoot (bar, "scrollbar", 10, 120);
     bar.setLookAndFeel (nullptr);
 
-    view::TooltipDisplay display (style->getFont (18.0f), style->getColour (13));
+    view::TooltipDisplay display (style->getFont (18.0f), juce::Colour (view::style::colours::text::primary));
     sheet.clearStage();
     sheet.stage.addAndMakeVisible (display);
     display.setBounds (0, 0, 260, 30);
@@ -607,14 +607,13 @@ void overlays (Sheet& sheet)
 void listsAndChevrons (Sheet& sheet)
 {
     sheet.beginRow ("List box, chevron");
-    const auto* style = view::Style::getInstance();
 
     std::vector<std::unique_ptr<juce::Label>> labels;
     std::vector<juce::Component*> rows;
     for (const auto* text : { "Audio", "MIDI", "Content", "Account", "Updates", "About" })
     {
         auto& label = *labels.emplace_back (std::make_unique<juce::Label> (juce::String(), text));
-        label.setColour (juce::Label::textColourId, style->mainTextColour());
+        label.setColour (juce::Label::textColourId, juce::Colour (view::style::colours::text::primary));
         label.setSize (10, 28);
         rows.push_back (&label);
     }
@@ -668,7 +667,7 @@ void waveformTools (Sheet& sheet)
     fadeIn.mouseUp (mouseEvent (fadeIn, centreOf (fadeIn)));
     envelope.setSample (nullptr);
 
-    view::WaveformRuler ruler (style->getFont (12.0f), style->getColour (13));
+    view::WaveformRuler ruler (style->getFont (12.0f), juce::Colour (view::style::colours::text::primary));
     ruler.setVisibleLength (2.0f);
     sheet.shoot (ruler, "ruler 2 s", 400, 30);
     ruler.setVisibleStart (0.45f);
@@ -699,8 +698,8 @@ void welcomeScreen (Sheet& sheet)
         void addOnFinished (data::CallbackHandles&, std::function<void()>) override {}
         void paint (juce::Graphics& g) override
         {
-            g.fillAll (view::Style::getInstance()->getColour (8));
-            g.setColour (view::Style::getInstance()->mainTextColour());
+            g.fillAll (juce::Colour (view::style::colours::panel::header));
+            g.setColour (juce::Colour (view::style::colours::text::primary));
             g.drawText ("Content Folder", getLocalBounds(), juce::Justification::centred);
         }
     };

@@ -12,6 +12,7 @@ namespace model
 {
 namespace
 {
+/** The colour of a pad whose sample has no point on the map: a warning red. */
 constexpr juce::uint32 noNeighbourColour = 0xffff0000;
 
 /** Closes the step it opened on every way out; a refused begin closes nothing. */

@@ -1,14 +1,12 @@
 #include "AccountPanelStyle.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/Icon.h"
 
 namespace view::account_style
 {
 namespace
 {
-constexpr int mainFontSlot = 0;
-constexpr int nameFontSlot = 6;
 constexpr float tabCornerRadius = 6.0f;
 constexpr float pressedLightening = 0.2f;
 
@@ -69,30 +67,27 @@ juce::Path glyphPath (Glyph which)
 }
 } // namespace
 
-juce::Font mainFont (float height) { return Style::getInstance()->getFont (mainFontSlot, height); }
-juce::Font nameFont (float height) { return Style::getInstance()->getFont (nameFontSlot, height); }
-
 void styleAccountButton (Button2& button, const juce::String& text, std::unique_ptr<juce::Drawable> icon)
 {
-    const juce::Colour background (buttonBackground);
+    const juce::Colour background (style::colours::background::dark);
     const juce::Colour pressed = juce::Colour (accent).interpolatedWith (juce::Colours::white, pressedLightening);
     button.setText (text);
-    button.setFont (mainFont (textHeight));
+    button.setFont (style::fonts::main (textHeight));
     button.setIcon (std::move (icon));
     button.setIconOnRight();
     button.setIconMargins (juce::BorderSize<int> (1));
-    button.setColours ({ juce::Colour (lightText), background, background, juce::Colour (accent), background, pressed });
+    button.setColours ({ juce::Colour (style::colours::text::primary), background, background, juce::Colour (accent), background, pressed });
     button.setTitle (text);
 }
 
 void styleAccountTabButton (Button2& button, const juce::String& text, int shape)
 {
-    const juce::Colour background (buttonBackground);
+    const juce::Colour background (style::colours::background::dark);
     button.setText (text);
-    button.setFont (mainFont (textHeight));
+    button.setFont (style::fonts::main (textHeight));
     button.setCornerRadius (tabCornerRadius);
     button.setShape (shape);
-    button.setColours ({ juce::Colour (lightText), background, background, juce::Colour (accent), background,
+    button.setColours ({ juce::Colour (style::colours::text::primary), background, background, juce::Colour (accent), background,
                          juce::Colour (accent) });
     button.setTitle (text);
 }
@@ -125,7 +120,7 @@ void styleReadOnlyText (juce::TextEditor& editor, juce::Colour text)
     editor.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    editor.setFont (mainFont (textHeight));
+    editor.setFont (style::fonts::main (textHeight));
     editor.setJustification (juce::Justification::centredTop);
 }
 } // namespace view::account_style

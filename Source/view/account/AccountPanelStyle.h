@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view/StyleSheet.h"
 #include "view/toolkit/Button2.h"
 
 namespace view
@@ -7,22 +8,11 @@ namespace view
 /** The account panel's palette and the shared look of its buttons. */
 namespace account_style
 {
-constexpr juce::uint32 panelBackground = 0xff292a2c;
-constexpr juce::uint32 buttonBackground = 0xff1e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 darkGrey = 0xff46484b;
 constexpr juce::uint32 accent = 0xff99f403;
 constexpr juce::uint32 titleMint = 0xff85ffcd;
-constexpr juce::uint32 errorRed = 0xffee6666;
 constexpr juce::uint32 frameOutline = 0xff505050;
 constexpr float textHeight = 19.2f;
 constexpr int bottomStripHeight = 50;
-
-/** The main typeface at the given height. */
-juce::Font mainFont (float height);
-/** The seventh typeface (bold names) at the given height. */
-juce::Font nameFont (float height);
 
 /** A full-width button along the bottom edge of a sub-panel. */
 void styleAccountButton (Button2& button, const juce::String& text, std::unique_ptr<juce::Drawable> icon);

@@ -3,6 +3,7 @@
 #include "AccountPanelStyle.h"
 #include "online/UserAccount.h"
 #include "view/toolkit/EmbeddedIcons.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -31,8 +32,8 @@ UserAccountView::UserAccountView (online::UserAccount& accountToUse, data::DataV
         closeButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::close), "Close");
         closeButton->setTitle ("Close");
         closeButton->removeShadows();
-        closeButton->setFillColours (juce::Colours::white, juce::Colour (greyText), juce::Colour (0xff8e8e8e),
-                                     juce::Colour (lightText));
+        closeButton->setFillColours (juce::Colours::white, juce::Colour (style::colours::text::dim), juce::Colour (style::colours::icon::pressedHover),
+                                     juce::Colour (style::colours::text::primary));
         closeButton->addOnClick (handles,
                                  [showPanel] (bool clicked)
                                  {
@@ -89,7 +90,7 @@ void UserAccountView::paint (juce::Graphics& g)
 {
     g.saveState();
     g.reduceClipRegion (frame);
-    g.fillAll (juce::Colour (panelBackground));
+    g.fillAll (juce::Colour (style::colours::panel::body));
     g.restoreState();
 }
 

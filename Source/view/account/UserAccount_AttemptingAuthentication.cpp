@@ -2,6 +2,7 @@
 
 #include "AccountPanelStyle.h"
 #include "online/UserAccount.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -16,7 +17,7 @@ UserAccount_AttemptingAuthentication::UserAccount_AttemptingAuthentication (onli
 {
     addAndMakeVisible (spinner);
 
-    styleReadOnlyText (statusEditor, juce::Colour (lightText));
+    styleReadOnlyText (statusEditor, juce::Colour (style::colours::text::primary));
     statusEditor.setWantsKeyboardFocus (false);
     addAndMakeVisible (statusEditor);
     account.statusMessage.addCallback (

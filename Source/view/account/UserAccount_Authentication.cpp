@@ -1,6 +1,7 @@
 #include "UserAccount_Authentication.h"
 
 #include "AccountPanelStyle.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -19,7 +20,7 @@ constexpr int rightCornersShape = Button2::topRight | Button2::bottomRight;
 UserAccount_Authentication::UserAccount_Authentication (online::UserAccount& account)
     : titleLabel ({}, "Log in"), websitePanel (account), passwordPanel (account)
 {
-    titleLabel.setFont (mainFont (textHeight));
+    titleLabel.setFont (style::fonts::main (textHeight));
     titleLabel.setColour (juce::Label::textColourId, juce::Colour (titleMint));
     titleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     titleLabel.setJustificationType (juce::Justification::centred);

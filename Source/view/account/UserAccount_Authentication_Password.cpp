@@ -4,6 +4,7 @@
 #include "audio/ControllerManager.h"
 #include "online/UserAccount.h"
 #include "platform/AppDataFolders.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -33,7 +34,7 @@ UserAccount_Authentication_Password::UserAccount_Authentication_Password (online
 
     for (auto* icon : { &envelopeIcon, &padlockIcon })
     {
-        icon->setColour (0, juce::Colour (lightText).withAlpha (halfAlpha));
+        icon->setColour (0, juce::Colour (style::colours::text::primary).withAlpha (halfAlpha));
         icon->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*icon);
     }
@@ -62,13 +63,13 @@ void UserAccount_Authentication_Password::styleField (juce::TextEditor& editor, 
     editor.setReadOnly (false);
     editor.setScrollbarsShown (false);
     editor.setCaretVisible (true);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (darkGrey).withAlpha (halfAlpha));
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (darkGrey).withAlpha (halfAlpha));
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (lightText).withAlpha (halfAlpha));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colour (lightText));
-    editor.setFont (mainFont (textHeight));
-    editor.applyFontToAllText (mainFont (textHeight));
-    editor.setTextToShowWhenEmpty (hint, juce::Colour (lightText).withAlpha (halfAlpha));
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (style::colours::outline::normal).withAlpha (halfAlpha));
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (style::colours::outline::normal).withAlpha (halfAlpha));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (style::colours::text::primary).withAlpha (halfAlpha));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
+    editor.setFont (style::fonts::main (textHeight));
+    editor.applyFontToAllText (style::fonts::main (textHeight));
+    editor.setTextToShowWhenEmpty (hint, juce::Colour (style::colours::text::primary).withAlpha (halfAlpha));
     editor.setIndents (iconIndent, textTopIndent);
     editor.addListener (this);
     editor.setLookAndFeel (&lookAndFeel);

@@ -5,6 +5,7 @@
 #include "online/UserAccount.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "platform/AppDataFolders.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -16,13 +17,13 @@ UserAccount_Authentication_Website::UserAccount_Authentication_Website (online::
 {
     setInterceptsMouseClicks (false, true);
 
-    messageLabel.setFont (mainFont (textHeight));
+    messageLabel.setFont (style::fonts::main (textHeight));
     messageLabel.setJustificationType (juce::Justification::centred);
     messageLabel.setEditable (false);
     addAndMakeVisible (messageLabel);
 
-    logo.setColour (0, juce::Colour (lightText));
-    logo.setColour (1, juce::Colour (lightText));
+    logo.setColour (0, juce::Colour (style::colours::text::primary));
+    logo.setColour (1, juce::Colour (style::colours::text::primary));
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
 

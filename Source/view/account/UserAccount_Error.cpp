@@ -2,6 +2,7 @@
 
 #include "AccountPanelStyle.h"
 #include "online/UserAccount.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -10,18 +11,18 @@ using namespace account_style;
 UserAccount_Error::UserAccount_Error (online::UserAccount& account)
     : titleLabel ({}, "Error"), alertIcon (makeGlyph (Glyph::alert), false)
 {
-    titleLabel.setFont (mainFont (textHeight));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (errorRed));
+    titleLabel.setFont (style::fonts::main (textHeight));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::error));
     titleLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
-    alertIcon.setColour (0, juce::Colour (errorRed));
+    alertIcon.setColour (0, juce::Colour (style::colours::text::error));
     alertIcon.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (alertIcon);
 
-    styleReadOnlyText (messageEditor, juce::Colour (errorRed));
+    styleReadOnlyText (messageEditor, juce::Colour (style::colours::text::error));
     messageEditor.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (messageEditor);
 

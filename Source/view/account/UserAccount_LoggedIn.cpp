@@ -4,6 +4,7 @@
 #include "audio/ControllerManager.h"
 #include "online/UserAccount.h"
 #include "platform/AppDataFolders.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -15,13 +16,6 @@ constexpr float revealSpeed = 3.3333333f;
 constexpr float nameHeight = 40.0f;
 constexpr float emailHeight = 20.0f;
 
-void styleCentredLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
-{
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, colour);
-    label.setJustificationType (juce::Justification::centred);
-    label.setInterceptsMouseClicks (false, false);
-}
 } // namespace
 
 UserAccount_LoggedIn::UserAccount_LoggedIn (online::UserAccount& account)
@@ -29,13 +23,13 @@ UserAccount_LoggedIn::UserAccount_LoggedIn (online::UserAccount& account)
       email (account.getDataValue ("email")),
       headingLabel ({}, "Logged in as:")
 {
-    styleCentredLabel (headingLabel, mainFont (textHeight), juce::Colour (titleMint));
-    styleCentredLabel (nameLabel, nameFont (nameHeight), juce::Colour (lightText));
-    styleCentredLabel (emailLabel, nameFont (emailHeight), juce::Colour (greyText));
+    style::styleStaticLabel (headingLabel, style::fonts::main (textHeight), juce::Colour (titleMint), juce::Justification::centred);
+    style::styleStaticLabel (nameLabel, style::fonts::bold (nameHeight), juce::Colour (style::colours::text::primary), juce::Justification::centred);
+    style::styleStaticLabel (emailLabel, style::fonts::bold (emailHeight), juce::Colour (style::colours::text::dim), juce::Justification::centred);
     addAndMakeVisible (headingLabel);
     addChildComponent (nameLabel);
     addChildComponent (emailLabel);
-    spinner.setColour (juce::Colour (darkGrey));
+    spinner.setColour (juce::Colour (style::colours::outline::normal));
     addChildComponent (spinner);
 
     const auto follow = [this] (data::DataValue* value, juce::Label& label)

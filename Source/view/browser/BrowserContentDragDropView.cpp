@@ -9,16 +9,13 @@
 #include "model/SequenceData.h"
 #include "model/Settings.h"
 #include "view/browser/BrowserIcons.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 overlayColour = 0xd9000000;
-constexpr juce::uint32 hintColour = 0xffd0d2d6;
-constexpr juce::uint32 mapAccent = 0xff00bfff;
 constexpr float hintFontHeight = 30.0f;
 constexpr float fadeSpeed = 10.0f;
 constexpr int hintTop = 100, hintHeight = 40, iconTop = 150, iconSize = 300;
@@ -27,7 +24,7 @@ std::unique_ptr<juce::Drawable> makeTypeIcon (BrowserIcon which)
 {
     auto drawable = makeBrowserIcon (which);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, juce::Colour (hintColour));
+        drawable->replaceColour (juce::Colours::black, juce::Colour (style::colours::text::primary));
     return drawable;
 }
 
@@ -45,10 +42,10 @@ BrowserContentDragDropView::BrowserContentDragDropView (model::Application& appl
     icons["DrumKit"] = makeTypeIcon (BrowserIcon::drumKit);
     icons["QuarnSampleMap"] = makeTypeIcon (BrowserIcon::map);
     if (auto& map = icons["QuarnSampleMap"]; map != nullptr)
-        map->replaceColour (juce::Colour (0xffff0000), juce::Colour (mapAccent));
+        map->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::content::map));
 
-    hintLabel.setFont (Style::getInstance()->getFont (0, hintFontHeight));
-    hintLabel.setColour (juce::Label::textColourId, juce::Colour (hintColour));
+    hintLabel.setFont (style::fonts::main (hintFontHeight));
+    hintLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     hintLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (hintLabel);
 
@@ -246,7 +243,7 @@ void BrowserContentDragDropView::showError (const juce::String& message)
 
 void BrowserContentDragDropView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (overlayColour));
+    g.fillAll (juce::Colour (style::colours::shade::modal));
     if (currentIcon != nullptr)
         currentIcon->drawWithin (g, iconArea.toFloat(), juce::RectanglePlacement::stretchToFit, 1.0f);
 }

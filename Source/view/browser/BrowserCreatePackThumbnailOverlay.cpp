@@ -2,14 +2,12 @@
 
 #include "data/InputGuard.h"
 #include "data/OutsideImage.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 boxFill = 0xff1e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
 constexpr float hoverSpeed = 5.0f;
 constexpr float cornerSize = 5.0f;
 constexpr auto chooserTitle = "Please select a thumbnail image.";
@@ -105,12 +103,12 @@ void BrowserCreatePackView::ThumbnailOverlay::paint (juce::Graphics& g)
 
     if (showPlaceholder)
     {
-        g.setColour (juce::Colour (boxFill));
+        g.setColour (juce::Colour (style::colours::background::dark));
         g.fillRoundedRectangle (r, cornerSize);
         g.setColour (white.withAlpha (alphaByte (0.5f + v / 2.0f)));
         g.drawRoundedRectangle (r, cornerSize, v + 1.0f);
-        g.setColour (juce::Colour (lightText).withAlpha (alphaByte (0.5f + v / 2.0f)));
-        g.setFont (Style::getInstance()->getFont (2, (float) getHeight()));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (alphaByte (0.5f + v / 2.0f)));
+        g.setFont (style::fonts::panel ((float) getHeight()));
         g.drawFittedText ("?", getLocalBounds(), juce::Justification::centred, 1, 1.0f);
         return;
     }

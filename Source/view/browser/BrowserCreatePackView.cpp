@@ -4,6 +4,7 @@
 #include "platform/Launcher.h"
 #include "view/browser/BrowserCreatePackThumbnailOverlay.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpItem.h"
 
@@ -11,11 +12,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 darkBand = 0xff1e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 iconColour = 0xff99f7ff;
 constexpr float fieldFontHeight = 19.2f, captionFontHeight = 18.0f, hintFontHeight = 16.8f, creditFontHeight = 12.0f;
 constexpr int thumbnailSize = 100, footerHeight = 52, shadowHeight = 10;
 constexpr auto applicationName = "Tessarin Quarn";
@@ -44,7 +40,7 @@ std::unique_ptr<juce::Drawable> makePhotoIcon()
     const auto xml = juce::parseXML (photoIconSvg);
     auto drawable = xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, juce::Colour (lightText));
+        drawable->replaceColour (juce::Colours::black, juce::Colour (style::colours::text::primary));
     return drawable;
 }
 
@@ -92,20 +88,19 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
       client (getPhotoServiceSettings(), applicationName, makeImageParameters(), {}),
       worker (std::make_unique<data::TaskQueue>())
 {
-    const auto& style = *Style::getInstance();
     setOpaque (true);
     setTitle ("Create Content Pack");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
 
     addAndMakeVisible (header);
-    icon.setColour (1, juce::Colour (iconColour));
+    icon.setColour (1, juce::Colour (style::colours::content::pack));
     icon.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (icon);
 
     titleLabel.setText ("Create Content Pack", juce::dontSendNotification);
     titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setFont (style.getFont (0, fieldFontHeight));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    titleLabel.setFont (style::fonts::main (fieldFontHeight));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (titleLabel);
 
     viewport.setViewedComponent (&content, false);
@@ -141,8 +136,8 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
     content.addAndMakeVisible (randomPhotoButton);
 
     photoCredit.setBackgroundColour (juce::Colours::transparentBlack);
-    photoCredit.setTextColour (juce::Colour (lightText));
-    photoCredit.setLinkColour (juce::Colour (greyText));
+    photoCredit.setTextColour (juce::Colour (style::colours::text::primary));
+    photoCredit.setLinkColour (juce::Colour (style::colours::text::dim));
     photoCredit.setFontSize (creditFontHeight);
     photoCredit.setAlpha (0.8f);
     photoCredit.setTitle ("Photo credit");
@@ -150,8 +145,8 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
     content.addAndMakeVisible (photoCredit);
 
     setUpCaption (outputCaption, "Output Folder", false);
-    outputPathLabel.setFont (style.getFont (0, fieldFontHeight));
-    outputPathLabel.setColour (juce::Label::textColourId, juce::Colour (greyText));
+    outputPathLabel.setFont (style::fonts::main (fieldFontHeight));
+    outputPathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     outputPathLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     outputPathLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     outputPathLabel.setMinimumHorizontalScale (0.5f);
@@ -169,8 +164,8 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
     content.addAndMakeVisible (outputFolderButton);
 
     auto colours = Button::Colours();
-    colours.offFill = juce::Colour (panelColour);
-    colours.offOutline = juce::Colour (lightText);
+    colours.offFill = juce::Colour (style::colours::panel::body);
+    colours.offOutline = juce::Colour (style::colours::text::primary);
     cancelButton.setColours (colours);
     cancelButton.setTitle ("Cancel");
     cancelButton.setComponentID ("Cancel pack");
@@ -221,10 +216,10 @@ BrowserCreatePackView::~BrowserCreatePackView()
 void BrowserCreatePackView::setUpField (juce::Label& field, bool forPackName)
 {
     field.setEditable (true, false, false);
-    field.setFont (Style::getInstance()->getFont (0, fieldFontHeight));
+    field.setFont (style::fonts::main (fieldFontHeight));
     field.setColour (juce::Label::textColourId, juce::Colours::white);
-    field.setColour (juce::Label::backgroundColourId, juce::Colour (darkBand));
-    field.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (darkBand));
+    field.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::background::dark));
+    field.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (style::colours::background::dark));
     field.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
     field.setLookAndFeel (&entryLookAndFeel);
@@ -246,8 +241,8 @@ void BrowserCreatePackView::setUpField (juce::Label& field, bool forPackName)
 void BrowserCreatePackView::setUpCaption (juce::Label& caption, const juce::String& text, bool centred)
 {
     caption.setText (text, juce::dontSendNotification);
-    caption.setFont (Style::getInstance()->getFont (2, captionFontHeight));
-    caption.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    caption.setFont (style::fonts::panel (captionFontHeight));
+    caption.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     caption.setJustificationType (centred ? juce::Justification::centred : juce::Justification::centredLeft);
     caption.setInterceptsMouseClicks (false, false);
     content.addAndMakeVisible (caption);
@@ -256,8 +251,8 @@ void BrowserCreatePackView::setUpCaption (juce::Label& caption, const juce::Stri
 void BrowserCreatePackView::setUpHint (juce::Label& hint, const juce::String& text)
 {
     hint.setText (text, juce::dontSendNotification);
-    hint.setFont (Style::getInstance()->getFont (0, hintFontHeight));
-    hint.setColour (juce::Label::textColourId, juce::Colour (greyText));
+    hint.setFont (style::fonts::main (hintFontHeight));
+    hint.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     hint.setJustificationType (juce::Justification::centred);
     hint.setInterceptsMouseClicks (false, false);
     content.addAndMakeVisible (hint);
@@ -471,16 +466,16 @@ std::unique_ptr<HelpSection> BrowserCreatePackView::getHelpSection()
 void BrowserCreatePackView::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
-    g.fillAll (juce::Colour (panelColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
     const auto bandBottom = icon.getBottom() + 35;
-    g.setColour (juce::Colour (darkBand));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, 0, w, bandBottom);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::transparentBlack, (float) (bandBottom - shadowHeight),
                                                        juce::Colours::black.withAlpha ((juce::uint8) 13), (float) bandBottom));
     g.fillRect (0, bandBottom - shadowHeight, w, shadowHeight);
 
-    g.setColour (juce::Colour (darkBand));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, h - footerHeight, w, footerHeight);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colours::black.withAlpha ((juce::uint8) 13), (float) (h - footerHeight),
                                                        juce::Colours::transparentBlack, (float) (h - footerHeight + shadowHeight)));

@@ -1,4 +1,5 @@
 #include "view/browser/BrowserIcons.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -57,7 +58,7 @@ juce::Image renderBrowserIcon (BrowserIcon which, int width, int height, juce::C
     juce::Image image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
     auto drawable = makeBrowserIcon (which);
     drawable->replaceColour (juce::Colours::black, colour);
-    drawable->replaceColour (juce::Colour (0xffff0000), colour.brighter (0.4f));
+    drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), colour.brighter (0.4f));
     drawable->replaceColour (juce::Colours::white, colour.darker (0.3f));
     juce::Graphics g (image);
     drawable->drawWithin (g, image.getBounds().toFloat(), juce::RectanglePlacement::centred, 1.0f);
@@ -68,11 +69,11 @@ juce::Image getContentTypeImage (const juce::String& type)
 {
     constexpr int side = 18;
     if (type == "DrumKit")
-        return renderBrowserIcon (BrowserIcon::drumKit, side, side, juce::Colour (0xffd0d2d6));
+        return renderBrowserIcon (BrowserIcon::drumKit, side, side, juce::Colour (style::colours::content::kit));
     if (type == "Sequence")
-        return renderBrowserIcon (BrowserIcon::sequence, side, side, juce::Colour (0xff61b2e0));
+        return renderBrowserIcon (BrowserIcon::sequence, side, side, juce::Colour (style::colours::content::sequence));
     if (type == "Loop")
-        return renderBrowserIcon (BrowserIcon::loop, side, side, juce::Colour (0xffe06c30));
+        return renderBrowserIcon (BrowserIcon::loop, side, side, juce::Colour (style::colours::content::loop));
     return {};
 }
 } // namespace view

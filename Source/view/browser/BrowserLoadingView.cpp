@@ -1,14 +1,12 @@
 #include "view/browser/BrowserLoadingView.h"
 
 #include "model/content/BrowserModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
 constexpr juce::uint32 stripeColour = 0xff87cefa;
 constexpr juce::uint8 lightStripeAlpha = 0x33;
 constexpr int frameIntervalMs = 33;
@@ -32,8 +30,8 @@ BrowserLoadingView::BrowserLoadingView (model::BrowserModel& browserModelToUse) 
 {
     setOpaque (true);
     stateLabel.setText ("State Label", juce::dontSendNotification);
-    stateLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
-    stateLabel.setFont (Style::getInstance()->getFont (2, 20.0f));
+    stateLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    stateLabel.setFont (style::fonts::panel (20.0f));
     stateLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (stateLabel);
 
@@ -94,7 +92,7 @@ void BrowserLoadingView::resized()
 
 void BrowserLoadingView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
     if (! active || barBounds.getWidth() < 1)
         return;
 

@@ -7,16 +7,13 @@
 #include "model/ResourcePath.h"
 #include "model/SequenceData.h"
 #include "view/browser/BrowserIcons.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/HelpItem.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff1e1f23;
-constexpr juce::uint32 drawingColour = 0xffd0d2d6;
-constexpr int captionFontSlot = 2;
 constexpr float captionFontHeight = 14.0f;
 constexpr int buttonWidth = 68, buttonHeight = 103, buttonPitch = 72;
 
@@ -48,10 +45,10 @@ BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, mo
         const auto& spec = buttonSpecs[i];
         auto drawing = makeBrowserIcon (spec.drawing);
         if (drawing != nullptr)
-            drawing->replaceColour (juce::Colours::black, juce::Colour (drawingColour));
+            drawing->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::normal));
         auto button = std::make_unique<RandomButton> (spec.caption, std::move (drawing), spec.tooltip);
         // "Sequence" is the widest caption and has to fit the button on one line.
-        button->getCaption().applyFontToAllText (Style::getInstance()->getFont (captionFontSlot, captionFontHeight));
+        button->getCaption().applyFontToAllText (style::fonts::panel (captionFontHeight));
         button->setTitle (juce::String ("Random ") + juce::String (spec.caption).replace ("\n", " "));
         button->getIconButton().setTitle (button->getTitle());
         button->onClick = [action = actions[i]] (bool clicked)
@@ -122,7 +119,7 @@ std::unique_ptr<HelpSection> BrowserRandomView::getHelpSection()
     return section;
 }
 
-void BrowserRandomView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (backgroundColour)); }
+void BrowserRandomView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::dark)); }
 
 void BrowserRandomView::resized()
 {

@@ -6,6 +6,7 @@
 #include "model/SettingsFile.h"
 #include "view/browser/BrowserIcons.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/CentreComponentsInArea.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -16,16 +17,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 invalidText = 0xffff0000;
-constexpr juce::uint32 requiredOutline = 0xffffa500;
-constexpr juce::uint32 pathBackground = 0xff1e1f23;
-constexpr juce::uint32 upperFill = 0xff292a2c;
-constexpr juce::uint32 lowerFill = 0xff1e1f23;
-constexpr juce::uint32 titleFill = 0xff3c3e41;
-constexpr juce::uint32 closeKey = 0xffff0000;
-constexpr juce::uint32 closeHover = 0xffd0d2d6, closePressedHover = 0xff8e8e8e, closePressed = 0xffffffff;
 constexpr int titleHeight = 20;
 constexpr int iconSize = 70, iconGap = 10, iconTop = 50;
 constexpr float labelFontHeight = 18.0f, pathFontHeight = 19.2f, titleFontHeight = 16.0f;
@@ -38,7 +29,7 @@ std::unique_ptr<juce::Drawable> makeCloseIcon()
 {
     auto drawable = makeIcon (EmbeddedIcon::close);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, juce::Colour (closeKey));
+        drawable->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::fillKey));
     return drawable;
 }
 
@@ -62,15 +53,14 @@ BrowserSettingsView::BrowserSettingsView (model::BrowserModel& browserModelToUse
       loopIcon (makeBrowserIcon (BrowserIcon::loop), false), drumKitIcon (makeBrowserIcon (BrowserIcon::drumKit), false),
       sequenceIcon (makeBrowserIcon (BrowserIcon::sequence), false)
 {
-    const auto& style = *Style::getInstance();
     setOpaque (true);
 
     if (closable)
     {
         closeButton = std::make_unique<IconButton> (makeCloseIcon(), "Close Browser Settings");
         closeButton->setTitle ("Close Browser Settings");
-        closeButton->setFillColours (juce::Colour (closePressed), juce::Colour (greyText), juce::Colour (closePressedHover),
-                                     juce::Colour (closeHover));
+        closeButton->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover),
+                                     juce::Colour (style::colours::icon::normal));
         closeButton->setToggleable (false);
         closeButton->updateColours();
         closeButton->addOnClick (handles, [this] (bool clicked)
@@ -83,28 +73,28 @@ BrowserSettingsView::BrowserSettingsView (model::BrowserModel& browserModelToUse
 
     for (auto* icon : { &loopIcon, &drumKitIcon, &sequenceIcon })
     {
-        icon->setColour (1, juce::Colour (lightText));
-        icon->setColour (0, juce::Colour (greyText));
+        icon->setColour (1, juce::Colour (style::colours::text::primary));
+        icon->setColour (0, juce::Colour (style::colours::text::dim));
         icon->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*icon);
     }
 
     descriptionLabel.setText (descriptionText, juce::dontSendNotification);
-    descriptionLabel.setFont (style.getFont (0, labelFontHeight));
-    descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    descriptionLabel.setFont (style::fonts::main (labelFontHeight));
+    descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     descriptionLabel.setJustificationType (juce::Justification::centred);
     descriptionLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (descriptionLabel);
 
     captionLabel.setText ("Content Folder", juce::dontSendNotification);
-    captionLabel.setFont (style.getFont (0, labelFontHeight));
-    captionLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    captionLabel.setFont (style::fonts::main (labelFontHeight));
+    captionLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (captionLabel);
 
-    pathLabel.setFont (style.getFont (0, pathFontHeight));
-    pathLabel.setColour (juce::Label::textColourId, juce::Colour (greyText));
+    pathLabel.setFont (style::fonts::main (pathFontHeight));
+    pathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     pathLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    pathLabel.setColour (juce::Label::backgroundColourId, juce::Colour (pathBackground));
+    pathLabel.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::background::dark));
     pathLabel.setMinimumHorizontalScale (0.5f);
     pathLabel.setTitle ("Content Folder path");
     addAndMakeVisible (pathLabel);
@@ -123,8 +113,8 @@ BrowserSettingsView::BrowserSettingsView (model::BrowserModel& browserModelToUse
         cancelButton = std::make_unique<Button> ("Cancel", false, juce::String());
         cancelButton->setTitle ("Cancel");
         auto colours = cancelButton->getColours();
-        colours.offFill = juce::Colour (upperFill);
-        colours.offOutline = colours.offText = juce::Colour (lightText);
+        colours.offFill = juce::Colour (style::colours::panel::body);
+        colours.offOutline = colours.offText = juce::Colour (style::colours::text::primary);
         cancelButton->setColours (colours);
         cancelButton->addOnClick (handles, [this] (bool clicked)
                                   {
@@ -184,14 +174,14 @@ void BrowserSettingsView::updateFolderState()
         const juce::File folder (chosenFolder);
         folderValid = folder.isDirectory() || folder.isRoot()
                       || (createPending && folder.getParentDirectory().isDirectory());
-        pathLabel.setColour (juce::Label::textColourId, juce::Colour (folderValid ? lightText : invalidText));
+        pathLabel.setColour (juce::Label::textColourId, juce::Colour (folderValid ? style::colours::text::primary : style::colours::accent::alert));
         setBrowseOutline (juce::Colours::transparentBlack);
     }
     else
     {
         pathLabel.setText (requiredText, juce::dontSendNotification);
-        pathLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
-        setBrowseOutline (juce::Colour (requiredOutline));
+        pathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+        setBrowseOutline (juce::Colour (style::colours::accent::attention));
         folderValid = false;
     }
 
@@ -302,14 +292,14 @@ void BrowserSettingsView::paint (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     const auto n = saveButton.getBottom() + 20;
-    g.setColour (juce::Colour (upperFill));
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillRect (0, 0, w, n);
-    g.setColour (juce::Colour (lowerFill));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, n, w, std::max (0, h - n));
-    g.setColour (juce::Colour (titleFill));
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (0, 0, w, titleHeight);
-    g.setColour (juce::Colour (lightText));
-    g.setFont (Style::getInstance()->getFont (0, titleFontHeight));
+    g.setColour (juce::Colour (style::colours::text::primary));
+    g.setFont (style::fonts::main (titleFontHeight));
     g.drawFittedText ("Content Settings", 0, 0, w, titleHeight, juce::Justification::centred, 1, 1.0f);
 }
 

@@ -8,7 +8,7 @@
 #include "view/browser/BrowserLoadingView.h"
 #include "view/browser/BrowserRandomView.h"
 #include "view/browser/ContentExplorerView.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/PaddingBase.h"
 
@@ -16,19 +16,10 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 headerColour = 0xff3c3e41;
-constexpr juce::uint32 headerLineColour = 0x1a000000;
-constexpr juce::uint32 titleColour = 0xffd0d2d6;
-constexpr juce::uint32 iconNormal = 0xff787878;
-constexpr juce::uint32 iconHover = 0xffd0d2d6;
-constexpr juce::uint32 iconPressedHover = 0xff8e8e8e;
-constexpr juce::uint32 iconPressed = 0xffffffff;
-
 std::unique_ptr<IconButton> makeHeaderButton (EmbeddedIcon icon, const juce::String& tooltip)
 {
     auto button = std::make_unique<IconButton> (makeFilledIcon (icon), tooltip);
-    button->setFillColours (juce::Colour (iconPressed), juce::Colour (iconNormal), juce::Colour (iconPressedHover), juce::Colour (iconHover));
+    button->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
     button->setToggleable (false);
     button->setTitle (tooltip);
     return button;
@@ -141,13 +132,13 @@ void BrowserView::showCreatePackView (data::DataGroup* child)
 
 void BrowserView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
-    g.setColour (juce::Colour (headerColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (headerArea);
-    g.setColour (juce::Colour (headerLineColour));
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (0, 21, headerArea.getWidth(), 1);
-    g.setColour (juce::Colour (titleColour));
-    g.setFont (Style::getInstance()->getFont (0, 16.0f));
+    g.setColour (juce::Colour (style::colours::text::primary));
+    g.setFont (style::fonts::main (16.0f));
     g.drawFittedText ("BROWSER", headerArea, juce::Justification::centred, 1, 0.0f);
 }
 } // namespace view

@@ -26,6 +26,7 @@
 #include "view/browser/TreeItem_ShortcutFolder.h"
 #include "view/GlobalPopupManager.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HelpSubSection.h"
@@ -35,17 +36,7 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 explorerBackground = 0xff1e1f23;
-constexpr juce::uint32 toolbarBackground = 0xff292a2c;
-constexpr juce::uint32 treeLinesColour = 0xffffa500;
-constexpr juce::uint32 toolbarNormal = 0xff46484b;
-constexpr juce::uint32 iconHover = 0xffd0d2d6;
-constexpr juce::uint32 iconPressed = 0xffffffff;
-constexpr juce::uint32 expansionNormal = 0xff787878;
-constexpr juce::uint32 expansionPressedHover = 0xff8e8e8e;
-constexpr juce::uint32 pathTextColour = 0xffd0d2d6;
 constexpr juce::uint32 folderBase = 0xffffd479;
-constexpr juce::uint32 sharedColour = 0xff99f7ff;
 constexpr int toolbarHeight = 24;
 constexpr int maxSaveNameLength = 40;
 
@@ -59,7 +50,7 @@ juce::Colour brightened (juce::Colour c, float amount)
 std::unique_ptr<juce::Drawable> keyColoured (BrowserIcon which)
 {
     auto drawable = makeBrowserIcon (which);
-    drawable->replaceColour (juce::Colours::black, juce::Colour (0xffff0000));
+    drawable->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::fillKey));
     return drawable;
 }
 
@@ -87,7 +78,7 @@ ContentExplorerView::ContentExplorerView (model::Application& applicationToUse, 
     tree.setDefaultOpenness (false);
     tree.setMultiSelectEnabled (true);
     tree.setRootItemVisible (false);
-    tree.setColour (juce::TreeView::linesColourId, juce::Colour (treeLinesColour));
+    tree.setColour (juce::TreeView::linesColourId, juce::Colour (style::colours::accent::attention));
     tree.setColour (juce::TreeView::backgroundColourId, juce::Colours::transparentBlack);
     tree.setInterceptsMouseClicks (false, true);
     tree.setTitle ("Content tree");
@@ -137,24 +128,24 @@ void ContentExplorerView::buildIcons()
 
     const auto black = juce::Colours::black;
     const auto white = juce::Colours::white;
-    const auto red = juce::Colour (0xffff0000);
+    const auto red = juce::Colour (style::colours::icon::fillKey);
     add ("folder_closed", BrowserIcon::folderClosed, { { black, folderColour } });
     add ("folder_open", BrowserIcon::folderOpen, { { black, folderColour } });
     add ("folder_additional_closed", BrowserIcon::folderClosed, { { black, additional } });
     add ("folder_additional_open", BrowserIcon::folderOpen, { { black, additional } });
     add ("folder_additional_closed_missing", BrowserIcon::folderClosed, { { black, red.withSaturation (0.7f) } });
     add ("folder_additional_open_missing", BrowserIcon::folderOpen, { { black, red } });
-    add ("folder_shared_content_root_closed", BrowserIcon::cloud, { { black, juce::Colour (sharedColour) } });
+    add ("folder_shared_content_root_closed", BrowserIcon::cloud, { { black, juce::Colour (style::colours::content::pack) } });
     for (auto name : { "folder_shared_content_root_open", "folder_shared_open", "folder_pack_open" })
-        add (name, BrowserIcon::folderOpen, { { black, juce::Colour (sharedColour) } });
+        add (name, BrowserIcon::folderOpen, { { black, juce::Colour (style::colours::content::pack) } });
     for (auto name : { "folder_shared_closed", "folder_pack_closed" })
-        add (name, BrowserIcon::folderClosed, { { black, juce::Colour (sharedColour) } });
+        add (name, BrowserIcon::folderClosed, { { black, juce::Colour (style::colours::content::pack) } });
     for (auto name : { "loop_closed", "loop_open" })
-        add (name, BrowserIcon::loop, { { black, white }, { white, juce::Colour (0xffe06c30) }, { red, juce::Colour (0xff61b2e0) } }, 1.2f, 40.0f);
-    add ("sequence", BrowserIcon::sequence, { { black, juce::Colour (0xff1e1f23) }, { white, juce::Colour (0xff61b2e0) }, { red, juce::Colour (0xffe06c30) } }, 1.2f);
-    add ("sequence_channel", BrowserIcon::sequenceChannel, { { black, juce::Colour (0xff309de8) }, { red, juce::Colour (0xffe06c30) } });
-    add ("sample", BrowserIcon::sample, { { black, juce::Colour (0xfffa842d) }, { red, juce::Colour (0xffebb51f) } });
-    add ("map", BrowserIcon::map, { { black, juce::Colour (0xff00bfff) }, { red, juce::Colour (0xff00bfff) } });
+        add (name, BrowserIcon::loop, { { black, white }, { white, juce::Colour (style::colours::content::loop) }, { red, juce::Colour (style::colours::content::sequence) } }, 1.2f, 40.0f);
+    add ("sequence", BrowserIcon::sequence, { { black, juce::Colour (style::colours::background::dark) }, { white, juce::Colour (style::colours::content::sequence) }, { red, juce::Colour (style::colours::content::loop) } }, 1.2f);
+    add ("sequence_channel", BrowserIcon::sequenceChannel, { { black, juce::Colour (0xff309de8) }, { red, juce::Colour (style::colours::content::loop) } });
+    add ("sample", BrowserIcon::sample, { { black, juce::Colour (style::colours::content::sample) }, { red, juce::Colour (0xffebb51f) } });
+    add ("map", BrowserIcon::map, { { black, juce::Colour (style::colours::content::map) }, { red, juce::Colour (style::colours::content::map) } });
 }
 
 const juce::Image& ContentExplorerView::getTypeImage (const juce::String& type) const
@@ -174,8 +165,8 @@ void ContentExplorerView::buildToolbar()
 {
     auto setToolbarColours = [] (IconButton& button)
     {
-        const auto normal = juce::Colour (toolbarNormal);
-        button.setFillColours (juce::Colour (iconPressed), normal, brightened (normal, 0.2f), juce::Colour (iconHover));
+        const auto normal = juce::Colour (style::colours::outline::normal);
+        button.setFillColours (juce::Colour (style::colours::icon::hover), normal, brightened (normal, 0.2f), juce::Colour (style::colours::icon::normal));
     };
 
     homeButton = std::make_unique<IconButton> (keyColoured (BrowserIcon::home), "Home (collapse all)");
@@ -193,8 +184,8 @@ void ContentExplorerView::buildToolbar()
     expansionButton = std::make_unique<IconButton> (keyColoured (BrowserIcon::expansion), "Open Expansion Browser...");
     expansionButton->setPadding (std::make_unique<PaddingAbsolute> (2, 2, 2, 2));
     expansionButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    expansionButton->setFillColours (juce::Colour (iconPressed), juce::Colour (expansionNormal),
-                                     juce::Colour (expansionPressedHover), juce::Colour (iconHover));
+    expansionButton->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed),
+                                     juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
     expansionButton->setToggleable (false);
     expansionButton->addOnClick (callbackHandles, [this] (bool done)
                                  {
@@ -241,7 +232,7 @@ void ContentExplorerView::buildSaveBar()
         typeChooser.addType (type, typeImages[type]);
     }
 
-    savePathLabel.setColour (juce::Label::textColourId, juce::Colour (pathTextColour));
+    savePathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     savePathLabel.setMinimumHorizontalScale (1.0f);
     savePathLabel.setJustificationType (juce::Justification::bottomLeft);
     savePathLabel.setFont (style.getFont (16.0f));
@@ -255,8 +246,8 @@ void ContentExplorerView::buildSaveBar()
     auto makeButton = [] (BrowserIcon which, const juce::String& tip)
     {
         auto button = std::make_unique<IconButton> (keyColoured (which), tip);
-        const auto normal = juce::Colour (toolbarNormal);
-        button->setFillColours (juce::Colour (iconPressed), juce::Colour (expansionNormal), brightened (normal, 0.2f), juce::Colour (iconHover));
+        const auto normal = juce::Colour (style::colours::outline::normal);
+        button->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), brightened (normal, 0.2f), juce::Colour (style::colours::icon::normal));
         button->setToggleable (false);
         button->setTitle (tip);
         return button;
@@ -393,8 +384,8 @@ void ContentExplorerView::resized()
 
 void ContentExplorerView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (explorerBackground));
-    g.setColour (juce::Colour (toolbarBackground));
+    g.fillAll (juce::Colour (style::colours::background::dark));
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillRect (0, 0, getWidth(), toolbarHeight);
     if (saving)
     {

@@ -3,6 +3,7 @@
 #include "model/content/BrowserModel.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/TreeItemCustomComponentBase.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -11,9 +12,7 @@ namespace
 constexpr juce::uint32 rowTintColour = 0xffadd8e6;
 constexpr juce::uint8 hoverAlpha = 0x1a;
 constexpr juce::uint8 selectedAlpha = 0x33;
-constexpr juce::uint32 separatorColour = 0xff46484b;
 constexpr juce::uint8 separatorAlpha = 0x33;
-constexpr juce::uint32 chevronColour = 0xffd0d2d6;
 constexpr juce::uint8 chevronAlpha = 0x80;
 // Tints reach this far left so they also cover the tree's indentation.
 constexpr int indentCover = 100;
@@ -162,7 +161,7 @@ void ExplorerTreeViewItemBase::paintItem (juce::Graphics& g, int width, int heig
     }
     if (width > -indentCover)
     {
-        g.setColour (juce::Colour (separatorColour).withAlpha (separatorAlpha));
+        g.setColour (juce::Colour (style::colours::outline::normal).withAlpha (separatorAlpha));
         g.fillRect (juce::Rectangle<float> (-(float) indentCover, (float) height - 1.0f, (float) (width + indentCover), 1.0f));
     }
 }
@@ -177,7 +176,7 @@ void ExplorerTreeViewItemBase::paintOpenCloseButton (juce::Graphics& g, const ju
 
     const auto angle = juce::degreesToRadians (isOpen() ? 180.0f : 90.0f);
     chevron.applyTransform (juce::AffineTransform::rotation (angle, box.getCentreX(), box.getCentreY()));
-    g.setColour (juce::Colour (chevronColour).withAlpha (chevronAlpha));
+    g.setColour (juce::Colour (style::colours::icon::normal).withAlpha (chevronAlpha));
     g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 

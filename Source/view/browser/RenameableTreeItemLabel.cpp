@@ -1,7 +1,7 @@
 #include "view/browser/RenameableTreeItemLabel.h"
 
 #include "view/browser/ExplorerTreeViewItemBase.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -30,7 +30,7 @@ RenameableTreeItemLabel::RenameableTreeItemLabel (ExplorerTreeViewItemBase& item
         if (auto* row = getParentComponent())
             row->repaint();
     };
-    innerLabel.setFont (Style::getInstance()->getFont (0, labelFontHeight));
+    innerLabel.setFont (style::fonts::main (labelFontHeight));
     innerLabel.setJustificationType (juce::Justification::centredLeft);
     innerLabel.setColour (juce::Label::textColourId, juce::Colour (labelTextColour));
     addAndMakeVisible (innerLabel);

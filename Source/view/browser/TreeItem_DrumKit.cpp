@@ -4,6 +4,7 @@
 #include "model/content/ContentItemHandlers.h"
 #include "view/browser/BrowserIcons.h"
 #include "view/browser/ContentExplorerView.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -73,7 +74,7 @@ void TreeItem_DrumKit::rowMouseUp (const juce::MouseEvent& e)
 
 juce::Image TreeItem_DrumKit::makeDragImage()
 {
-    auto image = renderBrowserIcon (BrowserIcon::drumKit, largeKitWidth / 2, largeKitHeight / 2, juce::Colour (0xffd0d2d6));
+    auto image = renderBrowserIcon (BrowserIcon::drumKit, largeKitWidth / 2, largeKitHeight / 2, juce::Colour (style::colours::content::kit));
     image.multiplyAllAlphas (dragImageAlpha);
     return image;
 }

@@ -4,6 +4,7 @@
 #include "model/content/ContentItemHandlers.h"
 #include "view/browser/BrowserIcons.h"
 #include "view/browser/ContentExplorerView.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -139,12 +140,12 @@ void TreeItem_Loop::rowDragged (const juce::MouseEvent& e)
     juce::Image image;
     const auto half = largePictureSide / 2;
     if (kitArea.contains (position))
-        image = renderBrowserIcon (BrowserIcon::drumKit, half, half, juce::Colour (0xffd0d2d6));
+        image = renderBrowserIcon (BrowserIcon::drumKit, half, half, juce::Colour (style::colours::content::kit));
     else if (sequenceArea.contains (position))
-        image = renderBrowserIcon (BrowserIcon::sequence, half, half, juce::Colour (0xff61b2e0));
+        image = renderBrowserIcon (BrowserIcon::sequence, half, half, juce::Colour (style::colours::content::sequence));
     else if (label.getBounds().contains (position))
     {
-        image = renderBrowserIcon (BrowserIcon::loop, half, half, juce::Colour (0xffe06c30));
+        image = renderBrowserIcon (BrowserIcon::loop, half, half, juce::Colour (style::colours::content::loop));
         image.multiplyAllAlphas (dragImageAlpha);
     }
     else

@@ -7,16 +7,14 @@
 #include "view/browser/BrowserIcons.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 infoText = 0xffd0d2d6;
 constexpr juce::uint32 flashStart = 0xffffffff, flashEnd = 0xff008000;
-constexpr juce::uint32 managerOrange = 0xffffa500;
 constexpr float captionHeight = 11.0f, valueHeight = 15.0f, managerTextHeight = 15.0f;
 constexpr float pressedShade = 0.8333333f;
 constexpr auto managerText = "Open Expansion Manager...";
@@ -94,7 +92,7 @@ TreeItem_Pack::TreeItem_Pack (ExplorerTreeViewItemBase& itemToUse, juce::ValueTr
     infoBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     infoBox.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00000000));
     infoBox.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0x00000000));
-    infoBox.setColour (juce::TextEditor::textColourId, juce::Colour (infoText));
+    infoBox.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
     infoBox.setReadOnly (true);
     infoBox.setMouseCursor (juce::MouseCursor::NormalCursor);
     infoBox.setMultiLine (true, false);
@@ -118,16 +116,15 @@ juce::String TreeItem_Pack::describeAuthors (const juce::StringArray& authors)
 
 void TreeItem_Pack::addInfoLine (const juce::String& caption, const juce::String& value)
 {
-    const auto& style = *Style::getInstance();
     if (! infoBox.isEmpty())
     {
         infoBox.insertTextAtCaret ("\n");
         infoBox.moveCaretToEnd();
     }
-    infoBox.setFont (style.getFont (0, captionHeight).boldened());
+    infoBox.setFont (style::fonts::main (captionHeight).boldened());
     infoBox.insertTextAtCaret (caption + ": ");
     infoBox.moveCaretToEnd();
-    infoBox.setFont (style.getFont (0, valueHeight));
+    infoBox.setFont (style::fonts::main (valueHeight));
     infoBox.insertTextAtCaret (value);
     infoBox.moveCaretToEnd();
 }
@@ -195,7 +192,7 @@ TreeItem_PackExpansionManager::TreeItem_PackExpansionManager (ExplorerTreeViewIt
     label.setVisible (false);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
-    const juce::Colour orange (managerOrange);
+    const juce::Colour orange (style::colours::accent::attention);
     managerButton = std::make_unique<IconButton> (makeBrowserIcon (BrowserIcon::expansion), managerText);
     managerButton->setTitle (managerText);
     managerButton->setToggleable (false);
@@ -211,14 +208,14 @@ TreeItem_PackExpansionManager::TreeItem_PackExpansionManager (ExplorerTreeViewIt
     auto arrow = makeIcon (EmbeddedIcon::arrowLeft);
     if (arrow != nullptr)
     {
-        arrow->replaceColour (juce::Colours::black, juce::Colour (0xffff0000));
+        arrow->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::fillKey));
         const auto centre = arrow->getDrawableBounds().getCentre();
         arrow->setTransform (juce::AffineTransform::rotation (juce::MathConstants<float>::pi, centre.x, centre.y));
     }
     arrowButton = std::make_unique<IconButton> (std::move (arrow), managerText);
     arrowButton->setToggleable (false);
-    arrowButton->setFillColours (juce::Colour (0xffffffff), juce::Colour (0xff787878), juce::Colour (0xffffffff),
-                                 juce::Colour (0xffd0d2d6));
+    arrowButton->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover),
+                                 juce::Colour (style::colours::icon::normal));
     arrowButton->updateColours();
     arrowButton->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*arrowButton);
@@ -250,7 +247,7 @@ void TreeItem_PackExpansionManager::paint (juce::Graphics& g)
                                static_cast<juce::uint8> (colour.getGreen() * pressedShade),
                                static_cast<juce::uint8> (colour.getBlue() * pressedShade), colour.getAlpha());
     g.setColour (colour);
-    g.setFont (Style::getInstance()->getFont (1, managerTextHeight));
+    g.setFont (style::fonts::light (managerTextHeight));
     const auto x = managerButtonX + managerButtonSize + textGap;
     g.drawFittedText (managerText, x, 0, juce::jmax (0, getWidth() - x), getHeight(), juce::Justification::centredLeft, 1, 1.0f);
 }

@@ -7,12 +7,12 @@
 #include "platform/PathText.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/toolkit/FileDragOut.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 flashColour = 0xfffa842d;
 constexpr float flashSeconds = 0.2f;
 
 /** The stored name as a path inside its kit: no absolute path, drive or ".." segment. */
@@ -106,7 +106,7 @@ void TreeItem_Sample::paint (juce::Graphics& g)
     if (flash != nullptr)
     {
         const auto value = juce::jlimit (0.0f, 1.0f, flash->getValue());
-        g.fillAll (juce::Colour (flashColour).withAlpha ((juce::uint8) juce::roundToInt (value * 255.0f)));
+        g.fillAll (juce::Colour (style::colours::content::sample).withAlpha ((juce::uint8) juce::roundToInt (value * 255.0f)));
     }
     paintContent (g, getWidth(), getHeight());
 }

@@ -5,6 +5,7 @@
 #include "view/browser/BrowserIcons.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/toolkit/FileDragOut.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -76,7 +77,7 @@ void TreeItem_Sequence::rowDragged (const juce::MouseEvent& e)
     if (explorer.isSaving())
         return;
     const auto description = model::ContentObject_Sequence::makeDragDescription (node, explorer.getBrowserModel().getContentTypes());
-    auto image = renderBrowserIcon (BrowserIcon::sequence, largeSequenceWidth / 2, largeSequenceHeight / 2, juce::Colour (0xff61b2e0));
+    auto image = renderBrowserIcon (BrowserIcon::sequence, largeSequenceWidth / 2, largeSequenceHeight / 2, juce::Colour (style::colours::content::sequence));
     image.multiplyAllAlphas (dragImageAlpha);
     const juce::Point<int> offset (-dragImageSize / 2, -dragImageSize / 2);
     // A sequence leaves the window as its MIDI file.

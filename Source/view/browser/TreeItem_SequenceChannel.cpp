@@ -3,12 +3,12 @@
 #include "model/content/BrowserModel.h"
 #include "model/DrumCategory.h"
 #include "view/browser/ContentExplorerView.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 stepColour = 0xffe06c30;
 constexpr float emptyPreviewOpacity = 0.2f;
 constexpr float frameAlpha = 0.3f;
 } // namespace
@@ -64,7 +64,7 @@ void TreeItem_SequenceChannel::paint (juce::Graphics& g)
     const auto strip = getPreviewStrip();
     g.setColour (juce::Colours::black.withAlpha (opacity));
     g.fillRect (strip);
-    g.setColour (juce::Colour (stepColour).withAlpha (opacity));
+    g.setColour (juce::Colour (style::colours::content::loop).withAlpha (opacity));
     for (int step = 0; step < previewStepCount; ++step)
         if (previewSteps[step])
             g.fillRect (strip.getX() + 1 + 2 * step, getHeight() / 2 - 3, 2, 6);

@@ -1,11 +1,10 @@
 #include "AudioRenderLoopSection.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff1e1f23;
-constexpr juce::uint32 barColour = 0xffd0d2d6;
 constexpr float selectionSpeed = 5.0f;
 constexpr float deselectedAlpha = 0.3f;
 constexpr float cornerSize = 1.0f;
@@ -69,13 +68,13 @@ void AudioRenderLoopSection::paint (juce::Graphics& g)
     const auto h = (float) getHeight();
     const auto hovered = isMouseOver (true);
 
-    auto background = juce::Colour (backgroundColour);
+    auto background = juce::Colour (style::colours::background::dark);
     if (hovered)
         background = hoverBrightened (background);
     g.setColour (background);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), cornerSize);
 
-    auto bars = juce::Colour (barColour).interpolatedWith (colour, selectionTween.getValue());
+    auto bars = juce::Colour (style::colours::text::primary).interpolatedWith (colour, selectionTween.getValue());
     if (hovered)
         bars = hoverBrightened (bars);
     g.setColour (bars);
@@ -113,7 +112,7 @@ void AudioRenderLoopSection::paint (juce::Graphics& g)
         }
     }
 
-    g.setColour (juce::Colour (backgroundColour));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.drawRoundedRectangle (juce::Rectangle<float> (1.0f, 1.0f, (float) std::max (w - 2, 0), (float) std::max (getHeight() - 2, 0)),
                             cornerSize, 2.0f);
 }

@@ -4,16 +4,14 @@
 #include "model/Sample.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view::export_channel_preview
 {
 namespace
 {
 constexpr float fontHeight = 19.2f;
-constexpr juce::uint32 barColour = 0xff1e1f23;
 constexpr juce::uint32 emptyTextColour = 0x4cd0d2d6;
-constexpr juce::uint32 beatLineColour = 0x1ad0d2d6;
 constexpr juce::uint32 whiteNotes = 0xffffffff;
 constexpr float cornerSize = 1.0f;
 
@@ -24,7 +22,7 @@ juce::Colour brightened (juce::Colour c)
 }
 } // namespace
 
-SequenceChannelPreview::SequenceChannelPreview() : font (Style::getInstance()->getFont (0, fontHeight))
+SequenceChannelPreview::SequenceChannelPreview() : font (style::fonts::main (fontHeight))
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -88,13 +86,13 @@ void SequenceChannelPreview::paint (juce::Graphics& g)
     const auto h = getHeight();
     const auto barHeight = (int) (h * 0.8f);
     const auto top = (h - barHeight) / 2;
-    const auto bar = hovered ? brightened (juce::Colour (barColour)) : juce::Colour (barColour);
+    const auto bar = hovered ? brightened (juce::Colour (style::colours::background::dark)) : juce::Colour (style::colours::background::dark);
     const juce::Rectangle<int> fullBar (0, top, w, barHeight);
 
     const auto placeholder = getPlaceholderText();
     if (placeholder.isNotEmpty())
     {
-        g.setColour (channel == nullptr ? juce::Colour (barColour) : bar);
+        g.setColour (channel == nullptr ? juce::Colour (style::colours::background::dark) : bar);
         g.fillRoundedRectangle (fullBar.toFloat(), cornerSize);
         g.setFont (font);
         g.setColour (juce::Colour (emptyTextColour));
@@ -106,7 +104,7 @@ void SequenceChannelPreview::paint (juce::Graphics& g)
     g.fillRoundedRectangle (juce::Rectangle<int> (0, top, std::max (0, (int) (channelLength / clipLength * w)), barHeight).toFloat(),
                             cornerSize);
 
-    g.setColour (juce::Colour (beatLineColour));
+    g.setColour (juce::Colour (style::colours::text::faintWash));
     for (int beat = 1; beat <= (int) std::floor (channelBeats) - 1; ++beat)
     {
         const auto x = (int) (beat * ticksPerBeat / clipLength * w);

@@ -9,14 +9,12 @@
 #include "model/Sample.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 selectColour = 0xff787878;
-constexpr juce::uint32 toggleMarkColour = 0xff1e1f23;
 constexpr juce::uint32 quickSelectFill = 0xff3c3d3f;
 constexpr float rowSpeed = 5.0f;
 constexpr int buttonGap = 4;
@@ -98,10 +96,9 @@ void ExportSequenceView::quickSelect (bool all)
 
 void ExportSequenceView::buildChannelSelection()
 {
-    const auto& style = *Style::getInstance();
     selectLabel.setText ("Select", juce::dontSendNotification);
-    selectLabel.setColour (juce::Label::textColourId, juce::Colour (selectColour));
-    selectLabel.setFont (style.getFont (0, 16.0f));
+    selectLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
+    selectLabel.setFont (style::fonts::main (16.0f));
     selectLabel.setJustificationType (juce::Justification::centredLeft);
     selectLabel.setBorderSize ({});
     addAndMakeVisible (selectLabel);
@@ -109,11 +106,11 @@ void ExportSequenceView::buildChannelSelection()
     for (const auto& info : quickSelects)
     {
         auto button = std::make_unique<Button> (info.caption, false, info.tooltip);
-        button->setFont (style.getFont (0, 16.0f));
+        button->setFont (style::fonts::main (16.0f));
         button->setCornerRadius (1.0f);
         auto colours = button->getColours();
         for (auto* colour : { &colours.onFill, &colours.offFill, &colours.onOutline, &colours.offOutline })
-            if (*colour == juce::Colour (0xff46484b))
+            if (*colour == juce::Colour (style::colours::outline::normal))
                 *colour = juce::Colour (quickSelectFill);
         button->setColours (colours);
         button->setComponentID (info.id);
@@ -149,7 +146,7 @@ void ExportSequenceView::buildChannelSelection()
 
         row->toggle = std::make_unique<IconButton> (makeExportIcon (ExportIcon::optionTick), makeExportIcon (ExportIcon::optionOff),
                                                     "Enable for Render");
-        const juce::Colour mark (toggleMarkColour);
+        const juce::Colour mark (style::colours::background::dark);
         row->toggle->setOutlineColours (mark, mark, mark, mark);
         row->toggle->removeShadows();
         row->toggle->setToggleable (true);

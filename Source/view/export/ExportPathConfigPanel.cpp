@@ -4,6 +4,7 @@
 #include "data/DataValue.h"
 #include "model/ExportPathConfigModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/PaddingBase.h"
@@ -12,17 +13,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 captionColour = 0xff787878;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
-constexpr juce::uint32 exampleColour = 0xccd0d2d6;
-constexpr juce::uint32 editorBackground = 0xff1e1f23;
-constexpr juce::uint32 focusedOutline = 0xffeeb866;
-constexpr juce::uint32 highlight = 0xff46484b;
-constexpr juce::uint32 errorColour = 0xffee6666;
-constexpr juce::uint32 iconNormal = 0xff787878;
-constexpr juce::uint32 iconHover = 0xffd0d2d6;
-constexpr juce::uint32 iconPressedHover = 0xff8e8e8e;
 constexpr const char* exampleExtension = ".mid";
 constexpr const char* exampleName = "EpicLoop";
 constexpr const char* exampleTempo = "120";
@@ -45,9 +35,9 @@ const TagInfo tags[] = { { "name", "Sequence/Drum Kit Name", ExportPathConfigPan
 void styleCaption (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (Style::getInstance()->getFont (0, 16.0f));
+    label.setFont (style::fonts::main (16.0f));
     label.setJustificationType (juce::Justification::centredLeft);
-    label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     label.setBorderSize ({});
 }
 } // namespace
@@ -62,7 +52,7 @@ ExportPathConfigPanel::PathPresetRow::PathPresetRow (const juce::String& tagText
       tagButton (tagText, false, "Add tag to selected Path")
 {
     setWantsKeyboardFocus (true);
-    const auto font = Style::getInstance()->getFont (0, 16.0f);
+    const auto font = style::fonts::main (16.0f);
 
     tagButton.setJustification (juce::Justification::centredLeft);
     tagButton.setTextOffsetX (8);
@@ -82,7 +72,7 @@ ExportPathConfigPanel::PathPresetRow::PathPresetRow (const juce::String& tagText
     plusLabel.setText ("+", juce::dontSendNotification);
     plusLabel.setFont (font);
     plusLabel.setJustificationType (juce::Justification::centredLeft);
-    plusLabel.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    plusLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     plusLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (plusLabel);
     plusLabel.toFront (false);
@@ -90,7 +80,7 @@ ExportPathConfigPanel::PathPresetRow::PathPresetRow (const juce::String& tagText
     descriptionLabel.setText (description, juce::dontSendNotification);
     descriptionLabel.setFont (font);
     descriptionLabel.setJustificationType (juce::Justification::centredLeft);
-    descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     descriptionLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (descriptionLabel);
 }
@@ -153,9 +143,9 @@ ExportPathConfigPanel::ExportPathConfigPanel (model::ExportPathConfigModel& conf
 
     for (auto* example : { &mixdownExample, &stemsExample })
     {
-        example->setFont (Style::getInstance()->getFont (0, 19.2f));
+        example->setFont (style::fonts::main (19.2f));
         example->setJustificationType (juce::Justification::centredLeft);
-        example->setColour (juce::Label::textColourId, juce::Colour (exampleColour));
+        example->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::example));
         example->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         example->setBorderSize ({});
         addAndMakeVisible (example);
@@ -170,10 +160,10 @@ ExportPathConfigPanel::ExportPathConfigPanel (model::ExportPathConfigModel& conf
     }
 
     addAndMakeVisible (warningIcon);
-    warningIcon.setColour (0, juce::Colour (errorColour));
+    warningIcon.setColour (0, juce::Colour (style::colours::text::error));
     errorLabel.setJustificationType (juce::Justification::centred);
-    errorLabel.setFont (Style::getInstance()->getFont (0, 19.2f));
-    errorLabel.setColour (juce::Label::textColourId, juce::Colour (errorColour));
+    errorLabel.setFont (style::fonts::main (19.2f));
+    errorLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::error));
     addAndMakeVisible (errorLabel);
 
     saveButton.setComponentID ("exportPathSave");
@@ -213,15 +203,15 @@ ExportPathConfigPanel::~ExportPathConfigPanel()
 
 void ExportPathConfigPanel::configureEditor (juce::TextEditor& editor)
 {
-    editor.setFont (Style::getInstance()->getFont (0, 16.0f));
+    editor.setFont (style::fonts::main (16.0f));
     editor.setMultiLine (false, false);
     editor.setJustification (juce::Justification::centredLeft);
     editor.setBorder ({ 1, 1, 1, 1 });
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (editorBackground));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colour (textColour));
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (style::colours::background::dark));
+    editor.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
     editor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (focusedOutline));
-    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (highlight));
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (style::colours::outline::focused));
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (style::colours::outline::normal));
     editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     editor.setInputRestrictions (0, allowedTemplateCharacters);
     editor.addMouseListener (this, false);
@@ -231,7 +221,7 @@ void ExportPathConfigPanel::configureEditor (juce::TextEditor& editor)
 void ExportPathConfigPanel::configureReset (IconButton& reset, data::DataValue& value)
 {
     reset.setToggleable (false);
-    reset.setFillColours (juce::Colours::white, juce::Colour (iconNormal), juce::Colour (iconPressedHover), juce::Colour (iconHover));
+    reset.setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
     reset.setPadding (std::make_unique<PaddingAbsolute> (resetInset, resetInset, resetInset, resetInset));
     reset.setShown (false, true);
     reset.addOnClick (handles, [this, &value] (bool pressed)
@@ -410,7 +400,7 @@ void ExportPathConfigPanel::visibilityChanged()
 
 void ExportPathConfigPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
     drawSeparatorUnder (g, header);
 }
 

@@ -2,19 +2,17 @@
 
 #include "model/DrumCategory.h"
 #include "model/Sample.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view::export_channel_preview
 {
 namespace
 {
 constexpr float fontHeight = 19.2f;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
-constexpr juce::uint32 letterColour = 0xff787878;
 constexpr int soloStateSoloed = 1;
 } // namespace
 
-SamplePreview::SamplePreview() : font (Style::getInstance()->getFont (0, fontHeight))
+SamplePreview::SamplePreview() : font (style::fonts::main (fontHeight))
 {
     setInterceptsMouseClicks (false, false);
 }
@@ -48,11 +46,11 @@ juce::String SamplePreview::getStateLetter() const
 void SamplePreview::paint (juce::Graphics& g)
 {
     g.setFont (font);
-    g.setColour (hovered ? juce::Colours::white : juce::Colour (textColour));
+    g.setColour (hovered ? juce::Colours::white : juce::Colour (style::colours::text::primary));
     const auto text = noSample || categoryName.isEmpty() ? juce::String ("---") : categoryName;
     g.drawFittedText (text, getLocalBounds(), juce::Justification::centredLeft, 1, 1.0f);
 
-    g.setColour (juce::Colour (letterColour));
+    g.setColour (juce::Colour (style::colours::text::dim));
     g.drawFittedText (getStateLetter(), getLocalBounds(), juce::Justification::centredRight, 1, 1.0f);
 }
 } // namespace view::export_channel_preview

@@ -6,6 +6,7 @@
 #include "model/ExportPathConfigModel.h"
 #include "export/ExportSequenceModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/HelpSubSection.h"
 #include "view/toolkit/TabButton.h"
 
@@ -13,26 +14,18 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff292a2c;
-constexpr juce::uint32 outlineColour = 0xff333436;
-constexpr juce::uint32 tabBarColour = 0xff1e1f23;
-constexpr juce::uint32 tabLineColour = 0x1ad0d2d6;
-constexpr juce::uint32 tabTextColour = 0xffd0d2d6;
-constexpr juce::uint32 midiAccent = 0xffff9d00;
-constexpr juce::uint32 audioAccent = 0xff0080ff;
-constexpr juce::uint32 shadowColour = 0x33000000;
 constexpr int tabBarWidth = 90;
 constexpr const char* midiTitle = "Export Sequence as MIDI";
 constexpr const char* audioTitle = "Export Sequence as Audio";
 
 std::unique_ptr<TabButton> makeTab (int index, const juce::String& caption, ExportIcon icon, juce::uint32 accent)
 {
-    auto tab = std::make_unique<TabButton> (index, caption, Style::getInstance()->getFont (0, 16.0f), makeExportIcon (icon));
+    auto tab = std::make_unique<TabButton> (index, caption, style::fonts::main (16.0f), makeExportIcon (icon));
     TabButton::Colours colours;
-    colours.selectedBackground = juce::Colour (backgroundColour);
-    colours.background = juce::Colour (backgroundColour).withAlpha ((juce::uint8) 0);
-    colours.line = juce::Colour (tabLineColour);
-    colours.text = juce::Colour (tabTextColour);
+    colours.selectedBackground = juce::Colour (style::colours::panel::body);
+    colours.background = juce::Colour (style::colours::panel::body).withAlpha ((juce::uint8) 0);
+    colours.line = juce::Colour (style::colours::text::faintWash);
+    colours.text = juce::Colour (style::colours::text::primary);
     colours.selectedText = juce::Colour (accent);
     tab->setColours (colours);
     tab->setTitle (caption);
@@ -55,9 +48,9 @@ ExportSequenceView::ExportSequenceView (data::DataValue& show, model::ExportSequ
     addAndMakeVisible (*header);
 
     tabBar = std::make_unique<TabBar>();
-    tabBar->setBackground (juce::Colour (tabBarColour));
-    tabBar->addTab (makeTab (0, "MIDI", ExportIcon::sequence, midiAccent));
-    tabBar->addTab (makeTab (1, "Audio", ExportIcon::sample, audioAccent));
+    tabBar->setBackground (juce::Colour (style::colours::background::dark));
+    tabBar->addTab (makeTab (0, "MIDI", ExportIcon::sequence, style::colours::accent::midi));
+    tabBar->addTab (makeTab (1, "Audio", ExportIcon::sample, style::colours::accent::audio));
     tabBar->addOnTabChanged (handles, [this] (int index) { onTabChanged (index); });
     addAndMakeVisible (*tabBar);
 
@@ -168,15 +161,15 @@ void ExportSequenceView::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     const auto& list = channelListBounds;
-    g.fillAll (juce::Colour (backgroundColour));
-    g.setColour (juce::Colour (outlineColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::outline::grooveLight));
     g.drawRect (getLocalBounds(), 2);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (shadowColour), 0.0f, (float) (list.getY() - 42), juce::Colours::transparentBlack,
+    g.setGradientFill (juce::ColourGradient (juce::Colour (style::colours::shade::shadow), 0.0f, (float) (list.getY() - 42), juce::Colours::transparentBlack,
                                              0.0f, (float) (list.getY() - 32), false));
     g.fillRect (0, list.getY() - 42, w, 10);
 
-    g.setColour (juce::Colour (outlineColour));
+    g.setColour (juce::Colour (style::colours::outline::grooveLight));
     g.fillRoundedRectangle (juce::Rectangle<int> (list.getX() - 5, list.getY() - 2, list.getWidth() + 10, list.getHeight() + 8).toFloat(), 3.0f);
 }
 

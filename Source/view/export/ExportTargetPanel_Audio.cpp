@@ -6,15 +6,12 @@
 #include "model/ExportPathConfigModel.h"
 #include "export/ExportSequenceModel.h"
 #include "model/SequenceClip.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 accentColour = 0xff0080ff;
-constexpr juce::uint32 captionColour = 0xff787878;
-constexpr juce::uint32 noneColour = 0xffff0000;
 constexpr int tileWidth = 44;
 constexpr int tileGap = 2;
 constexpr int summaryWidth = 140;
@@ -31,10 +28,10 @@ ExportTargetPanel_Audio::ExportTargetPanel_Audio (model::ExportSequenceModel& mo
                                                   audio::SampleBufferLoader* loader)
     : exportModel (model), pathConfig (config), drumKit (kit), clip (sequenceClip), sampleLoader (loader)
 {
-    setActionComponent (makeActionIcon (makeExportIcon (ExportIcon::sample), accentColour));
+    setActionComponent (makeActionIcon (makeExportIcon (ExportIcon::sample), style::colours::accent::audio));
 
     auto& options = getOptionsLayer();
-    titleLabel = makeCaption ("Audio Output", captionColour);
+    titleLabel = makeCaption ("Audio Output", style::colours::text::dim);
     options.addAndMakeVisible (*titleLabel);
 
     createOptionRow ("Mixdown", "Render channels into a SINGLE Audio file.", true, mixdownToggle, mixdownLabel);
@@ -44,7 +41,7 @@ ExportTargetPanel_Audio::ExportTargetPanel_Audio (model::ExportSequenceModel& mo
     mixdownToggle->setComponentID ("exportAudioMixdown");
     stemsToggle->setComponentID ("exportAudioStems");
 
-    optionsLabel = makeCaption ("Options", captionColour);
+    optionsLabel = makeCaption ("Options", style::colours::text::dim);
     createOptionRow ("Normalize", "Normalize the audio to 0dB peak", false, normalizeToggle, normalizeLabel);
     // On without notice, yet still switchable off: the silent turn-on of the choice rows
     // would lock it on.
@@ -53,11 +50,11 @@ ExportTargetPanel_Audio::ExportTargetPanel_Audio (model::ExportSequenceModel& mo
     for (int i = 0; i < 3; ++i)
     {
         tiles[(size_t) i] = std::make_unique<AudioRenderLoopSection> (static_cast<AudioRenderLoopSection::LoopSection> (i),
-                                                                      juce::Colour (accentColour), tileTooltips[i]);
+                                                                      juce::Colour (style::colours::accent::audio), tileTooltips[i]);
         tiles[(size_t) i]->setComponentID (tileIds[i]);
     }
 
-    summaryLabel = makeCaption ("Render: none", captionColour);
+    summaryLabel = makeCaption ("Render: none", style::colours::text::dim);
     summaryLabel->setJustificationType (juce::Justification::centredTop);
 
     pathSettings = std::make_unique<ExportTargetPanel_PathSettings> (exportModel, exportModel.audioChannelsTarget, clip.name,
@@ -194,7 +191,7 @@ void ExportTargetPanel_Audio::updateSectionSummary()
     if (c)
         text << "Tail";
 
-    summaryLabel->setColour (juce::Label::textColourId, juce::Colour (text.isEmpty() ? noneColour : captionColour));
+    summaryLabel->setColour (juce::Label::textColourId, juce::Colour (text.isEmpty() ? style::colours::accent::alert : style::colours::text::dim));
     summaryLabel->setText (text.isEmpty() ? juce::String ("none") : text, juce::dontSendNotification);
 }
 

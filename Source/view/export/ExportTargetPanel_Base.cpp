@@ -4,6 +4,7 @@
 #include "data/DataValue.h"
 #include "platform/Launcher.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
@@ -11,16 +12,9 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 stripColour = 0xff1e1f23;
 constexpr juce::uint32 stripShadow = 0x0d000000;
 constexpr int stripShadowWidth = 10;
 constexpr float displaySpeed = 3.3333333f;
-constexpr juce::uint32 optionIconColour = 0xff1e1f23;
-constexpr juce::uint32 optionTextColour = 0xffd0d2d6;
-constexpr juce::uint32 captionColour = 0xffd0d2d6;
-constexpr juce::uint32 iconNormal = 0xff787878;
-constexpr juce::uint32 iconHover = 0xffd0d2d6;
-constexpr juce::uint32 iconPressedHover = 0xff8e8e8e;
 constexpr int renderRowHeight = 22;
 constexpr int renderRowOffset = 28;
 constexpr int groupHalfWidth = 70;
@@ -99,14 +93,14 @@ void ExportTargetPanel_Base::createOptionRow (const juce::String& text, const ju
     labelButton.reset();
     iconButton = std::make_unique<IconButton> (makeExportIcon (singleChoice ? ExportIcon::optionDot : ExportIcon::optionTick),
                                                makeExportIcon (ExportIcon::optionOff), tooltip);
-    const juce::Colour dark (optionIconColour);
+    const juce::Colour dark (style::colours::background::dark);
     iconButton->setOutlineColours (dark, dark, dark, dark);
     iconButton->removeShadows();
     iconButton->setToggleable (true);
 
-    labelButton = std::make_unique<LabelButton> (*iconButton, juce::Colour (optionTextColour), juce::Colours::white);
+    labelButton = std::make_unique<LabelButton> (*iconButton, juce::Colour (style::colours::text::primary), juce::Colours::white);
     labelButton->setText (text, juce::dontSendNotification);
-    labelButton->setFont (Style::getInstance()->getFont (0, 16.0f));
+    labelButton->setFont (style::fonts::main (16.0f));
     labelButton->setJustificationType (juce::Justification::centredLeft);
     labelButton->setBorderSize ({});
 }
@@ -151,7 +145,7 @@ std::unique_ptr<juce::Label> ExportTargetPanel_Base::makeCaption (const juce::St
 {
     auto label = std::make_unique<juce::Label> (text, text);
     label->setColour (juce::Label::textColourId, juce::Colour (colour));
-    label->setFont (Style::getInstance()->getFont (0, 16.0f));
+    label->setFont (style::fonts::main (16.0f));
     label->setJustificationType (juce::Justification::centredLeft);
     label->setBorderSize ({});
     label->setInterceptsMouseClicks (false, false);
@@ -179,8 +173,8 @@ void ExportTargetPanel_Base::buildRenderRow (const juce::String& renderTooltip, 
 
     for (auto* label : { &dragLabel, &openLabel })
     {
-        label->setColour (juce::Label::textColourId, juce::Colour (captionColour));
-        label->setFont (Style::getInstance()->getFont (0, 16.0f));
+        label->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+        label->setFont (style::fonts::main (16.0f));
         label->setJustificationType (juce::Justification::centredLeft);
         label->setBorderSize ({});
     }
@@ -188,7 +182,7 @@ void ExportTargetPanel_Base::buildRenderRow (const juce::String& renderTooltip, 
     openLabel.setText ("Open", juce::dontSendNotification);
 
     dragSymbol = std::make_unique<Icon> (makeExportIcon (ExportIcon::drag), false);
-    dragSymbol->setColour (0, juce::Colour (captionColour));
+    dragSymbol->setColour (0, juce::Colour (style::colours::text::primary));
     dragSymbol->setTitle ("Drag rendered file");
     dragSymbol->setComponentID ("exportDrag");
     dragController = std::make_unique<FileDragController> (*dragSymbol);
@@ -196,7 +190,7 @@ void ExportTargetPanel_Base::buildRenderRow (const juce::String& renderTooltip, 
     openButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::folder), "Open render folder in OS.");
     openButton->setComponentID ("exportOpen");
     openButton->setToggleable (false);
-    openButton->setFillColours (juce::Colours::white, juce::Colour (iconNormal), juce::Colour (iconPressedHover), juce::Colour (iconHover));
+    openButton->setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
 
     for (auto* child : std::initializer_list<juce::Component*> { renderButton.get(), &spinner, &dragLabel, dragSymbol.get(),
                                                                   &openLabel, openButton.get() })
@@ -243,7 +237,7 @@ void ExportTargetPanel_Base::paint (juce::Graphics& g)
 
     const auto e = easeInOutQuad (progress);
     const auto x = getWidth() - (int) (e * (float) actionStripBounds.getWidth());
-    g.setColour (juce::Colour (stripColour));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (x, actionStripBounds.getY(), std::max (0, actionStripBounds.getRight() - x), actionStripBounds.getHeight());
     g.setGradientFill (juce::ColourGradient (juce::Colour (stripShadow), (float) x, 0.0f, juce::Colours::transparentBlack,
                                              (float) (x + stripShadowWidth), 0.0f, false));

@@ -8,13 +8,12 @@
 #include "model/ExportPathConfigModel.h"
 #include "export/ExportSequenceModel.h"
 #include "model/SequenceClip.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 accentColour = 0xffff9d00;
-constexpr juce::uint32 captionColour = 0xff787878;
 constexpr int defaultRootNote = 36;
 } // namespace
 
@@ -22,10 +21,10 @@ ExportTargetPanel_Midi::ExportTargetPanel_Midi (model::ExportSequenceModel& mode
                                                 model::SequenceClip& sequenceClip, model::DrumKit& kit)
     : exportModel (model), pathConfig (config), clip (sequenceClip), drumKit (kit)
 {
-    setActionComponent (makeActionIcon (makeExportIcon (ExportIcon::sequence), accentColour));
+    setActionComponent (makeActionIcon (makeExportIcon (ExportIcon::sequence), style::colours::accent::midi));
 
     auto& options = getOptionsLayer();
-    titleLabel = makeCaption ("MIDI Output", captionColour);
+    titleLabel = makeCaption ("MIDI Output", style::colours::text::dim);
     options.addAndMakeVisible (*titleLabel);
 
     createOptionRow ("Mixdown", "Render channels into a SINGLE MIDI file.", true, mixdownToggle, mixdownLabel);
@@ -35,7 +34,7 @@ ExportTargetPanel_Midi::ExportTargetPanel_Midi (model::ExportSequenceModel& mode
     mixdownToggle->setComponentID ("exportMidiMixdown");
     stemsToggle->setComponentID ("exportMidiStems");
 
-    optionsLabel = makeCaption ("Options", captionColour);
+    optionsLabel = makeCaption ("Options", style::colours::text::dim);
     createOptionRow ("Render Shuffle", "Include the shuffle offsets to the MIDI notes", false, shuffleToggle, shuffleLabel);
 
     pathSettings = std::make_unique<ExportTargetPanel_PathSettings> (exportModel, exportModel.midiChannelsTarget, clip.name,

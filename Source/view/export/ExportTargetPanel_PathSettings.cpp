@@ -5,7 +5,7 @@
 #include "model/ExportPathConfigModel.h"
 #include "export/ExportSequenceModel.h"
 #include "platform/Launcher.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 namespace view
@@ -14,22 +14,13 @@ namespace
 {
 constexpr const char* fallbackName = "QuarnSequence";
 constexpr const char* allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#$%&'()+,-.=@[]^_{}";
-constexpr juce::uint32 captionColour = 0xff787878;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
-constexpr juce::uint32 exampleColour = 0xccd0d2d6;
-constexpr juce::uint32 editorBackground = 0xff1e1f23;
-constexpr juce::uint32 focusedOutline = 0xffeeb866;
-constexpr juce::uint32 highlight = 0xff46484b;
-constexpr juce::uint32 iconNormal = 0xff787878;
-constexpr juce::uint32 iconHover = 0xffd0d2d6;
-constexpr juce::uint32 iconPressedHover = 0xff8e8e8e;
 constexpr const char* exampleCategory = "Snare";
 constexpr int exampleChannel = 1;
 
 void styleIconButton (IconButton& button)
 {
     button.setToggleable (false);
-    button.setFillColours (juce::Colours::white, juce::Colour (iconNormal), juce::Colour (iconPressedHover), juce::Colour (iconHover));
+    button.setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
 }
 } // namespace
 
@@ -45,11 +36,10 @@ ExportTargetPanel_PathSettings::ExportTargetPanel_PathSettings (model::ExportSeq
       openFolderButton (makeFilledIcon (EmbeddedIcon::folder), "Open Export folder in OS."),
       editTemplateButton (makeFilledIcon (EmbeddedIcon::gear), "Edit the file name template.")
 {
-    const auto& style = *Style::getInstance();
 
     pathLabel.setText ("Path", juce::dontSendNotification);
-    pathLabel.setColour (juce::Label::textColourId, juce::Colour (captionColour));
-    pathLabel.setFont (style.getFont (0, 16.0f));
+    pathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
+    pathLabel.setFont (style::fonts::main (16.0f));
     pathLabel.setBorderSize ({});
     addAndMakeVisible (pathLabel);
 
@@ -72,12 +62,12 @@ ExportTargetPanel_PathSettings::ExportTargetPanel_PathSettings (model::ExportSeq
     nameEditor.setEscapeAndReturnKeysConsumed (false);
     nameEditor.setBorder ({ 1, 1, 1, 1 });
     nameEditor.setJustification (juce::Justification::centredLeft);
-    nameEditor.setFont (style.getFont (0, 16.0f));
-    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (editorBackground));
-    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (textColour));
+    nameEditor.setFont (style::fonts::main (16.0f));
+    nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (style::colours::background::dark));
+    nameEditor.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
-    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (focusedOutline));
-    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (highlight));
+    nameEditor.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (style::colours::outline::focused));
+    nameEditor.setColour (juce::TextEditor::highlightColourId, juce::Colour (style::colours::outline::normal));
     nameEditor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
     nameEditor.setInputRestrictions (0, allowedNameCharacters);
     nameEditor.setTitle ("Sequence name");
@@ -87,16 +77,16 @@ ExportTargetPanel_PathSettings::ExportTargetPanel_PathSettings (model::ExportSeq
 
     for (auto* label : { &mixdownTemplate, &stemsTemplate })
     {
-        label->setColour (juce::Label::textColourId, juce::Colour (textColour));
-        label->setFont (style.getFont (0, 16.0f));
+        label->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+        label->setFont (style::fonts::main (16.0f));
         label->setBorderSize ({});
         addChildComponent (label);
     }
     for (auto* label : { &mixdownExample, &stemsExample })
     {
         label->setJustificationType (juce::Justification::centredLeft);
-        label->setFont (style.getFont (0, 19.2f));
-        label->setColour (juce::Label::textColourId, juce::Colour (exampleColour));
+        label->setFont (style::fonts::main (19.2f));
+        label->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::example));
         label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         label->setBorderSize ({});
         label->setInterceptsMouseClicks (false, false);

@@ -1,12 +1,12 @@
 #include "OverlayContainer.h"
 
 #include "data/DataValue.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 dimColour = 0xcc000000;
 const juce::DropShadow contentShadow { juce::Colours::black, 5, { 0, 2 } };
 } // namespace
 
@@ -28,7 +28,7 @@ OverlayContainer::~OverlayContainer() = default;
 
 void OverlayContainer::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (dimColour));
+    g.fillAll (juce::Colour (style::colours::shade::backdrop));
 }
 
 void OverlayContainer::resized()

@@ -3,18 +3,13 @@
 #include "PadIcons.h"
 #include "model/Application.h"
 #include "model/Sample.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/TabButton.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 dimPanelColour = 0x33d0d2d6;
-constexpr juce::uint32 panelBackground = 0xff292a2c;
-constexpr juce::uint32 edgeColour = 0xff1e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 tabHighlight = 0x1ad0d2d6;
 constexpr int edge = 2;
 constexpr int headerHeight = 20;
 constexpr int tabBarWidth = 118;
@@ -28,7 +23,7 @@ juce::Colour AdvancedSampleView::selectedTabColourFor (juce::Colour colour)
 }
 
 AdvancedSampleView::AdvancedSampleView (juce::AudioThumbnailCache& cache, model::Application& applicationToUse)
-    : thumbnailCache (cache), application (applicationToUse), panelColour (dimPanelColour)
+    : thumbnailCache (cache), application (applicationToUse), panelColour (style::colours::text::wash)
 {
     setOpaque (true);
     topColourBar = std::make_unique<SampleColourBar>();
@@ -46,9 +41,9 @@ AdvancedSampleView::AdvancedSampleView (juce::AudioThumbnailCache& cache, model:
     addChildComponent (*modulation);
 
     tabBar = std::make_unique<TabBar>();
-    tabBar->setBackground (juce::Colour (edgeColour));
+    tabBar->setBackground (juce::Colour (style::colours::background::dark));
     addAndMakeVisible (*tabBar);
-    const auto font = Style::getInstance()->getFont (2, 16.0f);
+    const auto font = style::fonts::panel (16.0f);
     tabBar->addTab (std::make_unique<TabButton> (0, "Playback", font, makePadIcon (PadIcon::playbackTab, false)));
     tabBar->addTab (std::make_unique<TabButton> (1, "Modulation", font, makePadIcon (PadIcon::modulationTab, false)));
     tabBar->getTab (0)->setTitle ("Playback");
@@ -91,10 +86,10 @@ void AdvancedSampleView::onTabValue (const juce::var& value)
 void AdvancedSampleView::applyTabColours()
 {
     TabButton::Colours colours;
-    colours.selectedBackground = juce::Colour (panelBackground);
-    colours.background = juce::Colour (panelBackground).withAlpha ((juce::uint8) 0);
-    colours.line = juce::Colour (tabHighlight);
-    colours.text = juce::Colour (lightText);
+    colours.selectedBackground = juce::Colour (style::colours::panel::body);
+    colours.background = juce::Colour (style::colours::panel::body).withAlpha ((juce::uint8) 0);
+    colours.line = juce::Colour (style::colours::text::faintWash);
+    colours.text = juce::Colour (style::colours::text::primary);
     colours.selectedText = selectedTabColourFor (panelColour);
 
     for (int i = 0; i < tabBar->getNumTabs(); ++i)
@@ -115,7 +110,7 @@ void AdvancedSampleView::setSamples (const std::vector<model::Sample*>& samples)
     modulation->getVelocityView().setSamples (samples);
 
     if (samples.empty())
-        panelColour = juce::Colour (dimPanelColour);
+        panelColour = juce::Colour (style::colours::text::wash);
     else if (samples.size() > 1)
         panelColour = juce::Colours::white;
     else
@@ -132,7 +127,7 @@ void AdvancedSampleView::setSamples (const std::vector<model::Sample*>& samples)
 void AdvancedSampleView::clearSamples()
 {
     selectionSubscriptions.clear();
-    panelColour = juce::Colour (dimPanelColour);
+    panelColour = juce::Colour (style::colours::text::wash);
     topColourBar->clear();
     bottomColourBar->clear();
     playback->clearSamples();
@@ -159,8 +154,8 @@ void AdvancedSampleView::resized()
 
 void AdvancedSampleView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelBackground));
-    g.setColour (juce::Colour (edgeColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, 0, getWidth(), edge);
     g.fillRect (0, 0, edge, getHeight());
 }

@@ -9,15 +9,13 @@
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/HelpSubSection.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 dimColour = 0x33d0d2d6;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 frameColour = 0xff202123;
 constexpr juce::uint32 multipleText = 0xb2d0d2d6;
 constexpr int handleMargin = 20;
 constexpr int readOutWidth = 200;
@@ -60,12 +58,12 @@ int AdvancedSample_Playback::computeSamplesPerPoint (int numSamples, int wavefor
 }
 
 AdvancedSample_Playback::AdvancedSample_Playback (juce::AudioThumbnailCache& cache, model::Application& application)
-    : thumbnailCache (cache), undoManager (&application.getInstanceUndoManager()), waveformColour (dimColour)
+    : thumbnailCache (cache), undoManager (&application.getInstanceUndoManager()), waveformColour (style::colours::text::wash)
 {
     const auto& style = *Style::getInstance();
     audio::registerCheckedFormats (formatManager);
 
-    waveformRuler = std::make_unique<WaveformRuler> (style.getFont (12.0f), juce::Colour (lightText));
+    waveformRuler = std::make_unique<WaveformRuler> (style.getFont (12.0f), juce::Colour (style::colours::text::primary));
     addChildComponent (*waveformRuler);
     zoomBar = std::make_unique<RangeBar>();
     zoomBar->setTitle ("Zoom");
@@ -75,14 +73,14 @@ AdvancedSample_Playback::AdvancedSample_Playback (juce::AudioThumbnailCache& cac
     envelopeContainer.addAndMakeVisible (*envelopeDisplay);
     addChildComponent (envelopeContainer);
 
-    multipleSamplesLabel.setFont (style.getFont (2, 30.0f));
+    multipleSamplesLabel.setFont (style::fonts::panel (30.0f));
     multipleSamplesLabel.setColour (juce::Label::textColourId, juce::Colour (multipleText));
     multipleSamplesLabel.setText ("Multiple samples selected", juce::dontSendNotification);
     multipleSamplesLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (multipleSamplesLabel);
 
-    readOutLabel.setFont (style.getFont (2, 16.0f));
-    readOutLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    readOutLabel.setFont (style::fonts::panel (16.0f));
+    readOutLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     readOutLabel.setJustificationType (juce::Justification::centredTop);
     readOutLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (readOutLabel);
@@ -386,7 +384,7 @@ void AdvancedSample_Playback::resetWaveformArea()
 {
     singleSample = nullptr;
     loaded = false;
-    waveformColour = juce::Colour (dimColour);
+    waveformColour = juce::Colour (style::colours::text::wash);
     envelopeDisplay->setSample (nullptr);
     updateVisibility();
 }
@@ -415,7 +413,7 @@ void AdvancedSample_Playback::onPathChanged (const juce::var& value)
     }
 
     if (singleSample != nullptr && static_cast<int> (singleSample->sampleIndex.getValue()) < 0)
-        waveformColour = juce::Colour (dimColour);
+        waveformColour = juce::Colour (style::colours::text::wash);
     repaint();
 }
 
@@ -543,7 +541,7 @@ void AdvancedSample_Playback::resized()
 
 void AdvancedSample_Playback::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (frameColour));
+    g.setColour (juce::Colour (style::colours::background::field));
     g.fillRoundedRectangle (frameRect.withY (frameRect.getY() - 20).withHeight (frameRect.getHeight() + 72).toFloat(), 5.0f);
 
     if (singleSample == nullptr || thumbnail == nullptr || thumbnail->getNumChannels() < 1 || ! loaded)

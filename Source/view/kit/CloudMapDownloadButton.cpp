@@ -2,16 +2,14 @@
 
 #include "DetailsIcons.h"
 #include "model/map/Map.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 iconColour = 0xffd0d2d6;
 constexpr juce::uint8 dimAlpha = 0x4c;
-constexpr juce::uint32 cancelColour = 0xffff0000;
 constexpr juce::uint32 completedColour = 0xff008000;
-constexpr juce::uint32 spinnerColour = 0xff80dfff;
 constexpr juce::uint8 ringAlpha = 0xcc;
 constexpr juce::uint8 spinnerAlpha = 0x4c;
 constexpr float completionSeconds = 2.0f;
@@ -37,11 +35,11 @@ CloudMapDownloadButton::CloudMapDownloadButton (model::Map& mapToUse)
     setTitle ("Download all Samples");
     complete = map.areHighQualitySamplesDownloaded();
 
-    const auto dim = juce::Colour (iconColour).withAlpha (dimAlpha);
+    const auto dim = juce::Colour (style::colours::icon::normal).withAlpha (dimAlpha);
     downloadIcon = makeIcon (DetailsIcon::cloudDownload, dim, true);
     doneIcon = makeIcon (DetailsIcon::cloudOutline, dim, true);
     hoverIcon = makeIcon (DetailsIcon::cloudDownload, juce::Colours::white, true);
-    cancelIcon = makeIcon (DetailsIcon::cancelCross, juce::Colour (cancelColour), true);
+    cancelIcon = makeIcon (DetailsIcon::cancelCross, juce::Colour (style::colours::accent::alert), true);
     completedIcon = makeIcon (DetailsIcon::checkCircle, juce::Colour (completedColour), true);
     addAndMakeVisible (*downloadIcon);
     for (auto* icon : { doneIcon.get(), hoverIcon.get(), cancelIcon.get(), completedIcon.get() })
@@ -178,7 +176,7 @@ void CloudMapDownloadButton::paint (juce::Graphics& g)
     const auto [from, to] = spinnerArc (spinnerPhase);
     juce::Path spinner;
     spinner.addPieSegment (circle, from, to, innerRadius);
-    g.setColour (juce::Colour (spinnerColour).withAlpha (spinnerAlpha));
+    g.setColour (juce::Colour (style::colours::accent::sky).withAlpha (spinnerAlpha));
     g.fillPath (spinner);
 }
 } // namespace view

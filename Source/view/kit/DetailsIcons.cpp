@@ -1,14 +1,12 @@
 #include "DetailsIcons.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
 constexpr float viewSize = 24.0f;
-const juce::Colour fillPlaceholder { 0xffff0000 };
-const juce::Colour outlinePlaceholder { 0xff000000 };
 constexpr float pi = juce::MathConstants<float>::pi;
 
 juce::Path stroked (const juce::Path& path, float thickness)
@@ -21,7 +19,7 @@ juce::Path stroked (const juce::Path& path, float thickness)
 juce::Path letter (const juce::String& text)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (Style::getInstance()->getFont (6, 20.0f), text, 0.0f, 0.0f);
+    glyphs.addLineOfText (style::fonts::bold (20.0f), text, 0.0f, 0.0f);
     juce::Path path;
     glyphs.createPath (path);
     const auto bounds = path.getBounds();
@@ -201,8 +199,8 @@ std::unique_ptr<juce::Drawable> makeDetailsIcon (DetailsIcon which)
 {
     auto drawable = std::make_unique<juce::DrawablePath>();
     drawable->setPath (pathFor (which));
-    drawable->setFill (fillPlaceholder);
-    drawable->setStrokeFill (outlinePlaceholder);
+    drawable->setFill (juce::Colour (style::colours::icon::fillKey));
+    drawable->setStrokeFill (juce::Colour (style::colours::icon::outlineKey));
     drawable->setStrokeThickness (0.0f);
 
     // A fixed frame keeps every icon the same size and centred whatever its own bounds.

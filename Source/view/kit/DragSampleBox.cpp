@@ -9,6 +9,7 @@
 #include "model/content/PackFile.h"
 #include "platform/PathText.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/CloudSampleQuality.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 iconColour = 0xffd0d2d6;
-constexpr juce::uint32 pressedColour = 0xffffffff;
 constexpr int dragIconSize = 32;
 constexpr int extractButtonSize = 28;
 constexpr int extractShift = 3;
@@ -60,7 +59,7 @@ DragSampleBox::DragSampleBox()
 {
     setTitle ("Drag Drop");
     dragIcon = std::make_unique<Icon> (makeDetailsIcon (DetailsIcon::drag), false);
-    dragIcon->setColour (0, juce::Colour (iconColour));
+    dragIcon->setColour (0, juce::Colour (style::colours::icon::normal));
     dragControl.setText ("Drag Drop");
     auto dragHolder = std::make_unique<juce::Component>();
     dragHolder->setInterceptsMouseClicks (false, false);
@@ -75,7 +74,7 @@ DragSampleBox::DragSampleBox()
 
     extractButton = std::make_unique<IconButton> (makeDetailsIcon (DetailsIcon::exportArrow), extractTooltip);
     extractButton->setToggleable (false);
-    extractButton->setFillColours (juce::Colour (pressedColour), juce::Colour (iconColour), juce::Colour (pressedColour), juce::Colour (iconColour));
+    extractButton->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::normal));
     extractButton->setTitle ("Extract");
     extractButton->addOnClick (buttonHandles, [this] (bool) { extract(); });
     extractControl.setText ("Extract");
@@ -167,7 +166,7 @@ void DragSampleBox::applyEnablement()
     const auto enabled = isEnabled();
     dragControl.setEnabled (enabled);
     setMouseCursor (enabled && mode == readyToDrag ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
-    dragIcon->setColour (0, juce::Colour (iconColour));
+    dragIcon->setColour (0, juce::Colour (style::colours::icon::normal));
     dragIcon->setOpacity (enabled ? 1.0f : Style::getInstance()->disabledAlpha);
 }
 

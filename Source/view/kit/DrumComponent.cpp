@@ -36,15 +36,15 @@ constexpr float denseGridButtonScale = 1.16f;
 
 juce::Colour colourFromText (const juce::String& text)
 {
-    return text.isEmpty() ? juce::Colour (defaultSampleColour) : juce::Colour (text.getHexValue32());
+    return text.isEmpty() ? juce::Colour (style::colours::category::none) : juce::Colour (text.getHexValue32());
 }
 } // namespace
 
 DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitToUse, model::Application* applicationToUse,
                               data::UndoManager* undoManagerToUse, juce::AudioThumbnailCache* thumbnailCache)
     : sample (sampleToShow), kit (kitToUse), application (applicationToUse), undoManager (undoManagerToUse),
-      labelFont (slotFont (2, 26.0f)), badgeFont (slotFont (4, 15.0f)), displayColour (defaultSampleColour),
-      sampleColour (defaultSampleColour),
+      labelFont (style::fonts::panel (26.0f)), badgeFont (style::fonts::display (15.0f)), displayColour (style::colours::category::none),
+      sampleColour (style::colours::category::none),
       thumbnail (thumbnailSamplesPerPoint, formatManager, *thumbnailCache)
 {
     jassert (sample != nullptr && kit != nullptr && thumbnailCache != nullptr);
@@ -95,8 +95,8 @@ void DrumComponent::createButtons()
     auto setUp = [this] (IconButton& button)
     {
         button.removeShadows();
-        button.setFillColours (juce::Colour (0xffd0d2d6), juce::Colour (0xff787878), juce::Colour (0xffffffff),
-                               juce::Colour (0xff8e8e8e).interpolatedWith (juce::Colour (0xffd0d2d6), 0.8f));
+        button.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover),
+                               juce::Colour (style::colours::icon::pressedHover).interpolatedWith (juce::Colour (style::colours::icon::normal), 0.8f));
         addAndMakeVisible (button);
     };
 
@@ -208,8 +208,8 @@ void DrumComponent::onActiveLayout (const juce::var& value)
     denseGrid = layout >= 3 && layout <= 5;
     outline.setCornerRadius (compact ? 2.0f : (denseGrid ? 5.0f : 8.0f));
     updateButtonVisibility (false);
-    labelFont = slotFont (2, compact ? 15.0f : 19.0f);
-    badgeFont = slotFont (4, denseGrid ? 10.0f : 15.0f);
+    labelFont = style::fonts::panel (compact ? 15.0f : 19.0f);
+    badgeFont = style::fonts::display (denseGrid ? 10.0f : 15.0f);
     updateLabel();
     resized();
     repaint();
@@ -534,7 +534,7 @@ void DrumComponent::setCompact()
     compact = true;
     outline.setCornerRadius (2.0f);
     outline.setThickness (2.0f);
-    labelFont = slotFont (2, 15.0f);
+    labelFont = style::fonts::panel (15.0f);
     createButtons();
     lockButton->setToggleState (static_cast<bool> (sample->isLockedFromRandom.getValue()), true, false);
     updateButtonVisibility (false);

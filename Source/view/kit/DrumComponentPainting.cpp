@@ -15,15 +15,8 @@ using namespace drum_pad;
 
 namespace
 {
-constexpr juce::uint32 padBackground = 0xff292a2c;
-constexpr juce::uint32 bodyColour = 0xff202123;
 constexpr juce::uint32 lowQualityBodyColour = 0xff242a2e;
 constexpr juce::uint32 unselectedOutline = 0xff696a6c;
-constexpr juce::uint32 lightBlue = 0xff80dfff;
-constexpr juce::uint32 labelColour = 0xffd0d2d6;
-constexpr juce::uint32 soloColour = 0xffffa500;
-constexpr juce::uint32 dimColour = 0xff46484b;
-constexpr juce::uint32 alertColour = 0xffff0000;
 
 juce::Colour brighten (juce::Colour c, float amount)
 {
@@ -32,7 +25,7 @@ juce::Colour brighten (juce::Colour c, float amount)
 }
 } // namespace
 
-DrumComponent::Outline::Outline() : colour (defaultSampleColour)
+DrumComponent::Outline::Outline() : colour (style::colours::category::none)
 {
     setInterceptsMouseClicks (false, false);
     selectedAmount.setValue (0.0f);
@@ -42,7 +35,7 @@ DrumComponent::Outline::Outline() : colour (defaultSampleColour)
 
 void DrumComponent::Outline::setColour (juce::Colour newColour)
 {
-    colour = newColour == juce::Colour() ? juce::Colour (defaultSampleColour) : newColour;
+    colour = newColour == juce::Colour() ? juce::Colour (style::colours::category::none) : newColour;
     repaint();
 }
 
@@ -72,14 +65,14 @@ void DrumComponent::Outline::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto ht = (float) getHeight();
 
-    const auto k = alert ? juce::Colour (alertColour) : colour;
+    const auto k = alert ? juce::Colour (style::colours::accent::alert) : colour;
     g.setColour (brighten (juce::Colour (unselectedOutline).interpolatedWith (k, s), 0.5f * h));
     const auto l = (thickness - 1.0f) * s + 1.0f;
     g.drawRoundedRectangle (l / 2.0f, l / 2.0f, std::max (0.0f, w - l), std::max (0.0f, ht - l), cornerRadius, l);
 
     if (q > 0.0f)
     {
-        g.setColour (juce::Colour (lightBlue).withAlpha (alphaFromFraction (q)));
+        g.setColour (juce::Colour (style::colours::accent::sky).withAlpha (alphaFromFraction (q)));
         g.drawRoundedRectangle (2.0f, 2.0f, std::max (0.0f, w - 4.0f), std::max (0.0f, ht - 4.0f), cornerRadius, 4.0f);
     }
 }
@@ -140,7 +133,7 @@ void DrumComponent::drawWaveform (juce::Graphics& g)
 
     auto colour = brighten (displayColour, (1.0f - f) * 0.3f);
     if (const auto m = dimAmount.getValue(); m > 0.0f)
-        colour = colour.interpolatedWith (juce::Colour (dimColour).withAlpha ((juce::uint8) 0x4c), 0.95f * m);
+        colour = colour.interpolatedWith (juce::Colour (style::colours::outline::normal).withAlpha ((juce::uint8) 0x4c), 0.95f * m);
 
     const auto end = waveformSeconds * (1.0f + 0.1f * f);
     const auto zoom = 0.5f * (1.0f - f) + 0.8f;
@@ -161,9 +154,9 @@ void DrumComponent::paint (juce::Graphics& g)
     const auto bounds = getLocalBounds().toFloat();
     const auto radius = outline.getCornerRadius();
 
-    g.fillAll (juce::Colour (padBackground));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
-    auto body = juce::Colour (lowQuality ? lowQualityBodyColour : bodyColour);
+    auto body = juce::Colour (lowQuality ? lowQualityBodyColour : style::colours::background::field);
     if (flash.isRunning() && thumbnail.getNumChannels() < 1)
         body = brighten (body, (1.0f - flash.getValue()) * 0.3f);
     g.setColour (body);
@@ -183,8 +176,8 @@ void DrumComponent::paint (juce::Graphics& g)
 
     if (missing)
     {
-        g.setFont (slotFont (2, 0.7f * (float) h));
-        g.setColour (juce::Colour (alertColour));
+        g.setFont (style::fonts::panel (0.7f * (float) h));
+        g.setColour (juce::Colour (style::colours::accent::alert));
         g.drawFittedText ("?", 0, 0, w, h, juce::Justification::centred, 1, 0.0f);
     }
 
@@ -192,7 +185,7 @@ void DrumComponent::paint (juce::Graphics& g)
     {
         const auto inset = denseGrid ? 3 : 4;
         g.setFont (badgeFont);
-        g.setColour (juce::Colour (lightBlue).withAlpha ((juce::uint8) 0x80));
+        g.setColour (juce::Colour (style::colours::accent::sky).withAlpha ((juce::uint8) 0x80));
         g.drawFittedText ("LQ", inset, inset, std::max (0, w - 2 * inset), std::max (0, h - 2 * inset),
                           juce::Justification::topLeft, 1, 1.0f);
     }
@@ -207,15 +200,15 @@ void DrumComponent::paint (juce::Graphics& g)
 
     if (const auto v = hoverAmount.getValue(); v > 0.0f)
     {
-        g.setColour (juce::Colour (labelColour).withAlpha (alphaFromFraction (compact ? v : 0.7f * v)));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (alphaFromFraction (compact ? v : 0.7f * v)));
         g.setFont (labelFont);
         g.drawFittedText (labelText, labelArea, compact ? juce::Justification::centredTop : juce::Justification::centredBottom, 1, 0.0f);
     }
 
     if (! compact && soloState == 1)
     {
-        g.setFont (slotFont (2, denseGrid ? 13.0f : 20.0f));
-        g.setColour (juce::Colour (soloColour));
+        g.setFont (style::fonts::panel (denseGrid ? 13.0f : 20.0f));
+        g.setColour (juce::Colour (style::colours::accent::attention));
         g.drawFittedText ("SOLO", 0, 4, w, std::max (0, h - 4), juce::Justification::centredTop, 1, 1.0f);
     }
 
@@ -253,7 +246,7 @@ void DrumComponent::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         clipToMask();
-        g.setColour (juce::Colour (alertColour).withAlpha (easeInOutQuad (c) * 0.4f));
+        g.setColour (juce::Colour (style::colours::accent::alert).withAlpha (easeInOutQuad (c) * 0.4f));
         g.fillAll();
     }
 }

@@ -2,19 +2,14 @@
 
 #include "data/UndoManager.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 // What the files of DrumComponent share: the pad's default look, its selection as stored in
 // the kit, and the undo step its edits go into.
 namespace view::drum_pad
 {
-constexpr juce::uint32 defaultSampleColour = 0xff828385;
 /** The length of the sound's start that a pad draws. */
 constexpr float waveformSeconds = 0.3f;
-
-inline juce::Font slotFont (int slot, float height)
-{
-    return Style::getInstance()->getFont (slot, height);
-}
 
 inline juce::Array<int> selectionFrom (const juce::var& value)
 {

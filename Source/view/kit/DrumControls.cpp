@@ -5,6 +5,7 @@
 #include "data/UndoManager.h"
 #include "model/Sample.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 
@@ -12,10 +13,7 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 lightGrey = 0xffd0d2d6;
 constexpr juce::uint32 switchTrack = 0xff080808;
-constexpr juce::uint32 dividerDark = 0xff1b1c1f;
-constexpr juce::uint32 dividerLight = 0xff333436;
 constexpr float glyphInset = 0.3f;
 constexpr float glyphStroke = 2.0f;
 constexpr int controlInsetY = 6;
@@ -85,7 +83,7 @@ juce::Rectangle<float> glyphArea (const juce::Rectangle<int>& dial)
 
 void strokeGlyph (juce::Graphics& g, const juce::Path& path)
 {
-    g.setColour (juce::Colour (lightGrey));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.strokePath (path, juce::PathStrokeType (glyphStroke));
 }
 
@@ -314,12 +312,12 @@ DrumControls::DrumControls (data::DataValue& alternateValue, data::UndoManager& 
 
     lockButton = std::make_unique<IconButton> (makePadIcon (PadIcon::lock, false), "Lock these control settings when pressing 'New Kit'");
     lockButton->setToggleable (true);
-    lockButton->setFillColours (juce::Colour (lightGrey), juce::Colour (0xff787878), juce::Colours::white, juce::Colour (0xff8e8e8e));
+    lockButton->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colours::white, juce::Colour (style::colours::icon::pressedHover));
     lockButton->setTitle ("Lock Controls");
     addAndMakeVisible (*lockButton);
 
-    alternateSwitch.setColours (juce::Colour (switchTrack), juce::Colour (switchTrack), juce::Colour (lightGrey),
-                                juce::DropShadow (juce::Colour (0x90000000), 4, {}));
+    alternateSwitch.setColours (juce::Colour (switchTrack), juce::Colour (switchTrack), juce::Colour (style::colours::text::primary),
+                                juce::DropShadow (juce::Colour (style::colours::shade::glow), 4, {}));
     alternateSwitch.setTitle ("Alternate Controls");
     if (showAlternate->getValue().isBool())
         alternateSwitch.attachToDataValue (
@@ -465,7 +463,7 @@ void DrumControls::updateEnabledState()
 void DrumControls::recolour (const juce::var& colourText)
 {
     const auto text = colourText.toString();
-    const auto colour = text.isEmpty() ? juce::Colour (lightGrey) : juce::Colour ((juce::uint32) text.getHexValue64());
+    const auto colour = text.isEmpty() ? juce::Colour (style::colours::text::primary) : juce::Colour ((juce::uint32) text.getHexValue64());
     for (const auto& column : columns)
         for (auto* knob : { column.main, column.alternate })
             if (knob != nullptr)
@@ -572,9 +570,9 @@ void DrumControls::paint (juce::Graphics& g)
     {
         for (auto y : { 0, h - 2 })
         {
-            g.setColour (juce::Colour (dividerDark));
+            g.setColour (juce::Colour (style::colours::outline::grooveDark));
             g.fillRect (0, y, w, 1);
-            g.setColour (juce::Colour (dividerLight));
+            g.setColour (juce::Colour (style::colours::outline::grooveLight));
             g.fillRect (0, y + 1, w, 1);
         }
     }
@@ -583,9 +581,9 @@ void DrumControls::paint (juce::Graphics& g)
     for (int k = 1; k <= 4; ++k)
     {
         const auto x = (int) ((float) (w - numColumns * cellWidth) / 2.0f + (float) (k * cellWidth));
-        g.setColour (juce::Colour (dividerDark));
+        g.setColour (juce::Colour (style::colours::outline::grooveDark));
         g.fillRect (x, 1, 1, h - 2);
-        g.setColour (juce::Colour (dividerLight));
+        g.setColour (juce::Colour (style::colours::outline::grooveLight));
         g.fillRect (x + 1, 1, 1, h - 2);
     }
 }

@@ -11,6 +11,7 @@
 #include "model/map/Map.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "DrumSampleDetailsView.h"
 #include "QuarnMapSampleDetailsView.h"
 #include "view/toolkit/CloudSampleQuality.h"
@@ -21,15 +22,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelBackground = 0xff1e1f23;
-constexpr juce::uint32 kitBackground = 0xff292a2c;
-constexpr juce::uint32 titleBand = 0xff3c3e41;
-constexpr juce::uint32 titleText = 0xffd0d2d6;
-constexpr juce::uint32 darkOutline = 0xff46484b;
-constexpr juce::uint32 lightOutline = 0xffd0d2d6;
-constexpr juce::uint32 greyOutline = 0xff787878;
-constexpr juce::uint32 flashColour = 0xffffa500;
-
 constexpr int rowHeaderWidth = 688;
 constexpr int gridDetailsHeight = 248;
 constexpr int gridKitMaxHeight = 420;
@@ -129,8 +121,8 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
 
     createHeaderButtons();
 
-    titleLabel.setFont (style.getFont (2, 16.0f));
-    titleLabel.setColour (juce::Label::textColourId, juce::Colour (titleText));
+    titleLabel.setFont (style::fonts::panel (16.0f));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setTitle ("Drum kit title");
     kit.name.addCallback (subscriptions, [this] (juce::var& v) { updateTitle (v); }, token);
@@ -156,7 +148,7 @@ void DrumKitComponent::createHeaderButtons()
     clearAllButton = std::make_unique<IconButton> (makePadIcon (PadIcon::clearAll, false), "Clear all slots in the drum kit");
     clearAllButton->setToggleable (false);
     clearAllButton->setTitle ("Clear All");
-    setOutlines (*clearAllButton, darkOutline, lightOutline);
+    setOutlines (*clearAllButton, style::colours::outline::normal, style::colours::text::primary);
     addAndMakeVisible (*clearAllButton);
     clearAllButton->addOnClick (subscriptions, [this] (bool clicked)
     {
@@ -167,8 +159,8 @@ void DrumKitComponent::createHeaderButtons()
 
     embedButton = std::make_unique<IconButton> (makePadIcon (PadIcon::embed, false), "Embed sample audio into DAW project.");
     embedButton->setTitle ("Embed samples");
-    setOutlines (*embedButton, darkOutline, greyOutline);
-    embedButton->setFillColours (juce::Colour (lightOutline), juce::Colour (0x00000000), brightened (lightOutline), juce::Colour (0x00000000));
+    setOutlines (*embedButton, style::colours::outline::normal, style::colours::text::dim);
+    embedButton->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (0x00000000), brightened (style::colours::icon::normal), juce::Colour (0x00000000));
     embedButton->removeShadows();
     addAndMakeVisible (*embedButton);
     embedButton->addOnClick (subscriptions, [this] (bool state)
@@ -179,7 +171,7 @@ void DrumKitComponent::createHeaderButtons()
 
     selectOnTriggerButton = std::make_unique<IconButton> (makePadIcon (PadIcon::selectOnTrigger, false), "Select Drum on MIDI trigger.");
     selectOnTriggerButton->setTitle ("Select on MIDI trigger");
-    setOutlines (*selectOnTriggerButton, lightOutline, greyOutline);
+    setOutlines (*selectOnTriggerButton, style::colours::text::primary, style::colours::text::dim);
     selectOnTriggerButton->removeShadows();
     addAndMakeVisible (*selectOnTriggerButton);
     selectOnTriggerButton->addOnClick (subscriptions, [this] (bool state) { kit.selectOnTrigger.setValue (state, &ownerTag); });
@@ -187,7 +179,7 @@ void DrumKitComponent::createHeaderButtons()
     downloadHighQualityButton = std::make_unique<IconButton> (makePadIcon (PadIcon::download, false), "Download all samples as High Quality");
     downloadHighQualityButton->setToggleable (false);
     downloadHighQualityButton->setTitle ("Download High Quality");
-    setOutlines (*downloadHighQualityButton, darkOutline, lightOutline);
+    setOutlines (*downloadHighQualityButton, style::colours::outline::normal, style::colours::text::primary);
     addChildComponent (*downloadHighQualityButton);
     downloadHighQualityButton->addOnClick (subscriptions, [this] (bool clicked)
     {
@@ -334,14 +326,14 @@ void DrumKitComponent::resized()
 
 void DrumKitComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelBackground));
-    g.setColour (juce::Colour (kitBackground));
+    g.fillAll (juce::Colour (style::colours::background::dark));
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillRect (kitArea);
 
     const auto title = titleLabel.getBounds();
     if (isGridStyle())
     {
-        g.setColour (juce::Colour (titleBand));
+        g.setColour (juce::Colour (style::colours::panel::header));
         g.fillRect (kitArea.getX(), title.getY(), kitArea.getWidth(), title.getHeight());
         if (getWidth() > 0)
         {
@@ -351,7 +343,7 @@ void DrumKitComponent::paint (juce::Graphics& g)
         return;
     }
 
-    g.setColour (juce::Colour (titleBand));
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (title.getX(), title.getY(), title.getWidth(), 20);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
     g.fillRect (title.getX(), title.getY() + 21, title.getWidth(), 1);
@@ -416,13 +408,13 @@ void DrumKitComponent::flashSelectOnTrigger()
 {
     triggerFlash.start (1.0f, 0.0f, triggerFlashSeconds, [this] (float& v)
     {
-        const auto mixed = juce::Colour (lightOutline).interpolatedWith (juce::Colour (flashColour), v);
-        selectOnTriggerButton->setOutlineColours (mixed, juce::Colour (greyOutline), mixed, brightened (greyOutline));
+        const auto mixed = juce::Colour (style::colours::text::primary).interpolatedWith (juce::Colour (style::colours::accent::attention), v);
+        selectOnTriggerButton->setOutlineColours (mixed, juce::Colour (style::colours::text::dim), mixed, brightened (style::colours::text::dim));
         selectOnTriggerButton->updateColours();
     },
     [this] (float&)
     {
-        setOutlines (*selectOnTriggerButton, lightOutline, greyOutline);
+        setOutlines (*selectOnTriggerButton, style::colours::text::primary, style::colours::text::dim);
         selectOnTriggerButton->updateColours();
     });
 }

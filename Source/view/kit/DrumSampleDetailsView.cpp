@@ -12,6 +12,7 @@
 #include "model/SoloStateGroup.h"
 #include "model/map/Map.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpSubSection.h"
 #include "view/toolkit/PaddingBase.h"
@@ -20,10 +21,9 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 lightGrey = 0xffd0d2d6;
-constexpr juce::uint32 greyButtonColours[] { 0xffd0d2d6, 0xff787878, 0xffffffff, 0xff8e8e8e };
-constexpr juce::uint32 relocateColours[] { 0xffc40000, 0xffff0000, 0xffbc0000, 0xffff0c0c };
-constexpr juce::uint32 advancedColours[] { 0xffd0d2d6, 0xffd0d2d6, 0xffffffff, 0xffffffff };
+constexpr juce::uint32 greyButtonColours[] { style::colours::icon::normal, style::colours::icon::pressed, style::colours::icon::hover, style::colours::icon::pressedHover };
+constexpr juce::uint32 relocateColours[] { 0xffc40000, style::colours::accent::alert, 0xffbc0000, 0xffff0c0c };
+constexpr juce::uint32 advancedColours[] { style::colours::icon::normal, style::colours::icon::normal, style::colours::icon::hover, style::colours::icon::hover };
 constexpr int largeIconSize = 28;
 constexpr int advancedButtonSize = 24;
 constexpr float randomizeIconScale = 0.9f;
@@ -252,7 +252,7 @@ void DrumSampleDetailsView::updateTitle()
 void DrumSampleDetailsView::updateStripColour()
 {
     if (selectedSamples.empty())
-        setStripColour (juce::Colour (lightGrey));
+        setStripColour (juce::Colour (style::colours::text::primary));
     else if (selectedSamples.size() == 1 && (int) selectedSamples.front()->sampleIndex.getValue() != -1)
         setStripColour (juce::Colour ((juce::uint32) selectedSamples.front()->sampleColour.getValue().toString().getHexValue64()));
     else

@@ -5,14 +5,13 @@
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/PaddingBase.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 outline = 0xffd0d2d6;
 constexpr juce::uint32 outlinePressed = 0xffd2d4d7;
 constexpr int buttonSize = 32;
 constexpr float iconInset = 0.1f;
@@ -35,8 +34,8 @@ LikeDislikeComponent::LikeDislikeComponent (model::Map& mapToUse) : map (mapToUs
                                               "Favorite this sample");
     button->setToggleable (true);
     button->setPadding (std::make_unique<RelativeInset>());
-    button->setOutlineColours (juce::Colour (outline), juce::Colour (outline), juce::Colour (outlinePressed), juce::Colour (outlinePressed));
-    button->setFillColours (juce::Colour (outline), juce::Colour (outline), juce::Colour (outlinePressed), juce::Colour (outlinePressed));
+    button->setOutlineColours (juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::primary), juce::Colour (outlinePressed), juce::Colour (outlinePressed));
+    button->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::normal), juce::Colour (outlinePressed), juce::Colour (outlinePressed));
     button->setTitle ("Favorite");
     button->addOnClick (mapHandles, [this] (bool liked) { setRating (liked); });
 

@@ -3,17 +3,12 @@
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/Sample.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 titleStrip = 0xff1e1f23;
-constexpr juce::uint32 captionColour = 0xffd0d2d6;
-constexpr juce::uint32 fieldBackground = 0xff202123;
-constexpr juce::uint32 fieldOutline = 0xff46484b;
-constexpr juce::uint32 editingText = 0xffffffff;
 constexpr int titleHeight = 20;
 constexpr int firstRowY = 28;
 constexpr int rowHeight = 20;
@@ -31,7 +26,7 @@ data::DataValue* valueOf (model::Sample& sample, const juce::String& key)
 ModulationColumn::ModulationColumn (data::UndoManager* undoManagerToUse, const juce::String& titleText)
     : undoManager (undoManagerToUse)
 {
-    title.setFont (Style::getInstance()->getFont (2, 16.0f));
+    title.setFont (style::fonts::panel (16.0f));
     title.setText (titleText, juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (title);
@@ -50,10 +45,10 @@ ModulationColumn::Row& ModulationColumn::addRow (const juce::String& caption, co
     row->undoName = undoName;
     row->scale = scale;
 
-    const auto font = Style::getInstance()->getFont (2, 16.0f);
+    const auto font = style::fonts::panel (16.0f);
     row->caption.setFont (font);
     row->caption.setText (caption, juce::dontSendNotification);
-    row->caption.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    row->caption.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     row->caption.setJustificationType (juce::Justification::centredLeft);
     row->caption.TooltipSource::setTooltip (tooltip);
     addAndMakeVisible (row->caption);
@@ -62,12 +57,12 @@ ModulationColumn::Row& ModulationColumn::addRow (const juce::String& caption, co
     row->slider->setTitle (caption + " " + getTitle().getText());
     row->slider->setFont (font);
     row->slider->setNumDecimals (0);
-    row->slider->setLabelColour (juce::Label::backgroundColourId, juce::Colour (fieldBackground));
-    row->slider->setLabelColour (juce::Label::outlineColourId, juce::Colour (fieldOutline));
-    row->slider->setLabelColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (fieldBackground));
-    row->slider->setLabelColour (juce::Label::outlineWhenEditingColourId, juce::Colour (fieldOutline));
-    row->slider->setLabelColour (juce::Label::textColourId, juce::Colour (captionColour));
-    row->slider->setLabelColour (juce::Label::textWhenEditingColourId, juce::Colour (editingText));
+    row->slider->setLabelColour (juce::Label::backgroundColourId, juce::Colour (style::colours::background::field));
+    row->slider->setLabelColour (juce::Label::outlineColourId, juce::Colour (style::colours::outline::normal));
+    row->slider->setLabelColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (style::colours::background::field));
+    row->slider->setLabelColour (juce::Label::outlineWhenEditingColourId, juce::Colour (style::colours::outline::normal));
+    row->slider->setLabelColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    row->slider->setLabelColour (juce::Label::textWhenEditingColourId, juce::Colour (style::colours::text::highlight));
     row->slider->clearSingleClickAction();
     row->slider->setDoubleClickResets();
     row->slider->setSuffix (suffix);
@@ -215,7 +210,7 @@ void ModulationColumn::updateGainEnablement (Row& gainRow)
 
 void ModulationColumn::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (titleStrip));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, 0, getWidth(), titleHeight);
 }
 

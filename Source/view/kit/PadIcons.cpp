@@ -1,11 +1,11 @@
 #include "PadIcons.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
 constexpr float viewSize = 24.0f;
-const juce::Colour fillPlaceholder { 0xffff0000 };
 
 juce::Path padlock (bool compact)
 {
@@ -216,7 +216,7 @@ std::unique_ptr<juce::Drawable> makePadIcon (PadIcon which, bool compact)
 {
     auto drawable = std::make_unique<juce::DrawablePath>();
     drawable->setPath (pathFor (which, compact));
-    drawable->setFill (fillPlaceholder);
+    drawable->setFill (juce::Colour (style::colours::icon::fillKey));
 
     // A fixed frame keeps both icons the same size and centred whatever their own bounds.
     auto frame = std::make_unique<juce::DrawableComposite>();

@@ -12,6 +12,7 @@
 #include "model/map/SampleCategoryChange.h"
 #include "platform/PathText.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/PanelHeader.h"
 
@@ -19,12 +20,7 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
 constexpr juce::uint32 dimmedWhite = 0xffd4d4d4;
-constexpr juce::uint32 selectedFill = 0xff1e1f23;
-constexpr juce::uint32 cancelFill = 0xff292a2c;
-constexpr juce::uint32 cancelOutline = 0xff787878;
 constexpr juce::uint8 accentOutlineAlpha = 0x80;
 constexpr int buttonsPerRow = 4;
 constexpr int buttonRowStep = 38;
@@ -49,13 +45,6 @@ int categoryIdOf (const juce::String& key)
     return SampleCategoryCorrectionView::noCategory;
 }
 
-void styleLabel (juce::Label& label, int fontSlot, float height, juce::uint32 colour, juce::Justification justification)
-{
-    label.setFont (Style::getInstance()->getFont (fontSlot, height));
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
-    label.setJustificationType (justification);
-    label.setInterceptsMouseClicks (false, false);
-}
 } // namespace
 
 const std::vector<int>& SampleCategoryCorrectionView::getButtonCategoryIds()
@@ -98,17 +87,17 @@ SampleCategoryCorrectionView::SampleCategoryCorrectionView (data::DataValue& sho
     addAndMakeVisible (*header);
 
     nameLabel.setText (getSampleName (sample.samplePath.getValue().toString()), juce::dontSendNotification);
-    styleLabel (nameLabel, 5, 24.0f, lightText, juce::Justification::centred);
+    style::styleStaticLabel (nameLabel, style::fonts::name (24.0f), juce::Colour (style::colours::text::primary), juce::Justification::centred);
 
     currentCaption.setText ("Current Category:", juce::dontSendNotification);
-    styleLabel (currentCaption, 0, 19.2f, lightText, juce::Justification::centredRight);
+    style::styleStaticLabel (currentCaption, style::fonts::main (19.2f), juce::Colour (style::colours::text::primary), juce::Justification::centredRight);
     newCaption.setText ("New Category:", juce::dontSendNotification);
-    styleLabel (newCaption, 0, 19.2f, lightText, juce::Justification::centredRight);
+    style::styleStaticLabel (newCaption, style::fonts::main (19.2f), juce::Colour (style::colours::text::primary), juce::Justification::centredRight);
 
     const auto storedCategory = sample.sampleCategory.getValue().toString();
     currentCategoryLabel.setText (model::getCategoryDisplayName (storedCategory.toStdString(), false), juce::dontSendNotification);
-    styleLabel (currentCategoryLabel, 2, 25.0f, dimmedWhite, juce::Justification::centredLeft);
-    styleLabel (newCategoryLabel, 2, 25.0f, 0xffffffff, juce::Justification::centredLeft);
+    style::styleStaticLabel (currentCategoryLabel, style::fonts::panel (25.0f), juce::Colour (dimmedWhite), juce::Justification::centredLeft);
+    style::styleStaticLabel (newCategoryLabel, style::fonts::panel (25.0f), juce::Colour (style::colours::text::highlight), juce::Justification::centredLeft);
 
     // A text that names no category starts with nothing chosen, so that every category,
     // "kick" included, can be saved for it.
@@ -128,7 +117,7 @@ SampleCategoryCorrectionView::SampleCategoryCorrectionView (data::DataValue& sho
             button->setOutlineThickness (currentOutline);
             auto colours = button->getColours();
             colours.onOutline = colours.offOutline = accent.withAlpha (accentOutlineAlpha);
-            colours.offFill = juce::Colour (selectedFill);
+            colours.offFill = juce::Colour (style::colours::background::dark);
             button->setColours (colours);
         }
 
@@ -154,8 +143,8 @@ SampleCategoryCorrectionView::SampleCategoryCorrectionView (data::DataValue& sho
 
     cancelButton.setTitle ("Cancel");
     auto cancelColours = cancelButton.getColours();
-    cancelColours.offFill = juce::Colour (cancelFill);
-    cancelColours.offOutline = juce::Colour (cancelOutline);
+    cancelColours.offFill = juce::Colour (style::colours::panel::body);
+    cancelColours.offOutline = juce::Colour (style::colours::text::dim);
     cancelButton.setColours (cancelColours);
     cancelButton.addOnClick (buttonSubscriptions, [this] (bool on)
     {
@@ -250,7 +239,7 @@ void SampleCategoryCorrectionView::resized()
 
 void SampleCategoryCorrectionView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
     drawSeparatorUnder (g, *header);
     g.setColour (accent);
     const auto barWidth = static_cast<float> (std::max (0, getWidth() - 20));

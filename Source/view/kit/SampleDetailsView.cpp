@@ -11,24 +11,21 @@
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/CloudSampleQuality.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff292a2c;
-constexpr juce::uint32 bandColour = 0xff3c3e41;
 constexpr juce::uint8 bandLineAlpha = 0x1a;
-constexpr juce::uint32 titleColour = 0xffd0d2d6;
-constexpr int titleFontSlot = 2;
 constexpr float titleFontHeight = 16.0f;
 constexpr int titleWidth = 130;
 constexpr int largeIconSize = 28;
 constexpr int stripHeight = 2;
 
-constexpr juce::uint32 downloadOutlines[] { 0xff46484b, 0xffd0d2d6, 0xff4e5053, 0xffd2d4d7 };
-constexpr juce::uint32 smallButtonFills[] { 0xff787878, 0xffd0d2d6, 0xff8e8e8e, 0xffffffff };
+constexpr juce::uint32 downloadOutlines[] { style::colours::outline::normal, style::colours::text::primary, 0xff4e5053, 0xffd2d4d7 };
+constexpr juce::uint32 smallButtonFills[] { style::colours::icon::pressed, style::colours::icon::normal, style::colours::icon::pressedHover, style::colours::icon::hover };
 
 juce::Colour colourOfText (const juce::String& text)
 {
@@ -125,7 +122,7 @@ SampleDetailsView::SampleDetailsView (model::DrumKit& kitToUse, model::Applicati
     : kit (kitToUse),
       application (app),
       undoManager (undo),
-      titleFont (Style::getInstance()->getFont (titleFontSlot, titleFontHeight)),
+      titleFont (style::fonts::panel (titleFontHeight)),
       onMapWatcher (kitToUse, app, true),
       onDiskWatcher (kitToUse, app, false)
 {
@@ -360,11 +357,11 @@ void SampleDetailsView::paint (juce::Graphics& g)
 {
     const auto s = Style::getInstance()->smallIconSize;
     const auto w = getWidth(), h = getHeight();
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
     const juce::Rectangle<int> band (titleArea.getX() + (titleArea.getWidth() - nameArea.getWidth()) / 2,
                                      titleArea.getY() + (titleArea.getHeight() - s) / 2, nameArea.getWidth(), s);
-    g.setColour (juce::Colour (bandColour));
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (band);
     if (band.getWidth() > 0)
     {
@@ -373,7 +370,7 @@ void SampleDetailsView::paint (juce::Graphics& g)
     }
 
     g.setFont (titleFont);
-    g.setColour (juce::Colour (titleColour));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.drawText (titleText, band, juce::Justification::centred, true);
 
     const auto drawStrip = [this, &g] (juce::Rectangle<int> strip)

@@ -6,17 +6,13 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "platform/PathText.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int nameFontSlot = 5;
 constexpr float nameFontHeight = 24.0f;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
-constexpr juce::uint32 missingColour = 0xffff0000;
-constexpr juce::uint32 lowQualityColour = 0xff80dfff;
 constexpr juce::uint8 downloadingAlpha = 0x99;
 constexpr juce::uint8 lowQualityAlpha = 0x80;
 constexpr juce::uint8 emptyAlpha = 0x33;
@@ -36,7 +32,7 @@ bool mapHoldsSample (const model::Map& map, const model::Sample& sample)
 } // namespace
 
 SampleName::SampleName (model::Application& app)
-    : application (app), nameFont (Style::getInstance()->getFont (nameFontSlot, nameFontHeight))
+    : application (app), nameFont (style::fonts::name (nameFontHeight))
 {
     tooltipChild.addMouseListener (this, false);
     addAndMakeVisible (tooltipChild);
@@ -188,16 +184,16 @@ juce::String SampleName::getShownText() const
 juce::Colour SampleName::getTextColour() const
 {
     if (multiple)
-        return juce::Colour (textColour);
+        return juce::Colour (style::colours::text::primary);
     if (sample == nullptr || displayName.isEmpty())
-        return juce::Colour (textColour).withAlpha (emptyAlpha);
+        return juce::Colour (style::colours::text::primary).withAlpha (emptyAlpha);
     if (downloading)
-        return juce::Colour (textColour).withAlpha (downloadingAlpha);
+        return juce::Colour (style::colours::text::primary).withAlpha (downloadingAlpha);
     if (! exists)
-        return juce::Colour (missingColour);
+        return juce::Colour (style::colours::accent::alert);
     if (lowQuality)
-        return juce::Colour (lowQualityColour).withAlpha (lowQualityAlpha);
-    return juce::Colour (textColour);
+        return juce::Colour (style::colours::accent::sky).withAlpha (lowQualityAlpha);
+    return juce::Colour (style::colours::text::primary);
 }
 
 void SampleName::paint (juce::Graphics& g)

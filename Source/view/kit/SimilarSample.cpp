@@ -1,4 +1,5 @@
 #include "SimilarSample.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -13,7 +14,6 @@ constexpr float hueShiftAtZeroScale = 0.2f;
 constexpr float outlineThickness = 2.0f;
 constexpr float ringWidth = 2.5f;
 constexpr float ringFraction = 0.8f;
-constexpr juce::uint32 shadowColour = 0x1a000000;
 constexpr juce::uint8 outlineAlpha = 0xcc;
 } // namespace
 
@@ -123,7 +123,7 @@ void SimilarSample::paint (juce::Graphics& g)
     const auto drawn = getDrawnColour();
     const auto selectedAmount = selection.getValue();
 
-    g.setColour (juce::Colour (shadowColour));
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (square.translated (2.0f, 2.0f));
 
     g.setColour (selectedAmount > 0.0f ? drawn.interpolatedWith (juce::Colours::white, selectedAmount) : drawn);

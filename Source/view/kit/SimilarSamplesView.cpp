@@ -10,7 +10,7 @@
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/MinimiseMaximiseIndicator.h"
@@ -33,13 +33,7 @@ constexpr int mapSelectionSlot = 64;
 constexpr float openSpeed = 6.6666665f;
 constexpr float appearSpeed = 2.5f;
 constexpr float scaleStep = 0.05f;
-constexpr juce::uint32 panelColour = 0xff292a2c;
-constexpr juce::uint32 edgeLineColour = 0x1a000000;
 constexpr juce::uint32 emptyTextColour = 0x26ffffff;
-constexpr juce::uint32 iconNormal = 0xffd0d2d6;
-constexpr juce::uint32 iconHover = 0xff787878;
-constexpr juce::uint32 iconPressedHover = 0xffffffff;
-constexpr juce::uint32 iconPressed = 0xff8e8e8e;
 
 // Writes every subscriber must hear, the panel's own included.
 const char broadcastSender = 0;
@@ -70,7 +64,7 @@ int signedRank (size_t position)
 }
 } // namespace
 
-SimilarSamplesView::InnerComponent::InnerComponent() : font (Style::getInstance()->getFont (5, 24.0f))
+SimilarSamplesView::InnerComponent::InnerComponent() : font (style::fonts::name (24.0f))
 {
     setOpaque (true);
 }
@@ -85,8 +79,8 @@ void SimilarSamplesView::InnerComponent::setShowEmptyText (bool show)
 
 void SimilarSamplesView::InnerComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (panelColour));
-    g.setColour (juce::Colour (edgeLineColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (0, 0, getWidth(), 1);
     g.fillRect (0, 0, 1, getHeight());
 
@@ -119,8 +113,8 @@ SimilarSamplesView::SimilarSamplesView (model::Map& mapToUse, model::DrumKit& ki
     iconButton = std::make_unique<IconButton> (makeIcon(), "Show/Hide Similar Samples panel");
     iconButton->setTitle ("Similar Samples");
     iconButton->setToggleable (true);
-    iconButton->setFillColours (juce::Colour (iconPressed), juce::Colour (iconNormal), juce::Colour (iconPressedHover),
-                                juce::Colour (iconHover));
+    iconButton->setFillColours (juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::hover),
+                                juce::Colour (style::colours::icon::pressed));
     iconButton->updateColours();
     addAndMakeVisible (*iconButton);
     iconButton->addOnClick (panelSubscriptions, [this] (bool on) { showValue.setValue (on, &broadcastSender); });

@@ -1,7 +1,7 @@
 #include "AnalysisProgressView.h"
 
 #include "LibraryIcons.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/PaddingBase.h"
 
@@ -32,22 +32,21 @@ AnalysisProgressView::AnalysisProgressView()
 
     auto arrow = makeIcon (EmbeddedIcon::arrowLeft);
     if (arrow != nullptr)
-        arrow->replaceColour (juce::Colour (0xff000000), juce::Colour (Icon::fillPlaceholder));
+        arrow->replaceColour (juce::Colour (style::colours::icon::outlineKey), juce::Colour (Icon::fillPlaceholder));
     runInBackgroundIcon = makeButton (std::move (arrow), "Leave the map building while doing something else", 0.1f,
                                       onRunInBackground);
     runInBackgroundLabel = makeCaption (*runInBackgroundIcon, "Run in\nBackground");
     stopIcon = makeButton (makeLibraryIcon (LibraryIcon::stop), "Stop building this Map", 0.2f, onStop);
     stopLabel = makeCaption (*stopIcon, "Stop");
 
-    const auto& style = *Style::getInstance();
-    titleLabel.setColour (juce::Label::textColourId, style.getColour (16));
-    titleLabel.setFont (style.getFont (2, 50.0f));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::highlight));
+    titleLabel.setFont (style::fonts::panel (50.0f));
     titleLabel.setJustificationType (juce::Justification::centred);
     titleLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (titleLabel);
 
     messageLabel.setColour (juce::Label::textColourId, juce::Colour (messageColour));
-    messageLabel.setFont (style.getFont (0, 31.2f));
+    messageLabel.setFont (style::fonts::main (31.2f));
     messageLabel.setJustificationType (juce::Justification::centred);
     messageLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (messageLabel);
@@ -66,13 +65,12 @@ std::unique_ptr<IconButton> AnalysisProgressView::makeButton (std::unique_ptr<ju
                                                               const juce::String& tooltip, float padding,
                                                               data::CallbackList<>& list)
 {
-    const auto& style = *Style::getInstance();
     auto button = std::make_unique<IconButton> (std::move (icon), tooltip);
     button->setTitle (tooltip);
     button->removeShadows();
     button->setToggleable (false);
     button->setPadding (std::make_unique<PaddingProportional> (padding, padding, padding, padding));
-    button->setFillColours (style.getColour (18), style.getColour (17), style.getColour (20), style.getColour (19));
+    button->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     addAndMakeVisible (*button);
     button->addOnClick (subscriptions,
                         [this, &list] (bool clicked)
@@ -85,10 +83,9 @@ std::unique_ptr<IconButton> AnalysisProgressView::makeButton (std::unique_ptr<ju
 
 std::unique_ptr<LabelButton> AnalysisProgressView::makeCaption (IconButton& button, const juce::String& text)
 {
-    const auto& style = *Style::getInstance();
-    auto caption = std::make_unique<LabelButton> (button, style.getColour (13), style.getColour (16));
+    auto caption = std::make_unique<LabelButton> (button, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     caption->setText (text, juce::dontSendNotification);
-    caption->setFont (style.getFont (0, 20.0f));
+    caption->setFont (style::fonts::main (20.0f));
     caption->setJustificationType (juce::Justification::centred);
     // Two lines of 20 pixels fill the 40-pixel caption exactly; "Background" is a little
     // wider than the caption and may be narrowed rather than cut.
@@ -264,7 +261,6 @@ void AnalysisProgressView::renderDisc()
 
 void AnalysisProgressView::paint (juce::Graphics& g)
 {
-    const auto& style = *Style::getInstance();
     g.fillAll (juce::Colour (backgroundColour));
 
     const auto p = progressTween.getValue();
@@ -273,11 +269,11 @@ void AnalysisProgressView::paint (juce::Graphics& g)
     const auto side = static_cast<float> (blobArea.getWidth());
     g.drawImageAt (discImage, blobArea.getX(), blobArea.getY());
 
-    g.setColour (style.getColour (15));
+    g.setColour (juce::Colour (style::colours::outline::normal));
     g.setFont (buildingFont);
     g.drawFittedText ("Building Map...", textArea, juce::Justification::centred, 1, 1.0f);
 
-    g.setColour (style.getColour (13));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.setFont (percentFont);
     g.drawFittedText (formatPercentage (p), blobArea.translated (0, -static_cast<int> (side * 0.022f)),
                       juce::Justification::centred, 1, 1.0f);
@@ -307,8 +303,8 @@ void AnalysisProgressView::resized()
     const auto s = static_cast<float> (side);
     textArea = { blobArea.getX(), juce::roundToInt (static_cast<float> (blobArea.getY()) + 0.3f * s), side,
                  juce::roundToInt (0.05f * s) };
-    buildingFont = Style::getInstance()->getFont (1, static_cast<float> (textArea.getHeight()));
-    percentFont = Style::getInstance()->getFont (1, 0.25f * s);
+    buildingFont = style::fonts::light (static_cast<float> (textArea.getHeight()));
+    percentFont = style::fonts::light (0.25f * s);
     renderDisc();
 }
 } // namespace view

@@ -1,13 +1,11 @@
 #include "CategoryLabel.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int boldFontSlot = 6;
-constexpr int labelColourIndex = 4;
 constexpr float smallestBase = 25.0f;
 constexpr float sizeGrowth = 25.0f;
 constexpr int fullSizeSampleCount = 300;
@@ -22,7 +20,7 @@ CategoryLabel::CategoryLabel (int category, const juce::String& text, juce::Poin
     hoverFade.setValue (1.0f);
     setInterceptsMouseClicks (false, false);
 
-    const auto font = Style::getInstance()->getFont (boldFontSlot, fontHeight);
+    const auto font = style::fonts::bold (fontHeight);
     textWidth = font.getStringWidthFloat (labelText);
 
     juce::GlyphArrangement glyphs;
@@ -82,7 +80,7 @@ void CategoryLabel::paint (juce::Graphics& g)
         return;
 
     const auto alphaByte = alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f);
-    g.setColour (Style::getInstance()->getColour (labelColourIndex).withAlpha (static_cast<juce::uint8> (alphaByte)));
+    g.setColour (juce::Colour (style::colours::map::label).withAlpha (static_cast<juce::uint8> (alphaByte)));
     g.fillPath (drawPath);
 }
 } // namespace view

@@ -1,30 +1,24 @@
 #include "CollapsibleFilterComponent.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapIcons.h"
 
 namespace view
 {
 namespace
 {
-constexpr int titleFontSlot = 6;
 constexpr float titleFontHeight = 16.0f;
-constexpr int textColourIndex = 13;
-constexpr int hoverColourIndex = 16;
 constexpr int clearSize = 16;
-const juce::Colour clearIdle { 0xffff0000 };
-const juce::Colour clearPressed { 0xff8b0000 };
 } // namespace
 
 CollapsibleFilterComponent::CollapsibleFilterComponent (const juce::String& titleText)
 {
-    const auto* style = Style::getInstance();
     setTitle (titleText);
     setName (titleText);
 
     title.setText (titleText, juce::dontSendNotification);
-    title.setFont (style->getFont (titleFontSlot, titleFontHeight));
-    title.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    title.setFont (style::fonts::bold (titleFontHeight));
+    title.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     title.setJustificationType (juce::Justification::centredLeft);
     title.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (title);
@@ -32,13 +26,13 @@ CollapsibleFilterComponent::CollapsibleFilterComponent (const juce::String& titl
     indicator = std::make_unique<MinimiseMaximiseIndicator> (MinimiseMaximiseIndicator::rotating);
     indicator->setInterceptsMouseClicks (false, false);
     indicator->setRotationRange (juce::MathConstants<float>::pi * 1.5f, juce::MathConstants<float>::twoPi);
-    indicator->setColour (style->getColour (textColourIndex));
+    indicator->setColour (juce::Colour (style::colours::text::primary));
     indicator->setOpenAmount (1.0f);
     addAndMakeVisible (*indicator);
 
     clearButton = std::make_unique<IconButton> (makeMapIcon (MapIcon::clear), "Clear Filter: Text Search");
     clearButton->setToggleable (false);
-    clearButton->setFillColours (clearPressed, clearIdle, clearPressed, clearIdle.brighter (0.4f));
+    clearButton->setFillColours (juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alert), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alert).brighter (0.4f));
     addChildComponent (*clearButton);
 
     openTween.setValue (1.0f);
@@ -92,7 +86,7 @@ void CollapsibleFilterComponent::setHeaderHovered (bool hovered)
     if (hovered == headerHovered)
         return;
     headerHovered = hovered;
-    const auto colour = Style::getInstance()->getColour (hovered ? hoverColourIndex : textColourIndex);
+    const auto colour = juce::Colour (hovered ? style::colours::text::highlight : style::colours::text::primary);
     title.setColour (juce::Label::textColourId, colour);
     indicator->setColour (colour);
     indicator->repaint();
@@ -141,15 +135,11 @@ void addSelectAllNoneRow (juce::Component& section, const juce::String& titlePre
                           std::vector<std::unique_ptr<Button>>& buttons, data::CallbackHandles& handles,
                           std::function<void (bool selectAll)> onSelect)
 {
-    constexpr int panelFontSlot = 2;
     constexpr float labelFontHeight = 16.0f;
-    constexpr int selectColourIndex = 14;
-    constexpr int idleFillIndex = 9;
-    const auto* style = Style::getInstance();
 
     caption.setText ("Select", juce::dontSendNotification);
-    caption.setFont (style->getFont (panelFontSlot, labelFontHeight));
-    caption.setColour (juce::Label::textColourId, style->getColour (selectColourIndex));
+    caption.setFont (style::fonts::panel (labelFontHeight));
+    caption.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     caption.setJustificationType (juce::Justification::centredLeft);
     section.addAndMakeVisible (caption);
 
@@ -158,10 +148,10 @@ void addSelectAllNoneRow (juce::Component& section, const juce::String& titlePre
     {
         auto button = std::make_unique<Button> (text, false, tooltip);
         button->setTitle (titlePrefix + " " + text);
-        button->setFont (style->getFont (panelFontSlot, labelFontHeight));
+        button->setFont (style::fonts::panel (labelFontHeight));
         button->setCornerRadius (1.0f);
         auto colours = button->getColours();
-        colours.offFill = style->getColour (idleFillIndex).brighter (0.1f);
+        colours.offFill = juce::Colour (style::colours::panel::body).brighter (0.1f);
         button->setColours (colours);
         button->addOnClick (handles, [onSelect, selectAll = select] (bool pressed)
         {

@@ -8,7 +8,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/CategoryLabel.h"
 
 #include <cmath>
@@ -31,7 +31,6 @@ constexpr float inertiaStopSpeed = 1.0f;
 constexpr double inertiaFrameSeconds = 1.0 / 60.0;
 constexpr float inertiaDecayBase = 0.8f;
 constexpr float inertiaDecayRange = 0.19999999f;
-constexpr int watermarkFontSlot = 4;
 constexpr float watermarkFontHeight = 20.0f;
 constexpr float labelSpread = 1.1f;
 constexpr float labelMapScaleExtent = 37000.0f;
@@ -441,7 +440,7 @@ void DataView::resized()
 
 void DataView::buildWatermark()
 {
-    const auto font = Style::getInstance()->getFont (watermarkFontSlot, watermarkFontHeight);
+    const auto font = style::fonts::display (watermarkFontHeight);
     const auto width = font.getStringWidthFloat ("QUARN");
     if (width <= 0.0f)
         return;

@@ -3,7 +3,7 @@
 #include "model/analysis/LibraryData.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 #include <cstring>
@@ -21,7 +21,6 @@ constexpr float densityDarkening = 0.9f;
 constexpr float filteredInset = 3.0f;
 constexpr int maxDotInset = 3;
 const juce::Colour filteredColour { 0xff3c3c3c };
-const juce::Colour hoverMarkColour { 0xffffffff };
 constexpr juce::uint8 hoverMarkAlpha = 0x4c;
 constexpr float hoverMarkDiameter = 20.0f;
 constexpr float selectionMarkDiameter = 10.0f;
@@ -32,10 +31,6 @@ constexpr float watermarkTint = 0.013f;
 constexpr float triggerSeconds = 0.3f;
 constexpr float trailSeconds = 8.0f;
 constexpr float triggerPeakAlpha = 0.6f;
-constexpr int backgroundColourIndex = 0;
-constexpr int markColourIndex = 5;
-constexpr int weightBaseColourIndex = 9;
-constexpr int watermarkTintColourIndex = 16;
 constexpr int categoryMixEntries = 14;
 constexpr float neutralWeight = 1000.0f;
 
@@ -445,7 +440,7 @@ juce::Colour DataView::categoryMixColour (int point) const
     float r = 0.0f, g = 0.0f, b = 0.0f;
     for (int i = 0; i < categoryMixEntries; ++i)
     {
-        const auto base = juce::Colour (0xffffa500)
+        const auto base = juce::Colour (style::colours::accent::attention)
                               .interpolatedWith (juce::Colour (0xffff00ff), static_cast<float> (i % 4) * 0.25f)
                               .interpolatedWith (juce::Colour (0xff008080), static_cast<float> (i / 4) * 0.25f);
         const auto w = static_cast<float> (sample->dna[(size_t) i]);
@@ -463,13 +458,13 @@ juce::Colour DataView::weightColour (int point) const
         return pointColour (point);
 
     // The analysed data carries one weight value and no class: every sample is of class 0.
-    const auto base = Style::getInstance()->getColour (weightBaseColourIndex);
+    const auto base = juce::Colour (style::colours::panel::body);
     const auto v = sample->preference;
     const auto proportion = v > neutralWeight ? juce::jmin ((v - neutralWeight) / neutralWeight, 1.0f)
                                               : juce::jmin ((neutralWeight - v) / neutralWeight, 1.0f);
     if (proportion <= 0.0f)
         return base;
-    return base.interpolatedWith (juce::Colour (v > neutralWeight ? 0xffffa500 : 0xffff0000), proportion);
+    return base.interpolatedWith (juce::Colour (v > neutralWeight ? style::colours::accent::attention : style::colours::accent::alert), proportion);
 }
 
 juce::Colour DataView::galaxyDotColour (int point, bool filteredOut, bool showWeights) const
@@ -513,13 +508,12 @@ void DataView::composeFrame()
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
 
-    const auto* style = Style::getInstance();
     {
         juce::Graphics g (frame);
-        g.fillAll (style->getColour (backgroundColourIndex));
+        g.fillAll (juce::Colour (style::colours::map::background));
         if (! watermark.isEmpty())
         {
-            g.setColour (style->getColour (backgroundColourIndex).interpolatedWith (style->getColour (watermarkTintColourIndex), watermarkTint));
+            g.setColour (juce::Colour (style::colours::map::background).interpolatedWith (juce::Colour (style::colours::text::highlight), watermarkTint));
             g.fillPath (watermark, watermarkTransform);
         }
     }
@@ -602,7 +596,7 @@ void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selec
     const auto colour = earthDotColour (cell);
     const auto ringSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInset - 2.0f * cell.dotInset);
     const auto innerSize = juce::jmax (0.0f, cellSize - 2.0f * hoverRingInnerInset - 2.0f * cell.dotInset);
-    g.setColour (Style::getInstance()->getColour (markColourIndex));
+    g.setColour (juce::Colour (style::colours::map::mark));
     g.fillEllipse (dot.withSizeKeepingCentre (ringSize, ringSize));
     g.setColour (colour);
     g.fillEllipse (dot.withSizeKeepingCentre (innerSize, innerSize));
@@ -611,7 +605,7 @@ void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selec
 void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea)
 {
     const auto galaxy = mapMode == 1;
-    const auto markColour = Style::getInstance()->getColour (markColourIndex);
+    const auto markColour = juce::Colour (style::colours::map::mark);
     const auto circleAt = [] (juce::Point<float> centre, float diameter)
     { return juce::Rectangle<float> (diameter, diameter).withCentre (centre); };
 
@@ -619,7 +613,7 @@ void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCel
     {
         if (isExistingPoint (hoveredPoint))
         {
-            g.setColour (hoverMarkColour.withAlpha (hoverMarkAlpha));
+            g.setColour (juce::Colour (style::colours::map::mark).withAlpha (hoverMarkAlpha));
             g.fillEllipse (circleAt (mapToScreen (pointPosition (hoveredPoint)), hoverMarkDiameter));
         }
         if (isExistingPoint (selectedPoint))

@@ -1,13 +1,12 @@
 #include "FileFormatList.h"
 
 #include "model/map/FileFormatChoice.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 markerColour = 0xccffa500;
 constexpr int toggleSize = 16;
 constexpr int labelX = 24;
 
@@ -26,7 +25,7 @@ std::unique_ptr<juce::Drawable> FileFormatList::makeCheckBoxIcon (bool on)
     const auto svg = juce::parseXML (juce::String (on ? checkOnSvg : checkOffSvg));
     auto drawable = svg != nullptr ? juce::Drawable::createFromSVG (*svg) : nullptr;
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colours::black, Style::getInstance()->getColour (15));
+        drawable->replaceColour (juce::Colours::black, juce::Colour (style::colours::outline::normal));
     return drawable;
 }
 
@@ -48,7 +47,6 @@ FileFormatList::~FileFormatList()
 
 void FileFormatList::addRow (const juce::String& label, const juce::StringArray& extensions, const juce::String& tooltip)
 {
-    const auto& style = *Style::getInstance();
     FormatRow row;
     row.extensions = extensions;
     row.toggle = std::make_unique<IconButton> (makeCheckBoxIcon (true), makeCheckBoxIcon (false), tooltip);
@@ -56,9 +54,9 @@ void FileFormatList::addRow (const juce::String& label, const juce::StringArray&
     row.toggle->removeShadows();
     row.toggle->setToggleable (true);
     row.toggle->addOnClick (toggleHandles, [this] (bool) { storeSelection(); });
-    row.label = std::make_unique<LabelButton> (*row.toggle, style.getColour (13), style.getColour (16));
+    row.label = std::make_unique<LabelButton> (*row.toggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     row.label->setText (label, juce::dontSendNotification);
-    row.label->setFont (style.getFont (0, 19.2f));
+    row.label->setFont (style::fonts::main (19.2f));
     content.addAndMakeVisible (*row.toggle);
     content.addAndMakeVisible (*row.label);
     rows.push_back (std::move (row));
@@ -107,7 +105,7 @@ void FileFormatList::paint (juce::Graphics& g)
 {
     if (! highlighted)
         return;
-    g.setColour (juce::Colour (markerColour));
+    g.setColour (juce::Colour (style::colours::accent::marker));
     g.drawRoundedRectangle (getLocalBounds().toFloat().reduced (1.0f), 6.0f, 2.0f);
 }
 

@@ -4,7 +4,7 @@
 #include "model/map/FolderTreeTicks.h"
 #include "platform/Launcher.h"
 #include "view/PopupLookAndFeel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapFilterIcons.h"
 #include "view/map/MapFilter_FolderTree.h"
 #include "view/toolkit/ConfirmationDialog.h"
@@ -14,9 +14,7 @@ namespace view
 {
 namespace
 {
-constexpr int panelFontSlot = 2;
 constexpr float nameFontHeight = 16.0f;
-constexpr int textColourIndex = 13;
 constexpr float dimmedOpacity = 0.3f;
 } // namespace
 
@@ -25,9 +23,9 @@ FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToS
 {
     const auto name = node.getProperty ("sub_folder").toString();
     nameLabel.setText (name + " [" + juce::String (static_cast<int> (node.getProperty ("sample_count"))) + "]", juce::dontSendNotification);
-    nameLabel.setFont (Style::getInstance()->getFont (panelFontSlot, nameFontHeight));
+    nameLabel.setFont (style::fonts::panel (nameFontHeight));
     nameLabel.setMinimumHorizontalScale (1.0f);
-    nameLabel.setColour (juce::Label::textColourId, Style::getInstance()->getColour (textColourIndex));
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     nameLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (nameLabel);
     setTitle (name);

@@ -12,6 +12,7 @@
 #include "model/map/SampleMapConvertor.h"
 #include "platform/PathText.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 #include <algorithm>
@@ -41,8 +42,8 @@ bool isScanning (int state) { return state >= 2 && state <= 6; }
 void styleHeaderButton (IconButton& button)
 {
     button.setToggleable (false);
-    button.setFillColours (juce::Colour (0xffffffff), juce::Colour (0xff787878), juce::Colour (0xff8e8e8e),
-                           juce::Colour (0xffd0d2d6));
+    button.setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover),
+                           juce::Colour (style::colours::icon::normal));
 }
 
 juce::String mapNameOf (const LibraryElement& tile)
@@ -62,7 +63,7 @@ LibraryBrowser::InternalView::InternalView (model::Library& libraryToShow, model
     setName ("browser internal");
     setOpaque (true);
 
-    const auto text = juce::Colour (0xffd0d2d6);
+    const auto text = juce::Colour (style::colours::text::primary);
     auto& createTile = addTile (std::make_unique<LibraryElement> (text, text, text));
     createTile.setName ("Create New Map");
     createTile.setTitle ("Create New Map");
@@ -283,7 +284,7 @@ void LibraryBrowser::InternalView::updateImportBar()
         &ownerTag);
 }
 
-void LibraryBrowser::InternalView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1e1f23)); }
+void LibraryBrowser::InternalView::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::dark)); }
 
 void LibraryBrowser::InternalView::resized()
 {
@@ -301,8 +302,8 @@ LibraryBrowser::LibraryBrowser (model::Library& libraryToShow, model::BrowserMod
     setOpaque (true);
     setViewedComponent (&internal, false);
     setScrollOnDragMode (ScrollOnDragMode::all);
-    getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (0xffd0d2d6));
-    getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, juce::Colour (0x33d0d2d6));
+    getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
+    getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, juce::Colour (style::colours::text::wash));
 
     closeButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::close), "Close Browser");
     closeButton->setTitle ("Close Browser");
@@ -322,7 +323,7 @@ LibraryBrowser::LibraryBrowser (model::Library& libraryToShow, model::BrowserMod
 
     scanningLabel.setText ("Scanning for Maps...", juce::dontSendNotification);
     scanningLabel.setFont (Style::getInstance()->getFont (22.0f));
-    scanningLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd0d2d6));
+    scanningLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     scanningLabel.setJustificationType (juce::Justification::centredTop);
     scanningLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (scanningLabel);
@@ -367,7 +368,7 @@ void LibraryBrowser::contentStateChanged (int state)
     internal.setVisible (! isScanning (state));
 }
 
-void LibraryBrowser::paint (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1e1f23)); }
+void LibraryBrowser::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::dark)); }
 
 void LibraryBrowser::resized()
 {

@@ -7,6 +7,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/MapFolderRelocation.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HelpSubSection.h"
@@ -26,14 +27,11 @@ juce::String hexOf (juce::Colour colour) { return juce::String::toHexString ((ju
 
 std::unique_ptr<juce::Drawable> filled (EmbeddedIcon which) { return makeFilledIcon (which); }
 
-juce::Label& styleLabel (juce::Label& label, const juce::String& text, int colourIndex, int fontSlot, float height,
+juce::Label& styleLabel (juce::Label& label, const juce::String& text, juce::uint32 colour, const juce::Font& font,
                          juce::Justification justification)
 {
-    const auto& style = *Style::getInstance();
     label.setText (text, juce::dontSendNotification);
-    label.setColour (juce::Label::textColourId, style.getColour (colourIndex));
-    label.setFont (style.getFont (fontSlot, height));
-    label.setJustificationType (justification);
+    style::styleLabel (label, font, juce::Colour (colour), justification);
     return label;
 }
 
@@ -83,7 +81,6 @@ LibraryCreateEditLoad::CaptionedButton LibraryCreateEditLoad::makeCaptionedButto
                                                                                   const juce::String& caption,
                                                                                   float padding)
 {
-    const auto& style = *Style::getInstance();
     CaptionedButton made;
     made.button = std::make_unique<IconButton> (std::move (icon), tooltip);
     made.button->setTitle (caption);
@@ -92,9 +89,9 @@ LibraryCreateEditLoad::CaptionedButton LibraryCreateEditLoad::makeCaptionedButto
     made.button->setToggleable (false);
     made.button->removeShadows();
     made.button->useStyleFillColours (false);
-    made.label = std::make_unique<LabelButton> (*made.button, style.getColour (13), style.getColour (16));
+    made.label = std::make_unique<LabelButton> (*made.button, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     made.label->setText (caption, juce::dontSendNotification);
-    made.label->setFont (style.getFont (0, 20.0f));
+    made.label->setFont (style::fonts::main (20.0f));
     made.label->setJustificationType (juce::Justification::centred);
     addChildComponent (*made.button);
     addChildComponent (*made.label);
@@ -112,7 +109,7 @@ void LibraryCreateEditLoad::createToggleWithLabel (const juce::String& caption, 
     toggle->setTitle (caption);
     toggle->removeShadows();
     toggle->setToggleable (true);
-    label = std::make_unique<LabelButton> (*toggle, style.getColour (13), style.getColour (16));
+    label = std::make_unique<LabelButton> (*toggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     label->setText (caption, juce::dontSendNotification);
     label->setJustificationType (juce::Justification::centredLeft);
     label->setFont (style.getFont (16.0f));
@@ -128,12 +125,12 @@ void LibraryCreateEditLoad::createWidgets()
     showOnDiskButton = std::make_unique<IconButton> (filled (EmbeddedIcon::folder), "Show map file in OS.");
     showOnDiskButton->setTitle ("Show map file in OS.");
     showOnDiskButton->setToggleable (false);
-    showOnDiskButton->setFillColours (style.getColour (18), style.getColour (17), style.getColour (20), style.getColour (19));
+    showOnDiskButton->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     addChildComponent (*showOnDiskButton);
 
-    styleLabel (nameCaption, "Name", 14, 2, 16.0f, juce::Justification::centredLeft);
+    styleLabel (nameCaption, "Name", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::centredLeft);
     addAndMakeVisible (nameCaption);
-    styleLabel (nameLabel, {}, 13, 0, 26.4f, juce::Justification::centredLeft);
+    styleLabel (nameLabel, {}, style::colours::text::primary, style::fonts::main (26.4f), juce::Justification::centredLeft);
     nameLabel.setTitle ("Map name");
     nameLabel.onEditorShow = [this]
     {
@@ -143,10 +140,10 @@ void LibraryCreateEditLoad::createWidgets()
     nameLabel.addMouseListener (this, false);
     addAndMakeVisible (nameLabel);
 
-    styleLabel (coloursCaption, "Colours", 14, 2, 16.0f, juce::Justification::bottomLeft);
+    styleLabel (coloursCaption, "Colours", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::bottomLeft);
     addAndMakeVisible (coloursCaption);
-    const Button::Colours comboColours (style.getColour (15), juce::Colour(), style.getColour (7), style.getColour (13),
-                                        juce::Colour(), style.getColour (13));
+    const Button::Colours comboColours (juce::Colour (style::colours::outline::normal), juce::Colour(), juce::Colour (style::colours::background::control), juce::Colour (style::colours::text::primary),
+                                        juce::Colour(), juce::Colour (style::colours::text::primary));
     auto rightArrow = filled (EmbeddedIcon::arrowLeft);
     if (rightArrow != nullptr)
         rightArrow->setTransform (juce::AffineTransform::scale (-1.0f, 1.0f, rightArrow->getDrawableBounds().getCentreX(), 0.0f));
@@ -163,7 +160,7 @@ void LibraryCreateEditLoad::createWidgets()
 
     createToggleWithLabel ("Set as Startup Map", "Set this map to load when Quarn starts.", startupToggle, startupLabel);
 
-    styleLabel (bigNameLabel, "Map Create/Edit", 13, 2, 50.0f, juce::Justification::centred);
+    styleLabel (bigNameLabel, "Map Create/Edit", style::colours::text::primary, style::fonts::panel (50.0f), juce::Justification::centred);
     dropShadow.setShadowProperties (style.getDropShadow (1.0f));
     bigNameLabel.setComponentEffect (&dropShadow);
     // The shadow is a blur: kept as an image, it is drawn again only when the name or its colour changes.
@@ -171,13 +168,13 @@ void LibraryCreateEditLoad::createWidgets()
     bigNameLabel.addMouseListener (this, false);
     addAndMakeVisible (bigNameLabel);
 
-    styleLabel (foldersCaption, "Sample Folders", 14, 2, 16.0f, juce::Justification::bottomLeft);
+    styleLabel (foldersCaption, "Sample Folders", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::bottomLeft);
     addAndMakeVisible (foldersCaption);
     folderList.setReadOnly (false);
     folderList.setFindButtonVisible (false);
     folderList.setEmptyText ("Add folders to scan for samples.\nDrag-drop or browse with the 'Add' button.");
     auto emptyIcon = std::make_unique<Icon> (filled (EmbeddedIcon::folder), false);
-    emptyIcon->setColour (0, style.getColour (13));
+    emptyIcon->setColour (0, juce::Colour (style::colours::text::primary));
     folderList.setEmptyComponent (std::move (emptyIcon));
     addAndMakeVisible (folderList);
 
@@ -187,17 +184,17 @@ void LibraryCreateEditLoad::createWidgets()
     advancedButton->removeShadows();
     advancedButton->useStyleFillColours (false);
     addAndMakeVisible (*advancedButton);
-    advancedLabel = std::make_unique<LabelButton> (*advancedButton, style.getColour (13), style.getColour (16));
+    advancedLabel = std::make_unique<LabelButton> (*advancedButton, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     advancedLabel->setText ("Advanced Options", juce::dontSendNotification);
     addAndMakeVisible (*advancedLabel);
 
-    styleLabel (changesLabel, "Changes to map folder contents detected. Rebuild Map to integrate these.", 14, 0, 24.0f,
+    styleLabel (changesLabel, "Changes to map folder contents detected. Rebuild Map to integrate these.", style::colours::text::dim, style::fonts::main (24.0f),
                 juce::Justification::centred);
     addChildComponent (changesLabel);
-    styleLabel (percentLabel, {}, 13, 1, 72.0f, juce::Justification::centred);
+    styleLabel (percentLabel, {}, style::colours::text::primary, style::fonts::light (72.0f), juce::Justification::centred);
     percentLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (percentLabel);
-    styleLabel (pausedLabel, "Analysis Paused", 13, 0, 21.6f, juce::Justification::centredBottom);
+    styleLabel (pausedLabel, "Analysis Paused", style::colours::text::primary, style::fonts::main (21.6f), juce::Justification::centredBottom);
     pausedLabel.setInterceptsMouseClicks (false, false);
     addChildComponent (pausedLabel);
 
@@ -219,8 +216,8 @@ void LibraryCreateEditLoad::createWidgets()
     closeAdvancedButton->removeShadows();
     closeAdvancedButton->useStyleFillColours (false);
     addAndMakeVisible (*closeAdvancedButton);
-    styleLabel (fileFormatsCaption, "File formats", 14, 2, 16.0f, juce::Justification::topLeft);
-    styleLabel (analysisCaption, "Analysis", 14, 2, 16.0f, juce::Justification::topLeft);
+    styleLabel (fileFormatsCaption, "File formats", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::topLeft);
+    styleLabel (analysisCaption, "Analysis", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::topLeft);
     addAndMakeVisible (fileFormatsCaption);
     addAndMakeVisible (analysisCaption);
     addAndMakeVisible (formatList);
@@ -468,7 +465,7 @@ void LibraryCreateEditLoad::cancelAnalysis()
 //==============================================================================
 void LibraryCreateEditLoad::mouseEnter (const juce::MouseEvent& event)
 {
-    const auto white = Style::getInstance()->getColour (16);
+    const auto white = juce::Colour (style::colours::text::highlight);
     if (event.eventComponent == &nameLabel)
         setTextColour (nameLabel, white);
     else if (event.eventComponent == &bigNameLabel && nameLabel.isEditableOnSingleClick())
@@ -477,7 +474,7 @@ void LibraryCreateEditLoad::mouseEnter (const juce::MouseEvent& event)
 
 void LibraryCreateEditLoad::mouseExit (const juce::MouseEvent& event)
 {
-    const auto normal = Style::getInstance()->getColour (13);
+    const auto normal = juce::Colour (style::colours::text::primary);
     if (event.eventComponent == &nameLabel)
         setTextColour (nameLabel, normal);
     else if (event.eventComponent == &bigNameLabel)
@@ -489,7 +486,7 @@ void LibraryCreateEditLoad::mouseUp (const juce::MouseEvent& event)
     if (event.eventComponent == &bigNameLabel && nameLabel.isEditableOnSingleClick())
     {
         nameLabel.showEditor();
-        setTextColour (bigNameLabel, Style::getInstance()->getColour (13));
+        setTextColour (bigNameLabel, juce::Colour (style::colours::text::primary));
     }
 }
 

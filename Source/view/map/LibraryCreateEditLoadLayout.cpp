@@ -3,6 +3,7 @@
 #include "LibraryElement.h"
 #include "model/map/Library.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <algorithm>
 
@@ -256,7 +257,6 @@ void LibraryCreateEditLoad::paintEdgeShadow (juce::Graphics& g, juce::Rectangle<
 
 void LibraryCreateEditLoad::paint (juce::Graphics& g)
 {
-    const auto& style = *Style::getInstance();
     juce::ColourGradient gradient (colourTween3.getValue(), static_cast<float> (topBand.getX()), 0.0f,
                                    colourTween2.getValue(), static_cast<float> (topBand.getRight()), 0.0f, false);
     gradient.addColour (0.5, colourTween1.getValue());
@@ -270,10 +270,10 @@ void LibraryCreateEditLoad::paint (juce::Graphics& g)
             g.excludeClipRegion (covered);
         if (colourTween1.getValue().isOpaque() && colourTween2.getValue().isOpaque() && colourTween3.getValue().isOpaque())
             g.excludeClipRegion (topBand);
-        g.fillAll (style.getColour (10).withAlpha (alphaFromFraction (std::min (1.0f, 1.5f * showTween.getValue()))));
+        g.fillAll (juce::Colour (style::colours::background::dark).withAlpha (alphaFromFraction (std::min (1.0f, 1.5f * showTween.getValue()))));
     }
 
-    g.setColour (style.getColour (10));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (leftColumn);
     paintEdgeShadow (g, { leftColumn.getRight() - 20, leftColumn.getY(), 20, leftColumn.getHeight() }, false, true, 0.2f);
 
@@ -290,7 +290,7 @@ void LibraryCreateEditLoad::paint (juce::Graphics& g)
     g.fillRect (bottomBand.withHeight (6));
     paintEdgeShadow (g, { bottomBand.getX(), bottomBand.getY() - 20, bottomBand.getWidth(), 20 }, true, true, 0.15f);
 
-    g.setColour (style.getColour (10));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (advancedColumn);
     paintEdgeShadow (g, advancedColumn.withWidth (20), false, false, 0.2f);
 

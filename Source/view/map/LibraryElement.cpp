@@ -6,7 +6,7 @@
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/Settings.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 #include <cmath>
@@ -29,11 +29,10 @@ juce::Colour parseColour (const juce::var& value)
 LibraryElement::LibraryElement (model::LibraryElement* elementToShow, model::Application* applicationToUse)
     : element (elementToShow), application (applicationToUse)
 {
-    const auto& style = *Style::getInstance();
-    nameLabel.setFont (style.getFont (2, labelFontHeight));
-    nameLabel.setColour (juce::Label::textColourId, style.getColour (13));
-    nameLabel.setColour (juce::Label::textWhenEditingColourId, style.getColour (16));
-    nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, style.getColour (15));
+    nameLabel.setFont (style::fonts::panel (labelFontHeight));
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    nameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (style::colours::text::highlight));
+    nameLabel.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (style::colours::outline::normal));
     nameLabel.setJustificationType (juce::Justification::centred);
     nameLabel.setInterceptsMouseClicks (false, false);
 
@@ -70,7 +69,6 @@ LibraryElement::~LibraryElement() { subscriptions.clear(); }
 
 void LibraryElement::createEditButton()
 {
-    const auto& style = *Style::getInstance();
     editButton = std::make_unique<IconButton> (makeLibraryIcon (LibraryIcon::edit), "Edit Map");
     editButton->setTitle ("Edit Map");
     editButton->addOnClick (subscriptions,
@@ -80,7 +78,7 @@ void LibraryElement::createEditButton()
                                     onClick (*this);
                             });
     editButton->setToggleable (false);
-    editButton->setFillColours (style.getColour (18), style.getColour (17), style.getColour (20), style.getColour (19));
+    editButton->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     editButton->removeShadows();
     addAndMakeVisible (*editButton);
     editButton->setShown (false, true);
@@ -121,7 +119,7 @@ void LibraryElement::setCentreText (const juce::String& text)
 
 void LibraryElement::setScale (float newScale)
 {
-    nameLabel.setFont (Style::getInstance()->getFont (2, newScale * labelFontHeight));
+    nameLabel.setFont (style::fonts::panel (newScale * labelFontHeight));
     scale = newScale;
     resized();
 }
@@ -161,9 +159,8 @@ void LibraryElement::hoverChanged (bool hovered)
     hover.animateToAtSpeed (hovered ? 1.0f : 0.0f, hoverSpeed,
                             [this] (float& amount)
                             {
-                                const auto& style = *Style::getInstance();
-                                const auto colour = displayOnly ? style.getColour (13)
-                                                                : style.getColour (13).interpolatedWith (style.getColour (16), amount);
+                                const auto colour = displayOnly ? juce::Colour (style::colours::text::primary)
+                                                                : juce::Colour (style::colours::text::primary).interpolatedWith (juce::Colour (style::colours::text::highlight), amount);
                                 nameLabel.setColour (juce::Label::textColourId, colour);
                                 repaint();
                             });
@@ -212,7 +209,6 @@ void LibraryElement::openMap()
 
 void LibraryElement::paint (juce::Graphics& g)
 {
-    const auto& style = *Style::getInstance();
     const auto amount = displayOnly ? 0.0f : hover.getValue();
     const auto growth = static_cast<float> (margin) * amount;
     const auto rest = circleBounds.toFloat();
@@ -232,12 +228,12 @@ void LibraryElement::paint (juce::Graphics& g)
     if (isLoaded)
     {
         const auto ring = circle.reduced (loadedRingThickness / 2.0f);
-        g.setColour (style.getColour (16));
+        g.setColour (juce::Colour (style::colours::text::highlight));
         g.drawEllipse (ring.getX(), ring.getY(), std::max (0.0f, ring.getWidth()), std::max (0.0f, ring.getHeight()),
                        loadedRingThickness);
     }
 
-    auto colour = style.getColour (21);
+    auto colour = juce::Colour (style::colours::background::field);
     if (isBeingBuilt())
         colour = colour.withAlpha (percentageAlpha);
 
@@ -264,7 +260,7 @@ void LibraryElement::resized()
     squareBounds = { (width - side) / 2, std::max (0, -side) / 2, side, side };
     circleBounds = { squareBounds.getX() + margin, squareBounds.getY() + margin, std::max (0, side - 2 * margin),
                      std::max (0, side - 2 * margin) };
-    centreFont = Style::getInstance()->getFont (3, static_cast<float> (side) * 0.5f);
+    centreFont = style::fonts::heavy (static_cast<float> (side) * 0.5f);
 
     if (editButton != nullptr)
         editButton->setBounds (squareBounds.getX() + side - editButtonSize, squareBounds.getY(), editButtonSize,

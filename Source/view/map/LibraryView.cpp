@@ -7,13 +7,12 @@
 #include "model/content/BrowserSettings.h"
 #include "view/map/LibraryCreateEditLoad.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 hintColour = 0xffd0d2d6;
-constexpr juce::uint32 warningColour = 0xffffa500;
 constexpr int hintWidth = 240;
 constexpr int hintHeight = 80;
 constexpr int buttonWidth = 160;
@@ -95,7 +94,7 @@ void LibraryView::updateContentFolderState()
 
         auto drawing = makeLibraryIcon (LibraryIcon::warning);
         if (drawing != nullptr)
-            drawing->replaceColour (juce::Colour (Icon::fillPlaceholder), juce::Colour (warningColour));
+            drawing->replaceColour (juce::Colour (Icon::fillPlaceholder), juce::Colour (style::colours::accent::attention));
         warningIcon = std::make_unique<Icon> (std::move (drawing), true);
         addChildComponent (*openSettingsButton);
         addChildComponent (*warningIcon);
@@ -115,14 +114,13 @@ void LibraryView::openSettingsClicked()
 
 void LibraryView::paint (juce::Graphics& g)
 {
-    const auto& style = *Style::getInstance();
-    g.fillAll (style.getColour (9));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
     if (contentFolderExists || openSettingsButton == nullptr)
         return;
 
-    g.setColour (juce::Colour (hintColour));
-    g.setFont (style.getFont (0, 24.0f));
+    g.setColour (juce::Colour (style::colours::text::primary));
+    g.setFont (style::fonts::main (24.0f));
     g.drawFittedText (hintText, getWidth() / 2 - hintWidth / 2, getHeight() / 2 - hintHeight / 2, hintWidth, hintHeight,
                       juce::Justification::centred, 3, 1.0f);
 }

@@ -7,7 +7,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "platform/Trash.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapIcons.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/IconButton.h"
@@ -25,8 +25,6 @@ constexpr int buttonSize = 30;
 constexpr float captionFontHeight = 12.0f;
 constexpr float silenceDb = -100.0f;
 const juce::Colour knobFillColour { 0xffffffff };
-const juce::Colour grooveDark { 0xff1b1c1f };
-const juce::Colour grooveLight { 0xff333436 };
 const juce::String reservedIdPrefix ("000000000000000000000000000000");
 
 std::unique_ptr<LabeledControl> makeLabeled (const char* caption, std::unique_ptr<juce::Component> control)
@@ -36,7 +34,7 @@ std::unique_ptr<LabeledControl> makeLabeled (const char* caption, std::unique_pt
     labeled->setLabelJustification (juce::Justification::centred);
     labeled->setCompactLabel();
     // The caption's ten pixels hold a smaller font than the toolkit's caption, without insets.
-    labeled->getLabel().setFont (Style::getInstance()->getFont (2, captionFontHeight));
+    labeled->getLabel().setFont (style::fonts::panel (captionFontHeight));
     labeled->getLabel().setBorderSize ({});
     labeled->setControl (std::move (control), [] (juce::Rectangle<int> area)
                          { return area.withSizeKeepingCentre (buttonSize, buttonSize); });
@@ -76,7 +74,6 @@ juce::File folderOfEntry (const analysis::LibraryData& data, int pathId)
 MapControlsView::MapControlsView (data::UndoManager* undo) : undoManager (undo), makeDownloadButton (makeDownloadStandIn)
 {
     setTitle ("Map Controls");
-    const auto* style = Style::getInstance();
 
     volumeKnob = std::make_unique<QuarnKnob> (dialSize, "Set the map sample playback volume.");
     volumeKnob->setTitle ("Map Vol");
@@ -90,7 +87,7 @@ MapControlsView::MapControlsView (data::UndoManager* undo) : undoManager (undo),
     auto button = std::make_unique<IconButton> (makeMapIcon (MapIcon::removeSample), "Remove sample from Map");
     button->setTitle ("Remove sample from Map");
     button->setToggleable (false);
-    button->setFillColours (style->getColour (17), style->getColour (18), style->getColour (19), style->getColour (20));
+    button->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressedHover));
     button->addOnClick (widgetHandles, [this] (bool pressed)
     {
         if (pressed && sample != nullptr && removeControl->isEnabled())
@@ -365,9 +362,9 @@ void MapControlsView::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     for (const auto y : { 0, h - 2 })
     {
-        g.setColour (grooveDark);
+        g.setColour (juce::Colour (style::colours::outline::grooveDark));
         g.fillRect (0, y, w, 1);
-        g.setColour (grooveLight);
+        g.setColour (juce::Colour (style::colours::outline::grooveLight));
         g.fillRect (0, y + 1, w, 1);
     }
 }

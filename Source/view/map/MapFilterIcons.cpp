@@ -1,13 +1,12 @@
 #include "MapFilterIcons.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/IconButton.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour placeholder { 0xffff0000 };
 const juce::Colour markColour { 0xffffffff };
 constexpr float size = 16.0f;
 constexpr float corner = 3.0f;
@@ -27,7 +26,7 @@ std::unique_ptr<juce::Drawable> compose (const juce::Path& box, const juce::Path
     frame.startNewSubPath (0.0f, 0.0f);
     frame.startNewSubPath (size, size);
     auto drawable = std::make_unique<juce::DrawableComposite>();
-    addShape (*drawable, frame, placeholder);
+    addShape (*drawable, frame, juce::Colour (style::colours::icon::fillKey));
     if (! mark.isEmpty())
         addShape (*drawable, mark, markColour);
     drawable->resetBoundingBoxToContentArea();
@@ -88,8 +87,7 @@ std::unique_ptr<juce::Drawable> makeMapFilterIcon (MapFilterIcon which)
 
 std::unique_ptr<IconButton> makeTickToggle (const juce::String& tooltip, MapFilterIcon onIcon)
 {
-    constexpr int boxColourIndex = 15;
-    const auto box = Style::getInstance()->getColour (boxColourIndex);
+    const auto box = juce::Colour (style::colours::outline::normal);
     auto button = std::make_unique<IconButton> (makeMapFilterIcon (onIcon), makeMapFilterIcon (MapFilterIcon::boxOff), tooltip);
     button->setTitle (tooltip);
     button->setToggleable (true);

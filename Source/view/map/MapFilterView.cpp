@@ -2,6 +2,7 @@
 
 #include "model/map/MapFilterModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/CollapsibleFilterComponent.h"
 #include "view/map/MapFilter_Categories.h"
 #include "view/map/MapFilter_Favorites.h"
@@ -12,23 +13,18 @@ namespace view
 {
 namespace
 {
-constexpr int backgroundColourIndex = 9;
-constexpr int lineColourIndex = 10;
-constexpr int textColourIndex = 13;
 constexpr float countFontHeight = 19.2f;
 constexpr int countTop = 4;
 constexpr int sectionGap = 4;
 constexpr int sectionLine = 2;
-const juce::Colour topLineColour { 0x1a000000 };
 } // namespace
 
 MapFilterView::MapFilterView (model::Map&, model::MapFilterModel* filters) : filterModel (filters)
 {
     setOpaque (true);
     setTitle ("Map Filters");
-    const auto* style = Style::getInstance();
-    countLabel.setFont (style->getFont (0, countFontHeight));
-    countLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    countLabel.setFont (style::fonts::main (countFontHeight));
+    countLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     countLabel.setJustificationType (juce::Justification::centred);
     countLabel.setInterceptsMouseClicks (false, false);
     countLabel.setTitle ("Sample count");
@@ -133,11 +129,10 @@ void MapFilterView::resized()
 
 void MapFilterView::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    g.fillAll (style->getColour (backgroundColourIndex));
-    g.setColour (topLineColour);
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (0, 0, getWidth(), 1);
-    g.setColour (style->getColour (lineColourIndex));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (0, 0, 1, getHeight());
     if (folderTreeSection == nullptr)
         return;

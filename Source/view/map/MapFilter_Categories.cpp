@@ -3,16 +3,13 @@
 #include "model/DrumCategory.h"
 #include "model/map/MapFilterModel.h"
 #include "view/map/CollapsibleFilterComponent.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int panelFontSlot = 2;
 constexpr float categoryFontHeight = 14.0f;
-constexpr int selectedFillIndex = 12;
-constexpr int darkIndex = 0;
 constexpr int buttonHeight = 18;
 constexpr int rowStep = 22;
 constexpr int firstRowTop = 34;
@@ -26,7 +23,7 @@ juce::String captionOf (const char* key)
 
 MapFilter_Categories::CategoryButton::CategoryButton (const juce::String& captionText, int categoryNumber)
     : juce::Button (captionText), caption (captionText), category (categoryNumber),
-      font (Style::getInstance()->getFont (panelFontSlot, categoryFontHeight))
+      font (style::fonts::panel (categoryFontHeight))
 {
     setTitle (caption);
     setOpaque (true);
@@ -46,10 +43,9 @@ void MapFilter_Categories::CategoryButton::clicked (const juce::ModifierKeys& mo
 
 void MapFilter_Categories::CategoryButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto* style = Style::getInstance();
     const auto on = down || getToggleState();
-    auto fill = style->getColour (on ? selectedFillIndex : darkIndex);
-    auto text = style->getColour (on ? darkIndex : selectedFillIndex);
+    auto fill = juce::Colour (on ? style::colours::text::emphasised : style::colours::map::background);
+    auto text = juce::Colour (on ? style::colours::map::background : style::colours::text::emphasised);
     if (highlighted)
     {
         fill = fill.brighter (0.1f);

@@ -4,7 +4,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/LibraryIcons.h"
 #include "view/map/MapFilterIcons.h"
 #include "view/toolkit/ConfirmationDialog.h"
@@ -15,18 +15,12 @@ namespace view
 {
 namespace
 {
-constexpr int panelFontSlot = 2;
 constexpr float captionFontHeight = 16.0f;
-constexpr int textColourIndex = 13;
-constexpr int hoverColourIndex = 16;
 constexpr int readyAnalysisStage = 3;
-const juce::Colour resetRed { 0xffff0000 };
-const juce::Colour resetDarkRed { 0xff8b0000 };
 } // namespace
 
 MapFilter_Favorites::MapFilter_Favorites (model::MapFilterModel* filterModel) : model (filterModel)
 {
-    const auto* style = Style::getInstance();
     setTitle ("Favorites");
 
     showToggle = makeTickToggle ("Show only favorite samples on the map.");
@@ -34,16 +28,16 @@ MapFilter_Favorites::MapFilter_Favorites (model::MapFilterModel* filterModel) : 
     showToggle->addOnClick (buttonHandles, [this] (bool) { applyFilter(); });
     addAndMakeVisible (*showToggle);
 
-    showCaption = std::make_unique<LabelButton> (*showToggle, style->getColour (textColourIndex), style->getColour (hoverColourIndex));
+    showCaption = std::make_unique<LabelButton> (*showToggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     showCaption->setText ("Show Favorites", juce::dontSendNotification);
-    showCaption->setFont (style->getFont (panelFontSlot, captionFontHeight));
+    showCaption->setFont (style::fonts::panel (captionFontHeight));
     showCaption->setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (*showCaption);
 
     resetButton = std::make_unique<IconButton> (makeLibraryIcon (LibraryIcon::bin), "Reset Favorite samples on this map");
     resetButton->setTitle ("Reset Favorite samples on this map");
     resetButton->setToggleable (false);
-    resetButton->setFillColours (resetRed, style->getColour (textColourIndex), resetRed, resetRed.interpolatedWith (resetDarkRed, 0.4f));
+    resetButton->setFillColours (juce::Colour (style::colours::accent::alert), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::accent::alert), juce::Colour (style::colours::accent::alert).interpolatedWith (juce::Colour (style::colours::accent::alertDark), 0.4f));
     resetButton->setSize (iconSize, iconSize);
     resetButton->addOnClick (buttonHandles, [this] (bool pressed)
     {

@@ -3,21 +3,19 @@
 #include "model/map/FolderTreeTicks.h"
 #include "model/map/MapFilterModel.h"
 #include "view/map/CollapsibleFilterComponent.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapFilter_FolderTreeRoot.h"
 
 namespace view
 {
 namespace
 {
-constexpr int treeBackgroundIndex = 10;
 constexpr int selectionLeft = 50;
 } // namespace
 
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     : model (filterModel), tree ("FolderTreeRoot")
 {
-    const auto* style = Style::getInstance();
     setTitle ("Folder Tree");
 
     addSelectAllNoneRow (*this, "Folders", selectLabel, selectionButtons, buttonHandles, [this] (bool selectAll)
@@ -35,7 +33,7 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     });
 
     treeView.setRootItemVisible (false);
-    treeView.setColour (juce::TreeView::backgroundColourId, style->getColour (treeBackgroundIndex));
+    treeView.setColour (juce::TreeView::backgroundColourId, juce::Colour (style::colours::background::dark));
     treeView.setTitle ("Folders");
     addAndMakeVisible (treeView);
 

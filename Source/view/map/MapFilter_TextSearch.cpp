@@ -1,7 +1,7 @@
 #include "MapFilter_TextSearch.h"
 
 #include "model/map/MapFilterModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapFilterIcons.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/LabelButton.h"
@@ -10,14 +10,8 @@ namespace view
 {
 namespace
 {
-constexpr int fieldFontSlot = 0;
 constexpr float fieldFontHeight = 19.2f;
-constexpr int panelFontSlot = 2;
 constexpr float captionFontHeight = 16.0f;
-constexpr int textColourIndex = 13;
-constexpr int hoverColourIndex = 16;
-constexpr int boxFillIndex = 10;
-constexpr int boxOutlineIndex = 14;
 constexpr juce::uint8 disabledOutlineAlpha = 0x4c;
 constexpr float boxCorner = 5.0f;
 constexpr float stripePeriod = 0.4f;
@@ -27,10 +21,9 @@ const juce::Colour stripeBlue { 0xff87cefa };
 
 std::unique_ptr<LabelButton> makeCaption (IconButton& toggle, const char* text)
 {
-    const auto* style = Style::getInstance();
-    auto caption = std::make_unique<LabelButton> (toggle, style->getColour (textColourIndex), style->getColour (hoverColourIndex));
+    auto caption = std::make_unique<LabelButton> (toggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     caption->setText (text, juce::dontSendNotification);
-    caption->setFont (style->getFont (panelFontSlot, captionFontHeight));
+    caption->setFont (style::fonts::panel (captionFontHeight));
     caption->setJustificationType (juce::Justification::centredLeft);
     return caption;
 }
@@ -39,18 +32,17 @@ std::unique_ptr<LabelButton> makeCaption (IconButton& toggle, const char* text)
 MapFilter_TextSearch::MapFilter_TextSearch (model::MapFilterModel* filterModel, const juce::String& placeholderText)
     : model (filterModel), placeholder (placeholderText)
 {
-    const auto* style = Style::getInstance();
     setTitle ("Keyword Search");
 
     searchField.setTitle ("Keyword");
     searchField.setName ("Keyword");
-    searchField.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
-    searchField.setColour (juce::Label::textWhenEditingColourId, style->getColour (textColourIndex));
+    searchField.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    searchField.setColour (juce::Label::textWhenEditingColourId, juce::Colour (style::colours::text::primary));
     searchField.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::Label::backgroundWhenEditingColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     searchField.setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
-    searchField.setFont (style->getFont (fieldFontSlot, fieldFontHeight));
+    searchField.setFont (style::fonts::main (fieldFontHeight));
     searchField.setText (placeholder, juce::dontSendNotification);
     searchField.setEditable (true, false, false);
     searchField.onEditorShow = [this]
@@ -65,8 +57,8 @@ MapFilter_TextSearch::MapFilter_TextSearch (model::MapFilterModel* filterModel, 
     searchButton->setTitle ("Search content");
     searchButton->setToggleable (false);
     searchButton->removeShadows();
-    searchButton->setFillColours (style->getColour (textColourIndex), style->getColour (textColourIndex),
-                                  style->getColour (hoverColourIndex), style->getColour (hoverColourIndex));
+    searchButton->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::normal),
+                                  juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::hover));
     searchButton->addOnClick (buttonHandles, [this] (bool pressed)
     {
         if (! pressed)
@@ -158,11 +150,10 @@ void MapFilter_TextSearch::timerCallback()
 
 void MapFilter_TextSearch::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
     const auto box = searchField.getBounds().expanded (2).toFloat();
-    g.setColour (style->getColour (boxFillIndex));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRoundedRectangle (box, boxCorner);
-    const auto outline = style->getColour (boxOutlineIndex);
+    const auto outline = juce::Colour (style::colours::text::dim);
     g.setColour (searchField.isEnabled() ? outline : outline.withAlpha (disabledOutlineAlpha));
     g.drawRoundedRectangle (box, boxCorner, 1.0f);
 

@@ -1,10 +1,10 @@
 #include "MapIcons.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour fillColour { 0xffff0000 };
 constexpr float size = 24.0f;
 
 std::unique_ptr<juce::Drawable> filled (juce::Path path)
@@ -14,7 +14,7 @@ std::unique_ptr<juce::Drawable> filled (juce::Path path)
     path.startNewSubPath (size, size);
     auto shape = std::make_unique<juce::DrawablePath>();
     shape->setPath (path);
-    shape->setFill (fillColour);
+    shape->setFill (juce::Colour (style::colours::icon::fillKey));
     // Icon recolours and draws composites only, as the parsed drawings are.
     auto drawable = std::make_unique<juce::DrawableComposite>();
     drawable->addAndMakeVisible (shape.release());

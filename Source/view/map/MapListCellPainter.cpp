@@ -1,12 +1,12 @@
 #include "MapListCellPainter.h"
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 starOrange = 0xFFFFA500u;
 constexpr juce::uint32 fallbackSelectedBackground = 0xff3a3d42u;
 constexpr juce::uint32 fallbackText = 0xffd8d8d8u;
 constexpr float textHeight = 14.0f;
@@ -34,11 +34,11 @@ std::unique_ptr<juce::Drawable> makeIcon (const char* svg, juce::Colour colour)
 MapListCellPainter::MapListCellPainter()
 {
     const auto* style = Style::getInstance();
-    selectedBackground = style != nullptr ? style->controlBackgroundColour() : juce::Colour (fallbackSelectedBackground);
-    textColour = style != nullptr ? style->mainTextColour() : juce::Colour (fallbackText);
-    selectedTextColour = style != nullptr ? style->whiteColour() : juce::Colours::white;
+    selectedBackground = style != nullptr ? juce::Colour (style::colours::background::control) : juce::Colour (fallbackSelectedBackground);
+    textColour = style != nullptr ? juce::Colour (style::colours::text::primary) : juce::Colour (fallbackText);
+    selectedTextColour = style != nullptr ? juce::Colour (style::colours::text::highlight) : juce::Colours::white;
 
-    filledStar = makeIcon (filledStarSvg, juce::Colour (starOrange));
+    filledStar = makeIcon (filledStarSvg, juce::Colour (style::colours::accent::attention));
     outlineStar = makeIcon (outlineStarSvg, textColour);
 }
 
@@ -71,7 +71,7 @@ void MapListCellPainter::paintCell (juce::Graphics& g, const model::MapListCell&
     }
 
     const auto* style = Style::getInstance();
-    g.setFont (style != nullptr ? style->getFont (0, textHeight) : juce::Font (textHeight));
+    g.setFont (style != nullptr ? style::fonts::main (textHeight) : juce::Font (textHeight));
     g.setColour (selected ? selectedTextColour : textColour);
     g.drawFittedText (cell.text, textIndent, 0, juce::jmax (0, width - textIndent), height,
                       juce::Justification::centredLeft, 1, 1.0f);

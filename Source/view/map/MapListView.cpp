@@ -4,15 +4,12 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int headerColourIndex = 9;
-constexpr int headerTextColourIndex = 13;
-constexpr int tableColourIndex = 10;
 constexpr int minimumColumnWidth = 30;
 
 enum Command
@@ -38,7 +35,6 @@ MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filt
     : listModel (list), filterModel (filters), map (mapToShow), tableModel (list)
 {
     setTitle ("Map List");
-    const auto* style = Style::getInstance();
     auto& header = table.getHeader();
     const auto flags = juce::TableHeaderComponent::defaultFlags;
     header.addColumn ({}, model::ListColumns::colour.id, 30, minimumColumnWidth, -1, flags);
@@ -46,14 +42,14 @@ MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filt
     header.addColumn (model::ListColumns::file.name, model::ListColumns::file.id, 200, minimumColumnWidth, -1, flags);
     header.addColumn (model::ListColumns::category.name, model::ListColumns::category.id, 150, minimumColumnWidth, -1, flags);
     header.addColumn (model::ListColumns::folder.name, model::ListColumns::folder.id, 500, minimumColumnWidth, -1, flags);
-    header.setColour (juce::TableHeaderComponent::backgroundColourId, style->getColour (headerColourIndex));
-    header.setColour (juce::TableHeaderComponent::textColourId, style->getColour (headerTextColourIndex));
+    header.setColour (juce::TableHeaderComponent::backgroundColourId, juce::Colour (style::colours::panel::body));
+    header.setColour (juce::TableHeaderComponent::textColourId, juce::Colour (style::colours::text::primary));
     header.setSortColumnId (model::ListColumns::file.id, true);
 
     table.setName ({});
     table.setTitle ("Map Samples");
     table.setModel (&tableModel);
-    table.setColour (juce::ListBox::backgroundColourId, style->getColour (tableColourIndex));
+    table.setColour (juce::ListBox::backgroundColourId, juce::Colour (style::colours::background::dark));
     addAndMakeVisible (table);
 
     filterModel.onFilterChanged.addToHandleList (handles, [this]

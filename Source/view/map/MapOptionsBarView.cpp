@@ -4,6 +4,7 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapIcons.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/LabelButton.h"
@@ -35,11 +36,8 @@ constexpr int titleBandHeight = 22;
 constexpr float nameFontHeight = 16.0f;
 constexpr float labelFontHeight = 16.0f;
 constexpr float filterSlideSeconds = 0.3f;
-constexpr int boldFontSlot = 6;
-constexpr int panelFontSlot = 2;
-const juce::Colour clearColours[] = { juce::Colour (0xff8b0000), juce::Colour (0xffff0000), juce::Colour (0xff8b0000),
+const juce::Colour clearColours[] = { juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alert), juce::Colour (style::colours::accent::alertDark),
                                       juce::Colour (0xffff4848) };
-const juce::Colour bandLineColour { 0x1a000000 };
 const char* const modeNames[] = { "Earth", "Galaxy", "List" };
 const MapIcon modeIcons[] = { MapIcon::earth, MapIcon::galaxy, MapIcon::list };
 
@@ -67,21 +65,20 @@ MapOptionsBarView::MapOptionsBarView (model::Map& mapToUse, model::DrumKit&, dat
 {
     setOpaque (true);
     setTitle ("Map Options");
-    const auto* style = Style::getInstance();
 
     // Titled, and named after the map it shows, so that the program's map of controls tells which one.
     mapNameLabel.setTitle ("Map name");
-    mapNameLabel.setFont (style->getFont (boldFontSlot, nameFontHeight));
+    mapNameLabel.setFont (style::fonts::bold (nameFontHeight));
     mapNameLabel.setJustificationType (juce::Justification::centred);
     if (const auto* element = map.getLibraryElement())
     {
         mapNameLabel.setText (element->name.getValue().toString(), juce::dontSendNotification);
-        mapNameLabel.setColour (juce::Label::textColourId, style->getColour (13));
+        mapNameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     }
     else
     {
         mapNameLabel.setText ("no map loaded", juce::dontSendNotification);
-        mapNameLabel.setColour (juce::Label::textColourId, style->getColour (14));
+        mapNameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     }
     mapNameLabel.setName (mapNameLabel.getText());
     addAndMakeVisible (mapNameLabel);
@@ -89,7 +86,7 @@ MapOptionsBarView::MapOptionsBarView (model::Map& mapToUse, model::DrumKit&, dat
     triggerOnHoverButton = std::make_unique<IconButton> (makeMapIcon (MapIcon::triggerOnHover), "Trigger map samples when mouse hovers over them");
     triggerOnHoverButton->setTitle ("Trigger on Hover");
     triggerOnHoverButton->setToggleable (true);
-    triggerOnHoverButton->setFillColours (style->getColour (17), style->getColour (18), style->getColour (19), style->getColour (20));
+    triggerOnHoverButton->setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressedHover));
     triggerOnHoverButton->setToggleState (static_cast<bool> (map.triggerOnHover.getValue()), true, false);
     triggerOnHoverButton->addOnClick (handles, [this] (bool on) { map.triggerOnHover.setValue (on, &ownerToken); });
     map.triggerOnHover.addCallback (handles, [this] (juce::var& value)
@@ -112,9 +109,9 @@ MapOptionsBarView::MapOptionsBarView (model::Map& mapToUse, model::DrumKit&, dat
         addAndMakeVisible (*button);
 
         auto& label = modeLabels[(size_t) mode];
-        label = std::make_unique<LabelButton> (*button, style->getColour (13), style->getColour (16));
+        label = std::make_unique<LabelButton> (*button, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
         label->setText (modeNames[mode], juce::dontSendNotification);
-        label->setFont (style->getFont (panelFontSlot, labelFontHeight));
+        label->setFont (style::fonts::panel (labelFontHeight));
         label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (*label);
     }
@@ -135,7 +132,7 @@ MapOptionsBarView::MapOptionsBarView (model::Map& mapToUse, model::DrumKit&, dat
 
     filtersIndicator = std::make_unique<MinimiseMaximiseIndicator> (MinimiseMaximiseIndicator::rotating);
     filtersIndicator->setRotationRange (juce::MathConstants<float>::pi * 1.5f, juce::MathConstants<float>::twoPi);
-    filtersIndicator->setColour (style->getColour (13));
+    filtersIndicator->setColour (juce::Colour (style::colours::text::primary));
     filtersIndicator->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*filtersIndicator);
     filtersIndicator->toFront (false);
@@ -212,16 +209,16 @@ void MapOptionsBarView::resized()
 void MapOptionsBarView::paint (juce::Graphics& g)
 {
     const auto* style = Style::getInstance();
-    g.fillAll (style->getColour (9));
-    g.setColour (style->getColour (8));
+    g.fillAll (juce::Colour (style::colours::panel::body));
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (0, 0, getWidth(), titleBandHeight);
-    g.setColour (bandLineColour);
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (0, titleBandHeight + 1, getWidth(), 1);
-    g.setColour (style->getColour (11));
-    g.setFont (style->getFont (panelFontSlot, labelFontHeight));
+    g.setColour (juce::Colour (style::colours::text::primary));
+    g.setFont (style::fonts::panel (labelFontHeight));
     g.drawText ("MAP", juce::Rectangle<int> (0, 2, getWidth(), 20), juce::Justification::centred, true);
     style->drawHorizontalDivider (g, 4, getWidth() - 4, mapNameLabel.getBottom(), 1.0f);
-    g.setColour (style->getColour (10));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.drawRect (getLocalBounds());
 }
 

@@ -1,6 +1,6 @@
 #include "MapPanelView.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "model/DrumKit.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
@@ -191,7 +191,7 @@ void MapPanelView::resized()
 
 void MapPanelView::paint (juce::Graphics& g)
 {
-    g.fillAll (Style::getInstance()->getColour (21));
+    g.fillAll (juce::Colour (style::colours::background::field));
     if (filterView->isVisible())
     {
         g.setColour (filterLineColour);

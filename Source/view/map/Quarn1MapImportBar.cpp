@@ -6,6 +6,7 @@
 #include "model/map/SampleMapConvertor.h"
 #include "platform/Launcher.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 namespace view
@@ -24,8 +25,8 @@ Quarn1MapImportBar::Quarn1MapImportBar (model::Library& libraryToUse, model::Bro
 {
     const auto& style = *Style::getInstance();
     countLabel.setText ("Found (" + juce::String (files.size()) + ") Quarn 1 maps.", juce::dontSendNotification);
-    countLabel.setFont (style.getFont (0, 19.2f));
-    countLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd0d2d6));
+    countLabel.setFont (style::fonts::main (19.2f));
+    countLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     countLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (countLabel);
 
@@ -36,8 +37,8 @@ Quarn1MapImportBar::Quarn1MapImportBar (model::Library& libraryToUse, model::Bro
     folderButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::folder), "Show Quarn 1 Map folder in OS.");
     folderButton->setTitle ("Show Quarn 1 Map folder in OS.");
     folderButton->setToggleable (false);
-    folderButton->setFillColours (juce::Colour (0xffffffff), juce::Colour (0xff787878), juce::Colour (0xff8e8e8e),
-                                  juce::Colour (0xffd0d2d6));
+    folderButton->setFillColours (juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover),
+                                  juce::Colour (style::colours::icon::normal));
     folderButton->addOnClick (handles,
                               [this] (bool clicked)
                               {

@@ -2,6 +2,7 @@
 
 #include "model/map/SampleMapConvertor.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,18 +36,17 @@ juce::Colour cellColour (juce::Point<int> cell, bool coloured)
 QuarnMapConvertorView::QuarnMapConvertorView (model::SampleMapConvertor& convertorToShow)
     : convertor (convertorToShow), header ("Quarn 2 Map Conversion", [this] { headerCloseClicked(); })
 {
-    const auto& style = *Style::getInstance();
     setName ("Map conversion");
     setTitle ("Map conversion");
     addAndMakeVisible (header);
 
     progressBar.setOpaque (true);
-    progressBar.setColours (juce::Colour (0xff292a2c), juce::Colour (0xff46484b));
+    progressBar.setColours (juce::Colour (style::colours::panel::body), juce::Colour (style::colours::outline::normal));
     progressBar.setProgress (0.0f, false);
     addAndMakeVisible (progressBar);
 
-    percentageLabel.setFont (style.getFont (0, 19.2f));
-    percentageLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd0d2d6));
+    percentageLabel.setFont (style::fonts::main (19.2f));
+    percentageLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     percentageLabel.setJustificationType (juce::Justification::centred);
     percentageLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (percentageLabel);
@@ -54,14 +54,14 @@ QuarnMapConvertorView::QuarnMapConvertorView (model::SampleMapConvertor& convert
 
     std::iota (cellOrder.begin(), cellOrder.end(), 0);
     shuffleCells();
-    statusFont = style.getFont (0, 24.0f);
+    statusFont = style::fonts::main (24.0f);
 
     log.setMultiLine (true, true);
     log.setReadOnly (true);
     log.setMouseCursor (juce::MouseCursor::NormalCursor);
-    log.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff1e1f23).darker (0.3f));
-    log.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff292a2c));
-    log.setColour (juce::TextEditor::textColourId, juce::Colour (0xffd0d2d6));
+    log.setColour (juce::TextEditor::backgroundColourId, juce::Colour (style::colours::background::dark).darker (0.3f));
+    log.setColour (juce::TextEditor::outlineColourId, juce::Colour (style::colours::panel::body));
+    log.setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
     addChildComponent (log);
 
     cancelButton.setTitle ("Cancel");
@@ -221,13 +221,12 @@ void QuarnMapConvertorView::drawIcon (juce::Graphics& g, juce::Point<int> origin
 
 void QuarnMapConvertorView::paint (juce::Graphics& g)
 {
-    const auto& style = *Style::getInstance();
     g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
-    g.setColour (juce::Colour (0xff1e1f23));
+    g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (panelBounds);
     drawSeparatorUnder (g, header);
 
-    g.setColour (style.mainTextColour());
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.setFont (statusFont);
     g.drawFittedText (statusText, panelBounds.getX() + 100, panelBounds.getY() + 220, 400, 30,
                       juce::Justification::centred, 1, 1.0f);

@@ -2,7 +2,7 @@
 
 #include "data/DataValue.h"
 #include "data/Limits.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/MapIcons.h"
 #include "view/toolkit/IconButton.h"
 
@@ -12,9 +12,6 @@ namespace view
 {
 namespace
 {
-constexpr int trackColourIndex = 15;
-constexpr int handleColourIndex = 13;
-constexpr int hoverColourIndex = 16;
 constexpr float trackCorner = 3.0f;
 constexpr float handleCorner = 5.0f;
 constexpr juce::uint8 markerAlpha = 0x80;
@@ -32,8 +29,7 @@ ZoomView::ZoomView (data::DataValue& value)
     : TooltipSource ("Zoom in and out of sample map"), zoomValue (value)
 {
     setTitle ("Zoom");
-    const auto* style = Style::getInstance();
-    const auto trackColour = style->getColour (trackColourIndex);
+    const auto trackColour = juce::Colour (style::colours::outline::normal);
 
     zoomInButton = std::make_unique<IconButton> (makeMapIcon (MapIcon::zoomIn), "Zoom it to map");
     zoomOutButton = std::make_unique<IconButton> (makeMapIcon (MapIcon::zoomOut), "Zoom out of map");
@@ -41,7 +37,7 @@ ZoomView::ZoomView (data::DataValue& value)
     zoomOutButton->setTitle ("Zoom Out");
     for (auto* button : { zoomInButton.get(), zoomOutButton.get() })
     {
-        button->setFillColours (trackColour, style->getColour (handleColourIndex), lightened (trackColour, 0.8333333f), style->getColour (hoverColourIndex));
+        button->setFillColours (trackColour, juce::Colour (style::colours::icon::normal), lightened (trackColour, 0.8333333f), juce::Colour (style::colours::icon::hover));
         addAndMakeVisible (*button);
     }
     zoomInButton->setOutlineColours (juce::Colours::black, juce::Colours::black, juce::Colours::black, juce::Colours::black);
@@ -167,12 +163,11 @@ void ZoomView::resized()
 
 void ZoomView::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    g.setColour (style->getColour (trackColourIndex));
+    g.setColour (juce::Colour (style::colours::outline::normal));
     g.fillRoundedRectangle (track.toFloat(), trackCorner);
-    g.setColour (style->getColour (handleColourIndex).withAlpha (markerAlpha));
+    g.setColour (juce::Colour (style::colours::text::primary).withAlpha (markerAlpha));
     g.fillEllipse (marker.toFloat());
-    g.setColour (style->getColour (handleColourIndex));
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.fillRoundedRectangle (handle.toFloat(), handleCorner);
 }
 } // namespace view

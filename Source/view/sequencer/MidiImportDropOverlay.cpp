@@ -1,12 +1,11 @@
 #include "MidiImportDropOverlay.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour textColour { 0xffd0d2d6 };
 constexpr float fadeSpeed = 3.3333f;
 constexpr int iconSize = 100;
 
@@ -18,17 +17,17 @@ const char* const midiFileSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewB
 MidiImportDropOverlay::MidiImportDropOverlay()
 {
     setInterceptsMouseClicks (false, false);
-    shadow.setShadowProperties (juce::DropShadow (juce::Colour (0x90000000), 4, {}));
+    shadow.setShadowProperties (juce::DropShadow (juce::Colour (style::colours::shade::glow), 4, {}));
 
     title.setText ("Import MIDI File...", juce::dontSendNotification);
-    title.setFont (Style::getInstance()->getFont (2, 60.0f));
+    title.setFont (style::fonts::panel (60.0f));
     hint.setText ("Root note will be auto-detected.\nTo force-load as General MIDI hold <SHIFT> when dropping your file.",
                   juce::dontSendNotification);
-    hint.setFont (Style::getInstance()->getFont (0, 24.0f));
+    hint.setFont (style::fonts::main (24.0f));
     for (auto* label : { &title, &hint })
     {
         label->setJustificationType (juce::Justification::centred);
-        label->setColour (juce::Label::textColourId, textColour);
+        label->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
         label->setComponentEffect (&shadow);
         addAndMakeVisible (*label);
     }
@@ -98,9 +97,9 @@ void MidiImportDropOverlay::resized()
 void MidiImportDropOverlay::paint (juce::Graphics& g)
 {
     const auto centre = getLocalBounds().getCentre().toFloat();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff292a2c), centre, juce::Colour (0xff1e1f23), { 0.0f, 0.0f }, true));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (style::colours::panel::body), centre, juce::Colour (style::colours::background::dark), { 0.0f, 0.0f }, true));
     g.fillAll();
-    g.setColour (textColour.withAlpha ((juce::uint8) 0x80));
+    g.setColour (juce::Colour (style::colours::text::primary).withAlpha ((juce::uint8) 0x80));
     g.drawRect (getLocalBounds(), 1);
 }
 } // namespace view

@@ -1,12 +1,12 @@
 #include "NoteGridLane.h"
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour laneBackground { 0xff1e1f23 };
 constexpr juce::uint8 labelAlpha = 128;
 constexpr float labelFontSize = 16.0f;
 } // namespace
@@ -16,7 +16,7 @@ NoteGridLane::~NoteGridLane() = default;
 
 void NoteGridLane::paint (juce::Graphics& g)
 {
-    g.fillAll (laneBackground);
+    g.fillAll (juce::Colour (style::colours::background::dark));
     // Only the RGB of the channel colour: the label stays legible whatever the mute state.
     g.setColour (colour.withAlpha (labelAlpha));
     g.setFont (Style::getInstance()->getFont (labelFontSize));

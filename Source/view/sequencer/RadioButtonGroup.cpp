@@ -2,7 +2,7 @@
 
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 
@@ -10,7 +10,6 @@ namespace view
 {
 namespace
 {
-constexpr int displayFontSlot = 0;
 constexpr float captionHeight = 14.0f;
 constexpr float cornerRadius = 3.0f;
 constexpr int leftEndShape = 1, rightEndShape = 2, squareShape = 0;
@@ -24,7 +23,7 @@ RadioButtonGroup<ValueType>::RadioButtonGroup (std::vector<Option> optionsToShow
     {
         auto button = std::make_unique<Button> (options[i].text, true, options[i].tooltip);
         button->setTitle (options[i].tooltip);
-        button->setFont (Style::getInstance()->getFont (displayFontSlot, captionHeight));
+        button->setFont (style::fonts::main (captionHeight));
         button->setCornerRadius (cornerRadius);
         if (count > 1)
             button->setShape (i == 0 ? leftEndShape : (i == count - 1 ? rightEndShape : squareShape));

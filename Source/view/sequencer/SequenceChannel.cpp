@@ -17,6 +17,7 @@
 #include "model/SoloStateGroup.h"
 #include "model/StepEditGrid.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/kit/DrumComponent.h"
 #include "view/toolkit/PaddingBase.h"
 
@@ -26,9 +27,6 @@ namespace view
 {
 namespace
 {
-const juce::Colour textColour { 0xffd0d2d6 };
-const juce::Colour headerBase { 0xff292a2c };
-const juce::Colour panelBackground { 0xff1e1f23 };
 constexpr float hoverSpeed = 10.0f;
 constexpr float padRevealSpeed = 5.0f;
 constexpr float selectionSpeed = 1.0f / 0.1f;
@@ -88,7 +86,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
 {
     randomizeButton.setTitle ("Randomize Sequence Channel");
     randomizeButton.setPadding (std::make_unique<PaddingAbsolute> (2, 2, 2, 2));
-    randomizeButton.setFillColours (textColour, juce::Colour (0xff000000), juce::Colours::white, textColour);
+    randomizeButton.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (0xff000000), juce::Colours::white, juce::Colour (style::colours::icon::normal));
     randomizeButton.addOnClick (buttonHandles, [this] (bool clicked)
                                 {
                                     if (clicked)
@@ -104,7 +102,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
     lockButton.setTitle ("Lock Sequence Channel");
     lockButton.setToggleable (true);
     lockButton.setPadding (std::make_unique<PaddingAbsolute> (2, 2, 2, 2));
-    lockButton.setFillColours (textColour, juce::Colour (0xff000000), juce::Colours::white, juce::Colour (0xff000000));
+    lockButton.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (0xff000000), juce::Colours::white, juce::Colour (0xff000000));
     lockButton.addOnClick (buttonHandles, [this] (bool locked) { panel.setChannelsLocked (locked, selected, channel); });
     addAndMakeVisible (lockButton);
     channel.lock.addCallback (ownHandles, [this] (juce::var& v)
@@ -121,7 +119,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
 
     categoryLabel.setFont (Style::getInstance()->getFont (16.0f));
     categoryLabel.setJustificationType (juce::Justification::centredRight);
-    categoryLabel.setColour (juce::Label::textColourId, textColour);
+    categoryLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     categoryLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (categoryLabel);
 
@@ -678,6 +676,7 @@ void SequenceChannel::paint (juce::Graphics& g)
     const int e = noteEditor->getX();
     const int h = getHeight();
 
+    const juce::Colour headerBase (style::colours::panel::body);
     const auto lightened = juce::Colour ((juce::uint8) (255 - (255 - headerBase.getRed()) * 0.8333333f),
                                          (juce::uint8) (255 - (255 - headerBase.getGreen()) * 0.8333333f),
                                          (juce::uint8) (255 - (255 - headerBase.getBlue()) * 0.8333333f));
@@ -698,14 +697,14 @@ void SequenceChannel::paint (juce::Graphics& g)
     overlay.lineTo ((float) e - 4.0f, (float) h);
     overlay.closeSubPath();
     const float hover = juce::jmax (highlight.getValue(), hoverDetector.isHovered() ? 1.0f : 0.0f);
-    g.setColour (dragOver ? juce::Colour (0xffff0000)
+    g.setColour (dragOver ? juce::Colour (style::colours::accent::alert)
                           : juce::Colours::white.withAlpha (alphaOf (hover * 0.15f + expansion.getValue() * 0.2f)));
     if (! g.getClipBounds().isEmpty() && ! overlay.isEmpty())
         g.fillPath (overlay);
 
     if (e > 0)
     {
-        g.setColour (panelBackground.withAlpha ((juce::uint8) 0x99));
+        g.setColour (juce::Colour (style::colours::background::dark).withAlpha ((juce::uint8) 0x99));
         g.fillRect (0, 0, e, 1);
     }
 }
@@ -715,7 +714,7 @@ void SequenceChannel::paintOverChildren (juce::Graphics& g)
     const int editorRight = noteEditor->getRight();
     if (lengthHandle.getRight() < editorRight)
     {
-        g.setColour (panelBackground);
+        g.setColour (juce::Colour (style::colours::background::dark));
         g.fillRect (lengthHandle.getRight(), noteEditor->getY(), juce::jmax (0, editorRight - lengthHandle.getRight()),
                     noteEditor->getHeight());
     }

@@ -1,10 +1,10 @@
 #include "SequenceLengthHandle.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour handleColour { 0xffd0d2d6 };
 }
 
 SequenceLengthHandle::SequenceLengthHandle() : TooltipSource ("Polyrhythm length")
@@ -63,7 +63,7 @@ void SequenceLengthHandle::mouseUp (const juce::MouseEvent& event)
 
 void SequenceLengthHandle::paint (juce::Graphics& g)
 {
-    g.setColour (handleColour);
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 2.0f);
 }
 } // namespace view

@@ -13,6 +13,7 @@
 #include "model/Settings.h"
 #include "model/content/BrowserModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 #include <cmath>
@@ -21,9 +22,6 @@ namespace view
 {
 namespace
 {
-const juce::Colour panelBackground { 0xff1e1f23 };
-const juce::Colour stripBackground { 0xff292a2c };
-const juce::Colour textColour { 0xffd0d2d6 };
 constexpr int initialHeight = 458;
 constexpr int bottomStripHeight = 34;
 constexpr int selectorHeight = 25;
@@ -331,8 +329,8 @@ void SequenceView::resized()
 
 void SequenceView::paint (juce::Graphics& g)
 {
-    g.fillAll (panelBackground);
-    g.setColour (stripBackground);
+    g.fillAll (juce::Colour (style::colours::background::dark));
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillRect (bottomStrip);
     const auto* style = Style::getInstance();
     for (const int x : { stepGroup.getRight() + style->margin, mirrorGroup.getRight() + style->margin })

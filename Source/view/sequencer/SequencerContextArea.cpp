@@ -1,10 +1,10 @@
 #include "SequencerContextArea.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-const juce::Colour bandBackground { 0xff292a2c };
 constexpr float slideSpeed = 5.0f;
 
 /** Quadratic ease-in-out, 0..1 onto 0..1. */
@@ -106,7 +106,7 @@ void SequencerContextArea::resized()
 
 void SequencerContextArea::paint (juce::Graphics& g)
 {
-    g.fillAll (bandBackground);
+    g.fillAll (juce::Colour (style::colours::panel::body));
 }
 
 std::vector<std::unique_ptr<HelpItem_Base>> SequencerContextArea::getHelpItems()

@@ -1,27 +1,18 @@
 #include "SequencerContextBase.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int regularFontSlot = 2;
 constexpr float labelFontHeight = 16.0f;
-const juce::Colour backgroundColour { 0xff292a2c };
-const juce::Colour headerBandColour { 0xff3c3e41 };
-const juce::Colour textColour { 0xffd0d2d6 };
 const juce::Colour headerShadeColour = juce::Colours::black.withAlpha ((juce::uint8) 0x1a);
 constexpr int dividerGap = 4;
-
-juce::Font regularFont (float height)
-{
-    return Style::getInstance()->getFont (regularFontSlot, height);
-}
 } // namespace
 
 SequencerContextBase::SequencerContextBase (const juce::String& panelName)
-    : name (panelName), headerFont (regularFont (labelFontHeight))
+    : name (panelName), headerFont (style::fonts::panel (labelFontHeight))
 {
     setName (panelName);
     setOpaque (true);
@@ -32,14 +23,14 @@ SequencerContextBase::~SequencerContextBase() = default;
 void SequencerContextBase::paint (juce::Graphics& g)
 {
     const int width = getWidth();
-    g.fillAll (backgroundColour);
+    g.fillAll (juce::Colour (style::colours::panel::body));
 
     g.setColour (accentColour);
     g.fillRoundedRectangle (juce::Rectangle<int> (0, 0, width, juce::jmax (stripHeight, 0)).toFloat(), 1.0f);
 
     const int bandHeight = juce::jmax (headerHeight - stripHeight, 0);
     const juce::Rectangle<int> band (0, stripHeight, width, bandHeight);
-    g.setColour (headerBandColour);
+    g.setColour (juce::Colour (style::colours::panel::header));
     g.fillRect (band);
 
     if (width > 0)
@@ -48,7 +39,7 @@ void SequencerContextBase::paint (juce::Graphics& g)
         g.fillRect (0, stripHeight + bandHeight + 1, width, 1);
     }
 
-    g.setColour (textColour);
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.setFont (headerFont);
     g.drawFittedText (headerText, band, juce::Justification::centred, 1, 0.0f);
 }
@@ -78,7 +69,7 @@ void SequencerContextBase::drawDividerColumn (juce::Graphics& g, int x) const
 void styleSequencerLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (regularFont (labelFontHeight));
-    label.setColour (juce::Label::textColourId, textColour);
+    label.setFont (style::fonts::panel (labelFontHeight));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
 }
 } // namespace view

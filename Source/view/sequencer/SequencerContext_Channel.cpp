@@ -13,6 +13,7 @@
 #include "model/SequenceData.h"
 #include "model/content/BrowserModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/PaddingBase.h"
 
 namespace view
@@ -25,12 +26,6 @@ constexpr int clipboardWidth = 30;
 constexpr int columnWidth = 180;
 constexpr int rowHeight = 22;
 constexpr int clipboardIconSize = 16;
-const juce::Colour white { 0xffffffff };
-const juce::Colour textColour { 0xffd0d2d6 };
-const juce::Colour greyColour { 0xff46484b };
-const juce::Colour dividerColour { 0xff1e1f23 };
-const juce::Colour nudgeOrange { 0xffffa500 };
-const juce::Colour backNormal { 0xff787878 }, backPressedHover { 0xff8e8e8e };
 const juce::Colour headerSeparatorDark { 0x4c000000 }, headerSeparatorLight { 0x0dffffff };
 
 void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
@@ -38,7 +33,7 @@ void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
     button.setShape (shape);
     auto drawable = makeSequencerIcon (icon);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (0xffff0000), textColour);
+        drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::text::primary));
     button.setIcon (std::move (drawable));
     if (auto* iconButton = button.getIcon())
         iconButton->setPadding (std::make_unique<PaddingProportional> (0.1f, 0.1f, 0.1f, 0.1f));
@@ -48,14 +43,14 @@ std::unique_ptr<juce::Drawable> clipboardIcon (SequencerIcon which)
 {
     auto drawable = makeSequencerIcon (which);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (0xff000000), juce::Colour (0xffff0000));
+        drawable->replaceColour (juce::Colour (style::colours::icon::outlineKey), juce::Colour (style::colours::icon::fillKey));
     return drawable;
 }
 
 /** The grey-to-white fills of the header and clipboard buttons. */
 void setBackStyleFills (IconButton& button)
 {
-    button.setFillColours (white, backNormal, backPressedHover, textColour);
+    button.setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
 }
 
 class Transaction
@@ -91,7 +86,7 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
       pasteButton (clipboardIcon (SequencerIcon::paste), "Paste notes"),
       clearButton (makeSequencerIcon (SequencerIcon::clearDisc), "Clear the channel")
 {
-    setAccentColour (white);
+    setAccentColour (juce::Colours::white);
     setHeaderText ("CHANNEL: none selected");
 
     setBackStyleFills (backButton);
@@ -106,7 +101,7 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
     for (const auto& entry : clipboardButtons)
     {
         auto* button = entry.first;
-        button->setOutlineColours (white, greyColour, brightenedBy (greyColour, 0.05f), textColour);
+        button->setOutlineColours (juce::Colours::white, juce::Colour (style::colours::outline::normal), brightenedBy (juce::Colour (style::colours::outline::normal), 0.05f), juce::Colour (style::colours::text::primary));
         setBackStyleFills (*button);
         button->setTitle (button->getTooltip());
         button->addOnClick (panelHandles, [action = entry.second] (bool) { action(); });
@@ -117,7 +112,7 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
     newChannelButton.addOnClick (panelHandles, [this] (bool) { newChannel(); });
     addAndMakeVisible (newChannelButton);
 
-    clearButton.setOutlineColours (brightenedBy (textColour, 0.05f), greyColour, brightenedBy (greyColour, 0.05f), textColour);
+    clearButton.setOutlineColours (brightenedBy (juce::Colour (style::colours::text::primary), 0.05f), juce::Colour (style::colours::outline::normal), brightenedBy (juce::Colour (style::colours::outline::normal), 0.05f), juce::Colour (style::colours::text::primary));
     clearButton.setTitle ("Clear the channel");
     clearButton.addOnClick (panelHandles, [this] (bool) { clearChannels(); });
     addAndMakeVisible (clearButton);
@@ -142,12 +137,12 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
     nudgeKnob.setLabelText ("Nudge");
     nudgeKnob.setBipolar (true);
     nudgeKnob.setValueToTextFunction ([] (float v) { return nudgeText (v); });
-    nudgeKnob.setArcColour (nudgeOrange);
+    nudgeKnob.setArcColour (juce::Colour (style::colours::accent::attention));
     addAndMakeVisible (nudgeKnob);
 
     nudgeMultiKnob.setTitle ("Nudge all selected channels");
     nudgeMultiKnob.setLabelText ("Nudge");
-    nudgeMultiKnob.setArcColour (white);
+    nudgeMultiKnob.setArcColour (juce::Colours::white);
     addChildComponent (nudgeMultiKnob);
 
     styleSequencerLabel (rotateLabel, "Rotate");
@@ -220,7 +215,7 @@ void SequencerContext_Channel::paint (juce::Graphics& g)
     g.setColour (headerSeparatorLight);
     g.fillRect (separatorX + 1, 2, 1, 19);
 
-    g.setColour (dividerColour);
+    g.setColour (juce::Colour (style::colours::background::dark));
     drawDividerColumn (g, generationSection.getRight());
     drawDividerColumn (g, clipboardSection.getRight());
     drawDividerColumn (g, nudgeSection.getRight());
@@ -270,7 +265,7 @@ void SequencerContext_Channel::rebuildForSelection()
     if (selectedChannels.empty())
     {
         nudgeKnob.setEnabled (false);
-        nudgeKnob.setArcColour (white);
+        nudgeKnob.setArcColour (juce::Colours::white);
         nudgeKnob.attachToDataValue (nullptr, nullptr);
         nudgeMultiKnob.clearDataValues();
         nudgeKnob.setVisible (true);
@@ -339,8 +334,8 @@ void SequencerContext_Channel::followPad (model::Sample* pad)
         return;
     }
 
-    nudgeKnob.setArcColour (white);
-    accentBase = white;
+    nudgeKnob.setArcColour (juce::Colours::white);
+    accentBase = juce::Colours::white;
     currentCategory.clear();
     updateAccent();
     setHeaderText ("CHANNEL: none selected");

@@ -6,6 +6,7 @@
 #include "model/SequenceClip.h"
 #include "model/content/BrowserModel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/PaddingBase.h"
 
@@ -17,18 +18,13 @@ constexpr int sectionHeight = 66;
 constexpr int generationWidth = 200;
 constexpr int columnWidth = 180;
 constexpr int rowHeight = 22;
-const juce::Colour white { 0xffffffff };
-const juce::Colour textColour { 0xffd0d2d6 };
-const juce::Colour greyColour { 0xff46484b };
-const juce::Colour panelBackground { 0xff1e1f23 };
-const juce::Colour bandBackground { 0xff292a2c };
 
 void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
 {
     button.setShape (shape);
     auto drawable = makeSequencerIcon (icon);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (0xffff0000), textColour);
+        drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::text::primary));
     button.setIcon (std::move (drawable));
     if (auto* iconButton = button.getIcon())
         iconButton->setPadding (std::make_unique<PaddingProportional> (0.1f, 0.1f, 0.1f, 0.1f));
@@ -70,11 +66,11 @@ SequencerContext_Sequence::SequencerContext_Sequence (model::SequenceClip& clipT
       pulse (*this,
              [this] (float)
              {
-                 setAccentColour (pulse.tint (white));
+                 setAccentColour (pulse.tint (juce::Colours::white));
              }),
       clearButton (makeSequencerIcon (SequencerIcon::clearDisc), "Clear the whole sequence")
 {
-    setAccentColour (white);
+    setAccentColour (juce::Colours::white);
     clip.name.addCallback (
         handles,
         [this] (juce::var& v)
@@ -85,7 +81,7 @@ SequencerContext_Sequence::SequencerContext_Sequence (model::SequenceClip& clipT
         &ownerTag);
     pulse.follow (clip.record, &ownerTag);
 
-    clearButton.setOutlineColours (brightenedBy (textColour, 0.05f), greyColour, brightenedBy (greyColour, 0.05f), textColour);
+    clearButton.setOutlineColours (brightenedBy (juce::Colour (style::colours::text::primary), 0.05f), juce::Colour (style::colours::outline::normal), brightenedBy (juce::Colour (style::colours::outline::normal), 0.05f), juce::Colour (style::colours::text::primary));
     clearButton.setTitle ("Clear the whole sequence");
     clearButton.addOnClick (handles, [this] (bool) { clearSequence(); });
     addAndMakeVisible (clearButton);
@@ -148,7 +144,7 @@ SequencerContext_Sequence::SequencerContext_Sequence (model::SequenceClip& clipT
     shuffleKnob.setCustomDrawFunction ([this] (juce::Graphics& g, const juce::Rectangle<int>& area, juce::Colour colour, float position)
                                        { drawShuffleGlyph (g, area, colour, position); });
     shuffleKnob.setValueToTextFunction ([] (float v) { return shuffleText (v); });
-    shuffleKnob.setArcColour (white);
+    shuffleKnob.setArcColour (juce::Colours::white);
     addAndMakeVisible (shuffleKnob);
 }
 
@@ -190,10 +186,10 @@ void SequencerContext_Sequence::paint (juce::Graphics& g)
 {
     SequencerContextBase::paint (g);
 
-    g.setColour (darkenedBy (panelBackground, 0.1f));
+    g.setColour (darkenedBy (juce::Colour (style::colours::background::dark), 0.1f));
     drawDividerColumn (g, generationSection.getRight());
     drawDividerColumn (g, editSection.getRight());
-    g.setColour (brightenedBy (bandBackground, 0.05f));
+    g.setColour (brightenedBy (juce::Colour (style::colours::panel::body), 0.05f));
     drawDividerColumn (g, generationSection.getRight() + 1);
     drawDividerColumn (g, editSection.getRight() + 1);
 }
@@ -311,7 +307,7 @@ void SequencerContext_Sequence::drawShuffleGlyph (juce::Graphics& g, const juce:
     lines.addRectangle (left, top, 1.0f, bottom - top);
     lines.addRectangle (left + juce::jmax (0.0f, 0.4f * w), top, 1.0f, bottom - top);
     lines.addRectangle (swing, top + 1.0f, 1.0f, juce::jmax (0.0f, bottom - top - 2.0f));
-    g.setColour (textColour);
+    g.setColour (juce::Colour (style::colours::text::primary));
     g.strokePath (lines, juce::PathStrokeType (1.0f));
 }
 } // namespace view

@@ -1,6 +1,7 @@
 #include "SequencerRecordPulse.h"
 
 #include "data/DataValue.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 
@@ -8,7 +9,6 @@ namespace view
 {
 namespace
 {
-const juce::Colour recordingRed { 0xff8b0000 };
 }
 
 SequencerRecordPulse::SequencerRecordPulse (juce::Component& owner, std::function<void (float)> callback)
@@ -24,7 +24,7 @@ void SequencerRecordPulse::follow (data::DataValue& record, const void* ownerTag
 
 juce::Colour SequencerRecordPulse::tint (juce::Colour base) const noexcept
 {
-    return base.interpolatedWith (recordingRed, amount);
+    return base.interpolatedWith (juce::Colour (style::colours::accent::alertDark), amount);
 }
 
 void SequencerRecordPulse::setRecording (bool recording)

@@ -8,6 +8,7 @@
 #include "model/ClipPlayer.h"
 #include "model/SequenceClip.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 #include <cmath>
@@ -16,13 +17,6 @@ namespace view
 {
 namespace
 {
-const juce::Colour textColour { 0xffd0d2d6 };
-const juce::Colour greyColour { 0xff46484b };
-const juce::Colour fieldColour { 0xff202123 };
-const juce::Colour panelBackground { 0xff1e1f23 };
-const juce::Colour orange { 0xffffa500 };
-const juce::Colour recordRed { 0xff8b0000 };
-const juce::Colour idleIcon { 0xff787878 }, pressedHoverIcon { 0xff8e8e8e };
 constexpr int barHeight = 28;
 constexpr int gap = 8;
 
@@ -75,7 +69,7 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
     recordButton.setTitle ("Record");
     playButton.setToggleable (true);
     recordButton.setToggleable (true);
-    recordButton.setFillColours (recordRed, recordRed, recordRed, recordRed);
+    recordButton.setFillColours (juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark));
 
     stopButton.addOnClick (handles, [this] (bool)
                            {
@@ -121,9 +115,9 @@ void SequenceTransportControls::updateForHost()
     playButton.setEnabled (enabled);
     stopButton.setEnabled (enabled);
     if (enabled)
-        setIconFills (playButton, textColour, textColour, juce::Colours::white, juce::Colours::white);
+        setIconFills (playButton, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::primary), juce::Colours::white, juce::Colours::white);
     else
-        setIconFills (playButton, greyColour, greyColour, juce::Colours::white, brightenedBy (greyColour, 0.2f));
+        setIconFills (playButton, juce::Colour (style::colours::outline::normal), juce::Colour (style::colours::outline::normal), juce::Colours::white, brightenedBy (juce::Colour (style::colours::outline::normal), 0.2f));
 }
 
 void SequenceTransportControls::resized()
@@ -152,11 +146,11 @@ BPMClockMultiplier::BPMClockMultiplier (model::ClipPlayer& player) : clipPlayer 
     setTitle ("BPM clock multiplier");
     label.setEditable (false);
     label.setInterceptsMouseClicks (false, false);
-    label.setColour (juce::Label::backgroundColourId, greyColour);
-    label.setColour (juce::Label::outlineColourId, greyColour);
-    label.setColour (juce::Label::textColourId, textColour);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::outline::normal));
+    label.setColour (juce::Label::outlineColourId, juce::Colour (style::colours::outline::normal));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     label.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
-    label.setFont (Style::getInstance()->getFont (0, 19.2f));
+    label.setFont (style::fonts::main (19.2f));
     label.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (label);
 
@@ -192,7 +186,7 @@ void BPMClockMultiplier::refreshText()
 
 void BPMClockMultiplier::mouseDown (const juce::MouseEvent&)
 {
-    label.setColour (juce::Label::backgroundColourId, greyColour.interpolatedWith (orange, 0.1f));
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::outline::normal).interpolatedWith (juce::Colour (style::colours::accent::attention), 0.1f));
     if (multiplier > 1.0f)
         startStep = juce::roundToInt (std::log2 (multiplier));
     else if (multiplier < 1.0f && multiplier > 0.0f)
@@ -222,7 +216,7 @@ void BPMClockMultiplier::mouseDrag (const juce::MouseEvent& event)
 
 void BPMClockMultiplier::mouseUp (const juce::MouseEvent&)
 {
-    label.setColour (juce::Label::backgroundColourId, greyColour);
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::outline::normal));
     if (dragTransactionOpen)
     {
         dragTransactionOpen = false;
@@ -265,7 +259,7 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
 
     closeButton.setTitle ("Close Sequencer");
     closeButton.setSize (16, 16);
-    setIconFills (closeButton, idleIcon, textColour, pressedHoverIcon, juce::Colours::white);
+    setIconFills (closeButton, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::icon::pressedHover), juce::Colours::white);
     closeButton.addOnClick (handles, [this] (bool clicked)
                             {
                                 if (clicked)
@@ -276,7 +270,7 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
     maximiseButton.setTitle ("Maximise Sequencer");
     maximiseButton.setToggleable (true);
     maximiseButton.setSize (16, 16);
-    setIconFills (maximiseButton, textColour, idleIcon, juce::Colours::white, pressedHoverIcon);
+    setIconFills (maximiseButton, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::icon::pressed), juce::Colours::white, juce::Colour (style::colours::icon::pressedHover));
     maximiseButton.addOnClick (handles, [this] (bool on) { application.maximiseSequencerPanel.setValue (on, &ownerTag); });
     application.maximiseSequencerPanel.addCallback (handles, [this] (juce::var& v)
                                                     { maximiseButton.setToggleState ((bool) v, true, false, &ownerTag); },
@@ -285,8 +279,8 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
 
     playbackSwitch.setTitle ("Sequencer note playback");
     playbackSwitch.setLabels ("On", "Off");
-    playbackSwitch.setLabelFont (Style::getInstance()->getFont (2, 16.0f));
-    playbackSwitch.setColours (greyColour, recordRed, textColour, Style::getInstance()->getDropShadow (1.0f));
+    playbackSwitch.setLabelFont (style::fonts::panel (16.0f));
+    playbackSwitch.setColours (juce::Colour (style::colours::outline::normal), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::text::primary), Style::getInstance()->getDropShadow (1.0f));
     playbackSwitch.attachToDataValue (
         &clipPlayer.muteNotes, [] (juce::var& v) { return (bool) v ? 0 : 1; }, [] (int state) { return juce::var (state != 1); });
     playbackSwitch.setSize (44, 20);
@@ -295,8 +289,8 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
     bpmLabel.setText ("BPM", juce::dontSendNotification);
     bpmLabel.setTitle ("Tap tempo");
     bpmLabel.setJustificationType (juce::Justification::centredLeft);
-    bpmLabel.setFont (Style::getInstance()->getFont (2, 16.0f));
-    bpmLabel.setColour (juce::Label::textColourId, textColour);
+    bpmLabel.setFont (style::fonts::panel (16.0f));
+    bpmLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     bpmLabel.setSize (30, 20);
     bpmLabel.addMouseListener (this, false);
     addAndMakeVisible (bpmLabel);
@@ -304,12 +298,12 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
     tempoField.setTitle ("Tempo");
     tempoField.setSize (60, barHeight - 3);
     for (const auto id : { juce::Label::backgroundColourId, juce::Label::backgroundWhenEditingColourId })
-        tempoField.setLabelColour (id, fieldColour);
+        tempoField.setLabelColour (id, juce::Colour (style::colours::background::field));
     for (const auto id : { juce::Label::outlineColourId, juce::Label::outlineWhenEditingColourId })
-        tempoField.setLabelColour (id, greyColour);
-    tempoField.setLabelColour (juce::Label::textColourId, textColour);
+        tempoField.setLabelColour (id, juce::Colour (style::colours::outline::normal));
+    tempoField.setLabelColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     tempoField.setLabelColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
-    tempoField.setFont (Style::getInstance()->getFont (0, 19.2f));
+    tempoField.setFont (style::fonts::main (19.2f));
     tempoField.setNumDecimals (1);
     tempoField.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     if (auto* limits = clipPlayer.bpm.getLimits())
@@ -365,7 +359,7 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
 
     exportIcon.setTitle ("Export Sequence");
     exportIcon.setSize (barHeight, barHeight);
-    setIconFills (exportIcon, idleIcon, textColour, pressedHoverIcon, juce::Colours::white);
+    setIconFills (exportIcon, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::icon::pressedHover), juce::Colours::white);
     exportButton.setTitle ("Export");
     exportButton.setSize (100, barHeight);
     for (auto* exporter : { static_cast<juce::Component*> (&exportIcon), static_cast<juce::Component*> (&exportButton) })
@@ -428,8 +422,8 @@ void SequencerTransportView::tap (Clock::time_point now)
         }
     }
 
-    tapFlash.start (1.0f, 0.0f, 0.2f, [this] (float& a) { bpmLabel.setColour (juce::Label::backgroundColourId, orange.withAlpha (a)); },
-                    [this] (float&) { bpmLabel.setColour (juce::Label::backgroundColourId, orange.withAlpha (0.0f)); });
+    tapFlash.start (1.0f, 0.0f, 0.2f, [this] (float& a) { bpmLabel.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::accent::attention).withAlpha (a)); },
+                    [this] (float&) { bpmLabel.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::accent::attention).withAlpha (0.0f)); });
 }
 
 void SequencerTransportView::resized()
@@ -465,7 +459,7 @@ void SequencerTransportView::resized()
 
 void SequencerTransportView::paint (juce::Graphics& g)
 {
-    g.fillAll (panelBackground);
+    g.fillAll (juce::Colour (style::colours::background::dark));
     const auto* style = Style::getInstance();
     const int h = getHeight();
     for (const int x : { closeButton.getRight() + 4, playbackSwitch.getRight() + 4,

@@ -1,27 +1,26 @@
 #include "ContentSubLabel.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
 constexpr float textHeight = 33.6f;
-constexpr juce::uint32 textColour = 0xffd0d2d6;
 constexpr int barHeight = 3;
 } // namespace
 
 ContentSubLabel::ContentSubLabel (const juce::String& text)
 {
     label.setJustificationType (juce::Justification::bottomLeft);
-    label.setFont (Style::getInstance()->getFont (0, textHeight));
-    label.setColour (juce::Label::textColourId, juce::Colour (textColour));
+    label.setFont (style::fonts::main (textHeight));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
     label.setBorderSize (juce::BorderSize<int> (2, 4, 2, 0));
     label.setInterceptsMouseClicks (false, false);
     label.setText (text, juce::dontSendNotification);
-    bar.setFill (juce::Colour (textColour));
+    bar.setFill (juce::Colour (style::colours::text::primary));
     addAndMakeVisible (label);
     addAndMakeVisible (bar);
 }

@@ -4,7 +4,7 @@
 #include "ExpansionItem.h"
 #include "model/content/BrowserModel.h"
 #include "model/online/ExpansionFilters.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/Icon.h"
 #include "view/toolkit/SatelliteSpinner.h"
 #include "view/toolkit/Spinner.h"
@@ -15,10 +15,6 @@ namespace
 {
 using Item = model::ExpansionManagerModel::ExpansionItem;
 
-constexpr juce::uint32 backgroundColour = 0xff292a2c;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 hoverBlue = 0xff4682b4;
 constexpr float titleHeight = 28.8f;
 constexpr float messageHeight = 26.4f;
 constexpr float buttonCaptionHeight = 19.2f;
@@ -105,7 +101,7 @@ ExpansionBrowserContent::ExpansionBrowserContent (model::ExpansionManagerModel& 
     {
         button = std::make_unique<IconButton> (std::move (icon), tooltip);
         button->removeShadows();
-        button->setFillColours (juce::Colours::white, juce::Colour (greyText), juce::Colours::white, juce::Colour (lightText));
+        button->setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colours::white, juce::Colour (style::colours::icon::normal));
         button->setTitle (tooltip);
         addAndMakeVisible (*button);
     };
@@ -119,8 +115,8 @@ ExpansionBrowserContent::ExpansionBrowserContent (model::ExpansionManagerModel& 
     listButton->addOnClick (permanentHandles, [this] (bool on) { if (on) setLayoutMode (1); });
 
     title = std::make_unique<juce::Label>();
-    title->setFont (Style::getInstance()->getFont (0, titleHeight));
-    title->setColour (juce::Label::textColourId, juce::Colour (lightText));
+    title->setFont (style::fonts::main (titleHeight));
+    title->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     title->setJustificationType (juce::Justification::centredLeft);
     title->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*title);
@@ -132,15 +128,15 @@ ExpansionBrowserContent::ExpansionBrowserContent (model::ExpansionManagerModel& 
     refreshButton = std::make_unique<IconButton> (makeRefreshIcon(), "Refresh list");
     refreshButton->setToggleable (false);
     refreshButton->removeShadows();
-    refreshButton->setFillColours (juce::Colours::white, juce::Colours::white, juce::Colour (greyText).interpolatedWith (juce::Colours::white, 0.5f),
-                                   juce::Colour (greyText));
+    refreshButton->setFillColours (juce::Colours::white, juce::Colours::white, juce::Colour (style::colours::icon::pressed).interpolatedWith (juce::Colours::white, 0.5f),
+                                   juce::Colour (style::colours::icon::pressed));
     refreshButton->setTitle ("Refresh list");
     addChildComponent (*refreshButton);
 
     viewport = std::make_unique<GridViewport>();
     viewport->setScrollBarsShown (true, false, false, false);
     scrollbarLook = std::make_unique<LookAndFeel_TesScrollbar>();
-    scrollbarLook->setColour (juce::ScrollBar::thumbColourId, juce::Colour (lightText));
+    scrollbarLook->setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
     viewport->getVerticalScrollBar().setLookAndFeel (scrollbarLook.get());
     container = std::make_unique<juce::Component>();
     viewport->setViewedComponent (container.get(), false);
@@ -204,12 +200,12 @@ void ExpansionBrowserContent::rebuildItems()
     if (updateShown && updateAllButton == nullptr)
     {
         updateAllButton = std::make_unique<Button2> ("Update All");
-        updateAllButton->setFont (Style::getInstance()->getFont (0, buttonCaptionHeight));
+        updateAllButton->setFont (style::fonts::main (buttonCaptionHeight));
         updateAllButton->setLabelMargins (juce::BorderSize<int> (2, 0, 0, 0));
         updateAllButton->setIcon (makeInstallIcon());
         const auto transparent = juce::Colours::transparentBlack;
-        const juce::Colour hover (hoverBlue);
-        updateAllButton->setColours ({ juce::Colour (lightText), transparent, hover, transparent,
+        const juce::Colour hover (style::colours::accent::store);
+        updateAllButton->setColours ({ juce::Colour (style::colours::text::primary), transparent, hover, transparent,
                                        hover.interpolatedWith (juce::Colours::white, 0.75f), transparent });
         updateAllButton->setTooltip ("Update all installed Expansions to the latest version.");
         updateAllButton->setTitle ("Update All");
@@ -306,7 +302,7 @@ void ExpansionBrowserContent::removeItemTile (Item& item, Item::Type type)
 void ExpansionBrowserContent::showMessage (const juce::String& text, juce::Colour colour)
 {
     message = std::make_unique<juce::Label>();
-    message->setFont (Style::getInstance()->getFont (0, messageHeight));
+    message->setFont (style::fonts::main (messageHeight));
     message->setColour (juce::Label::textColourId, colour);
     message->setJustificationType (juce::Justification::centredTop);
     message->setText (text, juce::dontSendNotification);
@@ -318,18 +314,18 @@ void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
     const auto state = stateOf (value);
     if (state == 0)
     {
-        showMessage ("Please login to access free and premium Expansion content", juce::Colour (lightText));
+        showMessage ("Please login to access free and premium Expansion content", juce::Colour (style::colours::text::primary));
         busyIndicator.reset();
         loginHandles.clear();
         loginButton = std::make_unique<Button> ("Login", false, "Login to your Tessarin account");
-        loginButton->setFont (Style::getInstance()->getFont (0, buttonCaptionHeight));
+        loginButton->setFont (style::fonts::main (buttonCaptionHeight));
         loginButton->setTitle ("Login");
         loginButton->addOnClick (loginHandles, [this] (bool) { model->showUserAccountPanel.setValue (true, &ownerToken); });
         addAndMakeVisible (*loginButton);
     }
     else if (state == 1)
     {
-        showMessage ("Checking for new Expansions...", juce::Colour (greyText));
+        showMessage ("Checking for new Expansions...", juce::Colour (style::colours::text::dim));
         busyIndicator = std::make_unique<SatelliteSpinner>();
         addAndMakeVisible (*busyIndicator);
         loginHandles.clear();
@@ -344,7 +340,7 @@ void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
         if (model->getVisibleItems().empty())
             showMessage (model->hasFilterOfType<model::Filter_Available>() ? "No new Expansions available."
                                                                            : "All installed Expansions are up to date.",
-                         juce::Colour (greyText));
+                         juce::Colour (style::colours::text::dim));
     }
 
     viewport->setVisible (state == 2);
@@ -361,7 +357,7 @@ void ExpansionBrowserContent::onInstalledListStateChanged (const juce::var& valu
         spinner->setSize (spinnerSize, spinnerSize);
         busyIndicator = std::move (spinner);
         addAndMakeVisible (*busyIndicator);
-        showMessage ("Scanning Installed Expansions...", juce::Colour (greyText));
+        showMessage ("Scanning Installed Expansions...", juce::Colour (style::colours::text::dim));
     }
     else
     {
@@ -390,7 +386,7 @@ void ExpansionBrowserContent::setLayoutMode (int newMode)
 
 void ExpansionBrowserContent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 }
 
 void ExpansionBrowserContent::resized()

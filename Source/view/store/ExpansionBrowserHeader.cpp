@@ -1,13 +1,11 @@
 #include "ExpansionBrowserHeader.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 headerColour = 0xff1e1f23;
-
 LogoTitle::Options titleOptions()
 {
     LogoTitle::Options options;
@@ -15,7 +13,7 @@ LogoTitle::Options titleOptions()
     options.titleFontHeight = 36.0f;
     options.subtitleFontHeight = 36.0f;
     options.gap = 5;
-    options.subtitleFont = Style::getInstance()->getFont (1, 24.0f);
+    options.subtitleFont = style::fonts::light (24.0f);
     options.subtitleOffsetY = -1;
     options.centred = false;
     return options;
@@ -33,7 +31,7 @@ ExpansionBrowserHeader::ExpansionBrowserHeader (online::UserAccount& account, da
 
 void ExpansionBrowserHeader::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (headerColour));
+    g.fillAll (juce::Colour (style::colours::background::dark));
 }
 
 void ExpansionBrowserHeader::resized()

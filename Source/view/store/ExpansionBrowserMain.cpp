@@ -1,12 +1,12 @@
 #include "ExpansionBrowserMain.h"
 
 #include "model/content/ExpansionInstaller.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 viewBackground = 0xff292a2c;
 constexpr int headerHeight = 50;
 constexpr int sidebarWidth = 230;
 constexpr int accountPanelSize = 400;
@@ -153,7 +153,7 @@ void ExpansionBrowserMain::mouseDown (const juce::MouseEvent& event)
 
 void ExpansionBrowserMain::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (viewBackground));
+    g.fillAll (juce::Colour (style::colours::panel::body));
 }
 
 void ExpansionBrowserMain::paintOverChildren (juce::Graphics& g)

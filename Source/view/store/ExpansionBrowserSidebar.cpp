@@ -2,19 +2,13 @@
 
 #include "model/content/ExpansionInstaller.h"
 #include "model/online/ExpansionFilters.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 viewBackground = 0xff292a2c;
-constexpr juce::uint32 darkBackground = 0xff1e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 blue = 0xff4682b4;
 constexpr juce::uint32 hotPink = 0xffff69b4;
-constexpr juce::uint32 badgeOrange = 0xffffa500;
 constexpr float captionHeight = 21.6f;
 constexpr float countHeight = 16.0f;
 constexpr float installCaptionHeight = 19.2f;
@@ -65,7 +59,7 @@ std::unique_ptr<juce::Drawable> makeDecoration()
     p.addRectangle (611.99f, 791.99f, 0.01f, 0.01f);
     auto drawable = std::make_unique<juce::DrawablePath>();
     drawable->setPath (p);
-    drawable->setFill (juce::Colour (viewBackground).interpolatedWith (juce::Colour (darkBackground), 0.8f));
+    drawable->setFill (juce::Colour (style::colours::panel::body).interpolatedWith (juce::Colour (style::colours::background::dark), 0.8f));
     return drawable;
 }
 } // namespace
@@ -78,16 +72,16 @@ ExpansionBrowserSidebar::FilterTab::FilterTab (const juce::String& captionText, 
     hoverTween.setValue (0.0f);
 
     caption.setText (captionText, juce::dontSendNotification);
-    caption.setFont (Style::getInstance()->getFont (0, captionHeight));
+    caption.setFont (style::fonts::main (captionHeight));
     caption.setJustificationType (juce::Justification::centredLeft);
     caption.setBorderSize (juce::BorderSize<int> (0));
     caption.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (caption);
 
-    countLabel.setFont (Style::getInstance()->getFont (2, countHeight));
+    countLabel.setFont (style::fonts::panel (countHeight));
     countLabel.setJustificationType (juce::Justification::centred);
     countLabel.setBorderSize (juce::BorderSize<int> (0));
-    countLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    countLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     countLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (countLabel);
 
@@ -103,7 +97,7 @@ ExpansionBrowserSidebar::FilterTab::~FilterTab() { handles.clear(); }
 void ExpansionBrowserSidebar::FilterTab::addBadge()
 {
     badge = std::make_unique<juce::DrawableRectangle>();
-    badge->setFill (juce::Colour (badgeOrange));
+    badge->setFill (juce::Colour (style::colours::accent::attention));
     badge->setCornerSize ({ 8.0f, 8.0f });
     badge->setInterceptsMouseClicks (false, false);
     addChildComponent (*badge);
@@ -141,7 +135,7 @@ void ExpansionBrowserSidebar::FilterTab::setCount (int newCount)
     {
         badge->setVisible (count >= 1);
         // Dark text on the badge, light text without it.
-        countLabel.setColour (juce::Label::textColourId, juce::Colour (count >= 1 ? darkBackground : lightText));
+        countLabel.setColour (juce::Label::textColourId, juce::Colour (count >= 1 ? style::colours::background::dark : style::colours::text::primary));
     }
 }
 
@@ -174,7 +168,7 @@ void ExpansionBrowserSidebar::FilterTab::onStatusChanged (const juce::var& value
 void ExpansionBrowserSidebar::FilterTab::refreshColours()
 {
     const auto amount = std::max (selectionTween.getValue(), hoverTween.getValue());
-    caption.setColour (juce::Label::textColourId, juce::Colour (greyText).interpolatedWith (juce::Colours::white, amount));
+    caption.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim).interpolatedWith (juce::Colours::white, amount));
 }
 
 void ExpansionBrowserSidebar::FilterTab::mouseEnter (const juce::MouseEvent&)
@@ -197,7 +191,7 @@ void ExpansionBrowserSidebar::FilterTab::paint (juce::Graphics& g)
 {
     const auto s = selectionTween.getValue();
     if (s > 0.0f)
-        g.fillAll (juce::Colour (lightText).withAlpha ((juce::uint8) juce::roundToInt (25.5f * s)));
+        g.fillAll (juce::Colour (style::colours::text::primary).withAlpha ((juce::uint8) juce::roundToInt (25.5f * s)));
 }
 
 void ExpansionBrowserSidebar::FilterTab::resized()
@@ -259,10 +253,10 @@ ExpansionBrowserSidebar::ExpansionBrowserSidebar (model::ExpansionManagerModel& 
     freeTab.accentColour = juce::Colour (hotPink).withRotatedHue (-0.1f);
     updateTab.makeFilters = [] { return makeFilterList<model::Filter_UpdateAvailable>(); };
     updateTab.sortFunction = sortByName;
-    updateTab.accentColour = juce::Colour (blue).withRotatedHue (0.5f);
+    updateTab.accentColour = juce::Colour (style::colours::accent::store).withRotatedHue (0.5f);
     installedTab.makeFilters = [] { return makeFilterList<model::Filter_Installed>(); };
     installedTab.sortFunction = sortByName;
-    installedTab.accentColour = juce::Colour (blue);
+    installedTab.accentColour = juce::Colour (style::colours::accent::store);
     premiumTab.setIndented();
     freeTab.setIndented();
     updateTab.addBadge();
@@ -288,10 +282,10 @@ ExpansionBrowserSidebar::ExpansionBrowserSidebar (model::ExpansionManagerModel& 
     availableTab.setSelected (true, true);
     selectTab (availableTab, true);
 
-    const juce::Colour hover (blue);
-    installButton.setFont (Style::getInstance()->getFont (0, installCaptionHeight));
+    const juce::Colour hover (style::colours::accent::store);
+    installButton.setFont (style::fonts::main (installCaptionHeight));
     installButton.setLabelMargins (juce::BorderSize<int> (6, 0, 0, 0));
-    installButton.setColours ({ juce::Colour (greyText), juce::Colours::transparentBlack, hover, juce::Colours::transparentBlack,
+    installButton.setColours ({ juce::Colour (style::colours::text::dim), juce::Colours::transparentBlack, hover, juce::Colours::transparentBlack,
                                 hover.interpolatedWith (juce::Colours::white, 0.75f), juce::Colours::transparentBlack });
     installButton.setTitle ("Install from local file...");
     installButton.addOnClick (handles, [this] (bool clicked) { if (clicked) installFromLocalFile(); });
@@ -415,7 +409,7 @@ void ExpansionBrowserSidebar::installChosenFile (const juce::File& file)
 
 juce::Colour ExpansionBrowserSidebar::backgroundColour() const
 {
-    return juce::Colour (viewBackground).interpolatedWith (juce::Colour (darkBackground), 0.5f);
+    return juce::Colour (style::colours::panel::body).interpolatedWith (juce::Colour (style::colours::background::dark), 0.5f);
 }
 
 void ExpansionBrowserSidebar::paint (juce::Graphics& g)
@@ -427,9 +421,9 @@ void ExpansionBrowserSidebar::paintOverChildren (juce::Graphics& g)
 {
     const auto w = getWidth(), h = getHeight();
     const auto background = backgroundColour();
-    g.setColour (background.interpolatedWith (juce::Colour (lightText), 0.1f));
+    g.setColour (background.interpolatedWith (juce::Colour (style::colours::text::primary), 0.1f));
     g.fillRect (w - dividerWidth, 0, dividerWidth, h);
-    g.setColour (background.interpolatedWith (juce::Colour (lightText), 0.05f));
+    g.setColour (background.interpolatedWith (juce::Colour (style::colours::text::primary), 0.05f));
     g.fillRect (4, installButton.getY() - 4 - 2, std::max (0, w - dividerWidth - 8), 2);
 }
 
@@ -455,7 +449,7 @@ void ExpansionBrowserSidebar::resized()
         placeBar (barTargetY);
     }
 
-    const auto captionFont = Style::getInstance()->getFont (0, installCaptionHeight);
+    const auto captionFont = style::fonts::main (installCaptionHeight);
     installButton.setBounds (15, y + 20, installButton.getContentWidth(), (int) std::ceil (captionFont.getHeight()) + 6);
 
     const auto top = std::min (h / 2, h - 10);

@@ -1,7 +1,7 @@
 #include "ExpansionItem.h"
 
 #include "ExpansionMetadataView.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -13,25 +13,6 @@ constexpr float hoverTime = 0.1f;
 constexpr float detailsSpeed = 5.0f;
 constexpr int blurredSide = 60;
 constexpr int blurCrop = 4;
-
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 darkGrey = 0xff46484b;
-constexpr juce::uint32 greyText = 0xff787878;
-constexpr juce::uint32 shadeColour = 0xff1e1f23;
-constexpr juce::uint32 tileBackground = 0xff292a2c;
-constexpr juce::uint32 premiumBlue = 0xff4682b4;
-constexpr juce::uint32 updateOrange = 0xffffa500;
-constexpr juce::uint32 updateText = 0xff555555;
-
-juce::Font mainFont (float height) { return Style::getInstance()->getFont (0, height); }
-juce::Font boldFont (float height) { return Style::getInstance()->getFont (6, height); }
-
-void styleLabel (juce::Label& label, const juce::Font& font, juce::uint32 colour)
-{
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
-    label.setJustificationType (juce::Justification::centredLeft);
-}
 
 /** Banners by their thumbnail's bytes. Every visible-list change rebuilds all tiles, and
     decoding and blurring each thumbnail again made a tab switch slow. Message thread only. */
@@ -78,9 +59,9 @@ JUCE_IMPLEMENT_SINGLETON (BannerCache)
 std::unique_ptr<juce::Label> createPremiumBadge()
 {
     auto badge = std::make_unique<juce::Label> ("premium", "PREMIUM");
-    badge->setFont (boldFont (13.0f));
+    badge->setFont (style::fonts::bold (13.0f));
     badge->setColour (juce::Label::textColourId, juce::Colours::white);
-    badge->setColour (juce::Label::backgroundColourId, juce::Colour (premiumBlue));
+    badge->setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::accent::store));
     badge->setBorderSize (juce::BorderSize<int> (2, 0, 0, 0));
     badge->setJustificationType (juce::Justification::centred);
     badge->setInterceptsMouseClicks (false, false);
@@ -130,14 +111,14 @@ ExpansionItem::ExpansionItem (model::ExpansionManagerModel& modelToUse, Item& it
     thumbnail.setTitle ("Details");
     addAndMakeVisible (thumbnail);
 
-    detailsShade.setFill (juce::Colour (shadeColour));
+    detailsShade.setFill (juce::Colour (style::colours::background::dark));
     detailsShade.setAlwaysOnTop (true);
     addChildComponent (detailsShade);
 
     detailsLabel.setText ("DETAILS...", juce::dontSendNotification);
-    detailsLabel.setFont (boldFont (18.0f));
-    detailsLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
-    detailsLabel.setColour (juce::Label::backgroundColourId, juce::Colour (shadeColour).withAlpha ((juce::uint8) 0xcc));
+    detailsLabel.setFont (style::fonts::bold (18.0f));
+    detailsLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    detailsLabel.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::background::dark).withAlpha ((juce::uint8) 0xcc));
     detailsLabel.setJustificationType (juce::Justification::centred);
     detailsLabel.setInterceptsMouseClicks (false, false);
     detailsLabel.setAlwaysOnTop (true);
@@ -150,18 +131,18 @@ ExpansionItem::ExpansionItem (model::ExpansionManagerModel& modelToUse, Item& it
         addAndMakeVisible (*premiumBadge);
     }
 
-    styleLabel (nameLabel, mainFont (19.2f), lightText);
+    style::styleLabel (nameLabel, style::fonts::main (19.2f), juce::Colour (style::colours::text::primary));
     nameLabel.setText (tree.getProperty ("name").toString(), juce::dontSendNotification);
     nameLabel.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     nameLabel.addMouseListener (this, false);
     addAndMakeVisible (nameLabel);
 
-    styleLabel (byLabel, boldFont (14.0f), darkGrey);
+    style::styleLabel (byLabel, style::fonts::bold (14.0f), juce::Colour (style::colours::outline::normal));
     byLabel.setText ("BY", juce::dontSendNotification);
     byLabel.setInterceptsMouseClicks (false, false);
     // The caption's box is only 20 pixels wide: the default label margins would leave no room.
     byLabel.setBorderSize (juce::BorderSize<int> (0));
-    styleLabel (authorsLabel, mainFont (16.8f), greyText);
+    style::styleLabel (authorsLabel, style::fonts::main (16.8f), juce::Colour (style::colours::text::dim));
     authorsLabel.setText (formatAuthors (tree).toUpperCase(), juce::dontSendNotification);
     authorsLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (byLabel);
@@ -207,9 +188,9 @@ void ExpansionItem::setShowUpdates (bool showUpdates)
     {
         const auto version = (int) item->getTree (Item::Store).getProperty ("version");
         updateBadge = std::make_unique<juce::Label> ("update", "NEW v" + formatExpansionVersion (version));
-        updateBadge->setFont (boldFont (13.0f));
-        updateBadge->setColour (juce::Label::textColourId, juce::Colour (updateText));
-        updateBadge->setColour (juce::Label::backgroundColourId, juce::Colour (updateOrange));
+        updateBadge->setFont (style::fonts::bold (13.0f));
+        updateBadge->setColour (juce::Label::textColourId, juce::Colour (style::colours::neutral::dark));
+        updateBadge->setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::accent::attention));
         updateBadge->setJustificationType (juce::Justification::centred);
         updateBadge->setInterceptsMouseClicks (false, false);
         const auto width = (int) std::ceil (updateBadge->getFont().getStringWidthFloat (updateBadge->getText())) + 14;
@@ -230,7 +211,7 @@ bool ExpansionItem::shows (const Item* otherItem, Item::Type otherType) const no
 void ExpansionItem::updateColours()
 {
     const auto hover = hoverTween.getValue();
-    nameLabel.setColour (juce::Label::textColourId, juce::Colour (lightText).interpolatedWith (juce::Colours::white, hover));
+    nameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary).interpolatedWith (juce::Colours::white, hover));
     if (controls != nullptr)
         controls->setVisible (true);
     repaint();
@@ -302,9 +283,9 @@ void ExpansionItem::mouseUp (const juce::MouseEvent& event)
 void ExpansionItem::paint (juce::Graphics& g)
 {
     const auto hover = hoverTween.getValue();
-    g.fillAll (juce::Colour (tileBackground).interpolatedWith (juce::Colour (shadeColour), hover));
+    g.fillAll (juce::Colour (style::colours::panel::body).interpolatedWith (juce::Colour (style::colours::background::dark), hover));
     juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x33), 5, {}).drawForRectangle (g, thumbnail.getBounds());
-    g.setColour (juce::Colour (lightText).interpolatedWith (juce::Colour (tileBackground), 0.6f).interpolatedWith (juce::Colours::white, hover));
+    g.setColour (juce::Colour (style::colours::text::primary).interpolatedWith (juce::Colour (style::colours::panel::body), 0.6f).interpolatedWith (juce::Colours::white, hover));
     g.fillRect (0, getHeight() - 2, getWidth(), 2);
 }
 
@@ -313,7 +294,7 @@ void ExpansionItem::setShadeArea (juce::Rectangle<float> area, juce::Point<float
     const juce::Parallelogram<float> corners (area);
     if (detailsShade.getRectangle() != corners)
         detailsShade.setRectangle (corners);
-    const juce::Colour shade (shadeColour);
+    const juce::Colour shade (style::colours::background::dark);
     detailsShade.setFill (juce::ColourGradient (shade.withAlpha ((juce::uint8) 0xb2), centre, shade.withAlpha ((juce::uint8) 0),
                                                 edge, true));
 }

@@ -4,52 +4,40 @@
 #include "ExpansionMetadataView.h"
 #include "model/online/ExpansionMetadata.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 bodyColour = 0xff292a2c;
-constexpr juce::uint32 darkGrey = 0xff46484b;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
-constexpr juce::uint32 greyText = 0xff787878;
 constexpr juce::uint32 linkColour = 0xff8ab4f8;
-constexpr juce::uint32 selectedTab = 0xffffa500;
 constexpr int panelSize = 560;
 constexpr int sampleStep = 20;
 constexpr const char* noHistory = "<p>No version history available.</p>";
 
-void styleLabel (juce::Label& label, const juce::Font& font, juce::uint32 colour)
-{
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, juce::Colour (colour));
-    label.setJustificationType (juce::Justification::centredLeft);
-    label.setInterceptsMouseClicks (false, false);
-}
-
 void styleTab (Button2& tab, const juce::String& caption)
 {
-    const juce::Colour light (lightText);
+    const juce::Colour light (style::colours::text::primary);
     tab.setText (caption);
-    tab.setFont (Style::getInstance()->getFont (0, 19.2f));
+    tab.setFont (style::fonts::main (19.2f));
     tab.setFillRange (0.9f, 1.0f);
     tab.setColours ({ light.withAlpha (0.5f), juce::Colours::transparentBlack, light, light.withAlpha (0.1f),
-                      juce::Colours::white, juce::Colour (selectedTab) });
+                      juce::Colours::white, juce::Colour (style::colours::accent::attention) });
     tab.setTitle (caption);
 }
 
 void styleText (html::GSiHtmlTextEdit& text, LookAndFeel_TesScrollbar& look)
 {
     const auto* style = Style::getInstance();
-    text.setFontName (style->getFont (0, 19.2f).getTypefaceName());
+    text.setFontName (style::fonts::main (19.2f).getTypefaceName());
     text.setFontSize (style->getFont (16.0f).getHeight());
-    text.setTextColour (juce::Colour (lightText));
+    text.setTextColour (juce::Colour (style::colours::text::primary));
     text.setLinkColour (juce::Colour (linkColour));
     text.setBackgroundColour (juce::Colours::transparentBlack);
     auto& editor = text.getEditor();
-    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (lightText));
-    editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (0xff1e1f23));
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (style::colours::text::primary));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (style::colours::background::dark));
     editor.setBorder (juce::BorderSize<int> (12, 0, 12, 0));
     editor.setIndents (0, 4);
     text.setLookAndFeel (&look);
@@ -58,7 +46,7 @@ void styleText (html::GSiHtmlTextEdit& text, LookAndFeel_TesScrollbar& look)
 
 juce::Colour ExpansionItemDetails::defaultHeaderColour()
 {
-    return juce::Colour (bodyColour).interpolatedWith (juce::Colour (darkGrey), 0.5f);
+    return juce::Colour (style::colours::panel::body).interpolatedWith (juce::Colour (style::colours::outline::normal), 0.5f);
 }
 
 juce::Colour ExpansionItemDetails::sampleHeaderColour (const juce::Image& image)
@@ -96,11 +84,11 @@ ExpansionItemDetails::ExpansionItemDetails (model::ExpansionManagerModel& modelT
       closeButton (makeFilledIcon (EmbeddedIcon::close), "Close Browser")
 {
     setOpaque (true);
-    scrollbarLook.setColour (juce::ScrollBar::thumbColourId, juce::Colour (lightText));
+    scrollbarLook.setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
     scrollbarLook.setMinimumOpacity (0.15f);
 
     closeButton.removeShadows();
-    closeButton.setFillColours (juce::Colours::white, juce::Colour (greyText), juce::Colour (0xff8e8e8e), juce::Colour (lightText));
+    closeButton.setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
     closeButton.setTitle ("Close Browser");
     closeButton.addOnClick (handles,
                             [this] (bool clicked)
@@ -116,7 +104,7 @@ ExpansionItemDetails::ExpansionItemDetails (model::ExpansionManagerModel& modelT
                             });
     addAndMakeVisible (closeButton);
 
-    styleLabel (titleLabel, Style::getInstance()->getFont (2, 30.0f), 0xffffffff);
+    style::styleStaticLabel (titleLabel, style::fonts::panel (30.0f), juce::Colour (style::colours::text::highlight));
     addAndMakeVisible (titleLabel);
 
     auto image = getExpansionImage (item->getTree (type), "thumbnail");
@@ -126,9 +114,9 @@ ExpansionItemDetails::ExpansionItemDetails (model::ExpansionManagerModel& modelT
     addAndMakeVisible (thumbnail);
     computeHeaderColour();
 
-    styleLabel (byLabel, Style::getInstance()->getFont (0, 19.2f), greyText);
+    style::styleStaticLabel (byLabel, style::fonts::main (19.2f), juce::Colour (style::colours::text::dim));
     byLabel.setText ("By:", juce::dontSendNotification);
-    styleLabel (authorsLabel, Style::getInstance()->getFont (0, 19.2f), lightText);
+    style::styleStaticLabel (authorsLabel, style::fonts::main (19.2f), juce::Colour (style::colours::text::primary));
     addAndMakeVisible (byLabel);
     addAndMakeVisible (authorsLabel);
 
@@ -213,7 +201,7 @@ void ExpansionItemDetails::paint (juce::Graphics& g)
         g.setColour (headerColour);
         g.fillRect (0, 0, getWidth(), a);
     }
-    g.setColour (juce::Colour (bodyColour));
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillRect (0, a, getWidth(), juce::jmax (0, getHeight() - a));
 }
 

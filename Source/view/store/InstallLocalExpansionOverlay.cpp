@@ -1,13 +1,12 @@
 #include "InstallLocalExpansionOverlay.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
 constexpr juce::uint32 overlayColour = 0xe61e1f23;
-constexpr juce::uint32 lightText = 0xffd0d2d6;
 constexpr int iconSide = 160;
 constexpr int labelGap = 20;
 
@@ -35,17 +34,17 @@ std::unique_ptr<juce::Drawable> makePackageDrawing()
 
 InstallLocalExpansionOverlay::InstallLocalExpansionOverlay() : icon (makePackageDrawing(), false)
 {
-    const auto font = Style::getInstance()->getFont (6, 40.0f);
+    const auto font = style::fonts::bold (40.0f);
     label.setText ("Install Expansion from file...", juce::dontSendNotification);
     label.setFont (font);
-    label.setColour (juce::Label::textColourId, juce::Colour (lightText));
+    label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     label.setBorderSize (juce::BorderSize<int> (0));
     label.setJustificationType (juce::Justification::centred);
     label.setSize ((int) std::ceil (font.getStringWidthFloat (label.getText())), (int) std::ceil (font.getHeight()));
     addAndMakeVisible (label);
 
     icon.removeShadow();
-    icon.setColour (1, juce::Colour (lightText));
+    icon.setColour (1, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (icon);
 }
 

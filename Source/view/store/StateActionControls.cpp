@@ -1,6 +1,6 @@
 #include "StateActionControls.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/Icon.h"
 
@@ -9,9 +9,6 @@ namespace view
 namespace
 {
 constexpr float captionHeight = 19.2f;
-constexpr juce::uint32 captionColour = 0xffd0d2d6;
-constexpr juce::uint32 hoverColour = 0xff4682b4;
-constexpr juce::uint32 installingColour = 0xff787878;
 constexpr int margin = 4;
 constexpr int buttonHeight = 28;
 constexpr int centredButtonWidth = 120;
@@ -43,12 +40,12 @@ std::unique_ptr<juce::Drawable> makeActionIcon (bool install)
 void styleActionButton (Button2& button, const juce::String& caption, const juce::String& tooltip, bool installIcon)
 {
     const auto transparent = juce::Colours::transparentBlack;
-    const juce::Colour hover (hoverColour);
+    const juce::Colour hover (style::colours::accent::store);
     button.setText (caption);
-    button.setFont (Style::getInstance()->getFont (0, captionHeight));
+    button.setFont (style::fonts::main (captionHeight));
     button.setLabelMargins (juce::BorderSize<int> (2, 0, 0, 0));
     button.setIcon (makeActionIcon (installIcon));
-    button.setColours ({ juce::Colour (captionColour), transparent, hover, transparent,
+    button.setColours ({ juce::Colour (style::colours::text::primary), transparent, hover, transparent,
                          hover.interpolatedWith (juce::Colours::white, 0.75f), transparent });
     button.setTooltip (tooltip);
     button.setTitle (caption);
@@ -65,8 +62,8 @@ StateActionControls::StateActionControls (model::ExpansionManagerModel& modelToU
     styleActionButton (uninstallButton, "UNINSTALL", "Uninstall this Expansion", false);
 
     installingLabel.setText ("INSTALLING...", juce::dontSendNotification);
-    installingLabel.setFont (Style::getInstance()->getFont (0, captionHeight));
-    installingLabel.setColour (juce::Label::textColourId, juce::Colour (installingColour));
+    installingLabel.setFont (style::fonts::main (captionHeight));
+    installingLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     installingLabel.setJustificationType (juce::Justification::centredLeft);
     installingLabel.setBorderSize (juce::BorderSize<int> (0));
     installingLabel.setInterceptsMouseClicks (false, false);

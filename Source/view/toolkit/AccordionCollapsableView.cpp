@@ -1,6 +1,6 @@
 #include "AccordionCollapsableView.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -18,10 +18,9 @@ juce::Colour scaled (juce::Colour c, float factor)
 
 AccordionCollapsableView::AccordionCollapsableView (const juce::String& titleToUse) : title (titleToUse)
 {
-    const auto* style = Style::getInstance();
-    headerColour = scaled (style->getColour (8), 0.8333333f);
-    textColour = style->getColour (11);
-    titleFont = style->getFont (2, titleHeight);
+    headerColour = scaled (juce::Colour (style::colours::panel::header), 0.8333333f);
+    textColour = juce::Colour (style::colours::text::primary);
+    titleFont = style::fonts::panel (titleHeight);
     chevronPath = makeChevronPath();
     tween.setValue (0.0f);
     setOpaque (true);
@@ -139,7 +138,7 @@ void AccordionCollapsableView::mouseDown (const juce::MouseEvent& event)
 
 void AccordionCollapsableView::paint (juce::Graphics& g)
 {
-    g.fillAll (Style::getInstance()->getColour (10));
+    g.fillAll (juce::Colour (style::colours::background::dark));
 
     g.setColour (headerColour);
     g.fillRoundedRectangle ((float) header.getX() + 1.0f, (float) header.getY() + 1.0f,

@@ -1,10 +1,10 @@
 #include "view/toolkit/BackgroundBlocker.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 shadeColour = 0xcc000000;
 } // namespace
 
 BackgroundBlocker::BackgroundBlocker (juce::Component& contentToShow, juce::Rectangle<int> contentSize)
@@ -37,7 +37,7 @@ void BackgroundBlocker::mouseDown (const juce::MouseEvent&)
 
 void BackgroundBlocker::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (shadeColour));
+    g.fillAll (juce::Colour (style::colours::shade::backdrop));
 }
 
 void BackgroundBlocker::resized()

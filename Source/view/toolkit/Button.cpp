@@ -2,6 +2,7 @@
 
 #include "data/DataValue.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -14,13 +15,12 @@ constexpr juce::uint8 disabledTextAlpha = 0x4c;
 
 Button::Colours::Colours()
 {
-    const auto* style = Style::getInstance();
-    onFill = style->mainTextColour();
+    onFill = juce::Colour (style::colours::text::primary);
     onOutline = juce::Colour();
-    onText = style->controlBackgroundColour();
-    offFill = style->outlineColour();
+    onText = juce::Colour (style::colours::background::control);
+    offFill = juce::Colour (style::colours::outline::normal);
     offOutline = juce::Colour();
-    offText = style->mainTextColour();
+    offText = juce::Colour (style::colours::text::primary);
 }
 
 Button::Colours::Colours (juce::Colour onFillToUse, juce::Colour onOutlineToUse, juce::Colour onTextToUse,

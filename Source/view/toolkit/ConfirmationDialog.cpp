@@ -2,6 +2,7 @@
 
 #include "data/ThreadShutdown.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
@@ -11,9 +12,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 shadeColour = 0xd9000000;
-constexpr juce::uint32 boxShadowColour = 0xcc000000;
-constexpr juce::uint32 spinnerColour = 0xe6ffffff;
 constexpr float boxCorner = 10.0f;
 constexpr int headerHeight = 30;
 constexpr int minimumBoxWidth = 700;
@@ -22,7 +20,6 @@ constexpr int spinnerSize = 50;
 constexpr int stopTimeoutMs = 1000;
 constexpr int taskPollMs = 33;
 constexpr float fadeSeconds = 0.2f;
-constexpr int textColourIndex = 13;
 
 int textButtonWidth (const juce::String& text, const juce::Font& font)
 {
@@ -86,19 +83,18 @@ void ConfirmationDialog::ThreadTask::timerCallback()
 ConfirmationDialog::ConfirmationDialog()
     : closeButton (makeFilledIcon (EmbeddedIcon::close), "Cancel")
 {
-    const auto* style = Style::getInstance();
-    titleLabel.setFont (style->getFont (2, 24.0f));
-    titleLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    titleLabel.setFont (style::fonts::panel (24.0f));
+    titleLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     titleLabel.setJustificationType (juce::Justification::centred);
-    messageLabel.setFont (style->getFont (0, 19.2f));
-    messageLabel.setColour (juce::Label::textColourId, style->getColour (textColourIndex));
+    messageLabel.setFont (style::fonts::main (19.2f));
+    messageLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     messageLabel.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (titleLabel);
     addAndMakeVisible (messageLabel);
 
     closeButton.setToggleable (false);
     closeButton.removeShadows();
-    closeButton.setFillColours (style->getColour (18), style->getColour (17), style->getColour (20), style->getColour (19));
+    closeButton.setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
     closeButton.addOnClick (closeHandles, [this] (bool) { dismiss(); });
     addAndMakeVisible (closeButton);
 
@@ -398,19 +394,18 @@ void ConfirmationDialog::parentSizeChanged()
 
 void ConfirmationDialog::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    g.fillAll (juce::Colour (shadeColour));
+    g.fillAll (juce::Colour (style::colours::shade::modal));
 
     juce::Path outline;
     outline.addRoundedRectangle (box.toFloat(), boxCorner);
-    juce::DropShadow (juce::Colour (boxShadowColour), 6, { 0, 6 }).drawForPath (g, outline);
-    g.setColour (style->getColour (9));
+    juce::DropShadow (juce::Colour (style::colours::shade::backdrop), 6, { 0, 6 }).drawForPath (g, outline);
+    g.setColour (juce::Colour (style::colours::panel::body));
     g.fillPath (outline);
 
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (box.withHeight (headerHeight));
-        g.setColour (style->getColour (8));
+        g.setColour (juce::Colour (style::colours::panel::header));
         g.fillRoundedRectangle (box.withHeight (40).toFloat(), boxCorner);
     }
 
@@ -418,14 +413,14 @@ void ConfirmationDialog::paint (juce::Graphics& g)
     if (taskRunning)
     {
         const auto square = juce::Rectangle<int> (spinnerSize, spinnerSize).withCentre (message.getCentre());
-        getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (spinnerColour), square.getX(), square.getY(),
+        getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (style::colours::icon::spinner), square.getX(), square.getY(),
                                                     square.getWidth(), square.getHeight());
     }
 
     if (options.timeoutMs > 0)
     {
-        g.setColour (style->getColour (16));
-        g.setFont (style->getFont (2, 35.0f));
+        g.setColour (juce::Colour (style::colours::text::highlight));
+        g.setFont (style::fonts::panel (35.0f));
         g.drawFittedText (juce::String (countdownRemaining / 1000), countdownArea, juce::Justification::centredBottom, 1,
                           1.0f);
     }

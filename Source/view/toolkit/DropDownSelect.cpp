@@ -2,6 +2,7 @@
 
 #include "view/GlobalPopupManager.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -141,9 +142,9 @@ void DropDownSelect::DropDownList::paint (juce::Graphics& g)
 
     const auto background = downward ? juce::Rectangle<int> (0, 0, w, juce::jmax (shown, 0))
                                      : juce::Rectangle<int> (0, full - shown, w, shown);
-    g.setColour (style->panelColour());
+    g.setColour (juce::Colour (style::colours::background::field));
     g.fillRoundedRectangle (background.toFloat(), cornerSize);
-    g.setColour (style->outlineColour());
+    g.setColour (juce::Colour (style::colours::outline::normal));
     g.drawRoundedRectangle (background.translated (1, 1)
                                 .withSize (juce::jmax (background.getWidth() - 2, 0),
                                            juce::jmax (background.getHeight() - 2, 0))
@@ -153,8 +154,8 @@ void DropDownSelect::DropDownList::paint (juce::Graphics& g)
     const auto offset = downward ? shown - full : full - shown;
     const auto selectedId = owner.getSelectedId();
     const auto hoveredRow = rowAt (mousePosition.y);
-    const auto text = style->mainTextColour();
-    const auto outline = style->outlineColour();
+    const auto text = juce::Colour (style::colours::text::primary);
+    const auto outline = juce::Colour (style::colours::outline::normal);
     g.setFont (font);
 
     for (int i = 0; i < (int) items->size(); ++i)
@@ -435,9 +436,9 @@ void DropDownSelect::paintBox (juce::Graphics& g)
     if (style->drawShadows)
         style->getDropShadow (1.0f).drawForPath (g, box);
 
-    g.setColour (style->outlineColour().withMultipliedAlpha (alpha));
+    g.setColour (juce::Colour (style::colours::outline::normal).withMultipliedAlpha (alpha));
     g.strokePath (box, juce::PathStrokeType (1.0f));
-    auto fill = style->panelColour();
+    auto fill = juce::Colour (style::colours::background::field);
     if (enabled && isMouseOver (true))
         fill = fill.brighter (hoverBrighten);
     g.setColour (fill.withMultipliedAlpha (alpha));
@@ -455,14 +456,14 @@ void DropDownSelect::paintBox (juce::Graphics& g)
     if (opensDownward == 1)
         transform = transform.rotated (juce::MathConstants<float>::pi);
     transform = transform.scaled ((float) h).translated ((float) w - (float) h * 0.5f, (float) h * 0.5f);
-    const auto textColour = style->mainTextColour().withMultipliedAlpha (alpha);
+    const auto textColour = juce::Colour (style::colours::text::primary).withMultipliedAlpha (alpha);
     g.setColour (textColour);
     g.fillPath (arrow, transform);
 
     const auto tw = juce::jmax (juce::jmax (w - h, 0) - textInset, 0);
     if (showMultiple)
     {
-        g.setColour (style->mainTextColour().withAlpha (multipleBarAlpha).withMultipliedAlpha (alpha));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (multipleBarAlpha).withMultipliedAlpha (alpha));
         g.fillRoundedRectangle ((float) textInset, (float) ((h - 3) / 2), (float) tw, 3.0f, 1.0f);
     }
     else if (juce::isPositiveAndBelow (selectedIndex, (int) items.size()))
@@ -487,7 +488,7 @@ void DropDownSelect::paintTab (juce::Graphics& g)
     if (style->drawShadows)
         style->getDropShadow (1.0f).drawForPath (g, tab);
 
-    auto fill = style->outlineColour();
+    auto fill = juce::Colour (style::colours::outline::normal);
     if (enabled && isMouseOver (true))
         fill = fill.brighter (hoverBrighten);
     g.setColour (fill.withMultipliedAlpha (alpha));
@@ -497,7 +498,7 @@ void DropDownSelect::paintTab (juce::Graphics& g)
     const auto spread = (v * 0.1f + 0.15f) * (float) h;
     const auto barWidth = juce::roundToInt ((float) w * 0.5f);
     const auto x = juce::roundToInt ((float) w * 0.15f);
-    g.setColour (style->mainTextColour().withMultipliedAlpha (alpha));
+    g.setColour (juce::Colour (style::colours::text::primary).withMultipliedAlpha (alpha));
     g.fillRect (x, juce::roundToInt ((float) h * 0.5f - 1.0f), barWidth, 2);
     g.fillRect (x, juce::roundToInt ((float) h * 0.5f - spread - 1.0f), barWidth, 2);
     g.fillRect (x, juce::roundToInt ((float) h * 0.5f + spread - 1.0f), barWidth, 2);

@@ -1,4 +1,5 @@
 #include "EmbeddedIcons.h"
+#include "view/StyleSheet.h"
 
 #include <QuarnResources.h>
 
@@ -36,7 +37,7 @@ std::unique_ptr<juce::Drawable> makeFilledIcon (EmbeddedIcon which)
 {
     auto drawable = makeIcon (which);
     if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (0xff000000), juce::Colour (0xffff0000));
+        drawable->replaceColour (juce::Colour (style::colours::icon::outlineKey), juce::Colour (style::colours::icon::fillKey));
     return drawable;
 }
 } // namespace view

@@ -2,6 +2,7 @@
 
 #include "data/UndoManager.h"
 #include "model/Sample.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 
@@ -14,7 +15,6 @@ constexpr juce::uint8 lineAlpha = 0xcc;
 constexpr float lineThickness = 3.0f;
 constexpr float lineOverhang = 0.75f;
 constexpr float clipMargin = 1.5f;
-constexpr juce::uint32 noSampleColour = 0xffff0000;
 
 const std::array<const char*, EnvelopeDisplay::numHandles> handleNames { "Sample start", "Fade in", "Fade out",
                                                                           "Sample end" };
@@ -83,7 +83,7 @@ void EnvelopeDisplay::setSample (model::Sample* s)
     if (sample != nullptr)
         subscribeTo (*sample);
     else
-        colour = juce::Colour (noSampleColour);
+        colour = juce::Colour (style::colours::accent::alert);
 
     valid = sample != nullptr && static_cast<double> (sample->sampleEnd.getValue()) >= 0.0
             && static_cast<double> (sample->fadeOutStart.getValue()) >= 0.0;

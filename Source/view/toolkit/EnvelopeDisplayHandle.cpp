@@ -2,6 +2,7 @@
 
 #include "data/UndoManager.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EnvelopeDisplay.h"
 
 namespace view
@@ -12,7 +13,7 @@ constexpr float tweenSpeed = 5.0f;
 } // namespace
 
 EnvelopeDisplayHandle::EnvelopeDisplayHandle (EnvelopeDisplay& owner, int indexToUse, const juce::String& nameToUse)
-    : display (owner), index (indexToUse), name (nameToUse), highlightColour (Style::getInstance()->whiteColour())
+    : display (owner), index (indexToUse), name (nameToUse), highlightColour (juce::Colour (style::colours::text::highlight))
 {
     setTitle (name);
     setSize (largeDiameter, largeDiameter);

@@ -1,6 +1,7 @@
 #include "view/toolkit/GSiHtmlTextEdit.h"
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "platform/Launcher.h"
 
 #include <cmath>
@@ -9,8 +10,6 @@ namespace view::html
 {
 namespace
 {
-constexpr juce::uint32 labelBackground = 0xff555555;
-constexpr juce::uint32 labelText = 0xffd3d3d3;
 constexpr int labelHeight = 25;
 constexpr float labelFadeSeconds = 0.3f;
 const juce::String defaultFont ("Verdana");
@@ -43,8 +42,8 @@ GSiHtmlTextEdit::GSiHtmlTextEdit()
 
     linkLabel.setFont (labelFont);
     linkLabel.setAlwaysOnTop (true);
-    linkLabel.setColour (juce::Label::backgroundColourId, juce::Colour (labelBackground).interpolatedWith (juce::Colours::black, 0.75f));
-    linkLabel.setColour (juce::Label::textColourId, juce::Colour (labelText));
+    linkLabel.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::neutral::dark).interpolatedWith (juce::Colours::black, 0.75f));
+    linkLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::neutral::light));
     linkLabel.setInterceptsMouseClicks (false, false);
     linkLabel.setJustificationType (juce::Justification::centred);
     addChildComponent (linkLabel);

@@ -1,6 +1,7 @@
 #include "IconButton.h"
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -33,13 +34,12 @@ IconButton::IconButton (std::unique_ptr<juce::Drawable> first, std::unique_ptr<j
         addAndMakeVisible (child);
     }
 
-    const auto* style = Style::getInstance();
     const auto black = juce::Colour (0xff000000);
     if (hasSecondIcon)
-        fillColours = { style->mainTextColour(), style->mainTextColour(), style->whiteColour(), style->whiteColour() };
+        fillColours = { juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight), juce::Colour (style::colours::text::highlight) };
     else
-        fillColours = { style->mainTextColour(), style->outlineColour(), style->whiteColour(),
-                        style->outlineColour().brighter (0.2f) };
+        fillColours = { juce::Colour (style::colours::text::primary), juce::Colour (style::colours::outline::normal), juce::Colour (style::colours::text::highlight),
+                        juce::Colour (style::colours::outline::normal).brighter (0.2f) };
     outlineColours = { black, black, black, black };
     setTitle (tooltip);
     updateColours();
@@ -79,18 +79,16 @@ void IconButton::setOutlineColours (juce::Colour on, juce::Colour off, juce::Col
 
 void IconButton::useStyleFillColours (bool brightWhenOn)
 {
-    const auto* s = Style::getInstance();
     if (brightWhenOn)
-        setFillColours (s->iconColourA(), s->iconColourB(), s->iconColourC(), s->iconColourD());
+        setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::hover), juce::Colour (style::colours::icon::pressedHover));
     else
-        setFillColours (s->iconColourB(), s->iconColourA(), s->iconColourD(), s->iconColourC());
+        setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::hover));
 }
 
 void IconButton::useDefaultOutlineColours()
 {
-    const auto* s = Style::getInstance();
     const auto black = juce::Colour (0xff000000);
-    setOutlineColours (black, s->mainTextColour(), black, s->whiteColour());
+    setOutlineColours (black, juce::Colour (style::colours::text::primary), black, juce::Colour (style::colours::text::highlight));
 }
 
 void IconButton::setOpacity (float newOpacity)

@@ -1,12 +1,11 @@
 #include "view/toolkit/LabeledControl.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int captionColourIndex = 11;
 constexpr juce::uint8 disabledCaptionAlpha = 0x4c;
 constexpr float captionHeight = 16.0f;
 constexpr int compactLabelHeight = 10;
@@ -14,7 +13,7 @@ constexpr int compactLabelHeight = 10;
 
 LabeledControl::LabeledControl()
 {
-    label.setFont (Style::getInstance()->getFont (2, captionHeight));
+    label.setFont (style::fonts::panel (captionHeight));
     label.setJustificationType (juce::Justification::centredBottom);
     label.setMinimumHorizontalScale (1.0f);
     label.setInterceptsMouseClicks (false, false);
@@ -60,7 +59,7 @@ void LabeledControl::setCompactLabel()
 
 void LabeledControl::enablementChanged()
 {
-    const auto colour = Style::getInstance()->getColour (captionColourIndex);
+    const auto colour = juce::Colour (style::colours::text::primary);
     label.setColour (juce::Label::textColourId, isEnabled() ? colour : colour.withAlpha (disabledCaptionAlpha));
     repaint();
 }

@@ -1,15 +1,12 @@
 #include "LogoTitle.h"
 
 #include "EmbeddedIcons.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int titleFontSlot = 6;
-constexpr int subtitleFontSlot = 5;
-
 bool isDefaultFont (const juce::Font& font)
 {
     return font == juce::Font();
@@ -23,13 +20,12 @@ LogoTitle::LogoTitle (const juce::String& title, const juce::String& subtitle) :
 LogoTitle::LogoTitle (const juce::String& title, const juce::String& subtitle, const Options& optionsToUse)
     : options (optionsToUse), logo (makeIcon (EmbeddedIcon::logo), false)
 {
-    const auto* style = Style::getInstance();
 
     logo.setSize (options.logoSize, options.logoSize);
     logo.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (logo);
 
-    titleLabel = makeLabel (title, isDefaultFont (options.titleFont) ? style->getFont (titleFontSlot, options.titleFontHeight)
+    titleLabel = makeLabel (title, isDefaultFont (options.titleFont) ? style::fonts::bold (options.titleFontHeight)
                                                                     : options.titleFont);
     titleLabel->setJustificationType (juce::Justification::bottomLeft);
     addAndMakeVisible (*titleLabel);
@@ -37,7 +33,7 @@ LogoTitle::LogoTitle (const juce::String& title, const juce::String& subtitle, c
     if (subtitle.isNotEmpty())
     {
         subtitleLabel = makeLabel (subtitle, isDefaultFont (options.subtitleFont)
-                                                 ? style->getFont (subtitleFontSlot, options.subtitleFontHeight)
+                                                 ? style::fonts::name (options.subtitleFontHeight)
                                                  : options.subtitleFont);
         addAndMakeVisible (*subtitleLabel);
     }
@@ -50,7 +46,7 @@ LogoTitle::LogoTitle (const juce::String& title, const juce::String& subtitle, c
                                     subtitleLabel != nullptr ? subtitleLabel->getHeight() : 0);
     setSize (width, height);
 
-    setColour (style->mainTextColour());
+    setColour (juce::Colour (style::colours::text::primary));
 }
 
 LogoTitle::~LogoTitle() = default;

@@ -1,6 +1,7 @@
 #include "view/toolkit/MultiFileList.h"
 
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,7 @@ namespace
 {
 constexpr int rowHeight = 24;
 constexpr float listCorner = 6.0f;
-constexpr juce::uint32 missingColour = 0xffff0000;
 constexpr juce::uint8 disabledRowAlpha = 0x99;
-constexpr juce::uint32 highlightColour = 0xccffa500;
-constexpr juce::uint32 missingButtonFill = 0xff8b0000;
 constexpr float dragHighlightSpeed = 5.0f;
 constexpr float emptyComponentAlpha = 0.2f;
 
@@ -31,20 +29,19 @@ juce::StringArray splitList (const juce::String& text)
 } // namespace
 
 MultiFileList::MultiFileList (const juce::String& extensionList)
-    : font (Style::getInstance()->getFont (0, 24.0f)), lastFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory))
+    : font (style::fonts::main (24.0f)), lastFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory))
 {
     for (const auto& token : splitList (extensionList))
         extensions.push_back (token);
 
-    const auto* style = Style::getInstance();
     box.setModel (this);
     box.setMultipleSelectionEnabled (true);
     box.setRowHeight (rowHeight);
     box.getVerticalScrollBar().setSingleStepSize (20.0);
     box.getHorizontalScrollBar().setSingleStepSize (24.0);
     box.setColour (juce::ListBox::backgroundColourId, juce::Colour (0x00ffffff));
-    box.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
-    box.getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, style->mainTextColour());
+    box.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
+    box.getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::text::primary));
     addAndMakeVisible (box);
 
     addAndMakeVisible (addButton);
@@ -235,7 +232,7 @@ void MultiFileList::updateButtons()
     findButton.setEnabled (missing);
     Button::Colours colours;
     if (missing)
-        colours.offFill = juce::Colour (missingButtonFill);
+        colours.offFill = juce::Colour (style::colours::accent::alertDark);
     findButton.setColours (colours);
 }
 
@@ -345,10 +342,10 @@ juce::Colour MultiFileList::getRowColour (int row, bool selected) const
     const bool exists = juce::isPositiveAndBelow (row, (int) files.size()) && files[(size_t) row].exists();
     juce::Colour colour;
     if (exists)
-        colour = selected ? juce::Colours::white : style->mainTextColour();
+        colour = selected ? juce::Colours::white : juce::Colour (style::colours::text::primary);
     else
     {
-        const auto red = juce::Colour (missingColour);
+        const auto red = juce::Colour (style::colours::accent::alert);
         const auto darken = [style] (juce::uint8 c) { return (juce::uint8) ((float) c / (1.0f + style->highlightAmount)); };
         colour = selected ? red : juce::Colour (darken (red.getRed()), darken (red.getGreen()), darken (red.getBlue()));
     }
@@ -376,13 +373,13 @@ void MultiFileList::paint (juce::Graphics& g)
     g.fillRoundedRectangle (listArea.toFloat(), listCorner);
     if (emptyText.isNotEmpty() && files.empty())
     {
-        g.setColour (Style::getInstance()->outlineColour());
+        g.setColour (juce::Colour (style::colours::outline::normal));
         g.setFont (font);
         g.drawFittedText (emptyText, listArea, juce::Justification::centred, 4, 1.0f);
     }
     if (highlighted)
     {
-        g.setColour (juce::Colour (highlightColour));
+        g.setColour (juce::Colour (style::colours::accent::marker));
         g.drawRoundedRectangle (listArea.toFloat(), listCorner, 2.0f);
     }
 }

@@ -1,15 +1,13 @@
 #include "PanelHeader.h"
 
 #include "EmbeddedIcons.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
 constexpr float titleHeight = 16.0f;
-constexpr int titleFontSlot = 2;
-constexpr juce::uint32 separatorColour = 0x1a000000;
 } // namespace
 
 PanelHeader::PanelHeader (const juce::String& titleToUse, std::function<void()> closeAction)
@@ -17,12 +15,11 @@ PanelHeader::PanelHeader (const juce::String& titleToUse, std::function<void()> 
 {
     if (onClose)
     {
-        const auto* style = Style::getInstance();
         closeButton = std::make_unique<IconButton> (makeFilledIcon (EmbeddedIcon::close), "Close " + title);
         closeButton->setToggleable (false);
         closeButton->removeShadows();
-        closeButton->setFillColours (style->iconColourB(), style->iconColourA(), style->iconColourD(),
-                                     style->iconColourC());
+        closeButton->setFillColours (juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::normal), juce::Colour (style::colours::icon::pressedHover),
+                                     juce::Colour (style::colours::icon::hover));
         addAndMakeVisible (*closeButton);
         closeButton->addOnClick (handles,
                                  [this] (bool clicked)
@@ -66,13 +63,12 @@ void PanelHeader::resized()
 
 void PanelHeader::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
     const auto highlighted = highlightOnHover && isMouseOver (true);
 
-    const auto background = style->getColour (8);
+    const auto background = juce::Colour (style::colours::panel::header);
     g.fillAll (highlighted ? background.brighter (0.1f) : background);
-    g.setColour (highlighted ? style->whiteColour() : style->mainTextColour());
-    g.setFont (style->getFont (titleFontSlot, titleHeight));
+    g.setColour (highlighted ? juce::Colour (style::colours::text::highlight) : juce::Colour (style::colours::text::primary));
+    g.setFont (style::fonts::panel (titleHeight));
     g.drawFittedText (title, getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }
 
@@ -82,7 +78,7 @@ void drawSeparatorUnder (juce::Graphics& g, const juce::Component& component)
     if (bounds.getWidth() <= 0)
         return;
 
-    g.setColour (juce::Colour (separatorColour));
+    g.setColour (juce::Colour (style::colours::shade::line));
     g.fillRect (bounds.getX(), bounds.getBottom() + 1, bounds.getWidth(), 1);
 }
 } // namespace view

@@ -2,7 +2,7 @@
 
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -19,8 +19,7 @@ const juce::String typedCharacters ("+-.1234567890");
 
 QuarnKnob::QuarnKnob (int dialSizeToUse, const juce::String& tooltip) : TooltipSource (tooltip), dialSize (dialSizeToUse)
 {
-    const auto* style = Style::getInstance();
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, style->outlineColour());
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (style::colours::outline::normal));
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setRange (0.0, 1.0, 0.001);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
@@ -29,7 +28,7 @@ QuarnKnob::QuarnKnob (int dialSizeToUse, const juce::String& tooltip) : TooltipS
     slider.addListener (this);
     addAndMakeVisible (slider);
 
-    labelFont = style->getFont (2, 16.0f);
+    labelFont = style::fonts::panel (16.0f);
     hoverDetector.addOnHoverChanged (hoverHandles, [this] (bool) { repaint(); });
     setWantsKeyboardFocus (true);
     setTitle (tooltip);
@@ -199,13 +198,12 @@ juce::String QuarnKnob::getDisplayedText()
 
 void QuarnKnob::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
 
     if (hasKeyboardFocus (false))
     {
         const auto r = (float) (juce::jmax (getWidth() - 2, 0) + 1);
         const auto b = (float) (juce::jmax (getHeight() - 2, 0) + 1);
-        g.setColour (style->getColour (13).withAlpha (focusBracketAlpha));
+        g.setColour (juce::Colour (style::colours::text::primary).withAlpha (focusBracketAlpha));
         const auto line = [&g] (float x1, float y1, float x2, float y2) { g.drawLine (x1, y1, x2, y2, 2.0f); };
         line (1, 1, 7, 1);
         line (1, 1, 1, 7);
@@ -218,9 +216,9 @@ void QuarnKnob::paint (juce::Graphics& g)
     }
 
     const auto emphasised = hoverDetector.isHovered() || showValue;
-    auto colour = style->getColour (emphasised ? 12 : 11);
+    auto colour = juce::Colour (emphasised ? style::colours::text::emphasised : style::colours::text::primary);
     if (! isEnabled())
-        colour = style->getColour (15);
+        colour = juce::Colour (style::colours::outline::normal);
 
     g.setColour (colour);
     g.setFont (labelFont);
@@ -312,12 +310,11 @@ void QuarnKnob::openValueEditor (juce::juce_wchar firstCharacter)
 {
     discardValueEditor();
 
-    const auto* style = Style::getInstance();
     textEditor = std::make_unique<juce::TextEditor>();
     for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                      juce::TextEditor::focusedOutlineColourId })
-        textEditor->setColour (id, style->getColour (10));
-    textEditor->setColour (juce::TextEditor::textColourId, style->getColour (13));
+        textEditor->setColour (id, juce::Colour (style::colours::background::dark));
+    textEditor->setColour (juce::TextEditor::textColourId, juce::Colour (style::colours::text::primary));
     textEditor->setFont (labelFont);
     textEditor->setBounds (0, getHeight() - editorHeight, getWidth(), editorHeight);
     addAndMakeVisible (*textEditor);

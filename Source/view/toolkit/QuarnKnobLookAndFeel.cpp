@@ -1,11 +1,10 @@
 #include "QuarnKnobLookAndFeel.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr juce::uint32 trackColour = 0x33000000;
-constexpr juce::uint32 shadowColour = 0xcc000000;
 constexpr float markerHalfWidth = juce::MathConstants<float>::pi / 60.0f;
 constexpr float rangeWidening = juce::MathConstants<float>::pi / 30.0f;
 
@@ -53,7 +52,7 @@ void QuarnKnobLookAndFeel::rebuildShadow()
     }
 
     juce::DropShadowEffect effect;
-    effect.setShadowProperties (juce::DropShadow (juce::Colour (shadowColour), 6, { 0, 6 }));
+    effect.setShadowProperties (juce::DropShadow (juce::Colour (style::colours::shade::backdrop), 6, { 0, 6 }));
     juce::Graphics g (shadowImage);
     effect.applyEffect (disc, g, 1.0f, 1.0f);
 }
@@ -83,7 +82,7 @@ void QuarnKnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int wi
     }
 
     const auto bounds = juce::Rectangle<int> (0, 0, width, width);
-    g.setColour (juce::Colour (trackColour));
+    g.setColour (juce::Colour (style::colours::shade::shadow));
     fillPie (g, bounds.toFloat(), rotaryStartAngle, rotaryEndAngle);
 
     drawValueArc (g, fill, bounds.toFloat(), sliderPos, rotaryStartAngle, rotaryEndAngle);

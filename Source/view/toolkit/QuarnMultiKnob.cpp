@@ -2,7 +2,7 @@
 
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -23,7 +23,7 @@ QuarnMultiKnob::QuarnMultiKnob()
 {
     addAndMakeVisible (rangeKnob);
     rangeKnob.addMouseListener (this, false);
-    labelFont = Style::getInstance()->getFont (2, 16.0f);
+    labelFont = style::fonts::panel (16.0f);
     hoverDetector.addOnHoverChanged (hoverHandles, [this] (bool) { repaint(); });
     rangeKnob.addOnOffsetChanged (knobHandles, [this] (float offset) { applyOffset (offset); }, &ownerTag);
     rangeKnob.addOnDragStateChanged (knobHandles, [this] (bool state) { handleDragState (state); }, &ownerTag);
@@ -167,10 +167,9 @@ void QuarnMultiKnob::resized()
 
 void QuarnMultiKnob::paint (juce::Graphics& g)
 {
-    const auto* style = Style::getInstance();
-    auto colour = style->getColour (hoverDetector.isHovered() ? 12 : 11);
+    auto colour = juce::Colour (hoverDetector.isHovered() ? style::colours::text::emphasised : style::colours::text::primary);
     if (! isEnabled())
-        colour = style->getColour (15);
+        colour = juce::Colour (style::colours::outline::normal);
 
     g.setColour (colour);
     g.setFont (labelFont);

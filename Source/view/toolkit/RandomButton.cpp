@@ -1,15 +1,12 @@
 #include "view/toolkit/RandomButton.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int captionFontSlot = 2;
 constexpr float captionFontHeight = 16.0f;
-constexpr int captionColourIndex = 13;
-constexpr int hoverColourIndex = 16;
 constexpr float hoverSpeed = 5.0f;
 constexpr float idleInset = 0.05f;
 constexpr float flashTime = 1.0f;
@@ -24,12 +21,11 @@ void colourCaption (juce::TextEditor& caption, juce::Colour colour)
 RandomButton::RandomButton (const juce::String& captionText, std::unique_ptr<juce::Drawable> picture, const juce::String& tooltip)
     : iconButton (std::make_unique<IconButton> (std::move (picture), tooltip)), overlay (std::make_unique<ButtonOverlay>())
 {
-    const auto& style = *Style::getInstance();
     setTitle (tooltip.isNotEmpty() ? tooltip : captionText);
 
     caption.setJustification (juce::Justification (juce::Justification::horizontallyCentred | juce::Justification::top));
-    caption.setFont (style.getFont (captionFontSlot, captionFontHeight));
-    colourCaption (caption, style.getColour (captionColourIndex));
+    caption.setFont (style::fonts::panel (captionFontHeight));
+    colourCaption (caption, juce::Colour (style::colours::text::primary));
     caption.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
     caption.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     caption.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
@@ -75,8 +71,7 @@ void RandomButton::hoverChanged (bool hovered)
 {
     hoverTween.animateToAtSpeed (hovered ? 1.0f : 0.0f, hoverSpeed, [this] (float& v) {
         resized();
-        const auto& style = *Style::getInstance();
-        colourCaption (caption, style.getColour (captionColourIndex).interpolatedWith (style.getColour (hoverColourIndex), v));
+        colourCaption (caption, juce::Colour (style::colours::text::primary).interpolatedWith (juce::Colour (style::colours::text::highlight), v));
         caption.repaint();
     });
 }

@@ -1,4 +1,5 @@
 #include "view/toolkit/RangeBar.h"
+#include "view/StyleSheet.h"
 
 #include <cmath>
 
@@ -6,8 +7,6 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 trackColour = 0xff555555;
-constexpr juce::uint32 rangeColour = 0xff808080;
 constexpr float hoverBrightening = 0.05f;
 constexpr float movingBrightening = 0.4f;
 constexpr float disabledDarkening = 0.4f;
@@ -175,12 +174,12 @@ void RangeBar::paint (juce::Graphics& g)
 
     if (! isEnabled())
     {
-        g.fillAll (juce::Colour (trackColour).darker (disabledDarkening));
+        g.fillAll (juce::Colour (style::colours::neutral::dark).darker (disabledDarkening));
         return;
     }
 
-    g.fillAll (juce::Colour (trackColour));
-    auto colour = juce::Colour (rangeColour);
+    g.fillAll (juce::Colour (style::colours::neutral::dark));
+    auto colour = juce::Colour (style::colours::neutral::mid);
     if (dragMode == moveRange)
         colour = colour.brighter (movingBrightening);
     else if (isMouseOver (true))

@@ -1,12 +1,12 @@
 #include "RangeKnob.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 RangeKnob::RangeKnob()
 {
-    slider.setColour (juce::Slider::rotarySliderOutlineColourId, Style::getInstance()->outlineColour());
+    slider.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (style::colours::outline::normal));
     slider.setColour (juce::Slider::rotarySliderFillColourId, arcColour);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setRange (0.0, 1.0, 0.001);

@@ -1,4 +1,5 @@
 #include "Spinner.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -41,6 +42,6 @@ void Spinner::enablementChanged()
 
 void Spinner::paint (juce::Graphics& g)
 {
-    getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (0xe6ffffff), 0, 0, getWidth(), getHeight());
+    getLookAndFeel().drawSpinningWaitAnimation (g, juce::Colour (style::colours::icon::spinner), 0, 0, getWidth(), getHeight());
 }
 } // namespace view

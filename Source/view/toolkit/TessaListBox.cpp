@@ -1,13 +1,11 @@
 #include "view/toolkit/TessaListBox.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
 namespace
 {
-constexpr int backgroundColourIndex = 9;
-constexpr juce::uint32 thumbColour = 0xffffa500;
 } // namespace
 
 void TessaListBox::Content::refresh()
@@ -52,7 +50,7 @@ void TessaListBox::Content::layOut()
 }
 
 TessaListBox::TessaListBox()
-    : juce::Viewport (juce::String()), backgroundColour (Style::getInstance()->getColour (backgroundColourIndex))
+    : juce::Viewport (juce::String()), backgroundColour (juce::Colour (style::colours::panel::body))
 {
     setOpaque (true);
     setViewedComponent (&content, false);
@@ -83,8 +81,8 @@ void TessaListBox::setBackgroundColour (juce::Colour colour)
 
 void TessaListBox::setDefaultScrollBarColours()
 {
-    getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (thumbColour));
-    getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (thumbColour));
+    getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::accent::attention));
+    getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, juce::Colour (style::colours::accent::attention));
 }
 
 void TessaListBox::paint (juce::Graphics& g)

@@ -1,6 +1,6 @@
 #include "view/toolkit/ToastNotificationDisplay.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include <array>
 
 namespace view
@@ -35,7 +35,7 @@ ToastNotificationDisplay::ToastNotification::ToastNotification (ToastNotificatio
         accentColour = juce::Colour (typeColours[(size_t) type].accent);
     }
 
-    const auto font = Style::getInstance()->getFont (0, 18.0f);
+    const auto font = style::fonts::main (18.0f);
     messageLabel.setFont (font);
     messageLabel.setText (message, juce::dontSendNotification);
     messageLabel.setColour (juce::Label::textColourId, juce::Colour (messageColour));

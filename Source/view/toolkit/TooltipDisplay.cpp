@@ -1,6 +1,6 @@
 #include "view/toolkit/TooltipDisplay.h"
 
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <chrono>
 
@@ -13,7 +13,6 @@ constexpr float fadeSeconds = 0.1f;
 constexpr int sourceSearchDepth = 3;
 constexpr float maxTooltipWidth = 400.0f;
 constexpr float tooltipCorner = 5.0f;
-constexpr int textColourIndex = 13;
 
 std::int64_t steadyNanoseconds()
 {
@@ -195,10 +194,10 @@ void TooltipDisplay::paint (juce::Graphics& g)
     g.drawText (shownText, getLocalBounds(), juce::Justification::centred, false);
 }
 
-LookAndFeel_ToolTip::LookAndFeel_ToolTip() : font (Style::getInstance()->getFont (2, 16.0f))
+LookAndFeel_ToolTip::LookAndFeel_ToolTip() : font (style::fonts::panel (16.0f))
 {
     setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff000000));
-    setColour (juce::TooltipWindow::textColourId, Style::getInstance()->getColour (textColourIndex));
+    setColour (juce::TooltipWindow::textColourId, juce::Colour (style::colours::text::primary));
 }
 
 juce::TextLayout LookAndFeel_ToolTip::layoutTooltipText (const juce::String& text, juce::Colour colour) const

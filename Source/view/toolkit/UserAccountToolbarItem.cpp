@@ -2,7 +2,7 @@
 
 #include "EmbeddedIcons.h"
 #include "online/UserAccount.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace view
 {
@@ -32,11 +32,11 @@ juce::Colour UserAccountToolbarItem::colourForState (int loginState)
 {
     switch (loginState)
     {
-        case online::UserAccount::signedOut: return juce::Colour (0xff8b0000);
-        case online::UserAccount::authenticating: return juce::Colour (0xffffa500);
-        case stateLoggedIn: return Style::getInstance()->mainTextColour();
+        case online::UserAccount::signedOut: return juce::Colour (style::colours::accent::alertDark);
+        case online::UserAccount::authenticating: return juce::Colour (style::colours::accent::attention);
+        case stateLoggedIn: return juce::Colour (style::colours::text::primary);
         case stateNetworkError: return juce::Colour (0xff000000);
-        case stateAuthenticationError: return juce::Colour (0xffff0000);
+        case stateAuthenticationError: return juce::Colour (style::colours::accent::alert);
         default: return juce::Colour (0xffff00ff);
     }
 }
@@ -46,7 +46,7 @@ void UserAccountToolbarItem::recolour (int loginState)
     const auto h = colourForState (loginState);
     auto onHover = h.brighter (0.2f);
     if (loginState == stateLoggedIn)
-        onHover = Style::getInstance()->whiteColour();
+        onHover = juce::Colour (style::colours::text::highlight);
     else if (loginState < online::UserAccount::signedOut || loginState > stateAuthenticationError)
         onHover = h;
 

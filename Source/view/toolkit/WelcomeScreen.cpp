@@ -4,7 +4,7 @@
 #include "model/content/BrowserSettings.h"
 #include "model/Core.h"
 #include "model/Settings.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 
 #include <cmath>
@@ -13,16 +13,12 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint32 shadowColour = 0x90000000;
 constexpr int shadowRadius = 4;
 constexpr auto titleText = "QUARN 2";
 constexpr auto subtitleText = "Your drum samples, mapped by how they sound";
-constexpr int titleFontSlot = 3;
 constexpr float titleFontHeight = 136.0f;
 constexpr float titleKerning = 0.147f;
-constexpr int subtitleFontSlot = 1;
 constexpr float subtitleFontHeight = 36.0f;
-constexpr int whiteIndex = 16;
 constexpr int labelWidth = 1000;
 constexpr int titleOffset = 90, titleHeight = 104;
 constexpr int subtitleOffset = 40, subtitleHeight = 48;
@@ -48,16 +44,15 @@ std::unique_ptr<juce::Drawable> makeDownArrow()
 WelcomeScreen::WelcomeScreen (Host& hostToUse, juce::AudioProcessor& processorToUse, data::DataGroup* root)
     : host (hostToUse), processor (processorToUse), continueButton (std::make_unique<IconButton> (makeDownArrow(), juce::String()))
 {
-    const auto& style = *Style::getInstance();
-    dropShadow.setShadowProperties (juce::DropShadow (juce::Colour (shadowColour), shadowRadius, {}));
+    dropShadow.setShadowProperties (juce::DropShadow (juce::Colour (style::colours::shade::glow), shadowRadius, {}));
     hoverTween.setValue (0.0f);
     bobTween.setValue (0.0f);
     slideTween.setValue (0.0f);
 
     titleLabel.setText (titleText, juce::dontSendNotification);
-    titleLabel.setFont (style.getFont (titleFontSlot, titleFontHeight).withExtraKerningFactor (titleKerning));
+    titleLabel.setFont (style::fonts::heavy (titleFontHeight).withExtraKerningFactor (titleKerning));
     subtitleLabel.setText (subtitleText, juce::dontSendNotification);
-    subtitleLabel.setFont (style.getFont (subtitleFontSlot, subtitleFontHeight));
+    subtitleLabel.setFont (style::fonts::light (subtitleFontHeight));
     for (auto* label : { &titleLabel, &subtitleLabel })
     {
         label->setJustificationType (juce::Justification::centred);
@@ -66,7 +61,7 @@ WelcomeScreen::WelcomeScreen (Host& hostToUse, juce::AudioProcessor& processorTo
         addAndMakeVisible (label);
     }
 
-    const auto white = style.getColour (whiteIndex);
+    const auto white = juce::Colour (style::colours::text::highlight);
     const auto clear = juce::Colour (0x00000000);
     continueButton->setTitle ("Continue");
     continueButton->setFillColours (white, white, white, white);

@@ -1,7 +1,7 @@
 #include "view/map/DataViewFixture.h"
 
 #include "model/map/MapFilterModel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/CategoryLabel.h"
 #include "view/shell/RootViewFixture.h"
 #include "model/ResourcePath.h"
@@ -28,7 +28,7 @@ juce::Image render (DisplayFixture& f)
 /** How many pixels of the picture differ clearly from the background. */
 int drawnPixels (const juce::Image& image)
 {
-    const auto background = view::Style::getInstance()->getColour (0);
+    const auto background = juce::Colour (view::style::colours::map::background);
     auto count = 0;
     for (int y = 0; y < image.getHeight(); y += 2)
         for (int x = 0; x < image.getWidth(); x += 2)

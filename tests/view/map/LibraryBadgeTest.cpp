@@ -2,7 +2,7 @@
 
 #include "model/map/Map.h"
 #include "view/map/LibraryElement.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 namespace
 {
@@ -131,7 +131,7 @@ TEST_F (LibraryBadgeFixture, EditButtonOnlyForWritableMapsAndOnlyOnHover)
     stage.finishAnimations();
     EXPECT_TRUE (edit->isShown());
     EXPECT_FLOAT_EQ (badge->getHoverAmount(), 1.0f);
-    EXPECT_EQ (badge->getNameLabel().findColour (juce::Label::textColourId), view::Style::getInstance()->getColour (16));
+    EXPECT_EQ (badge->getNameLabel().findColour (juce::Label::textColourId), juce::Colour (view::style::colours::text::highlight));
 
     edit->mouseDown (toolkit_test::mouseEvent (*edit, { 16.0f, 16.0f }));
     edit->mouseUp (toolkit_test::mouseEvent (*edit, { 16.0f, 16.0f }));

@@ -6,7 +6,7 @@
 #include "model/Settings.h"
 #include "support/TestHelpers.h"
 #include "view/map/MapPanelView.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/map/DataView.h"
 #include "view/map/MapFilterView.h"
 #include "view/map/MapListView.h"
@@ -126,7 +126,7 @@ TEST_F (MapPanelFixture, TheDisplayDrawsTheOpenMapAndAMapWithoutPointsDrawsNothi
     // The background, perhaps under the faint watermark.
     const auto nearBackground = [] (juce::Colour c)
     {
-        const auto b = view::Style::getInstance()->getColour (0);
+        const auto b = juce::Colour (view::style::colours::map::background);
         return std::abs (c.getRed() - b.getRed()) <= 4 && std::abs (c.getGreen() - b.getGreen()) <= 4
                && std::abs (c.getBlue() - b.getBlue()) <= 4;
     };

@@ -3,7 +3,7 @@
 #include "support/TestProcessor.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST (EditorWindow, PicturesOfTheWholeEditorAtItsSizes)
     {
         const auto picture = quarn_test::renderComponent (container, size.width, size.height);
         EXPECT_EQ (picture.getWidth(), size.width);
-        EXPECT_EQ (picture.getPixelAt (size.width - 1, size.height / 3), view::Style::getInstance()->backgroundColour)
+        EXPECT_EQ (picture.getPixelAt (size.width - 1, size.height / 3), juce::Colour (view::style::colours::background::editor))
             << "the root view reaches the right edge";
         writePicture (picture, size.name);
     }

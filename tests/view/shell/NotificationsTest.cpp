@@ -8,7 +8,7 @@
 #include "view/NotificationButton.h"
 #include "view/NotificationElement.h"
 #include "view/NotificationPanel.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -122,15 +122,14 @@ TEST_F (NotificationsFixture, ButtonCountsBadgesAndTogglesThePanelValue)
     stage.addAndMakeVisible (button);
     button.setBounds (0, 0, 28, 28);
     EXPECT_EQ (button.getCount(), 0);
-    const auto* style = view::Style::getInstance();
-    EXPECT_EQ (button.getIconButton().getFillColours()[0], style->getColour (15));
+    EXPECT_EQ (button.getIconButton().getFillColours()[0], juce::Colour (view::style::colours::outline::normal));
 
     for (int i = 0; i < 150; ++i)
         addNotification (model, "N" + juce::String (i));
     EXPECT_EQ (button.getCount(), 150);
     EXPECT_EQ (view::NotificationButton::badgeText (150), "99");
     EXPECT_EQ (view::NotificationButton::badgeText (7), "7");
-    EXPECT_EQ (button.getIconButton().getFillColours()[0], style->getColour (13));
+    EXPECT_EQ (button.getIconButton().getFillColours()[0], juce::Colour (view::style::colours::text::primary));
 
     model.removeChildGroup (0, nullptr);
     EXPECT_EQ (button.getCount(), 149);
@@ -173,7 +172,7 @@ TEST_F (NotificationsFixture, PanelListsNewestFirstAndAnimatesLaterArrivals)
 
     const auto image = quarn_test::renderComponent (*panel, view::NotificationPanel::panelWidth, 400);
     bar_test::saveSnapshot (image, "notification_panel");
-    EXPECT_EQ (image.getPixelAt (2, 200), view::Style::getInstance()->getColour (9));
+    EXPECT_EQ (image.getPixelAt (2, 200), juce::Colour (view::style::colours::panel::body));
 }
 
 TEST_F (NotificationsFixture, DismissingRemovesTheNotificationWithoutAnUndoStep)
@@ -204,10 +203,10 @@ TEST_F (NotificationsFixture, DismissingRemovesTheNotificationWithoutAnUndoStep)
 
     const auto image = quarn_test::renderComponent (*panel, view::NotificationPanel::panelWidth, 300);
     bar_test::saveSnapshot (image, "notification_panel_empty");
-    EXPECT_EQ (image.getPixelAt (2, 150), view::Style::getInstance()->getColour (9));
+    EXPECT_EQ (image.getPixelAt (2, 150), juce::Colour (view::style::colours::panel::body));
     bool textDrawn = false;
     for (int x = 100; x < 200; ++x)
-        textDrawn = textDrawn || image.getPixelAt (x, 160) != view::Style::getInstance()->getColour (9);
+        textDrawn = textDrawn || image.getPixelAt (x, 160) != juce::Colour (view::style::colours::panel::body);
     EXPECT_TRUE (textDrawn);
 }
 

@@ -7,6 +7,7 @@
 #include "view/NotificationElement.h"
 #include "view/SettingsView.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/TopBar.h"
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/DropDownSelect.h"
@@ -161,7 +162,7 @@ TEST (ShellLook, TheBottomBarFitsTheGainValueBesideItsDialAndEveryLayoutName)
     EXPECT_LE (knob.getBoundsInParent().getBottom(), bottomBar->getHeight());
     knob.getSlider().setValue (0.5, juce::sendNotificationSync);
     const auto shown = knob.getDisplayedText();
-    EXPECT_LE (view::Style::getInstance()->getFont (2, 16.0f).getStringWidthFloat (shown), (float) caption.getWidth())
+    EXPECT_LE (view::style::fonts::panel (16.0f).getStringWidthFloat (shown), (float) caption.getWidth())
         << shown;
     EXPECT_GT (knob.getX(), bottomBar->getRootNoteSelector().getRight());
 

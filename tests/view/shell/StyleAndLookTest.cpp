@@ -2,18 +2,29 @@
 #include "view/LookAndFeel_TESSettingsEntryLabel.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
 TEST (ShellStyle, PaletteMetricsAndTimesMatchTheDesign)
 {
     const auto* style = view::Style::getInstance();
-    const juce::uint32 palette[] = { 0xff161719, 0xff9b03f4, 0xfff70050, 0xfff8a310, 0xffffffff, 0xffffffff,
-                                     0xff80dfff, 0xff2e3032, 0xff3c3e41, 0xff292a2c, 0xff1e1f23, 0xffd0d2d6,
-                                     0xffd0d2d6, 0xffd0d2d6, 0xff787878, 0xff46484b, 0xffffffff, 0xffd0d2d6,
-                                     0xff787878, 0xffffffff, 0xff8e8e8e, 0xff202123, 0xff828385 };
-    for (int i = 0; i < view::Style::numColours; ++i)
-        EXPECT_EQ (style->getColour (i), juce::Colour (palette[i])) << "colour " << i;
+    namespace colours = view::style::colours;
+    const std::pair<juce::uint32, juce::uint32> palette[] = {
+        { colours::map::background, 0xff161719 }, { colours::accent::violet, 0xff9b03f4 },
+        { colours::accent::amber, 0xfff8a310 }, { colours::map::label, 0xffffffff },
+        { colours::map::mark, 0xffffffff }, { colours::accent::sky, 0xff80dfff },
+        { colours::background::control, 0xff2e3032 }, { colours::panel::header, 0xff3c3e41 },
+        { colours::panel::body, 0xff292a2c }, { colours::background::dark, 0xff1e1f23 },
+        { colours::text::primary, 0xffd0d2d6 }, { colours::text::emphasised, 0xffd0d2d6 },
+        { colours::text::dim, 0xff787878 }, { colours::outline::normal, 0xff46484b },
+        { colours::text::highlight, 0xffffffff }, { colours::icon::normal, 0xffd0d2d6 },
+        { colours::icon::pressed, 0xff787878 }, { colours::icon::hover, 0xffffffff },
+        { colours::icon::pressedHover, 0xff8e8e8e }, { colours::background::field, 0xff202123 },
+        { colours::category::none, 0xff828385 }, { colours::background::editor, 0xff1e1f22 }
+    };
+    for (const auto& [named, designed] : palette)
+        EXPECT_EQ (juce::String::toHexString (named), juce::String::toHexString (designed));
 
     EXPECT_EQ (style->buttonWidth, 100);
     EXPECT_EQ (style->controlHeight, 28);
@@ -59,14 +70,14 @@ TEST (ShellStyle, DividerAlphaIsClampedAndPanelBackgroundFollowsItsFlag)
         style->fillPanelBackground (g, panel.getBounds());
     }
     EXPECT_TRUE (panel.getPixelAt (39, 19).isOpaque());
-    EXPECT_NE (panel.getPixelAt (20, 10), style->getColour (7));
+    EXPECT_NE (panel.getPixelAt (20, 10), juce::Colour (view::style::colours::background::control));
 
     const juce::ScopedValueSetter<bool> plain (style->useBackgroundImage, false);
     {
         juce::Graphics g (panel);
         style->fillPanelBackground (g, panel.getBounds());
     }
-    EXPECT_EQ (panel.getPixelAt (20, 10), style->getColour (7));
+    EXPECT_EQ (panel.getPixelAt (20, 10), juce::Colour (view::style::colours::background::control));
 }
 
 TEST (ShellLookAndFeels, PopupMenusAreDarkFramedAndThinBordered)
@@ -122,6 +133,6 @@ TEST (ShellLookAndFeels, SettingsLabelsFadeWhenDisabled)
 TEST (ShellLookAndFeels, MenuTextUsesTheMainTypeface)
 {
     view::juce_look_and_feels::PopupLookAndFeel look;
-    const auto expected = view::Style::getInstance()->fonts[0].getTypefaceName();
+    const auto expected = view::style::fonts::main (16.0f).getTypefaceName();
     EXPECT_EQ (look.getTypefaceForFont (look.getPopupMenuFont())->getName(), expected);
 }

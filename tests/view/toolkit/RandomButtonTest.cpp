@@ -1,5 +1,5 @@
 #include "ToolkitTestHelpers.h"
-#include "view/Style.h"
+#include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
 #include "view/toolkit/RandomButton.h"
 
@@ -31,13 +31,12 @@ TEST_F (RandomButtonFixture, HoverGrowsThePictureAndBrightensTheCaption)
     EXPECT_EQ (button.getOverlay().getBounds(), juce::Rectangle<int> (5, 5, 90, 90));
     EXPECT_EQ (button.getCaption().getBounds(), juce::Rectangle<int> (0, 100, 100, 40));
     EXPECT_EQ (button.getCaption().getText(), "Drum Kit");
-    const auto& style = *view::Style::getInstance();
-    EXPECT_EQ (button.getCaption().findColour (juce::TextEditor::textColourId), style.getColour (13));
+    EXPECT_EQ (button.getCaption().findColour (juce::TextEditor::textColourId), juce::Colour (view::style::colours::text::primary));
 
     button.getHoverDetector().mouseEnter (mouseEvent (button, { 50.0f, 120.0f }));
     stage.finishAnimations();
     EXPECT_EQ (button.getIconButton().getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
-    EXPECT_EQ (button.getCaption().findColour (juce::TextEditor::textColourId), style.getColour (16));
+    EXPECT_EQ (button.getCaption().findColour (juce::TextEditor::textColourId), juce::Colour (view::style::colours::text::highlight));
 
     button.getHoverDetector().mouseExit (mouseEvent (button, { -5.0f, -5.0f }));
     stage.step (0.1f); // halfway back at 5 per second

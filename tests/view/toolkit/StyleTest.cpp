@@ -1,5 +1,6 @@
 #include "ToolkitTestHelpers.h"
 #include "view/Style.h"
+#include "view/StyleSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +8,17 @@ TEST (Style, FontsPaletteAndShadows)
 {
     const auto* style = view::Style::getInstance();
     EXPECT_FLOAT_EQ (style->getFont (10.0f).getHeight(), 12.0f);
-    EXPECT_EQ (style->getFont (10.0f).getTypefaceName(), style->fonts[0].getTypefaceName());
-    for (const auto& font : style->fonts)
+    EXPECT_EQ (style->getFont (10.0f).getTypefaceName(), view::style::fonts::main (10.0f).getTypefaceName());
+    namespace fonts = view::style::fonts;
+    for (const auto& font : { fonts::main (10.0f), fonts::light (10.0f), fonts::panel (10.0f), fonts::heavy (10.0f),
+                              fonts::display (10.0f), fonts::name (10.0f), fonts::bold (10.0f) })
+    {
+        EXPECT_FLOAT_EQ (font.getHeight(), 10.0f);
         EXPECT_GT (font.getStringWidthFloat ("Quarn"), 0.0f);
-
-    EXPECT_EQ (style->getColour (4), juce::Colour (0xffffffff));
-    EXPECT_EQ (style->getColour (6), juce::Colour (0xff80dfff));
-    EXPECT_EQ (style->getColour (20), juce::Colour (0xff8e8e8e));
-    EXPECT_EQ (style->getColour (23), juce::Colour());
+        EXPECT_TRUE (style->getEmbeddedFontNames().contains (font.getTypefacePtr()->getName()));
+    }
+    EXPECT_NE (fonts::bold (10.0f).getTypefacePtr(), fonts::main (10.0f).getTypefacePtr());
+    EXPECT_NE (fonts::display (10.0f).getTypefaceName(), fonts::main (10.0f).getTypefaceName());
 
     EXPECT_EQ (style->getDropShadow (1.0f).colour, juce::Colour (0x33000000));
     EXPECT_EQ (style->getDropShadow (0.5f).colour.getAlpha(), 26);
@@ -35,6 +39,6 @@ TEST (Style, DividersDrawTwoLinesOnlyOverAPositiveSpan)
         juce::Graphics g (image);
         style->drawVerticalDivider (g, 2, 0, 10, 2.0f);
     }
-    EXPECT_EQ (image.getPixelAt (2, 4), style->getColour (10));
+    EXPECT_EQ (image.getPixelAt (2, 4), juce::Colour (view::style::colours::background::dark));
     EXPECT_EQ (image.getPixelAt (3, 4), juce::Colour (0xff333436));
 }
