@@ -59,8 +59,7 @@ public:
             return;
 
         PadAssignment::assign (sample, PadAssignment::fromMap (map, *librarySample, chosen),
-                               { autoGain ? PadAssignment::Gain::categoryDefault : PadAssignment::Gain::reset, playOnChange },
-                               kit.getSenderToken());
+                               { autoGain ? PadAssignment::Gain::categoryDefault : PadAssignment::Gain::reset, playOnChange });
     }
 
 private:

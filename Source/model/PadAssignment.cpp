@@ -1,5 +1,6 @@
 #include "PadAssignment.h"
 
+#include "data/UndoManager.h"
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/SampleAnalysisJob.h"
 #include "model/DrumCategory.h"
@@ -25,6 +26,88 @@ juce::String toText (const std::string& s)
 {
     return juce::String::fromUTF8 (s.c_str());
 }
+
+/** Opens an undo step for one pad operation unless a caller holds one open, whose step the
+    writes then join; closes only the step it opened. */
+class PadAssignmentUndoStep
+{
+public:
+    PadAssignmentUndoStep (data::UndoManager* manager, const juce::String& name)
+        : undoManager (manager != nullptr && manager->beginTransaction (name, false) ? manager : nullptr)
+    {
+    }
+
+    ~PadAssignmentUndoStep()
+    {
+        if (undoManager != nullptr)
+            undoManager->endTransaction();
+    }
+
+private:
+    data::UndoManager* undoManager;
+    JUCE_DECLARE_NON_COPYABLE (PadAssignmentUndoStep)
+};
+
+/** The undo step of a pad's features. Holds the pad's id, not the pad, like the steps of its
+    values, so that an undo after the pad is gone does nothing. */
+class PadFeaturesUndoAction : public data::UndoAction
+{
+public:
+    PadFeaturesUndoAction (const Sample& pad, std::vector<double> featuresBefore, std::vector<double> featuresAfter)
+        : registry (pad.getRegistry()),
+          padId (pad.getID()),
+          padGeneration (pad.getGeneration()),
+          before (std::move (featuresBefore)),
+          after (std::move (featuresAfter))
+    {
+        description = "Sample features";
+    }
+
+    void undo (const void*) override { write (before); }
+    void redo (const void*) override { write (after); }
+    bool mergeWith (data::UndoAction*) override { return false; }
+
+private:
+    void write (const std::vector<double>& features) const
+    {
+        if (auto* pad = registry->find<Sample> (padId, padGeneration))
+            pad->featureVector = features;
+    }
+
+    data::DataIDRegistry* registry;
+    std::uint64_t padId, padGeneration;
+    std::vector<double> before, after;
+};
+
+/** Gives the pad new features for the length of an operation. The change is recorded on
+    both sides of the operation's other writes, so that whoever reacts to the pad's path
+    finds the features of the sound it names, on undo as on redo. */
+class PadFeaturesChange
+{
+public:
+    PadFeaturesChange (Sample& padToChange, std::vector<double> newFeatures)
+        : pad (padToChange), before (pad.featureVector), after (std::move (newFeatures))
+    {
+        record();
+        pad.featureVector = after;
+    }
+
+    ~PadFeaturesChange() { record(); }
+
+    const std::vector<double>& previous() const noexcept { return before; }
+
+private:
+    void record() const
+    {
+        auto* manager = pad.getUndoManager();
+        if (manager != nullptr && pad.getRegistry() != nullptr && ! manager->isUndoingOrRedoing() && before != after)
+            manager->perform (std::make_unique<PadFeaturesUndoAction> (pad, before, after));
+    }
+
+    Sample& pad;
+    const std::vector<double> before, after;
+    JUCE_DECLARE_NON_COPYABLE (PadFeaturesChange)
+};
 } // namespace
 
 bool PadAssignment::isCloudSample (const juce::String& path)
@@ -74,11 +157,13 @@ PadSample PadAssignment::fromBrowser (const juce::String& path, const juce::Stri
     return sample;
 }
 
-void PadAssignment::assign (Sample& pad, const PadSample& sample, Options options, const void* sender)
+void PadAssignment::assign (Sample& pad, const PadSample& sample, Options options)
 {
+    const PadAssignmentUndoStep step (pad.getUndoManager(), "Change drum sample");
+    const auto* sender = pad.getSenderToken();
     const auto keptGain = pad.gain.getValue();
 
-    pad.featureVector = sample.features;
+    const PadFeaturesChange features (pad, sample.features);
     if (options.audition)
         pad.playSelectedSoundOnChange.setValue (true, sender);
     pad.libraryUuid.setValue (sample.libraryUuid, sender);
@@ -119,20 +204,23 @@ juce::String PadAssignment::analyseFile (const juce::String& path, analysis::Lib
 }
 
 juce::String PadAssignment::assignFile (const juce::String& path, Sample& pad, bool autoGain,
-                                        const analysis::LibrarySample& analysed, const void* sender)
+                                        const analysis::LibrarySample& analysed)
 {
     if (analysed.analysis_state != analysedState)
         return failedAnalysis;
 
     const auto inKit = dynamic_cast<DrumKit*> (pad.getParentGroup()) != nullptr;
-    assign (pad, fromAnalysedFile (path, analysed), { autoGain && inKit ? Gain::categoryDefault : Gain::reset, false }, sender);
+    assign (pad, fromAnalysedFile (path, analysed), { autoGain && inKit ? Gain::categoryDefault : Gain::reset, false });
     return {};
 }
 
-void PadAssignment::copyPad (const Sample& source, Sample& target, const void* sender)
+void PadAssignment::copyPad (const Sample& source, Sample& target)
 {
     static const std::array<juce::Identifier, 4> padStates { "solo_state", "mute", "load_progress",
                                                              "play_selected_sound_on_change" };
+
+    const PadAssignmentUndoStep step (target.getUndoManager(), "Copy drum");
+    const PadFeaturesChange features (target, source.featureVector);
 
     for (auto* value : target.getValues())
     {
@@ -140,20 +228,39 @@ void PadAssignment::copyPad (const Sample& source, Sample& target, const void* s
         if (std::find (padStates.begin(), padStates.end(), id) != padStates.end())
             continue;
         if (auto* from = source.getDataValue (id))
-            value->setValue (from->getValue(), sender);
+            value->setValue (from->getValue(), target.getSenderToken());
     }
-    target.featureVector = source.featureVector;
 }
 
-void PadAssignment::swapPads (Sample& first, Sample& second, const void* sender)
+void PadAssignment::swapPads (Sample& first, Sample& second)
 {
-    Sample firstBefore;
-    firstBefore.copyValuesFrom (&first, false, sender);
-    const auto firstFeatures = first.featureVector;
+    const PadAssignmentUndoStep step (first.getUndoManager(), "Swap drums");
+    const PadFeaturesChange firstFeatures (first, second.featureVector);
+    const PadFeaturesChange secondFeatures (second, firstFeatures.previous());
 
-    first.copyValuesFrom (&second, false, sender);
-    first.featureVector = second.featureVector;
-    second.copyValuesFrom (&firstBefore, false, sender);
-    second.featureVector = firstFeatures;
+    Sample firstBefore;
+    firstBefore.copyValuesFrom (&first, false, firstBefore.getSenderToken());
+    first.copyValuesFrom (&second, false, first.getSenderToken());
+    second.copyValuesFrom (&firstBefore, false, second.getSenderToken());
+}
+
+void PadAssignment::restore (Sample& pad, const Sample& backup)
+{
+    const PadAssignmentUndoStep step (pad.getUndoManager(), "Set similar Sample");
+    const PadFeaturesChange features (pad, backup.featureVector);
+    pad.restoreFrom (backup, pad.getSenderToken());
+}
+
+void PadAssignment::relocate (Sample& pad, const juce::String& path)
+{
+    const PadAssignmentUndoStep step (pad.getUndoManager(), "Relocate samples");
+    const auto* sender = pad.getSenderToken();
+    pad.quality.setValue (isCloudSample (path) ? previewQuality : fullQuality, sender);
+    pad.samplePath.setValue (path, sender);
+}
+
+void PadAssignment::setFeatures (Sample& pad, const std::vector<double>& features)
+{
+    const PadFeaturesChange change (pad, features);
 }
 } // namespace model

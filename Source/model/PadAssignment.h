@@ -27,10 +27,14 @@ struct PadSample
 };
 
 /** Every way a sample reaches a pad or moves between pads, under one rule: a pad's sample
-    fields (source, path, quality, colour, category, features) are written together; a cloud
-    sample plays its preview until its full-quality file is fetched; a map sample's features
-    stay in its map, any other sample keeps those it was analysed with; the sound controls go
-    back to their defaults unless the pad locks them. Message thread only. */
+    fields (source, path, quality, colour, category, features) are written together, in one
+    undo step, and under the pad's own sender token so that every view of the pad hears them,
+    the view that asked included; a cloud sample plays its preview until its full-quality file
+    is fetched; a map sample's features stay in its map, any other sample keeps those it was
+    analysed with; the sound controls go back to their defaults unless the pad locks them.
+
+    An operation opens its own undo step unless one is open already, in which case its writes
+    become part of that one. Message thread only. */
 class PadAssignment
 {
 public:
@@ -64,7 +68,7 @@ public:
     static PadSample fromAnalysedFile (const juce::String& path, const analysis::LibrarySample& analysed);
     static PadSample fromBrowser (const juce::String& path, const juce::String& category, const juce::String& colour);
 
-    static void assign (Sample& pad, const PadSample& sample, Options options, const void* sender);
+    static void assign (Sample& pad, const PadSample& sample, Options options);
 
     /** Analyses an audio file the way a pad needs it; empty when it can go on a pad, else the reason. */
     static juce::String analyseFile (const juce::String& path, analysis::LibrarySample& record);
@@ -73,13 +77,24 @@ public:
         is on and the pad belongs to a kit. Empty on success; else the reason, and the pad is
         left as it was. */
     static juce::String assignFile (const juce::String& path, Sample& pad, bool autoGain,
-                                    const analysis::LibrarySample& analysed, const void* sender);
+                                    const analysis::LibrarySample& analysed);
 
     /** The target takes the source's sample and sound; its play states (mute, solo, loading,
         auditioning) stay, since they belong to the pad rather than to its sound. */
-    static void copyPad (const Sample& source, Sample& target, const void* sender);
+    static void copyPad (const Sample& source, Sample& target);
 
     /** The two pads exchange everything they hold. */
-    static void swapPads (Sample& first, Sample& second, const void* sender);
+    static void swapPads (Sample& first, Sample& second);
+
+    /** Takes back the sample the pad held before others were tried on it (see Sample::restoreFrom). */
+    static void restore (Sample& pad, const Sample& backup);
+
+    /** Points the pad at the place its missing file was found: the sound is the same, so its
+        source, colour, category, sound and features stay. */
+    static void relocate (Sample& pad, const juce::String& path);
+
+    /** Gives the pad the features of the sound it plays, under undo like its other fields; the
+        change joins the step the caller's other writes go into. */
+    static void setFeatures (Sample& pad, const std::vector<double>& features);
 };
 } // namespace model

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 using quarn_e2e::Scenario;
@@ -12,6 +14,9 @@ using quarn_e2e::Scenario;
     over its right side. */
 constexpr int coveredRightWidth = 260;
 constexpr int coveredTopHeight = 175;
+
+/** The band at the bottom of a pad where it writes its category's name on hover. */
+constexpr int padLabelHeight = 26;
 
 /** A screen point on a drawn sample of the map: a clearly coloured pixel, unlike the near-black
     background, the grey filtered dots and the white labels. Points other than "avoid" only. */
@@ -76,11 +81,26 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     const auto beforeDrop = scenario.picture ("before-drop");
     const auto dragged = findSampleOnScreen (beforeDrop, display.bounds, other);
     ASSERT_NE (dragged.x, -1);
-    scenario.getX().drag (dragged, target.bounds.getCentre(), 10, 30);
+    // The pad shows its category's name while the pointer is over it: the empty pad's first.
+    const auto padCentre = target.bounds.getCentre();
+    const auto labelStrip = target.bounds.withTrimmedTop (target.bounds.getHeight() - padLabelHeight).reduced (8, 4);
+    scenario.getX().movePointer (padCentre);
+    EXPECT_TRUE (scenario.waitForStill (target.bounds));
+    const auto hoveredEmpty = scenario.picture ("pad-4-hovered-empty");
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (target.bounds));
+
+    scenario.getX().drag (dragged, padCentre, 10, 30);
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForChange (beforeDrop, target.bounds.reduced (6))) << "pad 4 did not take the dropped sample";
     EXPECT_TRUE (scenario.waitForStill (target.bounds));
-    scenario.picture ("dropped-on-pad-4");
+    const auto dropped = scenario.picture ("dropped-on-pad-4");
+    EXPECT_NEAR (dropped.getPixelAt (padCentre.x, padCentre.y).getHue(), beforeDrop.getPixelAt (dragged.x, dragged.y).getHue(), 0.08f)
+        << "pad 4 did not take the dropped sample's colour";
+    scenario.getX().movePointer (padCentre);
+    EXPECT_TRUE (scenario.waitForStill (target.bounds));
+    const auto hoveredDropped = scenario.picture ("pad-4-hovered");
+    EXPECT_FALSE (Scenario::looksTheSame (hoveredEmpty, hoveredDropped, labelStrip)) << "pad 4's hover label did not follow its sample";
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
     EXPECT_TRUE (scenario.waitForSound()) << "pad 4 did not play the dropped sample";
@@ -105,6 +125,19 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
     EXPECT_TRUE (scenario.waitForSound()) << "pad 4 did not play after the drags out of the window";
+
+    // One undo takes the dropped sample off pad 4: it shows the empty pad's colour and label again.
+    scenario.parkPointer();
+    ASSERT_TRUE (scenario.getX().pressKey ("z", juce::ModifierKeys::ctrlModifier));
+    scenario.getX().movePointer (padCentre);
+    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return Scenario::looksTheSame (hoveredEmpty, scenario.picture ("drop-undone"), labelStrip); }))
+        << "undo did not give pad 4 its empty label back";
+    const auto undone = scenario.picture ("drop-undone-still");
+    EXPECT_GT (std::abs (undone.getPixelAt (padCentre.x, padCentre.y).getHue() - hoveredDropped.getPixelAt (padCentre.x, padCentre.y).getHue())
+                   + std::abs (undone.getPixelAt (padCentre.x, padCentre.y).getBrightness()
+                               - hoveredDropped.getPixelAt (padCentre.x, padCentre.y).getBrightness()),
+               0.05f)
+        << "pad 4 kept the dropped sample's colour after undo";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 } // namespace

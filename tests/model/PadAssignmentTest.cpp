@@ -1,6 +1,8 @@
 // Every way a sample reaches a pad, checked by what the pad holds afterwards.
 #include "model/map/MapFixtures.h"
 
+#include "data/DataID.h"
+#include "data/UndoManager.h"
 #include "model/analysis/LibraryData.h"
 #include "model/DrumCategory.h"
 #include "model/DrumKit.h"
@@ -116,30 +118,29 @@ const Case cases[] = {
       [] (Pads& p)
       {
           PadAssignment::assign (p.pad(), PadAssignment::fromMap (*p.map, *p.map->getLibrarySample (1), 1),
-                                 { PadAssignment::Gain::categoryDefault, false }, nullptr);
+                                 { PadAssignment::Gain::categoryDefault, false });
       },
       [] (Pads& p) { return Held { "/samples/Folder1/Sub/snare_1.wav", p.mapColour (*p.map, 1), "snare",
                                    p.map->library.getValue().toString(), 1, 0, {},
                                    (double) model::getCategoryDefaultGain ("snare"), true }; } },
     { "an analysed file keeps its features",
-      [] (Pads& p) { EXPECT_EQ (PadAssignment::assignFile ("/drops/hit.wav", p.pad(), true, analysedKick(), nullptr), ""); },
+      [] (Pads& p) { EXPECT_EQ (PadAssignment::assignFile ("/drops/hit.wav", p.pad(), true, analysedKick()), ""); },
       [] (Pads&) { return Held { "/drops/hit.wav", "ff65b5d2", "kick", "EXTERNAL", 1000000, 0, { 0.1, 0.2 },
                                  (double) model::getCategoryDefaultGain ("kick"), true }; } },
     { "a browser sample forgets the old sample's features",
-      [] (Pads& p) { PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("/browser/clap.wav", "clap", "ff112233"), {}, nullptr); },
+      [] (Pads& p) { PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("/browser/clap.wav", "clap", "ff112233"), {}); },
       [] (Pads&) { return Held { "/browser/clap.wav", "ff112233", "clap", "EXTERNAL", 1000000, 0, {}, defaultGain(), true }; } },
     { "a cloud browser sample plays its preview",
       [] (Pads& p)
       {
-          PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("URL|https://x|/tmp/c|clap|wav,ogg", "clap", "ff112233"), {},
-                                 nullptr);
+          PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("URL|https://x|/tmp/c|clap|wav,ogg", "clap", "ff112233"), {});
       },
       [] (Pads&) { return Held { "URL|https://x|/tmp/c|clap|wav,ogg", "ff112233", "clap", "EXTERNAL", 1000000, 1, {}, defaultGain(), true }; } },
     { "a copy carries the other pad's sample and sound, not its play states",
-      [] (Pads& p) { PadAssignment::copyPad (p.other(), p.pad(), nullptr); },
+      [] (Pads& p) { PadAssignment::copyPad (p.other(), p.pad()); },
       [] (Pads&) { return Held { otherPath, "ff3366cc", "snare", "EXTERNAL", 1000000, 0, { 0.5, 0.25 }, 0.6, true }; } },
     { "a swap carries everything",
-      [] (Pads& p) { PadAssignment::swapPads (p.pad(), p.other(), nullptr); },
+      [] (Pads& p) { PadAssignment::swapPads (p.pad(), p.other()); },
       [] (Pads&) { return Held { otherPath, "ff3366cc", "snare", "EXTERNAL", 1000000, 0, { 0.5, 0.25 }, 0.6, false }; } },
 };
 } // namespace pad_assignment_test
@@ -173,12 +174,12 @@ TEST (PadAssignment, ACopyKeepsTheTargetsPlayStatesAndASwapMovesThemAlong)
     using namespace pad_assignment_test;
 
     Pads copied;
-    PadAssignment::copyPad (copied.other(), copied.pad(), nullptr);
+    PadAssignment::copyPad (copied.other(), copied.pad());
     EXPECT_EQ ((int) copied.pad().soloState.getValue(), 1);
     EXPECT_EQ (copied.other().samplePath.getValue().toString(), otherPath);
 
     Pads swapped;
-    PadAssignment::swapPads (swapped.pad(), swapped.other(), nullptr);
+    PadAssignment::swapPads (swapped.pad(), swapped.other());
     EXPECT_EQ (swapped.other().samplePath.getValue().toString(), oldPath);
     EXPECT_EQ (swapped.other().featureVector, (std::vector<double> { 9.0, 9.0 }));
     EXPECT_TRUE ((bool) swapped.other().mute.getValue());
@@ -196,7 +197,7 @@ TEST (PadAssignment, APadThatLocksItsControlsKeepsItsSoundOnEveryAssignment)
         {
             Pads p;
             p.pad().lockControlsDuringRandomize.setValue (locked, nullptr);
-            PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("/browser/clap.wav", "clap", "ff112233"), { gain, false }, nullptr);
+            PadAssignment::assign (p.pad(), PadAssignment::fromBrowser ("/browser/clap.wav", "clap", "ff112233"), { gain, false });
 
             const auto expectedGain = locked || gain == PadAssignment::Gain::keep ? 0.3
                                       : gain == PadAssignment::Gain::reset    ? defaultGain()
@@ -233,7 +234,7 @@ TEST (PadAssignment, AFileThatFailsItsAnalysisLeavesThePadAsItWas)
     Pads p;
     auto failed = analysedKick();
     failed.analysis_state = 3;
-    EXPECT_EQ (PadAssignment::assignFile ("/drops/noise.wav", p.pad(), true, failed, nullptr), "Sample failed analysis");
+    EXPECT_EQ (PadAssignment::assignFile ("/drops/noise.wav", p.pad(), true, failed), "Sample failed analysis");
     EXPECT_EQ (p.pad().samplePath.getValue().toString(), oldPath);
     EXPECT_EQ (p.pad().featureVector, (std::vector<double> { 9.0, 9.0 }));
 
@@ -243,7 +244,7 @@ TEST (PadAssignment, AFileThatFailsItsAnalysisLeavesThePadAsItWas)
 
     const auto hit = quarn_test::writeDrumHitWav (p.folder.getChildFile ("hit.wav"), 3, 44100.0).getFullPathName();
     ASSERT_EQ (PadAssignment::analyseFile (hit, record), "");
-    EXPECT_EQ (PadAssignment::assignFile (hit, p.pad(), false, record, nullptr), "");
+    EXPECT_EQ (PadAssignment::assignFile (hit, p.pad(), false, record), "");
     EXPECT_EQ (p.pad().samplePath.getValue().toString(), hit);
     EXPECT_EQ (p.pad().featureVector, record.dna);
     EXPECT_FALSE (p.pad().featureVector.empty());
@@ -265,4 +266,79 @@ TEST (PadAssignment, OnlyADownloadReferenceIsACloudSample)
     }
     pad.samplePath.setValue ("/a/b.wav", nullptr);
     EXPECT_FALSE (model::PadAssignment::isPlayingPreview (pad));
+}
+
+TEST (PadAssignment, OneUndoStepTakesBackTheFeaturesWithThePathOnEitherSide)
+{
+    using namespace pad_assignment_test;
+
+    struct Way
+    {
+        const char* name;
+        std::function<void (Pads&)> put;
+    };
+    const Way ways[] = {
+        { "a map sample", [] (Pads& p) { p.map->assignSampleToDrum (p.pad(), *p.map->getLibrarySample (7), 7, nullptr); } },
+        { "an analysed file", [] (Pads& p) { PadAssignment::assignFile ("/drops/hit.wav", p.pad(), false, analysedKick()); } },
+        { "a copy", [] (Pads& p) { PadAssignment::copyPad (p.other(), p.pad()); } },
+        { "a swap", [] (Pads& p) { PadAssignment::swapPads (p.pad(), p.other()); } },
+    };
+
+    for (const auto& way : ways)
+    {
+        data::DataIDRegistry registry;
+        data::UndoManager undo;
+        Pads p;
+        p.kit.registerIDs (registry);
+        p.kit.setUndoManager (&undo);
+        const auto before = p.pad().featureVector;
+
+        // Whoever reacts to the path, as the engine and the similar-samples search do, finds
+        // the features of the sound the path names.
+        std::vector<std::vector<double>> seenWithPath;
+        data::CallbackHandles handles;
+        p.pad().samplePath.addCallback (handles, [&] (juce::var&) { seenWithPath.push_back (p.pad().featureVector); }, &handles);
+        seenWithPath.clear();
+
+        way.put (p);
+        const auto after = p.pad().featureVector;
+        EXPECT_NE (after, before) << way.name;
+        EXPECT_EQ (undo.getNumTransactions(), 1) << way.name << ": one step of its own";
+
+        undo.undo();
+        EXPECT_EQ (p.pad().featureVector, before) << way.name;
+        undo.redo();
+        EXPECT_EQ (p.pad().featureVector, after) << way.name;
+
+        ASSERT_EQ (seenWithPath.size(), 3u) << way.name;
+        EXPECT_EQ (seenWithPath[0], after) << way.name;
+        EXPECT_EQ (seenWithPath[1], before) << way.name << ", undone";
+        EXPECT_EQ (seenWithPath[2], after) << way.name << ", redone";
+    }
+}
+
+TEST (PadAssignment, AnOperationJoinsTheStepItsCallerHoldsOpen)
+{
+    using namespace pad_assignment_test;
+
+    data::DataIDRegistry registry;
+    data::UndoManager undo;
+    Pads p;
+    p.kit.registerIDs (registry);
+    p.kit.setUndoManager (&undo);
+
+    {
+        const data::ScopedTransaction transaction (&undo, "Drop multiple sample files");
+        PadAssignment::assignFile ("/drops/a.wav", p.pad(), false, analysedKick());
+        PadAssignment::assignFile ("/drops/b.wav", p.other(), false, analysedKick());
+    }
+    EXPECT_EQ (undo.getNumTransactions(), 1);
+    ASSERT_NE (undo.getUndoDescription(), nullptr);
+    EXPECT_EQ (*undo.getUndoDescription(), "Drop multiple sample files");
+
+    undo.undo();
+    EXPECT_EQ (p.pad().samplePath.getValue().toString(), oldPath);
+    EXPECT_EQ (p.other().samplePath.getValue().toString(), otherPath);
+    EXPECT_EQ (p.pad().featureVector, (std::vector<double> { 9.0, 9.0 }));
+    EXPECT_EQ (p.other().featureVector, (std::vector<double> { 0.5, 0.25 }));
 }

@@ -71,7 +71,7 @@ TEST (BuiltInMap, InstallsOpensAndPlaysAPad)
     list.setDrumKit (&host.kit());
     ASSERT_EQ (list.getNumRows(), static_cast<int> (data->records.size()));
     host.kit().selectedDrums.setValue (juce::Array<juce::var> { 1 }, nullptr);
-    list.hotSwapSample (0, nullptr);
+    list.hotSwapSample (0);
     EXPECT_TRUE (juce::File (host.pad (1).samplePath.getValue().toString()).isAChildOf (samples));
 
     const auto sounded = quarn_test::pumpUntil ([&] { return busPeak (host.render ({ { 36 + 1, 0 } }), 0) > 0.001f; }, 10000);
@@ -177,7 +177,7 @@ TEST (BuiltInMap, AFirstStartPlaysAPadWithNothingButWhatTheProgramCarries)
     model::MapListModel list (*map, *map->getFilterModel());
     list.setDrumKit (&host.kit());
     host.kit().selectedDrums.setValue (juce::Array<juce::var> { 2 }, nullptr);
-    list.hotSwapSample (static_cast<int> (data->records.size()) / 2, nullptr);
+    list.hotSwapSample (static_cast<int> (data->records.size()) / 2);
     EXPECT_TRUE (juce::File (host.pad (2).samplePath.getValue().toString()).isAChildOf (host.folder.get()));
 
     const auto sounded = quarn_test::pumpUntil ([&] { return busPeak (host.render ({ { 36 + 2, 0 } }), 0) > 0.001f; }, 10000);

@@ -46,7 +46,7 @@ TEST (MapSamplePlayback, AnAnalysedKitSampleReachesAPadThroughTheListAndPlays)
     host.kit().selectedDrums.setValue (juce::Array<juce::var> { 2 }, nullptr);
     const auto row = list.getNumRows() / 2;
     const auto record = list.getRows()[(size_t) row];
-    list.hotSwapSample (row, nullptr);
+    list.hotSwapSample (row);
 
     auto& pad = host.pad (2);
     const auto* librarySample = map.getLibrarySample ((int) record);

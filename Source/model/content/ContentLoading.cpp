@@ -7,6 +7,7 @@
 #include "model/content/DrumKitFile.h"
 #include "model/content/LoopFile.h"
 #include "model/content/PackFile.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
@@ -118,7 +119,7 @@ void loadDrumKitIntoModel (const DrumKit& kit, DrumKit& target, const void* send
     {
         auto& pad = *targets[i];
         const auto bus = pad.audioOutputChannel.getValue();
-        pad.featureVector = loaded[i]->featureVector;
+        PadAssignment::setFeatures (pad, loaded[i]->featureVector);
         pad.copyValuesFrom (loaded[i], true, sender);
         pad.audioOutputChannel.setValue (bus, sender);
     }
@@ -132,7 +133,7 @@ void loadDrumKitIntoModel (const DrumKit& kit, DrumKit& target, const void* send
             const auto bus = pad.audioOutputChannel.getValue();
             pad.copyValuesFrom (&defaults, true, sender);
             pad.audioOutputChannel.setValue (bus, sender);
-            pad.featureVector.clear();
+            PadAssignment::setFeatures (pad, {});
         }
     }
 

@@ -204,7 +204,7 @@ void Map::assignSampleToDrum (Sample& sample, const analysis::LibrarySample& rec
                               const void* sender) const
 {
     PadAssignment::assign (sample, PadAssignment::fromMap (*this, record, mapSampleIndex),
-                           { PadAssignment::Gain::keep, true }, sender);
+                           { PadAssignment::Gain::keep, true });
     sample.onPlayed.call (sender);
 }
 

@@ -6,46 +6,13 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 
 #include <cstring>
 
 namespace model
 {
-namespace
-{
-juce::String toText (const std::string& s)
-{
-    return juce::String::fromUTF8 (s.c_str());
-}
-} // namespace
-
-void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibrarySample& record,
-                           juce::uint64 sampleIndex, const void* sender)
-{
-    const auto* element = map.getLibraryElement();
-    const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
-    const auto path = data != nullptr ? data->getSampleFilePath (record) : juce::String();
-    const auto uuid = map.library.getValue().toString();
-    const auto colour = map.getPointColour (static_cast<int> (sampleIndex));
-
-    pad.featureVector = record.dna;
-    pad.playSelectedSoundOnChange.setValue (true, sender);
-    pad.libraryUuid.setValue (uuid, sender);
-    pad.sampleIndex.setValue (static_cast<int> (sampleIndex), sender);
-    pad.quality.setValue (path.startsWith ("URL|") ? 1 : 0, sender);
-    pad.samplePath.setValue (path, sender);
-    pad.sampleColour.setValue (juce::String::toHexString (static_cast<juce::int64> (colour)), sender);
-    pad.sampleCategory.setValue (toText (record.category), sender);
-    pad.playSelectedSoundOnChange.setValue (false, sender);
-
-    if (! static_cast<bool> (pad.lockControlsDuringRandomize.getValue()))
-    {
-        pad.resetSoundToDefaults (sender);
-        pad.resetRegionToDefaults (sender);
-    }
-}
-
 MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
     : selectedListIndex ("selected_list_index", -1, 1),
       map (mapToShow),
@@ -160,7 +127,7 @@ void MapListModel::cellClicked (int row, int columnId, Keys keys)
         return;
 
     if (keys.rightButton)
-        hotSwapSample (row, &ownerToken);
+        hotSwapSample (row);
     else
         setMapSample (row);
 }
@@ -274,7 +241,7 @@ void MapListModel::selectedRowsChanged (int lastRowSelected, Keys keys)
         return;
 
     if (keys.command)
-        hotSwapSample (lastRowSelected, &ownerToken);
+        hotSwapSample (lastRowSelected);
     else
         setMapSample (lastRowSelected);
 }
@@ -366,14 +333,15 @@ void MapListModel::setMapSample (int row)
         return;
 
     const data::ScopedTransaction transaction (drumKit->getUndoManager(), "Set Map Sample");
-    assignMapSampleToPad (*mapSelectSample, map, *record, sampleIndex, &ownerToken);
+    PadAssignment::assign (*mapSelectSample, PadAssignment::fromMap (map, *record, static_cast<int> (sampleIndex)),
+                           { PadAssignment::Gain::reset, true });
 
     if (const auto* selection = drumKit->selectedDrums.getValue().getArray();
         selection != nullptr && selection->size() == 1 && static_cast<int> ((*selection)[0]) != DrumKit::mapSelectPad)
         drumKit->selectedDrums.setValue (juce::Array<juce::var> { DrumKit::mapSelectPad }, &ownerToken);
 }
 
-void MapListModel::hotSwapSample (int row, const void* sender)
+void MapListModel::hotSwapSample (int row)
 {
     juce::uint64 sampleIndex = 0;
     const auto* record = findLibraryRecord (row, sampleIndex);
@@ -387,7 +355,8 @@ void MapListModel::hotSwapSample (int row, const void* sender)
         return;
 
     const data::ScopedTransaction transaction (drumKit->getUndoManager(), "Hot-swap Sample");
-    assignMapSampleToPad (*pad, map, *record, sampleIndex, sender);
+    PadAssignment::assign (*pad, PadAssignment::fromMap (map, *record, static_cast<int> (sampleIndex)),
+                           { PadAssignment::Gain::reset, true });
 }
 
 void MapListModel::retriggerMapSample()

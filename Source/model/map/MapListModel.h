@@ -47,11 +47,6 @@ struct MapListCell
     bool favourite = false;
 };
 
-/** Puts a map sample on a pad: its reference, identity, colour, category and features,
-    then resets the pad's sound unless its controls are locked. */
-void assignMapSampleToPad (Sample& pad, const Map& map, const analysis::LibrarySample& record,
-                           juce::uint64 sampleIndex, const void* sender);
-
 /** The table of the map's list mode: one row per filter record, sorted by column; clicks
     audition a sample on the Map Select pad or hot-swap it into the selected pad. The view's
     table hands it its rows' events. Message thread only. */
@@ -102,7 +97,7 @@ public:
     void setMapSample (int row);
 
     /** Puts the row's sample on the last selected pad, as the one step "Hot-swap Sample". */
-    void hotSwapSample (int row, const void* sender);
+    void hotSwapSample (int row);
 
     std::vector<juce::uint64> getSampleIndicesForRows (const juce::SparseSet<int>& selectedRows) const;
     void retriggerMapSample();

@@ -147,8 +147,7 @@ void DrumComponent::assignMapSample (int mapIndex, bool select)
         ScopedTransaction transaction (undoManager, "Changed Drum " + juce::String (index) + " from sample "
                                                         + sample->sampleIndex.getValue().toString() + " to " + juce::String (mapIndex));
         const auto gain = isAutoGainOn() ? model::PadAssignment::Gain::categoryDefault : model::PadAssignment::Gain::reset;
-        model::PadAssignment::assign (*sample, model::PadAssignment::fromMap (*currentMap, *record, mapIndex), { gain, false },
-                                      &ownerTag);
+        model::PadAssignment::assign (*sample, model::PadAssignment::fromMap (*currentMap, *record, mapIndex), { gain, false });
     }
 
     if (select)
@@ -169,7 +168,7 @@ void DrumComponent::assignSampleFileDescription (const juce::var& description)
 
     {
         ScopedTransaction transaction (undoManager, "Add Sample to Drum Kit");
-        model::PadAssignment::assign (*sample, model::PadAssignment::fromBrowser (file, category, colour), {}, &ownerTag);
+        model::PadAssignment::assign (*sample, model::PadAssignment::fromBrowser (file, category, colour), {});
     }
 
     writeSelection ({ getPadIndex() }, kit->getSenderToken());
@@ -188,9 +187,9 @@ void DrumComponent::copyOrSwapFromPad (model::Sample* source, bool copy)
     {
         ScopedTransaction transaction (undoManager, (copy ? "Copy Drum " : "Swap Drum ") + names);
         if (copy)
-            model::PadAssignment::copyPad (*source, *sample, &ownerTag);
+            model::PadAssignment::copyPad (*source, *sample);
         else
-            model::PadAssignment::swapPads (*sample, *source, &ownerTag);
+            model::PadAssignment::swapPads (*sample, *source);
     }
 
     writeSelection ({ to }, kit->getSenderToken());
@@ -348,7 +347,7 @@ juce::String DrumComponent::assignDroppedFile (const juce::String& path, model::
 
     ScopedTransaction transaction (manager, "Changed Drum " + juce::String (index) + " from sample "
                                                 + target.sampleIndex.getValue().toString() + " to External Sample");
-    return model::PadAssignment::assignFile (path, target, autoGain, analysed, target.getSenderToken());
+    return model::PadAssignment::assignFile (path, target, autoGain, analysed);
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "platform/PathText.h"
 #include "view/toolkit/ConfirmationDialog.h"
@@ -236,10 +237,10 @@ void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSamp
             // The pad may have been given another sample while the search ran.
             if (pad->samplePath.getValue().toString() != entry.location.toString())
                 continue;
-            if (entry.location.getKind() == model::ResourcePath::packEntry)
-                pad->samplePath.setValue (model::ResourcePath::createPackPath (entry.fileName.replace ("\\", "/"), entry.location.getField (2)), nullptr);
-            else
-                pad->samplePath.setValue (entry.fileName, nullptr);
+            model::PadAssignment::relocate (*pad, entry.location.getKind() == model::ResourcePath::packEntry
+                                                      ? model::ResourcePath::createPackPath (entry.fileName.replace ("\\", "/"),
+                                                                                             entry.location.getField (2))
+                                                      : entry.fileName);
         }
         undo.endTransaction();
     }

@@ -216,6 +216,8 @@ void SimilarSamplesView::setCurrentSample (const juce::var& selectedDrums)
 
     candidate->sampleColour.addCallback (sampleSubscriptions, [this] (juce::var& v)
     {
+        if (tryingSample)
+            return;
         const auto text = v.toString();
         stripColour = text.isEmpty() ? juce::Colours::white : colourOfText (text);
         repaint();
@@ -480,8 +482,9 @@ void SimilarSamplesView::onSampleClicked (const SimilarSample& clicked)
         if (backup != nullptr)
         {
             busy = true;
+            const juce::ScopedValueSetter<bool> trying (tryingSample, true);
             data::ScopedTransaction transaction (&undoManager, "Set similar Sample");
-            currentSample->restoreFrom (*backup, &ownerTag);
+            model::PadAssignment::restore (*currentSample, *backup);
         }
     }
     else
@@ -493,6 +496,7 @@ void SimilarSamplesView::onSampleClicked (const SimilarSample& clicked)
                 backupCurrentSample (*currentSample);
 
             busy = true;
+            const juce::ScopedValueSetter<bool> trying (tryingSample, true);
             data::ScopedTransaction transaction (&undoManager, "Set similar Sample");
             map.assignSampleToDrum (*currentSample, *record, clicked.getMapSampleIndex(), &ownerTag);
         }

@@ -120,6 +120,9 @@ private:
     data::CallbackHandles tileSubscriptions;
     int selectedPosition = -2;
     bool busy = false;
+    /** Set while the panel puts a sample on the pad: the strip keeps the colour of the sample
+        the search started from. */
+    bool tryingSample = false;
     bool triggerOnHover = false;
     juce::Colour stripColour { 0xffffffff };
     std::unique_ptr<model::Sample> backup;

@@ -9,6 +9,7 @@
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
+#include "model/PadAssignment.h"
 #include "view/kit/SampleDragImage.h"
 #include "view/map/CategoryLabel.h"
 #include "view/toolkit/FileDragOut.h"
@@ -195,7 +196,8 @@ void DataView::selectMapSample (int index, bool hotSwap, bool load)
 
 void DataView::loadMapSampleIntoDrum (model::Sample& pad, const analysis::LibrarySample& sample, int index)
 {
-    model::assignMapSampleToPad (pad, mapModel, sample, static_cast<juce::uint64> (index), &ownerToken);
+    model::PadAssignment::assign (pad, model::PadAssignment::fromMap (mapModel, sample, index),
+                                  { model::PadAssignment::Gain::reset, true });
 }
 
 void DataView::loadSelectedIntoFreeDrum()

@@ -113,7 +113,7 @@ void MapListView::play()
 
 void MapListView::hotSwap()
 {
-    listModel.hotSwapSample (table.getSelectedRow (0), &ownerToken);
+    listModel.hotSwapSample (table.getSelectedRow (0));
 }
 
 int MapListView::getShortcutCommand (juce::juce_wchar character) const

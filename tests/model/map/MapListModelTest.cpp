@@ -5,6 +5,7 @@
 #include "model/DrumKit.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST (MapListModel, SetMapSampleAuditionsOnTheMapSelectPadAsOneUndoStep)
     EXPECT_EQ (mapSelect->sampleCategory.getValue().toString(), "hihat_closed");
     EXPECT_EQ (mapSelect->libraryUuid.getValue(), f.map->library.getValue());
     EXPECT_EQ (mapSelect->sampleColour.getValue().toString(), juce::String::toHexString ((juce::int64) f.map->getPointColour (3)));
-    EXPECT_EQ (mapSelect->featureVector, f.map->getLibrarySample (3)->dna);
+    EXPECT_TRUE (mapSelect->featureVector.empty()) << "a map sample's features stay in its map";
     EXPECT_EQ (static_cast<int> (f.list.selectedListIndex.getValue()), 3);
     ASSERT_NE (f.kit.undo.getUndoDescription(), nullptr);
     EXPECT_EQ (*f.kit.undo.getUndoDescription(), "Set Map Sample");
@@ -245,12 +246,12 @@ TEST (MapListModel, AssigningWritesQualityAndColourText)
     analysis::LibrarySample record;
     record.file_name = "URL|https://example.com|/tmp/cache|kick|ogg,mp3";
     record.category = "kick";
-    model::assignMapSampleToPad (pad, *map, record, 99, nullptr);
+    model::PadAssignment::assign (pad, model::PadAssignment::fromMap (*map, record, 99), { model::PadAssignment::Gain::reset, true });
     EXPECT_EQ (static_cast<int> (pad.quality.getValue()), 1);
     EXPECT_EQ (pad.sampleColour.getValue().toString(), "ffff0000");
 
     record.file_name = "/elsewhere/kick.wav";
-    model::assignMapSampleToPad (pad, *map, record, 1, nullptr);
+    model::PadAssignment::assign (pad, model::PadAssignment::fromMap (*map, record, 1), { model::PadAssignment::Gain::reset, true });
     EXPECT_EQ (static_cast<int> (pad.quality.getValue()), 0);
 }
 

@@ -2,6 +2,7 @@
 #include "view/toolkit/DialogStage.h"
 
 #include "model/map/MapListModel.h"
+#include "model/PadAssignment.h"
 #include "platform/Trash.h"
 #include "view/map/MapControlsView.h"
 #include "view/toolkit/IconButton.h"
@@ -51,7 +52,7 @@ struct MapControlsFixture
     {
         const auto* record = f->map->getLibrarySample (index);
         const data::ScopedTransaction transaction (&f->undo, "Set Map Sample");
-        model::assignMapSampleToPad (pad(), *f->map, *record, (juce::uint64) index, nullptr);
+        model::PadAssignment::assign (pad(), model::PadAssignment::fromMap (*f->map, *record, index), { model::PadAssignment::Gain::reset, true });
     }
 
     juce::File fileOf (int index) const { return samples.getChildFile ("Kicks/kick_" + juce::String (index) + ".wav"); }
