@@ -87,6 +87,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getX().movePointer (padCentre);
     EXPECT_TRUE (scenario.waitForStill (target.bounds));
     const auto hoveredEmpty = scenario.picture ("pad-4-hovered-empty");
+    quarn_test::writePicture (hoveredEmpty.getClippedImage (target.bounds.expanded (40)), "e2e-map-pad-4-hovered-empty");
     scenario.parkPointer();
     EXPECT_TRUE (scenario.waitForStill (target.bounds));
 
@@ -100,6 +101,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     scenario.getX().movePointer (padCentre);
     EXPECT_TRUE (scenario.waitForStill (target.bounds));
     const auto hoveredDropped = scenario.picture ("pad-4-hovered");
+    quarn_test::writePicture (hoveredDropped.getClippedImage (target.bounds.expanded (40)), "e2e-map-pad-4-hovered-dropped");
     EXPECT_FALSE (Scenario::looksTheSame (hoveredEmpty, hoveredDropped, labelStrip)) << "pad 4's hover label did not follow its sample";
     scenario.getAudio().takePeak();
     ASSERT_TRUE (scenario.click ("Drum pad 4"));
@@ -133,6 +135,7 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     EXPECT_TRUE (quarn_e2e::waitFor ([&] { return Scenario::looksTheSame (hoveredEmpty, scenario.picture ("drop-undone"), labelStrip); }))
         << "undo did not give pad 4 its empty label back";
     const auto undone = scenario.picture ("drop-undone-still");
+    quarn_test::writePicture (undone.getClippedImage (target.bounds.expanded (40)), "e2e-map-pad-4-drop-undone");
     EXPECT_GT (std::abs (undone.getPixelAt (padCentre.x, padCentre.y).getHue() - hoveredDropped.getPixelAt (padCentre.x, padCentre.y).getHue())
                    + std::abs (undone.getPixelAt (padCentre.x, padCentre.y).getBrightness()
                                - hoveredDropped.getPixelAt (padCentre.x, padCentre.y).getBrightness()),
