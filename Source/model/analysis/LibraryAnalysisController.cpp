@@ -522,9 +522,10 @@ void LibraryAnalysisController::finishSave()
 
     if (lastError.isEmpty())
     {
-        element.analysisProgress.setValue (1.0, this);
-        // Files silently missing from a new map look like a fault: the finished build says how many and why.
+        // Files silently missing from a new map look like a fault: the finished build says how many
+        // and why. The message comes first, so that whoever hears the build end can read it.
         element.analysisProgressMessage.setValue (leftOutSummary, this);
+        element.analysisProgress.setValue (1.0, this);
     }
     else
     {
