@@ -170,7 +170,7 @@ juce::Result AudioRenderThread::renderStems (model::ClipPlayer& player, const ju
     if (padsToRender.empty())
         return juce::Result::fail (allChannelsMuted);
 
-    const auto stemsFolder = export_::freeFolderName (folder, name + "_Stems");
+    const auto stemsFolder = export_::freeFolderName (folder, name + export_::stemsFolderSuffix);
 
     if (stemsFolder.createDirectory().failed())
         return juce::Result::fail ("Could not create target folder: " + stemsFolder.getFullPathName());

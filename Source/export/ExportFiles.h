@@ -11,6 +11,9 @@ class SequenceClip;
 
 namespace export_
 {
+/** Stems land in a folder named after the sequence with this ending. */
+constexpr const char* stemsFolderSuffix = "_Stems";
+
 /** The clip's name made safe for file names, or the fallback when the clip has none. */
 juce::String sequenceFileName (const model::SequenceClip& clip, const juce::String& fallback);
 

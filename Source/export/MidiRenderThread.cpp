@@ -10,6 +10,14 @@
 namespace
 {
 constexpr int noteOfFirstPad = 36;
+
+// A host shows the track name on the imported clip, so it carries the clip's own name rather than
+// the file's, which the template may have dressed with tempo and numbers.
+juce::String clipTrackName (const model::SequenceClip& clip)
+{
+    const auto name = clip.name.getValue().toString();
+    return name.isEmpty() ? juce::String (MidiRenderThread::fallbackName) : name;
+}
 } // namespace
 
 MidiRenderThread::MidiRenderThread (const model::SequenceClip& sourceClip, const juce::String& folder,
@@ -70,7 +78,7 @@ juce::Result MidiRenderThread::renderMixdown (const juce::File& folder, const ju
     for (const auto position : skippedChannels)
         leaveOut.push_back (static_cast<int> (std::min<std::uint64_t> (position, std::numeric_limits<int>::max())));
 
-    if (auto written = writeMidiFile (file, file.getFileNameWithoutExtension(), leaveOut); written.failed())
+    if (auto written = writeMidiFile (file, clipTrackName (*clip), leaveOut); written.failed())
         return written;
 
     filesWritten.add (file.getFullPathName());
@@ -80,7 +88,7 @@ juce::Result MidiRenderThread::renderMixdown (const juce::File& folder, const ju
 juce::Result MidiRenderThread::renderStems (const juce::File& folder, const juce::String& name,
                                             const juce::String& tempo, juce::StringArray& filesWritten)
 {
-    const auto stemsFolder = export_::freeFolderName (folder, name + "_Stems");
+    const auto stemsFolder = export_::freeFolderName (folder, name + export_::stemsFolderSuffix);
 
     if (const auto created = stemsFolder.createDirectory(); created.failed())
         return juce::Result::fail ("Could not create target folder: " + stemsFolder.getFullPathName());
@@ -109,7 +117,8 @@ juce::Result MidiRenderThread::renderStems (const juce::File& folder, const juce
                 if (other != position)
                     leaveOut.push_back (other);
 
-            result = writeMidiFile (file, file.getFileName(), leaveOut);
+            const auto trackName = category.isEmpty() ? clipTrackName (*clip) : clipTrackName (*clip) + " " + category;
+            result = writeMidiFile (file, trackName, leaveOut);
 
             if (result.wasOk())
                 filesWritten.add (file.getFullPathName());

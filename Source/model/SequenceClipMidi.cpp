@@ -249,6 +249,9 @@ void SequenceClip::exportMidiFile (juce::String& message, juce::OutputStream& ou
         for (const auto* event : sequence)
             observer (event->message);
 
+    // Hosts loop an imported clip by its end-of-track; left to the writer it would sit at the last note-off.
+    sequence.addEvent (juce::MidiMessage::endOfTrack(), totalTicks);
+
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerBeat);
     file.addTrack (sequence);

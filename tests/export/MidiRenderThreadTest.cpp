@@ -107,6 +107,17 @@ protected:
         return played;
     }
 
+    static double endOfTrackIn (const juce::File& file)
+    {
+        juce::MidiFile midi;
+        juce::FileInputStream in (file);
+        if (! midi.readFrom (in) || midi.getNumTracks() != 1 || midi.getTrack (0)->getNumEvents() == 0)
+            return -1.0;
+        const auto& track = *midi.getTrack (0);
+        const auto& last = track.getEventPointer (track.getNumEvents() - 1)->message;
+        return last.isEndOfTrackMetaEvent() ? last.getTimeStamp() : -1.0;
+    }
+
     quarn_test::TemporaryFolder temp;
     sequence_fixtures::LiveSequencer sequencer;
 };
@@ -121,8 +132,9 @@ TEST_F (MidiRenderThreadTest, MixdownMatchesTheClipAndNeverOverwrites)
     int ppq = 0;
     const std::vector<Played> expected { { 36, 64, 0.0 }, { 38, 127, 960.0 }, { 41, 32, 1920.0 } };
     EXPECT_EQ (notesIn (temp.getChildFile ("Beat_120.mid"), &trackName, &ppq), expected);
-    EXPECT_EQ (trackName, "Beat_120");
+    EXPECT_EQ (trackName, "Beat");
     EXPECT_EQ (ppq, 960);
+    EXPECT_EQ (endOfTrackIn (temp.getChildFile ("Beat_120.mid")), 7680.0) << "an 8-beat clip ends at 8 beats";
 
     const auto second = run (settings (0));
     ASSERT_TRUE (second.result.wasOk());
@@ -147,7 +159,8 @@ TEST_F (MidiRenderThreadTest, StemsHoldOneChannelEachInAFreshFolder)
                                                  stems.getChildFile ("Beat_06_clap_120.mid").getFullPathName()));
     juce::String trackName;
     EXPECT_EQ (notesIn (stems.getChildFile ("Beat_03_snare_120.mid"), &trackName), (std::vector<Played> { { 38, 127, 960.0 } }));
-    EXPECT_EQ (trackName, "Beat_03_snare_120.mid");
+    EXPECT_EQ (trackName, "Beat snare");
+    EXPECT_EQ (endOfTrackIn (stems.getChildFile ("Beat_03_snare_120.mid")), 7680.0);
 
     const auto second = run (settings (1), skipped);
     ASSERT_TRUE (second.result.wasOk());
@@ -166,15 +179,15 @@ TEST_F (MidiRenderThreadTest, StemsFromATemplateWithoutAChannelTagStayApart)
 
 TEST_F (MidiRenderThreadTest, NamesAndTempoText)
 {
-    const std::tuple<juce::String, bool, double, double, juce::String> cases[] = {
-        { "Beat", false, 97.5, 1.0, "Beat_98.mid" },
-        { "Beat", false, 96.4, 1.0, "Beat_96.mid" },
-        { "Beat", true, 100.0, 2.0, "Beat_200.mid" },
-        { "", false, 120.0, 1.0, "QuarnSequence_120.mid" },
-        { "a/b", false, 120.0, 1.0, "ab_120.mid" },
+    const std::tuple<juce::String, bool, double, double, juce::String, juce::String> cases[] = {
+        { "Beat", false, 97.5, 1.0, "Beat_98.mid", "Beat" },
+        { "Beat", false, 96.4, 1.0, "Beat_96.mid", "Beat" },
+        { "Beat", true, 100.0, 2.0, "Beat_200.mid", "Beat" },
+        { "", false, 120.0, 1.0, "QuarnSequence_120.mid", "QuarnSequence" },
+        { "a/b", false, 120.0, 1.0, "ab_120.mid", "a/b" },
     };
 
-    for (const auto& [name, sync, tempo, multiplier, expected] : cases)
+    for (const auto& [name, sync, tempo, multiplier, expected, expectedTrack] : cases)
     {
         sequencer.clip->name.setValue (name, nullptr);
         sequencer.player->hostBpmSync.setValue (sync, nullptr);
@@ -185,6 +198,9 @@ TEST_F (MidiRenderThreadTest, NamesAndTempoText)
         const auto outcome = run (settings (0));
         ASSERT_TRUE (outcome.result.wasOk()) << outcome.result.getErrorMessage();
         EXPECT_EQ (juce::File (outcome.files[0]).getFileName(), expected);
+        juce::String trackName;
+        notesIn (juce::File (outcome.files[0]), &trackName);
+        EXPECT_EQ (trackName, expectedTrack);
     }
 }
 
@@ -201,6 +217,7 @@ TEST_F (MidiRenderThreadTest, TranslatorMapsPadsAndDropsNotesWithoutATarget)
     const auto outcome = run (std::move (s));
     ASSERT_TRUE (outcome.result.wasOk());
     EXPECT_EQ (notesIn (juce::File (outcome.files[0])), (std::vector<Played> { { 35, 64, 0.0 }, { 40, 32, 1920.0 } }));
+    EXPECT_EQ (endOfTrackIn (juce::File (outcome.files[0])), 7680.0);
 }
 
 TEST_F (MidiRenderThreadTest, ShuffleCanBeLeftOutWithoutTouchingTheLiveClip)

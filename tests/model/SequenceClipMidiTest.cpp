@@ -299,6 +299,45 @@ TEST (SequenceClipMidiExport, FormatOneAtTheClipTicksPerBeat)
                                                          { 1920, true, 36, 127 }, { 2160, false, 36, 127 } }));
 }
 
+// A host loops a clip by its end-of-track: it must lie at the clip's length, not at its last note.
+TEST (SequenceClipMidiExport, TheTrackEndsAtTheClipLength)
+{
+    const struct
+    {
+        const char* what;
+        double clipBeats, resetBeats;
+        std::vector<double> channelBeats;
+        int noteStart, noteEnd;
+        double expectedEnd;
+    } cases[] {
+        { "eight beats, last note short of the end", 8.0, 16.0, { 8.0 }, 7200, 7439, 7680.0 },
+        { "note running past the end", 4.0, 16.0, { 4.0 }, 3600, 5000, 3840.0 },
+        { "polyrhythm up to its reset", 4.0, 12.0, { 3.0, 4.0 }, 0, 100, 11520.0 },
+        { "one beat", 1.0, 16.0, { 1.0 }, 0, 10, 960.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LiveSequencer live (static_cast<int> (c.channelBeats.size()));
+        live.clip->lengthBeats.setValue (c.clipBeats, nullptr);
+        live.clip->polyrhythmResetBeats.setValue (c.resetBeats, nullptr);
+        for (size_t i = 0; i < c.channelBeats.size(); ++i)
+        {
+            live.channel (static_cast<int> (i))->lengthBeats.setValue (c.channelBeats[i], nullptr);
+            live.channel (static_cast<int> (i))->addNote (0, c.noteStart, c.noteEnd, 1.0f, nullptr);
+        }
+
+        const auto result = exportClip (*live.clip);
+        ASSERT_EQ (result.message, "");
+        const auto& track = *result.file.getTrack (0);
+        const auto& last = track.getEventPointer (track.getNumEvents() - 1)->message;
+        EXPECT_TRUE (last.isEndOfTrackMetaEvent());
+        EXPECT_EQ (last.getTimeStamp(), c.expectedEnd);
+        EXPECT_EQ (track.getEndTime(), c.expectedEnd);
+    }
+}
+
 // Velocities can come from files: whatever a note holds, the byte written is inside 0..127.
 TEST (SequenceClipMidiExport, VelocitiesOutsideTheirRangeAreLimited)
 {

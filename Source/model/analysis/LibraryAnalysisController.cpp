@@ -466,14 +466,14 @@ void LibraryAnalysisController::timerCallback()
 
 void LibraryAnalysisController::AnalysisFinished()
 {
-    std::printf ("LibraryAnalysisController::AnalysisFinished : start\n");
-
     joinThread (*analyzer, stopWaitMilliseconds);
     lastError = analyzer->getResult();
 
     // The path as the file system gives it: it need not be text.
-    for (const auto& file : analyzer->getLeftOutFiles())
+    const auto leftOut = analyzer->getLeftOutFiles();
+    for (const auto& file : leftOut)
         std::printf ("Left out of the map: %s: %s\n", file.path.c_str(), file.reason.toRawUTF8());
+    leftOutSummary = LibraryAnalyzer::describeLeftOut (leftOut);
 
     // A failed analysis is stored with its stage so that it can resume, but never as complete.
     const auto finalProgress = lastError.isEmpty()
@@ -522,8 +522,10 @@ void LibraryAnalysisController::finishSave()
 
     if (lastError.isEmpty())
     {
+        // Files silently missing from a new map look like a fault: the finished build says how many
+        // and why. The message comes first, so that whoever hears the build end can read it.
+        element.analysisProgressMessage.setValue (leftOutSummary, this);
         element.analysisProgress.setValue (1.0, this);
-        element.analysisProgressMessage.setValue (juce::String(), this);
     }
     else
     {

@@ -197,6 +197,7 @@ private:
     juce::File mapFile;
     bool active = false, saving = false;
     juce::String lastError;
+    juce::String leftOutSummary;
     int poolThreads = 0;
 };
 } // namespace analysis

@@ -4,6 +4,7 @@
 #include "analysis/TSNE.h"
 #include "data/ThreadShutdown.h"
 #include "model/content/PackFile.h"
+#include "model/map/FileFormatChoice.h"
 #include "model/ResourcePath.h"
 #include "data/InputGuard.h"
 
@@ -70,7 +71,7 @@ bool matchesAny (const juce::String& name, const juce::StringArray& wildcards)
     return std::any_of (wildcards.begin(), wildcards.end(), [&name] (const juce::String& w) { return name.matchesWildcard (w, true); });
 }
 
-void walk (const std::filesystem::path& folder, const juce::StringArray& wildcards,
+void walk (const std::filesystem::path& folder, const juce::StringArray& wildcards, const juce::StringArray& otherFormats,
            std::set<std::filesystem::path>& visited, juce::StringArray& found,
            std::vector<LibraryAnalyzer::LeftOutFile>* leftOut)
 {
@@ -99,7 +100,7 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
 
         if (std::filesystem::is_directory (entry, statusError))
         {
-            walk (entry, wildcards, visited, found, leftOut);
+            walk (entry, wildcards, otherFormats, visited, found, leftOut);
             continue;
         }
 
@@ -117,9 +118,37 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
             continue;
         }
 
-        if (matchesAny (juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size())), wildcards))
+        const auto name = juce::String::fromUTF8 (nameBytes.data(), static_cast<int> (nameBytes.size()));
+
+        if (matchesAny (name, wildcards))
             found.add (juce::String::fromUTF8 (pathBytes.data(), static_cast<int> (pathBytes.size())));
+        else if (leftOut != nullptr && matchesAny (name, otherFormats))
+            leftOut->push_back ({ pathBytes, LibraryAnalyzer::formatNotChosenMessage });
     }
+}
+
+/** Wildcards of every file kind a map can take in, chosen or not. */
+juce::StringArray allFormatWildcards()
+{
+    juce::StringArray all;
+    for (const auto& row : model::FileFormatChoice::makeRows())
+        for (const auto& extension : row.extensions)
+            all.addIfNotAlreadyThere ("*." + extension, true);
+    return all;
+}
+
+/** The reason of a left-out file as the summary groups it. */
+juce::String groupOfReason (const juce::String& reason)
+{
+    if (reason == LibraryAnalyzer::formatNotChosenMessage)
+        return "in a format not chosen";
+    if (reason == "Buffer is too quiet")
+        return "too quiet";
+    if (reason == "Sound is not a one-shot")
+        return "not a one-shot";
+    if (reason == SampleAnalysisJob::notADrumMessage)
+        return "not a drum sound";
+    return "unreadable";
 }
 } // namespace
 
@@ -286,8 +315,29 @@ juce::StringArray LibraryAnalyzer::findFiles (const juce::String& folder, const 
 
     juce::StringArray found;
     std::set<std::filesystem::path> visited;
-    walk (std::filesystem::path (folder.toStdString()), wildcards, visited, found, leftOut);
+    walk (std::filesystem::path (folder.toStdString()), wildcards, leftOut != nullptr ? allFormatWildcards() : juce::StringArray(),
+          visited, found, leftOut);
     return found;
+}
+
+juce::String LibraryAnalyzer::describeLeftOut (const std::vector<LeftOutFile>& files)
+{
+    if (files.empty())
+        return {};
+
+    // Groups in a fixed order, so that the same run always reads the same.
+    const char* const order[] = { "in a format not chosen", "too quiet", "not a one-shot", "not a drum sound", "unreadable" };
+    std::map<juce::String, int> counts;
+    for (const auto& file : files)
+        ++counts[groupOfReason (file.reason)];
+
+    juce::StringArray parts;
+    for (const auto* group : order)
+        if (const auto count = counts.find (group); count != counts.end())
+            parts.add (juce::String (count->second) + " " + group);
+
+    const auto total = static_cast<int> (files.size());
+    return juce::String (total) + (total == 1 ? " file" : " files") + " left out: " + parts.joinIntoString (", ");
 }
 
 //==============================================================================

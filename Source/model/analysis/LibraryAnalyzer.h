@@ -56,12 +56,17 @@ public:
 
     /** Every regular, non-hidden file below the folder whose name matches one of the ";"-separated
         wildcards, following links to folders but entering each real folder once; in name order.
-        Matching files whose path is no valid UTF-8 are not found but left out, with the reason. */
+        Matching files whose path is no valid UTF-8 are not found but left out, with the reason;
+        so are files of a kind a map could take in but the wildcards do not choose. */
     static juce::StringArray findFiles (const juce::String& folder, const juce::String& wildcardPattern,
                                         std::vector<LeftOutFile>* leftOut = nullptr);
 
     /** The files this run left out so far. Safe to read once the thread has ended. */
     std::vector<LeftOutFile> getLeftOutFiles() const;
+
+    /** How many files were left out and why, in one line ("16 files left out: 16 in a format
+        not chosen"); empty when none were. */
+    static juce::String describeLeftOut (const std::vector<LeftOutFile>& files);
 
     static juce::StringArray splitRootFolders (const juce::String& rootFolders);
     static bool isPackFile (const juce::String& path);
@@ -81,6 +86,7 @@ public:
     static constexpr const char* noSamplesMessage = "No samples were found in the map's folders; the map is kept as it was.";
     static constexpr const char* failureMessage = "The analysis failed: ";
     static constexpr const char* invalidNameMessage = "file name is not valid UTF-8";
+    static constexpr const char* formatNotChosenMessage = "file format not chosen for this map";
 
     /** Analyzer threads of this process still inside run(): checks that none outlives its owner. */
     static int getNumRunning() noexcept { return numRunning.load(); }

@@ -262,7 +262,8 @@ juce::String LibraryData::setSampleRating (size_t index, bool liked, bool& chang
         return notAnalysedMessage;
 
     auto& record = records[index];
-    const auto rating = liked ? 1 : 2;
+    // Only likes are stored: not liked means no rating, as the map list's star and the kit's toggle expect.
+    const auto rating = liked ? 1 : 0;
 
     if (record.rating != rating)
     {

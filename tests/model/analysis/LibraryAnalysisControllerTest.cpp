@@ -93,6 +93,31 @@ protected:
 };
 } // namespace
 
+// Files of a kind the map was not set to take used to be skipped without a word.
+TEST_F (LibraryAnalysisControllerTest, AFinishedBuildSaysHowManyFilesItLeftOutAndWhy)
+{
+    ASSERT_TRUE (samples.getChildFile ("loop.flac").replaceWithText ("fLaC"));
+    ASSERT_TRUE (samples.getChildFile ("more/hat.ogg").create().wasOk());
+    ASSERT_TRUE (samples.getChildFile ("readme.txt").replaceWithText ("not a sample"));
+    juce::String messageAtTheEnd;
+    element.analysisProgress.addCallback (handles, [this, &messageAtTheEnd] (juce::var& value)
+                                          {
+                                              if (static_cast<double> (value) == 1.0)
+                                                  messageAtTheEnd = element.analysisProgressMessage.getValue().toString();
+                                          },
+                                          this);
+    ::testing::internal::CaptureStdout();
+    element.beginAnalysis();
+    ASSERT_TRUE (finishes());
+    juce::ignoreUnused (::testing::internal::GetCapturedStdout());
+    EXPECT_EQ (messageAtTheEnd, "2 files left out: 2 in a format not chosen") << "the summary must be there when the build ends";
+
+    EXPECT_EQ (controller().getLastError(), "");
+    EXPECT_EQ (progressOf (element), 1.0);
+    EXPECT_EQ (element.analysisProgressMessage.getValue().toString(), "2 files left out: 2 in a format not chosen");
+    EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+}
+
 TEST_F (LibraryAnalysisControllerTest, AnalysisRunsBelowOneThenSavesAndEndsAtExactlyOne)
 {
     element.beginAnalysis();

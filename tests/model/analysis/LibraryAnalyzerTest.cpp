@@ -593,6 +593,45 @@ TEST (SampleFolderScan, EveryFileLeftOutIsReportedWithItsReason)
     EXPECT_TRUE (leftOut[folder.getChildFile ("broken.wav").getFullPathName().toStdString()].isNotEmpty());
 }
 
+TEST (SampleFolderScan, FilesOfAKindNotChosenAreLeftOutWithTheirReason)
+{
+    TemporaryFolder folder;
+    touch (folder.getChildFile ("good.wav"), makeWav (0.8f));
+    touch (folder.getChildFile ("Loops/groove.FLAC"));
+    touch (folder.getChildFile ("hat.ogg"));
+    touch (folder.getChildFile ("notes.txt"));
+
+    std::vector<LibraryAnalyzer::LeftOutFile> leftOut;
+    EXPECT_EQ (LibraryAnalyzer::findFiles (folder.get().getFullPathName(), wildcards, &leftOut),
+               juce::StringArray (folder.getChildFile ("good.wav").getFullPathName()));
+    std::map<std::string, juce::String> reasons;
+    for (const auto& file : leftOut)
+        reasons[file.path] = file.reason;
+    EXPECT_EQ (reasons, (std::map<std::string, juce::String> {
+                            { folder.getChildFile ("Loops/groove.FLAC").getFullPathName().toStdString(), LibraryAnalyzer::formatNotChosenMessage },
+                            { folder.getChildFile ("hat.ogg").getFullPathName().toStdString(), LibraryAnalyzer::formatNotChosenMessage } }))
+        << "a text file is no sample left out";
+}
+
+TEST (SampleFolderScan, TheLeftOutFilesAreSummedUpByReason)
+{
+    using File = LibraryAnalyzer::LeftOutFile;
+    const struct
+    {
+        std::vector<File> files;
+        juce::String summary;
+    } cases[] {
+        { {}, "" },
+        { { { "a.flac", LibraryAnalyzer::formatNotChosenMessage } }, "1 file left out: 1 in a format not chosen" },
+        { { { "q.wav", "Buffer is too quiet" }, { "a.flac", LibraryAnalyzer::formatNotChosenMessage }, { "l.wav", "Sound is not a one-shot" },
+            { "b.wav", "Could not create an audio reader for the file.  File might be corrupt." },
+            { "n\xff.wav", LibraryAnalyzer::invalidNameMessage }, { "v.wav", "Not a drum sound" }, { "c.ogg", LibraryAnalyzer::formatNotChosenMessage } },
+          "7 files left out: 2 in a format not chosen, 1 too quiet, 1 not a one-shot, 1 not a drum sound, 2 unreadable" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (LibraryAnalyzer::describeLeftOut (c.files), c.summary);
+}
+
 TEST (SampleFolderScan, AScanThatFindsNoSamplesFailsAndKeepsTheMap)
 {
     TemporaryFolder folder;

@@ -269,6 +269,12 @@ TEST_F (LibraryDataTest, RatingsNeedACompleteMap)
     EXPECT_FALSE (changed);
     EXPECT_FALSE (data.records[0].modified);
 
+    // Taking a like back leaves no rating: the map stores only likes, so "disliked" would be lost on save.
+    EXPECT_EQ (data.setSampleRating (0, false, changed), "");
+    EXPECT_TRUE (changed);
+    EXPECT_EQ (data.records[0].rating, 0);
+    EXPECT_EQ (data.setSampleRating (0, true, changed), "");
+
     std::vector<int> cleared { 99 };
     EXPECT_EQ (data.clearRatings (&cleared), "");
     EXPECT_EQ (cleared, (std::vector<int> { 0, 1, 2, 4, 5 }));
