@@ -279,11 +279,14 @@ void BottomBar::resized()
     layoutSelector->setBounds (layoutSelectorX, (h - selectorHeight) / 2, layoutWidth, selectorHeight);
     rootNoteSelector->setBounds (layoutSelector->getRight() + margin, (h - selectorHeight) / 2, rootNoteSelectorWidth,
                                  selectorHeight);
-    tooltipDisplay->setBounds (0, 0, w, h);
     settingsButton->setBounds (w - margin - style->buttonWidth, (h - controlHeight) / 2, style->buttonWidth, controlHeight);
     const auto knobSide = juce::jmax (h, 0);
     gainKnob->setBounds (settingsButton->getX() - knobGap - knobSide - gainCaptionWidth, knobTop,
                          knobSide + gainCaptionWidth, juce::jmax (h - knobTop, 0));
+    // The help line gets the room between the selectors and the gain knob: centred over the
+    // whole bar, a long text ran under the root-note box.
+    const auto textLeft = rootNoteSelector->getRight() + margin;
+    tooltipDisplay->setBounds (textLeft, 0, juce::jmax (0, gainKnob->getX() - 2 - margin - textLeft), h);
 }
 
 void BottomBar::paint (juce::Graphics& g)

@@ -47,6 +47,7 @@ namespace
 constexpr float dropAreaFadeOut = 10.0f;
 constexpr int tooltipDelayMs = 700;
 constexpr int notificationsVersion = 2620;
+constexpr int screenshotNoticeMs = 4000;
 
 const juce::Colour tooltipBackground { 0xff000000 };
 } // namespace
@@ -61,7 +62,10 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
       fileDragOut (*this, *this, [this] (const auto& details, auto& files, bool& canMoveFiles)
                    { return collectDraggedOutFiles (details, files, canMoveFiles); }),
       controllerManager (controllerManagerToUse), mapOverlay (applicationToShow),
-      screenshotFolder (juce::File::getSpecialLocation (juce::File::userDesktopDirectory))
+      // Many Linux homes have no desktop folder: the pictures or home folder take the screenshots then.
+      screenshotFolders ({ juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
+                           juce::File::getSpecialLocation (juce::File::userPicturesDirectory),
+                           juce::File::getSpecialLocation (juce::File::userHomeDirectory) })
 {
     setOpaque (true);
     attachTo (this);
@@ -423,11 +427,33 @@ bool MainContentComponent::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+juce::File MainContentComponent::getScreenshotFolder() const
+{
+    for (const auto& folder : screenshotFolders)
+        if (folder.isDirectory())
+            return folder;
+    return {};
+}
+
 juce::File MainContentComponent::saveScreenshot (float scale)
 {
+    // The notice of the previous screenshot is not part of the next one.
+    auto& dialog = getDialog();
+    const auto hideNotice = screenshotNoticeShown && dialog.isVisible();
+    if (hideNotice)
+        dialog.setVisible (false);
     const auto image = createComponentSnapshot (getLocalBounds(), true, scale);
+    if (hideNotice)
+        dialog.setVisible (true);
 
-    auto file = screenshotFolder.getChildFile ("Quarn_screenshot.png");
+    const auto folder = getScreenshotFolder();
+    if (folder == juce::File())
+    {
+        dialog.showError ("There is no folder to save the screenshot in.");
+        return {};
+    }
+
+    auto file = folder.getChildFile ("Quarn_screenshot.png");
     if (file.exists())
         file = file.getNonexistentSibling (false);
 
@@ -437,7 +463,21 @@ juce::File MainContentComponent::saveScreenshot (float scale)
         return png.writeImageToStream (image, stream) ? juce::Result::ok() : juce::Result::fail ("Could not encode the picture");
     });
 
-    return saved.wasOk() ? file : juce::File();
+    if (saved.failed())
+    {
+        screenshotNoticeShown = false;
+        dialog.showError ("The screenshot could not be saved to " + file.getFullPathName() + ": " + saved.getErrorMessage());
+        return {};
+    }
+
+    screenshotNoticeShown = true;
+    dialog.show ({ "Screenshot saved", "Saved to " + file.getFullPathName(), ConfirmationDialog::okButtons(), screenshotNoticeMs },
+                 [safe = juce::Component::SafePointer<MainContentComponent> (this)] (int)
+                 {
+                     if (safe != nullptr)
+                         safe->screenshotNoticeShown = false;
+                 });
+    return file;
 }
 
 void MainContentComponent::exportHelpScreenshots()
@@ -453,7 +493,7 @@ void MainContentComponent::exportHelpScreenshots()
         auto section = own != nullptr ? own->getHelpSection() : HelpSectionSource::findInParents (component);
         if (section != nullptr)
         {
-            section->saveScreenshot (screenshotFolder);
+            section->saveScreenshot (getScreenshotFolder());
             return;
         }
     }

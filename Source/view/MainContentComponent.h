@@ -147,15 +147,20 @@ public:
     std::unique_ptr<HelpSection> getHelpSection() override { return {}; }
 
     /** Writes a picture of the whole root view at the scale to the screenshot folder as
-        "Quarn_screenshot.png", or the next free numbered name; the file, or none when the
-        picture could not be written. */
+        "Quarn_screenshot.png", or the next free numbered name, and says where; the file, or
+        none when the picture could not be written. */
     juce::File saveScreenshot (float scale);
+
+    /** The first of the screenshot folders that exists, or none. */
+    juce::File getScreenshotFolder() const;
 
     /** Writes the picture of the help section under the mouse to the screenshot folder. */
     void exportHelpScreenshots();
 
-    /** The user's desktop unless changed; tools and tests point it elsewhere. */
-    void setScreenshotFolder (const juce::File& folder) { screenshotFolder = folder; }
+    /** The user's desktop, else pictures, else home folder unless changed; tools and tests
+        point them elsewhere. Pictures go to the first that exists. */
+    void setScreenshotFolder (const juce::File& folder) { screenshotFolders = { folder }; }
+    void setScreenshotFolders (std::vector<juce::File> folders) { screenshotFolders = std::move (folders); }
 
     /** The panel, or null while it does not exist. */
     juce::Component* findPanel (Panel panel) const;
@@ -284,7 +289,8 @@ private:
     std::unique_ptr<HelpSystem> helpSystem;
     std::unique_ptr<juce::LookAndFeel_V4> tooltipLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
-    juce::File screenshotFolder;
+    std::vector<juce::File> screenshotFolders;
+    bool screenshotNoticeShown = false;
 
     data::CallbackHandles generalHandles, mapHandles, drumKitHandles, clipPlayerHandles, sequenceClipHandles;
 

@@ -133,7 +133,9 @@ bool RootFileTraffic::collectDraggedOutFiles (const juce::DragAndDropTarget::Sou
                                               const juce::Component* mapPanel)
 {
     const auto* source = details.sourceComponent.get();
-    if (map != nullptr && mapPanel != nullptr && source != nullptr && mapPanel->isParentOf (source))
+    // The map's own drags name one sample; the list's drags describe theirs as an object, below.
+    if (map != nullptr && mapPanel != nullptr && source != nullptr && mapPanel->isParentOf (source)
+        && details.description.getDynamicObject() == nullptr)
     {
         canMoveFiles = false;
         addDraggedMapSample (*map, details.description, files);

@@ -4,6 +4,7 @@
 #include "model/content/BrowserSettings.h"
 #include "support/TestHelpers.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -18,9 +19,9 @@ juce::Point<int> stepCentre (const quarn_e2e::Control& lane, int step)
     return { lane.bounds.getX() + (int) ((float) step * stepWidth + stepWidth / 2.0f), lane.bounds.getCentreY() };
 }
 
-juce::File findWav (const juce::File& folder)
+juce::File findFile (const juce::File& folder, const juce::String& pattern)
 {
-    const auto files = folder.findChildFiles (juce::File::findFiles, true, "*.wav");
+    const auto files = folder.findChildFiles (juce::File::findFiles, true, pattern);
     return files.isEmpty() ? juce::File() : files.getFirst();
 }
 } // namespace
@@ -87,7 +88,7 @@ TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
     quarn_test::writePicture (scenario.picture ("export-finished"), "e2e-export-finished");
 
     const auto exported = content.getChildFile ("Internal/Exported");
-    const auto wav = findWav (exported);
+    const auto wav = findFile (exported, "*.wav");
     ASSERT_TRUE (wav.existsAsFile()) << "no WAV in " << exported.getFullPathName();
     EXPECT_TRUE (wav.getFileName().startsWith ("Night Drive")) << wav.getFileName();
 
@@ -100,6 +101,32 @@ TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
     EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 1.0e-3f) << "the exported file is silent";
+
+    // The same sequence as MIDI: a host names the clip after the track and loops it by its end-of-track.
+    ASSERT_TRUE (scenario.click ("exportTabMidi"));
+    ASSERT_TRUE (scenario.waitForControl ("exportMidiMixdown").isValid());
+    EXPECT_TRUE (scenario.waitForStill (dialog.bounds));
+    ASSERT_TRUE (scenario.click ("exportMidiMixdown"));
+    ASSERT_TRUE (scenario.click ("exportRender")) << "no Render button on the MIDI tab";
+    ASSERT_TRUE (quarn_e2e::waitFor ([&] { return findFile (exported, "*.mid").existsAsFile(); })) << "no MIDI file written";
+    EXPECT_TRUE (scenario.waitForControl ("exportDrag").isValid());
+
+    juce::MidiFile midi;
+    {
+        juce::FileInputStream in (findFile (exported, "*.mid"));
+        ASSERT_TRUE (midi.readFrom (in));
+    }
+    ASSERT_EQ (midi.getNumTracks(), 1);
+    const auto& track = *midi.getTrack (0);
+    ASSERT_GT (track.getNumEvents(), 0);
+    juce::String trackName;
+    for (const auto* event : track)
+        if (event->message.isTrackNameEvent())
+            trackName = event->message.getTextFromTextMetaEvent();
+    EXPECT_EQ (trackName, "Night Drive");
+    const auto& last = track.getEventPointer (track.getNumEvents() - 1)->message;
+    EXPECT_TRUE (last.isEndOfTrackMetaEvent());
+    EXPECT_EQ (last.getTimeStamp(), 8.0 * midi.getTimeFormat()) << "an 8-beat sequence must end at beat 8";
 
     ASSERT_TRUE (scenario.click ("exportClose"));
     EXPECT_TRUE (scenario.waitForControlGone ("exportDialog"));

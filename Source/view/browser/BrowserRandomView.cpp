@@ -8,6 +8,7 @@
 #include "model/SequenceData.h"
 #include "view/browser/BrowserIcons.h"
 #include "view/StyleSheet.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/HelpItem.h"
 
 namespace view
@@ -32,6 +33,10 @@ const ButtonSpec buttonSpecs[] = {
     { "Loop\nSpliced", "Create a new Loop from a random Drum Kit and a random Sequence", BrowserIcon::loop,
       "Random Spliced Loop" },
 };
+
+constexpr const char* nothingToPickTitle = "Nothing to pick";
+constexpr const char* contentNotReadText = "The content folder is still being read. Try again in a moment.";
+
 } // namespace
 
 BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, model::Application& applicationToUse)
@@ -47,8 +52,10 @@ BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, mo
         if (drawing != nullptr)
             drawing->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::normal));
         auto button = std::make_unique<RandomButton> (spec.caption, std::move (drawing), spec.tooltip);
-        // "Sequence" is the widest caption and has to fit the button on one line.
+        // "Sequence" is the widest caption and has to fit the button on one line; "Loop Spliced"
+        // takes two, which fit under the picture only without the editor's default indents.
         button->getCaption().applyFontToAllText (style::fonts::panel (captionFontHeight));
+        button->getCaption().setIndents (0, 0);
         button->setTitle (juce::String ("Random ") + juce::String (spec.caption).replace ("\n", " "));
         button->getIconButton().setTitle (button->getTitle());
         button->onClick = [action = actions[i]] (bool clicked)
@@ -67,14 +74,22 @@ BrowserRandomView::~BrowserRandomView()
         button->onClick = nullptr;
 }
 
-void BrowserRandomView::load (const juce::String& stepName, const model::ResourcePath& drumKit, const model::ResourcePath& sequence)
+void BrowserRandomView::load (const juce::String& stepName, const model::ResourcePath& drumKit, const model::ResourcePath& sequence,
+                              const juce::String& whatIsMissing)
 {
-    if (! drumKit.isValid() || ! sequence.isValid())
+    const auto hasKit = drumKit.isValid() && drumKit.toString().isNotEmpty();
+    const auto hasSequence = sequence.isValid() && sequence.toString().isNotEmpty();
+    if (! drumKit.isValid() || ! sequence.isValid() || (! hasKit && ! hasSequence))
+    {
+        // A button that does nothing looks broken: say what the pick needs.
+        if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+            dialog->show ({ nothingToPickTitle,
+                            browserModel.isContentReady() ? "There is no " + whatIsMissing + " in the content folder yet."
+                                                          : juce::String (contentNotReadText),
+                            ConfirmationDialog::okButtons(), 0 },
+                          [] (int) {});
         return;
-
-    const auto hasKit = drumKit.toString().isNotEmpty(), hasSequence = sequence.toString().isNotEmpty();
-    if (! hasKit && ! hasSequence)
-        return;
+    }
 
     auto* undo = application.getUndoManager();
     // A refused transaction (another one open) is not ours to close.
@@ -94,7 +109,7 @@ void BrowserRandomView::loadLoop (bool fromSameLoop)
 {
     model::ResourcePath drumKit (juce::String {}), sequence (juce::String {});
     browserModel.getRandomLoop (fromSameLoop, drumKit, sequence);
-    load ("Load Random Loop", drumKit, sequence);
+    load ("Load Random Loop", drumKit, sequence, "Loop");
 }
 
 void BrowserRandomView::loadRandomLoop() { loadLoop (true); }
@@ -102,12 +117,12 @@ void BrowserRandomView::loadRandomSplicedLoop() { loadLoop (false); }
 
 void BrowserRandomView::loadRandomDrumKit()
 {
-    load ("Load random Drum Kit", browserModel.getRandomDrumKit(), model::ResourcePath (juce::String {}));
+    load ("Load random Drum Kit", browserModel.getRandomDrumKit(), model::ResourcePath (juce::String {}), "Drum Kit");
 }
 
 void BrowserRandomView::loadRandomSequence()
 {
-    load ("Load random Sequence", model::ResourcePath (juce::String {}), browserModel.getRandomSequence());
+    load ("Load random Sequence", model::ResourcePath (juce::String {}), browserModel.getRandomSequence(), "Sequence");
 }
 
 std::unique_ptr<HelpSection> BrowserRandomView::getHelpSection()

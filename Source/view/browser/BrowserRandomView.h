@@ -19,7 +19,7 @@ namespace view
 {
 /** The browser's "Random" section: four buttons that load a random loop, drum kit, sequence
     or a loop spliced from two, each as one undo step. A pick that loads nothing leaves no
-    step behind. Message thread only. */
+    step behind, and says why in the editor's dialog. Message thread only. */
 class BrowserRandomView : public juce::Component, public HelpSectionSource
 {
 public:
@@ -41,7 +41,8 @@ public:
     void resized() override;
 
 private:
-    void load (const juce::String& stepName, const model::ResourcePath& drumKit, const model::ResourcePath& sequence);
+    void load (const juce::String& stepName, const model::ResourcePath& drumKit, const model::ResourcePath& sequence,
+               const juce::String& whatIsMissing);
     void loadLoop (bool fromSameLoop);
 
     model::BrowserModel& browserModel;

@@ -158,7 +158,7 @@ void ContentExplorerView::setSaveLocation (const juce::ValueTree& node)
             }
             saveTargetFolder = target;
             saveFolderPath = *folder;
-            savePathLabel.setText (saveFolderPath + "\\" + saveName, juce::dontSendNotification);
+            savePathLabel.setText (saveFolderPath + juce::String (juce::File::getSeparatorString()) + saveName, juce::dontSendNotification);
             return;
         }
     }
@@ -176,7 +176,7 @@ void ContentExplorerView::updateSavePathLabel()
 {
     saveName = nameEditor.getText();
     if (saveTargetFolder.isValid())
-        savePathLabel.setText (saveFolderPath + "\\" + saveName, juce::dontSendNotification);
+        savePathLabel.setText (saveFolderPath + juce::String (juce::File::getSeparatorString()) + saveName, juce::dontSendNotification);
 }
 
 void ContentExplorerView::onSaveTypeChosen (const juce::String& newType)
@@ -207,7 +207,7 @@ void ContentExplorerView::onSaveTreeChanged (const juce::ValueTree& changed)
     if (const auto folder = plainFolderPath (browserModel.getContentTypes().getDiskPath (folderNode)))
     {
         saveFolderPath = *folder;
-        savePathLabel.setText (saveFolderPath + "\\" + saveName, juce::dontSendNotification);
+        savePathLabel.setText (saveFolderPath + juce::String (juce::File::getSeparatorString()) + saveName, juce::dontSendNotification);
     }
 }
 

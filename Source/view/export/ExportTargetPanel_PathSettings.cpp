@@ -3,6 +3,7 @@
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/ExportPathConfigModel.h"
+#include "export/ExportFiles.h"
 #include "export/ExportSequenceModel.h"
 #include "platform/Launcher.h"
 #include "view/StyleSheet.h"
@@ -14,7 +15,7 @@ namespace
 {
 constexpr const char* fallbackName = "QuarnSequence";
 constexpr const char* allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#$%&'()+,-.=@[]^_{}";
-constexpr const char* exampleCategory = "Snare";
+constexpr const char* exampleCategory = "snare"; // as channels store their categories, so as files are named
 constexpr int exampleChannel = 1;
 
 void styleIconButton (IconButton& button)
@@ -134,11 +135,14 @@ void ExportTargetPanel_PathSettings::setTempoText (const juce::String& text)
 
 void ExportTargetPanel_PathSettings::updateExampleNames()
 {
-    mixdownExample.setText (model::ExportPathConfigModel::expandTemplate (pathConfig.mixdownPath.getValue().toString(), fileExtension,
-                                                                          currentName, tempoText, {}, -1),
-                            juce::dontSendNotification);
-    stemsExample.setText (model::ExportPathConfigModel::expandTemplate (pathConfig.stemsPath.getValue().toString(), fileExtension,
-                                                                        currentName, tempoText, exampleCategory, exampleChannel),
+    // The examples name the files exactly as a render writes them: legal names, stems in their own folder.
+    const auto name = juce::File::createLegalFileName (currentName);
+    const auto mixdown = model::ExportPathConfigModel::expandTemplate (pathConfig.mixdownPath.getValue().toString(), fileExtension,
+                                                                       name, tempoText, {}, -1);
+    const auto stem = model::ExportPathConfigModel::expandTemplate (pathConfig.stemsPath.getValue().toString(), fileExtension,
+                                                                    name, tempoText, exampleCategory, exampleChannel);
+    mixdownExample.setText (juce::File::createLegalFileName (mixdown), juce::dontSendNotification);
+    stemsExample.setText (name + export_::stemsFolderSuffix + juce::String (juce::File::getSeparatorString()) + juce::File::createLegalFileName (stem),
                           juce::dontSendNotification);
 }
 

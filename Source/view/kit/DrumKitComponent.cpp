@@ -492,8 +492,6 @@ juce::PopupMenu DrumKitComponent::createAdvancedMenu()
     menu.addSeparator();
     menu.addItem (setMapColoursItem, "Set samples to Map colours");
     menu.addSubMenu ("Audio Output Channels...", outputs);
-    menu.addSeparator();
-    menu.addItem (rebuildFromMapItem, "DEV: Rebuild Drum Kit from Map | ID");
     return menu;
 }
 
@@ -507,10 +505,6 @@ void DrumKitComponent::performMenuItem (int id)
             break;
         case monoItem: application.standaloneAudioChannelLayout.setValue (1, &ownerTag); break;
         case stereoItem: application.standaloneAudioChannelLayout.setValue (2, &ownerTag); break;
-        case rebuildFromMapItem:
-            if (currentMap != nullptr)
-                showError (model::rebuildDrumKitFromMap (kit, *currentMap));
-            break;
         default: break;
     }
 }

@@ -76,8 +76,7 @@ public:
     {
         setMapColoursItem = 1,
         stereoItem = 21,
-        monoItem = 22,
-        rebuildFromMapItem = 30
+        monoItem = 22
     };
 
     juce::PopupMenu createAdvancedMenu();

@@ -285,8 +285,10 @@ void DataView::computeFitZoom()
     auto fit = std::numeric_limits<float>::max();
     if (extentY > 0.0f)
         fit = juce::jmin (fit, static_cast<float> (getHeight()) / 2.0f * fitShare / extentY);
+    // The map is centred, so a strip covered on the right costs the same on the left.
     if (extentX > 0.0f)
-        fit = juce::jmin (fit, static_cast<float> (getWidth()) / 2.0f * fitShare / extentX);
+        fit = juce::jmin (fit, juce::jmax (1.0f, static_cast<float> (getWidth()) / 2.0f - static_cast<float> (fitRightInset))
+                                   * fitShare / extentX);
     fitZoom = fit < std::numeric_limits<float>::max() ? fit : defaultZoom;
 }
 
@@ -295,6 +297,12 @@ float DataView::snapZoom (float z) const
     if (const auto* limits = mapModel.dataViewZoom.getLimits())
         return limits->snap (z);
     return juce::jlimit (lowestZoom, highestZoom, z);
+}
+
+void DataView::setFitRightInset (int pixels)
+{
+    fitRightInset = juce::jmax (0, pixels);
+    computeFitZoom();
 }
 
 void DataView::resetView()

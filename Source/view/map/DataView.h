@@ -130,6 +130,10 @@ public:
     float getZoom() const noexcept { return zoom; }
     float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
     float getFitZoom() const noexcept { return fitZoom; }
+
+    /** How far the controls laid over the display's right edge reach in: a fit keeps the
+        samples clear of them. */
+    void setFitRightInset (int pixels);
     juce::Point<float> getTranslation() const noexcept { return translation; }
     float getExtentX() const noexcept { return extentX; }
     float getExtentY() const noexcept { return extentY; }
@@ -247,6 +251,7 @@ private:
     int mapMode = 0;
     float zoom = -1.0f;
     float fitZoom = -1.0f;
+    int fitRightInset = 0;
     Tween<float> zoomTween { *this };
     juce::Point<float> translation;
     Tween<float> panTween { *this };

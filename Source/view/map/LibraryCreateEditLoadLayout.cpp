@@ -53,7 +53,7 @@ void LibraryCreateEditLoad::layOut (float shown, float advanced)
     leftColumn = { 0, headerHeight, columnWidth, std::max (0, height - headerHeight) };
     cardCentre = { leftColumn.getX() + columnWidth / 2, headerHeight + columnWidth / 2 };
 
-    const auto xr = getX() + width - static_cast<int> (a * static_cast<float> (columnWidth));
+    const auto xr = width - static_cast<int> (a * static_cast<float> (columnWidth));
     advancedColumn = { xr, headerHeight, columnWidth, std::max (0, height - headerHeight) };
     const auto left = leftColumn.getRight();
     topBand = { std::min (xr, left), headerHeight, std::max (0, xr - left), topBandHeight };

@@ -166,6 +166,8 @@ void MapPanelView::resized()
     optionsBar->setBounds (w - ow, 0, ow, optionsBarHeight);
 
     const auto mapRight = filterView->isVisible() ? filterView->getX() : w;
+    // Set before the bounds: a first fit on this resize must already keep clear of the zoom slider.
+    dataView->setFitRightInset (zoomView->isVisible() ? zoomRightInset : 0);
     dataView->setBounds (0, 0, mapRight, h);
 
     if (zoomView->isVisible())

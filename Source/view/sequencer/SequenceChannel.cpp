@@ -33,6 +33,7 @@ constexpr float selectionSpeed = 1.0f / 0.1f;
 constexpr float expansionSpeed = 1.0f / 0.15f;
 constexpr int automationLaneSplit = 15;
 constexpr int iconSize = 20;
+constexpr int categoryLift = 20;
 constexpr int velocityEditMode = 2, toggleEditMode = 1;
 
 const char* const randomizeSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">)"
@@ -85,6 +86,8 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
       lockButton (drawableFrom (lockSvg), "Lock Sequence Channel")
 {
     randomizeButton.setTitle ("Randomize Sequence Channel");
+    // An action, not a state: as a toggle every second click would report "off" and be ignored.
+    randomizeButton.setToggleable (false);
     randomizeButton.setPadding (std::make_unique<PaddingAbsolute> (2, 2, 2, 2));
     randomizeButton.setFillColours (juce::Colour (style::colours::icon::normal), juce::Colour (0xff000000), juce::Colours::white, juce::Colour (style::colours::icon::normal));
     randomizeButton.addOnClick (buttonHandles, [this] (bool clicked)
@@ -491,6 +494,7 @@ void SequenceChannel::setSelected (bool shouldSelect, bool allowExpand)
             button->setInterceptsMouseClicks (amount == 1.0f, amount == 1.0f);
         }
         indicator.setOpenAmount (amount);
+        resized();
         repaint();
     };
 
@@ -648,10 +652,12 @@ void SequenceChannel::resized()
     lockButton.setBounds (b + 4, iconTop, icon, icon);
     randomizeButton.setBounds (b + 4 + icon + 2, iconTop, icon, icon);
     indicator.setBounds (b + headerWidth - 18, iconTop + 4, 12, 12);
-    categoryLabel.setBounds (b + 4, juce::jmax (0, h - 24), headerWidth - 10, juce::jmin (h, 24));
-    // Mute and solo show only in an open row, under the icons and left of the category.
+    // Mute and solo show only in an open row, under the icons; the category then moves up above
+    // them, as a long category name reaches over them from the right.
     muteButton.setBounds (b + 4, juce::jmax (0, h - 22), 20, 18);
     soloButton.setBounds (muteButton.getRight() + 2, muteButton.getY(), 20, 18);
+    const auto lift = juce::roundToInt (expansion.getValue() * (float) categoryLift);
+    categoryLabel.setBounds (b + 4, juce::jmax (0, h - 24 - lift), headerWidth - 10, juce::jmin (h, 24));
 
     laneArea = juce::Rectangle<int> (b + headerWidth, 0, juce::jmax (0, getWidth() - b - headerWidth), h);
     layOutLanes();

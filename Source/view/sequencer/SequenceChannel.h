@@ -100,6 +100,7 @@ public:
     PianoRollEditor& getNoteEditor() noexcept { return *noteEditor; }
     SequenceLengthHandle& getLengthHandle() noexcept { return lengthHandle; }
     Button& getMuteButton() noexcept { return muteButton; }
+    juce::Label& getCategoryLabel() noexcept { return categoryLabel; }
     Button& getSoloButton() noexcept { return soloButton; }
     IconButton& getLockButton() noexcept { return lockButton; }
     IconButton& getRandomizeButton() noexcept { return randomizeButton; }

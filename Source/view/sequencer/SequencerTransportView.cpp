@@ -27,6 +27,9 @@ std::unique_ptr<juce::Drawable> svgIcon (const char* svg)
 }
 
 const char* const stopSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><rect fill="#ff0000" x="5" y="5" width="10" height="10" rx="1"/></svg>)";
+// Glyphs only, in the fill key alone: a disc in the same key would be filled the same colour and hide them.
+const char* const playSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><path fill="#ff0000" d="M6 4.5v11l9-5.5z"/></svg>)";
+const char* const pauseSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><path fill="#ff0000" d="M5.5 5h3v10h-3zM11.5 5h3v10h-3z"/></svg>)";
 const char* const recordSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20"><circle fill="#ff0000" cx="10" cy="10" r="5"/></svg>)";
 const char* const maximiseSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill="#ff0000" d="M2 2h5v2H4v3H2zm7 0h5v5h-2V4H9zM2 9h2v3h3v2H2zm10 0h2v5H9v-2h3z"/></svg>)";
 const char* const hostSyncSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 24"><path fill="#ff0000" d="M3 6h10V3l5 5-5 5v-3H3zm14 12H7v3l-5-5 5-5v3h10z"/></svg>)";
@@ -61,7 +64,7 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
     : clipPlayer (player),
       clip (clipToRecord),
       stopButton (svgIcon (stopSvg), "Stop"),
-      playButton (makeFilledIcon (EmbeddedIcon::play), makeFilledIcon (EmbeddedIcon::pause), "Play or Pause the sequence"),
+      playButton (svgIcon (playSvg), svgIcon (pauseSvg), "Play or Pause the sequence"),
       recordButton (svgIcon (recordSvg), "Record")
 {
     stopButton.setTitle ("Stop");

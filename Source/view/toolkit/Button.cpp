@@ -334,10 +334,13 @@ void Button::paint (juce::Graphics& g)
 
     g.setColour (colour);
     g.setFont (font);
-    const auto area = juce::Rectangle<int> (juce::roundToInt ((float) textOffsetX + textArea.getX()),
-                                            juce::roundToInt (textArea.getY() + 0.99992f),
-                                            juce::roundToInt (textArea.getWidth()),
-                                            juce::roundToInt (textArea.getHeight()));
+    auto area = juce::Rectangle<int> (juce::roundToInt ((float) textOffsetX + textArea.getX()),
+                                      juce::roundToInt (textArea.getY() + 0.99992f),
+                                      juce::roundToInt (textArea.getWidth()),
+                                      juce::roundToInt (textArea.getHeight()));
+    // A narrow right end keeps its whole caption ("64t", not "6..."): the narrowed area is only a nicety.
+    if (shape == 2 && font.getStringWidthFloat (text) > (float) area.getWidth())
+        area.setWidth (std::max (area.getWidth(), getWidth() - area.getX()));
     g.drawFittedText (text, area, justification, 4, 0.99992f);
 }
 } // namespace view

@@ -84,6 +84,22 @@ juce::String HelpContentFile::load()
     juce::String error;
     if (! InputGuard::readFile (file, inputLimits::smallFile, bytes, error))
         return error;
+    return parse (bytes);
+}
+
+juce::String HelpContentFile::loadFromData (const juce::MemoryBlock& bytes)
+{
+    content.reset();
+    errors.clear();
+    itemIndex.clear();
+
+    if (bytes.getSize() > inputLimits::smallFile.maxBytes)
+        return "The content file is too large.";
+    return parse (bytes);
+}
+
+juce::String HelpContentFile::parse (const juce::MemoryBlock& bytes)
+{
     if (! InputGuard::isValidUtf8 (bytes.getData(), bytes.getSize()))
         return "The content file is not UTF-8 text.";
 

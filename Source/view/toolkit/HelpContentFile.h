@@ -17,6 +17,10 @@ public:
     /** Empty when the file was read (even with errors inside), else why it could not be. */
     juce::String load();
 
+    /** Reads a copy of a content file held in memory (one built into the program) as load
+        reads the file: empty when read, else why it could not be. */
+    juce::String loadFromData (const juce::MemoryBlock& bytes);
+
     /** The problems the last load found inside the file, in the order found. */
     const juce::StringArray& getErrors() const noexcept { return errors; }
 
@@ -28,6 +32,7 @@ public:
     static void loadAll (const std::vector<HelpContent_Section>& sections, const juce::File& folder);
 
 private:
+    juce::String parse (const juce::MemoryBlock& bytes);
     void applyEntry (const juce::String& tag, const juce::String& text);
 
     juce::String sectionId;

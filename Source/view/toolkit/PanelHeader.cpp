@@ -42,6 +42,14 @@ void PanelHeader::setTitle (const juce::String& newTitle)
 {
     title = newTitle;
     Component::setTitle (title);
+
+    // The close button names what it closes; a panel that changes its title changes what that is.
+    if (closeButton != nullptr)
+    {
+        closeButton->setTooltip ("Close " + title);
+        closeButton->setTitle ("Close " + title);
+    }
+
     repaint();
 }
 

@@ -191,7 +191,8 @@ void TooltipDisplay::paint (juce::Graphics& g)
     const auto alpha = opacity >= 1.0f ? 255 : juce::roundToInt (opacity * 255.0f);
     g.setColour (textColour.withAlpha ((juce::uint8) alpha));
     g.setFont (font);
-    g.drawText (shownText, getLocalBounds(), juce::Justification::centred, false);
+    // A text longer than the room wraps onto a second line rather than losing its ends.
+    g.drawFittedText (shownText, getLocalBounds(), juce::Justification::centred, 2, 0.9f);
 }
 
 LookAndFeel_ToolTip::LookAndFeel_ToolTip() : font (style::fonts::panel (16.0f))

@@ -3,6 +3,8 @@
 #include "model/content/LoopFile.h"
 
 #include "view/browser/BrowserRandomView.h"
+#include "view/toolkit/ConfirmationDialog.h"
+#include "support/TestHelpers.h"
 
 using browser_test::BrowserModels;
 
@@ -55,15 +57,52 @@ struct RandomStage
 };
 } // namespace
 
-TEST (BrowserRandomView, PicksNothingFromEmptyContentAndLeavesNoUndoStep)
+TEST (BrowserRandomView, PicksNothingFromEmptyContentLeavesNoUndoStepAndSaysWhy)
 {
+    struct Host final : public juce::Component, public view::ConfirmationDialogOwner
+    {
+        Host() { attachTo (this); }
+    };
+
     RandomStage s;
+    Host host;
+    host.setBounds (0, 0, 400, 400);
+    host.addAndMakeVisible (s.view);
+    s.view.setBounds (0, 0, 400, view::BrowserRandomView::viewHeight);
+    auto& dialog = host.getDialog();
+
+    s.view.getButtons()[0]->onClick (true);
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessageLabel().getText(), "The content folder is still being read. Try again in a moment.");
+
     ASSERT_TRUE (s.models.rebuildContent());
     const auto padBefore = s.models.pad (0).samplePath.getValue().toString();
-    for (auto& button : s.view.getButtons())
-        button->onClick (true);
+    const char* const expected[] = { "There is no Loop in the content folder yet.", "There is no Drum Kit in the content folder yet.",
+                                     "There is no Sequence in the content folder yet.", "There is no Loop in the content folder yet." };
+    for (size_t i = 0; i < s.view.getButtons().size(); ++i)
+    {
+        dialog.setVisible (false);
+        s.view.getButtons()[i]->onClick (true);
+        EXPECT_TRUE (dialog.isVisible()) << i;
+        EXPECT_EQ (dialog.getMessageLabel().getText(), expected[i]);
+    }
+    quarn_test::writePicture (host.createComponentSnapshot (host.getLocalBounds()), "browser-random-nothing-to-pick");
     EXPECT_FALSE (s.models.application->getInstanceUndoManager().canUndo());
     EXPECT_EQ (s.models.pad (0).samplePath.getValue().toString(), padBefore);
+}
+
+// The fourth tile's caption has two lines: both must lie inside the tile and the view.
+TEST (BrowserRandomView, EveryCaptionFitsUnderItsPicture)
+{
+    RandomStage s;
+    s.view.setBounds (0, 0, 300, view::BrowserRandomView::viewHeight);
+    for (const auto& button : s.view.getButtons())
+    {
+        auto& caption = button->getCaption();
+        EXPECT_GE (caption.getHeight(), caption.getTextHeight() + caption.getTopIndent()) << caption.getText();
+        EXPECT_LE (button->getBottom(), s.view.getHeight());
+    }
+    quarn_test::writePicture (quarn_test::renderComponent (s.view, 300, view::BrowserRandomView::viewHeight), "browser-random-captions");
 }
 
 TEST (BrowserRandomView, ALoopLoadsAMatchingPairInOneUndoStepAndSplicesMayMix)

@@ -37,7 +37,8 @@ TEST_F (SaveModeFixture, SaveModeLiftsTheExplorerAboveTheEditorAndPutsItBack)
 
     // Nothing selected: the first top-level folder takes the save.
     EXPECT_EQ (explorer->getSaveTargetFolder(), node ("Folder", "User"));
-    EXPECT_EQ (explorer->getSavePathLabel().getText(), models.content.getChildFile ("User").getFullPathName() + "\\NewDrumKit");
+    EXPECT_EQ (explorer->getSavePathLabel().getText(), models.content.getChildFile ("User").getFullPathName() + "/NewDrumKit")
+        << "the path as this system writes it";
 
     explorer->getNameEditor().keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (quarn_test::pumpUntil ([this] { return ! explorer->isSaving(); }, 2000));

@@ -40,6 +40,7 @@ TEST (ExportSequenceView, TheTabsSwitchTargetTitleAndExportType)
     OpenDialog dialog (1);
     auto& view = *dialog.view;
     EXPECT_EQ (view.getHeader().getTitleText(), "Export Sequence as Audio");
+    EXPECT_EQ (view.getHeader().getCloseButton()->getTooltip(), "Close Export Sequence as Audio");
     EXPECT_TRUE (view.getAudioTarget().isVisible());
     EXPECT_FALSE (view.getMidiTarget().isVisible());
     EXPECT_EQ (view.getBounds().getWidth(), 500);
@@ -48,6 +49,7 @@ TEST (ExportSequenceView, TheTabsSwitchTargetTitleAndExportType)
     export_test::click (*view.getTabBar().getTab (0));
     dialog.stage.run (0.5f);
     EXPECT_EQ (view.getHeader().getTitleText(), "Export Sequence as MIDI");
+    EXPECT_EQ (view.getHeader().getCloseButton()->getTooltip(), "Close Export Sequence as MIDI");
     EXPECT_EQ ((int) dialog.exportModel.exportType.getValue(), 0);
     EXPECT_TRUE (view.getMidiTarget().isVisible());
     EXPECT_FALSE (view.getAudioTarget().isVisible());

@@ -71,7 +71,8 @@ TEST (ExportTargetPanel, ExampleNamesFollowNameTempoAndMode)
     auto& paths = dialog.view->getAudioTarget().getPathSettings();
     EXPECT_EQ (paths.getNameEditor().getText(), "QuarnSequence");
     EXPECT_EQ (paths.getMixdownExample().getText(), "QuarnSequence_120.wav");
-    EXPECT_EQ (paths.getStemsExample().getText(), "QuarnSequence_01_Snare_120.wav");
+    EXPECT_EQ (paths.getStemsExample().getText(),
+               juce::String ("QuarnSequence_Stems") + juce::String (juce::File::getSeparatorString()) + "QuarnSequence_01_snare_120.wav");
     EXPECT_TRUE (paths.getMixdownExample().isVisible());
     EXPECT_FALSE (paths.getStemsExample().isVisible());
 
@@ -217,6 +218,23 @@ TEST (ExportTargetPanel, RenderRunsOnceAndOffersTheWrittenFile)
     dialog.exportModel.renderedMidiFiles = { "relative.mid" };
     midi.onOpenPressed();
     EXPECT_TRUE (revealed.isEmpty());
+}
+
+// The example line promises a file: a stems render must write exactly that one, folder and case.
+TEST (ExportTargetPanel, TheStemsExampleIsTheFileARenderWrites)
+{
+    OpenDialog dialog;
+    dialog.exportModel.midiChannelsTarget.setValue (1, nullptr);
+    dialog.model.channel (0).targetCategory.setValue ("snare", nullptr);
+    export_test::typeInto (dialog.view->getMidiTarget().getPathSettings().getNameEditor(), "Night: Drive");
+    auto& midi = dialog.view->getMidiTarget();
+    const auto example = midi.getPathSettings().getStemsExample().getText();
+
+    click (midi.getRenderButton());
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return dialog.exportModel.getMidiRenderState() == ExportSequenceModel::finished; }, 20000));
+    ASSERT_FALSE (midi.getDragController().getFiles().isEmpty());
+    const auto written = juce::File (midi.getDragController().getFiles()[0]);
+    EXPECT_EQ (written.getRelativePathFrom (dialog.folder.getChildFile ("Internal/Exported")), example);
 }
 
 TEST (ExportTargetPanel, TheTranslatorFollowsTheKitsLayout)

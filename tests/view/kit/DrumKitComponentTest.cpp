@@ -187,12 +187,14 @@ TEST_F (KitPanelFixture, TheAdvancedMenuWritesTheOutputChannels)
 
     const auto before = root.undo().getNumTransactions();
     panel->performMenuItem (view::DrumKitComponent::setMapColoursItem);
-    panel->performMenuItem (view::DrumKitComponent::rebuildFromMapItem);
+    panel->performMenuItem (30); // the id the developer's rebuild item had: no longer an item
     panel->performMenuItem (0);
     EXPECT_EQ (root.undo().getNumTransactions(), before);
 
     const auto menu = panel->createAdvancedMenu();
-    EXPECT_EQ (menu.getNumItems(), 4);
+    EXPECT_EQ (menu.getNumItems(), 3);
+    for (juce::PopupMenu::MenuItemIterator item (menu, true); item.next();)
+        EXPECT_FALSE (item.getItem().text.startsWith ("DEV:")) << "a developer's item in the user's menu";
 
     auto help = panel->getHelpSection();
     ASSERT_NE (help, nullptr);

@@ -171,6 +171,19 @@ TEST (DataViewGeometry, TheFirstFitIsClampedAndAMapWithoutExtentFitsAtTheDefault
     EXPECT_EQ (view.getTranslation(), juce::Point<float>());
 }
 
+// The zoom slider lies over the display's right edge: a fit must not put samples under it.
+TEST (DataViewGeometry, AFitKeepsTheSamplesClearOfTheControlsOnTheRight)
+{
+    DisplayFixture f (quarn_test::makeOpenMap (makePlacedData ({ { -20.0f, 5.0f }, { 20.0f, -5.0f } })));
+    f.map->hasPerformedInitialZoom.setValue (false, nullptr);
+    auto& view = f.show (1000, 500);
+    view.setFitRightInset (36);
+    view.resetView();
+    const auto rightmost = view.mapToScreen ({ 20000.0f, -5000.0f });
+    EXPECT_LT (rightmost.x, 1000.0f - 36.0f) << "the rightmost sample lies under the zoom slider";
+    EXPECT_FLOAT_EQ (view.getZoom(), (500.0f - 36.0f) * 0.9f / 20000.0f);
+}
+
 TEST (DataViewGrid, AnIncrementalPanGivesExactlyThePictureOfAFullRebuild)
 {
     for (const auto mode : { 0, 1 })

@@ -4,6 +4,7 @@
 #include "model/map/Map.h"
 #include "view/map/LibraryCreateEditLoad.h"
 #include "view/map/LibraryElement.h"
+#include "view/toolkit/ConfirmationDialog.h"
 
 namespace
 {
@@ -153,6 +154,19 @@ TEST_F (CreateEditFixture, LayoutAtWidth1000)
     panel->close();
     stage.finishAnimations();
     EXPECT_FLOAT_EQ (panel->getAdvancedAmount(), 0.0f) << "closing the panel closes the column";
+}
+
+// The column is placed in the panel's own coordinates, wherever its host puts the panel.
+TEST_F (CreateEditFixture, TheAdvancedColumnDoesNotDependOnWhereThePanelSits)
+{
+    focusMap (addMap ("Mine", uuidOf (1), 0.0));
+    auto panel = makePanel (1300, 700);
+    panel->setBounds (300, 0, 1000, 700);
+    panel->toggleAdvanced();
+    stage.finishAnimations();
+    EXPECT_EQ (panel->getAdvancedColumn(), juce::Rectangle<int> (760, 20, 240, 680));
+    EXPECT_EQ (panel->getMiddleArea(), juce::Rectangle<int> (240, 80, 520, 510));
+    quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds()), "map-create-edit-advanced-at-x300");
 }
 
 TEST_F (CreateEditFixture, StatesDecideWhatIsShownAndEnabled)
@@ -331,6 +345,33 @@ TEST_F (CreateEditFixture, FreshlyBuiltMapOpensByItself)
     EXPECT_NE (application->getChildOfType<model::Map>(), nullptr);
     EXPECT_EQ (static_cast<int> (library.libraryFocus.getValue()), -1);
     EXPECT_FALSE (static_cast<bool> (application->showMapBrowserPanel.getValue()));
+}
+
+// A build that left files out (FLAC with the default formats, say) must say so when it ends.
+TEST_F (CreateEditFixture, AFinishedBuildThatLeftFilesOutSaysSo)
+{
+    struct Host final : public juce::Component, public view::ConfirmationDialogOwner
+    {
+        Host() { attachTo (this); }
+    } host;
+    host.setBounds (0, 0, 1000, 700);
+    host.addAndMakeVisible (stage);
+    auto panel = makePanel();
+    auto& built = addBuiltMap ("Built", uuidOf (2));
+    built.analysisProgress.setValue (0.5, nullptr);
+    built.shouldReanalyze.setValue (false, nullptr);
+    application->showMapBrowserPanel.setValue (true, nullptr);
+    focusMap (built);
+    ASSERT_TRUE (panel->getProgressView().isVisible());
+
+    built.analysisProgressMessage.setValue ("16 files left out: 16 in a format not chosen", nullptr);
+    built.analysisProgress.setValue (1.0, nullptr);
+    stage.finishAnimations();
+    EXPECT_NE (application->getChildOfType<model::Map>(), nullptr) << "the map still opens";
+    EXPECT_TRUE (host.getDialog().isVisible());
+    EXPECT_EQ (host.getDialog().getMessageLabel().getText(), "16 files left out: 16 in a format not chosen.");
+    quarn_test::writePicture (host.createComponentSnapshot (host.getLocalBounds()), "library-edit-built-left-out");
+    host.removeChildComponent (&stage);
 }
 
 TEST_F (CreateEditFixture, LoadingTwiceOpensOnceAndAFailedLoadKeepsThePanel)

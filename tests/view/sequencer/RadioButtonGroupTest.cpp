@@ -1,6 +1,7 @@
 #include "SequencerTestHelpers.h"
 #include "data/DataValue.h"
 #include "view/sequencer/RadioButtonGroup.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,27 @@ TEST (RadioButtonGroup, BindingRules)
     noMatch.bind (&unlisted, nullptr, {});
     EXPECT_EQ (onStates (noMatch), std::vector<bool> (6, false));
     EXPECT_TRUE (takesClicks (noMatch.getButton (1)));
+}
+
+// The right end's caption area is narrowed for its rounded end: at 30 pixels "64t" showed as "6...".
+TEST (RadioButtonGroup, ANarrowRightEndKeepsItsWholeCaption)
+{
+    Group group (resolutionOptions());
+    group.setSize (6 * 30 + 5, 25);
+    const auto picture = sequencer_test::snapshot (group);
+    quarn_test::writePicture (picture.rescaled (picture.getWidth() * 4, picture.getHeight() * 4), "sequencer-step-size-selector");
+
+    const auto ink = [&picture] (const juce::Component& button)
+    {
+        int count = 0;
+        const auto area = button.getBounds();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                count += picture.getPixelAt (x, y).getPerceivedBrightness() > 0.6f ? 1 : 0;
+        return count;
+    };
+    const auto middle = ink (group.getButton (2)); // "32t", a square middle button
+    const auto end = ink (group.getButton (5));    // "64t", the right end
+    EXPECT_GT (middle, 0);
+    EXPECT_GT (end, middle * 8 / 10) << "the right end's caption lost letters";
 }

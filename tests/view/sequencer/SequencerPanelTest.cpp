@@ -56,6 +56,24 @@ struct SequencerPanelFixture : public ::testing::Test, public sequencer_test::Pa
 };
 } // namespace
 
+// An open row shows mute and solo on its bottom line: a long category name must not lie over them.
+TEST_F (SequencerPanelFixture, AnOpenRowKeepsItsCategoryClearOfMuteAndSolo)
+{
+    kit->getChildOfTypeAt<model::Sample> (0)->sampleCategory.setValue ("hihat_closed", nullptr);
+    click (0);
+    ASSERT_TRUE (row (0).isExpanded());
+    auto& label = row (0).getCategoryLabel();
+    const auto area = label.getBounds();
+    const auto text = area.withLeft (area.getRight() - juce::roundToInt (label.getFont().getStringWidthFloat (label.getText())));
+    EXPECT_FALSE (text.intersects (row (0).getMuteButton().getBounds())) << label.getText();
+    EXPECT_FALSE (text.intersects (row (0).getSoloButton().getBounds())) << label.getText();
+    quarn_test::writePicture (row (0).createComponentSnapshot (row (0).getLocalBounds().withWidth (200)), "sequencer-row-open-category");
+
+    click (0);
+    EXPECT_FALSE (row (0).isExpanded());
+    EXPECT_EQ (label.getBottom(), row (0).getHeight()) << "a closed row keeps its category on the bottom line";
+}
+
 TEST_F (SequencerPanelFixture, SelectingRows)
 {
     ASSERT_EQ (panel->getNumRows(), 16);
@@ -376,6 +394,7 @@ TEST (SequencerRowOwner, ARowSendsItsClicksAndActionsToTheOwnerItWasGiven)
         { "the lock", [&] { releaseOn (row.getLockButton()); }, "lock" },
         { "the lock again", [&] { releaseOn (row.getLockButton()); }, "unlock" },
         { "the randomize icon", [&] { releaseOn (row.getRandomizeButton()); }, "randomize" },
+        { "the randomize icon again", [&] { releaseOn (row.getRandomizeButton()); }, "randomize" },
         { "the lock of a selected row", [&]
           {
               row.setSelected (true, false);

@@ -114,6 +114,34 @@ TEST_F (TransportFixture, TheClockMultiplierSnapsToHalfOneAndTwo)
     EXPECT_DOUBLE_EQ ((double) player->hostBpmMultiplier.getValue(), 1.0);
 }
 
+// The play button drew a plain disc in both states: its glyph was filled the same colour as the disc.
+TEST_F (TransportFixture, ThePlayButtonShowsAPlayOrPauseGlyph)
+{
+    auto& button = transport->getPlayControls().getPlayButton();
+    const auto image = [&]
+    {
+        const auto full = sequencer_test::snapshot (*transport);
+        return full.getClippedImage (transport->getLocalArea (&button, button.getLocalBounds()));
+    };
+    // Points as fractions of the button: where a glyph has ink and where it must leave the background.
+    const auto at = [] (const juce::Image& picture, float fx, float fy)
+    { return picture.getPixelAt ((int) (fx * (float) picture.getWidth()), (int) (fy * (float) picture.getHeight())); };
+
+    player->playState.setValue (0, nullptr);
+    const auto stopped = image();
+    quarn_test::writePicture (stopped.rescaled (stopped.getWidth() * 4, stopped.getHeight() * 4), "sequencer-play-button-stopped");
+    const auto background = at (stopped, 0.05f, 0.05f);
+    EXPECT_NE (at (stopped, 0.4f, 0.5f), background) << "no play triangle";
+    EXPECT_EQ (at (stopped, 0.5f, 0.22f), background) << "the triangle's corner is filled: a disc, not a glyph";
+
+    player->playState.setValue (1, nullptr);
+    const auto playing = image();
+    quarn_test::writePicture (playing.rescaled (playing.getWidth() * 4, playing.getHeight() * 4), "sequencer-play-button-playing");
+    EXPECT_NE (at (playing, 0.35f, 0.5f), background) << "no pause bar";
+    EXPECT_EQ (at (playing, 0.5f, 0.5f), background) << "the pause bars run together: a disc, not a glyph";
+    player->playState.setValue (0, nullptr);
+}
+
 TEST_F (TransportFixture, HostDrivenStatesAndTheStandaloneTempo)
 {
     EXPECT_FALSE (transport->getHostSyncButton().isVisible()) << "the standalone program never shows host sync";

@@ -92,6 +92,8 @@ TEST_F (BarsFixture, BottomBarFollowsTheDrumKitAndLaysOutItsControls)
     EXPECT_EQ (bar.getRootNoteSelector().getBounds(), juce::Rectangle<int> (244, 4, 90, 30));
     EXPECT_EQ (bar.getSettingsButton().getBounds(), juce::Rectangle<int> (1092, 5, 100, 28));
     EXPECT_EQ (bar.getGainKnob().getBounds(), juce::Rectangle<int> (978, 6, 110, 32));
+    // The help line lies between the selectors and the knob, never under them.
+    EXPECT_EQ (bar.getTooltipDisplay().getBounds(), juce::Rectangle<int> (342, 0, 626, view::BottomBar::barHeight));
 
     kit->activeDrumLayout.setValue (3, nullptr);
     EXPECT_EQ (bar.getLayoutSelector().getSelectedId(), 3);

@@ -64,6 +64,41 @@ TEST (RootViewKeys, ScreenshotKeysWriteNumberedPicturesAtTheirScale)
     EXPECT_EQ (desktop.getNumberOfChildFiles (juce::File::findFiles), 3) << "no help section under the mouse";
 }
 
+// Many Linux homes have no desktop folder: the picture must still land somewhere, and say where.
+TEST (RootViewKeys, AScreenshotWithoutADesktopGoesToTheNextFolderAndSaysWhere)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView (300, 200);
+    const auto pictures = models.folder.getChildFile ("Pictures");
+    ASSERT_TRUE (pictures.createDirectory().wasOk());
+    root->setScreenshotFolders ({ models.folder.getChildFile ("no-desktop"), pictures });
+
+    root->keyPressed (ctrl ('1'));
+    const auto first = pictures.getChildFile ("Quarn_screenshot.png");
+    ASSERT_TRUE (first.existsAsFile());
+    EXPECT_FALSE (models.folder.getChildFile ("no-desktop").exists()) << "a missing desktop is not made up";
+    auto& dialog = root->getDialog();
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (dialog.getMessageLabel().getText().contains (first.getFullPathName())) << dialog.getMessageLabel().getText();
+    quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds()), "root-screenshot-notice");
+
+    root->keyPressed (ctrl ('1'));
+    const auto second = pictures.getChildFile ("Quarn_screenshot2.png");
+    ASSERT_TRUE (second.existsAsFile());
+    const auto a = juce::ImageFileFormat::loadFrom (first), b = juce::ImageFileFormat::loadFrom (second);
+    ASSERT_EQ (a.getBounds(), b.getBounds());
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            different += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (different, 0) << "the notice of the first screenshot shows in the second";
+
+    root->setScreenshotFolders ({ models.folder.getChildFile ("none") });
+    root->keyPressed (ctrl ('1'));
+    EXPECT_TRUE (dialog.isVisible());
+    EXPECT_EQ (dialog.getMessageLabel().getText(), "There is no folder to save the screenshot in.");
+}
+
 TEST (RootViewKeys, TheStandaloneProgramPlaysAndUndoesWithKeys)
 {
     quarn_test::RootViewModels models;
@@ -246,6 +281,19 @@ TEST (RootViewFiles, DraggingOutAMapSampleOffersItsFileWhenTheIndexIsInTheMap)
                    ! c.files.isEmpty());
         EXPECT_EQ (files, c.files) << "only the first index, only a file that exists";
     }
+
+    // The map list's rows lie inside the map panel: their drags describe the samples as an object.
+    auto* panel = root->findPanel (Panel::mapPanel);
+    ASSERT_NE (panel, nullptr);
+    juce::Component row;
+    panel->addChildComponent (row);
+    juce::StringArray files;
+    bool canMove = true;
+    const juce::DragAndDropTarget::SourceDetails fromList (dragObject ("MAP_SAMPLE_DRAG", "map_indices", juce::Array<juce::var> { 1 }),
+                                                           &row, {});
+    EXPECT_TRUE (root->collectDraggedOutFiles (fromList, files, canMove));
+    EXPECT_EQ (files, juce::StringArray (sample.getFullPathName()));
+    panel->removeChildComponent (&row);
 }
 
 TEST (RootViewFiles, DraggingOutASequenceOffersItsMidiFileOnlyWhenWritten)

@@ -1,5 +1,9 @@
 #include "support/TestHelpers.h"
+#include "data/InputGuard.h"
+#include "view/HelpSystem.h"
 #include "view/toolkit/HelpContentFile.h"
+
+#include <QuarnResources.h>
 
 #include <gtest/gtest.h>
 
@@ -165,4 +169,51 @@ TEST (HelpContent, LoadAllReadsEverySectionsFile)
     data::HelpContentFile::loadAll ({ data::HelpContent_Section ("map"), data::HelpContent_Section ("kit") }, folder.get());
     const juce::String printed (::testing::internal::GetCapturedStdout());
     EXPECT_TRUE (printed.contains ("File: [section:kit]  UI: map"));
+}
+
+// The sequencer's texts ship inside the program: they must read without a problem and reach the guide.
+TEST (HelpSystem, TheBuiltInSequencerTextsAreRegisteredWithoutProblems)
+{
+    data::HelpContentFile embedded ("sequencer", {});
+    EXPECT_EQ (embedded.loadFromData (juce::MemoryBlock (QuarnResources::sequencer_CONTENT_txt,
+                                                         (size_t) QuarnResources::sequencer_CONTENT_txtSize)),
+               "");
+    EXPECT_TRUE (embedded.getErrors().isEmpty()) << embedded.getErrors().joinIntoString ("\n");
+
+    juce::Component owner;
+    const view::HelpSystem help ("Quarn 2", owner);
+    const auto* section = help.findSection ("sequencer");
+    ASSERT_NE (section, nullptr);
+    EXPECT_EQ (section->getHeading(), "Sequencer");
+    EXPECT_EQ (section->getItems().size(), embedded.getContent()->getItems().size());
+    const auto play = std::find_if (section->getItems().begin(), section->getItems().end(),
+                                    [] (const auto& item) { return item.hasTagId ("sequencer.play"); });
+    ASSERT_NE (play, section->getItems().end());
+    EXPECT_EQ (play->getHeading(), "Play");
+    EXPECT_EQ (help.findSection ("map"), nullptr);
+}
+
+TEST (HelpSystem, ContentInMemoryIsCheckedLikeAFile)
+{
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        juce::String result;
+    } cases[] {
+        { "not UTF-8", juce::MemoryBlock ("[section:map]\nM\xff\xfe", 17), "The content file is not UTF-8 text." },
+        { "cut inside a tag", juce::MemoryBlock ("[section:map]\nMap\n[control:zo", 29), "" },
+        { "empty", juce::MemoryBlock(), "" },
+    };
+    for (const auto& c : cases)
+    {
+        data::HelpContentFile content ("map", {});
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ (content.loadFromData (c.bytes), c.result) << c.what;
+        juce::ignoreUnused (::testing::internal::GetCapturedStdout());
+        EXPECT_EQ (content.getContent() != nullptr, c.result.isEmpty()) << c.what;
+    }
+    data::HelpContentFile content ("map", {});
+    juce::MemoryBlock huge (data::inputLimits::smallFile.maxBytes + 1, true);
+    EXPECT_EQ (content.loadFromData (huge), "The content file is too large.");
 }

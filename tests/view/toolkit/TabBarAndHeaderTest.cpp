@@ -88,6 +88,10 @@ TEST (PanelHeader, CloseButtonOnlyWithACloseActionAndOnlyOnReleaseInside)
 
     const auto image = toolkit_test::snapshot (header);
     EXPECT_EQ (image.getPixelAt (199, 0), juce::Colour (0xff3c3e41));
+
+    header.setTitle ("Export Sequence as Audio");
+    EXPECT_EQ (close.getTooltip(), "Close Export Sequence as Audio");
+    EXPECT_EQ (close.getTitle(), "Close Export Sequence as Audio");
 }
 
 TEST (UserAccountToolbarItem, ColoursFollowTheLoginStateAndClicksToggleTheMenu)
