@@ -1,5 +1,7 @@
 #include "UndoManager.h"
 
+#include <utility>
+
 namespace data
 {
 UndoManager::UndoManager() = default;
@@ -16,6 +18,7 @@ bool UndoManager::beginTransaction (const juce::String& name, bool allowMerge)
     transactions.push_back (std::move (transaction));
     ++position;
     openIndex = position;
+    ++openId;
     notifyChange();
     return true;
 }
@@ -127,17 +130,56 @@ void UndoManager::notifyChange()
     changes.call (getSenderTag());
 }
 
-ScopedTransaction::ScopedTransaction (UndoManager* manager, const juce::String& name)
-    : undoManager (manager)
+ScopedTransaction::ScopedTransaction (UndoManager* manager, const juce::String& name, bool allowMerge)
 {
-    if (undoManager != nullptr)
-        undoManager->beginTransaction (name, false);
+    begin (manager, name, allowMerge);
 }
 
 ScopedTransaction::~ScopedTransaction()
 {
-    if (undoManager != nullptr)
+    end();
+}
+
+ScopedTransaction::ScopedTransaction (ScopedTransaction&& other) noexcept
+    : undoManager (std::exchange (other.undoManager, nullptr)), id (std::exchange (other.id, 0))
+{
+}
+
+ScopedTransaction& ScopedTransaction::operator= (ScopedTransaction&& other) noexcept
+{
+    if (this != &other)
+    {
+        end();
+        undoManager = std::exchange (other.undoManager, nullptr);
+        id = std::exchange (other.id, 0);
+    }
+    return *this;
+}
+
+bool ScopedTransaction::begin (UndoManager* manager, const juce::String& name, bool allowMerge)
+{
+    end();
+
+    if (manager == nullptr || ! manager->beginTransaction (name, allowMerge))
+        return false;
+
+    undoManager = manager;
+    id = manager->getOpenTransactionId();
+    return true;
+}
+
+void ScopedTransaction::end()
+{
+    if (isOpen())
         undoManager->endTransaction();
+
+    undoManager = nullptr;
+    id = 0;
+}
+
+bool ScopedTransaction::isOpen() const noexcept
+{
+    return undoManager != nullptr && id != 0 && undoManager->getOpenTransactionId() == id;
 }
 
 ScopedUndoSuspend::ScopedUndoSuspend (UndoManager* manager)

@@ -3,6 +3,8 @@
 #include "CallbackList.h"
 #include "Transaction.h"
 
+#include <cstdint>
+
 namespace data
 {
 /** The model's undo history: a list of named transactions and the position of the last
@@ -48,6 +50,9 @@ public:
     bool isUndoingOrRedoing() const noexcept { return undoing || redoing; }
     bool isTransactionOpen() const noexcept { return openIndex != -1; }
 
+    /** Names the open transaction uniquely for this history's lifetime; 0 when none is open. */
+    std::uint64_t getOpenTransactionId() const noexcept { return openIndex != -1 ? openId : 0; }
+
     void setRecordingEnabled (bool shouldRecord) noexcept { recordingEnabled = shouldRecord; }
     bool isRecordingEnabled() const noexcept { return recordingEnabled; }
 
@@ -69,6 +74,7 @@ private:
     std::vector<std::unique_ptr<Transaction>> transactions;
     int position = -1;
     int openIndex = -1;
+    std::uint64_t openId = 0;
     const char senderTag = 0;
     CallbackList<> changes;
     bool undoing = false;
@@ -76,19 +82,33 @@ private:
     bool recordingEnabled = true;
 };
 
-/** Opens a named transaction for the length of a scope. The end always closes whatever
-    transaction is open, even when this guard's own begin was refused. */
+/** One undo step: its end closes the transaction its own begin opened, and nothing when
+    the begin was refused (another step already open, recording suspended, an undo running)
+    or when that transaction was closed by someone else meanwhile. A refused inner step
+    thus leaves the outer gesture's step whole. Ends itself when destroyed; may be held
+    across events (a drag) and moved. Message thread only, like the history. */
 class ScopedTransaction
 {
 public:
-    ScopedTransaction (UndoManager* manager, const juce::String& name);
+    ScopedTransaction() = default;
+    ScopedTransaction (UndoManager* manager, const juce::String& name, bool allowMerge = false);
     ~ScopedTransaction();
 
+    ScopedTransaction (ScopedTransaction&& other) noexcept;
+    ScopedTransaction& operator= (ScopedTransaction&& other) noexcept;
     ScopedTransaction (const ScopedTransaction&) = delete;
     ScopedTransaction& operator= (const ScopedTransaction&) = delete;
 
+    /** Ends a step this one still holds, then tries to open a new one. */
+    bool begin (UndoManager* manager, const juce::String& name, bool allowMerge = false);
+    void end();
+
+    /** True while the transaction this step opened is the history's open one. */
+    bool isOpen() const noexcept;
+
 private:
-    UndoManager* undoManager;
+    UndoManager* undoManager = nullptr;
+    std::uint64_t id = 0;
 };
 
 /** Suspends undo recording for the length of a scope, unless it was already suspended. */

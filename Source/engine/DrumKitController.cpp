@@ -284,10 +284,8 @@ void DrumKitController::Main::toggleDrumLock (int pad)
     if (sample == nullptr)
         return;
 
-    auto* undoManager = kit->getUndoManager();
-    undoManager->beginTransaction ("Toggle lock on drum " + juce::String (pad + 1), false);
+    const data::ScopedTransaction step (kit->getUndoManager(), "Toggle lock on drum " + juce::String (pad + 1));
     sample->isLockedFromRandom.setValue (! static_cast<bool> (sample->isLockedFromRandom.getValue()), &ownerTag);
-    undoManager->endTransaction();
 }
 
 void DrumKitController::Main::notifyPadTriggered (int pad)

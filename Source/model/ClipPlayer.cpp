@@ -7,29 +7,6 @@ namespace model
 {
 namespace
 {
-/** Opens a transaction without merging for the scope, when there is an undo manager. */
-class NamedTransaction
-{
-public:
-    NamedTransaction (data::UndoManager* manager, const juce::String& name) : undoManager (manager)
-    {
-        if (undoManager != nullptr)
-            undoManager->beginTransaction (name, false);
-    }
-
-    ~NamedTransaction()
-    {
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
-    }
-
-    NamedTransaction (const NamedTransaction&) = delete;
-    NamedTransaction& operator= (const NamedTransaction&) = delete;
-
-private:
-    data::UndoManager* undoManager;
-};
-
 /** The factory of the instance; a detached player rebuilds notes with one of its own. */
 data::DataGroupFactory& getNoteFactory (const data::DataGroup& group)
 {
@@ -74,13 +51,13 @@ void ClipPlayer::cutNotes (SequenceChannel& channel)
 {
     copyNotes (channel);
 
-    const NamedTransaction transaction (channel.getUndoManager(), "Cut notes");
+    const data::ScopedTransaction transaction (channel.getUndoManager(), "Cut notes");
     channel.clearNotes (getSenderToken());
 }
 
 void ClipPlayer::pasteNotes (SequenceChannel& channel)
 {
-    const NamedTransaction transaction (channel.getUndoManager(), "Paste Notes");
+    const data::ScopedTransaction transaction (channel.getUndoManager(), "Paste Notes");
     channel.clearNotes (getSenderToken());
 
     auto& factory = getNoteFactory (*this);

@@ -155,18 +155,14 @@ void DrumKit::clearAllDrums (bool withUndo)
 {
     auto* undo = withUndo ? getUndoManager() : nullptr;
 
-    // A transaction already open takes these changes too, and is the one ended here.
-    if (undo != nullptr)
-        undo->beginTransaction ("Clear all drums", false);
+    // A step already open takes these changes too and stays its opener's to close.
+    const data::ScopedTransaction step (undo, "Clear all drums");
 
     for (int pad = 0; pad < numPlayablePads; ++pad)
         if (auto* sample = getPad (pad))
             sample->clear();
 
     name.setValue (juce::String(), getSenderToken());
-
-    if (undo != nullptr)
-        undo->endTransaction();
 }
 
 int DrumKit::clampCategoryConfig (int config) noexcept

@@ -135,24 +135,16 @@ void DrumKit::randomizeDrums (Map* map, int pad, bool playOnChange, bool autoGai
 
     if (pad == -1)
     {
-        undo->beginTransaction ("Randomize all drums", false);
+        const data::ScopedTransaction step (undo, "Randomize all drums");
 
         for (int j = 0; j < getActiveLayout().padCount; ++j)
             randomizer.randomizePad (j);
 
         name.setValue (juce::String(), getSenderToken());
-        undo->endTransaction();
         return;
     }
 
-    if (undo->isTransactionOpen())
-    {
-        randomizer.randomizePad (pad);
-        return;
-    }
-
-    undo->beginTransaction ("Randomizing drum " + juce::String (pad), false);
+    const data::ScopedTransaction step (undo, "Randomizing drum " + juce::String (pad));
     randomizer.randomizePad (pad);
-    undo->endTransaction();
 }
 } // namespace model

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "data/UndoManager.h"
 
 namespace
@@ -196,7 +199,7 @@ TEST (UndoManager, NestedScopedTransactionsShareTheOuterOne)
             data::ScopedTransaction inner (&h.manager, "Inner");
             h.set (h.x, 1);
         }
-        EXPECT_FALSE (h.manager.isTransactionOpen()) << "the inner guard closes the outer transaction";
+        EXPECT_TRUE (h.manager.isTransactionOpen()) << "a refused inner step leaves the outer one open";
         h.set (h.y, 2);
     }
 
@@ -205,6 +208,86 @@ TEST (UndoManager, NestedScopedTransactionsShareTheOuterOne)
     EXPECT_EQ (h.manager.getTransaction (0)->getNumActions(), 2);
 
     data::ScopedTransaction withoutManager (nullptr, "Nothing");
+}
+
+TEST (UndoManager, AGesturesStepStaysWholeWhenAnotherActionIsRefusedInsideIt)
+{
+    History h;
+    data::ScopedTransaction drag;
+    ASSERT_TRUE (drag.begin (&h.manager, "Drag", true));
+    h.set (h.x, 1);
+
+    // A click handled while the drag is still open: its begin is refused, so its end
+    // must not close the drag's step.
+    {
+        const data::ScopedTransaction click (&h.manager, "Click");
+        EXPECT_FALSE (click.isOpen());
+        h.set (h.y, 7);
+    }
+    EXPECT_TRUE (h.manager.isTransactionOpen());
+    EXPECT_TRUE (drag.isOpen());
+
+    h.set (h.x, 2);
+    drag.end();
+    EXPECT_FALSE (h.manager.isTransactionOpen());
+    drag.end();
+
+    ASSERT_EQ (h.manager.getNumTransactions(), 1);
+    EXPECT_EQ (h.manager.getTransaction (0)->getName(), "Drag");
+    h.manager.undo();
+    EXPECT_EQ (h.x, 0);
+    EXPECT_EQ (h.y, 0);
+}
+
+TEST (UndoManager, AStepNeverClosesAnotherStepOpenedAfterItsOwnWasClosed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (History&)> closeTheFirstStep;
+    };
+
+    const std::vector<Case> cases {
+        { "undo closes it", [] (History& h) { h.manager.undo(); } },
+        { "a raw end closes it", [] (History& h) { h.manager.endTransaction(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        History h;
+        h.commit ("Before", h.y, 3);
+
+        data::ScopedTransaction first (&h.manager, "First");
+        ASSERT_TRUE (first.isOpen());
+        h.set (h.x, 1);
+        c.closeTheFirstStep (h);
+
+        data::ScopedTransaction second (&h.manager, "Second");
+        ASSERT_TRUE (second.isOpen());
+        EXPECT_FALSE (first.isOpen());
+        first.end();
+        EXPECT_TRUE (h.manager.isTransactionOpen()) << "the first step's end leaves the second open";
+        EXPECT_TRUE (second.isOpen());
+    }
+}
+
+TEST (UndoManager, AMovedStepIsClosedOnceByItsNewOwner)
+{
+    History h;
+    data::ScopedTransaction held;
+    {
+        data::ScopedTransaction opened (&h.manager, "Held");
+        held = std::move (opened);
+    }
+    EXPECT_TRUE (h.manager.isTransactionOpen());
+    EXPECT_TRUE (held.isOpen());
+    h.set (h.x, 4);
+
+    held = data::ScopedTransaction (&h.manager, "Refused while Held is open");
+    EXPECT_FALSE (h.manager.isTransactionOpen()) << "assigning ends the step held before";
+    ASSERT_EQ (h.manager.getNumTransactions(), 1);
+    EXPECT_EQ (h.manager.getTransaction (0)->getName(), "Held");
 }
 
 TEST (UndoManager, SuspensionRefusesRecording)

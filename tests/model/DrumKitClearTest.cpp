@@ -59,7 +59,8 @@ TEST (DrumKitClear, WithoutUndoNothingIsRecordedAndAnOpenTransactionTakesTheChan
     const auto otherSteps = other.undo.getNumTransactions();
     other.undo.beginTransaction ("Outer", false);
     other.kit.clearAllDrums (true);
-    EXPECT_FALSE (other.undo.isTransactionOpen());
+    EXPECT_TRUE (other.undo.isTransactionOpen()) << "the outer step stays its opener's to close";
+    other.undo.endTransaction();
     EXPECT_EQ (other.undo.getNumTransactions(), otherSteps + 1);
     EXPECT_EQ (*other.undo.getUndoDescription(), "Outer");
 }

@@ -492,16 +492,61 @@ bool isPackagedContent (const juce::File& file)
     return extensions.contains (file.getFileExtension().toLowerCase());
 }
 
+bool packagingCancelled (const InstallShouldCancel& shouldCancel)
+{
+    return shouldCancel != nullptr && shouldCancel();
+}
+
+/** A file the zip builder reads, opened only when its turn comes (a pack may hold more files
+    than a process may keep open) and failing its reads once the packaging is cancelled. */
+class PackagedFileStream final : public juce::InputStream
+{
+public:
+    PackagedFileStream (const juce::File& fileToRead, const InstallShouldCancel& cancel) : file (fileToRead), shouldCancel (cancel) {}
+
+    juce::int64 getTotalLength() override { return file.getSize(); }
+    // A file that cannot be opened is not exhausted: its read fails, and with it the package.
+    bool isExhausted() override { return opened() != nullptr && stream->isExhausted(); }
+    juce::int64 getPosition() override { return stream != nullptr ? stream->getPosition() : 0; }
+    bool setPosition (juce::int64 position) override { return opened() != nullptr && stream->setPosition (position); }
+
+    int read (void* destination, int maxBytes) override
+    {
+        return opened() != nullptr && ! packagingCancelled (shouldCancel) ? stream->read (destination, maxBytes) : -1;
+    }
+
+private:
+    juce::FileInputStream* opened()
+    {
+        if (stream == nullptr && ! packagingCancelled (shouldCancel))
+            if (auto candidate = std::make_unique<juce::FileInputStream> (file); candidate->openedOk())
+                stream = std::move (candidate);
+        return stream.get();
+    }
+
+    const juce::File file;
+    const InstallShouldCancel& shouldCancel;
+    std::unique_ptr<juce::FileInputStream> stream;
+};
+
 juce::String writeZip (const juce::File& file, const std::vector<std::pair<juce::File, juce::String>>& entries, int level,
                        const juce::String& createFailure, const juce::String& openFailure, const juce::String& writeFailure,
-                       const std::vector<int>& levels = {})
+                       const InstallShouldCancel& shouldCancel, const std::vector<int>& levels = {})
 {
     if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
         return createFailure + created.getErrorMessage();
 
     juce::ZipFile::Builder builder;
     for (size_t i = 0; i < entries.size(); ++i)
-        builder.addFile (entries[i].first, i < levels.size() ? levels[i] : level, entries[i].second);
+    {
+        const auto& [source, storedName] = entries[i];
+        const auto entryLevel = i < levels.size() ? levels[i] : level;
+        // A link is stored as one, as the builder stores it, never as the file it points to.
+        if (source.isSymbolicLink())
+            builder.addFile (source, entryLevel, storedName);
+        else
+            builder.addEntry (new PackagedFileStream (source, shouldCancel), entryLevel, storedName, source.getLastModificationTime());
+    }
 
     auto opened = false;
     const auto saved = platform::saveFileWhole (file, [&builder, &opened] (juce::OutputStream& output)
@@ -509,6 +554,12 @@ juce::String writeZip (const juce::File& file, const std::vector<std::pair<juce:
         opened = true;
         return builder.writeToStream (output, nullptr) ? juce::Result::ok() : juce::Result::fail ("Could not compress");
     });
+
+    if (packagingCancelled (shouldCancel))
+    {
+        file.deleteFile();
+        return cancelledPackageMessage;
+    }
 
     if (saved.wasOk())
         return {};
@@ -579,7 +630,8 @@ juce::String writeImage (const juce::File& file, const juce::Image& image, juce:
 }
 
 juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree& folderNode, const juce::File& outputFolder,
-                           const juce::File& work, const ExpansionDescription& given, juce::String& packagePath)
+                           const juce::File& work, const ExpansionDescription& given, juce::String& packagePath,
+                           const InstallShouldCancel& shouldCancel)
 {
     const auto index = work.getChildFile ("tes_index.dat");
     if (const auto error = writeTreeFile (makeIndexTree (folderNode), index, "Could not save index file: "); error.isNotEmpty())
@@ -598,12 +650,16 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
     std::vector<std::pair<juce::File, juce::String>> contents { { index, "tes_index.dat" } };
     for (const auto& entry : juce::RangedDirectoryIterator (sourceFolder, true, "*", juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
+    {
+        if (packagingCancelled (shouldCancel))
+            return cancelledPackageMessage;
         if (isPackagedContent (entry.getFile()) && ! entry.getFile().isAChildOf (work))
             contents.emplace_back (entry.getFile(),
                                    entry.getFile().getRelativePathFrom (sourceFolder).replaceCharacter ('\\', '/'));
+    }
 
     if (const auto error = writeZip (archive, contents, 9, "Could not create content zip file: ",
-                                     "Could not save content zip file: ", "Could not save content zip file.");
+                                     "Could not save content zip file: ", "Could not save content zip file.", shouldCancel);
         error.isNotEmpty())
         return error;
 
@@ -645,7 +701,7 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
         return "Could not overwrite existing expansion data file.";
 
     if (const auto error = writeZip (package, entries, 5, "Could not create final zip file: ", "Could not open final zip file for writing: ",
-                                     "Could not save final zip file.", { 0, 5, 5, 5 });
+                                     "Could not save final zip file.", shouldCancel, { 0, 5, 5, 5 });
         error.isNotEmpty())
         return error;
 
@@ -784,7 +840,7 @@ juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, 
 
 juce::String createExpansionInstaller (const juce::File& sourceFolder, const juce::ValueTree& folderNode,
                                        const juce::File& outputFolder, juce::String& packagePath,
-                                       const ExpansionDescription& description)
+                                       const ExpansionDescription& description, const InstallShouldCancel& shouldCancel)
 {
     if (! sourceFolder.isDirectory())
         return "Folder does not exist";
@@ -804,7 +860,7 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
     if (work == juce::File())
         return "Could not create temp folder to build Expansion.";
 
-    const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, description, packagePath);
+    const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, description, packagePath, shouldCancel);
     work.deleteRecursively();
     return error;
 }

@@ -32,6 +32,7 @@ using InstallShouldCancel = std::function<bool()>;
 /** Called with the share of the work done, from 0 to 1. */
 using InstallProgress = std::function<void (double)>;
 inline constexpr const char* cancelledInstallMessage = "The Expansion installation was cancelled.";
+inline constexpr const char* cancelledPackageMessage = "Creating the Expansion was cancelled.";
 
 /** Unpacks every entry of a zip archive into the folder, replacing existing files. Entries are
     outside input: link entries, absolute names and ".." are refused, sizes, counts, the
@@ -78,10 +79,13 @@ struct ExpansionDescription
 };
 
 /** Packages a content folder as an "exw" installer into the output folder; the package path is
-    set on success. Any thread: the node and the thumbnail must not change meanwhile. */
+    set on success. Any thread: the node and the thumbnail must not change meanwhile. The cancel
+    is asked between files and while each is read; a cancelled run leaves no package behind and
+    returns cancelledPackageMessage. */
 juce::String createExpansionInstaller (const juce::File& sourceFolder, const juce::ValueTree& folderNode,
                                        const juce::File& outputFolder, juce::String& packagePath,
-                                       const ExpansionDescription& description = {});
+                                       const ExpansionDescription& description = {},
+                                       const InstallShouldCancel& shouldCancel = {});
 
 /** The name in upper case, spaces as "_", anything but A-Z, 0-9 and "_" removed. */
 juce::String makeExpansionId (const juce::String& name);

@@ -113,34 +113,37 @@ juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool
     return item;
 }
 
-void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree)
+juce::String FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folders)
 {
     const auto* element = map.getLibraryElement();
 
     if (element == nullptr)
-    {
-        errorText = "No map is open.";
-        return;
-    }
+        return "No map is open.";
 
     const auto* data = element->getLibraryData();
 
     if (data == nullptr)
-    {
-        errorText = "Invalid or corrupt Map.";
-        return;
-    }
+        return "Invalid or corrupt Map.";
 
-    tree = juce::ValueTree (rootType);
+    folders = {};
+    for (const auto& [id, entry] : data->pathEntries)
+        if (const auto folder = folderOfEntry (*data, entry); folder.isNotEmpty())
+            folders.roots.emplace_back (id, folder);
+
+    folders.files.reserve (data->records.size());
+    for (const auto& sample : data->records)
+        folders.files.emplace_back (sample.path_id, sample.file_name);
+
+    return {};
+}
+
+juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
+{
+    juce::ValueTree tree (rootType);
     std::unordered_map<int, std::unique_ptr<FolderNode>> roots;
 
-    for (const auto& [id, entry] : data->pathEntries)
+    for (const auto& [id, folder] : folders.roots)
     {
-        const auto folder = folderOfEntry (*data, entry);
-
-        if (folder.isEmpty())
-            continue;
-
         auto item = makeItem (folder, true);
         tree.appendChild (item, nullptr);
 
@@ -150,14 +153,14 @@ void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, ju
         roots[id] = std::move (node);
     }
 
-    for (const auto& sample : data->records)
+    for (const auto& [pathId, name] : folders.files)
     {
-        const auto root = roots.find (sample.path_id);
+        const auto root = roots.find (pathId);
 
         if (root == roots.end())
             continue;
 
-        auto fileName = juce::String::fromUTF8 (sample.file_name.c_str());
+        auto fileName = juce::String::fromUTF8 (name.c_str());
 
         if (fileName.startsWith ("PACK|"))
             fileName = fileName.fromFirstOccurrenceOf ("PACK|", false, false).replaceCharacter ('|', '/');
@@ -175,7 +178,15 @@ void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, ju
         node->item.setProperty (sampleCountId, node->sampleCount, nullptr);
 
     sortChildren (tree);
-    errorText.clear();
+    return tree;
+}
+
+void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree)
+{
+    MapFolders folders;
+    errorText = copyMapFolders (map, folders);
+    if (errorText.isEmpty())
+        tree = buildTree (folders);
 }
 
 void FolderTreeModelBuilder::addSubFolders (FolderNode& node, const juce::StringArray& parts, int first)

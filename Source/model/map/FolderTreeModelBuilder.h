@@ -15,8 +15,9 @@ class Map;
 
 /** Builds the folder tree of the open map's samples for the folder filter: a "FolderTreeRoot"
     whose "FolderItem" children are the map's root folders with their sub-folders, sample
-    counts, check states and the folder hashes the filter model's records carry. The tree
-    is built synchronously on the message thread; the thread is never started. */
+    counts, check states and the folder hashes the filter model's records carry. What the
+    build needs of the map is copied on the message thread; the build itself runs on any
+    thread. The thread is never started. */
 class FolderTreeModelBuilder : public juce::Thread
 {
 public:
@@ -31,8 +32,21 @@ public:
 
     void run() override {}
 
-    /** Fills tree with a new folder tree of the map; on failure errorText says why and tree
-        is left as it was. */
+    /** The map's root folders by path id, and each sample's path id and file name. */
+    struct MapFolders
+    {
+        std::vector<std::pair<int, juce::String>> roots;
+        std::vector<std::pair<int, std::string>> files;
+    };
+
+    /** Message thread: copies what a build needs of the open map; else says why not. */
+    static juce::String copyMapFolders (Map& map, MapFolders& folders);
+
+    /** Any thread: the "FolderTreeRoot" of the copied folders, its items all ticked. */
+    static juce::ValueTree buildTree (const MapFolders& folders);
+
+    /** Both steps at once: fills tree with a new folder tree of the map; on failure
+        errorText says why and tree is left as it was. */
     void buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree);
 
     /** The hashes of the checked items; an unchecked item hides its whole sub-tree. */

@@ -15,23 +15,6 @@ namespace
 /** The colour of a pad whose sample has no point on the map: a warning red. */
 constexpr juce::uint32 noNeighbourColour = 0xffff0000;
 
-/** Closes the step it opened on every way out; a refused begin closes nothing. */
-struct KitTransaction
-{
-    KitTransaction (data::UndoManager* manager, const juce::String& name)
-        : undoManager (manager != nullptr && manager->beginTransaction (name, false) ? manager : nullptr)
-    {
-    }
-    ~KitTransaction()
-    {
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
-    }
-
-    data::UndoManager* undoManager;
-    JUCE_DECLARE_NON_COPYABLE (KitTransaction)
-};
-
 const analysis::LibraryData* loadedData (const Map& map, juce::String& error)
 {
     const auto* element = map.getLibraryElement();
@@ -69,7 +52,7 @@ juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map)
     if (data == nullptr)
         return error;
 
-    KitTransaction transaction (kit.getUndoManager(), "Rebuild drum kit from Map.");
+    const data::ScopedTransaction transaction (kit.getUndoManager(), "Rebuild drum kit from Map.");
     const auto mapId = map.getLibraryElement()->uuid.getValue().toString();
 
     for (auto* sample : kit.getChildrenOfType<Sample>())
@@ -93,7 +76,7 @@ juce::String reassignDrumColours (DrumKit& kit, Map& map)
     if (data->records.empty())
         return "No samples in Map.";
 
-    KitTransaction transaction (kit.getUndoManager(), "Reassign drum colours.");
+    const data::ScopedTransaction transaction (kit.getUndoManager(), "Reassign drum colours.");
     const auto numPoints = (int) map.getPoints().size();
 
     for (auto* sample : kit.getChildrenOfType<Sample>())

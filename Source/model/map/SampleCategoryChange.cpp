@@ -47,8 +47,7 @@ juce::String updateSampleCategory (Map& map, Sample& sample, data::UndoManager* 
             if (const auto error = data->changeSampleCategory (index, name.toStdString()); error.isNotEmpty())
                 return error;
 
-    if (undoManager != nullptr)
-        undoManager->beginTransaction ("Update sample category", false);
+    const data::ScopedTransaction step (undoManager, "Update sample category");
 
     sample.sampleCategory.setValue (name, sender);
 
@@ -59,9 +58,6 @@ juce::String updateSampleCategory (Map& map, Sample& sample, data::UndoManager* 
             std::vector<juce::uint64> changed { static_cast<juce::uint64> (index) };
             map.onSamplesChanged.call (changed, &broadcastSender);
         }
-
-    if (undoManager != nullptr)
-        undoManager->endTransaction();
 
     return {};
 }

@@ -90,6 +90,39 @@ struct Installed
 };
 } // namespace
 
+TEST (ExpansionInstaller, ACancelledPackagingLeavesNoPackage)
+{
+    struct Case
+    {
+        const char* name;
+        int answersBeforeCancel;
+    };
+
+    // The first answers come while the folder is listed, the later ones while files are read.
+    for (const auto& c : { Case { "at once", 0 }, Case { "while listing", 2 }, Case { "while reading", 5 }, Case { "late", 9 } })
+    {
+        SCOPED_TRACE (c.name);
+        Installed env;
+        Source source (env.root.get());
+        writeText (source.folder.getChildFile ("Big/LOOP.wav"), juce::String::repeatedString ("loop", 100000));
+
+        int asked = 0;
+        const model::InstallShouldCancel cancelLater = [&asked, &c] { return asked++ >= c.answersBeforeCancel; };
+        juce::String path;
+        EXPECT_EQ (model::createExpansionInstaller (source.folder, source.node, env.output, path, {}, cancelLater),
+                   model::cancelledPackageMessage);
+        EXPECT_TRUE (path.isEmpty());
+        EXPECT_EQ (listFiles (env.output), "");
+        EXPECT_GT (asked, c.answersBeforeCancel);
+    }
+
+    Installed env;
+    Source source (env.root.get());
+    juce::String path;
+    EXPECT_EQ (model::createExpansionInstaller (source.folder, source.node, env.output, path, {}, [] { return false; }), "");
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+}
+
 TEST (ExpansionInstaller, ACreatedPackageInstallsAsAnExpansionFolder)
 {
     Installed env;

@@ -1,0 +1,99 @@
+#include "BackgroundJob.h"
+
+#include "ThreadShutdown.h"
+
+namespace data
+{
+namespace
+{
+/** Enough for a save, a photo request and a few reads to run side by side. */
+constexpr int numBackgroundJobThreads = 4;
+/** At shutdown, how long the cancelled jobs get before the wait is noted in the log. */
+constexpr int backgroundJobShutdownPatienceMs = 2000;
+
+class BackgroundPoolJob final : public juce::ThreadPoolJob
+{
+public:
+    BackgroundPoolJob (const juce::String& name, std::function<void()> workToRun) : juce::ThreadPoolJob (name), work (std::move (workToRun)) {}
+
+    JobStatus runJob() override
+    {
+        work();
+        return jobHasFinished;
+    }
+
+private:
+    std::function<void()> work;
+};
+} // namespace
+
+JUCE_IMPLEMENT_SINGLETON (JobThreads)
+
+JobThreads::JobThreads()
+    : pool (numBackgroundJobThreads)
+{
+}
+
+JobThreads::~JobThreads()
+{
+    stopPoolThreads (pool, backgroundJobShutdownPatienceMs);
+    clearSingletonInstance();
+}
+
+void JobThreads::run (const juce::String& name, std::function<void()> work)
+{
+    ++running;
+    pool.addJob (new BackgroundPoolJob (name, [this, work = std::move (work)]
+                               {
+                                   work();
+                                   --running;
+                               }),
+                 true);
+}
+
+BackgroundJob::BackgroundJob (juce::String jobName) : name (std::move (jobName))
+{
+}
+
+BackgroundJob::~BackgroundJob()
+{
+    cancel();
+}
+
+void BackgroundJob::cancel()
+{
+    assertMessageThread();
+    if (current == nullptr)
+        return;
+
+    current->control->cancelled = true;
+    current.reset();
+}
+
+void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work)
+{
+    assertMessageThread();
+    cancel();
+
+    auto control = std::make_shared<Control>();
+    current = std::make_shared<Run> (Run { this, control });
+
+    JobThreads::getInstance()->run (name, [work = std::move (work), control, weakRun = std::weak_ptr<Run> (current)]
+    {
+        auto delivery = work (*control);
+        if (control->isCancelled())
+            return;
+
+        juce::MessageManager::callAsync ([weakRun, delivery = std::move (delivery)]
+        {
+            const auto run = weakRun.lock();
+            if (run == nullptr || run->control->isCancelled())
+                return;
+
+            // Finished before the callback runs, so that the callback may start the next run.
+            run->job->current.reset();
+            delivery();
+        });
+    });
+}
+} // namespace data

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace data
+{
+/** The worker threads every background job runs on. They belong to the application, not to
+    the job's owner: work whose owner has gone finishes here, once it sees its cancel flag,
+    while the owner's destruction has long returned. Deleted when the framework shuts down,
+    which joins whatever still runs. */
+class JobThreads final : public juce::DeletedAtShutdown
+{
+public:
+    JobThreads();
+    ~JobThreads() override;
+
+    JobThreads (const JobThreads&) = delete;
+    JobThreads& operator= (const JobThreads&) = delete;
+
+    /** Any thread. */
+    void run (const juce::String& name, std::function<void()> work);
+
+    /** Jobs handed over and not yet returned, the abandoned ones included. */
+    int getNumRunning() const noexcept { return running.load(); }
+
+    JUCE_DECLARE_SINGLETON (JobThreads, false)
+
+private:
+    juce::ThreadPool pool;
+    std::atomic<int> running { 0 };
+};
+
+/** One piece of work a view or model starts away from the message thread. Owned by its owner
+    as a member; the work gets only what it was given (copies, shared objects), never the owner.
+    The result reaches the owner's callback on the message thread, and only while this job, and
+    with it its owner, still lives and the run was neither cancelled nor replaced. Destroying the
+    job cancels it and returns at once: the work runs down on JobThreads.
+
+    start, cancel and the destructor are message thread only. */
+class BackgroundJob
+{
+public:
+    /** What the work sees of its job: its cancel flag and its progress (0 to 1). Any thread. */
+    class Control
+    {
+    public:
+        bool isCancelled() const noexcept { return cancelled.load(); }
+        const std::atomic<bool>& getCancelFlag() const noexcept { return cancelled; }
+        void setProgress (double fraction) noexcept { progress.store (juce::jlimit (0.0, 1.0, fraction)); }
+
+    private:
+        friend class BackgroundJob;
+        std::atomic<bool> cancelled { false };
+        std::atomic<double> progress { 0.0 };
+    };
+
+    explicit BackgroundJob (juce::String name);
+    ~BackgroundJob();
+
+    BackgroundJob (const BackgroundJob&) = delete;
+    BackgroundJob& operator= (const BackgroundJob&) = delete;
+
+    /** Cancels a run still going (its result is dropped), then runs the work on JobThreads and
+        hands its result to onResult on the message thread. Both callables must be copyable;
+        the work must not touch the owner. */
+    template <typename Result>
+    void start (std::function<Result (Control&)> work, std::function<void (Result)> onResult)
+    {
+        launch ([work = std::move (work), onResult = std::move (onResult)] (Control& control) -> std::function<void()>
+                {
+                    auto result = std::make_shared<Result> (work (control));
+                    return [onResult, result] { onResult (std::move (*result)); };
+                });
+    }
+
+    /** Raises the running work's cancel flag and drops its result. */
+    void cancel();
+
+    /** True from start until the result was delivered or the run cancelled. */
+    bool isRunning() const noexcept { return current != nullptr; }
+
+    /** The running work's last reported progress; 0 when none runs. Any thread reads it safely,
+        but only the message thread sees which run it belongs to. */
+    double getProgress() const noexcept { return current != nullptr ? current->control->progress.load() : 0.0; }
+
+private:
+    /** The job holds the only strong reference to its current run; a delivery holds a weak
+        one and is dropped once the run has gone. The worker shares only the control. */
+    struct Run
+    {
+        BackgroundJob* job = nullptr;
+        std::shared_ptr<Control> control;
+    };
+
+    /** The work runs on a pool thread and returns the delivery for the message thread. */
+    void launch (std::function<std::function<void()> (Control&)> work);
+
+    const juce::String name;
+    std::shared_ptr<Run> current;
+};
+
+/** Asserts, in builds with assertions, that the caller runs on the message thread. */
+inline void assertMessageThread() noexcept
+{
+    jassert (juce::MessageManager::existsAndIsCurrentThread());
+}
+} // namespace data
