@@ -1,5 +1,5 @@
 // The filter panel on a 50,000-sample map in 2,000 folders five levels deep: opening it
-// (sections built, folder tree built from the map, first paint), a category click, a
+// (sections built, first paint; the folder tree is built beside it), a category click, a
 // favourites toggle and a committed search (filter re-evaluated, map display and list told),
 // and ticking and unticking a top folder. Prints milliseconds against each goal.
 #include "model/analysis/LibraryData.h"
@@ -113,6 +113,9 @@ int main()
     auto& favourites = *dynamic_cast<view::MapFilter_Favorites*> (filters.getSection (1)->getContent());
     auto& search = *dynamic_cast<view::MapFilter_TextSearch*> (filters.getSection (0)->getContent());
     auto& folders = *dynamic_cast<view::MapFilter_FolderTree*> (filters.getSection (3)->getContent());
+    // The folder tree is built beside the message thread once the section is drawn.
+    while (! folders.isTreeBuilt())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     auto category = 0.0;
     for (int i = 0; i < runs; ++i)

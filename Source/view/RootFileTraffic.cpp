@@ -62,10 +62,8 @@ juce::String embeddedSampleMessage (bool single)
 template <typename Load>
 void inTransaction (data::UndoManager& undoManager, const juce::String& name, Load&& load)
 {
-    const auto began = undoManager.beginTransaction (name, false);
+    const data::ScopedTransaction step (&undoManager, name);
     load();
-    if (began)
-        undoManager.endTransaction();
 }
 } // namespace
 

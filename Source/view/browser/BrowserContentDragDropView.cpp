@@ -139,18 +139,6 @@ void BrowserContentDragDropView::itemDropped (const SourceDetails& details)
         loadMap (description);
 }
 
-bool BrowserContentDragDropView::beginTransaction (const juce::String& name)
-{
-    auto* undo = application.getUndoManager();
-    return undo != nullptr && undo->beginTransaction (name, false);
-}
-
-void BrowserContentDragDropView::endTransaction()
-{
-    if (auto* undo = application.getUndoManager())
-        undo->endTransaction();
-}
-
 void BrowserContentDragDropView::loadDrumKit (const juce::var& description, bool ownTransaction)
 {
     const auto path = textOf (description, "drum_kit_file_path");
@@ -164,11 +152,11 @@ void BrowserContentDragDropView::loadDrumKit (const juce::var& description, bool
         return;
     }
 
-    // A refused transaction (one already open) is not ours to close.
-    const auto began = ownTransaction && beginTransaction ("Load drum kit from file");
+    data::ScopedTransaction step;
+    if (ownTransaction)
+        step.begin (application.getUndoManager(), "Load drum kit from file");
     const auto result = model::loadDrumKitResource (location, application, &ownerTag);
-    if (began)
-        endTransaction();
+    step.end();
 
     if (result.failed())
         showError (result.getErrorMessage());
@@ -184,10 +172,11 @@ void BrowserContentDragDropView::loadSequence (const juce::var& description, boo
         return;
     }
 
-    const auto began = ownTransaction && beginTransaction ("Load Sequence file");
+    data::ScopedTransaction step;
+    if (ownTransaction)
+        step.begin (application.getUndoManager(), "Load Sequence file");
     const auto error = model::loadSequenceDataIntoClipPlayer (location, application, &ownerTag);
-    if (began)
-        endTransaction();
+    step.end();
 
     if (error.isNotEmpty())
         showError (error);
@@ -196,7 +185,7 @@ void BrowserContentDragDropView::loadSequence (const juce::var& description, boo
 void BrowserContentDragDropView::loadLoop (const juce::var& description)
 {
     const auto selfContained = static_cast<bool> (description.getProperty ("self_contained", false));
-    const auto began = beginTransaction ("Load Loop");
+    const data::ScopedTransaction step (application.getUndoManager(), "Load Loop");
 
     if (selfContained)
     {
@@ -212,9 +201,6 @@ void BrowserContentDragDropView::loadLoop (const juce::var& description)
         loadDrumKit (description, false);
         loadSequence (description, false);
     }
-
-    if (began)
-        endTransaction();
 }
 
 void BrowserContentDragDropView::loadMap (const juce::var& description)

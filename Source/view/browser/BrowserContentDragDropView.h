@@ -53,8 +53,6 @@ public:
 private:
     void showError (const juce::String& message);
     void fadeTo (float target);
-    bool beginTransaction (const juce::String& name);
-    void endTransaction();
 
     model::Application& application;
     Tween<float> fade { *this };

@@ -85,8 +85,7 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
       icon (makeFolderIcon(), false),
       outputFolderPath (desktopFolder().getFullPathName()),
       thumbnailOverlay (std::make_unique<ThumbnailOverlay>()),
-      client (getPhotoServiceSettings(), applicationName, makeImageParameters(), {}),
-      worker (std::make_unique<data::TaskQueue>())
+      client (std::make_shared<UnsplashClient> (getPhotoServiceSettings(), applicationName, makeImageParameters(), juce::String()))
 {
     setOpaque (true);
     setTitle ("Create Content Pack");
@@ -204,8 +203,8 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
 
 BrowserCreatePackView::~BrowserCreatePackView()
 {
-    // The worker may be using the client; it finishes (cancelled) before anything goes.
-    worker.reset();
+    photoJob.cancel();
+    saveJob.cancel();
     handles.clear();
     chooser.reset();
     outputPathLabel.setLookAndFeel (nullptr);
@@ -289,7 +288,7 @@ void BrowserCreatePackView::applyGenres()
 void BrowserCreatePackView::updateSaveButton()
 {
     const auto filled = [] (const data::DataValue& value) { return value.getValue().toString().isNotEmpty(); };
-    saveButton.setEnabled (! saving && filled (model.packName) && filled (model.author) && filled (model.genres)
+    saveButton.setEnabled (! saveJob.isRunning() && filled (model.packName) && filled (model.author) && filled (model.genres)
                            && isExistingAbsoluteFolder (model.inputFolder.getValue().toString())
                            && isExistingAbsoluteFolder (model.outputFolder.getValue().toString())
                            && model.thumbnail.isValid());
@@ -308,32 +307,31 @@ void BrowserCreatePackView::save()
 {
     const auto input = model.inputFolder.getValue().toString();
     const auto output = model.outputFolder.getValue().toString();
-    if (saving || ! isExistingAbsoluteFolder (input) || ! isExistingAbsoluteFolder (output))
+    data::assertMessageThread();
+    if (saveJob.isRunning() || ! isExistingAbsoluteFolder (input) || ! isExistingAbsoluteFolder (output))
         return;
 
     // The packaging reads every file of the folder: it runs beside the message thread, on
-    // copies of what it needs.
-    saving = true;
+    // copies of what it needs, and stops when the form closes.
+    struct Saved
+    {
+        juce::String error, packagePath;
+    };
+    saveJob.start<Saved> (
+        [input, output, node = model.folderNode.createCopy(), description = model.makeDescription()] (data::BackgroundJob::Control& control)
+        {
+            Saved saved;
+            saved.error = model::createExpansionInstaller (juce::File (input), node, juce::File (output), saved.packagePath, description,
+                                                           [&control] { return control.isCancelled(); });
+            return saved;
+        },
+        [this] (Saved saved) { saveFinished (saved.error, saved.packagePath); });
     saveButton.setText ("Saving...");
     updateSaveButton();
-    worker->addTask ("Create pack installer",
-                     [weak = juce::WeakReference<BrowserCreatePackView> (this), input, output, node = model.folderNode.createCopy(),
-                      description = model.makeDescription()] (const std::atomic<bool>&)
-                     {
-                         juce::String packagePath;
-                         const auto error = model::createExpansionInstaller (juce::File (input), node, juce::File (output),
-                                                                             packagePath, description);
-                         juce::MessageManager::callAsync ([weak, error, packagePath]
-                                                          {
-                                                              if (auto* view = weak.get())
-                                                                  view->saveFinished (error, packagePath);
-                                                          });
-                     });
 }
 
 void BrowserCreatePackView::saveFinished (const juce::String& error, const juce::String& packagePath)
 {
-    saving = false;
     saveButton.setText ("Save");
     updateSaveButton();
     if (error.isNotEmpty())
@@ -391,27 +389,29 @@ void BrowserCreatePackView::setThumbnailFromImage (juce::Image& image)
 
 void BrowserCreatePackView::fetchRandomImage()
 {
-    if (fetchingPhoto)
+    data::assertMessageThread();
+    if (photoJob.isRunning())
         return;
 
-    fetchingPhoto = true;
+    struct Fetched
+    {
+        juce::Image image;
+        UnsplashPhotoInfo info;
+        juce::String error;
+    };
+    photoJob.start<Fetched> (
+        [photoClient = client] (data::BackgroundJob::Control& control)
+        {
+            Fetched fetched;
+            fetched.error = photoClient->getRandomImage (fetched.image, fetched.info, [&control] { return control.isCancelled(); });
+            return fetched;
+        },
+        [this] (Fetched fetched) { randomImageArrived (fetched.image, fetched.info, fetched.error); });
     randomPhotoButton.setEnabled (false);
-    worker->addTask ("Random photo", [this, weak = juce::WeakReference<BrowserCreatePackView> (this)] (const std::atomic<bool>& cancelled)
-                     {
-                         juce::Image image;
-                         UnsplashPhotoInfo info;
-                         const auto error = client.getRandomImage (image, info, [&cancelled] { return cancelled.load(); });
-                         juce::MessageManager::callAsync ([weak, image, info, error]
-                                                          {
-                                                              if (auto* view = weak.get())
-                                                                  view->randomImageArrived (image, info, error);
-                                                          });
-                     });
 }
 
 void BrowserCreatePackView::randomImageArrived (juce::Image image, const UnsplashPhotoInfo& info, const juce::String& error)
 {
-    fetchingPhoto = false;
     randomPhotoButton.setEnabled (true);
     if (error.isNotEmpty())
     {
@@ -427,7 +427,7 @@ void BrowserCreatePackView::randomImageArrived (juce::Image image, const Unsplas
 
     photoCredit.clear (false);
     if (error.isEmpty())
-        photoCredit.setHtmlText (makePhotoCredit (info, client));
+        photoCredit.setHtmlText (makePhotoCredit (info, *client));
 
     model.thumbnailDownloadLocation = error.isEmpty() ? info.downloadLocation : juce::URL();
     model.thumbnailSourcePage = error.isEmpty() ? info.photoPage : juce::URL();

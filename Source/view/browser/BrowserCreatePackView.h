@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
-#include "data/TaskQueue.h"
+#include "data/BackgroundJob.h"
 #include "view/browser/UnsplashClient.h"
 #include "view/LookAndFeel_TESSettingsEntryLabel.h"
 #include "view/toolkit/Button.h"
@@ -24,7 +24,8 @@ namespace view
 /** The form that describes a content pack before its installer is made: name, author, up to
     three genres, a thumbnail from a file or a random photo, and the folder that receives the
     installer. Edits the pack model; the browser panel shows it while that model exists.
-    The photo request and the packaging run on a worker thread. Message thread only. */
+    The photo request and the packaging run as background jobs: closing the form cancels them
+    and returns at once. Message thread only. */
 class BrowserCreatePackView : public juce::Component, public HelpSectionSource
 {
 public:
@@ -56,7 +57,7 @@ public:
     static juce::String makePhotoCredit (const UnsplashPhotoInfo& info, const UnsplashClient& client);
 
     /** True while a random photo or the installer is being made. */
-    bool isBusy() const noexcept { return fetchingPhoto || saving; }
+    bool isBusy() const noexcept { return photoJob.isRunning() || saveJob.isRunning(); }
     juce::Label& getPackNameField() noexcept { return packNameField; }
     juce::Label& getAuthorField() noexcept { return authorField; }
     juce::Label& getGenresField() noexcept { return genresField; }
@@ -101,18 +102,18 @@ private:
     juce::Label dropHint;
     Button randomPhotoButton { {}, false, "Get random image from Unsplash" };
     html::GSiHtmlTextEdit photoCredit;
-    UnsplashClient client;
+    /** Shared with the photo job, which may still use it after the form has gone. */
+    std::shared_ptr<UnsplashClient> client;
     Button saveButton { "Save", false, {} };
     Button cancelButton { "Cancel", false, {} };
     std::unique_ptr<juce::FileChooser> chooser;
-    bool fetchingPhoto = false, saving = false;
     juce::String lastPackagePath;
     data::CallbackHandles handles;
     const char ownerTag = 0;
     /** Sends nothing, so the Save state hears every change, the view's own included. */
     const char saveStateTag = 0;
-    /** Destroyed first: its worker uses the client and posts back through the weak reference. */
-    std::unique_ptr<data::TaskQueue> worker;
+    /** Destroyed first, so that no result reaches a form that is going. */
+    data::BackgroundJob photoJob { "Random photo" }, saveJob { "Create pack installer" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserCreatePackView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserCreatePackView)

@@ -91,18 +91,13 @@ void BrowserRandomView::load (const juce::String& stepName, const model::Resourc
         return;
     }
 
-    auto* undo = application.getUndoManager();
-    // A refused transaction (another one open) is not ours to close.
-    const auto began = undo != nullptr && undo->beginTransaction (stepName, false);
+    const data::ScopedTransaction step (application.getUndoManager(), stepName);
 
     // Failures are not reported: a pick is a suggestion, and the transaction keeps what loaded.
     if (hasKit)
         juce::ignoreUnused (model::loadDrumKitResource (drumKit, application, this));
     if (hasSequence)
         juce::ignoreUnused (model::loadSequenceDataIntoClipPlayer (sequence, application, this));
-
-    if (began)
-        undo->endTransaction();
 }
 
 void BrowserRandomView::loadLoop (bool fromSameLoop)

@@ -300,9 +300,10 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
     auto& undo = application.getInstanceUndoManager();
     auto& registry = browserModel.getContentTypes();
 
-    auto fail = [this, &undo] (const juce::String& error)
+    data::ScopedTransaction step;
+    auto fail = [this, &step] (const juce::String& error)
     {
-        undo.endTransaction();
+        step.end();
         showError (error);
         endSave();
         return juce::ValueTree();
@@ -319,7 +320,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
     {
         if (kit == nullptr)
             return {};
-        undo.beginTransaction ("Save Drum kit", false);
+        step.begin (&undo, "Save Drum kit");
         kit->name.setValue (name, &ownerTag);
         juce::File saved;
         if (const auto result = model::saveDrumKitFile (*kit, name, folder, saved); result.failed())
@@ -328,7 +329,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
         const auto channels = rememberOutputChannels();
         model::loadDrumKitResource (model::ResourcePath (saved.getFullPathName()), application, &ownerTag);
         restoreOutputChannels (channels);
-        undo.endTransaction();
+        step.end();
 
         if (saved.isDirectory())
             saved = model::getLegacyDrumKitFile (saved);
@@ -340,7 +341,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
     {
         if (clip == nullptr)
             return {};
-        undo.beginTransaction ("Save Sequence", false);
+        step.begin (&undo, "Save Sequence");
         clip->bpmOriginal.setValue (player->bpm.getValue(), &ownerTag);
         clip->name.setValue (name, &ownerTag);
         juce::File saved;
@@ -348,7 +349,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
             return fail (error);
 
         model::loadSequenceDataIntoClipPlayer (model::ResourcePath (saved.getFullPathName()), application, &ownerTag);
-        undo.endTransaction();
+        step.end();
         auto* handler = registry.getContentObjectOfClass<model::ContentObject_Sequence>();
         return finish (handler != nullptr ? handler->createNodeFromFile (saved) : juce::ValueTree());
     }
@@ -357,7 +358,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
     {
         if (kit == nullptr || clip == nullptr || ! saveTargetFolder.isValid())
             return {};
-        undo.beginTransaction ("Save Loop", false);
+        step.begin (&undo, "Save Loop");
         const auto metadata = model::makeLoopMetadata ({});
         kit->name.setValue (name, &ownerTag);
         clip->name.setValue (name, &ownerTag);
@@ -371,7 +372,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
         const auto channels = rememberOutputChannels();
         model::loadLoopResource (model::ResourcePath (saved.getFullPathName()), application, &ownerTag);
         restoreOutputChannels (channels);
-        undo.endTransaction();
+        step.end();
         auto* handler = registry.getContentObjectOfClass<model::ContentObject_Loop>();
         return finish (handler != nullptr ? handler->createNodeFromFile (saved) : juce::ValueTree());
     }
@@ -408,9 +409,9 @@ void ContentExplorerView::loadContent (const juce::ValueTree& node)
         return;
 
     auto& undo = application.getInstanceUndoManager();
-    undo.beginTransaction (transactionName, false);
+    data::ScopedTransaction step (&undo, transactionName);
     const auto error = loader (location);
-    undo.endTransaction();
+    step.end();
     if (error.isNotEmpty())
         showError (error);
 }

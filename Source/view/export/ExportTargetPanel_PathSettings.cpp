@@ -164,10 +164,8 @@ void ExportTargetPanel_PathSettings::onNameEdited()
     currentName = name;
     updateExampleNames();
 
-    const auto inTransaction = undoManager != nullptr && undoManager->beginTransaction ("Update Sequence Name", false);
+    const data::ScopedTransaction step (undoManager, "Update Sequence Name");
     sequenceName.setValue (name, this);
-    if (inTransaction)
-        undoManager->endTransaction();
 }
 
 void ExportTargetPanel_PathSettings::onSequenceNameChanged (const juce::var& value)

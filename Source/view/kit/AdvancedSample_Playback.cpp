@@ -340,12 +340,10 @@ void AdvancedSample_Playback::setNoteResponse (int response)
 
 void AdvancedSample_Playback::writeToSelection (const juce::String& transactionName, const char* key, const juce::var& value)
 {
-    const auto opened = undoManager != nullptr && undoManager->beginTransaction (transactionName, false);
+    const data::ScopedTransaction step (undoManager, transactionName);
     for (auto* sample : selection)
         if (auto* dataValue = sample->getDataValue (key))
             dataValue->setValue (value, &ownerTag);
-    if (opened)
-        undoManager->endTransaction();
 }
 
 void AdvancedSample_Playback::updateReleaseEnablement()

@@ -479,7 +479,7 @@ void DrumComponent::onLockClicked (bool locked)
     }
 
     {
-        ScopedTransaction transaction (undoManager, text);
+        data::ScopedTransaction transaction (undoManager, text);
         for (auto* s : affected)
             s->isLockedFromRandom.setValue (locked, &ownerTag);
     }
@@ -511,7 +511,7 @@ void DrumComponent::onRandomizeClicked (bool clicked)
         const auto single = samples.size() == 1;
         const auto text = single ? "Randomizing drum " + juce::String (kit->indexOfChildOfType<model::Sample> (samples.front()))
                                  : juce::String ("Randomizing multiple drums");
-        ScopedTransaction transaction (undoManager, text);
+        data::ScopedTransaction transaction (undoManager, text);
         for (auto* s : samples)
             kit->randomizeDrums (currentMap, kit->indexOfChildOfType<model::Sample> (s), single, autoGain);
         return;

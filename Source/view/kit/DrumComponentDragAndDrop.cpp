@@ -144,7 +144,7 @@ void DrumComponent::assignMapSample (int mapIndex, bool select)
     const auto index = getPadIndex();
 
     {
-        ScopedTransaction transaction (undoManager, "Changed Drum " + juce::String (index) + " from sample "
+        data::ScopedTransaction transaction (undoManager, "Changed Drum " + juce::String (index) + " from sample "
                                                         + sample->sampleIndex.getValue().toString() + " to " + juce::String (mapIndex));
         const auto gain = isAutoGainOn() ? model::PadAssignment::Gain::categoryDefault : model::PadAssignment::Gain::reset;
         model::PadAssignment::assign (*sample, model::PadAssignment::fromMap (*currentMap, *record, mapIndex), { gain, false });
@@ -167,7 +167,7 @@ void DrumComponent::assignSampleFileDescription (const juce::var& description)
     const auto colour = colourProperty.isString() ? colourProperty.toString() : juce::String (model::PadAssignment::externalColourText);
 
     {
-        ScopedTransaction transaction (undoManager, "Add Sample to Drum Kit");
+        data::ScopedTransaction transaction (undoManager, "Add Sample to Drum Kit");
         model::PadAssignment::assign (*sample, model::PadAssignment::fromBrowser (file, category, colour), {});
     }
 
@@ -185,7 +185,7 @@ void DrumComponent::copyOrSwapFromPad (model::Sample* source, bool copy)
     const auto names = juce::String (from + 1) + " to Drum " + juce::String (to + 1);
 
     {
-        ScopedTransaction transaction (undoManager, (copy ? "Copy Drum " : "Swap Drum ") + names);
+        data::ScopedTransaction transaction (undoManager, (copy ? "Copy Drum " : "Swap Drum ") + names);
         if (copy)
             model::PadAssignment::copyPad (*source, *sample);
         else
@@ -278,7 +278,7 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
             candidates.emplace_back (candidate, category);
         }
 
-        ScopedTransaction transaction (undoManager, "Drop multiple sample files");
+        data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
         for (const auto& path : audioFiles)
         {
             if (candidates.empty())
@@ -308,7 +308,7 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
     }
     else
     {
-        ScopedTransaction transaction (undoManager, "Drop multiple sample files");
+        data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
         auto pad = index;
         bool anyAssigned = false;
         for (const auto& path : audioFiles)
@@ -345,7 +345,7 @@ juce::String DrumComponent::assignDroppedFile (const juce::String& path, model::
     auto* kitOfTarget = dynamic_cast<model::DrumKit*> (target.getParentGroup());
     const auto index = kitOfTarget != nullptr ? kitOfTarget->indexOfChildOfType<model::Sample> (&target) : -1;
 
-    ScopedTransaction transaction (manager, "Changed Drum " + juce::String (index) + " from sample "
+    data::ScopedTransaction transaction (manager, "Changed Drum " + juce::String (index) + " from sample "
                                                 + target.sampleIndex.getValue().toString() + " to External Sample");
     return model::PadAssignment::assignFile (path, target, autoGain, analysed);
 }

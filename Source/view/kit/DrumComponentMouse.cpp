@@ -111,7 +111,7 @@ void DrumComponent::mouseDown (const juce::MouseEvent& event)
         }
 
         {
-            ScopedTransaction transaction (undoManager, text);
+            data::ScopedTransaction transaction (undoManager, text);
             for (auto* s : affected)
                 s->mute.setValue (newMute, &ownerTag);
         }
@@ -121,7 +121,7 @@ void DrumComponent::mouseDown (const juce::MouseEvent& event)
     else if (mods.isCtrlDown())
     {
         // Solo states change on many pads, this one included: every pad must hear them.
-        ScopedTransaction transaction (undoManager, "Change Solo");
+        data::ScopedTransaction transaction (undoManager, "Change Solo");
         model::SoloStateGroup { kit, "solo_state" }.toggleSolo (index, kit->getSenderToken());
     }
     else if (mods.isShiftDown())
@@ -129,12 +129,12 @@ void DrumComponent::mouseDown (const juce::MouseEvent& event)
         model::SoloStateGroup solo { kit, "solo_state" };
         if (soloState == 1)
         {
-            ScopedTransaction transaction (undoManager, "Clear Solo");
+            data::ScopedTransaction transaction (undoManager, "Clear Solo");
             solo.clearSolo (kit->getSenderToken());
         }
         else
         {
-            ScopedTransaction transaction (undoManager, "Solo Drum");
+            data::ScopedTransaction transaction (undoManager, "Solo Drum");
             solo.soloOnly (index, kit->getSenderToken());
         }
     }
@@ -178,7 +178,7 @@ bool DrumComponent::keyPressed (const juce::KeyPress& key)
     const auto samples = kit->getSelectedSamples();
     const auto text = samples.size() < 2 ? "Clear drum " + juce::String (getPadIndex()) : juce::String ("Clear selected drums");
 
-    ScopedTransaction transaction (undoManager, text);
+    data::ScopedTransaction transaction (undoManager, text);
     for (auto* s : samples)
         if (static_cast<int> (s->sampleIndex.getValue()) != -1)
             s->clear();

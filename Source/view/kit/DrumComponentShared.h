@@ -28,21 +28,4 @@ inline juce::var selectionToVar (const juce::Array<int>& selection)
     return values;
 }
 
-/** Opens an undo step around a group of writes; an empty one is dropped by the manager.
-    Only the step it opened is closed, never one a caller holds open. */
-struct ScopedTransaction
-{
-    ScopedTransaction (data::UndoManager* manager, const juce::String& name)
-        : undoManager (manager != nullptr && manager->beginTransaction (name, false) ? manager : nullptr)
-    {
-    }
-    ~ScopedTransaction()
-    {
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
-    }
-
-    data::UndoManager* undoManager;
-    JUCE_DECLARE_NON_COPYABLE (ScopedTransaction)
-};
 } // namespace view::drum_pad

@@ -472,10 +472,9 @@ void DrumControls::recolour (const juce::var& colourText)
 
 void DrumControls::setLocked (bool locked)
 {
-    undoManager->beginTransaction (locked ? "Lock drum controls" : "Unlock drum controls", false);
+    const data::ScopedTransaction step (undoManager, locked ? "Lock drum controls" : "Unlock drum controls");
     for (auto* sample : samples)
         sample->lockControlsDuringRandomize.setValue (locked, &ownerToken);
-    undoManager->endTransaction();
 }
 
 void DrumControls::drawShapeCurveGlyph (juce::Graphics& g, const juce::Rectangle<int>& dial, juce::Colour colour, float p)

@@ -41,23 +41,6 @@ void setOutlines (IconButton& button, juce::uint32 on, juce::uint32 off)
 {
     button.setOutlineColours (juce::Colour (on), juce::Colour (off), brightened (on), brightened (off));
 }
-
-/** Opens a step for one user action; a refused begin closes nothing. */
-struct PanelTransaction
-{
-    PanelTransaction (data::UndoManager& manager, const juce::String& name)
-        : undoManager (manager.beginTransaction (name, false) ? &manager : nullptr)
-    {
-    }
-    ~PanelTransaction()
-    {
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
-    }
-
-    data::UndoManager* undoManager;
-    JUCE_DECLARE_NON_COPYABLE (PanelTransaction)
-};
 } // namespace
 
 DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Application& applicationToUse, model::Settings& settingsToUse,
@@ -392,7 +375,7 @@ void DrumKitComponent::changeCategoryConfig (int id)
     if (id == static_cast<int> (kit.newKitCategoryConfig.getValue()))
         return;
 
-    PanelTransaction transaction (undoManager, "Change New Kit categories");
+    const data::ScopedTransaction transaction (&undoManager, "Change New Kit categories");
     kit.newKitCategoryConfig.setValue (id >= 0 && id < numCategoryConfigs ? id : 0, &ownerTag);
     kit.clearAllDrums (false);
 }
@@ -462,7 +445,7 @@ void DrumKitComponent::updateDownloadButton()
 
 void DrumKitComponent::downloadAllHighQuality()
 {
-    PanelTransaction transaction (undoManager, "Download all as High Quality");
+    const data::ScopedTransaction transaction (&undoManager, "Download all as High Quality");
     const auto samples = kit.getChildrenOfType<model::Sample>();
     const auto count = std::min ((int) samples.size(), model::DrumKit::numPlayablePads);
 

@@ -264,10 +264,9 @@ void DrumSampleDetailsView::setMuted (bool muted)
     if (selectedSamples.empty())
         return;
     auto& undo = getUndoManager();
-    undo.beginTransaction (muted ? "Mute drum" : "Unmute drum", false);
+    const data::ScopedTransaction step (&undo, muted ? "Mute drum" : "Unmute drum");
     for (auto* sample : selectedSamples)
         sample->mute.setValue (muted, &ownerToken);
-    undo.endTransaction();
 }
 
 void DrumSampleDetailsView::setSoloed (bool soloed)
@@ -277,7 +276,7 @@ void DrumSampleDetailsView::setSoloed (bool soloed)
     auto& undo = getUndoManager();
     if (soloed)
     {
-        undo.beginTransaction (selectedSamples.size() == 1 ? "Solo Drum" : "Solo Drums", false);
+        const data::ScopedTransaction step (&undo, selectedSamples.size() == 1 ? "Solo Drum" : "Solo Drums");
         for (auto* sample : getKit().getChildrenOfType<model::Sample>())
         {
             const auto selected = std::find (selectedSamples.begin(), selectedSamples.end(), sample) != selectedSamples.end();
@@ -285,13 +284,11 @@ void DrumSampleDetailsView::setSoloed (bool soloed)
             if (data::getTriStateFromVar (sample->soloState.getValue()) != target)
                 sample->soloState.setValue (target, &ownerToken);
         }
-        undo.endTransaction();
         return;
     }
 
-    undo.beginTransaction ("Clear Solo", false);
+    const data::ScopedTransaction step (&undo, "Clear Solo");
     model::SoloStateGroup { &getKit(), "solo_state" }.clearSolo (&ownerToken);
-    undo.endTransaction();
 }
 
 void DrumSampleDetailsView::setLocked (bool locked)
@@ -299,12 +296,10 @@ void DrumSampleDetailsView::setLocked (bool locked)
     if (selectedSamples.empty())
         return;
     auto& undo = getUndoManager();
-    undo.beginTransaction (selectedSamples.size() == 1 ? "Lock/Unlock Drum " + juce::String (padIndexOf (*selectedSamples.front()))
-                                                       : juce::String ("Lock/Unlock multiple drums"),
-                           false);
+    const data::ScopedTransaction step (&undo, selectedSamples.size() == 1 ? "Lock/Unlock Drum " + juce::String (padIndexOf (*selectedSamples.front()))
+                                                                          : juce::String ("Lock/Unlock multiple drums"));
     for (auto* sample : selectedSamples)
         sample->isLockedFromRandom.setValue (locked, &ownerToken);
-    undo.endTransaction();
 }
 
 void DrumSampleDetailsView::randomizeSelected()
@@ -319,12 +314,10 @@ void DrumSampleDetailsView::randomizeSelected()
             autoGain = (bool) settings->drumkitAutoGain.getValue();
 
     auto& undo = getUndoManager();
-    undo.beginTransaction (selectedSamples.size() == 1 ? "Randomizing drum " + juce::String (padIndexOf (*selectedSamples.front()))
-                                                       : juce::String ("Randomizing multiple drums"),
-                           false);
+    const data::ScopedTransaction step (&undo, selectedSamples.size() == 1 ? "Randomizing drum " + juce::String (padIndexOf (*selectedSamples.front()))
+                                                                          : juce::String ("Randomizing multiple drums"));
     for (auto* sample : std::vector<model::Sample*> (selectedSamples))
         getKit().randomizeDrums (map, padIndexOf (*sample), true, autoGain);
-    undo.endTransaction();
 }
 
 void DrumSampleDetailsView::layoutSingleRow()

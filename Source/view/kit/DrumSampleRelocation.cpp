@@ -227,7 +227,7 @@ void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSamp
     if (! found.empty())
     {
         auto& undo = getUndoManager();
-        undo.beginTransaction ("Relocate samples", false);
+        const data::ScopedTransaction step (&undo, "Relocate samples");
         const auto pads = getKit().getChildrenOfType<model::Sample>();
         for (const auto& entry : found)
         {
@@ -242,7 +242,6 @@ void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSamp
                                                                                              entry.location.getField (2))
                                                       : entry.fileName);
         }
-        undo.endTransaction();
     }
 
     if (missing.empty())

@@ -122,14 +122,9 @@ void ModulationColumn::bindSlider (Row& row)
     // One drag, typed entry or reset is one undo step for every selected sample.
     auto begin = [this, name = "Changing " + row.undoName]
     {
-        if (undoManager != nullptr)
-            undoManager->beginTransaction (name, true);
+        sliderStep.begin (undoManager, name, true);
     };
-    auto end = [this]
-    {
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
-    };
+    auto end = [this] { sliderStep.end(); };
     slider.onDragStart = begin;
     slider.onTypeStart = begin;
     slider.onDragEnd = end;
@@ -188,13 +183,12 @@ void ModulationColumn::bindToggle (IconButton& toggle, const juce::String& key, 
 
     toggle.addOnClick (handles, [this, key, undoName, afterChange] (bool state)
     {
-        if (undoManager != nullptr)
-            undoManager->beginTransaction (undoName (state), false);
-        for (auto* sample : samples)
-            if (auto* value = valueOf (*sample, key))
-                value->setValue (state, &ownerTag);
-        if (undoManager != nullptr)
-            undoManager->endTransaction();
+        {
+            const data::ScopedTransaction step (undoManager, undoName (state));
+            for (auto* sample : samples)
+                if (auto* value = valueOf (*sample, key))
+                    value->setValue (state, &ownerTag);
+        }
         if (afterChange)
             afterChange (state);
     });

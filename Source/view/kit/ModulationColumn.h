@@ -2,6 +2,7 @@
 
 #include "ModLabelWithTooltip.h"
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/NumberSlider.h"
@@ -74,6 +75,7 @@ private:
     void bindSlider (Row& row);
 
     data::UndoManager* undoManager;
+    data::ScopedTransaction sliderStep;
     std::vector<model::Sample*> samples;
     juce::Label title;
     std::vector<std::unique_ptr<Row>> rows;

@@ -285,10 +285,9 @@ void SampleDetailsView::downloadHighQualityForSelection()
     if (selection.empty())
         return;
     auto& undo = application.getInstanceUndoManager();
-    undo.beginTransaction ("Download High Quality sample", false);
+    const data::ScopedTransaction step (&undo, "Download High Quality sample");
     for (auto* sample : selection)
         upgradeToHighQuality (*sample, nullptr);
-    undo.endTransaction();
 }
 
 void SampleDetailsView::setTitleText (const juce::String& text)

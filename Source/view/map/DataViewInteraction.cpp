@@ -15,6 +15,7 @@
 #include "view/toolkit/FileDragOut.h"
 
 #include <cmath>
+#include <optional>
 
 namespace view
 {
@@ -150,27 +151,15 @@ void DataView::selectMapSample (int index, bool hotSwap, bool load)
                 auto* undo = mapModel.getUndoManager() != nullptr ? mapModel.getUndoManager() : drumKit.getUndoManager();
                 // Auditioning on the Map Select pad is no edit of the kit: it leaves no undo step.
                 const auto auditioning = target == model::DrumKit::mapSelectPad;
-                const auto wasRecording = undo != nullptr && undo->isRecordingEnabled();
-                if (undo != nullptr)
-                {
-                    if (auditioning)
-                        undo->setRecordingEnabled (false);
-                    else
-                        undo->beginTransaction ("Changed Drum " + juce::String (target) + " from sample " + juce::String (previous)
-                                                    + " to " + juce::String (index),
-                                                false);
-                }
+                data::ScopedTransaction step;
+                std::optional<data::ScopedUndoSuspend> unrecorded;
+                if (auditioning)
+                    unrecorded.emplace (undo);
+                else
+                    step.begin (undo, "Changed Drum " + juce::String (target) + " from sample " + juce::String (previous) + " to " + juce::String (index));
 
                 if (const auto* sample = mapModel.getLibrarySample (index))
                     loadMapSampleIntoDrum (*pad, *sample, index);
-
-                if (undo != nullptr)
-                {
-                    if (auditioning)
-                        undo->setRecordingEnabled (wasRecording);
-                    else
-                        undo->endTransaction();
-                }
             }
         }
 

@@ -37,14 +37,6 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     treeView.setTitle ("Folders");
     addAndMakeVisible (treeView);
 
-    builder = std::make_unique<model::FolderTreeModelBuilder>();
-    if (model != nullptr && model->getMap() != nullptr)
-    {
-        // A failed build leaves the empty root: no rows, nothing to filter by.
-        juce::String error;
-        builder->buildFromMap (error, *model->getMap(), tree);
-    }
-
     rootItem = std::make_unique<MapFilter_FolderTreeRoot> (tree, this);
     treeView.setRootItem (rootItem.get());
 
@@ -54,11 +46,59 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
 
 MapFilter_FolderTree::~MapFilter_FolderTree()
 {
+    treeJob.cancel();
     handles.clear();
     buttonHandles.clear();
     treeView.setRootItem (nullptr);
     rootItem.reset();
-    builder.reset();
+}
+
+void MapFilter_FolderTree::paint (juce::Graphics&)
+{
+    buildTreeOnceSeen();
+}
+
+void MapFilter_FolderTree::visibilityChanged()
+{
+    if (isShowing())
+        buildTreeOnceSeen();
+}
+
+void MapFilter_FolderTree::buildTreeOnceSeen()
+{
+    data::assertMessageThread();
+    if (treeState != TreeState::notStarted)
+        return;
+
+    model::FolderTreeModelBuilder::MapFolders folders;
+    // Without a map, or with a broken one, the root stays empty: no rows, nothing to filter by.
+    if (model == nullptr || model->getMap() == nullptr
+        || model::FolderTreeModelBuilder::copyMapFolders (*model->getMap(), folders).isNotEmpty())
+    {
+        treeState = TreeState::built;
+        return;
+    }
+
+    treeState = TreeState::building;
+    treeJob.start<juce::ValueTree> ([folders = std::make_shared<const model::FolderTreeModelBuilder::MapFolders> (std::move (folders))] (
+                                        data::BackgroundJob::Control&) { return model::FolderTreeModelBuilder::buildTree (*folders); },
+                                    [this] (juce::ValueTree built) { treeArrived (std::move (built)); });
+}
+
+void MapFilter_FolderTree::treeArrived (juce::ValueTree built)
+{
+    // Only the root folders move across; their sub-trees come with them.
+    while (built.getNumChildren() > 0)
+    {
+        auto child = built.getChild (0);
+        built.removeChild (0, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    treeState = TreeState::built;
+    treeView.setRootItem (nullptr);
+    rootItem = std::make_unique<MapFilter_FolderTreeRoot> (tree, this);
+    treeView.setRootItem (rootItem.get());
 }
 
 void MapFilter_FolderTree::checkAll()

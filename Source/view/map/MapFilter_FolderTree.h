@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "model/map/FolderTreeModelBuilder.h"
 #include "view/toolkit/Button.h"
@@ -19,7 +20,9 @@ namespace view
 class MapFilter_FolderTreeRoot;
 
 /** The "Folder Tree" section: the map's sample folders with tick boxes, "All" and "None";
-    the ticked folders become one folder filter. Owns the tree built from the map. */
+    the ticked folders become one folder filter. Owns the tree built from the map: built when
+    the section is first drawn or shown, beside the message thread, since a large map has
+    thousands of folders. Message thread only. */
 class MapFilter_FolderTree : public juce::Component
 {
 public:
@@ -36,23 +39,37 @@ public:
     void setChecked (juce::ValueTree node, bool checked);
 
     const juce::ValueTree& getTree() const noexcept { return tree; }
+    /** True once the tree of the map has arrived (or the map had none to give). */
+    bool isTreeBuilt() const noexcept { return treeState == TreeState::built; }
     juce::TreeView& getTreeView() noexcept { return treeView; }
     view::Button& getAllButton() noexcept { return *selectionButtons[0]; }
     view::Button& getNoneButton() noexcept { return *selectionButtons[1]; }
 
-    void paint (juce::Graphics&) override {}
+    void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
 private:
+    enum class TreeState
+    {
+        notStarted,
+        building,
+        built
+    };
+
+    void buildTreeOnceSeen();
+    void treeArrived (juce::ValueTree built);
+
     model::MapFilterModel* model;
     juce::ValueTree tree;
-    std::unique_ptr<model::FolderTreeModelBuilder> builder;
     juce::Label selectLabel;
     std::vector<std::unique_ptr<view::Button>> selectionButtons;
     juce::TreeView treeView;
     std::unique_ptr<MapFilter_FolderTreeRoot> rootItem;
     data::CallbackHandles handles, buttonHandles;
     const char ownerTag = 0;
+    TreeState treeState = TreeState::notStarted;
+    data::BackgroundJob treeJob { "Map folder tree" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapFilter_FolderTree)
 };

@@ -328,8 +328,8 @@ void PianoRollEditor::setValueName (const juce::String& name)
 //==============================================================================
 void PianoRollEditor::beginGesture (const juce::String& name, bool allowMerge)
 {
-    if (undoManager != nullptr && ! transactionOpen)
-        transactionOpen = undoManager->beginTransaction (name, allowMerge);
+    if (! gestureStep.isOpen())
+        gestureStep.begin (undoManager, name, allowMerge);
 }
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& event)
@@ -360,11 +360,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& event)
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent&)
 {
-    if (transactionOpen)
-    {
-        transactionOpen = false;
-        undoManager->endTransaction();
-    }
+    gestureStep.end();
     anchorRow = anchorStep = lastRow = lastStep = -1;
 }
 

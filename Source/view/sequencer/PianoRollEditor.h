@@ -2,6 +2,7 @@
 
 #include "ChannelEditorBase.h"
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 #include "model/StepEditGrid.h"
 
 #include <map>
@@ -123,7 +124,7 @@ private:
     bool paintFlag = true;
     int anchorRow = -1, anchorStep = -1, lastRow = -1, lastStep = -1;
     int hoverColumn = -1, hoverRow = -1;
-    bool transactionOpen = false;
+    data::ScopedTransaction gestureStep;
 
     juce::Image layerStore, layer;
     float layerScale = 0.0f;

@@ -74,10 +74,10 @@ void RadioButtonGroup<ValueType>::choose (ValueType value)
     if (boundValue == nullptr)
         return;
 
-    const bool opened = undoManager != nullptr && undoManager->beginTransaction (transactionName, false);
-    boundValue->setValue (value, &ownerTag);
-    if (opened)
-        undoManager->endTransaction();
+    {
+        const data::ScopedTransaction step (undoManager, transactionName);
+        boundValue->setValue (value, &ownerTag);
+    }
     updateButtons();
 }
 

@@ -52,23 +52,6 @@ juce::uint8 alphaOf (float fraction)
     return (juce::uint8) juce::jlimit (0, 255, juce::roundToInt (fraction * 255.0f));
 }
 
-class ScopedUndoStep
-{
-public:
-    ScopedUndoStep (data::UndoManager* undoToUse, const juce::String& name, bool merge)
-        : undo (undoToUse), opened (undo != nullptr && undo->beginTransaction (name, merge))
-    {
-    }
-    ~ScopedUndoStep()
-    {
-        if (opened)
-            undo->endTransaction();
-    }
-
-private:
-    data::UndoManager* undo;
-    bool opened;
-};
 } // namespace
 
 SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelChannel, model::ClipPlayer& player,
@@ -140,7 +123,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                if (targetSample == nullptr)
                                    return;
                                const bool muted = muteButton.getToggleState();
-                               const ScopedUndoStep step (undoManager, "Mute Channel", false);
+                               const data::ScopedTransaction step (undoManager, "Mute Channel", false);
                                targetSample->mute.setValue (muted, &ownerTag);
                                padMuted = muted;
                                recomputeColour();
@@ -150,7 +133,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                if (targetSample == nullptr)
                                    return;
                                const bool soloed = soloButton.getToggleState();
-                               const ScopedUndoStep step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
+                               const data::ScopedTransaction step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
                                model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
                                if (soloed)
                                    kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
@@ -239,17 +222,13 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
 
     lengthHandle.onDragStarted = [this]
     {
-        if (undoManager != nullptr && ! lengthTransactionOpen)
-            lengthTransactionOpen = undoManager->beginTransaction ("Set sequence channel length", true);
+        if (! lengthStep.isOpen())
+            lengthStep.begin (undoManager, "Set sequence channel length", true);
     };
     lengthHandle.onDragPosition = [this] (int x) { return lengthHandleDragTo (x); };
     lengthHandle.onDragEnded = [this]
     {
-        if (lengthTransactionOpen)
-        {
-            lengthTransactionOpen = false;
-            undoManager->endTransaction();
-        }
+        lengthStep.end();
     };
     lengthHandle.onRightClick = [this] { showLengthMenu(); };
 
@@ -281,8 +260,7 @@ SequenceChannel::~SequenceChannel()
     settingHandles.clear();
     buttonHandles.clear();
     applicationHandles.clear();
-    if (lengthTransactionOpen)
-        undoManager->endTransaction();
+    lengthStep.end();
 }
 
 void SequenceChannel::applyEditMode()
@@ -469,7 +447,7 @@ void SequenceChannel::showLengthMenu()
 
 void SequenceChannel::resetAllLengths()
 {
-    const ScopedUndoStep step (undoManager, "Reset all Polyrhythm lengths", false);
+    const data::ScopedTransaction step (undoManager, "Reset all Polyrhythm lengths", false);
     const auto length = clip.lengthBeats.getValue();
     for (auto* each : clip.getChannels())
         each->lengthBeats.setValue (length, &ownerTag);
@@ -792,7 +770,7 @@ void SequenceChannel::loadChannelFromBrowser (const juce::var& description)
     if (source == nullptr)
         return;
 
-    const ScopedUndoStep step (undoManager, "Load Sequencer Channel from Browser", false);
+    const data::ScopedTransaction step (undoManager, "Load Sequencer Channel from Browser", false);
     channel.clearNotes (&ownerTag);
     channel.removeAllChildren (&ownerTag);
     source->moveChildGroupsTo (&channel, &ownerTag, {});

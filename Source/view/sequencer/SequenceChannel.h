@@ -4,6 +4,7 @@
 #include "PianoRollEditor.h"
 #include "SequenceLengthHandle.h"
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/SharedThumbnailCache.h"
 #include "view/toolkit/Button.h"
@@ -170,7 +171,7 @@ private:
     HoverDetector hoverDetector { *this };
 
     data::CallbackHandles ownHandles, targetHandles, automationHandles, settingHandles, buttonHandles, applicationHandles;
-    bool lengthTransactionOpen = false;
+    data::ScopedTransaction lengthStep;
     const char ownerTag = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceChannel)

@@ -1,7 +1,6 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
-#include "data/TaskQueue.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -26,22 +25,6 @@ constexpr int initialHeight = 458;
 constexpr int bottomStripHeight = 34;
 constexpr int selectorHeight = 25;
 constexpr int labelHeight = 22;
-
-class ScopedUndoStep
-{
-public:
-    ScopedUndoStep (data::UndoManager& undoToUse, const juce::String& name) : undo (undoToUse), opened (undo.beginTransaction (name, false)) {}
-    ~ScopedUndoStep()
-    {
-        if (opened)
-            undo.endTransaction();
-    }
-    bool isOpen() const noexcept { return opened; }
-
-private:
-    data::UndoManager& undo;
-    bool opened;
-};
 
 data::DataValue* findVelocitySetting (model::Application& application)
 {
@@ -415,7 +398,7 @@ void SequenceView::setChannelsLocked (bool locked, bool includeSelection, model:
     const auto channels = collectChannels (includeSelection, channel, true);
     if (channels.empty())
         return;
-    const ScopedUndoStep step (undoManager, locked ? "Lock Sequence Channels" : "Unlock Sequence Channels");
+    const data::ScopedTransaction step (&undoManager, locked ? "Lock Sequence Channels" : "Unlock Sequence Channels");
     for (auto* each : channels)
         each->lock.setValue (locked, &ownerTag);
 }
@@ -425,7 +408,7 @@ void SequenceView::clearChannelNotes (bool includeSelection, model::SequenceChan
     const auto channels = collectChannels (includeSelection, channel, false);
     if (channels.empty())
         return;
-    const ScopedUndoStep step (undoManager, "Clear all Sequence Channel notes");
+    const data::ScopedTransaction step (&undoManager, "Clear all Sequence Channel notes");
     for (auto* each : channels)
         each->clearNotes (&ownerTag);
 }
@@ -479,30 +462,24 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     pendingRandomLoad = std::move (load);
     showRandomLoadBusy (true);
 
-    if (randomLoader == nullptr)
-        randomLoader = std::make_unique<data::TaskQueue>();
-
-    randomLoader->addTask ("Load Random Sequence",
-                           [weak = juce::Component::SafePointer<SequenceView> (this), work] (const std::atomic<bool>& cancelled)
-                           {
-                               for (auto& pick : work->picks)
-                               {
-                                   if (cancelled)
-                                       return;
-                                   // A file that cannot be read leaves its channel as it is.
-                                   model::loadSequenceFromResource (pick.sequence, pick.loaded);
-                                   if (pick.loaded == nullptr)
-                                       continue;
-                                   keepOnlyChannel (*pick.loaded, pick.channelIndex);
-                                   repeatToClipLength (*pick.loaded, pick.channelIndex, work->clipLength);
-                               }
-                               if (! cancelled)
-                                   juce::MessageManager::callAsync ([weak, work]
-                                                                    {
-                                                                        if (auto* view = weak.getComponent())
-                                                                            view->applyRandomLoad (work);
-                                                                    });
-                           });
+    randomLoader.start<std::shared_ptr<RandomPicks>> (
+        [work] (data::BackgroundJob::Control& control)
+        {
+            for (size_t i = 0; i < work->picks.size() && ! control.isCancelled(); ++i)
+            {
+                auto& pick = work->picks[i];
+                // A file that cannot be read leaves its channel as it is.
+                model::loadSequenceFromResource (pick.sequence, pick.loaded);
+                if (pick.loaded != nullptr)
+                {
+                    keepOnlyChannel (*pick.loaded, pick.channelIndex);
+                    repeatToClipLength (*pick.loaded, pick.channelIndex, work->clipLength);
+                }
+                control.setProgress ((double) (i + 1) / (double) work->picks.size());
+            }
+            return work;
+        },
+        [this] (std::shared_ptr<RandomPicks> loaded) { applyRandomLoad (loaded); });
 }
 
 void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
@@ -526,7 +503,7 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
     pendingRandomLoad.reset();
     showRandomLoadBusy (false);
 
-    const ScopedUndoStep step (undoManager, load.transactionName);
+    const data::ScopedTransaction step (&undoManager, load.transactionName);
     for (size_t i = 0; i < load.targets.size(); ++i)
     {
         auto* target = load.targets[i];
@@ -540,8 +517,7 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
 
 void SequenceView::abandonRandomLoad()
 {
-    if (randomLoader != nullptr)
-        randomLoader->cancelAll();
+    randomLoader.cancel();
     pendingRandomLoad.reset();
     showRandomLoadBusy (false);
 }
@@ -559,7 +535,7 @@ bool SequenceView::keyPressed (const juce::KeyPress& key)
     if (! deleteKey || mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown())
         return false;
 
-    const ScopedUndoStep step (undoManager, "Clear selected Sequencer Channels");
+    const data::ScopedTransaction step (&undoManager, "Clear selected Sequencer Channels");
     if (! step.isOpen())
         return true;
     for (auto* row : selection)
@@ -592,7 +568,7 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
         const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
         if (auto stream = file.createInputStream())
         {
-            const ScopedUndoStep step (undoManager, "Load midi file");
+            const data::ScopedTransaction step (&undoManager, "Load midi file");
             juce::String message;
             clip.importMidiFile (message, *stream, &ownerTag, rootNote);
             // A failed import keeps the clip and its name, and says why.

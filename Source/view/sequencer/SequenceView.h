@@ -5,15 +5,11 @@
 #include "SequenceChannel.h"
 #include "SequencerContextArea.h"
 #include "SequencerTransportView.h"
+#include "data/BackgroundJob.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HelpSubSection.h"
 
 #include <optional>
-
-namespace data
-{
-class TaskQueue;
-}
 
 namespace model
 {
@@ -142,10 +138,11 @@ private:
 
     std::optional<PendingRandomLoad> pendingRandomLoad;
     int lastRandomLoadId = 0;
-    std::unique_ptr<data::TaskQueue> randomLoader;
 
     data::CallbackHandles handles;
     const char ownerTag = 0;
+    /** Reads the picked files; closing the view drops what it reads. */
+    data::BackgroundJob randomLoader { "Load Random Sequence" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceView)
 };

@@ -53,23 +53,6 @@ void setBackStyleFills (IconButton& button)
     button.setFillColours (juce::Colours::white, juce::Colour (style::colours::icon::pressed), juce::Colour (style::colours::icon::pressedHover), juce::Colour (style::colours::icon::normal));
 }
 
-class Transaction
-{
-public:
-    Transaction (data::UndoManager* undoToUse, const juce::String& name)
-        : undo (undoToUse), opened (undo != nullptr && undo->beginTransaction (name, false))
-    {
-    }
-    ~Transaction()
-    {
-        if (opened)
-            undo->endTransaction();
-    }
-
-private:
-    data::UndoManager* undo;
-    bool opened;
-};
 } // namespace
 
 SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToShow, model::DrumKit* kit,
@@ -395,13 +378,13 @@ void SequencerContext_Channel::newChannel()
     }
     else if (option == 12)
     {
-        const Transaction transaction (undoManager, "Generate Pattern: Random Chaos");
+        const data::ScopedTransaction transaction (undoManager, "Generate Pattern: Random Chaos");
         for (auto* channel : selectedChannels)
             channel->generateRandomPattern (resolution, ppq, 0.5f, 0.5f, (int) clip.mirrorEdit.getValue(), &ownerTag);
     }
     else if (option == 20)
     {
-        const Transaction transaction (undoManager, "Generate Pattern: Variation");
+        const data::ScopedTransaction transaction (undoManager, "Generate Pattern: Variation");
         for (auto* channel : selectedChannels)
             channel->generateVariation (resolution, ppq);
     }
@@ -412,7 +395,7 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
     if (selectedChannels.empty() || browser == nullptr)
         return;
 
-    const Transaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
+    const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
     for (auto* channel : selectedChannels)
     {
         if (clip.findParentOfType<model::Application>() == nullptr || drumKit == nullptr)
@@ -434,7 +417,7 @@ void SequencerContext_Channel::clearChannels()
         return;
 
     const auto length = clip.lengthBeats.getValue();
-    const Transaction transaction (undoManager, "Clear sequence channel");
+    const data::ScopedTransaction transaction (undoManager, "Clear sequence channel");
     for (auto* channel : selectedChannels)
     {
         channel->clearNotes (&ownerTag);
@@ -451,7 +434,7 @@ void SequencerContext_Channel::rotate (bool towardsRight)
 
     const float step = 4.0f / (float) resolution;
     const auto length = (float) (double) clip.lengthBeats.getValue();
-    const Transaction transaction (undoManager, towardsRight ? "Rotate Channel right" : "Rotate Channel left");
+    const data::ScopedTransaction transaction (undoManager, towardsRight ? "Rotate Channel right" : "Rotate Channel left");
     for (auto* channel : selectedChannels)
         channel->rotateNotes (towardsRight ? step : -step, length, clip.getTicksPerBeat(), &ownerTag);
 }

@@ -33,10 +33,8 @@ void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
 /** Runs the change as one undo step of the given name, when there is an undo manager. */
 void inTransaction (data::UndoManager* undo, const juce::String& name, const std::function<void()>& change)
 {
-    const bool opened = undo != nullptr && undo->beginTransaction (name, false);
+    const data::ScopedTransaction step (undo, name);
     change();
-    if (opened)
-        undo->endTransaction();
 }
 } // namespace
 

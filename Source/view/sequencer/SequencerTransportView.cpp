@@ -40,23 +40,6 @@ void setIconFills (IconButton& button, juce::Colour normal, juce::Colour hover, 
     button.setFillColours (pressed, normal, pressedHover, hover);
 }
 
-class ScopedUndoStep
-{
-public:
-    ScopedUndoStep (data::UndoManager* undoToUse, const juce::String& name, bool merge)
-        : undo (undoToUse), opened (undo != nullptr && undo->beginTransaction (name, merge))
-    {
-    }
-    ~ScopedUndoStep()
-    {
-        if (opened)
-            undo->endTransaction();
-    }
-
-private:
-    data::UndoManager* undo;
-    bool opened;
-};
 } // namespace
 
 //==============================================================================
@@ -174,8 +157,7 @@ BPMClockMultiplier::BPMClockMultiplier (model::ClipPlayer& player) : clipPlayer 
 BPMClockMultiplier::~BPMClockMultiplier()
 {
     handles.clear();
-    if (dragTransactionOpen && clipPlayer.getUndoManager() != nullptr)
-        clipPlayer.getUndoManager()->endTransaction();
+    dragStep.end();
 }
 
 void BPMClockMultiplier::refreshText()
@@ -200,11 +182,8 @@ void BPMClockMultiplier::mouseDown (const juce::MouseEvent&)
 
 void BPMClockMultiplier::mouseDrag (const juce::MouseEvent& event)
 {
-    if (! dragTransactionOpen)
-    {
-        if (auto* undo = clipPlayer.getUndoManager())
-            dragTransactionOpen = undo->beginTransaction ("Changing BPM Clock Divider", true);
-    }
+    if (! dragStep.isOpen())
+        dragStep.begin (clipPlayer.getUndoManager(), "Changing BPM Clock Divider", true);
 
     const int dy = juce::roundToInt (event.position.y - event.mouseDownPosition.y);
     const int step = juce::jlimit (-1, 1, startStep - juce::roundToInt ((float) dy / pixelsPerStep));
@@ -220,19 +199,15 @@ void BPMClockMultiplier::mouseDrag (const juce::MouseEvent& event)
 void BPMClockMultiplier::mouseUp (const juce::MouseEvent&)
 {
     label.setColour (juce::Label::backgroundColourId, juce::Colour (style::colours::outline::normal));
-    if (dragTransactionOpen)
-    {
-        dragTransactionOpen = false;
-        clipPlayer.getUndoManager()->endTransaction();
-    }
+    dragStep.end();
 }
 
 void BPMClockMultiplier::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    if (! event.mods.isLeftButtonDown() || dragTransactionOpen || multiplier == 1.0f)
+    if (! event.mods.isLeftButtonDown() || dragStep.isOpen() || multiplier == 1.0f)
         return;
 
-    const ScopedUndoStep step (clipPlayer.getUndoManager(), "Reset BPM Clock Divider", false);
+    const data::ScopedTransaction step (clipPlayer.getUndoManager(), "Reset BPM Clock Divider", false);
     multiplier = 1.0f;
     clipPlayer.hostBpmMultiplier.resetToDefault (&ownerTag);
     refreshText();
@@ -316,16 +291,12 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
     tempoField.onValueChange = [this] (double v) { clipPlayer.bpm.setValue ((double) (float) v, &ownerTag); };
     const auto beginTempoEdit = [this]
     {
-        if (undoManager != nullptr && ! tempoTransactionOpen)
-            tempoTransactionOpen = undoManager->beginTransaction ("Changing Tempo", true);
+        if (! tempoStep.isOpen())
+            tempoStep.begin (undoManager, "Changing Tempo", true);
     };
     const auto endTempoEdit = [this]
     {
-        if (tempoTransactionOpen)
-        {
-            tempoTransactionOpen = false;
-            undoManager->endTransaction();
-        }
+        tempoStep.end();
     };
     tempoField.onDragStart = tempoField.onTypeStart = beginTempoEdit;
     tempoField.onDragEnd = tempoField.onTypeEnd = endTempoEdit;
@@ -380,8 +351,7 @@ SequencerTransportView::~SequencerTransportView()
     bpmLabel.removeMouseListener (this);
     handles.clear();
     playbackSwitch.attachToDataValue (nullptr, {}, {});
-    if (tempoTransactionOpen)
-        undoManager->endTransaction();
+    tempoStep.end();
 }
 
 void SequencerTransportView::showTempoFor (bool hostSync)
@@ -419,7 +389,7 @@ void SequencerTransportView::tap (Clock::time_point now)
             const double tempo = limits != nullptr ? juce::jlimit ((double) limits->getRange().start,
                                                                    (double) limits->getRange().end, 60.0 / mean)
                                                    : 60.0 / mean;
-            const ScopedUndoStep step (undoManager, "Tap tempo set", false);
+            const data::ScopedTransaction step (undoManager, "Tap tempo set", false);
             clipPlayer.bpm.setValue (tempo, &ownerTag);
             tempoField.setValue (tempo);
         }

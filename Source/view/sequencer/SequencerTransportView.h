@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/IconButton.h"
@@ -75,7 +76,7 @@ private:
     float hostBpm = 120.0f;
     float multiplier = 1.0f;
     float pixelsPerStep = 20.0f;
-    bool dragTransactionOpen = false;
+    data::ScopedTransaction dragStep;
     int startStep = 0;
     juce::Label label;
     data::CallbackHandles handles;
@@ -137,7 +138,7 @@ private:
     IconButton exportIcon;
     Button exportButton { "Export", false, "Export Sequence to MIDI or Audio" };
 
-    bool tempoTransactionOpen = false;
+    data::ScopedTransaction tempoStep;
     data::CallbackHandles handles;
     const char ownerTag = 0;
 

@@ -29,8 +29,7 @@ EnvelopeDisplayHandle::EnvelopeDisplayHandle (EnvelopeDisplay& owner, int indexT
 EnvelopeDisplayHandle::~EnvelopeDisplayHandle()
 {
     handles.clear();
-    if (ownsTransaction)
-        display.getUndoManager().endTransaction();
+    dragStep.end();
 }
 
 void EnvelopeDisplayHandle::setColour (juce::Colour newColour)
@@ -62,7 +61,7 @@ void EnvelopeDisplayHandle::mouseDown (const juce::MouseEvent& event)
         return;
 
     display.handlePressed (*this);
-    ownsTransaction = display.getUndoManager().beginTransaction ("Change: " + name, true);
+    dragStep.begin (&display.getUndoManager(), "Change: " + name, true);
     grabPosition = event.getPosition();
     setActive (true, false);
     toFront (false);
@@ -82,11 +81,7 @@ void EnvelopeDisplayHandle::mouseDrag (const juce::MouseEvent& event)
 
 void EnvelopeDisplayHandle::mouseUp (const juce::MouseEvent&)
 {
-    if (ownsTransaction)
-    {
-        ownsTransaction = false;
-        display.getUndoManager().endTransaction();
-    }
+    dragStep.end();
     pressTween.animateToAtSpeed (0.0f, 1.0f / animationTime, [this] (float& v) { repaintEachStep (v); });
 }
 

@@ -3,6 +3,7 @@
 #include "view/toolkit/HoverDetector.h"
 #include "view/toolkit/Tween.h"
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,7 +53,7 @@ private:
     juce::Colour colour { 0xffff00ff };
     juce::Colour highlightColour;
     bool active = false;
-    bool ownsTransaction = false;
+    data::ScopedTransaction dragStep;
     juce::Point<int> grabPosition;
     Tween<float> hoverTween { *this };
     Tween<float> activeTween { *this };

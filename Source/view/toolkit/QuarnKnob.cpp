@@ -93,14 +93,12 @@ void QuarnKnob::attachToDataValue (data::DataValue* value, data::UndoManager* ma
                 {
                     if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
                         live->setGestureActive (true, &ownerTag);
-                    dragTransactionOpen = manager->beginTransaction (name, true);
+                    dragStep.begin (manager, name, true);
                 });
             slider.setDragStopCallback (
-                [this, manager]
+                [this]
                 {
-                    if (dragTransactionOpen)
-                        manager->endTransaction();
-                    dragTransactionOpen = false;
+                    dragStep.end();
                     if (auto* live = liveValue(); live != nullptr && live->isHostParameter())
                         live->setGestureActive (false, &ownerTag);
                 });
@@ -272,10 +270,10 @@ bool QuarnKnob::keyPressed (const juce::KeyPress& key)
 
 void QuarnKnob::writeInTransaction (data::DataValue& value, double newValue)
 {
-    const auto opened = undoManager != nullptr && undoManager->beginTransaction (transactionNameFor (value), true);
-    value.setValue (newValue, &ownerTag);
-    if (opened)
-        undoManager->endTransaction();
+    {
+        const data::ScopedTransaction step (undoManager, transactionNameFor (value), true);
+        value.setValue (newValue, &ownerTag);
+    }
 
     // The knob's own writes skip its model callback, so the dial follows here.
     const auto* limits = value.getLimits();

@@ -4,6 +4,7 @@
 #include "JuceKnobWithStartStopCallbacks.h"
 #include "QuarnKnobLookAndFeel.h"
 #include "TooltipSource.h"
+#include "data/UndoManager.h"
 
 #include <tuple>
 
@@ -89,7 +90,7 @@ private:
     HoverDetector hoverDetector { *this };
     data::CallbackHandles hoverHandles, valueHandles;
     bool showValue = false;
-    bool dragTransactionOpen = false;
+    data::ScopedTransaction dragStep;
     int captionBesideWidth = 0;
     const char ownerTag = 0;
 

@@ -112,13 +112,11 @@ void QuarnMultiKnob::handleDragState (bool isDragging)
             for (const auto& entry : entries)
                 if (entry.first->isHostParameter())
                     entry.first->setGestureActive (true, &ownerTag);
-            transactionOpen = undoManager->beginTransaction ("Set multiple: " + label, false);
+            dragStep.begin (undoManager, "Set multiple: " + label);
         }
         else
         {
-            if (transactionOpen)
-                undoManager->endTransaction();
-            transactionOpen = false;
+            dragStep.end();
             for (const auto& entry : entries)
                 if (entry.first->isHostParameter())
                     entry.first->setGestureActive (false, &ownerTag);
@@ -149,11 +147,11 @@ void QuarnMultiKnob::mouseDoubleClick (const juce::MouseEvent& event)
     if (event.eventComponent != &rangeKnob || entries.empty())
         return;
 
-    const auto opened = undoManager != nullptr && undoManager->beginTransaction ("Reset to defaults: " + label, false);
-    for (const auto& entry : entries)
-        entry.first->setValue ((double) (float) (double) entry.first->getDefaultValue(), &ownerTag);
-    if (opened)
-        undoManager->endTransaction();
+    {
+        const data::ScopedTransaction step (undoManager, "Reset to defaults: " + label);
+        for (const auto& entry : entries)
+            entry.first->setValue ((double) (float) (double) entry.first->getDefaultValue(), &ownerTag);
+    }
 
     takeSnapshots();
     rangeKnob.setRange (entries.front().second, entries.front().second);

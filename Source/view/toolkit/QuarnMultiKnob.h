@@ -2,6 +2,7 @@
 
 #include "HoverDetector.h"
 #include "RangeKnob.h"
+#include "data/UndoManager.h"
 
 namespace data
 {
@@ -56,7 +57,7 @@ private:
     juce::Font labelFont;
     HoverDetector hoverDetector { *this };
     data::CallbackHandles hoverHandles, knobHandles, valueHandles;
-    bool transactionOpen = false;
+    data::ScopedTransaction dragStep;
     const char ownerTag = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuarnMultiKnob)

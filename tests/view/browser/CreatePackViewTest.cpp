@@ -8,11 +8,34 @@
 #include "view/browser/BrowserCreatePackView.h"
 #include "view/browser/BrowserView.h"
 #include "view/browser/TreeItem_Folder.h"
+#include "data/BackgroundJob.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 using browser_test::BrowserModels;
 
 namespace
 {
+/** True while a thread of this program waits in opening a pipe that has no writer yet. */
+bool aThreadWaitsForAPipeWriter()
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
+    {
+        std::ifstream wchan (task.path() / "wchan");
+        std::string where;
+        if (std::getline (wchan, where) && where == "wait_for_partner")
+            return true;
+    }
+    return false;
+}
+
 /** A browser panel over a content folder of real Hydrogen kits, with the photo service on
     this machine. */
 struct PackForm : public ::testing::Test
@@ -220,6 +243,71 @@ TEST_F (PackForm, SaveWaitsForEveryValueAndBuildsTheInstallerBesideTheMessageThr
     const auto metadata = juce::JSON::parse (json->readEntireStreamAsString());
     EXPECT_EQ (metadata["author"][0]["name"].toString(), "Ana Ruiz");
     EXPECT_EQ (metadata["genres"][1].toString(), "Techno");
+}
+
+TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNoPackage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (PackForm&)> close;
+    };
+    const std::vector<Case> cases {
+        { "the form's cancel button",
+          [] (PackForm& f)
+          {
+              click (f.form().getCancelButton());
+              ASSERT_TRUE (quarn_test::pumpUntil ([&f] { return f.panel->getCreatePackView() == nullptr; }));
+          } },
+        { "the browser", [] (PackForm& f) { f.panel.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_NE (panel, nullptr) << "closing the browser comes last";
+        openForm();
+        const auto output = models.folder.getChildFile (juce::String ("Desktop ") + c.name);
+        fillForm (output);
+        ASSERT_TRUE (form().getThumbnailOverlay().loadFile (pack_form_test::writePng (models.folder.getChildFile ("t.png"), 50, 50, juce::Colours::red)));
+
+        // A pipe among the samples: the save stops in opening it until a writer comes, which
+        // only this test provides.
+        const auto pipe = models.content.getChildFile ("User/Acoustic/Stuck.wav");
+        pipe.deleteFile();
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+        const auto releasePipe = [&pipe]
+        {
+            if (const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close (writer);
+        };
+
+        form().save();
+        ASSERT_TRUE (quarn_test::pumpUntil (aThreadWaitsForAPipeWriter, 20000)) << "the save never reached the pipe";
+
+        // Should the close wait for the save, only this would end the wait, and the check below fails.
+        std::atomic<bool> releasedByWatchdog { false };
+        juce::WaitableEvent closed;
+        std::thread watchdog ([&]
+                              {
+                                  if (! closed.wait (20000))
+                                  {
+                                      releasedByWatchdog = true;
+                                      releasePipe();
+                                  }
+                              });
+        c.close (*this);
+        EXPECT_FALSE (releasedByWatchdog.load()) << "the close waited for the save";
+        closed.signal();
+        watchdog.join();
+        releasePipe();
+
+        ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 20000));
+        quarn_test::pumpMessages (50);
+        EXPECT_TRUE (output.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
+        EXPECT_TRUE (models.launched.isEmpty());
+        pipe.deleteFile();
+    }
 }
 
 TEST_F (PackForm, ASaveThatFailsSaysWhyAndKeepsTheForm)

@@ -38,6 +38,8 @@ struct FolderTreeFixture
         view = std::make_unique<view::MapFilter_FolderTree> (map->getFilterModel());
         stage.addAndMakeVisible (*view);
         view->setBounds (0, 0, 240, 300);
+        quarn_test::renderComponent (*view, 240, 300);
+        EXPECT_TRUE (quarn_test::pumpUntil ([this] { return view->isTreeBuilt(); }));
     }
 
     ~FolderTreeFixture() { view.reset(); }
@@ -62,6 +64,23 @@ struct FolderTreeFixture
     std::unique_ptr<view::MapFilter_FolderTree> view;
 };
 } // namespace
+
+TEST (MapFilterFolderTree, TheTreeIsBuiltOnlyOnceDrawnAndBesideTheMessageThread)
+{
+    FolderTreeFixture x;
+    view::MapFilter_FolderTree hidden (x.map->getFilterModel());
+    hidden.setBounds (0, 0, 240, 300);
+    quarn_test::pumpMessages (30);
+    EXPECT_FALSE (hidden.isTreeBuilt()) << "a section never drawn builds nothing";
+    EXPECT_EQ (hidden.getTree().getNumChildren(), 0);
+
+    quarn_test::renderComponent (hidden, 240, 300);
+    EXPECT_FALSE (hidden.isTreeBuilt()) << "the tree arrives on a later turn of the message loop";
+    ASSERT_TRUE (quarn_test::pumpUntil ([&hidden] { return hidden.isTreeBuilt(); }));
+    ASSERT_EQ (hidden.getTree().getNumChildren(), 1);
+    EXPECT_EQ (static_cast<int> (hidden.getTree().getChild (0).getProperty ("sample_count")), 5);
+    EXPECT_EQ (hidden.getTreeView().getRootItem()->getNumSubItems(), 1);
+}
 
 TEST (MapFilterFolderTree, TicksAndMixedMarksPropagateAndBecomeTheFolderFilter)
 {

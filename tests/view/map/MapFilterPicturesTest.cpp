@@ -28,6 +28,8 @@ TEST (MapFilterPictures, TheFilterPanelOnTheBuiltInMap)
     auto& favourites = *dynamic_cast<view::MapFilter_Favorites*> (section (1).getContent());
     auto& search = *dynamic_cast<view::MapFilter_TextSearch*> (section (0).getContent());
     auto& folders = *dynamic_cast<view::MapFilter_FolderTree*> (section (3).getContent());
+    folders.createComponentSnapshot (folders.getLocalBounds());
+    ASSERT_TRUE (quarn_test::pumpUntil ([&folders] { return folders.isTreeBuilt(); }));
     const auto shoot = [&] (const char* name, bool settle = true)
     {
         if (settle)
@@ -76,6 +78,8 @@ TEST (MapFilterPictures, AFolderTreeWithTickedUntickedAndMixedFolders)
     stage.addAndMakeVisible (*panel);
     panel->setBounds (0, 0, 260, 500);
     auto& folders = *dynamic_cast<view::MapFilter_FolderTree*> (panel->getSection (3)->getContent());
+    folders.createComponentSnapshot (folders.getLocalBounds());
+    ASSERT_TRUE (quarn_test::pumpUntil ([&folders] { return folders.isTreeBuilt(); }));
     panel->getSection (2)->animateOpenAmount (0.0f);
 
     auto* rootFolder = folders.getTreeView().getRootItem()->getSubItem (0);

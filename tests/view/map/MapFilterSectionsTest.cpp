@@ -24,6 +24,9 @@ struct FilterPanelFixture
         panel = std::make_unique<view::MapFilterView> (*map, map->getFilterModel());
         stage.addAndMakeVisible (*panel);
         panel->setBounds (0, 0, 240, 700);
+        // The folder tree is built once its section is first drawn.
+        folders().createComponentSnapshot (folders().getLocalBounds());
+        EXPECT_TRUE (quarn_test::pumpUntil ([this] { return folders().isTreeBuilt(); }));
     }
 
     ~FilterPanelFixture() { panel.reset(); }
