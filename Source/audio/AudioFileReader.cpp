@@ -218,8 +218,11 @@ juce::String checkAiffBeforeReading (juce::InputStream& stream)
         const auto formEnd = stream.getPosition() + 4 + (juce::int64) (juce::uint32) stream.readIntBigEndian();
         if (stream.read (id, 4) == 4 && (std::memcmp (id, "AIFF", 4) == 0 || std::memcmp (id, "AIFC", 4) == 0))
         {
+            // Without a sound chunk the framework's reader reads from an offset it never set.
+            problem = "The file holds no sound chunk.";
+            auto hasSound = false;
             const auto end = total >= 0 ? juce::jmin (formEnd, total) : formEnd;
-            for (int chunk = 0; problem.isEmpty() && stream.getPosition() < end; ++chunk)
+            for (int chunk = 0; (problem.isEmpty() || ! hasSound) && stream.getPosition() < end; ++chunk)
             {
                 if (chunk == maxAiffChunks)
                 {
@@ -232,7 +235,11 @@ juce::String checkAiffBeforeReading (juce::InputStream& stream)
                 const auto length = (juce::uint32) stream.readIntBigEndian();
                 const auto bodyStart = stream.getPosition();
                 const auto remaining = total >= 0 ? total - bodyStart : (juce::int64) length;
-                problem = checkAiffChunk (stream, id, length, remaining);
+                const auto chunkProblem = checkAiffChunk (stream, id, length, remaining);
+                hasSound = hasSound || std::memcmp (id, "SSND", 4) == 0;
+                problem = chunkProblem.isNotEmpty() ? chunkProblem : hasSound ? juce::String() : problem;
+                if (chunkProblem.isNotEmpty())
+                    break;
 
                 const auto next = bodyStart + (juce::int64) length + (length & 1u);
                 if (next <= bodyStart - 8 || ! stream.setPosition (next) || stream.getPosition() != next)

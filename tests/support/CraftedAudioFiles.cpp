@@ -197,6 +197,12 @@ std::vector<Case> absurdHeaders()
     AiffHeader negativeLength;
     negativeLength.frames = -5;
     negativeLength.storedFrames = 4;
+    AiffHeader manyChannelsWithSound;
+    manyChannelsWithSound.channels = 16385;
+    manyChannelsWithSound.storedFrames = 0;
+    AiffHeader negativeBitsWithSound;
+    negativeBitsWithSound.bitsPerSample = -16;
+    negativeBitsWithSound.storedFrames = 0;
     AiffHeader hugeInstrument;
     hugeInstrument.extraChunks.push_back ({ "INST", juce::MemoryBlock (20, true) });
     hugeInstrument.lastExtraChunkClaim = 0x7ffffff0;
@@ -209,6 +215,8 @@ std::vector<Case> absurdHeaders()
     cases.push_back ({ "AIFF of 16385 channels", "aiff", aiff (manyChannels) });
     cases.push_back ({ "AIFF of 96 channels of 30224 bits", "aiff", aiff (wideFrames) });
     cases.push_back ({ "AIFF of negative bits", "aiff", aiff (negativeBits) });
+    cases.push_back ({ "AIFF of 16385 channels with sound", "aiff", aiff (manyChannelsWithSound) });
+    cases.push_back ({ "AIFF of negative bits with sound", "aiff", aiff (negativeBitsWithSound) });
     cases.push_back ({ "AIFF of zero bits", "aiff", aiff (noBits) });
     cases.push_back ({ "AIFF at 400 MHz", "aiff", aiff (fastRate) });
     cases.push_back ({ "AIFF of negative length", "aiff", aiff (negativeLength) });
