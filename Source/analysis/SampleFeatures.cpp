@@ -206,12 +206,18 @@ juce::String SampleFeatures::prepareAnalysisAudio (const juce::File& file, float
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return "File does not exist";
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::String refusal;
+    auto reader = audio::createCheckedReader (formats, file, refusal);
+    return refusal.isNotEmpty() ? refusal : prepareAnalysisAudio (std::move (reader), silenceThresholdDb);
+}
 
+juce::String SampleFeatures::prepareAnalysisAudio (std::unique_ptr<juce::AudioFormatReader> reader, float silenceThresholdDb)
+{
     if (reader == nullptr || reader->numChannels == 0)
         return "Could not create an audio reader for the file.  File might be corrupt.";
 
-    if (const auto problem = data::InputGuard::checkSampleRate (reader->sampleRate); problem.isNotEmpty())
+    // Readers of our own format manager passed this already; one made elsewhere has not.
+    if (const auto problem = audio::checkDecodedHeader (*reader); problem.isNotEmpty())
         return problem;
 
     const auto channels = (int) std::min (reader->numChannels, 2u);

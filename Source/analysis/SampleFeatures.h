@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
 
     /** Fills the analysis window from a file; empty text on success, else what failed. */
     juce::String prepareAnalysisAudio (const juce::File& file, float silenceThresholdDb);
+
+    /** Fills the analysis window from the start of what a reader decodes: only the window is
+        read, however long the audio says it is. */
+    juce::String prepareAnalysisAudio (std::unique_ptr<juce::AudioFormatReader> reader, float silenceThresholdDb);
 
     /** 26 frames of 67 band levels in -80..0 dB; empty when nothing is prepared. */
     SpectrogramRows computeSpectrogramDb() const;

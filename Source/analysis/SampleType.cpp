@@ -1,6 +1,6 @@
 #include "SampleType.h"
 
-#include "data/InputGuard.h"
+#include "audio/AudioFileReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +87,7 @@ SampleType classifySampleType (std::unique_ptr<juce::InputStream> stream, const 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || reader->numChannels > 2 || reader->numChannels == 0
-        || data::InputGuard::checkSampleRate (reader->sampleRate).isNotEmpty() || reader->lengthInSamples <= 0)
+        || audio::checkDecodedHeader (*reader).isNotEmpty() || reader->lengthInSamples <= 0)
         return SampleType::unknown;
 
     const auto duration = (float) reader->lengthInSamples / (float) reader->sampleRate;

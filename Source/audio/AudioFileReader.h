@@ -9,19 +9,36 @@
 
 namespace audio
 {
-/** The most channels a WAV file may declare. The framework's WAV reader names each channel of
-    a file without a channel mask by counting up its speaker enumeration, which runs out (and
-    is undefined behaviour) past a few hundred: a crafted header must never reach it. */
-constexpr int maxWavChannels = 64;
+/** The most channels an audio file may declare. The framework's WAV reader names each channel
+    of a file without a channel mask by counting up its speaker enumeration, which runs out (and
+    is undefined behaviour) past a few hundred, and its AIFF reader stalls on frames wider than
+    its read buffer: a crafted header must never reach either. */
+constexpr int maxFileChannels = 64;
 
-/** Registers the formats every reader of audio files uses: the framework's basic formats, with
-    WAV files checked for a sane channel count before the framework reads them. */
+/** Why a decoded header may not be read, empty when it may: its channel count, bits per
+    sample, rate and length. Every reader sizes buffers (and a resampler by the ratio of
+    rates) from these fields, so they are checked once, here, for every path. */
+juce::String checkDecodedHeader (const juce::AudioFormatReader&);
+
+/** Registers the formats every reader of audio files uses: the framework's basic formats,
+    each refusing a header that fails checkDecodedHeader, with WAV and AIFF headers walked for
+    what the framework's own readers trip over before that. */
 void registerCheckedFormats (juce::AudioFormatManager& formats);
+
+/** A reader from formats registered by registerCheckedFormats. When none is made, problem
+    tells why a decoded header was refused, and stays empty when no format could read the
+    bytes at all. */
+std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatManager& formats,
+                                                              std::unique_ptr<juce::InputStream> stream,
+                                                              juce::String& problem);
+std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                              juce::String& problem);
 
 /** Decodes at most the first 10 seconds of a file into the stereo buffer an engine sample
     plays: converted to the target rate, faded out when cut at 10 s, and normalised to peak
     with at most double gain. Runs on the loader's pool threads, polling shouldExit between
-    steps. Every failure (also cancellation) gives an empty reference. */
+    steps and between blocks of the decode. Every failure (also cancellation) gives an empty
+    reference. */
 ReferenceCountedBuffer::Ptr readAudioFile (const juce::File& file,
                                            const juce::String& name,
                                            double targetSampleRate,

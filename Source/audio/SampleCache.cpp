@@ -1,4 +1,5 @@
 #include "SampleCache.h"
+#include "audio/AudioFileReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -253,7 +254,7 @@ std::optional<Entry> readEntry (const juce::ValueTree& entry, juce::String& reas
     juce::FlacAudioFormat flac;
     const std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (*data, false), true));
 
-    if (reader == nullptr || reader->numChannels != (unsigned int) channels
+    if (reader == nullptr || checkDecodedHeader (*reader).isNotEmpty() || reader->numChannels != (unsigned int) channels
         || reader->sampleRate != sampleRate || reader->lengthInSamples != length)
         return refuse (reason, "the audio data does not match the entry");
 

@@ -261,6 +261,8 @@ struct JpegReader
 {
     jpeg_decompress_struct info {};
     jpeg_error_mgr errors {};
+    jpeg_progress_mgr progress {};
+    int maxScans = 0;
     std::jmp_buf jump {};
     bool created = false;
     std::vector<JSAMPLE> pixels;
@@ -274,6 +276,16 @@ struct JpegReader
 
 // Warnings about damaged data go nowhere: the picture decodes as far as it can.
 void dropJpegMessage (j_common_ptr) {}
+
+/** A progressive JPEG may hold any number of scans, and each one costs a pass over the whole
+    picture: a small file of thousands of scans decodes for minutes. The decoder reports each
+    scan it takes in; past the bound the decode ends as an error. */
+void boundJpegScans (j_common_ptr common)
+{
+    auto* reader = static_cast<JpegReader*> (common->client_data);
+    if (common->is_decompressor && reinterpret_cast<j_decompress_ptr> (common)->input_scan_number > reader->maxScans)
+        std::longjmp (reader->jump, 1);
+}
 
 bool readJpeg (JpegReader& reader, const void* data, size_t numBytes, int maxSide)
 {
@@ -291,6 +303,8 @@ bool readJpeg (JpegReader& reader, const void* data, size_t numBytes, int maxSid
         return false;
 
     reader.info.out_color_space = JCS_RGB;
+    reader.progress.progress_monitor = boundJpegScans;
+    reader.info.progress = &reader.progress;
     jpeg_start_decompress (&reader.info);
     if (reader.info.output_components != 3)
         return false;
@@ -309,9 +323,10 @@ bool readJpeg (JpegReader& reader, const void* data, size_t numBytes, int maxSid
     return true;
 }
 
-juce::Image decodeJpeg (const void* data, size_t numBytes, int maxSide)
+juce::Image decodeJpeg (const void* data, size_t numBytes, int maxSide, int maxScans)
 {
     JpegReader reader;
+    reader.maxScans = maxScans;
     reader.info.err = jpeg_std_error (&reader.errors);
     reader.errors.error_exit = jumpOnJpegError;
     reader.errors.output_message = dropJpegMessage;
@@ -370,7 +385,7 @@ juce::Image readOutsideImage (const void* data, size_t numBytes, juce::String& e
     // Both decoders keep their libraries' errors to themselves: no check of the bytes here
     // can foresee every case on which a library gives up.
     const auto* bytes = static_cast<const juce::uint8*> (data);
-    auto image = isJpeg (bytes, numBytes) ? decodeJpeg (data, numBytes, limits.maxSide) : decodePng (data, numBytes);
+    auto image = isJpeg (bytes, numBytes) ? decodeJpeg (data, numBytes, limits.maxSide, limits.maxJpegScans) : decodePng (data, numBytes);
     // A file whose frames disagree with its header is judged by what it decoded to.
     if (! image.isValid())
         error = "The image could not be decoded";

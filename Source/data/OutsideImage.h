@@ -10,6 +10,8 @@ struct ImageLimits
 {
     size_t maxBytes = size_t (1) << 20;
     int maxSide = 2048;
+    /** Progressive JPEGs take their detail in scans; real ones use about ten. */
+    int maxJpegScans = 100;
 };
 
 /** Empty when the bytes are a PNG or JPEG within the limits, by size and by the width and

@@ -52,7 +52,8 @@ Settings::Settings()
       autoUiScaleWithResize ("auto_ui_scale_with_resize", true, notUndoable),
       uiScale ("ui_scale", 1.0, notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
       embedAudioInSave ("embed_audio_in_save", true, notUndoable),
-      useOpenGl ("use_open_gl", false, notUndoable)
+      useOpenGl ("use_open_gl", false, notUndoable),
+      mapSampleFolders ("map_sample_folders", juce::String(), notUndoable)
 {
     for (auto* value : { &activeDrumLayout, &midiRootNote, &newKitCategoryConfig, &drumkitAutoGain,
                          &sequencerAlwaysVelocityEdit, &sequencerHostSyncType, &midiOutput, &mapModeDefault,
@@ -61,7 +62,7 @@ Settings::Settings()
                          &shortcutPlaySelectedSample, &shortcutHotswap, &shortcutLoadIntoCategory,
                          &shortcutLoadIntoFreeSlot, &shortcutZoomIn, &shortcutZoomOut, &shortcutWasdForMap,
                          &checkForUpdates, &fastLoadUi, &mapStartup, &showCornerResizer, &autoUiScaleWithResize,
-                         &uiScale, &embedAudioInSave, &useOpenGl })
+                         &uiScale, &embedAudioInSave, &useOpenGl, &mapSampleFolders })
         addDataValue (value, true);
 }
 

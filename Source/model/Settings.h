@@ -69,6 +69,9 @@ public:
     data::DataValue uiScale;
     data::DataValue embedAudioInSave;
     data::DataValue useOpenGl;
+    /** The sample folders the user picked for maps on this computer, one per line: the only
+        folders a map sample's file may be deleted from. */
+    data::DataValue mapSampleFolders;
 
 private:
     data::SchemaUpdateList updateList;

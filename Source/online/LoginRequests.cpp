@@ -32,6 +32,7 @@ const juce::String goneText ("The browser login has expired. Please try again.")
 const juce::String browserFailureText ("The login page could not be opened in a browser.");
 const juce::String websiteTimeoutText ("The login in the browser took too long. Please try again.");
 const juce::String emptyAnswerText ("The server sent an empty answer.");
+const juce::String refusedAccessText ("The server refused the login on this computer. Please log in again.");
 
 juce::var parseReply (const juce::String& text)
 {
@@ -69,6 +70,27 @@ juce::String getDerivedIdentifier()
     const auto seed = "quarn-device:" + juce::SystemStats::getUniqueDeviceID() + juce::SystemStats::getComputerName();
     return juce::SHA256 (seed.toUTF8()).toHexString();
 }
+
+namespace
+{
+/** The server's own words when it gave any, else ours: a refusal is never shown blank. */
+juce::String describedOr (const juce::String& message, const juce::String& fallback)
+{
+    return message.trim().isNotEmpty() ? message : fallback;
+}
+
+juce::String describeRefusal (const network::HttpResponse& response)
+{
+    if (response.isConnectionError())
+        return connectionFailureText;
+    if (response.isUnauthorized())
+        return unauthorisedText;
+    if (response.getStatusCode() >= 100)
+        return "The server refused the request: " + network::getStatusDescription (response.getStatusCode()) + " ("
+               + juce::String (response.getStatusCode()) + ").";
+    return invalidCallText;
+}
+} // namespace
 
 LoginJobResult outcomeFromHttpResponse (const network::HttpResponse& response)
 {
@@ -159,7 +181,7 @@ LoginJobResult requestAccessToken (const juce::String& loginToken, const network
     {
         const auto reply = parseReply (text);
         if (const auto message = reply.getProperty ("message", {}); reply.getDynamicObject() != nullptr && message.isString())
-            return { LoginResultType::AccessRefused, message.toString(), {} };
+            return { LoginResultType::AccessRefused, describedOr (message.toString(), refusedAccessText), {} };
         const auto token = reply.getProperty (settings.accessTokenKey, {});
         if (token.isString() && token.toString().isNotEmpty())
             return { LoginResultType::Success, {}, token.toString() };
@@ -167,7 +189,10 @@ LoginJobResult requestAccessToken (const juce::String& loginToken, const network
     }
     if (response.isUnauthorized())
         return { LoginResultType::AccessRefused, authorisationFailureText, {} };
-    return outcomeFromHttpResponse (response);
+    auto outcome = outcomeFromHttpResponse (response);
+    if (outcome.state != LoginResultType::Cancelled)
+        outcome.message = describedOr (outcome.message, describeRefusal (response));
+    return outcome;
 }
 
 namespace
@@ -349,6 +374,7 @@ data::StateResult<OnlineTaskManager::TaskBase::TaskResultType, juce::String>
             return { Task::Success, {}, text };
         return { Task::OtherError, "Corrupt response from server", {} };
     }
-    return { taskResultFromHttpResponse (response).type, response.getMessage(), {} };
+    const auto status = taskResultFromHttpResponse (response);
+    return { status.type, describedOr (response.getMessage(), describeRefusal (response)), {} };
 }
 } // namespace online

@@ -1,6 +1,11 @@
 #include "data/OutsideImage.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace
 {
@@ -172,4 +177,84 @@ TEST (OutsideImage, SurvivesEveryTruncationAndDamagedByte)
             }
         }
     }
+}
+
+namespace
+{
+/** A grey progressive JPEG: the DC scan, then one scan per AC coefficient for its high bits
+    and, with refinement, one more per coefficient for its last bit (127 scans); or, without
+    it, the encoder's own short progression. */
+juce::MemoryBlock progressiveJpeg (int side, bool manyScans)
+{
+    jpeg_compress_struct info {};
+    jpeg_error_mgr errors {};
+    info.err = jpeg_std_error (&errors);
+    jpeg_create_compress (&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest (&info, &buffer, &size);
+    info.image_width = (JDIMENSION) side;
+    info.image_height = (JDIMENSION) side;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults (&info);
+
+    std::vector<jpeg_scan_info> scans;
+    const auto scan = [&scans] (int start, int end, int high, int low)
+    {
+        jpeg_scan_info s {};
+        s.comps_in_scan = 1;
+        s.component_index[0] = 0;
+        s.Ss = start;
+        s.Se = end;
+        s.Ah = high;
+        s.Al = low;
+        scans.push_back (s);
+    };
+    if (manyScans)
+    {
+        scan (0, 0, 0, 0);
+        for (int k = 1; k < 64; ++k)
+            scan (k, k, 0, 1);
+        for (int k = 1; k < 64; ++k)
+            scan (k, k, 1, 0);
+        info.scan_info = scans.data();
+        info.num_scans = (int) scans.size();
+    }
+    else
+    {
+        jpeg_simple_progression (&info);
+    }
+
+    jpeg_start_compress (&info, TRUE);
+    std::vector<JSAMPLE> row ((size_t) side);
+    while (info.next_scanline < info.image_height)
+    {
+        for (int x = 0; x < side; ++x)
+            row[(size_t) x] = (JSAMPLE) ((x * 7 + (int) info.next_scanline * 3) & 0xff);
+        JSAMPROW rows[] { row.data() };
+        jpeg_write_scanlines (&info, rows, 1);
+    }
+    jpeg_finish_compress (&info);
+    jpeg_destroy_compress (&info);
+
+    juce::MemoryBlock bytes (buffer, size);
+    std::free (buffer);
+    return bytes;
+}
+} // namespace
+
+TEST (OutsideImage, AProgressiveJpegOfTooManyScansIsRefused)
+{
+    juce::String error;
+    const auto few = progressiveJpeg (64, false);
+    EXPECT_EQ (data::readOutsideImage (few.getData(), few.getSize(), error).getBounds(), juce::Rectangle<int> (0, 0, 64, 64)) << error;
+
+    const auto many = progressiveJpeg (64, true);
+    EXPECT_FALSE (data::readOutsideImage (many.getData(), many.getSize(), error).isValid());
+    EXPECT_FALSE (error.isEmpty());
+
+    data::ImageLimits generous;
+    generous.maxJpegScans = 200;
+    EXPECT_TRUE (data::readOutsideImage (many.getData(), many.getSize(), error, generous).isValid()) << error;
 }

@@ -30,6 +30,7 @@ const std::vector<Target>& allTargets()
         { "store_thumbnail", storeThumbnail },
         { "outside_image", outsideImage },
         { "photo_answer", photoAnswer },
+        { "pad_audio", padAudio },
     };
     return targets;
 }

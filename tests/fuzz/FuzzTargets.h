@@ -37,6 +37,7 @@ int analysisAudio (const std::uint8_t* data, std::size_t size);
 int storeThumbnail (const std::uint8_t* data, std::size_t size);
 int outsideImage (const std::uint8_t* data, std::size_t size);
 int photoAnswer (const std::uint8_t* data, std::size_t size);
+int padAudio (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

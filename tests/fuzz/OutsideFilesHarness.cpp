@@ -83,15 +83,20 @@ int contentTable (const std::uint8_t* data, std::size_t size)
     return 0;
 }
 
-// An expansion installer as downloaded: unpacked into a folder of its own, then removed.
+// An expansion installer as downloaded: unpacked into a folder of its own, then removed. The
+// installer picks its reading by extension, so the bytes go in as a plain archive and as a
+// package.
 int expansionInstaller (const std::uint8_t* data, std::size_t size)
 {
     auto& environment = Environment::get();
-    const auto installer = environment.writeScratchFile ("fuzz.qnexp", data, size);
     const auto destination = environment.getScratchFolder().getChildFile ("installed");
-    destination.deleteRecursively();
-    model::installExpansionFromInstaller (destination, installer);
-    destination.deleteRecursively();
+    for (const auto* name : { "fuzz.pkz", "fuzz.exw" })
+    {
+        const auto installer = environment.writeScratchFile (name, data, size);
+        destination.deleteRecursively();
+        model::installExpansionFromInstaller (destination, installer);
+        destination.deleteRecursively();
+    }
     return 0;
 }
 

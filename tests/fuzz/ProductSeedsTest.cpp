@@ -11,6 +11,7 @@
 #include "model/content/LoopFile.h"
 #include "model/online/NotificationsModel.h"
 #include "platform/Folders.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -173,6 +174,8 @@ TEST (ProductSeeds, FilesTheProductWritesAreReadThroughTheirHarnesses)
         { "tsne_input", "seed-input", tsneSeed (folder.getChildFile ("tsne")) },
         { "analysis_audio", "seed-wav", audioSeed (wav, 16) },
         { "analysis_audio", "seed-flac", audioSeed (flac, 16) },
+        { "pad_audio", "seed-wav", audioSeed (wav, 16) },
+        { "pad_audio", "seed-flac", audioSeed (flac, 16) },
     };
 
     const auto corpus = juce::SystemStats::getEnvironmentVariable ("QUARN_WRITE_FUZZ_SEEDS", {});
@@ -188,6 +191,28 @@ TEST (ProductSeeds, FilesTheProductWritesAreReadThroughTheirHarnesses)
 
         if (corpus.isNotEmpty())
             juce::File (corpus).getChildFile (seed.target).getChildFile (seed.name).replaceWithData (seed.bytes.getData(), seed.bytes.getSize());
+    }
+
+    // Audio headers no reader may decode, for the pad's reader and, behind the byte that picks
+    // the file's extension, for the analysis.
+    const auto& padAudio = *std::find_if (targets.begin(), targets.end(), [] (const auto& t) { return juce::String (t.name) == "pad_audio"; });
+    const auto& sampleAnalysis = *std::find_if (targets.begin(), targets.end(), [] (const auto& t) { return juce::String (t.name) == "sample_analysis"; });
+    const juce::StringArray analysisExtensions { "wav", "aiff", "flac", "ogg" };
+    for (const auto& [label, extension, bytes] : quarn_test::crafted_audio::absurdHeaders())
+    {
+        SCOPED_TRACE (label);
+        juce::MemoryBlock picked;
+        picked.append ("", 1);
+        static_cast<char*> (picked.getData())[0] = (char) analysisExtensions.indexOf (extension);
+        picked.append (bytes.getData(), bytes.getSize());
+
+        const auto name = "header-" + label.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ").replaceCharacter (' ', '-');
+        for (const auto& [target, input] : { std::pair { &padAudio, bytes }, std::pair { &sampleAnalysis, picked } })
+        {
+            EXPECT_EQ (target->run (static_cast<const std::uint8_t*> (input.getData()), input.getSize()), 0);
+            if (corpus.isNotEmpty())
+                juce::File (corpus).getChildFile (target->name).getChildFile (name).replaceWithData (input.getData(), input.getSize());
+        }
     }
 
     quarn_fuzz::Environment::shutdown();

@@ -3,6 +3,7 @@
 
 #include "model/analysis/SampleAnalysisJob.h"
 #include "analysis/SampleType.h"
+#include "audio/AudioFileReader.h"
 
 namespace quarn_fuzz
 {
@@ -24,7 +25,7 @@ int sampleAnalysis (const std::uint8_t* data, std::size_t size)
     job.analyse();
 
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    audio::registerCheckedFormats (formats);
     analysis::classifySampleType (std::make_unique<juce::MemoryInputStream> (data + 1, size - 1, false), name, formats, 10.0f);
     return 0;
 }

@@ -50,6 +50,7 @@ std::vector<model_test::Property> freshSettingsProperties()
         { "ui_scale", 1.0 },
         { "embed_audio_in_save", true },
         { "use_open_gl", false },
+        { "map_sample_folders", empty },
     };
 }
 

@@ -36,8 +36,14 @@ Reply serviceReply (const TestHttpServer::Request& request)
             return json (200, R"({"access_token":"access-token"})");
         if (request.headers["Authorization"] == "Bearer refused")
             return json (200, R"({"message":"Authentication error."})");
+        if (request.headers["Authorization"] == "Bearer blank")
+            return json (200, R"({"message":""})");
+        if (request.headers["Authorization"] == "Bearer forbidden")
+            return json (403, {});
         return json (401, R"({"message":"no"})");
     }
+    if (request.path == "/user/me" && request.headers["Authorization"] == "Bearer forbidden")
+        return json (403, {});
     if (request.path == "/user/me")
         return request.headers["Authorization"] == "Bearer access-token"
                    ? json (200, R"({"display_name":"Ada","email":"ada@example.com"})")
@@ -101,6 +107,25 @@ TEST_F (LoginRequests, RefusalsAndFailures)
     const auto offline = online::passwordLoginJob ("a@b.c", "right", never, ignore);
     EXPECT_EQ (LoginResultType::NetworkError, offline.state);
     EXPECT_EQ ("Could not connect to Tessarin server.", offline.message);
+}
+
+TEST_F (LoginRequests, TokenAndUserDetailsRefusalsCarryAMessage)
+{
+    for (const auto* token : { "blank", "forbidden" })
+    {
+        const auto access = online::requestAccessToken (token, never);
+        EXPECT_NE (LoginResultType::Success, access.state) << token;
+        EXPECT_TRUE (access.message.isNotEmpty()) << token;
+    }
+
+    const auto details = online::userDetailsJob ("forbidden", never, ignore);
+    EXPECT_EQ (online::OnlineTaskManager::TaskBase::OtherError, details.state);
+    EXPECT_TRUE (details.message.contains ("403")) << details.message;
+
+    network::setApiBaseAddress ("http://127.0.0.1:1/");
+    const auto offline = online::userDetailsJob ("access-token", never, ignore);
+    EXPECT_EQ (online::OnlineTaskManager::TaskBase::NetworkError, offline.state);
+    EXPECT_TRUE (offline.message.isNotEmpty());
 }
 
 TEST (LoginResponses, ParsingAndOutcomes)

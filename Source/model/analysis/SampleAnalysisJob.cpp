@@ -184,24 +184,11 @@ juce::String SampleAnalysisJob::preparePackEntry (juce::MemoryBlock& entryBytes)
     if (reader == nullptr)
         return "Sample resource was corrupt or missing. [2]";
 
-    if (const auto problem = data::InputGuard::checkSampleRate (reader->sampleRate); problem.isNotEmpty())
-        return problem;
-
-    const auto numChannels = static_cast<int> (juce::jlimit (1u, 2u, reader->numChannels));
-    const auto length = reader->lengthInSamples;
-
-    // The header's frame count is outside input: bound the buffer it would make us allocate.
-    if (length <= 0
-        || data::InputGuard::checkSize (static_cast<size_t> (length) * static_cast<size_t> (numChannels) * sizeof (float),
-                                        data::inputLimits::packEntry).isNotEmpty())
+    if (reader->lengthInSamples <= 0)
         return "Sample resource was corrupt or missing. [3]";
 
-    juce::AudioBuffer<float> audio (numChannels, static_cast<int> (length));
-
-    if (! reader->read (&audio, 0, audio.getNumSamples(), 0, true, numChannels > 1))
-        return "Sample resource was corrupt or missing. [3]";
-
-    return features.prepareAnalysisAudio (audio, reader->sampleRate, silenceThresholdDb);
+    // Only the analysis window is decoded: the entry's header may claim any length.
+    return features.prepareAnalysisAudio (std::move (reader), silenceThresholdDb);
 }
 
 juce::String SampleAnalysisJob::writeSilentResult()

@@ -29,15 +29,27 @@ const juce::Identifier dataKey ("data");
 const juce::Identifier versionKey ("version");
 
 /** No existing component between the folder and the file may be a link, so a write through
-    the path lands where its name says. */
+    the path lands where its name says. One walk down from the folder, each step a single
+    component: the name was bounded in depth before. */
 bool staysInside (const juce::File& folder, const juce::File& file)
 {
-    if (! file.isAChildOf (folder))
+    const auto separator = juce::File::getSeparatorString();
+    const auto base = folder.getFullPathName();
+    const auto prefix = base.endsWith (separator) ? base : base + separator;
+    const auto path = file.getFullPathName();
+    if (! path.startsWith (prefix) || path.length() == prefix.length())
         return false;
 
-    for (auto step = file.getParentDirectory(); step != folder; step = step.getParentDirectory())
-        if (step.isSymbolicLink() || ! step.isAChildOf (folder))
+    const auto components = juce::StringArray::fromTokens (path.substring (prefix.length()), separator, {});
+    auto step = folder;
+    for (int i = 0; i < components.size() - 1; ++i)
+    {
+        step = juce::File (step.getFullPathName() + separator + components[i]);
+        if (step.isSymbolicLink())
             return false;
+        if (! step.exists())
+            break;
+    }
 
     return true;
 }
@@ -164,7 +176,7 @@ juce::String readStoredEntries (const juce::File& archive, std::vector<StoredEnt
 juce::String checkSizes (const juce::ZipFile& zip, const std::vector<StoredEntry>& entries, const InstallerArchiveLimits& limits,
                          const juce::File& targetFolder)
 {
-    juce::int64 total = 0;
+    juce::int64 total = 0, compressedTotal = 0;
     for (int i = 0; i < (int) entries.size(); ++i)
     {
         const auto& stored = entries[(size_t) i];
@@ -176,9 +188,13 @@ juce::String checkSizes (const juce::ZipFile& zip, const std::vector<StoredEntry
             return "Archive entry expands too far: " + zip.getEntry (i)->filename;
 
         total += size;
+        compressedTotal += stored.compressedSize;
         if (total > limits.maxUnpackedBytes)
             return "Expansion installer unpacks to more than " + juce::File::descriptionOfSizeInBytes (limits.maxUnpackedBytes) + ".";
     }
+
+    if (total > limits.ratioFreeBytes && total > limits.maxArchiveRatio * std::max<juce::int64> (1, compressedTotal))
+        return "Expansion installer expands too far.";
 
     if (targetFolder.getBytesFreeOnVolume() < total)
         return "Not enough free disk space to install the Expansion: " + juce::File::descriptionOfSizeInBytes (total) + " needed.";
@@ -186,8 +202,33 @@ juce::String checkSizes (const juce::ZipFile& zip, const std::vector<StoredEntry
     return {};
 }
 
+/** Every name is bounded before any is resolved: resolving and checking a name costs in
+    proportion to its length times its depth. */
+juce::String checkNames (const juce::ZipFile& zip, const InstallerArchiveLimits& limits)
+{
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto& name = zip.getEntry (i)->filename;
+        if (name.getNumBytesAsUTF8() > (size_t) limits.maxEntryNameBytes)
+            return "Refused entry name in archive: " + name.substring (0, 64) + "...";
+
+        int depth = 0;
+        for (auto c = name.getCharPointer(); ! c.isEmpty(); ++c)
+            if (*c == '/' || *c == '\\')
+                ++depth;
+        if (depth > limits.maxEntryDepth)
+            return "Refused entry name in archive: " + name.substring (0, 64) + "...";
+    }
+    return {};
+}
+
+/** Blocks written between two looks at the cancel request within one entry: small entries
+    are only ever asked about before they start. */
+constexpr int blocksBetweenCancelChecks = 64;
+
 /** Writes without syncing: an install syncs once, after its last entry. */
-juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, const StoredEntry& stored)
+juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, const StoredEntry& stored,
+                         const InstallShouldCancel& shouldCancel)
 {
     if (! file.getParentDirectory().createDirectory())
         return "Could not create folder: " + file.getParentDirectory().getFullPathName();
@@ -209,6 +250,7 @@ juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, 
     juce::HeapBlock<char> buffer (streamBufferSize);
     juce::int64 written = 0;
     juce::uint32 crc = 0;
+    int blocks = 0;
     while (written < stored.uncompressedSize)
     {
         const auto wanted = (int) std::min<juce::int64> (streamBufferSize, stored.uncompressedSize - written);
@@ -221,6 +263,13 @@ juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, 
 
         crc = updateCrc (crc, buffer, (size_t) read);
         written += read;
+
+        if (++blocks % blocksBetweenCancelChecks == 0 && shouldCancel != nullptr && shouldCancel())
+        {
+            output.reset();
+            file.deleteFile();
+            return cancelledInstallMessage;
+        }
     }
 
     if (std::fclose (output.release()) != 0 || written != stored.uncompressedSize)
@@ -232,7 +281,8 @@ juce::String writeEntry (juce::ZipFile& zip, int index, const juce::File& file, 
     return {};
 }
 
-juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& target, const StoredEntry& stored)
+juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& target, const StoredEntry& stored,
+                          const InstallShouldCancel& shouldCancel)
 {
     const auto* entry = zip.getEntry (index);
     const auto name = entry->filename;
@@ -253,7 +303,7 @@ juce::String extractEntry (juce::ZipFile& zip, int index, const juce::File& targ
         tooLarge.isNotEmpty() || entry->uncompressedSize < 0)
         return "Archive entry too large: " + name;
 
-    return writeEntry (zip, index, *file, stored);
+    return writeEntry (zip, index, *file, stored, shouldCancel);
 }
 
 juce::String installerExtension (const juce::File& installer)
@@ -731,6 +781,9 @@ juce::String extractInstallerArchive (const juce::File& archive, const juce::Fil
     if (const auto created = targetFolder.createDirectory(); created.failed())
         return "Could not create folder: " + targetFolder.getFullPathName();
 
+    if (const auto error = checkNames (zip, limits); error.isNotEmpty())
+        return error;
+
     if (const auto error = checkSizes (zip, entries, limits, targetFolder); error.isNotEmpty())
         return error;
 
@@ -739,7 +792,7 @@ juce::String extractInstallerArchive (const juce::File& archive, const juce::Fil
         if (shouldCancel != nullptr && shouldCancel())
             return cancelledInstallMessage;
 
-        if (const auto error = extractEntry (zip, i, targetFolder, entries[(size_t) i]); error.isNotEmpty())
+        if (const auto error = extractEntry (zip, i, targetFolder, entries[(size_t) i], shouldCancel); error.isNotEmpty())
             return error;
 
         if (progress != nullptr)

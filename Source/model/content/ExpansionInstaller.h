@@ -25,9 +25,19 @@ struct InstallerArchiveLimits
     /** The most an entry above ratioFreeBytes may expand over its compressed size. */
     juce::int64 maxEntryRatio = 200;
     juce::int64 ratioFreeBytes = juce::int64 (1) << 20;
+
+    /** The most all entries together may expand over their compressed sizes together, once
+        they unpack to more than ratioFreeBytes: entries each small enough to go unchecked
+        add up. */
+    juce::int64 maxArchiveRatio = 200;
+
+    /** The longest entry name in bytes, and the most folders it may lie in. */
+    int maxEntryNameBytes = 1024;
+    int maxEntryDepth = 32;
 };
 
-/** Asked between entries; true stops the work with cancelledInstallMessage. */
+/** Asked between entries and while a large entry is written; true stops the work with
+    cancelledInstallMessage. */
 using InstallShouldCancel = std::function<bool()>;
 /** Called with the share of the work done, from 0 to 1. */
 using InstallProgress = std::function<void (double)>;
@@ -35,8 +45,9 @@ inline constexpr const char* cancelledInstallMessage = "The Expansion installati
 inline constexpr const char* cancelledPackageMessage = "Creating the Expansion was cancelled.";
 
 /** Unpacks every entry of a zip archive into the folder, replacing existing files. Entries are
-    outside input: link entries, absolute names and ".." are refused, sizes, counts, the
-    unpacked total and each entry's expansion are bounded, entries sharing compressed data are
+    outside input: link entries, absolute names and ".." are refused, names are bounded in
+    length and depth, sizes, counts, the unpacked total and the expansion of each entry and of
+    the whole archive are bounded, entries sharing compressed data are
     refused, each entry's checksum is checked, and every write is checked to stay inside the
     folder. Nothing is synced to disk here: the caller syncs once when all is written. */
 juce::String extractInstallerArchive (const juce::File& archive, const juce::File& targetFolder,

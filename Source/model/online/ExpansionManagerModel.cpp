@@ -595,7 +595,8 @@ ExpansionManagerModel::DownloadTask::Result ExpansionManagerModel::downloadAndIn
 
     juce::String installerPath;
     const auto response = store::downloadExpansionInstaller (job.id, job.contentDataKey, work.folder, accessToken, shouldCancel,
-                                                             progress, installerPath, store::hasInstallerHash (job.metadata));
+                                                             progress, installerPath, store::hasInstallerHash (job.metadata),
+                                                             store::getDeclaredInstallerBytes (job.metadata));
     if (response.isFailure())
     {
         const auto status = online::taskResultFromHttpResponse (response);

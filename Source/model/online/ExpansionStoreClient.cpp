@@ -84,7 +84,8 @@ bool writeCacheFile (const juce::File& cacheFile, const juce::MemoryBlock& bytes
 
 /** Fetches the installer's bytes into the file; the status, or a pseudo-code with its text. */
 network::HttpResponse fetchInstaller (const juce::URL& url, const juce::File& file, const network::ShouldCancelFunction& shouldCancel,
-                                      const ProgressFunction& progress, bool followRedirects, bool& lengthKnown, juce::int64& written)
+                                      const ProgressFunction& progress, bool followRedirects, juce::int64 declaredBytes,
+                                      bool& lengthKnown, juce::int64& written)
 {
     juce::FileOutputStream output (file, streamBufferSize);
     if (! output.openedOk())
@@ -93,7 +94,7 @@ network::HttpResponse fetchInstaller (const juce::URL& url, const juce::File& fi
     network::RequestOptions options;
     options.cancelBlockedReads = true;
     options.requireMinimumRate = true;
-    options.maximumBodyBytes = network::getRequestLimits().packageMaximumBytes;
+    options.maximumBodyBytes = declaredBytes > 0 ? declaredBytes : network::getRequestLimits().packageMaximumBytes;
     options.followRedirects = followRedirects;
     auto lastPercent = -1;
     options.progress = [&] (juce::int64 received, juce::int64 total)
@@ -334,7 +335,7 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
                                                   const juce::File& targetFolder, const juce::String& accessToken,
                                                   const network::ShouldCancelFunction& shouldCancel,
                                                   const ProgressFunction& progress, juce::String& installerPath,
-                                                  bool packageHashKnown)
+                                                  bool packageHashKnown, juce::int64 declaredBytes)
 {
     if (expansionId.isEmpty())
         return network::HttpResponse::invalidRequest ("Invalid expansion ID");
@@ -383,7 +384,8 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
         return network::HttpResponse::invalidRequest ("Could not move installer file to install folder.");
     auto lengthKnown = false;
     juce::int64 written = 0;
-    const auto fetched = orCancelled (fetchInstaller (url, temporary.getFile(), shouldCancel, progress, packageHashKnown, lengthKnown, written),
+    const auto fetched = orCancelled (fetchInstaller (url, temporary.getFile(), shouldCancel, progress, packageHashKnown, declaredBytes,
+                                                      lengthKnown, written),
                                       shouldCancel);
     if (fetched.isPseudoCode() || fetched.isCancelled())
         return fetched;
@@ -393,6 +395,8 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
         return network::HttpResponse::invalidRequest ("No data");
     if (written == 0)
         return network::HttpResponse::connectionError();
+    if (declaredBytes > 0 && written != declaredBytes)
+        return network::HttpResponse::invalidResponse ("The package is not the size the store gave.");
 
     if (progress != nullptr)
         progress ("Download: 100%");
@@ -404,6 +408,15 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
 
     installerPath = target.getFullPathName();
     return network::HttpResponse::ok();
+}
+
+juce::int64 getDeclaredInstallerBytes (const juce::ValueTree& metadata)
+{
+    const auto size = metadata.getChildWithName ("contentData")["size"];
+    if (! size.isInt() && ! size.isInt64())
+        return -1;
+    const auto bytes = static_cast<juce::int64> (size);
+    return bytes > 0 && bytes <= network::getRequestLimits().packageMaximumBytes ? bytes : -1;
 }
 
 bool hasInstallerHash (const juce::ValueTree& metadata)

@@ -56,7 +56,12 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
                                                   const juce::File& targetFolder, const juce::String& accessToken,
                                                   const network::ShouldCancelFunction& shouldCancel,
                                                   const ProgressFunction& progress, juce::String& installerPath,
-                                                  bool packageHashKnown = false);
+                                                  bool packageHashKnown = false, juce::int64 declaredBytes = -1);
+
+/** The package size the store's record gives in its "contentData" child ("size", in bytes), or
+    -1 when it gives none that a download could be held to. A download of a declared size
+    stops as soon as more arrives, and fails when less did. */
+juce::int64 getDeclaredInstallerBytes (const juce::ValueTree& metadata);
 
 /** Whether the store's record gives the package's SHA-256; without it, only the store's own
     host is trusted to serve the package. */

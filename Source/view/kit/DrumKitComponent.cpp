@@ -74,6 +74,7 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
 
     drumSampleDetails = std::make_unique<DrumSampleDetailsView> (kit, application, undoManager);
     mapSampleDetails = std::make_unique<QuarnMapSampleDetailsView> (kit, application, undoManager);
+    mapSampleDetails->getMapControls().setSettings (&settings);
     addChildComponent (*drumSampleDetails);
     addChildComponent (*mapSampleDetails);
 

@@ -1,4 +1,5 @@
 #include "LibraryCreateEditLoad.h"
+#include "model/map/MapSampleDeletion.h"
 
 #include "LibraryElement.h"
 #include "model/map/LibraryElement.h"
@@ -135,6 +136,19 @@ void LibraryCreateEditLoad::bindElementValues()
                             &ownerToken);
 
     folderList.setVisible (true);
+    // Only folders picked here count as chosen on this computer: a map file's own folders may
+    // come from anyone, and sample files are deleted only inside chosen ones.
+    folderList.addOnFoldersChosen (
+        elementHandles,
+        [this] (std::vector<juce::File>& chosen)
+        {
+            juce::StringArray paths;
+            for (const auto& folder : chosen)
+                paths.add (folder.getFullPathName());
+            settings.mapSampleFolders.setValue (model::addChosenMapFolders (settings.mapSampleFolders.getValue().toString(), paths),
+                                                &ownerToken);
+        },
+        &ownerToken);
     folderList.addOnFilesChanged (
         elementHandles,
         [this] (std::vector<juce::File>& files)

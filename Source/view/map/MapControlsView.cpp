@@ -6,6 +6,8 @@
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "model/map/MapSampleDeletion.h"
+#include "model/Settings.h"
 #include "platform/Trash.h"
 #include "view/StyleSheet.h"
 #include "view/map/MapIcons.h"
@@ -50,25 +52,6 @@ std::unique_ptr<juce::Component> makeDownloadStandIn (model::Map&)
     return button;
 }
 
-bool hasRelativeSteps (const juce::String& path)
-{
-    for (const auto& part : juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", ""))
-        if (part == ".." || part == ".")
-            return true;
-    return false;
-}
-
-juce::File folderOfEntry (const analysis::LibraryData& data, int pathId)
-{
-    const auto entry = data.pathEntries.find (pathId);
-    if (entry == data.pathEntries.end())
-        return {};
-    if (entry->second.type == analysis::LibraryData::absoluteFolder && juce::File::isAbsolutePath (entry->second.path))
-        return juce::File (entry->second.path);
-    if (entry->second.type == analysis::LibraryData::relativeFolder)
-        return data.getFolderPathOfRelativeEntry (entry->second);
-    return {};
-}
 } // namespace
 
 MapControlsView::MapControlsView (data::UndoManager* undo) : undoManager (undo), makeDownloadButton (makeDownloadStandIn)
@@ -209,46 +192,19 @@ void MapControlsView::updateRemoveEnablement()
 juce::File MapControlsView::findDeletableFile (juce::String& reason) const
 {
     reason = {};
-    const auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
+    auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
     const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
-    const auto index = sample != nullptr ? static_cast<int> (sample->sampleIndex.getValue()) : -1;
-
-    if (data == nullptr || ! sampleBelongsToMap() || index < 0 || index >= static_cast<int> (data->records.size()))
+    if (data == nullptr || ! sampleBelongsToMap())
     {
         reason = "The sample is not part of the open map.";
         return {};
     }
 
-    // The pad's path may come from a restored project; only the map's own record decides which file goes.
-    const auto& record = data->records[static_cast<size_t> (index)];
-    const auto recordPath = data->getSampleFilePath (record);
-    if (recordPath != sample->samplePath.getValue().toString())
-    {
-        reason = "The sample's path does not match the map's record of it.";
-        return {};
-    }
-
-    const model::ResourcePath reference (recordPath);
-    if (reference.getKind() != model::ResourcePath::filePath)
-    {
-        reason = "The sample is not a plain file on this computer.";
-        return {};
-    }
-
-    const auto file = model::getLocalFileOfResource (reference);
-    const auto folder = folderOfEntry (*data, record.path_id);
-    if (file == juce::File() || folder == juce::File() || hasRelativeSteps (recordPath) || ! file.isAChildOf (folder))
-    {
-        reason = "The file does not lie inside the map's sample folders:\n" + recordPath;
-        return {};
-    }
-
-    if (file.isSymbolicLink() || ! file.existsAsFile())
-    {
-        reason = "The file was not found:\n" + file.getFullPathName();
-        return {};
-    }
-    return file;
+    const auto chosenFolders = settings != nullptr ? model::readChosenMapFolders (settings->mapSampleFolders.getValue().toString())
+                                                   : juce::StringArray();
+    return model::findDeletableMapSampleFile (*data, static_cast<int> (sample->sampleIndex.getValue()),
+                                              sample->samplePath.getValue().toString(), chosenFolders,
+                                              element->fileFormats.getValue().toString(), reason);
 }
 
 void MapControlsView::confirmRemoveSample()

@@ -17,6 +17,7 @@ namespace model
 {
 class Map;
 class Sample;
+class Settings;
 } // namespace model
 
 namespace view
@@ -48,6 +49,9 @@ public:
     void setDownloadButtonFactory (DownloadButtonFactory factory);
 
     void setMap (model::Map* newMap);
+    /** Where the folders chosen for maps on this computer are kept; without it no sample file
+        is deleted. */
+    void setSettings (model::Settings* settingsToUse) { settings = settingsToUse; }
     void setSample (model::Sample* newSample);
 
     void setSingleRow (bool shouldBeSingleRow) noexcept { singleRow = shouldBeSingleRow; }
@@ -60,9 +64,8 @@ public:
     /** 0 removes from the map, 1 also moves the file to the trash; anything else does nothing. */
     void removeSample (int button);
 
-    /** The file a removal with deletion would move to the trash, or the reason there is none:
-        the map's own record of the sample must name the pad's path, a plain file inside the
-        folder of the record's path entry. */
+    /** The file a removal with deletion would move to the trash, or the reason there is none
+        (model::findDeletableMapSampleFile decides). */
     juce::File findDeletableFile (juce::String& reason) const;
 
     /** Knob text in decibels of the squared gain: "-inf" for 0, two decimals otherwise. */
@@ -87,6 +90,7 @@ private:
     data::UndoManager* undoManager;
     model::Sample* sample = nullptr;
     model::Map* map = nullptr;
+    model::Settings* settings = nullptr;
     bool singleRow = false;
     DownloadButtonFactory makeDownloadButton;
     std::unique_ptr<QuarnKnob> volumeKnob;

@@ -158,6 +158,19 @@ void MultiFileList::addOnFilesChanged (data::CallbackHandles& subscriber,
     onFilesChanged.addToHandleList (subscriber, std::move (callback), owner);
 }
 
+void MultiFileList::addOnFoldersChosen (data::CallbackHandles& subscriber,
+                                        std::function<void (std::vector<juce::File>&)> callback, const void* owner)
+{
+    onFoldersChosen.addToHandleList (subscriber, std::move (callback), owner);
+}
+
+void MultiFileList::addChosenFiles (std::vector<juce::File> chosen)
+{
+    addFiles (chosen, true);
+    if (! chosen.empty())
+        onFoldersChosen.call (chosen, &ownerTag);
+}
+
 void MultiFileList::notifyChanged()
 {
     onFilesChanged.call (files, &ownerTag);
@@ -257,7 +270,7 @@ void MultiFileList::chooseFoldersToAdd()
                               if (safe == nullptr || results.isEmpty())
                                   return;
                               std::vector<juce::File> chosen (results.begin(), results.end());
-                              safe->addFiles (chosen, true);
+                              safe->addChosenFiles (std::move (chosen));
                           });
 }
 
@@ -285,6 +298,8 @@ void MultiFileList::relocateSelected (const juce::File& newFolder)
         return;
 
     files[(size_t) row] = newFolder;
+    std::vector<juce::File> chosen { newFolder };
+    onFoldersChosen.call (chosen, &ownerTag);
     box.updateContent();
     repaint();
     if (onRelocated != nullptr)
@@ -324,7 +339,7 @@ void MultiFileList::filesDropped (const juce::StringArray& paths, int, int)
     for (const auto& p : paths)
         if (isAbsolutePath (p))
             dropped.emplace_back (p);
-    addFiles (dropped, true);
+    addChosenFiles (std::move (dropped));
     animateDragHighlight (0.0f);
 }
 

@@ -37,6 +37,9 @@ public:
 
     void addOnFilesChanged (data::CallbackHandles& handles, std::function<void (std::vector<juce::File>&)> callback,
                             const void* ownerTag);
+    /** Hears the folders the user picked: chosen, dropped, or a relocation's new folder. */
+    void addOnFoldersChosen (data::CallbackHandles& handles, std::function<void (std::vector<juce::File>&)> callback,
+                             const void* ownerTag);
     void setReadOnly (bool shouldBeReadOnly);
     void setFindButtonVisible (bool shouldBeVisible);
     void setEmptyText (const juce::String& text);
@@ -81,6 +84,7 @@ private:
     void updateButtons();
     void updateEmptyComponent();
     void notifyChanged();
+    void addChosenFiles (std::vector<juce::File> chosen);
     void chooseFoldersToAdd();
     void chooseRelocation();
     void animateDragHighlight (float target);
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<juce::Component> emptyComponent;
     juce::File lastFolder;
     data::CallbackList<std::vector<juce::File>&> onFilesChanged;
+    data::CallbackList<std::vector<juce::File>&> onFoldersChosen;
     RelocateHandler relocateHandler;
     std::function<void()> onRelocated;
     std::unique_ptr<juce::FileChooser> chooser;

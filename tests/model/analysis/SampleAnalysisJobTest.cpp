@@ -2,6 +2,7 @@
 #include "model/analysis/SampleAnalysisJob.h"
 #include "model/analysis/SampleDnaQueue.h"
 #include "model/content/PackFile.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,36 @@ TEST (SampleDnaQueue, NewestRequestWinsAndGoneCallersHearNothing)
     quarn_test::pumpMessages (1500);
     EXPECT_TRUE (successes.empty());
     EXPECT_TRUE (failures.empty());
+}
+
+TEST (SampleAnalysisJob, AbsurdHeadersAreRefusedFromFilesAndPacksAlike)
+{
+    TemporaryFolder folder;
+    const auto packPath = folder.getChildFile ("kit.qdkp");
+    std::unique_ptr<model::PackFile> pack;
+    ASSERT_TRUE (model::PackFile::create (packPath, "DrumKit", pack).wasOk());
+    const auto cases = quarn_test::crafted_audio::absurdHeaders();
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE (pack->setData ("drums/" + juce::String ((int) i) + "." + cases[i].extension, cases[i].bytes).wasOk());
+    pack.reset();
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& [label, extension, bytes] = cases[i];
+        SCOPED_TRACE (label);
+        const auto file = folder.getChildFile (juce::String ((int) i) + "." + extension);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto fromFile = analyseFile (file.getFullPathName(), poolOptions);
+        EXPECT_NE (fromFile.message, "");
+        EXPECT_NE (fromFile.record.analysis_state, 2);
+
+        SampleAnalysisJob job (poolOptions);
+        LibrarySample fromPack;
+        job.setSourceResource (model::ResourcePath (model::ResourcePath::createPackPath (
+                                   packPath.getFullPathName(), "drums/" + file.getFileName())),
+                               &fromPack);
+        EXPECT_NE (job.analyse(), "");
+        EXPECT_NE (fromPack.analysis_state, 2);
+    }
 }

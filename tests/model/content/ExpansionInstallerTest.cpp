@@ -643,3 +643,167 @@ TEST (ExpansionInstaller, APackageFromThePackFormCarriesItsDescriptionAndAThumbn
     EXPECT_EQ (decoded.getBounds(), thumbnail.getBounds());
     EXPECT_EQ (decoded.getPixelAt (50, 50).getARGB(), juce::Colours::teal.getARGB());
 }
+
+namespace
+{
+/** A zip of deflated entries that all hold the same bytes, each under its own name and local
+    header: no entry shares data with another, each is as small as deflate makes it. */
+Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
+{
+    juce::MemoryOutputStream deflatedStream;
+    {
+        juce::GZIPCompressorOutputStream deflater (deflatedStream, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+        deflater.write (plain.getData(), plain.getSize());
+    }
+    const auto deflated = deflatedStream.getMemoryBlock();
+    const auto* deflatedBytes = static_cast<const juce::uint8*> (deflated.getData());
+
+    juce::uint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < plain.getSize(); ++i)
+    {
+        crc ^= static_cast<const juce::uint8*> (plain.getData())[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc = ~crc;
+
+    Bytes zip;
+    const auto header = [&] (juce::uint32 signature, const juce::String& name, bool central, juce::uint32 localOffset)
+    {
+        putLittleEndian (zip, signature, 4);
+        if (central)
+            putLittleEndian (zip, 20, 2);
+        putLittleEndian (zip, 20, 2); // version needed
+        putLittleEndian (zip, 0, 2);  // flags
+        putLittleEndian (zip, 8, 2);  // deflated
+        putLittleEndian (zip, 0, 4);  // time and date
+        putLittleEndian (zip, crc, 4);
+        putLittleEndian (zip, (juce::uint32) deflated.getSize(), 4);
+        putLittleEndian (zip, (juce::uint32) plain.getSize(), 4);
+        putLittleEndian (zip, (juce::uint32) name.getNumBytesAsUTF8(), 2);
+        putLittleEndian (zip, 0, 2); // extra
+        if (central)
+        {
+            putLittleEndian (zip, 0, 2); // comment
+            putLittleEndian (zip, 0, 2); // disk
+            putLittleEndian (zip, 0, 2); // internal attributes
+            putLittleEndian (zip, 0, 4); // external attributes
+            putLittleEndian (zip, localOffset, 4);
+        }
+        zip.insert (zip.end(), name.toRawUTF8(), name.toRawUTF8() + name.getNumBytesAsUTF8());
+    };
+
+    const auto nameOf = [] (int i) { return "zeros-" + juce::String (i) + ".wav"; };
+    std::vector<juce::uint32> offsets;
+    for (int i = 0; i < numEntries; ++i)
+    {
+        offsets.push_back ((juce::uint32) zip.size());
+        header (0x04034b50, nameOf (i), false, 0);
+        zip.insert (zip.end(), deflatedBytes, deflatedBytes + deflated.getSize());
+    }
+
+    const auto directoryOffset = (juce::uint32) zip.size();
+    for (int i = 0; i < numEntries; ++i)
+        header (0x02014b50, nameOf (i), true, offsets[(size_t) i]);
+    const auto directorySize = (juce::uint32) zip.size() - directoryOffset;
+
+    putLittleEndian (zip, 0x06054b50, 4);
+    putLittleEndian (zip, 0, 4);
+    putLittleEndian (zip, (juce::uint32) numEntries, 2);
+    putLittleEndian (zip, (juce::uint32) numEntries, 2);
+    putLittleEndian (zip, directorySize, 4);
+    putLittleEndian (zip, directoryOffset, 4);
+    putLittleEndian (zip, 0, 2);
+    return zip;
+}
+} // namespace
+
+TEST (ExpansionInstaller, EntriesThatEachExpandWithinBoundsAreBoundedTogether)
+{
+    Installed env;
+    const juce::MemoryBlock megabyteOfZeros (size_t (1) << 20, true);
+
+    // 3,000 entries of a megabyte of zeros: a few megabytes that unpack to 3 GB.
+    const auto bomb = writeBytes (env.root.getChildFile ("in/bomb.zip"), makeZipOfCopies (3000, megabyteOfZeros));
+    const auto target = env.root.getChildFile ("out/bomb");
+    EXPECT_EQ (model::extractInstallerArchive (bomb, target), "Expansion installer expands too far.");
+    EXPECT_TRUE (target.findChildFiles (juce::File::findFiles, true).isEmpty());
+
+    const auto installed = env.packs.getChildFile ("Kept");
+    writeText (installed.getChildFile ("keep.wav"), "keep");
+    const auto installer = env.root.getChildFile ("in2/Kept.pkz");
+    installer.getParentDirectory().createDirectory();
+    ASSERT_TRUE (bomb.copyFileTo (installer));
+    EXPECT_EQ (model::installExpansionFromInstaller (installed, installer), "Corrupt Expansion installer.");
+    EXPECT_EQ (listFiles (installed), "keep.wav");
+
+    // Below the free allowance, or compressing as content does, many entries still unpack.
+    juce::MemoryBlock noise (size_t (4) << 10);
+    juce::Random random (5);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    for (const auto& [what, archive] : { std::pair { "a small archive", makeZipOfCopies (3, juce::MemoryBlock (size_t (256) << 10, true)) },
+                                         std::pair { "content that compresses little", makeZipOfCopies (300, noise) } })
+    {
+        const auto fine = env.root.getChildFile ("out").getNonexistentChildFile ("fine", "");
+        EXPECT_EQ (model::extractInstallerArchive (writeBytes (env.root.getChildFile ("in/fine.zip"), archive), fine), "") << what;
+    }
+}
+
+TEST (ExpansionInstaller, EntryNamesAreBoundedInLengthAndDepth)
+{
+    Installed env;
+    const auto payload = writeText (env.root.getChildFile ("src/payload.wav"), "payload");
+    const auto deepFolder = juce::String::repeatedString ("a/", 2000);
+    const auto tooDeep = juce::String::repeatedString ("a/", 33) + "x.wav";
+    const auto tooLong = juce::String::repeatedString (juce::String::repeatedString ("b", 99) + "/", 11) + "x.wav";
+
+    struct Case
+    {
+        const char* what;
+        juce::String name;
+        bool accepted;
+    };
+    const Case cases[] {
+        { "a folder 2,000 deep", deepFolder, false },
+        { "a file 33 folders deep", tooDeep, false },
+        { "a name of 1,105 bytes", tooLong, false },
+        { "a file 32 folders deep", juce::String::repeatedString ("a/", 32) + "x.wav", true },
+        { "a name of 1,005 bytes", juce::String::repeatedString (juce::String::repeatedString ("c", 99) + "/", 10) + "x.wav", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto archive = writeZip (env.root.getChildFile ("in").getNonexistentChildFile ("names", ".zip"),
+                                       { { "first.wav", payload }, { c.name, payload } });
+        const auto target = env.root.getChildFile ("out").getNonexistentChildFile ("names", "");
+        const auto error = model::extractInstallerArchive (archive, target);
+        if (c.accepted)
+        {
+            EXPECT_EQ (error, "") << c.what;
+            EXPECT_EQ (target.getChildFile (c.name).loadFileAsString(), "payload") << c.what;
+        }
+        else
+        {
+            EXPECT_TRUE (error.startsWith ("Refused entry name in archive: ")) << c.what << ": " << error;
+            EXPECT_TRUE (target.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+                << c.what << ": nothing written before the names are checked";
+        }
+    }
+}
+
+TEST (ExpansionInstaller, ACancelIsHeardWhileALargeEntryIsWritten)
+{
+    Installed env;
+    const auto large = env.root.getChildFile ("src/large.wav");
+    large.getParentDirectory().createDirectory();
+    juce::MemoryBlock noise (size_t (4) << 20);
+    juce::Random (3).fillBitsRandomly (noise.getData(), noise.getSize());
+    ASSERT_TRUE (large.replaceWithData (noise.getData(), noise.getSize()));
+    const auto archive = writeZipAtLevel (env.root.getChildFile ("in/large.zip"), large, "large.wav", 0);
+
+    int asked = 0;
+    const auto target = env.root.getChildFile ("out/large");
+    EXPECT_EQ (model::extractInstallerArchive (archive, target, {}, [&asked] { return ++asked > 1; }), model::cancelledInstallMessage);
+    EXPECT_EQ (asked, 2) << "asked once before the entry and once within it";
+    EXPECT_FALSE (target.getChildFile ("large.wav").exists()) << "the half-written file is removed";
+}

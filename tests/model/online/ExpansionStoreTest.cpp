@@ -515,3 +515,67 @@ TEST (ExpansionStoreInstall, PackageFilesInstallInTheBackgroundAndWhatIsNoExpans
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return outcome.has_value(); }));
     EXPECT_TRUE (outcome->startsWith ("The package is not a valid Expansion: ")) << *outcome;
 }
+
+TEST (ExpansionStoreClient, APackageOfADeclaredSizeIsHeldToIt)
+{
+    StoreEnvironment env;
+    const auto target = env.temp.getChildFile ("target");
+    target.createDirectory();
+    juce::MemoryBlock package;
+    for (int i = 0; i < 1000; ++i)
+        package.append ("0123456789", 10);
+    env.store.addExpansion ("A", 1, package, "Pack One.exz");
+    const auto size = (juce::int64) package.getSize();
+
+    struct Case
+    {
+        const char* what;
+        bool endless;
+        juce::int64 declared;
+        bool succeeds;
+    };
+    for (const auto& c : { Case { "the declared size", false, size, true },
+                           Case { "less than declared", false, size + 1, false },
+                           Case { "a body that never ends", true, size, false } })
+    {
+        env.store.setOverride ([endless = c.endless, package] (const TestHttpServer::Request& request) -> std::optional<TestHttpServer::Reply>
+                               {
+                                   if (! request.path.startsWith ("/files/") || ! endless)
+                                       return std::nullopt;
+                                   TestHttpServer::Reply reply;
+                                   reply.bytes = package;
+                                   reply.endless = true;
+                                   return reply;
+                               });
+        const auto sentBefore = env.store.server.getBytesSent();
+        juce::String path;
+        const auto response = model::store::downloadExpansionInstaller ("A", "data/Pack One.exz", target, TestStoreServer::token,
+                                                                        nullptr, nullptr, path, false, c.declared);
+        EXPECT_EQ (response.isSuccess(), c.succeeds) << c.what << ": " << response.getMessage();
+        EXPECT_EQ (path.isNotEmpty(), c.succeeds) << c.what;
+        if (! c.succeeds)
+        {
+            EXPECT_TRUE (response.getMessage().isNotEmpty()) << c.what;
+        }
+        EXPECT_LT (env.store.server.getBytesSent() - sentBefore, juce::int64 (64) << 20) << c.what << ": the download stopped soon";
+        target.deleteRecursively();
+        target.createDirectory();
+    }
+
+    struct Declared
+    {
+        juce::var size;
+        juce::int64 bytes;
+    };
+    for (const auto& d : { Declared { 4096, 4096 }, Declared { juce::int64 (5) << 30, juce::int64 (5) << 30 }, Declared { 0, -1 },
+                           Declared { -5, -1 }, Declared { "4096", -1 }, Declared { 1.5, -1 }, Declared { juce::int64 (9) << 30, -1 },
+                           Declared { {}, -1 } })
+    {
+        juce::ValueTree metadata ("metadata");
+        juce::ValueTree contentData ("contentData");
+        if (! d.size.isVoid())
+            contentData.setProperty ("size", d.size, nullptr);
+        metadata.appendChild (contentData, nullptr);
+        EXPECT_EQ (model::store::getDeclaredInstallerBytes (metadata), d.bytes) << d.size.toString();
+    }
+}

@@ -1,6 +1,7 @@
 #include "view/map/DataViewFixture.h"
 #include "view/toolkit/DialogStage.h"
 
+#include "model/Settings.h"
 #include "model/map/MapListModel.h"
 #include "model/PadAssignment.h"
 #include "platform/Trash.h"
@@ -42,6 +43,8 @@ struct MapControlsFixture
         strip->setBounds (0, 0, 320, 110);
         strip->setMap (f->map.get());
         strip->setSample (&pad());
+        settings.mapSampleFolders.setValue (samples.getFullPathName(), nullptr);
+        strip->setSettings (&settings);
     }
 
     ~MapControlsFixture() { strip.reset(); }
@@ -57,6 +60,7 @@ struct MapControlsFixture
 
     juce::File fileOf (int index) const { return samples.getChildFile ("Kicks/kick_" + juce::String (index) + ".wav"); }
 
+    model::Settings settings;
     quarn_test::TemporaryFolder folder, trash;
     platform::Trash::ScopedOverride trashOverride { trash.get() };
     juce::File samples;
