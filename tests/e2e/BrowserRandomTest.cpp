@@ -87,10 +87,15 @@ TEST (Standalone, AFirstStartReadsItsContentAndTheRandomLoopButtonLoadsKitAndSeq
     ASSERT_TRUE (scenario.waitForControl ("Random Loop").isValid());
     // The content folder's rows appear once the first start has read it.
     ASSERT_TRUE (scenario.waitForControl ("User").isValid()) << "the browser never read the content folder";
-    scenario.picture ("random-section");
+    const auto pad = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (pad.isValid());
+    scenario.parkPointer();
+    const auto before = scenario.picture ("random-section");
 
     ASSERT_TRUE (scenario.click ("Random Loop"));
-    juce::Thread::sleep (1000);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (before, pad.bounds.reduced (6))) << "the loop's kit never showed on the pads";
+    EXPECT_TRUE (scenario.waitForStill (pad.bounds));
     scenario.picture ("random-loop");
 
     ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
@@ -109,19 +114,34 @@ TEST (Standalone, ARandomLoopPlaysFromThePadsAndOneUndoPutsKitAndSequenceBack)
     ASSERT_TRUE (scenario.click ("Browser"));
     ASSERT_TRUE (scenario.waitForControl ("Random Loop").isValid());
     ASSERT_TRUE (scenario.waitForControl ("User").isValid()) << "the browser never read the content folder";
+    const auto pad = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (pad.isValid());
+    scenario.parkPointer();
+    const auto before = scenario.picture ("random-section");
 
     ASSERT_TRUE (scenario.click ("Random Loop"));
-    juce::Thread::sleep (1000);
-    ASSERT_TRUE (scenario.click ("Sequencer"));
-    juce::Thread::sleep (1000);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (before, pad.bounds.reduced (6))) << "the loop's kit never showed on the pads";
+    EXPECT_TRUE (scenario.waitForStill (pad.bounds));
+    scenario.picture ("random-loop");
+
+    const auto lane = scenario.openSequencerLane (0);
+    ASSERT_TRUE (lane.isValid()) << "the sequencer did not open";
     ASSERT_TRUE (scenario.click ("Play/Stop the Sequencer"));
     EXPECT_TRUE (scenario.waitForSound()) << "the loop's pads did not sound";
     scenario.picture ("random-loop-playing");
     ASSERT_TRUE (scenario.click ("Play/Stop the Sequencer"));
 
-    // One step took both kit and sequence: one undo gives both back.
+    // One step took both kit and sequence: one undo gives both back. The open sequencer may
+    // have moved the pad.
+    scenario.parkPointer();
+    const auto padBeside = scenario.waitForControl ("Drum pad 1");
+    ASSERT_TRUE (padBeside.isValid());
+    EXPECT_TRUE (scenario.waitForStill (padBeside.bounds));
+    const auto loaded = scenario.picture ("random-loop-stopped");
     ASSERT_TRUE (scenario.getX().pressKey ("z", juce::ModifierKeys::ctrlModifier));
-    juce::Thread::sleep (1000);
+    EXPECT_TRUE (scenario.waitForChange (loaded, padBeside.bounds.reduced (6))) << "the undo left the loop's kit on the pads";
+    EXPECT_TRUE (scenario.waitForStill (padBeside.bounds));
     scenario.picture ("random-loop-undone");
 
     ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";

@@ -69,23 +69,38 @@ juce::String describeThreadsOf (pid_t processId)
 
 Scenario::~Scenario()
 {
-    if (run != nullptr && ::testing::Test::HasFailure() && run->isRunning())
-        outputs.add (describeThreadsOf (run->getProcessId()));
-
-    if (run != nullptr)
-        outputs.add (run->getOutput());
-
-    run.reset();
+    endRun();
     if (::testing::Test::HasFailure())
         keepEvidence();
 
     home.deleteRecursively();
 }
 
+void Scenario::endRun()
+{
+    if (run == nullptr)
+        return;
+
+    if (::testing::Test::HasFailure() && run->isRunning())
+        outputs.add (describeThreadsOf (run->getProcessId()));
+
+    // Only a program that ends by itself writes its leak report and has a status to judge.
+    const auto quit = quitByCloseButton();
+    const auto output = run->getOutput();
+    outputs.add (output);
+    if (! quit)
+        ADD_FAILURE() << "the program did not quit by its close button in time and was killed";
+    else
+        EXPECT_EQ (run->getExitStatus(), 0) << "the program's exit status (128 + n: ended by signal n)";
+
+    const auto problems = findProblemsIn (output);
+    EXPECT_TRUE (problems.isEmpty()) << "the program reported:\n" << problems.joinIntoString ("\n");
+    run.reset();
+}
+
 bool Scenario::startProgram()
 {
-    if (run != nullptr)
-        outputs.add (run->getOutput());
+    endRun();
 
     window = 0;
     run = std::make_unique<StandaloneRun> (getProgram(), home);
@@ -391,19 +406,24 @@ bool Scenario::waitForSound (int timeoutMilliseconds)
     return waitFor ([this] { return audio->takePeak() > 0.001f; }, timeoutMilliseconds);
 }
 
-juce::StringArray Scenario::findProblemsInOutput() const
+juce::StringArray Scenario::findProblemsIn (const juce::String& output)
 {
     juce::StringArray problems;
-    auto all = outputs;
-    if (run != nullptr)
-        all.add (run->getOutput());
+    for (const auto& line : juce::StringArray::fromLines (output))
+        for (const auto* sign : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
+                                  "Sanitizer:DEADLYSIGNAL", "runtime error:", "JUCE Assertion failure",
+                                  "Leaked objects detected" })
+            if (line.contains (sign))
+                problems.add (line);
 
-    for (const auto& output : all)
-        for (const auto& line : juce::StringArray::fromLines (output))
-            for (const auto* sign : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
-                                      "runtime error:", "JUCE Assertion failure", "Leaked objects detected" })
-                if (line.contains (sign))
-                    problems.add (line);
+    return problems;
+}
+
+juce::StringArray Scenario::findProblemsInOutput() const
+{
+    auto problems = findProblemsIn (outputs.joinIntoString ("\n"));
+    if (run != nullptr)
+        problems.addArray (findProblemsIn (run->getOutput()));
 
     return problems;
 }

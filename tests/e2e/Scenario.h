@@ -30,7 +30,12 @@ struct Control
     sound captured, the X input that drives them and a picture of the screen after every step. When the test has
     failed, the pictures, the program's output, its last map of controls and its settings files
     are written to
-    "e2e-screenshots/<test name>" beside the test program. */
+    "e2e-screenshots/<test name>" beside the test program.
+
+    Every run of the program is judged when it ends, whether the test quit it or the scenario ends
+    with it still running (then it is quit by its close button, as a user quits it): the run fails
+    the test unless it exited with status 0 and wrote no sanitizer, assertion or leak report. A
+    program that does not quit in time is killed, and that fails the test too. */
 class Scenario
 {
 public:
@@ -121,7 +126,13 @@ public:
     /** Lines of the program's output that tell of a sanitizer report or a failed assertion. */
     juce::StringArray findProblemsInOutput() const;
 
+    /** Lines of one output that tell of a sanitizer report, a failed assertion or a leak. */
+    static juce::StringArray findProblemsIn (const juce::String& output);
+
 private:
+    /** Quits a run still going, as a user does, and fails the test unless it ended cleanly. */
+    void endRun();
+
     juce::var readControlMap() const;
     void keepEvidence();
 

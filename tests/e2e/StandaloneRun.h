@@ -13,6 +13,9 @@ class StandaloneRun
 {
 public:
     StandaloneRun (const juce::File& program, const juce::File& home);
+
+    /** Kills a program still running: only a driver that has already given up on it lets that
+        happen, as a kill leaves no leak report and no exit status worth judging. */
     ~StandaloneRun();
 
     StandaloneRun (const StandaloneRun&) = delete;

@@ -3,8 +3,8 @@
 namespace quarn_test
 {
 /** Counts the global allocations and releases the calling thread makes while it is alive,
-    so that audio-thread code can be checked for none. Every test program links the
-    counting operators. */
+    so that audio-thread code can be checked for none. Only the test programs that count link
+    the counting operators (quarn_allocation_counter); the others keep the standard ones. */
 class ScopedAllocationCount
 {
 public:
