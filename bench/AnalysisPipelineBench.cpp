@@ -2,20 +2,29 @@
 // sample of the packaged Hydrogen kits. Goal: the whole map in under 5 s on 8 cores, scaled
 // here to the cores present. Reference measured in the same run: decoding every sample's
 // 0.3 s analysis window on all cores without analysing it, so that a loaded machine shows in both.
+// Then the scaling with the cores the process is given: the same map made held to 1 core and to
+// 3 cores, as taskset would hold the program; the 1-core run is the reference. Goal: the analysis
+// stage at least 2.5 times as fast on 3 cores. Beside each run, the cores' worth of processor time
+// the process got: on a loaded machine it gets fewer than it may use, and the wall times then show
+// the other processes rather than the analysis. Pass --scaling to run only that part.
+#include "RunOnCores.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "analysis/SampleFeatures.h"
+#include "platform/UsableCores.h"
 
 #include <chrono>
 #include <thread>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace
 {
 constexpr const char* kitsFolder = "/usr/share/hydrogen/data/drumkits";
 constexpr const char* wildcards = "*.wav;*.flac;*.aif;*.aiff";
 constexpr double goalSecondsOnEightCores = 5.0;
+constexpr double goalSpeedUpOnThreeCores = 2.5;
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -28,7 +37,7 @@ double decodeReferenceSeconds (const juce::StringArray& files)
     std::atomic<int> next { 0 };
     std::vector<std::thread> threads;
 
-    for (int t = 0; t < juce::SystemStats::getNumCpus(); ++t)
+    for (int t = 0; t < platform::getNumUsableCores(); ++t)
         threads.emplace_back ([&]
                               {
                                   analysis::SampleFeatures features;
@@ -42,9 +51,74 @@ double decodeReferenceSeconds (const juce::StringArray& files)
 
     return secondsSince (start);
 }
+
+/** The machine's load, for reading the figures: other processes share the processors. */
+juce::String loadAverage()
+{
+    const juce::File file ("/proc/loadavg");
+    return file.existsAsFile() ? file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) : juce::String ("unknown");
+}
+
+/** User and system time of every thread of the process so far. */
+double processorSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_usec) / 1e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+struct MapRun
+{
+    double total = 0.0, processor = 0.0;
+    std::array<double, 4> stageSeconds {};
+    std::size_t samples = 0;
+    juce::String result;
+};
+
+/** Makes the map of every kit with the analyzer's default thread count, which follows the cores
+    this thread may run on. */
+MapRun makeMap()
+{
+    analysis::LibraryData data;
+    analysis::LibraryAnalyzer analyzer (kitsFolder, wildcards, false, false, true, data, false);
+    const auto start = std::chrono::steady_clock::now();
+    const auto processorStart = processorSeconds();
+    analyzer.startThread();
+    analyzer.waitForThreadToExit (-1);
+    return { secondsSince (start), processorSeconds() - processorStart, analyzer.stageSeconds, data.records.size(), analyzer.getResult() };
+}
+
+int measureScaling()
+{
+    MapRun one, three;
+
+    if (! bench::runOnCores (1, [&] { one = makeMap(); }) || ! bench::runOnCores (3, [&] { three = makeMap(); }))
+    {
+        std::printf ("scaling: needs 3 cores, the process may use %d\n", platform::getNumUsableCores());
+        return 0;
+    }
+
+    if (one.result.isNotEmpty() || three.result.isNotEmpty())
+    {
+        std::fprintf (stderr, "analysis failed: %s\n", (one.result + three.result).toRawUTF8());
+        return 1;
+    }
+
+    constexpr std::size_t analyse = 1;
+    const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
+    std::printf ("scaling, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx (goal at least %.1fx: %s); "
+                 "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
+                 "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n",
+                 static_cast<int> (three.samples), one.stageSeconds[analyse], three.stageSeconds[analyse], speedUp,
+                 goalSpeedUpOnThreeCores, speedUp >= goalSpeedUpOnThreeCores ? "met" : "missed",
+                 one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(),
+                 one.processor / one.total, three.processor / three.total, one.processor, three.processor);
+    return 0;
+}
 } // namespace
 
-int main()
+int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
 
@@ -54,35 +128,34 @@ int main()
         return 1;
     }
 
+    if (argc > 1 && juce::String (argv[1]) == "--scaling")
+        return measureScaling();
+
     const auto files = analysis::LibraryAnalyzer::findFiles (kitsFolder, wildcards);
     const auto reference = decodeReferenceSeconds (files);
+    const auto run = makeMap();
+    const auto total = run.total;
 
-    analysis::LibraryData data;
-    analysis::LibraryAnalyzer analyzer (kitsFolder, wildcards, false, false, true, data, false);
-    const auto start = std::chrono::steady_clock::now();
-    analyzer.startThread();
-    analyzer.waitForThreadToExit (-1);
-    const auto total = secondsSince (start);
-
-    if (analyzer.getResult().isNotEmpty())
+    if (run.result.isNotEmpty())
     {
-        std::fprintf (stderr, "analysis failed: %s\n", analyzer.getResult().toRawUTF8());
+        std::fprintf (stderr, "analysis failed: %s\n", run.result.toRawUTF8());
         return 1;
     }
 
-    const auto cores = juce::SystemStats::getNumCpus();
-    const auto samples = static_cast<double> (data.records.size());
+    const auto cores = platform::getNumUsableCores();
+    const auto samples = static_cast<double> (run.samples);
     const char* stages[] = { "collect", "analyse", "layout", "tidy-up" };
 
     std::printf ("%d files, %d samples in the map, %d cores\n", files.size(), static_cast<int> (samples), cores);
 
-    for (size_t i = 0; i < analyzer.stageSeconds.size(); ++i)
-        std::printf ("  %-8s %8.3f s  %10.1f samples/s\n", stages[i], analyzer.stageSeconds[i],
-                     samples / std::max (analyzer.stageSeconds[i], 1e-9));
+    for (size_t i = 0; i < run.stageSeconds.size(); ++i)
+        std::printf ("  %-8s %8.3f s  %10.1f samples/s\n", stages[i], run.stageSeconds[i],
+                     samples / std::max (run.stageSeconds[i], 1e-9));
 
     const auto goal = goalSecondsOnEightCores * 8.0 / cores;
     std::printf ("total %.3f s (%.1f samples/s); goal %.2f s for %d cores: %s\n", total, samples / total, goal, cores,
                  total <= goal ? "met" : "missed");
-    std::printf ("decode-only reference %.3f s; pipeline / reference = %.2f\n", reference, total / reference);
-    return 0;
+    std::printf ("decode-only reference %.3f s; pipeline / reference = %.2f; load average %s\n", reference,
+                 total / reference, loadAverage().toRawUTF8());
+    return measureScaling();
 }

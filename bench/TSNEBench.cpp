@@ -1,11 +1,15 @@
 // Map layout speed: Barnes-Hut t-SNE over Gaussian clusters of 41 features (the length of a
 // sample's feature vector), perplexity 25, theta 0.5, 1000 iterations. The single-threaded
 // run on 5000 points is the reference measured in the same run; the machine may be shared.
+// The same layout is then run held to 4 cores with 4 threads (goal: at least 3 times as fast as
+// the reference) and with the default thread count on every core the process may use.
 // Pass --quick to skip the run on 50,000 points, or --write-input FILE [N] to write the same
 // clusters (5000 points unless N is given) in the common t-SNE input form instead of laying them
 // out, for tools/tsne-compare.
 #include "analysis/TSNE.h"
 #include "analysis/TSNEDataFile.h"
+#include "RunOnCores.h"
+#include "platform/UsableCores.h"
 
 #include <chrono>
 #include <ctime>
@@ -68,7 +72,7 @@ Result layOut (int N, int threads)
     if (! ok)
         std::printf ("N = %d: the layout failed: %s\n", N, tsne.getErrorMessage().toRawUTF8());
 
-    const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : juce::SystemStats::getNumCpus() };
+    const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : platform::getNumUsableCores() };
     std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n",
                  N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8());
     std::fflush (stdout);
@@ -106,6 +110,20 @@ int main (int argc, char* argv[])
     constexpr double publicReferenceSeconds = 35.0; // single-threaded reference program, N = 5000, same machine
 
     const auto reference = layOut (5000, 1);
+
+    constexpr double goalSpeedUpOnFourCores = 3.0;
+    Result four;
+    if (bench::runOnCores (4, [&] { four = layOut (5000, 4); }))
+        // A loaded machine, or one that shares its processors out by session, gives the process
+        // fewer cores than it may use: the cores' worth it got shows when the wall time says so.
+        std::printf ("4 threads held to 4 cores: %.2fx the single-threaded run (goal at least %.1fx: %s); processor time %.2fx; "
+                     "cores' worth of processor time the process got: %.2f of 4\n",
+                     reference.seconds / four.seconds, goalSpeedUpOnFourCores,
+                     reference.seconds / four.seconds >= goalSpeedUpOnFourCores ? "met" : "missed",
+                     four.cpuSeconds / reference.cpuSeconds, four.cpuSeconds / four.seconds);
+    else
+        std::printf ("4 cores: the process may use only %d\n", platform::getNumUsableCores());
+
     const auto parallel = layOut (5000, 0);
     std::printf ("speed-up over our own single-threaded run: %.2fx (goal: at most 4.4 s; the public reference takes about %.0f s, %.1fx)\n",
                  reference.seconds / parallel.seconds, publicReferenceSeconds, publicReferenceSeconds / parallel.seconds);

@@ -4,6 +4,7 @@
 #include "analysis/VpTree.h"
 #include "analysis/WorkerPool.h"
 #include "platform/StandardRandom.h"
+#include "platform/UsableCores.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -195,7 +196,7 @@ private:
     {
         constexpr int pointsPerThread = 64;
         if (requested <= 0)
-            requested = juce::SystemStats::getNumCpus();
+            requested = platform::getNumUsableCores();
         return std::clamp (numPoints / pointsPerThread, 1, requested);
     }
 

@@ -43,7 +43,7 @@ public:
     /** The number of neighbours that carry input similarities for a perplexity. */
     static constexpr int neighbourCount (double perplexity) noexcept { return static_cast<int> (3.0 * perplexity); }
 
-    /** Threads a run may use, the calling one included; 0 (the default) means one per logical processor. */
+    /** Threads a run may use, the calling one included; 0 (the default) means one per core the process may run on. */
     void setNumThreads (int numThreads) noexcept { threads = numThreads; }
 
     /** Lays the N rows of X (D columns, row-major; centred and rescaled in place) out into Y

@@ -1,5 +1,7 @@
 #include "analysis/WorkerPool.h"
 
+#include "platform/UsableCores.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -19,6 +21,10 @@ namespace
     // loops of a layout, far shorter than a sleep and wake-up.
     constexpr int spinsBeforeYield = 2000;
     constexpr int yieldsBeforeSleep = 50;
+
+    /** The last chunks are this fraction of a thread's share: small enough to even out the
+        uneven cost of points, large enough that a loop takes few steps. */
+    constexpr std::size_t tailChunksPerShare = 64;
 
     void pause() noexcept
     {
@@ -60,7 +66,7 @@ private:
 WorkerPool::WorkerPool (int numThreads)
 {
     if (numThreads <= 0)
-        numThreads = juce::SystemStats::getNumCpus();
+        numThreads = platform::getNumUsableCores();
 
     for (int i = 1; i < numThreads; ++i)
     {
@@ -83,28 +89,34 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
     if (numItems == 0)
         return;
 
-    if (workers.empty())
+    // No thread is woken for a loop that cannot give it an item.
+    const auto helpers = std::min (workers.size(), numItems - 1);
+
+    if (helpers == 0)
     {
         call (bodyContext, 0, numItems);
         return;
     }
 
-    // Many small chunks even out the uneven cost of points and the threads that lose their processor.
     trampoline = call;
     context = bodyContext;
     count = numItems;
-    chunkSize = std::max<std::size_t> (1, numItems / ((std::size_t) getNumThreads() * 32));
-    numChunks = (numItems + chunkSize - 1) / chunkSize;
+    participants = helpers + 1;
+    smallestChunk = std::max<std::size_t> (1, numItems / (participants * tailChunksPerShare));
     error = nullptr;
-    nextChunk = 0;
-    completedChunks = 0;
+    nextItem = 0;
+    completedItems = 0;
 
     generation.fetch_add (1); // odd: running
-    generation.notify_all();
+
+    // Spinning workers see the new loop by themselves; only sleepers need a wake-up, and only as
+    // many as the loop has work for.
+    for (auto toWake = std::min<std::size_t> (helpers, (std::size_t) std::max (0, sleeping.load())); toWake > 0; --toWake)
+        generation.notify_one();
 
     runChunks();
 
-    while (! spinUntil ([this] { return completedChunks.load (std::memory_order_acquire) == numChunks; }))
+    while (! spinUntil ([this] { return completedItems.load (std::memory_order_acquire) == count; }))
         std::this_thread::sleep_for (std::chrono::microseconds (50));
 
     // Closed to late arrivals first, then wait for any worker still looking at this loop.
@@ -116,18 +128,35 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
         std::rethrow_exception (std::exchange (error, nullptr));
 }
 
-void WorkerPool::runChunks() noexcept
+bool WorkerPool::takeChunk (std::size_t& begin, std::size_t& end) noexcept
 {
+    begin = nextItem.load (std::memory_order_relaxed);
+
     for (;;)
     {
-        const auto chunk = nextChunk.fetch_add (1, std::memory_order_relaxed);
-        if (chunk >= numChunks)
-            return;
+        if (begin >= count)
+            return false;
 
-        const auto begin = chunk * chunkSize;
+        const auto remaining = count - begin;
+        const auto size = std::min (remaining, std::max (smallestChunk, remaining / participants));
+
+        if (nextItem.compare_exchange_weak (begin, begin + size, std::memory_order_relaxed))
+        {
+            end = begin + size;
+            return true;
+        }
+    }
+}
+
+void WorkerPool::runChunks() noexcept
+{
+    std::size_t begin = 0, end = 0;
+
+    while (takeChunk (begin, end))
+    {
         try
         {
-            trampoline (context, begin, std::min (count, begin + chunkSize));
+            trampoline (context, begin, end);
         }
         catch (...)
         {
@@ -136,7 +165,7 @@ void WorkerPool::runChunks() noexcept
                 error = std::current_exception();
         }
 
-        completedChunks.fetch_add (1, std::memory_order_release);
+        completedItems.fetch_add (end - begin, std::memory_order_release);
     }
 }
 
@@ -150,7 +179,9 @@ void WorkerPool::workerLoop()
         const auto isNew = [&] { return (current = generation.load (std::memory_order_acquire)) != seen; };
         if (! spinUntil (isNew))
         {
+            sleeping.fetch_add (1);
             generation.wait (seen);
+            sleeping.fetch_sub (1);
             current = generation.load();
         }
 

@@ -12,15 +12,17 @@
 namespace analysis
 {
 /** A fixed set of named threads that run the chunks of one loop at a time, with the calling
-    thread taking chunks too. Chunks are small and handed out one by one, so a thread that loses
-    its processor holds up at most the chunk it has taken. Between loops the threads spin for a
-    short while before they sleep, so the many short loops of one run start without a wake-up
-    each. Which thread runs which chunk varies, so a loop body must write only to the elements of
-    its own range; reductions are left to the caller, in a fixed order. */
+    thread taking chunks too. Each thread takes a share of what is left, so chunks start large and
+    shrink towards the end: a loop is handed out in a few dozen steps, not hundreds, and a thread
+    that loses its processor holds up at most a small late chunk. Between loops the threads spin
+    for a short while before they sleep, so the many short loops of one run start without a
+    wake-up each; a loop wakes only as many sleeping threads as it has work for. Which thread runs
+    which chunk varies, so a loop body must write only to the elements of its own range;
+    reductions are left to the caller, in a fixed order. */
 class WorkerPool
 {
 public:
-    /** numThreads counts the calling thread; 0 means one per logical processor. */
+    /** numThreads counts the calling thread; 0 means one per core the process may run on. */
     explicit WorkerPool (int numThreads);
     ~WorkerPool();
 
@@ -46,18 +48,21 @@ private:
     // The current loop. Written only while no worker is inside a loop.
     Trampoline trampoline = nullptr;
     void* context = nullptr;
-    std::size_t count = 0, chunkSize = 1, numChunks = 0;
+    std::size_t count = 0, smallestChunk = 1, participants = 1;
     std::exception_ptr error;
     std::mutex errorLock;
 
     /** Odd while a loop runs; each loop moves it on by two. */
     std::atomic<std::uint32_t> generation { 0 };
     std::atomic<bool> exiting { false };
-    std::atomic<std::size_t> nextChunk { 0 }, completedChunks { 0 };
+    std::atomic<std::size_t> nextItem { 0 }, completedItems { 0 };
     /** Workers that may be reading the current loop. */
     std::atomic<int> active { 0 };
+    /** Workers that have given up spinning and wait to be woken. */
+    std::atomic<int> sleeping { 0 };
 
     void run (std::size_t count, Trampoline, void* context);
+    bool takeChunk (std::size_t& begin, std::size_t& end) noexcept;
     void runChunks() noexcept;
     void workerLoop();
 };

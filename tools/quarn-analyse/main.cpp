@@ -1,13 +1,15 @@
-// quarn-analyse [--formats LIST] [--built-in] OUT.qnmap2 FOLDER...: analyses sample folders headless
+// quarn-analyse [--formats LIST] [--threads N] [--built-in] OUT.qnmap2 FOLDER...: analyses sample folders headless
 // into a new map file with the program's default settings, printing progress, the samples per
 // category, each file left out with its reason and each stage's time. LIST is the map's file formats
 // as the map stores them ("wav,aif,aiff,flac,ogg,flx,qdkp"); the default is "wav,aif,aiff,flx,qdkp".
 // --built-in makes the map that ships with the program: its folders must lie beside the map file and
-// are stored relative to it, and its uuid carries the prefix that lists built-in maps first.
+// are stored relative to it, and its uuid carries the prefix that lists built-in maps first. --threads
+// sets how many samples are analysed at once; the default is one per core the process may run on.
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/FileFormatChoice.h"
 #include "model/map/LibraryElement.h"
+#include "platform/UsableCores.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,8 +27,18 @@ int fail (const juce::String& message)
 }
 
 constexpr const char* defaultFileFormats = "wav,aif,aiff,flx,qdkp";
-constexpr const char* usage = "usage: quarn-analyse [--formats LIST] [--built-in] OUT.qnmap2 FOLDER...\n"
-                              "  LIST: file formats joined with \",\", e.g. wav,aif,aiff,flac,ogg,flx,qdkp\n";
+constexpr const char* usage = "usage: quarn-analyse [--formats LIST] [--threads N] [--built-in] OUT.qnmap2 FOLDER...\n"
+                              "  LIST: file formats joined with \",\", e.g. wav,aif,aiff,flac,ogg,flx,qdkp\n"
+                              "  N: samples analysed at once, from 1; by default one per core the process may run on\n";
+
+/** A thread count of 1 or more, given as plain digits. */
+std::optional<int> parseThreadCount (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789") || text.getIntValue() < 1)
+        return std::nullopt;
+
+    return text.getIntValue();
+}
 
 /** The formats as the map stores them, when every one is a format a map can take in. */
 std::optional<juce::String> parseFileFormats (const juce::String& list, juce::String& error)
@@ -93,6 +105,7 @@ int main (int argc, char* argv[])
     auto first = 1;
     juce::String fileFormats = defaultFileFormats;
     auto builtIn = false;
+    auto threads = 0;
 
     for (;;)
     {
@@ -102,6 +115,22 @@ int main (int argc, char* argv[])
         {
             builtIn = true;
             ++first;
+            continue;
+        }
+
+        if (option == "--threads" && first + 1 < argc)
+        {
+            const auto text = juce::String::fromUTF8 (argv[first + 1]);
+            const auto parsed = parseThreadCount (text);
+
+            if (! parsed.has_value())
+            {
+                std::fprintf (stderr, "quarn-analyse: not a thread count: \"%s\"\n%s", text.toRawUTF8(), usage);
+                return 2;
+            }
+
+            threads = *parsed;
+            first += 2;
             continue;
         }
 
@@ -154,6 +183,7 @@ int main (int argc, char* argv[])
     data.setMapFile (output);
 
     analysis::LibraryAnalyzer analyzer (folders.joinIntoString (";"), wildcardsOf (fileFormats), false, false, false, data, false);
+    analyzer.setNumPoolThreads (threads);
     analyzer.startThread();
 
     juce::String lastLine;
@@ -199,6 +229,9 @@ int main (int argc, char* argv[])
     // The path as the file system gives it: it need not be text.
     for (const auto& file : leftOut)
         std::printf ("  %s: %s\n", file.path.c_str(), file.reason.toRawUTF8());
+
+    const auto threadsUsed = threads > 0 ? threads : platform::getNumUsableCores();
+    std::printf ("analysed on %d thread%s\n", threadsUsed, threadsUsed == 1 ? "" : "s");
 
     const char* stageNames[] = { "collect", "analyse", "layout", "tidy-up" };
 

@@ -2,6 +2,7 @@
 // common output form, so a layout can be compared with other t-SNE programs on the same data.
 #include "analysis/TSNE.h"
 #include "analysis/TSNEDataFile.h"
+#include "platform/UsableCores.h"
 
 #include <chrono>
 #include <cstdio>
@@ -38,7 +39,7 @@ int main (int argc, char* argv[])
 
     std::printf ("N = %d, D = %d, theta = %g, perplexity = %g: %.3f s on %d threads, KL divergence %.6f\n",
                  input.N, input.D, input.theta, input.perplexity, seconds.count(),
-                 juce::SystemStats::getNumCpus(), tsne.getFinalCost());
+                 platform::getNumUsableCores(), tsne.getFinalCost());
 
     if (const auto error = analysis::tsneDataFile::writeOutput (cwd.getChildFile (argv[2]), Y.data(), input.N,
                                                                 input.outputDimensions, tsne.getPointCosts());

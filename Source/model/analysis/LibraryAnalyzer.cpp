@@ -7,6 +7,7 @@
 #include "model/map/FileFormatChoice.h"
 #include "model/ResourcePath.h"
 #include "data/InputGuard.h"
+#include "platform/UsableCores.h"
 
 #include <cstring>
 #include <filesystem>
@@ -572,9 +573,21 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 //==============================================================================
 juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 {
-    const auto numThreads = std::max (1, poolThreads > 0 ? poolThreads : juce::SystemStats::getNumCpus());
+    const auto numThreads = std::max (1, poolThreads > 0 ? poolThreads : platform::getNumUsableCores());
+    // This thread sleeps until a job turns idle or it is asked to stop, and hands the next
+    // sample on at once: a wake-up per sample, never a clock tick.
+    struct WakeOnExit final : juce::Thread::Listener
+    {
+        explicit WakeOnExit (juce::Thread& t) : thread (t) {}
+        void exitSignalSent() override { thread.notify(); }
+        juce::Thread& thread;
+    };
+
+    WakeOnExit wakeOnExit { *this };
+    addListener (&wakeOnExit);
+    const juce::ScopeGuard stopWaking { [this, &wakeOnExit] { removeListener (&wakeOnExit); } };
+
     // The jobs outlive the pool, so a job that overran the pool's wait is never freed under it.
-    juce::WaitableEvent jobIdle;
     std::vector<std::unique_ptr<SampleAnalysisJob>> jobs;
     juce::ThreadPool pool (numThreads);
     // Joined before the pool goes on every way out: its own destructor kills slow threads.
@@ -583,7 +596,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
     for (int i = 0; i < numThreads; ++i)
     {
         jobs.push_back (std::make_unique<SampleAnalysisJob> (onlyDrums, true, false, useFileNameHints, allowAll));
-        jobs.back()->setIdleSignal (&jobIdle);
+        jobs.back()->setIdleCallback ([this] { notify(); });
         jobs.back()->setFailureReport ([this] (const LibrarySample& record, const juce::String& reason)
                                        { addLeftOutFiles ({ { data.getSampleFilePath (record).toStdString(), reason } }); });
         pool.addJob (jobs.back().get(), false);
@@ -638,7 +651,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
                 if (threadShouldExit())
                     return cancel (false);
 
-                jobIdle.wait (10);
+                wait (-1);
             }
 
             if (reference.getKind() == model::ResourcePath::filePath)
@@ -661,7 +674,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
         if (threadShouldExit())
             return cancel (true);
 
-        jobIdle.wait (10);
+        wait (-1);
     }
 
     pool.removeAllJobs (true, 5000);
@@ -732,6 +745,7 @@ juce::String LibraryAnalyzer::layOutSamples (const ProgressCallback& callback)
     else
     {
         TSNE tsne;
+        tsne.setNumThreads (poolThreads);
         tsne.progressCallback = callback;
         tsne.cancelCallback = [this] { return waitWhilePaused(); };
 

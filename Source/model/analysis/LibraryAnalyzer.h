@@ -91,7 +91,8 @@ public:
     /** Analyzer threads of this process still inside run(): checks that none outlives its owner. */
     static int getNumRunning() noexcept { return numRunning.load(); }
 
-    /** Threads of the analysis pool; 0 (the default) is one per logical processor. */
+    /** Threads of the analysis pool and of the layout; 0 (the default) is one per core the
+        process may run on. */
     void setNumPoolThreads (int numThreads) noexcept { poolThreads = numThreads; }
 
     /** Seconds each stage took in this run, stages 0 to 3. */

@@ -68,8 +68,8 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
 
             hasSource.store (false);
 
-            if (idleSignal != nullptr)
-                idleSignal->signal();
+            if (idleCallback)
+                idleCallback();
         }
         else
         {

@@ -42,8 +42,9 @@ public:
 
     bool isIdle() const noexcept { return ! hasSource.load(); }
 
-    /** Signalled each time the job becomes idle in the pool, so its owner need not poll. */
-    void setIdleSignal (juce::WaitableEvent* signal) noexcept { idleSignal = signal; }
+    /** Called on the pool thread each time the job becomes idle, so that its owner can hand it
+        the next source at once instead of polling. */
+    void setIdleCallback (std::function<void()> callback) { idleCallback = std::move (callback); }
 
     /** Told on the pool thread, before the job turns idle, of every source that did not
         become an analysed record, with the reason. */
@@ -83,7 +84,7 @@ private:
     LibrarySample* target = nullptr;
     std::atomic<bool> hasSource { false };
     juce::WaitableEvent sourceSet;
-    juce::WaitableEvent* idleSignal = nullptr;
+    std::function<void()> idleCallback;
     std::function<void (const LibrarySample&, const juce::String&)> failureReport;
 
     JUCE_DECLARE_NON_COPYABLE (SampleAnalysisJob)

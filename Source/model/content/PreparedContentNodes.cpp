@@ -2,6 +2,7 @@
 
 #include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentItemHandlers.h"
+#include "platform/UsableCores.h"
 
 #include <atomic>
 #include <system_error>
@@ -80,7 +81,7 @@ bool PreparedContentNodes::prepare (const ContentTypeRegistry& registry, const j
         }
     };
 
-    const auto numHelpers = std::min (static_cast<size_t> (std::max (0, juce::SystemStats::getNumCpus() - 1)),
+    const auto numHelpers = std::min (static_cast<size_t> (std::max (0, platform::getNumUsableCores() - 1)),
                                       std::min (total / 16, maxHelperThreads));
     {
         std::vector<std::thread> helpers;

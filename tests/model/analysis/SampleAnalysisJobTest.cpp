@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace
@@ -226,6 +227,37 @@ TEST (SampleAnalysisJob, PoolJobPicksUpSourcesUntilStopped)
 
     for (const auto& record : records)
         EXPECT_EQ (record.analysis_state, 2);
+}
+
+TEST (SampleAnalysisJob, PoolJobTellsItsOwnerEachTimeItTurnsIdle)
+{
+    // The owner hands the next source on when told, never by looking again later.
+    TemporaryFolder folder;
+    const auto file = folder.getChildFile ("hit.wav");
+    writeWav (file, makeHit (8000, 0.8f));
+
+    juce::ThreadPool pool (1);
+    SampleAnalysisJob job (poolOptions);
+    juce::WaitableEvent turnedIdle;
+    std::atomic<int> calls { 0 };
+    job.setIdleCallback ([&] {
+        ++calls;
+        turnedIdle.signal();
+    });
+    pool.addJob (&job, false);
+
+    std::vector<LibrarySample> records (3);
+
+    for (auto& record : records)
+    {
+        job.setSource (file.getFullPathName(), &record);
+        ASSERT_TRUE (turnedIdle.wait (20000));
+        EXPECT_TRUE (job.isIdle());
+        EXPECT_EQ (record.analysis_state, 2) << "told only once the record is complete";
+    }
+
+    EXPECT_TRUE (pool.removeAllJobs (true, 2000));
+    EXPECT_EQ (calls.load(), 3);
 }
 
 TEST (SampleAnalysisJob, PoolJobReportsEverySourceItLeavesOut)

@@ -480,6 +480,45 @@ TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
     }
 }
 
+TEST (MapFileOperations, AnalyseToolTakesAThreadCount)
+{
+    const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
+    const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
+    if (! tool.existsAsFile() || ! kit.isDirectory())
+        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+
+    TemporaryFolder folder;
+
+    struct Case
+    {
+        const char* threads;
+        juce::uint32 exitCode;
+        const char* printed;
+    };
+
+    const Case cases[] {
+        { "1", 0, "analysed on 1 thread\n" },
+        { "3", 0, "analysed on 3 threads" },
+        { "0", 2, "not a thread count: \"0\"" },
+        { "-2", 2, "not a thread count: \"-2\"" },
+        { "two", 2, "not a thread count: \"two\"" },
+        { "99999", 2, "not a thread count: \"99999\"" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto output = folder.getChildFile (juce::String ("Threads ") + c.threads + ".qnmap2");
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (juce::StringArray { tool.getFullPathName(), "--threads", c.threads, output.getFullPathName(), kit.getFullPathName() },
+                                    juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+        const auto printed = process.readAllProcessOutput();
+        ASSERT_TRUE (process.waitForProcessToFinish (60000));
+        EXPECT_EQ (process.getExitCode(), c.exitCode) << c.threads << "\n" << printed;
+        EXPECT_TRUE (printed.contains (c.printed)) << c.threads << "\n" << printed;
+        EXPECT_EQ (output.exists(), c.exitCode == 0) << c.threads;
+    }
+}
+
 TEST_F (LibraryContentTest, AMapInstalledAfterTheContentWasReadJoinsTheLibrary)
 {
     // The content was read while its folder held no maps folder: there is no maps node yet.
