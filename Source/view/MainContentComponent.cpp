@@ -47,6 +47,9 @@ namespace
 constexpr float dropAreaFadeOut = 10.0f;
 constexpr int tooltipDelayMs = 700;
 constexpr int notificationsVersion = 2620;
+constexpr float problemFontHeight = 16.0f;
+constexpr int problemMargin = 24;
+constexpr int problemMaxLines = 8;
 
 const juce::Colour tooltipBackground { 0xff000000 };
 } // namespace
@@ -128,7 +131,17 @@ MainContentComponent::~MainContentComponent()
     setHostComponent (nullptr);
 }
 
-void MainContentComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::editor)); }
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (style::colours::background::editor));
+
+    if (const auto& problem = library.getMapAreaProblem(); mapPanel == nullptr && problem.isNotEmpty())
+    {
+        g.setColour (juce::Colour (style::colours::text::primary));
+        g.setFont (style::fonts::main (problemFontHeight));
+        g.drawFittedText (problem, mapPanelArea.reduced (problemMargin), juce::Justification::centred, problemMaxLines);
+    }
+}
 
 juce::Component* MainContentComponent::findPanel (Panel panel) const
 {
@@ -453,7 +466,8 @@ void MainContentComponent::exportHelpScreenshots()
         auto section = own != nullptr ? own->getHelpSection() : HelpSectionSource::findInParents (component);
         if (section != nullptr)
         {
-            section->saveScreenshot (screenshotFolder);
+            if (const auto saved = section->saveScreenshot (screenshotFolder); saved.failed())
+                juce::Logger::writeToLog ("Help screenshot not saved: " + saved.getErrorMessage());
             return;
         }
     }

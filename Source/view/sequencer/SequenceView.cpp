@@ -1,6 +1,7 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
+#include "data/RegularFile.h"
 #include "data/TaskQueue.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -84,7 +85,7 @@ bool isMidiFile (const juce::String& path)
     if (path.isEmpty())
         return false;
     const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! data::isRegularFile (file))
         return false;
     const auto extension = file.getFileExtension().toLowerCase();
     return extension == ".mid" || extension == ".midi";
