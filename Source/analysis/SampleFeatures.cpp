@@ -3,6 +3,7 @@
 
 #include "audio/BufferAudioSource.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 
 #include <fftw3.h>
 
@@ -203,7 +204,7 @@ juce::String SampleFeatures::prepareAnalysisAudio (const juce::AudioBuffer<float
 
 juce::String SampleFeatures::prepareAnalysisAudio (const juce::File& file, float silenceThresholdDb)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty() || ! data::isRegularFile (file))
         return "File does not exist";
 
     juce::String refusal;

@@ -1,5 +1,6 @@
 #include "ResamplingFileReader.h"
 #include "audio/AudioFileReader.h"
+#include "data/RegularFile.h"
 
 namespace audio
 {
@@ -13,7 +14,7 @@ juce::String ResamplingFileReader::open (const juce::File& file, double newTarge
     resampler.reset();
     readerSource.reset();
 
-    auto* reader = formats.createReaderFor (file);
+    auto* reader = data::isRegularFile (file) ? formats.createReaderFor (file) : nullptr;
     if (reader == nullptr)
         return "Could not create reader for file";
 

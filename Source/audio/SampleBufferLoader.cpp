@@ -196,10 +196,15 @@ void SampleBufferLoader::load (std::unique_ptr<JobHandle>& handle,
             const auto buffer = job->getBuffer();
             completionCallback (buffer != nullptr, buffer);
         }
+        else
+        {
+            undeliveredLoads.store (true);
+        }
 
         return;
     }
 
+    undeliveredLoads.store (true);
     auto job = std::make_shared<LoaderJob> (key, rate, std::move (loadFunction));
     handle = std::make_unique<JobHandle> (job, requestId, wakeTimer);
     job->addCallback (requestId, std::move (progressCallback), std::move (completionCallback));
@@ -240,6 +245,9 @@ void SampleBufferLoader::timerCallback()
         if (isCurrentEntry() && updateJob (entry.second) && isCurrentEntry())
             jobs.erase (entry.first);
     }
+
+    undeliveredLoads.store (std::any_of (jobs.begin(), jobs.end(), [] (const auto& e)
+                                         { return e.second->hasRequests() && ! e.second->isNotified(); }));
 
     // Delivered jobs that are still wanted need no more looks: an idle program must not wake
     // for them. A withdrawn request starts the timer again, so its job is still released.

@@ -126,6 +126,10 @@ public:
     /** One delivery pass: progress, completions, and dropping entries nobody requests. */
     void timerCallback() override;
 
+    /** Any thread: whether a load somebody still requests has not been delivered yet. Set by
+        each new load, brought up to date by every delivery pass. */
+    bool hasUndeliveredLoads() const noexcept { return undeliveredLoads.load(); }
+
     /** A loader without timer holding the same buffers (waits for running loads first). */
     std::unique_ptr<SampleBufferLoader> clone();
 
@@ -156,6 +160,7 @@ private:
     void replaceEntry (juce::int64 keyHash, JobPtr job);
 
     std::atomic<double> sampleRate { -1.0 };
+    std::atomic<bool> undeliveredLoads { false };
     std::unordered_map<juce::int64, JobPtr> jobs;
     // Replaced entries whose job the pool still holds; kept alive until the pool lets go.
     std::vector<JobPtr> retiredJobs;

@@ -1,4 +1,5 @@
 #include "InputGuard.h"
+#include "RegularFile.h"
 
 #include "CompactTree.h"
 #include "StoredTreeCheck.h"
@@ -450,13 +451,8 @@ juce::var InputGuard::parseJson (const juce::String& text, const InputLimits& li
 bool InputGuard::readFile (const juce::File& file, const InputLimits& limits, juce::MemoryBlock& out, juce::String& error)
 {
     out.reset();
-    std::error_code code;
-    const auto status = std::filesystem::status (file.getFullPathName().toStdString(), code);
-    if (code || status.type() != std::filesystem::file_type::regular)
-    {
-        error = "\"" + file.getFullPathName() + "\" is not a readable file.";
+    if (error = data::checkRegularFile (file); error.isNotEmpty())
         return false;
-    }
     const auto size = file.getSize();
     if (error = checkSize (static_cast<size_t> (size), limits); error.isNotEmpty())
         return false;

@@ -1,6 +1,7 @@
 #include "PadAssignment.h"
 
 #include "data/UndoManager.h"
+#include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/SampleAnalysisJob.h"
 #include "model/DrumCategory.h"
@@ -190,7 +191,7 @@ void PadAssignment::assign (Sample& pad, const PadSample& sample, Options option
 
 juce::String PadAssignment::analyseFile (const juce::String& path, analysis::LibrarySample& record)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || ! data::isRegularFile (juce::File (path)))
         return "Not a valid file";
 
     record = analysis::LibrarySample {};

@@ -98,7 +98,7 @@ juce::String writeSequenceFile (SequenceClip& clip, const juce::File& file, Drum
 
     // The writer is only called once its temporary file is open.
     if (! opened)
-        return "Internal error: Could not create temp Sequence file.";
+        return "Internal error: Could not create temp Sequence file.\n" + saved.getErrorMessage();
 
     return "Could not write to sequence file.\n" + file.getFullPathName();
 }
@@ -116,29 +116,9 @@ juce::String saveSequenceToFolder (SequenceClip& clip, const juce::String& name,
     if (! isLegalSequenceName (name) || target == juce::File())
         return "Sequence name contains illegal filesystem characters: ";
 
-    const auto replacing = target.existsAsFile();
-    const auto written = replacing ? target.getNonexistentSibling() : target;
-
-    if (const auto message = writeSequenceFile (clip, written, kit); message.isNotEmpty())
-    {
-        if (replacing && written.exists())
-            platform::Trash::moveToTrash (written);
-
+    // Straight onto the target: the old file stays whole until the new one is complete.
+    if (const auto message = writeSequenceFile (clip, target, kit); message.isNotEmpty())
         return message;
-    }
-
-    if (replacing)
-    {
-        const juce::String couldNotOverwrite ("Could not overwrite existing Sequence.");
-
-        if (platform::Trash::moveToTrash (target).isNotEmpty() || ! written.copyFileTo (target))
-        {
-            platform::Trash::moveToTrash (written);
-            return couldNotOverwrite;
-        }
-
-        platform::Trash::moveToTrash (written);
-    }
 
     writtenFile = target;
     return {};

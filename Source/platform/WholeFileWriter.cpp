@@ -266,10 +266,17 @@ PendingWholeFile::PendingWholeFile (const juce::File& targetFile, bool shouldSyn
     if (status.failed())
         return;
 
-    juce::Random random;
-    do
-        temporary = makeTemporarySibling (target, random);
-    while (temporary.exists());
+    // Created and removed at once, so that a folder that refuses new files is reported here,
+    // naming the target and the reason, rather than by whichever library opens the file later.
+    const auto descriptor = createTemporary (target, {}, temporary);
+    if (descriptor < 0)
+    {
+        status = failure (target, errno);
+        temporary = juce::File();
+        return;
+    }
+    ::close (descriptor);
+    ::unlink (temporary.getFullPathName().toRawUTF8());
 }
 
 PendingWholeFile::~PendingWholeFile()

@@ -48,6 +48,7 @@ std::atomic<int> instanceCount { 0 };
 constexpr int numPadSamples = 65;
 constexpr int numSequenceChannels = 16;
 constexpr int spareMidiBytes = 600;
+constexpr int offlineLoadPollMilliseconds = 2;
 } // namespace
 
 int PluginAudioProcessor::getNumInstances() noexcept { return instanceCount.load(); }
@@ -278,6 +279,10 @@ juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
                                .getChildFile (model::Map::builtInMapFileName);
     if (result.isEmpty() && library != nullptr && installed.existsAsFile())
         library->addMapFileWhenContentReady (installed);
+
+    // Otherwise the map area would stay blank with nothing to say why (a full disk, say).
+    if (library != nullptr)
+        library->setMapAreaProblem (result.isEmpty() ? juce::String() : "The built-in map could not be installed.\n" + result);
     return result;
 }
 
@@ -409,6 +414,33 @@ bool PluginAudioProcessor::readTransport (int blockLength)
     return true;
 }
 
+void PluginAudioProcessor::waitForSampleLoadsOffline()
+{
+    auto& loader = controllerManager->getSampleBufferLoader();
+    const auto patience = static_cast<juce::uint32> (juce::jmax (0, offlineLoadPatience));
+    if (! loader.hasUndeliveredLoads() || offlineLoadWaited >= patience)
+        return;
+
+    // On the message thread nobody else delivers the loads: this wait does it.
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const auto started = juce::Time::getMillisecondCounter();
+    auto waited = offlineLoadWaited;
+
+    while (loader.hasUndeliveredLoads() && waited < patience)
+    {
+        if (onMessageThread)
+            loader.timerCallback();
+        if (loader.hasUndeliveredLoads())
+            juce::Thread::sleep (offlineLoadPollMilliseconds);
+        waited = offlineLoadWaited + (juce::Time::getMillisecondCounter() - started);
+    }
+
+    offlineLoadWaited = waited;
+    if (loader.hasUndeliveredLoads())
+        juce::Logger::writeToLog ("Offline render: gave up waiting for sample loads after " + juce::String (waited)
+                                  + " ms; the blocks render without the samples still loading");
+}
+
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -417,6 +449,14 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto* position = readTransport (blockLength) ? &transport : nullptr;
 
     controllerManager->setNonRealtime (isNonRealtime());
+
+    // A bounce or freeze right after the state was restored renders what the state holds; a
+    // real-time block never waits.
+    if (isNonRealtime())
+        waitForSampleLoadsOffline();
+    else
+        offlineLoadWaited = 0;
+
     controllerManager->processAudioThreadQueue();
 
     if (outputModeRequested.exchange (false))

@@ -75,6 +75,11 @@ public:
     /** Tests shorten the wait of a host thread asking for the state. */
     void setStateRequestTimeout (int milliseconds) noexcept { stateRequestTimeout = milliseconds; }
 
+    /** How long, all told, the blocks of an offline render wait for the samples their pads are
+        still loading before they render without them. */
+    static constexpr int offlineLoadPatienceMilliseconds = 20000;
+    void setOfflineLoadPatience (int milliseconds) noexcept { offlineLoadPatience = milliseconds; }
+
     PluginAudioProcessor();
     ~PluginAudioProcessor() override;
 
@@ -169,6 +174,9 @@ private:
     void onCoreChildRemoved (data::DataGroup* child);
     /** Fills the snapshot; false when the host gives no position for the block. */
     bool readTransport (int blockLength);
+    /** Offline only: waits, within what is left of the patience, until the loads the pads
+        asked for have been handed to the audio side. */
+    void waitForSampleLoadsOffline();
     void writeState (juce::MemoryBlock& destination);
 
     bool editorOpened = false;
@@ -199,6 +207,9 @@ private:
     // What the audio thread reads of the application pointer, which the message thread changes.
     std::atomic<bool> applicationPresent { false };
     std::atomic<bool> midiOutput { false };
+    int offlineLoadPatience = offlineLoadPatienceMilliseconds;
+    /** What the current offline render has waited so far; a real-time block starts it afresh. */
+    juce::uint32 offlineLoadWaited = 0;
     std::atomic<float> masterGain { 0.0f };
     std::atomic<int> mainOutputChannels { 2 };
     std::atomic<int> channelLayout { 2 };

@@ -1,5 +1,7 @@
 #include "ControlMapWriter.h"
 
+#include "platform/WholeFileWriter.h"
+
 #include <cstdio>
 #include <typeinfo>
 
@@ -196,9 +198,8 @@ void ControlMapWriter::writeNow()
     if (text == lastWritten)
         return;
 
-    // Written beside the target and renamed over it, so that a reader never sees half a map.
-    const auto temporary = target.getSiblingFile (target.getFileName() + ".tmp");
-    if (temporary.replaceWithText (text) && temporary.moveFileTo (target))
+    // Replaced whole, so that a reader never sees half a map.
+    if (platform::saveFileWhole (target, text).wasOk())
         lastWritten = text;
 }
 

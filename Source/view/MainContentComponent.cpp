@@ -48,6 +48,9 @@ constexpr float dropAreaFadeOut = 10.0f;
 constexpr int tooltipDelayMs = 700;
 constexpr int notificationsVersion = 2620;
 constexpr int screenshotNoticeMs = 4000;
+constexpr float problemFontHeight = 16.0f;
+constexpr int problemMargin = 24;
+constexpr int problemMaxLines = 8;
 
 const juce::Colour tooltipBackground { 0xff000000 };
 } // namespace
@@ -132,7 +135,17 @@ MainContentComponent::~MainContentComponent()
     setHostComponent (nullptr);
 }
 
-void MainContentComponent::paint (juce::Graphics& g) { g.fillAll (juce::Colour (style::colours::background::editor)); }
+void MainContentComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (style::colours::background::editor));
+
+    if (const auto& problem = library.getMapAreaProblem(); mapPanel == nullptr && problem.isNotEmpty())
+    {
+        g.setColour (juce::Colour (style::colours::text::primary));
+        g.setFont (style::fonts::main (problemFontHeight));
+        g.drawFittedText (problem, mapPanelArea.reduced (problemMargin), juce::Justification::centred, problemMaxLines);
+    }
+}
 
 juce::Component* MainContentComponent::findPanel (Panel panel) const
 {
@@ -493,7 +506,8 @@ void MainContentComponent::exportHelpScreenshots()
         auto section = own != nullptr ? own->getHelpSection() : HelpSectionSource::findInParents (component);
         if (section != nullptr)
         {
-            section->saveScreenshot (getScreenshotFolder());
+            if (const auto saved = section->saveScreenshot (getScreenshotFolder()); saved.failed())
+                juce::Logger::writeToLog ("Help screenshot not saved: " + saved.getErrorMessage());
             return;
         }
     }

@@ -1,5 +1,6 @@
 #include "RootFileTraffic.h"
 
+#include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/Application.h"
 #include "model/content/ContentLoading.h"
@@ -80,7 +81,7 @@ bool RootFileTraffic::isLoadable (const juce::StringArray& files)
 
     const juce::File file (files[0]);
     const auto extension = file.getFileExtension().toLowerCase();
-    return file.existsAsFile()
+    return data::isRegularFile (file)
            && juce::StringArray { ".qdkp", ".qkd", ".flx", ".qnd", ".qnmap2" }.contains (extension);
 }
 
@@ -90,7 +91,7 @@ void RootFileTraffic::loadDroppedFiles (const juce::StringArray& files, model::D
         return;
 
     const juce::File file (files[0]);
-    if (file.existsAsFile())
+    if (data::isRegularFile (file))
         loadDroppedFile (file, drumKit);
 }
 
@@ -99,31 +100,37 @@ void RootFileTraffic::loadDroppedFile (const juce::File& file, model::DrumKit* d
     const auto extension = file.getFileExtension().toLowerCase();
     auto& undoManager = application.getInstanceUndoManager();
     const void* const sender = &root;
+    juce::String error;
 
     if (extension == ".qdkp" || extension == ".qkd")
     {
         std::unique_ptr<model::DrumKit> loaded;
         const auto result = extension == ".qdkp" ? model::readDrumKitFile (file, loaded)
                                                  : model::readLegacyDrumKitFile (file, loaded);
-        if (result.failed() || loaded == nullptr || drumKit == nullptr)
-            return;
-
-        inTransaction (undoManager, "Load Drum Kit", [&] { model::loadDrumKitIntoModel (*loaded, *drumKit, sender); });
+        if (result.failed())
+            error = result.getErrorMessage();
+        else if (loaded != nullptr && drumKit != nullptr)
+            inTransaction (undoManager, "Load Drum Kit", [&] { model::loadDrumKitIntoModel (*loaded, *drumKit, sender); });
     }
     else if (extension == ".flx")
     {
-        inTransaction (undoManager, "Load Loop", [&] { model::loadLoopFile (file, application, sender); });
+        inTransaction (undoManager, "Load Loop", [&] { error = model::loadLoopFile (file, application, sender).getErrorMessage(); });
     }
     else if (extension == ".qnd")
     {
-        inTransaction (undoManager, "Load Sequence file", [&] { model::loadSequenceFile (file, application, sender); });
+        inTransaction (undoManager, "Load Sequence file", [&] { error = model::loadSequenceFile (file, application, sender); });
     }
     else if (extension == ".qnmap2")
     {
         const model::ResourcePath resource (file.getFullPathName());
         if (resource.isValid() && resource.getKind() == model::ResourcePath::filePath)
-            model::Library::openMapFile (resource, &application, &settings);
+            error = model::Library::openMapFile (resource, &application, &settings);
     }
+
+    // A file that does not read says why, rather than the drop seeming to do nothing.
+    if (error.isNotEmpty())
+        if (auto* dialog = ConfirmationDialogOwner::findDialog (&root))
+            dialog->showError (error);
 }
 
 bool RootFileTraffic::collectDraggedOutFiles (const juce::DragAndDropTarget::SourceDetails& details,

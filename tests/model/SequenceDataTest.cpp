@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SequenceFixtures.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -148,7 +149,7 @@ TEST (SequenceDataFile, RefusesNewerAndBrokenData)
     EXPECT_EQ (read, nullptr);
 }
 
-TEST (SequenceDataFile, SavingIntoAFolderReplacesThroughTheTrash)
+TEST (SequenceDataFile, SavingOverASequenceReplacesItWholeOrLeavesItAsItWas)
 {
     quarn_test::TemporaryFolder temp;
     platform::Trash::ScopedOverride trashHere (temp.getChildFile ("trash"));
@@ -159,20 +160,26 @@ TEST (SequenceDataFile, SavingIntoAFolderReplacesThroughTheTrash)
 
     auto clip = makeClip();
     juce::File written;
+    {
+        // A full disk: the failure is reported and the old file is still there, alone.
+        const quarn_test::ScopedFileSizeLimit fullDisk (2);
+        EXPECT_EQ (model::saveSequenceToFolder (*clip, "Groove", folder, nullptr, written),
+                   "Could not write to sequence file.\n" + target.getFullPathName());
+    }
+    EXPECT_EQ (written, juce::File());
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 1);
+
     ASSERT_EQ (model::saveSequenceToFolder (*clip, "Groove", folder, nullptr, written), "");
     EXPECT_EQ (written, target);
     EXPECT_TRUE (model::sequenceExistsInFolder ("Groove", folder));
 
     std::unique_ptr<model::SequenceClip> read;
     EXPECT_EQ (model::readSequenceFile (target, read), "");
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no).size(), 1);
 
-    const auto trashed = temp.getChildFile ("trash/files").findChildFiles (juce::File::findFiles, false);
-    juce::StringArray contents;
-    for (const auto& f : trashed)
-        contents.add (f.getSize() == 3 ? f.loadFileAsString() : juce::String ("sibling"));
-    contents.sort (false);
-    EXPECT_EQ (contents, juce::StringArray ({ "old", "sibling" }));
+    // Replaced in place: no copy went anywhere else, the old file included.
+    EXPECT_EQ (temp.getChildFile ("trash/files").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
 TEST (SequenceDataFile, FolderSavingRefusesBadNamesAndMissingFolders)

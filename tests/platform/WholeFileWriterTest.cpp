@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/WholeFileWriter.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <csignal>
@@ -74,27 +75,7 @@ juce::String saveWithoutPrivileges (const std::function<juce::Result()>& save)
     return received.toUTF8();
 }
 
-/** Lowers the largest file this process may write, so that a write fails as on a full disk. */
-struct ScopedFileSizeLimit
-{
-    explicit ScopedFileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        auto limited = previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~ScopedFileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-    rlimit previous {};
-    void (*previousHandler) (int) = nullptr;
-};
+using quarn_test::ScopedFileSizeLimit;
 
 class WholeFileWriter : public ::testing::Test
 {

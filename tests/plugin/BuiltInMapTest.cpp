@@ -12,11 +12,13 @@
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/browser/BrowserSettingsView.h"
 #include "view/toolkit/WelcomeScreen.h"
+#include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "platform/AppDataFolders.h"
+#include "support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +197,47 @@ TEST (BuiltInMap, AFirstStartThatCannotInstallSaysWhyAndOpensNothing)
     EXPECT_NE (host.processor->installBuiltInMapOnFirstStart(), "");
     EXPECT_EQ (openMapOf (host.application()), nullptr);
     EXPECT_EQ (host.settings().mapStartup.getValue().toString(), "");
+}
+
+TEST (BuiltInMap, AFirstStartOnAFullDiskSaysWhyInTheMapArea)
+{
+    HeadlessProcessor host;
+    host.prepare();
+
+    std::unique_ptr<juce::AudioProcessorEditor> container;
+    {
+        const quarn_test::ScopedFileSizeLimit fullDisk (4096);
+        container.reset (host.processor->createEditor());
+    }
+    auto* shell = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (container.get());
+    ASSERT_NE (shell, nullptr);
+    auto* editor = shell->getEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* root = editor->getMainContent();
+    ASSERT_NE (root, nullptr);
+
+    EXPECT_EQ (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr);
+    EXPECT_EQ (openMapOf (host.application()), nullptr);
+    const auto& problem = host.processor->getLibrary()->getMapAreaProblem();
+    EXPECT_TRUE (problem.startsWith ("The built-in map could not be installed.\n")) << problem;
+
+    const auto picture = root->createComponentSnapshot (root->getLocalBounds());
+    quarn_test::writePicture (picture, "built-in-map-full-disk");
+
+    // The message is drawn: without it the picture differs.
+    host.processor->getLibrary()->setMapAreaProblem ({});
+    const auto without = root->createComponentSnapshot (root->getLocalBounds());
+    int changed = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            changed += picture.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (changed, 200);
+
+    // Once the disk has room, the next editor installs the map and the message goes.
+    container.reset();
+    container.reset (host.processor->createEditor());
+    EXPECT_NE (openMapOf (host.application()), nullptr);
+    EXPECT_EQ (host.processor->getLibrary()->getMapAreaProblem(), "");
 }
 
 TEST (BuiltInMap, TheFirstEditorGreetsOnceOverTheOpenBuiltInMap)

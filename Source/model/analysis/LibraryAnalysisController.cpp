@@ -458,7 +458,13 @@ void LibraryAnalysisController::timerCallback()
     }
 
     if (saveThread != nullptr && saveThread->hasStarted() && ! saveThread->isThreadRunning())
+    {
         finishSave();
+
+        // Changes made to the model while the thread wrote the file were left until now.
+        if (const auto written = element.saveToMapFile(); written.isNotEmpty())
+            element.analysisProgressMessage.setValue (written, this);
+    }
 
     if (stopThread != nullptr && stopThread->isDone())
         waitForStop();

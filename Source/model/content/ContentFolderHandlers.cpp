@@ -1,5 +1,6 @@
 #include "ContentFolderHandlers.h"
 
+#include "data/RegularFile.h"
 #include "model/content/PreparedContentNodes.h"
 #include "platform/PathText.h"
 
@@ -52,9 +53,11 @@ bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
 juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatToFind, const juce::String& pattern)
 {
     juce::Array<juce::File> entries;
+    // A FIFO, socket or device is never content: opening one may wait for ever.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, whatToFind))
-        if (! isHiddenEntry (entry.getFile()))
-            entries.add (entry.getFile());
+        if (const auto& file = entry.getFile();
+            ! isHiddenEntry (file) && (data::isRegularFile (file) || data::isFolder (file)))
+            entries.add (file);
 
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "data/StoredTreeCheck.h"
 #include "model/content/ContentObject.h"
 #include "model/DrumKit.h"
@@ -565,7 +566,7 @@ juce::String hashStreamToText (size_t chunkSize, juce::InputStream& stream)
 
 juce::String hashFileToText (size_t chunkSize, const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! data::isRegularFile (file))
         return {};
 
     juce::FileInputStream stream (file);

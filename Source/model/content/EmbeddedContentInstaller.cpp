@@ -21,7 +21,6 @@ namespace model
 {
 namespace
 {
-constexpr int outputBufferSize = 16384;
 
 /** Paths are stored with forward slashes; where a backslash is no separator it stays part of a name. */
 juce::String getStoredPathText (const juce::File& file)
@@ -35,19 +34,6 @@ juce::File getMapsFolder (const juce::File& contentFolder)
     return contentFolder.getChildFile (getMapsFolderName());
 }
 
-/** Writes the whole map into the file; false when any part of it did not reach the disk. */
-bool writeWholeMap (const juce::File& file)
-{
-    juce::FileOutputStream output (file, outputBufferSize);
-
-    if (! output.openedOk() || ! output.setPosition (0) || ! output.truncate().wasOk())
-        return false;
-
-    const auto written = output.write (QuarnResources::Tessarin_Quarn_Map_001_qnmap2,
-                                       static_cast<size_t> (QuarnResources::Tessarin_Quarn_Map_001_qnmap2Size));
-    output.flush();
-    return written && ! output.getStatus().failed();
-}
 /** Unpacks the samples into a folder beside the target and renames it once complete, so a
     failed unpacking never leaves a folder that a later call would take as installed. */
 juce::Result unpackSamples (const juce::File& target)
@@ -63,10 +49,22 @@ juce::Result unpackSamples (const juce::File& target)
 
     const auto unpacked = zip.uncompressTo (partial, false);
 
-    if (unpacked.failed() || ! partial.moveFileTo (target))
+    // The framework's unpacking does not see a write that fails (a full disk): each file is
+    // held to its entry's size.
+    const auto isComplete = [&zip, &partial]
+    {
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+            if (const auto* entry = zip.getEntry (i); ! entry->isSymbolicLink && ! entry->filename.endsWithChar ('/')
+                                                      && partial.getChildFile (entry->filename).getSize() != entry->uncompressedSize)
+                return false;
+        return true;
+    };
+
+    if (unpacked.failed() || ! isComplete() || ! partial.moveFileTo (target))
     {
         partial.deleteRecursively();
-        return juce::Result::fail ("Could not install the map's samples");
+        return juce::Result::fail ("Could not install the map's samples\nThey could not all be written into "
+                                   + target.getParentDirectory().getFullPathName() + " (is the disk full?)");
     }
 
     // The files keep the time they were analysed from; their folders follow, so that the samples
@@ -122,14 +120,14 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder)
     if (target.exists())
         return juce::Result::fail ("Could not install map file");
 
-    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
-    const auto installed = writeWholeMap (partial) && platform::commitWholeFile (partial, target).wasOk();
+    // A write cut short before this one wrote through a side file of this name.
+    if (const auto leftover = target.getSiblingFile (target.getFileName() + ".partial"); leftover.existsAsFile())
+        leftover.deleteFile();
 
-    if (! installed)
-    {
-        partial.deleteFile();
-        return juce::Result::fail ("Could not install map file");
-    }
+    if (const auto written = platform::saveFileWhole (target, QuarnResources::Tessarin_Quarn_Map_001_qnmap2,
+                                                      static_cast<size_t> (QuarnResources::Tessarin_Quarn_Map_001_qnmap2Size));
+        written.failed())
+        return juce::Result::fail ("Could not install map file\n" + written.getErrorMessage());
 
     return juce::Result::ok();
 }

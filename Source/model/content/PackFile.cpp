@@ -2,6 +2,7 @@
 
 #include "PackFileSettings.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "platform/PathText.h"
 #include "platform/WholeFileWriter.h"
 
@@ -355,6 +356,9 @@ juce::Result PackFile::create (const juce::File& path, const juce::String& dataT
 juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& pack, Access access)
 {
     pack.reset();
+
+    if (! data::isRegularFile (path))
+        return juce::Result::fail ("Could not open pack file");
 
     auto store = Store::open (path, access == Access::readOnly ? Store::Mode::read : Store::Mode::readWrite);
     if (store == nullptr)

@@ -3,6 +3,7 @@
 #include "model/analysis/LibraryAnalysisController.h"
 #include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
@@ -468,7 +469,7 @@ juce::String Library::openMapFile (const ResourcePath& reference, Application* a
     if (file == juce::File())
         return "Invalid map file: " + reference.toString();
 
-    if (! file.existsAsFile())
+    if (! data::isRegularFile (file))
         return "Map file does not exist";
 
     std::unique_ptr<LibraryElement> element;

@@ -90,6 +90,11 @@ public:
     /** Analyses of deleted maps that are still running down. */
     int getNumAbandonedAnalyses() const noexcept;
 
+    /** Why the map area is empty where a map was meant to be (the built-in map could not be
+        installed at the first start); empty when nothing went wrong. Not stored. */
+    const juce::String& getMapAreaProblem() const noexcept { return mapAreaProblem; }
+    void setMapAreaProblem (const juce::String& problem) { mapAreaProblem = problem; }
+
     data::DataValue libraryFocus;
     data::DataValue libraryFocusScreenX;
     data::DataValue libraryFocusScreenY;
@@ -105,6 +110,7 @@ private:
     void removeElementsNotKept();
 
     BrowserModel* browser = nullptr;
+    juce::String mapAreaProblem;
     std::unique_ptr<analysis::AbandonedAnalyses> abandonedAnalyses;
     std::shared_ptr<data::LifetimeGuard> restoreGuard;
     data::CallbackHandles nodeHandles;

@@ -262,6 +262,11 @@ juce::String LibraryElement::saveToMapFile()
     if (! modelChanged)
         return {};
 
+    // A finished analysis's save thread writes the file now, and one writer at a time keeps
+    // it whole: the model stays marked as changed and goes in once that save has ended.
+    if (analysisController != nullptr && analysisController->isSaving())
+        return {};
+
     if (static_cast<bool> (analysisRunning.getValue()))
         return "Can't save while analysis is running.";
 

@@ -1,10 +1,12 @@
 // The open map's operations that move sample files: cloud downloads and the two exports.
 #include "Map.h"
 
+#include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "network/DownloadManager.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
 
 namespace model
 {
@@ -42,17 +44,28 @@ juce::File getLocalSampleFile (const analysis::LibraryData& data, const analysis
     return platform::PathText::toAbsoluteFile (reference).value_or (juce::File());
 }
 
-/** The framework's file copy, replacing the target; nothing when the two are one file or
-    there is nothing to copy. */
-void copySampleFile (const juce::File& source, const juce::File& target)
+/** Copies whole: the target is replaced only by a complete copy, so that a full disk leaves
+    a file of that name as it was. Nothing to do when the two are one file or the source is
+    no plain file. */
+juce::Result copySampleFile (const juce::File& source, const juce::File& target)
 {
-    if (source == juce::File() || source == target || ! source.existsAsFile())
-        return;
+    if (source == juce::File() || source == target || ! data::isRegularFile (source))
+        return juce::Result::ok();
 
-    if (target.exists() && ! target.deleteFile())
-        return;
+    return platform::saveFileWhole (target, [&source] (juce::OutputStream& out)
+    {
+        juce::FileInputStream in (source);
+        if (! in.openedOk())
+            return juce::Result::fail ("Could not read " + source.getFullPathName());
+        out.writeFromInputStream (in, -1);
+        return in.isExhausted() ? juce::Result::ok() : juce::Result::fail ("Could not read " + source.getFullPathName());
+    });
+}
 
-    source.copyFileTo (target);
+void noteFailedCopy (const juce::Result& copied)
+{
+    if (copied.failed())
+        juce::Logger::writeToLog ("Sample export: " + copied.getErrorMessage());
 }
 
 /** Files still arriving are written beside their target with this suffix. */
@@ -176,7 +189,7 @@ void Map::exportSampleFiles (const juce::File& destinationFolder)
         const auto source = getLocalSampleFile (*data, record);
 
         if (source != juce::File())
-            copySampleFile (source, destinationFolder.getChildFile (source.getFileName()));
+            noteFailedCopy (copySampleFile (source, destinationFolder.getChildFile (source.getFileName())));
     }
 }
 
@@ -210,7 +223,7 @@ void Map::exportSamplesByCategory (const juce::File& destinationFolder)
         const auto target = categoryFolder.getChildFile (source.getFileName());
 
         if (! target.exists())
-            copySampleFile (source, target);
+            noteFailedCopy (copySampleFile (source, target));
     }
 }
 } // namespace model

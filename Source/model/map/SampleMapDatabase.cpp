@@ -1,6 +1,7 @@
 #include "SampleMapDatabase.h"
 
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "model/map/MapFileKey.h"
 #include "model/map/MapFileReading.h"
 #include "model/map/SqleetVfs.h"
@@ -91,6 +92,9 @@ void SampleMapDatabase::closeConnection()
 
 juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
 {
+    if (const auto notAFile = data::checkRegularFile (file); notAFile.isNotEmpty())
+        return notAFile;
+
     try
     {
         openConnection (file, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);

@@ -301,8 +301,18 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
     auto& registry = browserModel.getContentTypes();
 
     data::ScopedTransaction step;
-    auto fail = [this, &step] (const juce::String& error)
+    // What the save renamed before writing: a save that fails leaves the names as they were.
+    std::vector<std::pair<data::DataValue*, juce::var>> renamed;
+    const auto renameForSave = [this, &renamed] (data::DataValue& value, const juce::var& newValue)
     {
+        renamed.emplace_back (&value, value.getValue());
+        value.setValue (newValue, &ownerTag);
+    };
+
+    auto fail = [this, &step, &renamed] (const juce::String& error)
+    {
+        for (auto it = renamed.rbegin(); it != renamed.rend(); ++it)
+            it->first->setValue (it->second, &ownerTag);
         step.end();
         showError (error);
         endSave();
@@ -321,7 +331,7 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
         if (kit == nullptr)
             return {};
         step.begin (&undo, "Save Drum kit");
-        kit->name.setValue (name, &ownerTag);
+        renameForSave (kit->name, name);
         juce::File saved;
         if (const auto result = model::saveDrumKitFile (*kit, name, folder, saved); result.failed())
             return fail (result.getErrorMessage());
@@ -342,8 +352,8 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
         if (clip == nullptr)
             return {};
         step.begin (&undo, "Save Sequence");
-        clip->bpmOriginal.setValue (player->bpm.getValue(), &ownerTag);
-        clip->name.setValue (name, &ownerTag);
+        renameForSave (clip->bpmOriginal, player->bpm.getValue());
+        renameForSave (clip->name, name);
         juce::File saved;
         if (const auto error = model::saveSequenceToFolder (*clip, name, folder, kit, saved); error.isNotEmpty())
             return fail (error);
@@ -360,10 +370,10 @@ juce::ValueTree ContentExplorerView::saveContent (const juce::String& name, cons
             return {};
         step.begin (&undo, "Save Loop");
         const auto metadata = model::makeLoopMetadata ({});
-        kit->name.setValue (name, &ownerTag);
-        clip->name.setValue (name, &ownerTag);
+        renameForSave (kit->name, name);
+        renameForSave (clip->name, name);
         const auto synced = static_cast<bool> (player->hostBpmSync.getValue());
-        clip->bpmOriginal.setValue (synced ? player->hostBpm.getValue() : player->bpm.getValue(), &ownerTag);
+        renameForSave (clip->bpmOriginal, synced ? player->hostBpm.getValue() : player->bpm.getValue());
 
         juce::File saved;
         if (const auto result = model::saveLoopFile (name, metadata, *kit, *clip, folder, saved); result.failed())

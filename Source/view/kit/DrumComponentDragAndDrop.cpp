@@ -2,6 +2,7 @@
 
 #include "DrumComponentShared.h"
 #include "SampleDragImage.h"
+#include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/PadAssignment.h"
@@ -204,7 +205,7 @@ juce::StringArray DrumComponent::filterAudioFiles (const juce::StringArray& file
         if (path.isEmpty())
             continue;
         const juce::File file (path);
-        if (file.isDirectory())
+        if (! data::isRegularFile (file))
             continue;
         if (formatManager.findFormatForFileExtension (file.getFileExtension()) != nullptr)
             result.add (path);

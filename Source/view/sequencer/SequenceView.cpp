@@ -1,6 +1,7 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
+#include "data/RegularFile.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -67,7 +68,7 @@ bool isMidiFile (const juce::String& path)
     if (path.isEmpty())
         return false;
     const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! data::isRegularFile (file))
         return false;
     const auto extension = file.getFileExtension().toLowerCase();
     return extension == ".mid" || extension == ".midi";

@@ -39,26 +39,25 @@ juce::File HelpSection::getScreenshotFile (const juce::File& folder) const
     return folder.getChildFile (id + "_SCREENSHOT").withFileExtension ("png");
 }
 
-void HelpSection::saveScreenshot (const juce::File& folder) const
+juce::Result HelpSection::saveScreenshot (const juce::File& folder) const
 {
     if (component == nullptr)
-        return;
+        return juce::Result::fail ("The help section has no panel");
 
     const auto file = getScreenshotFile (folder);
-    if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
-        file.deleteFile();
 
     auto* ancestor = nearestOpaqueAncestor (*component);
     if (ancestor == nullptr)
-        return;
+        return juce::Result::fail ("The panel of the help section is not shown");
 
     const auto area = ancestor->getLocalArea (component->getParentComponent(), component->getBounds())
                           .getIntersection (ancestor->getLocalBounds());
     if (area.isEmpty())
-        return;
+        return juce::Result::fail ("The panel of the help section is not shown");
 
+    // The older screenshot is replaced only by a complete new one.
     const auto image = ancestor->createComponentSnapshot (area, true, 1.0f);
-    platform::saveFileWhole (file, [&image] (juce::OutputStream& stream)
+    return platform::saveFileWhole (file, [&image] (juce::OutputStream& stream)
     {
         return juce::PNGImageFormat().writeImageToStream (image, stream) ? juce::Result::ok()
                                                                           : juce::Result::fail ("Could not encode the picture");

@@ -31,8 +31,8 @@ public:
     juce::File getScreenshotFile (const juce::File& folder) const;
 
     /** Replaces the section's screenshot in the folder with a picture of the panel as its
-        nearest opaque ancestor draws it. Failures leave no file and report nothing. */
-    void saveScreenshot (const juce::File& folder) const;
+        nearest opaque ancestor draws it. A failure leaves the older screenshot as it was. */
+    juce::Result saveScreenshot (const juce::File& folder) const;
 
 private:
     juce::String id;

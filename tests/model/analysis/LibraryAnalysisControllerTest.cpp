@@ -182,6 +182,23 @@ TEST_F (LibraryAnalysisControllerTest, FailuresKeepTheirErrorAndStayBelowOne)
     EXPECT_EQ (unwritable.loadFileAsString(), "not a map");
 }
 
+TEST_F (LibraryAnalysisControllerTest, AModelSavedWhileTheFinishedAnalysisSavesIsWrittenOnceThatSaveEnds)
+{
+    // Closing the create/edit panel saves the model: the save thread must stay the one writer.
+    element.beginAnalysis();
+    runAnalyzerToItsEndAndStartTheSave();
+    element.name.setValue ("Renamed during the save", nullptr);
+    element.markModelChanged();
+    EXPECT_EQ (element.saveToMapFile(), "");
+
+    ASSERT_TRUE (finishes());
+    EXPECT_EQ (controller().getLastError(), "");
+    const auto stored = storedModel (mapFile);
+    EXPECT_EQ (stored.getProperty ("name").toString(), "Renamed during the save");
+    EXPECT_EQ (static_cast<double> (stored.getProperty ("analysis_progress")), 1.0);
+    EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+}
+
 TEST_F (LibraryAnalysisControllerTest, NothingStartsWhileSavingAndClearWaitsForTheSave)
 {
     element.beginAnalysis();

@@ -7,6 +7,8 @@
 #include "platform/Trash.h"
 #include "support/TestHelpers.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 using namespace content_fixtures;
@@ -147,10 +149,15 @@ TEST (ContentHandlers, FolderScanSkipsHiddenAndExtractedEntriesAndStopsWhenCance
     writeKitFile (folder.getChildFile ("Sub/One.qdkp"), "One");
     folder.getChildFile ("Sub/Deeper").createDirectory();
 
+    // Special files are never content: a FIFO would hold the scan in its open for ever.
+    for (const auto* name : { "Sub/Trap.qdkp", "Sub/Trap.flx", "Sub/Trap.qnd", "Sub/Trap.qnmap2", "Trap.qkd" })
+        ASSERT_EQ (::mkfifo (folder.getChildFile (name).getFullPathName().toRawUTF8(), 0600), 0) << name;
+
     auto& folders = *types.registry.getContentObjectOfClass<model::ContentObject_Folder>();
     juce::ValueTree node ("Folder", { { "name", "Top" } });
     ASSERT_EQ (folders.scanFolder (node, folder.get(), true, {}, {}), "");
     EXPECT_EQ (childNames (node), "Sub,Y.qdpk,Y_qdpk");
+    EXPECT_EQ (childNames (node.getChildWithProperty ("name", "Sub")), "Deeper,One");
 
     ASSERT_TRUE (folder.get().createSymbolicLink (folder.getChildFile ("Sub/Deeper/Loop"), true));
     juce::ValueTree looped ("Folder");

@@ -5,6 +5,7 @@
 #include "model/content/PackFile.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -220,6 +221,28 @@ TEST (DrumKitFile, ASampleThatExistsButCannotBeStoredFailsTheSave)
     std::signal (SIGXFSZ, previousSignal);
 
     EXPECT_TRUE (saved.getErrorMessage().startsWith ("Could not store sample: ")) << saved.getErrorMessage();
+    EXPECT_EQ (result, juce::File());
+    EXPECT_EQ (existing.loadFileAsString(), "old file");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
+}
+
+TEST (DrumKitFile, AReadOnlyFolderRefusesTheSaveNamingTheFileAndWhy)
+{
+    quarn_test::TemporaryFolder temporary;
+    const auto folder = temporary.getChildFile ("locked");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto existing = writeBytes (folder.getChildFile ("Kit.qdkp"), "old file");
+    ASSERT_TRUE (folder.setReadOnly (true, false));
+
+    juce::File result;
+    juce::Result saved = juce::Result::ok();
+    {
+        const quarn_test::ScopedFilePermissionsApply permissionsApply;
+        saved = model::saveDrumKitFile (*makeKit ({}), "Kit", folder, result);
+    }
+    folder.setReadOnly (false, false);
+
+    EXPECT_EQ (saved.getErrorMessage(), "Could not write " + existing.getFullPathName() + ": the folder is read-only");
     EXPECT_EQ (result, juce::File());
     EXPECT_EQ (existing.loadFileAsString(), "old file");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);

@@ -3,6 +3,7 @@
 #include "model/content/ContentObject.h"
 #include "model/map/Map.h"
 
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -63,17 +64,35 @@ TEST_F (EmbeddedMapInstall, AnUnfinishedEarlierWriteIsReplaced)
     EXPECT_FALSE (partial.exists());
 }
 
-TEST_F (EmbeddedMapInstall, AFailedWriteLeavesNoMapBehind)
+TEST_F (EmbeddedMapInstall, AFullDiskLeavesNothingHalfWrittenAndSaysWhy)
 {
-    ASSERT_TRUE (maps.createDirectory());
-    // A folder in place of the side file makes the write fail before the map is complete.
-    const auto partial = target.getSiblingFile (target.getFileName() + ".partial");
-    ASSERT_TRUE (partial.getChildFile ("blocker").create());
+    const auto listMaps = [this]
+    {
+        juce::StringArray names;
+        for (const auto& entry : maps.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            names.add (entry.getFileName());
+        names.sort (false);
+        return names;
+    };
 
-    EXPECT_EQ (model::installEmbeddedMap (content), "Could not install map file");
-    EXPECT_FALSE (target.exists());
+    {
+        const quarn_test::ScopedFileSizeLimit fullDisk (4096);
+        const auto message = model::installEmbeddedMap (content);
+        EXPECT_TRUE (message.startsWith ("Could not install the map's samples\n")) << message;
+    }
+    EXPECT_EQ (listMaps(), juce::StringArray()) << "no samples folder, whole or partial";
 
-    ASSERT_TRUE (partial.deleteRecursively());
+    // The samples in, the map itself meets the full disk.
+    ASSERT_EQ (model::installEmbeddedMap (content), "");
+    ASSERT_TRUE (target.deleteFile());
+    const auto samples = listMaps();
+    {
+        const quarn_test::ScopedFileSizeLimit fullDisk (4096);
+        EXPECT_EQ (model::installEmbeddedMap (content),
+                   "Could not install map file\nCould not write " + target.getFullPathName() + ": disk full");
+    }
+    EXPECT_EQ (listMaps(), samples) << "no map and no side file";
+
     EXPECT_EQ (model::installEmbeddedMap (content), "");
     EXPECT_EQ (bytesOf (target), model::getEmbeddedMapData());
 }

@@ -1,4 +1,5 @@
 #include "ExplorerFixture.h"
+#include "support/FileFaults.h"
 
 #include "view/browser/TreeItem_DrumKit.h"
 #include "view/browser/TreeItem_Folder.h"
@@ -185,4 +186,37 @@ TEST_F (SaveModeFixture, ASaveRequestWithoutATreeStillShowsTheTitleAndName)
     EXPECT_EQ (explorer->getTitleLabel().getText(), "Save: Loop");
     explorer->endSave();
     EXPECT_FALSE (explorer->isSaving());
+}
+
+TEST_F (SaveModeFixture, ASaveThatFailsShowsTheFileAndWhyAndKeepsTheNames)
+{
+    models.kit->name.setValue ("Before", nullptr);
+    models.clip->name.setValue ("Before", nullptr);
+    const auto folder = models.content.getChildFile ("User/Drums");
+    ASSERT_TRUE (folder.setReadOnly (true, false));
+
+    struct Case
+    {
+        const char* type;
+        const char* fileName;
+    };
+    for (const auto& c : { Case { "DrumKit", "Renamed.qdkp" }, Case { "Loop", "Renamed.flx" }, Case { "Sequence", "Renamed.qnd" } })
+    {
+        SCOPED_TRACE (c.type);
+        explorer->beginSave (c.type);
+        item ("Folder", "Drums")->setSelected (true, true);
+        explorer->getNameEditor().setText ("Renamed", true);
+        {
+            const quarn_test::ScopedFilePermissionsApply permissionsApply;
+            explorer->confirmSave();
+        }
+
+        ASSERT_TRUE (stage.dialog().isVisible());
+        EXPECT_TRUE (stage.dialog().getMessageLabel().getText().contains (folder.getChildFile (c.fileName).getFullPathName()))
+            << stage.dialog().getMessageLabel().getText();
+        stage.dialog().pressButton (0);
+        EXPECT_EQ (models.kit->name.getValue().toString(), "Before");
+        EXPECT_EQ (models.clip->name.getValue().toString(), "Before");
+    }
+    folder.setReadOnly (false, false);
 }

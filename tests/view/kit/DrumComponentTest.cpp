@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using kit_test::left;
 using kit_test::mouseEvent;
 using kit_test::right;
@@ -349,8 +351,17 @@ TEST_F (PadsFixture, FiveFilesOnPad14FillOnlyTheLastTwoPads)
     pads[3]->dropFiles ({ files[2] }, {});
     EXPECT_EQ (root.lastUndoName(), "Changed Drum 3 from sample -1 to External Sample");
 
+    // A FIFO named as audio would hold the message thread in its open for ever.
+    const auto fifo = folder.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_TRUE (pads[4]->filterAudioFiles ({ fifo.getFullPathName() }).isEmpty());
+
     const auto before = root.undo().getNumTransactions();
-    pads[4]->dropFiles ({ folder.getChildFile ("missing.wav").getFullPathName() }, {});
+    for (const auto& refused : { folder.getChildFile ("missing.wav"), fifo })
+    {
+        pads[4]->dropFiles ({ refused.getFullPathName() }, {});
+        pads[4]->dropFiles ({ refused.getFullPathName() }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    }
     EXPECT_EQ (root.undo().getNumTransactions(), before);
     EXPECT_EQ (root.selection(), std::vector<int> { 3 });
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <set>
 
@@ -426,7 +428,13 @@ TEST_F (SequencerPanelFixture, DroppingAMidiFile)
     EXPECT_FALSE (panel->isInterestedInFileDrag ({ wav.getFullPathName() }));
     EXPECT_FALSE (panel->isInterestedInFileDrag ({ folder.get().getFullPathName() }));
 
-    panel->filesDropped ({ wav.getFullPathName() }, 10, 10);
+    // A FIFO named as MIDI would hold the message thread in its open for ever.
+    const auto fifo = folder.getChildFile ("fifo.mid");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ fifo.getFullPathName() }));
+
+    for (const auto& refused : { wav, fifo })
+        panel->filesDropped ({ refused.getFullPathName() }, 10, 10);
     EXPECT_EQ (clip->name.getValue().toString(), "");
 
     panel->isShiftDown = [] { return true; };

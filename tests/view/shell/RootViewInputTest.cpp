@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 using Panel = view::MainContentComponent::Panel;
@@ -25,6 +27,13 @@ juce::File writeFile (const juce::File& file, const juce::String& text = "x")
 {
     file.getParentDirectory().createDirectory();
     file.replaceWithText (text);
+    return file;
+}
+
+/** A FIFO: opening it for reading waits until some program writes to it. */
+juce::File makeFifo (const juce::File& file)
+{
+    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
     return file;
 }
 
@@ -160,6 +169,8 @@ TEST (RootViewFiles, AcceptsOnlyAnExistingFileOfAKnownKindAsTheFirstPath)
         { writeFile (folder.getChildFile ("f.mid")).getFullPathName(), false },
         { folder.getChildFile ("missing.qdkp").getFullPathName(), false },
         { folder.getChildFile ("kits.qdkp").getFullPathName(), false },
+        { makeFifo (folder.getChildFile ("fifo.qdkp")).getFullPathName(), false },
+        { makeFifo (folder.getChildFile ("fifo.qnmap2")).getFullPathName(), false },
         { "", false },
     };
     folder.getChildFile ("kits.qdkp").createDirectory();
@@ -220,6 +231,35 @@ TEST (RootViewFiles, ADroppedSequenceReplacesTheClipAndBrokenOrOtherFilesChangeN
         root->filesDropped ({ broken.getFullPathName() }, 0, 0);
 
     EXPECT_EQ (models.player->getChildOfType<model::SequenceClip>(), current);
+    EXPECT_EQ (undoManager.getNumTransactions(), steps) << "failed loads leave no undo step";
+}
+
+TEST (RootViewFiles, DamagedFilesDroppedOnTheWindowSayWhyAndSpecialFilesAreNeverOpened)
+{
+    quarn_test::RootViewModels models;
+    const auto root = models.makeRootView();
+    auto* dialog = view::ConfirmationDialogOwner::findDialog (root.get());
+    ASSERT_NE (dialog, nullptr);
+    auto& undoManager = models.application->getInstanceUndoManager();
+    const auto steps = undoManager.getNumTransactions();
+
+    juce::MemoryBlock noise (4096);
+    juce::Random (78).fillBitsRandomly (noise.getData(), noise.getSize());
+    for (const auto* name : { "kit.qdkp", "old.qkd", "loop.flx", "groove.qnd", "drums.qnmap2" })
+    {
+        SCOPED_TRACE (name);
+        const auto damaged = models.folder.getChildFile (name);
+        ASSERT_TRUE (damaged.replaceWithData (noise.getData(), noise.getSize()));
+        root->filesDropped ({ damaged.getFullPathName() }, 0, 0);
+        EXPECT_TRUE (dialog->isVisible());
+        EXPECT_TRUE (dialog->getMessageLabel().getText().isNotEmpty());
+        dialog->pressButton (0);
+    }
+
+    // Opening any of these would wait for a writer for ever: each is refused unopened.
+    for (const auto* name : { "fifo.qdkp", "fifo.qkd", "fifo.flx", "fifo.qnd", "fifo.qnmap2" })
+        root->filesDropped ({ makeFifo (models.folder.getChildFile (name)).getFullPathName() }, 0, 0);
+
     EXPECT_EQ (undoManager.getNumTransactions(), steps) << "failed loads leave no undo step";
 }
 

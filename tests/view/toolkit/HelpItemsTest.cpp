@@ -1,3 +1,4 @@
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HelpSubSection.h"
@@ -102,7 +103,7 @@ TEST (HelpItems, TheNearestSourceAmongParentsAnswers)
     EXPECT_EQ (view::HelpSectionSource::findInParents (nullptr), nullptr);
 }
 
-TEST (HelpItems, AScreenshotReplacesTheOlderFileWithThePanelAsItsOpaqueParentDrawsIt)
+TEST (HelpItems, AScreenshotReplacesTheOlderFileOnlyWithACompletePictureOfThePanel)
 {
     quarn_test::TemporaryFolder folder;
     Panel panel;
@@ -117,20 +118,29 @@ TEST (HelpItems, AScreenshotReplacesTheOlderFileWithThePanelAsItsOpaqueParentDra
     const auto file = folder.getChildFile ("map_SCREENSHOT.png");
     ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("old", 10000)));
 
-    section.saveScreenshot (folder.get());
+    {
+        // A full disk: the older screenshot stays, and the failure is told.
+        const quarn_test::ScopedFileSizeLimit fullDisk (16);
+        EXPECT_TRUE (section.saveScreenshot (folder.get()).failed());
+    }
+    EXPECT_EQ (file.getSize(), 30000);
+
+    EXPECT_TRUE (section.saveScreenshot (folder.get()).wasOk());
     const auto image = juce::ImageFileFormat::loadFrom (file);
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), 40);
     EXPECT_EQ (image.getHeight(), 30);
     EXPECT_EQ (image.getPixelAt (20, 15), juce::Colours::darkred);
 
+    // Without a picture to write, the older one stays.
+    const auto written = file.getSize();
     view::HelpSection unparented ("map", "Map", &panel);
-    unparented.saveScreenshot (folder.get());
-    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (unparented.saveScreenshot (folder.get()).failed());
+    EXPECT_EQ (file.getSize(), written);
 
     view::HelpSection empty ("map", "Map", nullptr);
     ASSERT_TRUE (file.replaceWithText ("x"));
-    empty.saveScreenshot (folder.get());
+    EXPECT_TRUE (empty.saveScreenshot (folder.get()).failed());
     EXPECT_TRUE (file.existsAsFile());
 }
 

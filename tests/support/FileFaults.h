@@ -1,0 +1,70 @@
+#pragma once
+
+// Faults of the file system made on purpose, for tests of what a writer does when they happen.
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace quarn_test
+{
+/** Lowers the largest file this process may write, so that a write fails as on a full disk. */
+struct ScopedFileSizeLimit
+{
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~ScopedFileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    ScopedFileSizeLimit (const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator= (const ScopedFileSizeLimit&) = delete;
+
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+/** While alive, the calling thread is held to file permissions even when the tests run as
+    root: it gives up the capabilities that pass over them (capabilities are per thread), and
+    takes them back at the end. */
+class ScopedFilePermissionsApply
+{
+public:
+    ScopedFilePermissionsApply()
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (::syscall (SYS_capget, &header, saved) != 0)
+            return;
+
+        __user_cap_data_struct reduced[2] { saved[0], saved[1] };
+        for (const auto capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            reduced[capability >> 5].effective &= ~(1u << (capability & 31));
+        changed = ::syscall (SYS_capset, &header, reduced) == 0;
+    }
+
+    ~ScopedFilePermissionsApply()
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        if (changed)
+            ::syscall (SYS_capset, &header, saved);
+    }
+
+    ScopedFilePermissionsApply (const ScopedFilePermissionsApply&) = delete;
+    ScopedFilePermissionsApply& operator= (const ScopedFilePermissionsApply&) = delete;
+
+private:
+    __user_cap_data_struct saved[2] {};
+    bool changed = false;
+};
+} // namespace quarn_test
