@@ -14,7 +14,7 @@ namespace view
 {
 namespace
 {
-constexpr float captionFontHeight = 14.0f;
+constexpr float tileCaptionFontHeight = 14.0f;
 constexpr int buttonWidth = 68, buttonHeight = 103, buttonPitch = 72;
 
 struct ButtonSpec
@@ -48,7 +48,7 @@ BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, mo
             drawing->replaceColour (juce::Colours::black, juce::Colour (style::colours::icon::normal));
         auto button = std::make_unique<RandomButton> (spec.caption, std::move (drawing), spec.tooltip);
         // "Sequence" is the widest caption and has to fit the button on one line.
-        button->getCaption().applyFontToAllText (style::fonts::panel (captionFontHeight));
+        button->getCaption().applyFontToAllText (style::fonts::panel (tileCaptionFontHeight));
         button->setTitle (juce::String ("Random ") + juce::String (spec.caption).replace ("\n", " "));
         button->getIconButton().setTitle (button->getTitle());
         button->onClick = [action = actions[i]] (bool clicked)
