@@ -9,6 +9,12 @@ if(QUARN_WARNINGS_AS_ERRORS)
     list(APPEND QUARN_WARNING_FLAGS -Werror)
 endif()
 
+# A layer compiles as a few large translation units rather than one per source: the framework's
+# headers are then parsed once per batch, which is most of what a source costs. Batches stay
+# small enough that an edit to one source rebuilds a handful of neighbours, not the layer.
+option(QUARN_UNITY_BUILD "Compile each layer as unity batches" ON)
+set(QUARN_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch of a layer")
+
 option(QUARN_PRECOMPILE_HEADERS "Precompile the JUCE and standard headers" ON)
 set(QUARN_STANDARD_HEADERS
     <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional> <limits> <map>
@@ -79,12 +85,21 @@ function(quarn_add_layer layer)
     elseif(ARG_GUI)
         quarn_layer_sources(platform/gui window_sources)
         list(APPEND sources ${window_sources})
+        # They include the window system's own headers, whose macros must not reach the views.
+        set_source_files_properties(${window_sources} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
 
     set(target quarn_${layer})
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${root}")
     quarn_set_own_code_options(${target})
+    if(QUARN_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUARN_UNITY_BATCH_SIZE})
+        # A class of one source may hold a file-local type of that source; within a batch
+        # that is still one file's business.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(lower)
         list(GET lower -1 below)
         target_link_libraries(${target} PUBLIC quarn_${below})

@@ -13,8 +13,6 @@ namespace
 {
 // Process-wide, so that groups of every instance and loader get distinct numbers.
 std::atomic<std::int64_t> nextSequenceNumber { 1 };
-
-const juce::Identifier schemaVersionKey ("schema_version");
 } // namespace
 
 DataGroup::DataGroup (const juce::String& typeName, int version)

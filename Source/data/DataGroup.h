@@ -92,6 +92,8 @@ public:
     const juce::ValueTree& getValueTree() const noexcept { return tree; }
     juce::String getTypeName() const { return tree.getType().toString(); }
     int getSchemaVersion() const noexcept { return schemaVersion; }
+    /** The stored property that holds the schema version a group was written with. */
+    static inline const juce::Identifier schemaVersionKey { "schema_version" };
     std::int64_t getSequenceNumber() const noexcept { return sequenceNumber; }
     const std::vector<DataValue*>& getValues() const noexcept { return values; }
     const std::vector<DataValue*>& getParameterValues() const noexcept { return parameterValues; }

@@ -9,7 +9,7 @@ namespace data
 {
 namespace
 {
-const juce::Identifier schemaVersionKey ("schema_version");
+const auto& schemaVersionKey = DataGroup::schemaVersionKey;
 const juce::Identifier oldVersionKey ("model_version");
 
 bool isNumber (const juce::var& value)

@@ -12,6 +12,9 @@ namespace data
 class DataGroup;
 class UndoManager;
 
+/** The flag of a value whose changes are never undo steps (a setting, a progress, a state). */
+inline constexpr int notUndoable = 1;
+
 /** One named, typed property of a model group: its current value (bound to the group's
     value tree once the group adopts it), default, optional limits, undo recording and
     change and gesture callbacks. Message thread only. */

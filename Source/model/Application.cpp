@@ -5,10 +5,8 @@ namespace model
 {
 namespace
 {
-const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier clipPlayerType ("ClipPlayer");
 
-constexpr int notUndoable = 1;
 
 /** The clip player of a fresh application: sixteen channels, each targeting its own pad. */
 juce::String defaultClipPlayerXml()
@@ -44,32 +42,32 @@ bool ensureDefaultClipPlayer (juce::ValueTree& application)
 
 Application::Application()
     : DataGroup (typeName, currentSchemaVersion),
-      showSampleDetailsPanel ("show_sample_details_panel", true, notUndoable),
-      showDrumsPanel ("show_drums_panel", true, notUndoable),
-      showMapBrowserPanel ("show_map_browser_panel", false, notUndoable),
-      showExportPanel ("show_export_panel", false, notUndoable),
-      showSearchPanel ("show_search_panel", false, notUndoable),
-      showSettingsPanel ("show_settings_panel", false, notUndoable),
-      showMidiClipsPanel ("show_midi_clips_panel", false, notUndoable),
-      showDrumkitBrowserPanel ("show_drumkit_browser_panel", false, notUndoable),
-      showAdvancedSamplePanel ("show_advanced_sample_panel", false, notUndoable),
-      advancedSamplePanelTab ("advanced_sample_panel_tab", 0, notUndoable),
-      showSequencerPanel ("show_sequencer_panel", false, notUndoable),
-      maximiseSequencerPanel ("maximise_sequencer_panel", false, notUndoable),
-      showBrowserPanel ("show_browser_panel", false, notUndoable),
-      pinBrowserPanel ("pin_browser_panel", true, notUndoable),
-      showUserManagementPanel ("show_user_management_panel", false, notUndoable),
-      showNotificationPanel ("show_notification_panel", false, notUndoable),
-      showSequenceExportPanel ("show_sequence_export_panel", false, notUndoable),
-      showSampleCategoryCorrectionPanel ("show_sample_category_correction_panel", false, notUndoable),
-      showSimilarSamplesPanel ("show_similar_samples_panel", false, notUndoable),
-      showExpansionBrowser ("show_expansion_browser", false, notUndoable),
-      showAlternateControls ("show_alternate_controls", false, notUndoable),
-      uiScale ("ui_scale", 1.0, notUndoable),
-      windowWidth ("window_width", 1200, notUndoable),
-      windowHeight ("window_height", 750, notUndoable),
+      showSampleDetailsPanel ("show_sample_details_panel", true, data::notUndoable),
+      showDrumsPanel ("show_drums_panel", true, data::notUndoable),
+      showMapBrowserPanel ("show_map_browser_panel", false, data::notUndoable),
+      showExportPanel ("show_export_panel", false, data::notUndoable),
+      showSearchPanel ("show_search_panel", false, data::notUndoable),
+      showSettingsPanel ("show_settings_panel", false, data::notUndoable),
+      showMidiClipsPanel ("show_midi_clips_panel", false, data::notUndoable),
+      showDrumkitBrowserPanel ("show_drumkit_browser_panel", false, data::notUndoable),
+      showAdvancedSamplePanel ("show_advanced_sample_panel", false, data::notUndoable),
+      advancedSamplePanelTab ("advanced_sample_panel_tab", 0, data::notUndoable),
+      showSequencerPanel ("show_sequencer_panel", false, data::notUndoable),
+      maximiseSequencerPanel ("maximise_sequencer_panel", false, data::notUndoable),
+      showBrowserPanel ("show_browser_panel", false, data::notUndoable),
+      pinBrowserPanel ("pin_browser_panel", true, data::notUndoable),
+      showUserManagementPanel ("show_user_management_panel", false, data::notUndoable),
+      showNotificationPanel ("show_notification_panel", false, data::notUndoable),
+      showSequenceExportPanel ("show_sequence_export_panel", false, data::notUndoable),
+      showSampleCategoryCorrectionPanel ("show_sample_category_correction_panel", false, data::notUndoable),
+      showSimilarSamplesPanel ("show_similar_samples_panel", false, data::notUndoable),
+      showExpansionBrowser ("show_expansion_browser", false, data::notUndoable),
+      showAlternateControls ("show_alternate_controls", false, data::notUndoable),
+      uiScale ("ui_scale", 1.0, data::notUndoable),
+      windowWidth ("window_width", 1200, data::notUndoable),
+      windowHeight ("window_height", 750, data::notUndoable),
       masterGain ("master_gain", 0.0, 0, std::make_unique<data::Limits> (-1.0f, 1.0f, 0.001f)),
-      standaloneAudioChannelLayout ("standalone_audio_channel_layout", 2, notUndoable)
+      standaloneAudioChannelLayout ("standalone_audio_channel_layout", 2, data::notUndoable)
 {
     for (auto* value : { &showSampleDetailsPanel, &showDrumsPanel, &showMapBrowserPanel, &showExportPanel,
                          &showSearchPanel, &showSettingsPanel, &showMidiClipsPanel, &showDrumkitBrowserPanel,
@@ -92,7 +90,7 @@ void Application::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) >= currentSchemaVersion)
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) >= currentSchemaVersion)
         return;
 
     // Projects from before the sequencer get the clip player a fresh application has.
@@ -102,6 +100,6 @@ void Application::updateSchema (juce::String& message, juce::ValueTree& stored)
         return;
     }
 
-    stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+    stored.setProperty (data::DataGroup::schemaVersionKey, currentSchemaVersion, nullptr);
 }
 } // namespace model

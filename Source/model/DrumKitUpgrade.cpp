@@ -9,7 +9,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier drumKitType ("DrumKit");
 const juce::Identifier sampleType ("Sample");
 const juce::Identifier multiAudioOutputKey ("multi_audio_output");
@@ -34,7 +33,7 @@ constexpr int numOutputPadsOfMultiOutput = 8;
 
 int readVersion (const juce::ValueTree& stored)
 {
-    return data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0);
+    return data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0);
 }
 
 bool isStoredKit (const juce::ValueTree& stored)
@@ -63,7 +62,7 @@ void convertSoloIndex (juce::ValueTree& stored)
 juce::String upgradeInPlace (juce::ValueTree& stored)
 {
     if (readVersion (stored) == 0)
-        stored.setProperty (schemaVersionKey, version1000, nullptr);
+        stored.setProperty (data::DataGroup::schemaVersionKey, version1000, nullptr);
 
     if (readVersion (stored) == version1000 && ! DrumKit::upgradeFrom1000 (stored))
         return "Could not upgrade Drumkit from 1000 -> 1100";
@@ -72,12 +71,12 @@ juce::String upgradeInPlace (juce::ValueTree& stored)
         return "Could not upgrade Drumkit from 1100 -> 1200";
 
     if (readVersion (stored) == version1200)
-        stored.setProperty (schemaVersionKey, version2021030200, nullptr);
+        stored.setProperty (data::DataGroup::schemaVersionKey, version2021030200, nullptr);
 
     if (readVersion (stored) == version2021030200)
     {
         convertSoloIndex (stored);
-        stored.setProperty (schemaVersionKey, DrumKit::currentSchemaVersion, nullptr);
+        stored.setProperty (data::DataGroup::schemaVersionKey, DrumKit::currentSchemaVersion, nullptr);
     }
 
     return {};
@@ -143,7 +142,7 @@ bool DrumKit::upgradeFrom1000 (juce::ValueTree& stored)
         }
     }
 
-    stored.setProperty (schemaVersionKey, version1100, nullptr);
+    stored.setProperty (data::DataGroup::schemaVersionKey, version1100, nullptr);
     return true;
 }
 
@@ -154,7 +153,7 @@ bool DrumKit::upgradeFrom1100 (juce::ValueTree& stored)
 
     data::forEachValueTreeOfType (stored, sampleType, [] (juce::ValueTree& sample) { return anchorBuiltInSamplePath (sample); });
 
-    stored.setProperty (schemaVersionKey, version1200, nullptr);
+    stored.setProperty (data::DataGroup::schemaVersionKey, version1200, nullptr);
     return true;
 }
 

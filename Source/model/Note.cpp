@@ -21,7 +21,6 @@ juce::String Note::getDescription() const
 
 int Note::compareByStart (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    static const juce::Identifier noteType ("Note");
     static const juce::Identifier startKey ("start");
 
     const auto aIsNote = a.hasType (noteType);

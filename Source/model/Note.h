@@ -9,6 +9,8 @@ class Note : public data::DataGroup
 {
 public:
     static constexpr int currentSchemaVersion = 2021030200;
+    /** The type of a stored note's value tree. */
+    static inline const juce::Identifier noteType { "Note" };
 
     Note();
     ~Note() override;

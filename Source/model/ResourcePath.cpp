@@ -18,11 +18,11 @@ constexpr int urlFolderField = 2;
 constexpr int urlStemField = 3;
 constexpr int urlExtensionsField = 4;
 
-constexpr int previewQuality = 1;
+constexpr int previewSampleQuality = 1;
 
 juce::String getRenditionSuffix (int quality)
 {
-    return quality == previewQuality ? "_Preview" : "_Samples";
+    return quality == previewSampleQuality ? "_Preview" : "_Samples";
 }
 
 juce::File orEmpty (const std::optional<juce::File>& file)

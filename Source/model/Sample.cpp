@@ -10,7 +10,6 @@ std::unique_ptr<data::Limits> range (float start, float end, float interval)
     return std::make_unique<data::Limits> (start, end, interval);
 }
 
-const juce::Identifier schemaVersionKey ("schema_version");
 
 /** setValue notifies even when the value is already at its default, unlike resetToDefault. */
 void setToDefault (data::DataValue& value, const void* sender)
@@ -24,18 +23,17 @@ const juce::Identifier shapeKey ("shape");
 constexpr int shapeRemapVersion = 2021030200;
 
 constexpr int undoable = 0;
-constexpr int notUndoable = 1;
 } // namespace
 
 Sample::Sample()
     : DataGroup (typeName, currentSchemaVersion),
-      loadProgress ("load_progress", 0.0, notUndoable),
+      loadProgress ("load_progress", 0.0, data::notUndoable),
       libraryUuid ("library_uuid", juce::String()),
       sampleIndex ("sample_index", -1),
       samplePath ("sample_path", juce::String()),
       sampleColour ("sample_colour", juce::String()),
       sampleCategory ("sample_catagory", juce::String()),
-      playSelectedSoundOnChange ("play_selected_sound_on_change", false, notUndoable),
+      playSelectedSoundOnChange ("play_selected_sound_on_change", false, data::notUndoable),
       isLockedFromRandom ("is_locked_from_random", false),
       gain ("gain", 1.0, undoable, range (0.0f, 2.0f, 0.001f)),
       shape ("shape", 0.5),
@@ -106,7 +104,7 @@ void Sample::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) != shapeRemapVersion)
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) != shapeRemapVersion)
         return;
 
     // The envelope shape's lower half was compressed; older projects keep their sound.
@@ -118,7 +116,7 @@ void Sample::updateSchema (juce::String& message, juce::ValueTree& stored)
         stored.setProperty (shapeKey, static_cast<double> (remapped), nullptr);
     }
 
-    stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+    stored.setProperty (data::DataGroup::schemaVersionKey, currentSchemaVersion, nullptr);
 }
 void Sample::resetSoundToDefaults (const void* sender)
 {

@@ -3,6 +3,7 @@
 
 #include "StepGrid.h"
 #include "data/DataGroupFactory.h"
+#include "model/Note.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,12 +12,10 @@ namespace model
 {
 namespace
 {
-const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier stepResolutionKey ("step_resolution");
 const juce::Identifier ppqKey ("ppq");
 const juce::Identifier startKey ("start");
 const juce::Identifier endKey ("end");
-const juce::Identifier noteType ("Note");
 const juce::Identifier channelType ("SequenceChannel");
 constexpr int version1100 = 1100;
 constexpr int version2000 = 2000;
@@ -36,7 +35,7 @@ void removeNotesWithEqualStarts (juce::ValueTree& channel)
     {
         const auto current = channel.getChild (i);
 
-        if (! current.hasType (noteType))
+        if (! current.hasType (Note::noteType))
             break;
 
         const int currentStart = data::InputGuard::storedInt (current.getProperty (startKey, 0), 0);
@@ -54,17 +53,17 @@ void SequenceClip::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     message = {};
 
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == 0)
-        stored.setProperty (schemaVersionKey, version1100, nullptr);
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == 0)
+        stored.setProperty (data::DataGroup::schemaVersionKey, version1100, nullptr);
 
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == version1100 && ! upgradeFrom1100 (stored))
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == version1100 && ! upgradeFrom1100 (stored))
     {
         message = "Could not update SequenceClip data to version: " + juce::String (version1100);
         return;
     }
 
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == version2000)
-        stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == version2000)
+        stored.setProperty (data::DataGroup::schemaVersionKey, currentSchemaVersion, nullptr);
 }
 
 bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
@@ -91,7 +90,7 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
 
     const auto stepTicks = ticksPerBeat * 4 / resolution;
 
-    data::forEachValueTreeOfType (stored, noteType, [stepTicks] (juce::ValueTree& note)
+    data::forEachValueTreeOfType (stored, Note::noteType, [stepTicks] (juce::ValueTree& note)
                                   {
                                       const int start = data::InputGuard::storedInt (note.getProperty (startKey, -1), -1);
                                       // A stored start near the largest int must not wrap the end round to a negative.
@@ -113,7 +112,7 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
                                       return true;
                                   });
 
-    stored.setProperty (schemaVersionKey, version2000, nullptr);
+    stored.setProperty (data::DataGroup::schemaVersionKey, version2000, nullptr);
     return true;
 }
 } // namespace model

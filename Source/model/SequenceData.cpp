@@ -14,6 +14,7 @@
 #include "data/UndoManager.h"
 #include "platform/Trash.h"
 #include "platform/WholeFileWriter.h"
+#include "model/Note.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,9 +24,7 @@ namespace model
 namespace
 {
 const juce::Identifier sequenceDataType ("SequenceData");
-const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier sequenceClipType ("SequenceClip");
-const juce::Identifier noteType ("Note");
 const juce::Identifier velocityKey ("velocity");
 const juce::String packEntryName ("sequence.model");
 const juce::String corruptFile ("Corrupt file");
@@ -37,7 +36,7 @@ juce::ValueTree buildSequenceData (SequenceClip& clip, DrumKit* kit)
         clip.setChannelCategoriesFromKit (*kit, nullptr);
 
     juce::ValueTree data (sequenceDataType);
-    data.setProperty (schemaVersionKey, sequenceDataVersion, nullptr);
+    data.setProperty (data::DataGroup::schemaVersionKey, sequenceDataVersion, nullptr);
     data.appendChild (clip.getValueTree().createCopy(), nullptr);
     return data;
 }
@@ -164,7 +163,7 @@ juce::String findStoredSequenceClip (const juce::ValueTree& data, juce::ValueTre
     if (! data.isValid())
         return corruptFile;
 
-    if (data::InputGuard::storedInt (data.getProperty (schemaVersionKey, 0), sequenceDataVersion + 1) > sequenceDataVersion)
+    if (data::InputGuard::storedInt (data.getProperty (data::DataGroup::schemaVersionKey, 0), sequenceDataVersion + 1) > sequenceDataVersion)
         return "This Sequence data was created with a newer version of Quarn.";
 
     clip = data.getChildWithName (sequenceClipType);
@@ -185,7 +184,7 @@ juce::String readSequenceData (const juce::ValueTree& data, const juce::String& 
     // Velocities reach float-to-int conversions in playback and export: one outside 0 to 1,
     // or no number at all, is limited as the file is read.
     auto limited = stored.createCopy();
-    data::forEachValueTreeOfType (limited, noteType, [] (juce::ValueTree& note)
+    data::forEachValueTreeOfType (limited, Note::noteType, [] (juce::ValueTree& note)
                                   {
                                       if (note.hasProperty (velocityKey))
                                           note.setProperty (velocityKey, data::InputGuard::clamped (note[velocityKey], 0.0, 1.0, 1.0), nullptr);

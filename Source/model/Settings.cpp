@@ -9,9 +9,7 @@ namespace model
 {
 namespace
 {
-const juce::Identifier schemaVersionKey ("schema_version");
 
-constexpr int notUndoable = 1;
 
 // Before versioning, learned notes were stored in a form that no longer means a note.
 const char* const unversionedLearnedNoteKeys[] = { "new_kit_midi_note", "clear_all_midi_note", "undo_midi_note",
@@ -21,39 +19,39 @@ const char* const unversionedLearnedNoteKeys[] = { "new_kit_midi_note", "clear_a
 
 Settings::Settings()
     : DataGroup (typeName, currentSchemaVersion),
-      activeDrumLayout ("active_drum_layout", 2, notUndoable),
-      midiRootNote ("midi_root_note", 36, notUndoable),
-      newKitCategoryConfig ("new_kit_category_config", 0, notUndoable),
-      drumkitAutoGain ("drumkit_auto_gain", true, notUndoable),
-      sequencerAlwaysVelocityEdit ("sequencer_always_velocity_edit", false, notUndoable),
-      sequencerHostSyncType ("sequencer_host_sync_type", 0, notUndoable),
-      midiOutput ("midi_output", false, notUndoable),
-      mapModeDefault ("map_mode_default", 0, notUndoable),
-      newKitMidiNote ("new_kit_midi_note", -1, notUndoable),
-      clearAllMidiNote ("clear_all_midi_note", -1, notUndoable),
-      undoMidiNote ("undo_midi_note", -1, notUndoable),
-      redoMidiNote ("redo_midi_note", -1, notUndoable),
-      randomizeDrumMidiNote ("randmomize_drum_midi_note", -1, notUndoable),
-      muteDrumMidiNote ("mute_drum_midi_note", -1, notUndoable),
-      lockDrumMidiNote ("lock_drum_midi_note", -1, notUndoable),
-      favoriteMapSample ("favorite_map_sample", -1, notUndoable),
-      midiMapNewSequence ("midi_map_new_sequence", -1, notUndoable),
-      shortcutPlaySelectedSample ("shortcut_play_selected_sample", juce::String(), notUndoable),
-      shortcutHotswap ("shortcut_hotswap", juce::String(), notUndoable),
-      shortcutLoadIntoCategory ("shortcut_load_into_category", juce::String(), notUndoable),
-      shortcutLoadIntoFreeSlot ("shortcut_load_into_free_slot", juce::String(), notUndoable),
-      shortcutZoomIn ("shortcut_zoom_in", "=+", notUndoable),
-      shortcutZoomOut ("shortcut_zoom_out", "-", notUndoable),
-      shortcutWasdForMap ("shortcut_wasd_for_map", false, notUndoable),
-      checkForUpdates ("check_for_updates", true, notUndoable),
-      fastLoadUi ("fast_load_ui", true, notUndoable),
-      mapStartup ("map_startup", juce::String(), notUndoable),
-      showCornerResizer ("show_corner_resizer", false, notUndoable),
-      autoUiScaleWithResize ("auto_ui_scale_with_resize", true, notUndoable),
-      uiScale ("ui_scale", 1.0, notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
-      embedAudioInSave ("embed_audio_in_save", true, notUndoable),
-      useOpenGl ("use_open_gl", false, notUndoable),
-      mapSampleFolders ("map_sample_folders", juce::String(), notUndoable)
+      activeDrumLayout ("active_drum_layout", 2, data::notUndoable),
+      midiRootNote ("midi_root_note", 36, data::notUndoable),
+      newKitCategoryConfig ("new_kit_category_config", 0, data::notUndoable),
+      drumkitAutoGain ("drumkit_auto_gain", true, data::notUndoable),
+      sequencerAlwaysVelocityEdit ("sequencer_always_velocity_edit", false, data::notUndoable),
+      sequencerHostSyncType ("sequencer_host_sync_type", 0, data::notUndoable),
+      midiOutput ("midi_output", false, data::notUndoable),
+      mapModeDefault ("map_mode_default", 0, data::notUndoable),
+      newKitMidiNote ("new_kit_midi_note", -1, data::notUndoable),
+      clearAllMidiNote ("clear_all_midi_note", -1, data::notUndoable),
+      undoMidiNote ("undo_midi_note", -1, data::notUndoable),
+      redoMidiNote ("redo_midi_note", -1, data::notUndoable),
+      randomizeDrumMidiNote ("randmomize_drum_midi_note", -1, data::notUndoable),
+      muteDrumMidiNote ("mute_drum_midi_note", -1, data::notUndoable),
+      lockDrumMidiNote ("lock_drum_midi_note", -1, data::notUndoable),
+      favoriteMapSample ("favorite_map_sample", -1, data::notUndoable),
+      midiMapNewSequence ("midi_map_new_sequence", -1, data::notUndoable),
+      shortcutPlaySelectedSample ("shortcut_play_selected_sample", juce::String(), data::notUndoable),
+      shortcutHotswap ("shortcut_hotswap", juce::String(), data::notUndoable),
+      shortcutLoadIntoCategory ("shortcut_load_into_category", juce::String(), data::notUndoable),
+      shortcutLoadIntoFreeSlot ("shortcut_load_into_free_slot", juce::String(), data::notUndoable),
+      shortcutZoomIn ("shortcut_zoom_in", "=+", data::notUndoable),
+      shortcutZoomOut ("shortcut_zoom_out", "-", data::notUndoable),
+      shortcutWasdForMap ("shortcut_wasd_for_map", false, data::notUndoable),
+      checkForUpdates ("check_for_updates", true, data::notUndoable),
+      fastLoadUi ("fast_load_ui", true, data::notUndoable),
+      mapStartup ("map_startup", juce::String(), data::notUndoable),
+      showCornerResizer ("show_corner_resizer", false, data::notUndoable),
+      autoUiScaleWithResize ("auto_ui_scale_with_resize", true, data::notUndoable),
+      uiScale ("ui_scale", 1.0, data::notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
+      embedAudioInSave ("embed_audio_in_save", true, data::notUndoable),
+      useOpenGl ("use_open_gl", false, data::notUndoable),
+      mapSampleFolders ("map_sample_folders", juce::String(), data::notUndoable)
 {
     for (auto* value : { &activeDrumLayout, &midiRootNote, &newKitCategoryConfig, &drumkitAutoGain,
                          &sequencerAlwaysVelocityEdit, &sequencerHostSyncType, &midiOutput, &mapModeDefault,
@@ -75,18 +73,18 @@ juce::String Settings::getDescription() const
 
 void Settings::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == 0)
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == 0)
     {
         for (const auto* key : unversionedLearnedNoteKeys)
             if (stored.hasProperty (key))
                 stored.setProperty (key, -1, nullptr);
 
-        stored.setProperty (schemaVersionKey, firstSchemaVersion, nullptr);
+        stored.setProperty (data::DataGroup::schemaVersionKey, firstSchemaVersion, nullptr);
     }
 
     // Nothing changed in the stored form between the first stamp and this one.
-    if (data::InputGuard::storedInt (stored.getProperty (schemaVersionKey, 0), 0) == firstSchemaVersion)
-        stored.setProperty (schemaVersionKey, currentSchemaVersion, nullptr);
+    if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == firstSchemaVersion)
+        stored.setProperty (data::DataGroup::schemaVersionKey, currentSchemaVersion, nullptr);
 
     message = {};
 }

@@ -7,8 +7,6 @@ namespace online
 {
 namespace
 {
-constexpr int notUndoable = 1;
-
 bool currentJobShouldExit()
 {
     return juce::Thread::currentThreadShouldExit();
@@ -49,12 +47,12 @@ AuthenticationResult completeLogin (const LoginJobResult& job, const juce::File&
 UserAccount::UserAccount()
 
     : DataGroup (typeName, firstSchemaVersion),
-      loginState ("login_state", static_cast<int> (signedOut), notUndoable),
-      statusMessage ("status_message", juce::String(), notUndoable),
-      errorTitle ("error_title", juce::String(), notUndoable),
-      errorMessage ("error_message", juce::String(), notUndoable),
-      displayName ("display_name", juce::String(), notUndoable),
-      email ("email", juce::String(), notUndoable)
+      loginState ("login_state", static_cast<int> (signedOut), data::notUndoable),
+      statusMessage ("status_message", juce::String(), data::notUndoable),
+      errorTitle ("error_title", juce::String(), data::notUndoable),
+      errorMessage ("error_message", juce::String(), data::notUndoable),
+      displayName ("display_name", juce::String(), data::notUndoable),
+      email ("email", juce::String(), data::notUndoable)
 {
     addDataValue (&loginState, false);
     addDataValue (&statusMessage, false);

@@ -6,14 +6,14 @@ namespace view
 {
 namespace
 {
-constexpr float fontHeight = 30.0f;
+constexpr float headerFontHeight = 30.0f;
 constexpr float underlineHeight = 3.0f;
 } // namespace
 
 SettingsHeader::SettingsHeader (const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (style::fonts::panel (fontHeight));
+    label.setFont (style::fonts::panel (headerFontHeight));
     label.setJustificationType (juce::Justification::centredLeft);
     label.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::highlight));
     addAndMakeVisible (label);

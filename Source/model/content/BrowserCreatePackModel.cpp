@@ -6,18 +6,13 @@
 
 namespace model
 {
-namespace
-{
-constexpr int notUndoable = 1;
-} // namespace
-
 BrowserCreatePackModel::BrowserCreatePackModel()
     : DataGroup (typeName, schemaVersionStamp),
-      packName ("pack_name", juce::String(), notUndoable),
-      author ("author", juce::String(), notUndoable),
-      genres ("genres", juce::String(), notUndoable),
-      inputFolder ("input_folder", juce::String(), notUndoable),
-      outputFolder ("output_folder", juce::String(), notUndoable)
+      packName ("pack_name", juce::String(), data::notUndoable),
+      author ("author", juce::String(), data::notUndoable),
+      genres ("genres", juce::String(), data::notUndoable),
+      inputFolder ("input_folder", juce::String(), data::notUndoable),
+      outputFolder ("output_folder", juce::String(), data::notUndoable)
 {
     for (auto* value : { &packName, &author, &genres, &inputFolder, &outputFolder })
         addDataValue (value, false);

@@ -11,8 +11,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
-
 const juce::Identifier categoryKey ("category");
 const juce::Identifier previewKey ("preview");
 
@@ -106,13 +104,13 @@ juce::String capitaliseWords (const juce::String& text)
 
 BrowserModel::BrowserModel()
     : DataGroup (typeName, firstSchemaVersion),
-      contentState ("content_state", 0, notUndoable),
-      fileScanProgress ("file_scan_progress", 0.0, notUndoable),
-      showShareContentView ("show_share_content_view", false, notUndoable),
-      showCreateShareContentView ("show_create_share_content_view", false, notUndoable),
-      showJoinShareContentView ("show_join_share_content_view", false, notUndoable),
-      showShareKey ("show_share_key", juce::String(), notUndoable),
-      showPackCreateScreen ("show_pack_create_screen", false, notUndoable),
+      contentState ("content_state", 0, data::notUndoable),
+      fileScanProgress ("file_scan_progress", 0.0, data::notUndoable),
+      showShareContentView ("show_share_content_view", false, data::notUndoable),
+      showCreateShareContentView ("show_create_share_content_view", false, data::notUndoable),
+      showJoinShareContentView ("show_join_share_content_view", false, data::notUndoable),
+      showShareKey ("show_share_key", juce::String(), data::notUndoable),
+      showPackCreateScreen ("show_pack_create_screen", false, data::notUndoable),
       databaseBuilder (contentTypes),
       mountDetector (databaseBuilder)
 {

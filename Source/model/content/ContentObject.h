@@ -176,6 +176,9 @@ namespace content_keys
     const juce::Identifier exists ("exists");
     const juce::Identifier folder ("folder");
     const juce::Identifier selfContained ("self_contained");
+    const juce::Identifier id ("id");
+    const juce::Identifier version ("version");
+    const juce::Identifier metadataType ("metadata");
 
     const juce::Identifier rootType ("BrowserContentModel");
     const juce::Identifier folderType ("Folder");

@@ -3,14 +3,12 @@
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "model/content/ContentFolderHandlers.h"
+#include "model/content/ContentObject.h"
 
 namespace model
 {
 namespace
 {
-const juce::Identifier metadataType ("metadata");
-const juce::Identifier idKey ("id");
-const juce::Identifier versionKey ("version");
 const juce::Identifier genresKey ("genres");
 const juce::Identifier authorKey ("author");
 const juce::Identifier uuidKey ("uuid");
@@ -149,7 +147,7 @@ juce::ValueTree ContentObject_Expansion::createNodeFromFile (const juce::File& f
         if (! node.isValid())
             return {};
 
-        if (auto stale = node.getChildWithName (metadataType); stale.isValid())
+        if (auto stale = node.getChildWithName (content_keys::metadataType); stale.isValid())
             node.removeChild (stale, nullptr);
 
         const auto metadata = readTreeFile (meta);
@@ -241,14 +239,14 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
         pack.setProperty (genresKey, list, nullptr);
     }
 
-    auto version = data::InputGuard::storedInt (pack[versionKey], 0);
+    auto version = data::InputGuard::storedInt (pack[content_keys::version], 0);
     if (version > packVersionFirst)
         return "This Pack requires a newer version of Quarn to use it.";
 
     if (version == 0)
     {
         repairSampleNames (pack);
-        pack.setProperty (versionKey, packVersionFirst, nullptr);
+        pack.setProperty (content_keys::version, packVersionFirst, nullptr);
         version = packVersionFirst;
     }
 
@@ -267,7 +265,7 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
     }
 
     pack.setProperty (imageIdKey, pack[uuidKey].toString(), nullptr);
-    pack.setProperty (versionKey, packVersionCurrent, nullptr);
+    pack.setProperty (content_keys::version, packVersionCurrent, nullptr);
     return {};
 }
 
@@ -279,15 +277,15 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
     if (const auto error = ContentObject_Pack (ContentTypeRegistry()).upgradePackData (copy); error.isNotEmpty())
         return "Pack failed schema update: " + error;
 
-    juce::ValueTree metadata (metadataType);
+    juce::ValueTree metadata (content_keys::metadataType);
     metadata.setProperty (content_keys::name, copy[content_keys::name].toString(), nullptr);
 
     const auto uuid = copy[uuidKey].toString();
     const auto builtIn = uuid.isNotEmpty() ? lookUpBuiltInPackId (uuid) : juce::String();
-    metadata.setProperty (idKey, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
+    metadata.setProperty (content_keys::id, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
 
     if (const auto author = copy[authorKey].toString(); author.isNotEmpty())
-        metadata.appendChild (juce::ValueTree (authorKey, {}, { item ({ { content_keys::name, author }, { idKey, "" } }) }), nullptr);
+        metadata.appendChild (juce::ValueTree (authorKey, {}, { item ({ { content_keys::name, author }, { content_keys::id, "" } }) }), nullptr);
 
     juce::ValueTree genres (genresKey);
     if (const auto* list = copy[genresKey].getArray(); list != nullptr)
@@ -296,14 +294,14 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
                 genres.appendChild (item ({ { valueKey, genre.toString() } }), nullptr);
     metadata.appendChild (genres, nullptr);
 
-    metadata.setProperty (versionKey, 10000, nullptr);
+    metadata.setProperty (content_keys::version, 10000, nullptr);
 
     if (const auto* image = copy[imageDataKey].getBinaryData(); image != nullptr)
         metadata.appendChild (juce::ValueTree ("images", {}, { juce::ValueTree ("image", { { "key", "thumbnail" }, { "data", *image } }) }),
                               nullptr);
 
     metadata.appendChild (juce::ValueTree ("version_history", {},
-                                           { item ({ { versionKey, 10000 }, { "timestamp", -1 }, { "description", "Initial version." } }) }),
+                                           { item ({ { content_keys::version, 10000 }, { "timestamp", -1 }, { "description", "Initial version." } }) }),
                           nullptr);
 
     juce::ValueTree node (content_keys::expansionType);
@@ -315,21 +313,21 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
 
 juce::String applyExpansionIdentity (const juce::ValueTree& metadata, juce::ValueTree& expansion)
 {
-    const auto id = metadata[idKey].toString();
+    const auto id = metadata[content_keys::id].toString();
     if (id.isEmpty())
         return "Expansion metadata is missing the ID property.";
 
-    expansion.setProperty (idKey, id, nullptr);
+    expansion.setProperty (content_keys::id, id, nullptr);
     expansion.setProperty (content_keys::name, metadata[content_keys::name].toString(), nullptr);
     return {};
 }
 
 int getExpansionMetadataVersion (const juce::ValueTree& metadata)
 {
-    if (! metadata.hasType (metadataType))
+    if (! metadata.hasType (content_keys::metadataType))
         return 0;
 
-    const auto version = data::InputGuard::storedInt (metadata[versionKey], -1);
+    const auto version = data::InputGuard::storedInt (metadata[content_keys::version], -1);
     return version == -1 ? 0 : version;
 }
 

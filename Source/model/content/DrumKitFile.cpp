@@ -22,7 +22,6 @@ namespace
 const juce::Identifier presetType ("drumkit_preset");
 const juce::Identifier kitType ("DrumKit");
 const juce::Identifier sampleType ("Sample");
-const juce::Identifier schemaVersionKey ("schema_version");
 const juce::Identifier samplePathKey ("sample_path");
 const juce::String modelKeyName ("drumkit.model");
 const juce::String samplesFolder ("Samples/");
@@ -364,7 +363,7 @@ juce::Result writeDrumKitModel (const juce::ValueTree& kitTree, PackFile& pack, 
     if (key.isEmpty())
         return juce::Result::fail ("Invalid key");
 
-    juce::ValueTree preset (presetType, { { schemaVersionKey, presetSchemaVersion } });
+    juce::ValueTree preset (presetType, { { data::DataGroup::schemaVersionKey, presetSchemaVersion } });
     preset.appendChild (kitTree.createCopy(), nullptr);
 
     juce::MemoryOutputStream stream;

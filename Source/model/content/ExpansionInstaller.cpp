@@ -21,12 +21,9 @@ namespace model
 namespace
 {
 constexpr int streamBufferSize = 16384;
-const juce::Identifier metadataType ("metadata");
-const juce::Identifier idKey ("id");
 const juce::Identifier keyKey ("key");
 const juce::Identifier fileKey ("file");
 const juce::Identifier dataKey ("data");
-const juce::Identifier versionKey ("version");
 
 /** No existing component between the folder and the file may be a link, so a write through
     the path lands where its name says. One walk down from the folder, each step a single
@@ -528,9 +525,9 @@ juce::ValueTree makeIndexTree (const juce::ValueTree& folderNode)
     juce::ValueTree index (content_keys::expansionType);
     index.copyPropertiesAndChildrenFrom (copy, nullptr);
     index.setProperty (content_keys::name, "Expansion", nullptr);
-    index.setProperty (versionKey, 20210719, nullptr);
+    index.setProperty (content_keys::version, 20210719, nullptr);
 
-    if (auto metadata = index.getChildWithName (metadataType); metadata.isValid())
+    if (auto metadata = index.getChildWithName (content_keys::metadataType); metadata.isValid())
         index.removeChild (metadata, nullptr);
 
     return index;
@@ -876,13 +873,13 @@ juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, 
         return "Could not save to Browser";
 
     // The files on disk are the new ones now: every entry of the same id or folder goes.
-    const auto id = node[idKey].toString();
+    const auto id = node[content_keys::id].toString();
     const auto folder = node[content_keys::folder].toString();
     for (auto i = root.getNumChildren(); --i >= 0;)
     {
         const auto child = root.getChild (i);
         if (child.hasType (content_keys::expansionType)
-            && ((id.isNotEmpty() && child[idKey].toString() == id) || child[content_keys::folder].toString() == folder))
+            && ((id.isNotEmpty() && child[content_keys::id].toString() == id) || child[content_keys::folder].toString() == folder))
             root.removeChild (i, nullptr);
     }
 

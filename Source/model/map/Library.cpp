@@ -18,7 +18,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
 const juce::Identifier uuidKey ("uuid");
 const juce::Identifier nameKey ("name");
 
@@ -130,9 +129,9 @@ juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<Librar
 //==============================================================================
 Library::Library()
     : DataGroup (typeName, firstSchemaVersion),
-      libraryFocus ("library_focus", -1, notUndoable),
-      libraryFocusScreenX ("library_focus_screen_x", 0, notUndoable),
-      libraryFocusScreenY ("library_focus_screen_y", 0, notUndoable),
+      libraryFocus ("library_focus", -1, data::notUndoable),
+      libraryFocusScreenX ("library_focus_screen_x", 0, data::notUndoable),
+      libraryFocusScreenY ("library_focus_screen_y", 0, data::notUndoable),
       abandonedAnalyses (std::make_unique<analysis::AbandonedAnalyses>())
 {
     for (auto* value : { &libraryFocus, &libraryFocusScreenX, &libraryFocusScreenY })

@@ -9,8 +9,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
-
 juce::String colourText (juce::uint32 argb)
 {
     return juce::String::toHexString (static_cast<juce::int64> (argb));
@@ -64,26 +62,26 @@ juce::File getLocalFileOfResource (const ResourcePath& reference)
 //==============================================================================
 LibraryElement::LibraryElement()
     : DataGroup (typeName, firstSchemaVersion),
-      colour1 ("colour_1", colourText (0xFFFFA500), notUndoable),
-      colour2 ("colour_2", colourText (0xFFFF00FF), notUndoable),
-      colour3 ("colour_3", colourText (0xFF008080), notUndoable),
-      name ("name", juce::String(), notUndoable),
-      acronym ("acronym", juce::String(), notUndoable),
-      path ("path", juce::String(), notUndoable),
-      analysisProgress ("analysis_progress", 0.0, notUndoable),
-      analysisRunning ("analysis_running", false, notUndoable),
-      analysisPause ("analysis_pause", false, notUndoable),
-      analysisProgressMessage ("analysis_progress_message", juce::String(), notUndoable),
-      shouldReanalyze ("should_reanalyze", false, notUndoable),
-      forceFullReanalyze ("force_full_reanalyze", false, notUndoable),
-      uuid ("uuid", juce::String(), notUndoable),
-      isLoaded ("is_loaded", false, notUndoable),
-      onlyDrums ("only_drums", false, notUndoable),
-      analyzeWithFileHinting ("analyze_with_file_hinting", true, notUndoable),
-      analyzeAllowAll ("analyze_allow_all", false, notUndoable),
-      analysisDate ("analysis_date", juce::String(), notUndoable),
-      fileFormats ("file_formats", "wav,aif,aiff", notUndoable),
-      readOnly ("read_only", false, notUndoable)
+      colour1 ("colour_1", colourText (0xFFFFA500), data::notUndoable),
+      colour2 ("colour_2", colourText (0xFFFF00FF), data::notUndoable),
+      colour3 ("colour_3", colourText (0xFF008080), data::notUndoable),
+      name ("name", juce::String(), data::notUndoable),
+      acronym ("acronym", juce::String(), data::notUndoable),
+      path ("path", juce::String(), data::notUndoable),
+      analysisProgress ("analysis_progress", 0.0, data::notUndoable),
+      analysisRunning ("analysis_running", false, data::notUndoable),
+      analysisPause ("analysis_pause", false, data::notUndoable),
+      analysisProgressMessage ("analysis_progress_message", juce::String(), data::notUndoable),
+      shouldReanalyze ("should_reanalyze", false, data::notUndoable),
+      forceFullReanalyze ("force_full_reanalyze", false, data::notUndoable),
+      uuid ("uuid", juce::String(), data::notUndoable),
+      isLoaded ("is_loaded", false, data::notUndoable),
+      onlyDrums ("only_drums", false, data::notUndoable),
+      analyzeWithFileHinting ("analyze_with_file_hinting", true, data::notUndoable),
+      analyzeAllowAll ("analyze_allow_all", false, data::notUndoable),
+      analysisDate ("analysis_date", juce::String(), data::notUndoable),
+      fileFormats ("file_formats", "wav,aif,aiff", data::notUndoable),
+      readOnly ("read_only", false, data::notUndoable)
 {
     for (auto* value : { &colour1, &colour2, &colour3, &name, &acronym, &path, &analysisProgress, &analysisRunning,
                          &analysisPause })

@@ -13,8 +13,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
-
 juce::Colour parseColour (const data::DataValue& value)
 {
     return juce::Colour (static_cast<juce::uint32> (value.getValue().toString().getHexValue64()));
@@ -37,21 +35,21 @@ juce::BigInteger makeCellKey (int level, int xCell, int yCell)
 
 Map::Map()
     : DataGroup (typeName, schemaVersion),
-      dataViewX ("data_view_x", 0.0, notUndoable),
-      dataViewY ("data_view_y", 0.0, notUndoable),
-      dataViewZoom ("data_view_zoom", static_cast<double> (0.01f), notUndoable,
+      dataViewX ("data_view_x", 0.0, data::notUndoable),
+      dataViewY ("data_view_y", 0.0, data::notUndoable),
+      dataViewZoom ("data_view_zoom", static_cast<double> (0.01f), data::notUndoable,
                     std::make_unique<data::Limits> (0.002f, 0.3f, 0.00001f)),
-      showWeightsOnMap ("show_weights_on_map", false, notUndoable),
-      showCategoryColours ("show_category_colours", false, notUndoable),
-      library ("library", juce::String(), notUndoable),
-      libraryFirstDisplay ("library_first_display", true, notUndoable),
-      hasPerformedInitialZoom ("has_performed_intial_zoom", false, notUndoable),
-      triggerOnHover ("trigger_on_hover", false, notUndoable),
-      isCloudMap ("is_cloud_map", false, notUndoable),
-      cloudDownloadProgress ("cloud_download_progress", 0.0, notUndoable),
-      loadingState ("loading_state", 0, notUndoable),
-      mapMode ("map_mode", 0, notUndoable),
-      mapFiltersShowHide ("map_filters_show_hide", false, notUndoable)
+      showWeightsOnMap ("show_weights_on_map", false, data::notUndoable),
+      showCategoryColours ("show_category_colours", false, data::notUndoable),
+      library ("library", juce::String(), data::notUndoable),
+      libraryFirstDisplay ("library_first_display", true, data::notUndoable),
+      hasPerformedInitialZoom ("has_performed_intial_zoom", false, data::notUndoable),
+      triggerOnHover ("trigger_on_hover", false, data::notUndoable),
+      isCloudMap ("is_cloud_map", false, data::notUndoable),
+      cloudDownloadProgress ("cloud_download_progress", 0.0, data::notUndoable),
+      loadingState ("loading_state", 0, data::notUndoable),
+      mapMode ("map_mode", 0, data::notUndoable),
+      mapFiltersShowHide ("map_filters_show_hide", false, data::notUndoable)
 {
     for (auto* value : { &dataViewX, &dataViewY, &dataViewZoom, &showWeightsOnMap, &showCategoryColours, &library,
                          &libraryFirstDisplay, &hasPerformedInitialZoom, &triggerOnHover, &isCloudMap,

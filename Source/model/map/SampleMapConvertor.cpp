@@ -17,7 +17,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
 constexpr int samplesPerTransaction = 500;
 const juce::String canceled ("Canceled");
 
@@ -225,7 +224,7 @@ void deleteWithJournal (const juce::File& file)
 SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserModel* browser)
     : DataGroup (typeName, schemaVersion),
       juce::Thread ("Quarn1MapConvertor"),
-      state ("state", (int) idle, notUndoable),
+      state ("state", (int) idle, data::notUndoable),
       browserModel (browser),
       destinationFolder (destination)
 {

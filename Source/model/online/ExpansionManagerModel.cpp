@@ -429,6 +429,16 @@ std::function<void (const juce::String&)> ExpansionManagerModel::makeProgressFun
     };
 }
 
+int ExpansionManagerModel::readListState (const juce::var& value)
+{
+    int state = 0;
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+        state = (int) value;
+    else if (value.isString() && value.toString().trim().isNotEmpty() && value.toString().trim().containsOnly ("0123456789"))
+        state = value.toString().trim().getIntValue();
+    return (state >= 0 && state <= 2) ? state : 0;
+}
+
 int ExpansionManagerModel::getMetadataVersion (const juce::ValueTree& metadata)
 {
     return model::getMetadataVersion (metadata);

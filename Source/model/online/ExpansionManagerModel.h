@@ -181,6 +181,10 @@ public:
 
     static int getMetadataVersion (const juce::ValueTree& metadata);
 
+    /** A stored list state (availableExpansionsState, installedListPopulating) read as 0 to 2;
+        anything else, a damaged settings value among them, reads as 0. */
+    static int readListState (const juce::var& value);
+
     /** 1 when the first tree's version is lower, -1 when higher, 0 when equal or not comparable. */
     static int compareVersions (const juce::ValueTree& first, const juce::ValueTree& second);
 

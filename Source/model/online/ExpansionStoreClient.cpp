@@ -20,7 +20,6 @@ namespace
 {
 constexpr int streamBufferSize = 16384;
 constexpr juce::uint32 connectionTimeoutMilliseconds = 30000;
-const juce::Identifier metadataType ("metadata");
 
 platform::GuardedSetting<StoreSettings>& storedSettings()
 {
@@ -159,7 +158,7 @@ network::HttpResponse fetchAvailableExpansions (const juce::String& accessToken,
     juce::Array<juce::ValueTree> trees;
     for (const auto& element : *parsed.getArray())
     {
-        auto tree = data::varToValueTree (metadataType, element);
+        auto tree = data::varToValueTree (content_keys::metadataType, element);
         if (! tree.isValid())
             return network::HttpResponse::invalidResponse ("Could not convert expansion metadata to ValueTree.");
         trees.add (tree);

@@ -10,7 +10,7 @@ namespace model
 {
 namespace
 {
-constexpr int connectionTimeoutMilliseconds = 10000;
+constexpr int notificationsTimeoutMilliseconds = 10000;
 constexpr int maximumRedirects = 15;
 constexpr int readSliceBytes = 81920;
 
@@ -24,7 +24,7 @@ platform::GuardedSetting<NotificationsServiceSettings>& serviceSettings()
 juce::String readBody (const juce::URL& address, const std::function<bool()>& shouldCancel)
 {
     juce::WebInputStream stream (address, false);
-    stream.withConnectionTimeout (connectionTimeoutMilliseconds).withNumRedirectsToFollow (maximumRedirects);
+    stream.withConnectionTimeout (notificationsTimeoutMilliseconds).withNumRedirectsToFollow (maximumRedirects);
     if (! stream.connect (nullptr))
         return {};
 

@@ -13,7 +13,6 @@ namespace model
 {
 namespace
 {
-constexpr int notUndoable = 1;
 constexpr double millisecondsPerDay = 86400.0 * 1000.0;
 
 const juce::String saveErrorText ("Could not save notifications to disk.");
@@ -45,14 +44,14 @@ juce::ValueTree withoutUnstoredChildren (const juce::ValueTree& tree)
 
 NotificationModel::NotificationModel()
     : DataGroup (typeName, schemaVersion),
-      timestampId ("timestamp_id", juce::String(), notUndoable),
-      type ("type", juce::String(), notUndoable),
-      group ("group", juce::String(), notUndoable),
-      title ("title", juce::String(), notUndoable),
-      messageText ("message_text", juce::String(), notUndoable),
-      buttonText ("button_text", juce::String(), notUndoable),
-      buttonUrl ("button_url", juce::String(), notUndoable),
-      saveToDisk ("save_to_disk", true, notUndoable)
+      timestampId ("timestamp_id", juce::String(), data::notUndoable),
+      type ("type", juce::String(), data::notUndoable),
+      group ("group", juce::String(), data::notUndoable),
+      title ("title", juce::String(), data::notUndoable),
+      messageText ("message_text", juce::String(), data::notUndoable),
+      buttonText ("button_text", juce::String(), data::notUndoable),
+      buttonUrl ("button_url", juce::String(), data::notUndoable),
+      saveToDisk ("save_to_disk", true, data::notUndoable)
 {
     for (auto* value : { &timestampId, &type, &group, &title, &messageText, &buttonText, &buttonUrl, &saveToDisk })
         addDataValue (value, true);
@@ -72,8 +71,8 @@ bool NotificationModel::openLink() const
 
 NotificationsModel::NotificationsModel()
     : DataGroup (typeName, firstSchemaVersion),
-      lastReceivedId ("last_recieved_id", juce::String(), notUndoable),
-      lastCheck ("last_check", juce::String(), notUndoable)
+      lastReceivedId ("last_recieved_id", juce::String(), data::notUndoable),
+      lastCheck ("last_check", juce::String(), data::notUndoable)
 {
     addDataValue (&lastReceivedId, true);
     addDataValue (&lastCheck, true);

@@ -15,7 +15,7 @@ namespace view
 {
 namespace
 {
-constexpr float captionFontHeight = 14.0f;
+constexpr float tileCaptionFontHeight = 14.0f;
 constexpr int buttonWidth = 68, buttonHeight = 103, buttonPitch = 72;
 
 struct ButtonSpec
@@ -54,7 +54,7 @@ BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, mo
         auto button = std::make_unique<RandomButton> (spec.caption, std::move (drawing), spec.tooltip);
         // "Sequence" is the widest caption and has to fit the button on one line; "Loop Spliced"
         // takes two, which fit under the picture only without the editor's default indents.
-        button->getCaption().applyFontToAllText (style::fonts::panel (captionFontHeight));
+        button->getCaption().applyFontToAllText (style::fonts::panel (tileCaptionFontHeight));
         button->getCaption().setIndents (0, 0);
         button->setTitle (juce::String ("Random ") + juce::String (spec.caption).replace ("\n", " "));
         button->getIconButton().setTitle (button->getTitle());

@@ -62,6 +62,8 @@ protected:
     juce::DragAndDropContainer* findDragContainer();
 
     const int dragImageSize = 100;
+    /** Dragged rows show their icon a little see-through, so the drop target stays visible. */
+    static constexpr float dragImageAlpha = 0.8f;
     juce::Drawable* closedIcon = nullptr;
     juce::Drawable* openIcon = nullptr;
     juce::Rectangle<float> iconArea;

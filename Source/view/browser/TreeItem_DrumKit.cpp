@@ -12,7 +12,6 @@ namespace
 {
 constexpr int largeKitWidth = 245;
 constexpr int largeKitHeight = 241;
-constexpr float dragImageAlpha = 0.8f;
 } // namespace
 
 TreeItem_DrumKit::TreeItem_DrumKit (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)

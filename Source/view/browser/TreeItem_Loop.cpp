@@ -11,7 +11,6 @@ namespace view
 namespace
 {
 constexpr int largePictureSide = 244;
-constexpr float dragImageAlpha = 0.8f;
 } // namespace
 
 TreeItem_Loop::TreeItem_Loop (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)

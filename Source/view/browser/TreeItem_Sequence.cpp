@@ -13,7 +13,6 @@ namespace
 {
 constexpr int largeSequenceWidth = 244;
 constexpr int largeSequenceHeight = 246;
-constexpr float dragImageAlpha = 0.8f;
 } // namespace
 
 TreeItem_Sequence::TreeItem_Sequence (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)

@@ -13,7 +13,7 @@ namespace
 constexpr float fontHeight = 19.2f;
 constexpr juce::uint32 emptyTextColour = 0x4cd0d2d6;
 constexpr juce::uint32 whiteNotes = 0xffffffff;
-constexpr float cornerSize = 1.0f;
+constexpr float previewCornerSize = 1.0f;
 
 juce::Colour brightened (juce::Colour c)
 {
@@ -93,7 +93,7 @@ void SequenceChannelPreview::paint (juce::Graphics& g)
     if (placeholder.isNotEmpty())
     {
         g.setColour (channel == nullptr ? juce::Colour (style::colours::background::dark) : bar);
-        g.fillRoundedRectangle (fullBar.toFloat(), cornerSize);
+        g.fillRoundedRectangle (fullBar.toFloat(), previewCornerSize);
         g.setFont (font);
         g.setColour (juce::Colour (emptyTextColour));
         g.drawFittedText (placeholder, fullBar, juce::Justification::centred, 1, 1.0f);
@@ -102,7 +102,7 @@ void SequenceChannelPreview::paint (juce::Graphics& g)
 
     g.setColour (bar);
     g.fillRoundedRectangle (juce::Rectangle<int> (0, top, std::max (0, (int) (channelLength / clipLength * w)), barHeight).toFloat(),
-                            cornerSize);
+                            previewCornerSize);
 
     g.setColour (juce::Colour (style::colours::text::faintWash));
     for (int beat = 1; beat <= (int) std::floor (channelBeats) - 1; ++beat)
@@ -115,6 +115,6 @@ void SequenceChannelPreview::paint (juce::Graphics& g)
     g.setColour (juce::Colour (noteColour));
     for (const auto& [x0, x1] : getNoteColumns (w))
         if (x1 > x0)
-            g.fillRoundedRectangle (juce::Rectangle<int> (x0, top, x1 - x0, barHeight).toFloat(), cornerSize);
+            g.fillRoundedRectangle (juce::Rectangle<int> (x0, top, x1 - x0, barHeight).toFloat(), previewCornerSize);
 }
 } // namespace view::export_channel_preview

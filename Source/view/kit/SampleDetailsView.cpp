@@ -21,7 +21,7 @@ namespace
 constexpr juce::uint8 bandLineAlpha = 0x1a;
 constexpr float titleFontHeight = 16.0f;
 constexpr int titleWidth = 130;
-constexpr int largeIconSize = 28;
+constexpr int detailsLargeIconSize = 28;
 constexpr int stripHeight = 2;
 
 constexpr juce::uint32 downloadOutlines[] { style::colours::outline::normal, style::colours::text::primary, 0xff4e5053, 0xffd2d4d7 };
@@ -323,8 +323,8 @@ void SampleDetailsView::layoutSingleRow()
     showOnMapButton->setBounds (w / 2 + 65, 12 - s / 2, s, s);
     showOnDiskButton->setBounds (s + w / 2 + 68, 12 - s / 2, s, s);
     categoryButton->setBounds (nameArea.getX() + 6, titleArea.getY() + titleArea.getHeight() / 2 - s / 2 + 3, nonNegative (s - 6), nonNegative (s - 6));
-    downloadButton->setBounds (nameArea.getRight() - m - largeIconSize, nameArea.getY() + (nameArea.getHeight() - largeIconSize) / 2, largeIconSize,
-                               largeIconSize);
+    downloadButton->setBounds (nameArea.getRight() - m - detailsLargeIconSize, nameArea.getY() + (nameArea.getHeight() - detailsLargeIconSize) / 2, detailsLargeIconSize,
+                               detailsLargeIconSize);
     contentArea = { 20, 2, 320, nonNegative (h - 4) };
     if (favourite != nullptr)
         favourite->setBounds (w - 270, 3, 75, nonNegative (h - 10));
@@ -343,8 +343,8 @@ void SampleDetailsView::layoutTwoRows()
     showOnMapButton->setBounds (titleArea.getX() + 131, 3, nonNegative (s - 2), nonNegative (s - 2));
     showOnDiskButton->setBounds (titleArea.getX() + s + 134, 3, nonNegative (s - 2), nonNegative (s - 2));
     categoryButton->setBounds (6, titleArea.getY() + titleArea.getHeight() / 2 - s / 2 + 3, nonNegative (s - 6), nonNegative (s - 6));
-    downloadButton->setBounds (nameArea.getRight() - m - largeIconSize, nameArea.getY() + (nameArea.getHeight() - largeIconSize) / 2, largeIconSize,
-                               largeIconSize);
+    downloadButton->setBounds (nameArea.getRight() - m - detailsLargeIconSize, nameArea.getY() + (nameArea.getHeight() - detailsLargeIconSize) / 2, detailsLargeIconSize,
+                               detailsLargeIconSize);
     contentArea = { w / 2 - 160, s + 42, 320, 110 };
     if (favourite != nullptr)
         favourite->setBounds (20, s + 158, 60, 54);

@@ -6,7 +6,7 @@ namespace view
 {
 namespace
 {
-constexpr int gainRow = 0;
+constexpr int velocityGainRow = 0;
 constexpr int pitchRow = 4;
 constexpr double pitchDragStep = 0.125;
 const juce::String pitchSnapTooltip ("Snap the modified pitch to nearest semitone");
@@ -33,7 +33,7 @@ void VelocityModView::bindSelection()
 
     bindToggle (*fixedVelocityToggle, "fixed_velocity",
                 [] (bool on) { return juce::String ("Fixed Velocity: ") + (on ? "ON" : "OFF"); },
-                [this] (bool) { updateGainEnablement (getRow (gainRow)); });
+                [this] (bool) { updateGainEnablement (getRow (velocityGainRow)); });
     bindToggle (*pitchSnapToggle, "velocity_mod_pitch_snap",
                 [] (bool on) { return juce::String ("Velocity -> Pitch snap to note: ") + (on ? "ON" : "OFF"); },
                 [this] (bool on) { pitchSnapToggle->setTooltip (pitchSnapTooltip + " " + (on ? "[ON]" : "[OFF]")); });
@@ -48,7 +48,7 @@ void VelocityModView::disableToggles()
 void VelocityModView::layoutToggles()
 {
     const auto w = getWidth();
-    fixedVelocityToggle->setBounds (w - 21, getRow (gainRow).slider->getY() + 2, 16, 16);
+    fixedVelocityToggle->setBounds (w - 21, getRow (velocityGainRow).slider->getY() + 2, 16, 16);
     pitchSnapToggle->setBounds (w - 21, getRow (pitchRow).slider->getY() + 2, 16, 16);
 }
 

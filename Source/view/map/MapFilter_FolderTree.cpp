@@ -10,7 +10,7 @@ namespace view
 {
 namespace
 {
-constexpr int selectionLeft = 50;
+constexpr int treeSelectionLeft = 50;
 } // namespace
 
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
@@ -130,8 +130,8 @@ void MapFilter_FolderTree::setChecked (juce::ValueTree node, bool checked)
 
 void MapFilter_FolderTree::resized()
 {
-    selectLabel.setBounds (0, 0, selectionLeft, 30);
-    auto x = selectionLeft;
+    selectLabel.setBounds (0, 0, treeSelectionLeft, 30);
+    auto x = treeSelectionLeft;
     for (auto& b : selectionButtons)
     {
         const auto w = static_cast<int> (std::ceil (b->getFont().getStringWidthFloat (b->getText()))) + 12;

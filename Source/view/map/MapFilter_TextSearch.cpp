@@ -11,7 +11,7 @@ namespace view
 namespace
 {
 constexpr float fieldFontHeight = 19.2f;
-constexpr float captionFontHeight = 16.0f;
+constexpr float searchCaptionFontHeight = 16.0f;
 constexpr juce::uint8 disabledOutlineAlpha = 0x4c;
 constexpr float boxCorner = 5.0f;
 constexpr float stripePeriod = 0.4f;
@@ -23,7 +23,7 @@ std::unique_ptr<LabelButton> makeCaption (IconButton& toggle, const char* text)
 {
     auto caption = std::make_unique<LabelButton> (toggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     caption->setText (text, juce::dontSendNotification);
-    caption->setFont (style::fonts::panel (captionFontHeight));
+    caption->setFont (style::fonts::panel (searchCaptionFontHeight));
     caption->setJustificationType (juce::Justification::centredLeft);
     return caption;
 }

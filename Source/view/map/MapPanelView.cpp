@@ -18,7 +18,7 @@ namespace view
 {
 namespace
 {
-constexpr int listMode = 2;
+constexpr int panelListMode = 2;
 constexpr int minimumFilterWidth = 200;
 constexpr int minimumMapWidth = 100;
 constexpr int edgeWidth = 4;
@@ -80,10 +80,10 @@ MapPanelView::~MapPanelView()
 
 void MapPanelView::mapModeChanged (int mode)
 {
-    dataView->setVisible (mode < listMode);
+    dataView->setVisible (mode < panelListMode);
     zoomView->setVisible (dataView->isVisible());
 
-    if (mode != listMode)
+    if (mode != panelListMode)
     {
         if (listView != nullptr)
             listView->setVisible (false);

@@ -13,7 +13,7 @@ namespace view
 {
 namespace
 {
-constexpr juce::uint8 dimmingAlpha = 0xcc;
+constexpr juce::uint8 convertorDimmingAlpha = 0xcc;
 constexpr int cellSize = 20;
 constexpr int minimumPanelTop = 40;
 constexpr int panelRaise = 100;
@@ -221,7 +221,7 @@ void QuarnMapConvertorView::drawIcon (juce::Graphics& g, juce::Point<int> origin
 
 void QuarnMapConvertorView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (dimmingAlpha));
+    g.fillAll (juce::Colours::black.withAlpha (convertorDimmingAlpha));
     g.setColour (juce::Colour (style::colours::background::dark));
     g.fillRect (panelBounds);
     drawSeparatorUnder (g, header);

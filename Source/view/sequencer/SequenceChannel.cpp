@@ -32,9 +32,9 @@ constexpr float padRevealSpeed = 5.0f;
 constexpr float selectionSpeed = 1.0f / 0.1f;
 constexpr float expansionSpeed = 1.0f / 0.15f;
 constexpr int automationLaneSplit = 15;
-constexpr int iconSize = 20;
+constexpr int channelIconSize = 20;
 constexpr int categoryLift = 20;
-constexpr int velocityEditMode = 2, toggleEditMode = 1;
+constexpr int velocityEditMode = 2, channelToggleEditMode = 1;
 
 const char* const randomizeSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 20">)"
                                  R"(<path fill="#ff0000" d="M3 4h14a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H3a1 1 0 0 1-1-1V5a1 1 0 0 1 1-1zm2.5 2.5a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3zm9 0a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3zM10 8.5a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3zm-4.5 2a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3zm9 0a1.5 1.5 0 1 0 0 3 1.5 1.5 0 0 0 0-3z"/></svg>)";
@@ -265,7 +265,7 @@ SequenceChannel::~SequenceChannel()
 
 void SequenceChannel::applyEditMode()
 {
-    noteEditor->setEditMode (alwaysVelocityEdit || expanded ? velocityEditMode : toggleEditMode);
+    noteEditor->setEditMode (alwaysVelocityEdit || expanded ? velocityEditMode : channelToggleEditMode);
 }
 
 //==============================================================================
@@ -591,7 +591,7 @@ void SequenceChannel::showModulator (int id)
         lane->setColour (channelColour);
         addAndMakeVisible (*lane);
         lanes.push_back (std::move (lane));
-        noteEditor->setEditMode (toggleEditMode);
+        noteEditor->setEditMode (channelToggleEditMode);
     }
     else if (dynamic_cast<model::AutomationModulator_Envelope*> (group) != nullptr)
     {
@@ -606,7 +606,7 @@ void SequenceChannel::showModulator (int id)
         lane->setChannelSelected (selected);
         addAndMakeVisible (*lane);
         lanes.push_back (std::move (lane));
-        noteEditor->setEditMode (toggleEditMode);
+        noteEditor->setEditMode (channelToggleEditMode);
     }
 
     noteEditor->setVisible (true);
@@ -625,7 +625,7 @@ void SequenceChannel::resized()
         pad->setBounds (b - padWidth, 1, padWidth, juce::jmax (0, h - 2));
 
     // Collapsed rows can be lower than an icon: the icons shrink with them.
-    const int icon = juce::jlimit (0, iconSize, h - 2);
+    const int icon = juce::jlimit (0, channelIconSize, h - 2);
     const int iconTop = juce::jmax (0, (juce::jmin (h, 28) - icon) / 2);
     lockButton.setBounds (b + 4, iconTop, icon, icon);
     randomizeButton.setBounds (b + 4 + icon + 2, iconTop, icon, icon);

@@ -1,6 +1,8 @@
 #include "SequencerContextBase.h"
 
 #include "view/StyleSheet.h"
+#include "view/toolkit/Button.h"
+#include "view/toolkit/PaddingBase.h"
 
 namespace view
 {
@@ -19,6 +21,17 @@ SequencerContextBase::SequencerContextBase (const juce::String& panelName)
 }
 
 SequencerContextBase::~SequencerContextBase() = default;
+
+void SequencerContextBase::setUpRotateButton (Button& button, int shape, SequencerIcon icon)
+{
+    button.setShape (shape);
+    auto drawable = makeSequencerIcon (icon);
+    if (drawable != nullptr)
+        drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::text::primary));
+    button.setIcon (std::move (drawable));
+    if (auto* iconButton = button.getIcon())
+        iconButton->setPadding (std::make_unique<PaddingProportional> (0.1f, 0.1f, 0.1f, 0.1f));
+}
 
 void SequencerContextBase::paint (juce::Graphics& g)
 {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "SequencerIcons.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace view
 {
+class Button;
+
 /** The frame shared by the sequence and channel context panels: background, a thin accent
     strip, a titled header band, and divider columns between control groups. */
 class SequencerContextBase : public juce::Component
@@ -25,6 +29,17 @@ public:
 
     /** One pixel wide, from just under the header to 4 px above the bottom, in the current colour. */
     void drawDividerColumn (juce::Graphics& g, int x) const;
+
+protected:
+    // Both panels lay out a generation column of the same size on the left, so that switching
+    // between them keeps its controls in place.
+    static constexpr int sectionHeight = 66;
+    static constexpr int generationWidth = 200;
+    static constexpr int columnWidth = 180;
+    static constexpr int rowHeight = 22;
+
+    /** A round icon button of the panels' rotate and nudge controls. */
+    static void setUpRotateButton (Button& button, int shape, SequencerIcon icon);
 
 private:
     juce::String name;

@@ -20,24 +20,9 @@ namespace view
 {
 namespace
 {
-constexpr int sectionHeight = 66;
-constexpr int generationWidth = 200;
 constexpr int clipboardWidth = 30;
-constexpr int columnWidth = 180;
-constexpr int rowHeight = 22;
 constexpr int clipboardIconSize = 16;
 const juce::Colour headerSeparatorDark { 0x4c000000 }, headerSeparatorLight { 0x0dffffff };
-
-void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
-{
-    button.setShape (shape);
-    auto drawable = makeSequencerIcon (icon);
-    if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::text::primary));
-    button.setIcon (std::move (drawable));
-    if (auto* iconButton = button.getIcon())
-        iconButton->setPadding (std::make_unique<PaddingProportional> (0.1f, 0.1f, 0.1f, 0.1f));
-}
 
 std::unique_ptr<juce::Drawable> clipboardIcon (SequencerIcon which)
 {

@@ -14,22 +14,6 @@ namespace view
 {
 namespace
 {
-constexpr int sectionHeight = 66;
-constexpr int generationWidth = 200;
-constexpr int columnWidth = 180;
-constexpr int rowHeight = 22;
-
-void setUpRotateButton (Button& button, int shape, SequencerIcon icon)
-{
-    button.setShape (shape);
-    auto drawable = makeSequencerIcon (icon);
-    if (drawable != nullptr)
-        drawable->replaceColour (juce::Colour (style::colours::icon::fillKey), juce::Colour (style::colours::text::primary));
-    button.setIcon (std::move (drawable));
-    if (auto* iconButton = button.getIcon())
-        iconButton->setPadding (std::make_unique<PaddingProportional> (0.1f, 0.1f, 0.1f, 0.1f));
-}
-
 /** Runs the change as one undo step of the given name, when there is an undo manager. */
 void inTransaction (data::UndoManager* undo, const juce::String& name, const std::function<void()>& change)
 {

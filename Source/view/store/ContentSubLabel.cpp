@@ -7,7 +7,7 @@ namespace view
 namespace
 {
 constexpr float textHeight = 33.6f;
-constexpr int barHeight = 3;
+constexpr int subLabelBarHeight = 3;
 } // namespace
 
 ContentSubLabel::ContentSubLabel (const juce::String& text)
@@ -28,8 +28,8 @@ ContentSubLabel::ContentSubLabel (const juce::String& text)
 void ContentSubLabel::resized()
 {
     label.setBounds (getLocalBounds());
-    const juce::Parallelogram<float> strip (juce::Rectangle<float> (0.0f, (float) (getHeight() - barHeight),
-                                                                    (float) getWidth(), (float) barHeight));
+    const juce::Parallelogram<float> strip (juce::Rectangle<float> (0.0f, (float) (getHeight() - subLabelBarHeight),
+                                                                    (float) getWidth(), (float) subLabelBarHeight));
     if (bar.getRectangle() != strip)
         bar.setRectangle (strip);
 }

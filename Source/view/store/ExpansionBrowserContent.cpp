@@ -74,16 +74,6 @@ std::unique_ptr<juce::Drawable> makeRefreshIcon()
     return filledPath (p, 20.0f);
 }
 
-/** A state value read as 0 to 2; anything else is 0. */
-int stateOf (const juce::var& value)
-{
-    int v = 0;
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        v = (int) value;
-    else if (value.isString() && value.toString().trim().containsOnly ("0123456789") && value.toString().trim().isNotEmpty())
-        v = value.toString().trim().getIntValue();
-    return (v >= 0 && v <= 2) ? v : 0;
-}
 } // namespace
 
 void ExpansionBrowserContent::GridViewport::visibleAreaChanged (const juce::Rectangle<int>& newArea)
@@ -191,7 +181,7 @@ void ExpansionBrowserContent::rebuildItems()
         refreshButton->addOnClick (stateHandles,
                                    [this] (bool)
                                    {
-                                       if (stateOf (model->installedListPopulating.getValue()) == 2)
+                                       if (model::ExpansionManagerModel::readListState (model->installedListPopulating.getValue()) == 2)
                                            if (auto* browser = model->getBrowserModel())
                                                browser->rebuildContentDatabase();
                                    });
@@ -311,7 +301,7 @@ void ExpansionBrowserContent::showMessage (const juce::String& text, juce::Colou
 
 void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
 {
-    const auto state = stateOf (value);
+    const auto state = model::ExpansionManagerModel::readListState (value);
     if (state == 0)
     {
         showMessage ("Please login to access free and premium Expansion content", juce::Colour (style::colours::text::primary));
@@ -350,7 +340,7 @@ void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
 
 void ExpansionBrowserContent::onInstalledListStateChanged (const juce::var& value)
 {
-    const auto state = stateOf (value);
+    const auto state = model::ExpansionManagerModel::readListState (value);
     if (state == 1)
     {
         auto spinner = std::make_unique<Spinner>();

@@ -7,7 +7,7 @@ namespace view
 {
 namespace
 {
-constexpr int headerHeight = 50;
+constexpr int browserHeaderHeight = 50;
 constexpr int sidebarWidth = 230;
 constexpr int accountPanelSize = 400;
 constexpr float accountSpeed = 3.3333333f;
@@ -174,7 +174,7 @@ void ExpansionBrowserMain::paintOverChildren (juce::Graphics& g)
 void ExpansionBrowserMain::resized()
 {
     const auto w = getWidth(), h = getHeight();
-    const auto t = std::min (h, headerHeight);
+    const auto t = std::min (h, browserHeaderHeight);
     const auto r = h - t;
     const auto s = std::min (w, sidebarWidth);
     header->setBounds (0, 0, w, t);

@@ -25,17 +25,6 @@ ExpansionBrowserSidebar::Filters makeFilterList()
     return filters;
 }
 
-/** Local time of a state value read as 0 to 2; anything else is 0. */
-int stateOf (const juce::var& value)
-{
-    int v = 0;
-    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
-        v = (int) value;
-    else if (value.isString() && value.toString().trim().isNotEmpty() && value.toString().trim().containsOnly ("0123456789"))
-        v = value.toString().trim().getIntValue();
-    return (v >= 0 && v <= 2) ? v : 0;
-}
-
 // 612 by 792 units: a drum seen from the side, drawn in the outline placeholder.
 std::unique_ptr<juce::Drawable> makeDecoration()
 {
@@ -147,7 +136,7 @@ void ExpansionBrowserSidebar::FilterTab::setIndented()
 
 void ExpansionBrowserSidebar::FilterTab::onStatusChanged (const juce::var& value)
 {
-    const auto state = stateOf (value);
+    const auto state = model::ExpansionManagerModel::readListState (value);
     if (showsSpinner && state == 1)
     {
         if (spinner == nullptr)

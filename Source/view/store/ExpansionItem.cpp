@@ -10,7 +10,7 @@ namespace
 constexpr float bannerWidth = 208.0f;
 constexpr float bannerHeight = 87.0f;
 constexpr float hoverTime = 0.1f;
-constexpr float detailsSpeed = 5.0f;
+constexpr float itemDetailsSpeed = 5.0f;
 constexpr int blurredSide = 60;
 constexpr int blurCrop = 4;
 
@@ -245,7 +245,7 @@ void ExpansionItem::updateDetailsOverlay (bool forceHide)
                 c->setAlpha (alpha);
         }
     };
-    detailsTween.animateToAtSpeed (target, detailsSpeed, apply,
+    detailsTween.animateToAtSpeed (target, itemDetailsSpeed, apply,
                                    [this] (float& v)
                                    {
                                        if (v == 0.0f)

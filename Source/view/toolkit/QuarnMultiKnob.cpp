@@ -9,7 +9,7 @@ namespace view
 namespace
 {
 constexpr int dialHeight = 38;
-constexpr int captionHeight = 10;
+constexpr int multiKnobCaptionHeight = 10;
 
 float positionOf (const data::DataValue& value)
 {
@@ -160,7 +160,7 @@ void QuarnMultiKnob::mouseDoubleClick (const juce::MouseEvent& event)
 void QuarnMultiKnob::resized()
 {
     rangeKnob.setBounds ((getWidth() - dialSize) / 2, 0, dialSize, dialHeight);
-    textArea = { 0, getHeight() - captionHeight, getWidth(), captionHeight };
+    textArea = { 0, getHeight() - multiKnobCaptionHeight, getWidth(), multiKnobCaptionHeight };
 }
 
 void QuarnMultiKnob::paint (juce::Graphics& g)

@@ -10,7 +10,7 @@ namespace
 constexpr float hoverBrightening = 0.05f;
 constexpr float movingBrightening = 0.4f;
 constexpr float disabledDarkening = 0.4f;
-constexpr float cornerSize = 2.0f;
+constexpr float rangeBarCornerSize = 2.0f;
 constexpr float minimumShare = 0.02f;
 constexpr float zoomPerPixel = 0.01f;
 } // namespace
@@ -185,7 +185,7 @@ void RangeBar::paint (juce::Graphics& g)
     else if (isMouseOver (true))
         colour = colour.brighter (hoverBrightening);
     g.setColour (colour);
-    g.fillRoundedRectangle (rangeRect.toFloat(), cornerSize);
+    g.fillRoundedRectangle (rangeRect.toFloat(), rangeBarCornerSize);
 }
 
 void RangeBar::resized()

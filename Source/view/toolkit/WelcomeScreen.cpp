@@ -19,7 +19,7 @@ constexpr auto subtitleText = "Your drum samples, mapped by how they sound";
 constexpr float titleFontHeight = 136.0f;
 constexpr float titleKerning = 0.147f;
 constexpr float subtitleFontHeight = 36.0f;
-constexpr int labelWidth = 1000;
+constexpr int welcomeLabelWidth = 1000;
 constexpr int titleOffset = 90, titleHeight = 104;
 constexpr int subtitleOffset = 40, subtitleHeight = 48;
 constexpr int buttonOffset = 208, buttonSize = 100, buttonGrowth = 20;
@@ -158,8 +158,8 @@ void WelcomeScreen::resized()
     const auto e = static_cast<int> (static_cast<float> (h) * easeInOutQuad (slideTween.getValue()));
 
     buttonCentre = { w / 2, h / 2 + buttonOffset - e };
-    titleLabel.setBounds (w / 2 - labelWidth / 2, h / 2 - titleOffset - e, labelWidth, titleHeight);
-    subtitleLabel.setBounds (w / 2 - labelWidth / 2, h / 2 + subtitleOffset - e, labelWidth, subtitleHeight);
+    titleLabel.setBounds (w / 2 - welcomeLabelWidth / 2, h / 2 - titleOffset - e, welcomeLabelWidth, titleHeight);
+    subtitleLabel.setBounds (w / 2 - welcomeLabelWidth / 2, h / 2 + subtitleOffset - e, welcomeLabelWidth, subtitleHeight);
     continueButton->setBounds (buttonCentre.x - buttonSize / 2, buttonCentre.y - buttonSize / 2, buttonSize, buttonSize);
 
     if (contentFolderView != nullptr)
