@@ -23,7 +23,7 @@ constexpr float labelFontHeight = 18.0f, pathFontHeight = 19.2f, titleFontHeight
 constexpr auto descriptionText = "Please set a location on disk for your Tessarin Quarn content.\n(eg. Maps, Drum Kits, Sequences)\n\n"
                                  "We recommend a similar location to where you store your samples.\nYou can change this later.";
 constexpr auto requiredText = "* Required";
-constexpr auto chooserTitle = "Please select a location to create the Tessarin Content folder";
+constexpr auto contentFolderChooserTitle = "Please select a location to create the Tessarin Content folder";
 
 std::unique_ptr<juce::Drawable> makeCloseIcon()
 {
@@ -197,7 +197,7 @@ void BrowserSettingsView::chooseFolder()
     else if (const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory); music.isDirectory())
         start = music;
 
-    chooser = std::make_unique<juce::FileChooser> (chooserTitle, start, "*");
+    chooser = std::make_unique<juce::FileChooser> (contentFolderChooserTitle, start, "*");
     const auto safeThis = juce::Component::SafePointer<BrowserSettingsView> (this);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [safeThis] (const juce::FileChooser& finished)

@@ -8,11 +8,11 @@ namespace view::export_channel_preview
 {
 namespace
 {
-constexpr float fontHeight = 19.2f;
+constexpr float samplePreviewFontHeight = 19.2f;
 constexpr int soloStateSoloed = 1;
 } // namespace
 
-SamplePreview::SamplePreview() : font (style::fonts::main (fontHeight))
+SamplePreview::SamplePreview() : font (style::fonts::main (samplePreviewFontHeight))
 {
     setInterceptsMouseClicks (false, false);
 }

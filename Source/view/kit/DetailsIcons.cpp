@@ -7,7 +7,6 @@ namespace view
 namespace
 {
 constexpr float viewSize = 24.0f;
-constexpr float pi = juce::MathConstants<float>::pi;
 
 juce::Path stroked (const juce::Path& path, float thickness)
 {
@@ -101,7 +100,7 @@ juce::Path pathFor (DetailsIcon which)
             juce::Path pin;
             pin.startNewSubPath (12.0f, 22.0f);
             pin.cubicTo (6.0f, 15.0f, 4.5f, 12.0f, 4.5f, 9.5f);
-            pin.addCentredArc (12.0f, 9.5f, 7.5f, 7.5f, 0.0f, -0.5f * pi, 0.5f * pi);
+            pin.addCentredArc (12.0f, 9.5f, 7.5f, 7.5f, 0.0f, -0.5f * juce::MathConstants<float>::pi, 0.5f * juce::MathConstants<float>::pi);
             pin.cubicTo (19.5f, 12.0f, 18.0f, 15.0f, 12.0f, 22.0f);
             pin.closeSubPath();
             pin.addEllipse (9.0f, 6.5f, 6.0f, 6.0f);
@@ -127,7 +126,7 @@ juce::Path pathFor (DetailsIcon which)
             shaft.lineTo (14.0f, 10.0f);
             auto result = stroked (shaft, 3.6f);
             juce::Path head;
-            head.addCentredArc (16.0f, 8.0f, 4.5f, 4.5f, 0.0f, 0.9f * pi, 2.6f * pi, true);
+            head.addCentredArc (16.0f, 8.0f, 4.5f, 4.5f, 0.0f, 0.9f * juce::MathConstants<float>::pi, 2.6f * juce::MathConstants<float>::pi, true);
             result.addPath (stroked (head, 2.6f));
             return result;
         }

@@ -23,7 +23,7 @@ namespace view
 {
 namespace
 {
-constexpr int stripHeight = 2;
+constexpr int similarStripHeight = 2;
 constexpr int headerTop = 2;
 constexpr int headerHeight = 20;
 constexpr int indicatorSize = 16;
@@ -51,7 +51,7 @@ std::unique_ptr<juce::Drawable> makeIcon()
     return xml != nullptr ? juce::Drawable::createFromSVG (*xml) : nullptr;
 }
 
-juce::Colour colourOfText (const juce::String& text)
+juce::Colour similarColourOfText (const juce::String& text)
 {
     return juce::Colour (static_cast<juce::uint32> (text.getHexValue64()));
 }
@@ -219,7 +219,7 @@ void SimilarSamplesView::setCurrentSample (const juce::var& selectedDrums)
         if (tryingSample)
             return;
         const auto text = v.toString();
-        stripColour = text.isEmpty() ? juce::Colours::white : colourOfText (text);
+        stripColour = text.isEmpty() ? juce::Colours::white : similarColourOfText (text);
         repaint();
     }, &ownerTag);
 
@@ -328,7 +328,7 @@ void SimilarSamplesView::runSearch (model::Sample& sample)
     }
 
     const auto colourText = sample.sampleColour.getValue().toString();
-    centreTile = std::make_unique<SimilarSample> (-1, colourText.isEmpty() ? juce::Colour() : colourOfText (colourText));
+    centreTile = std::make_unique<SimilarSample> (-1, colourText.isEmpty() ? juce::Colour() : similarColourOfText (colourText));
     centreTile->position = -1;
     centreTile->setComponentID ("similar_centre");
     centreTile->onClicked.addToHandleList (tileSubscriptions, [this] (const SimilarSample& clicked) { onSampleClicked (clicked); },
@@ -523,7 +523,7 @@ void SimilarSamplesView::mouseUp (const juce::MouseEvent& event)
 void SimilarSamplesView::paint (juce::Graphics& g)
 {
     g.setColour (stripColour);
-    g.fillRect (0, 0, getWidth(), stripHeight);
+    g.fillRect (0, 0, getWidth(), similarStripHeight);
 }
 
 void SimilarSamplesView::resized()

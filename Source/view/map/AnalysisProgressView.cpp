@@ -17,7 +17,7 @@ constexpr juce::uint32 messageColour = 0xff474849;
 constexpr float glideTime = 0.2f;
 constexpr float trailFade = 0.8f;
 constexpr float settleStart = 0.94f;
-constexpr int titleWidth = 350;
+constexpr int progressTitleWidth = 350;
 constexpr int titleTop = 24;
 constexpr int titleHeight = 60;
 constexpr int messageFromBottom = 64;
@@ -289,7 +289,7 @@ void AnalysisProgressView::resized()
     runInBackgroundLabel->setBounds (0, 70, 100, 40);
     stopIcon->setBounds (20, bottom - 100, 60, 60);
     stopLabel->setBounds (0, bottom - 40, 100, 20);
-    titleLabel.setBounds (width / 2 - titleWidth / 2, titleTop, titleWidth, titleHeight);
+    titleLabel.setBounds (width / 2 - progressTitleWidth / 2, titleTop, progressTitleWidth, titleHeight);
     messageLabel.setBounds (0, height - messageFromBottom, width, messageHeight);
 
     auto side = messageLabel.getY() - titleLabel.getBottom() - 2 * blobGap;
