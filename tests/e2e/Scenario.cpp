@@ -104,10 +104,28 @@ bool Scenario::startProgram()
 
 bool Scenario::startPastWelcome()
 {
-    if (! startProgram() || ! waitForControl ("Continue").isValid() || ! click ("Continue") || ! waitForControlGone ("Continue"))
+    if (! startProgram() || ! waitForControl ("Continue").isValid() || ! click ("Continue"))
+        return false;
+
+    // The arrow leads to the content folder, whose Save keeps the folder offered and opens the
+    // built-in map; the view slides in and is clicked where it has come to rest.
+    if (! waitForSettledControl ("Save").isValid() || ! click ("Save") || ! waitForControlGone ("Continue"))
         return false;
 
     return waitForControl ("Map").isValid();
+}
+
+Control Scenario::waitForSettledControl (const juce::String& titleIdOrName)
+{
+    Control last;
+    waitFor ([&]
+    {
+        const auto before = findControl (titleIdOrName);
+        juce::Thread::sleep (150);
+        last = findControl (titleIdOrName);
+        return last.isValid() && last.bounds == before.bounds && isControlMapCurrent();
+    });
+    return last;
 }
 
 juce::var Scenario::readControlMap() const
