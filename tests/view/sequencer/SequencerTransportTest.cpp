@@ -94,7 +94,6 @@ TEST_F (TransportFixture, ADoubleClickResetsTheTempoToTheDefaultTempo)
     field.mouseDoubleClick (drag (field, 0.0f));
     EXPECT_DOUBLE_EQ ((double) player->bpm.getValue(), 120.0) << "a double-click goes back to the default tempo";
     EXPECT_EQ (lastUndoName(), "Changing Tempo");
-
 }
 
 TEST_F (TransportFixture, TheClockMultiplierSnapsToHalfOneAndTwo)
