@@ -272,10 +272,11 @@ network::HttpResponse requestWebsiteLogin (juce::String& loginId, juce::String& 
         loginId = makeWebsiteLoginId();
 
     const auto settings = getServiceSettings();
-    const auto loginPage = juce::URL (settings.loginPageAddress)
-                               .withParameter (settings.loginPageParameterName, settings.loginPageParameterValue)
+    const auto pageAddress = settings.loginPageAddress.isNotEmpty() ? juce::URL (settings.loginPageAddress)
+                                                                    : network::makeApiUrl (settings.loginPagePath);
+    const auto loginPage = pageAddress.withParameter (settings.loginPageParameterName, settings.loginPageParameterValue)
                                .withParameter (settings.loginIdParameterName, loginId);
-    if (settings.loginPageAddress.isEmpty() || ! network::isAllowedAddress (loginPage)
+    if (network::getApiBaseAddress().trim().isEmpty() || pageAddress.isEmpty() || ! network::isAllowedAddress (loginPage)
         || ! platform::Launcher::openLink (loginPage.toString (true)))
         return network::HttpResponse::invalidRequest (browserFailureText);
 

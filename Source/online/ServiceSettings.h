@@ -25,8 +25,10 @@ struct ServiceSettings
     juce::String loginTokenKey { "token" };
     juce::String accessTokenKey { "access_token" };
 
-    /** The login page opened in the browser; empty until the product names one. */
+    /** The login page opened in the browser. Empty: the page at the login-page path under the
+        service's address, so that a service address alone is enough to log in. */
     juce::String loginPageAddress;
+    juce::String loginPagePath { "login" };
     /** The online help page, opened in the browser from the bottom bar. */
     juce::String helpPageAddress { "https://www.tessarin.com/quarn/help" };
     juce::String loginPageParameterName { "source" };

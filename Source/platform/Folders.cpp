@@ -18,6 +18,12 @@ GuardedSetting<juce::File>& allUsersOverride()
     return folder;
 }
 
+GuardedSetting<juce::File>& documentsOverride()
+{
+    static GuardedSetting<juce::File> folder;
+    return folder;
+}
+
 juce::File overriddenOr (const GuardedSetting<juce::File>& setting, juce::File::SpecialLocationType location)
 {
     const auto folder = setting.get();
@@ -35,9 +41,18 @@ juce::File Folders::getAllUsersData()
     return overriddenOr (allUsersOverride(), juce::File::commonApplicationDataDirectory);
 }
 
-Folders::ScopedOverride::ScopedOverride (const juce::File& roamingAppData, const juce::File& allUsersData)
+juce::File Folders::getUserDocuments()
+{
+    return overriddenOr (documentsOverride(), juce::File::userDocumentsDirectory);
+}
+
+Folders::ScopedOverride::ScopedOverride (const juce::File& roamingAppData, const juce::File& allUsersData,
+                                         const juce::File& userDocuments)
     : previousRoaming (roamingOverride().exchange (roamingAppData)),
-      previousAllUsers (allUsersOverride().exchange (allUsersData))
+      previousAllUsers (allUsersOverride().exchange (allUsersData)),
+      previousDocuments (documentsOverride().exchange (
+          userDocuments != juce::File() || roamingAppData == juce::File() ? userDocuments
+                                                                          : roamingAppData.getSiblingFile ("Documents")))
 {
 }
 
@@ -45,5 +60,6 @@ Folders::ScopedOverride::~ScopedOverride()
 {
     roamingOverride().exchange (previousRoaming);
     allUsersOverride().exchange (previousAllUsers);
+    documentsOverride().exchange (previousDocuments);
 }
 } // namespace platform

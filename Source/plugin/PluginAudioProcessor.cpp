@@ -33,6 +33,7 @@
 #include "model/SettingsFile.h"
 #include "network/HttpRequest.h"
 #include "online/ServiceAvailability.h"
+#include "view/browser/UnsplashClient.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
@@ -76,6 +77,12 @@ void adoptServiceAddressFromEnvironment()
     notifications.baseAddress = address;
     model::setNotificationsServiceSettings (notifications);
 }
+
+/** The photo service is set up the same way, each setting by a variable of its own. */
+void adoptPhotoServiceSettingsFromEnvironment()
+{
+    view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment (view::getPhotoServiceSettings()));
+}
 } // namespace
 
 PluginAudioProcessor::PluginAudioProcessor()
@@ -85,6 +92,7 @@ PluginAudioProcessor::PluginAudioProcessor()
     plugin::installStandaloneDeviceSettings();
     platform::getAppDataFolder().createDirectory();
     adoptServiceAddressFromEnvironment();
+    adoptPhotoServiceSettingsFromEnvironment();
 
     {
         const model::Sample parameterTemplate;
@@ -254,36 +262,6 @@ void PluginAudioProcessor::openStartupMap (model::Library& libraryToUse, model::
     const model::ResourcePath reference (startupMap);
     if (reference.isValid())
         libraryToUse.openMapFile (reference, app, settingsToUse);
-}
-
-juce::String PluginAudioProcessor::installBuiltInMapOnFirstStart()
-{
-    if (application == nullptr || settings == nullptr || browserModel == nullptr)
-        return {};
-
-    auto* browserSettings = browserModel->getChildOfType<model::BrowserSettings>();
-    if (browserSettings == nullptr)
-        return {};
-
-    const auto result = model::installBuiltInMapOnFirstStart (*application, *settings, *browserSettings);
-
-    // The browser found no folder to load when it was made; the first start has just given it
-    // one (and the built-in map in it), so its content is read now rather than never.
-    if (static_cast<int> (browserModel->contentState.getValue()) == model::BrowserModel::contentNotLoadedYet
-        && browserSettings->getContentFolder().isDirectory())
-        browserModel->loadContentDatabase();
-
-    // The content may still be loading from before the folder held the map: the library
-    // lists it once the content is in.
-    const auto installed = browserSettings->getContentFolder().getChildFile (model::getMapsFolderName())
-                               .getChildFile (model::Map::builtInMapFileName);
-    if (result.isEmpty() && library != nullptr && installed.existsAsFile())
-        library->addMapFileWhenContentReady (installed);
-
-    // Otherwise the map area would stay blank with nothing to say why (a full disk, say).
-    if (library != nullptr)
-        library->setMapAreaProblem (result.isEmpty() ? juce::String() : "The built-in map could not be installed.\n" + result);
-    return result;
 }
 
 void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)
@@ -523,10 +501,12 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
     if (library == nullptr || settings == nullptr || browserModel == nullptr || userAccount == nullptr)
         return nullptr;
 
-    // The first time anyone looks, there is a map to look at; a failure leaves the map area
-    // as it was, and the content settings still offer the install.
-    const auto firstStart = ! welcomeShown && settings->mapStartup.getValue().toString().isEmpty();
-    installBuiltInMapOnFirstStart();
+    // The first time anyone looks, the welcome screen asks where content goes; the built-in map
+    // is installed there and opened once the user has said. Until then nothing is written.
+    // A user who closed the editor without saying is asked again.
+    const auto* browserSettings = browserModel->getChildOfType<model::BrowserSettings>();
+    const auto folderChosen = browserSettings != nullptr && browserSettings->getContentFolder().isDirectory();
+    const auto firstStart = settings->mapStartup.getValue().toString().isEmpty() && (! welcomeShown || ! folderChosen);
 
     std::unique_ptr<view::PluginAudioProcessorEditor> owned;
     view::PluginAudioProcessorEditor* editor = nullptr;

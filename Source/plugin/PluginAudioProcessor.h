@@ -153,10 +153,6 @@ public:
     void setEditorOpened() noexcept { editorOpened = true; }
     bool wasEditorOpened() const noexcept { return editorOpened; }
 
-    /** On the first start (no startup map chosen yet), installs the built-in map and opens it.
-        Runs when the editor is first made; empty text unless an install failed. */
-    juce::String installBuiltInMapOnFirstStart();
-
     /** The sender the processor names when it changes the model itself. */
     const void* getSenderToken() const noexcept { return &senderToken; }
 

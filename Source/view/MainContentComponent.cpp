@@ -22,6 +22,7 @@
 #include "view/HelpSystem.h"
 #include "view/map/MapPanelView.h"
 #include "view/NotificationPanel.h"
+#include "view/OwnedWindowPlacer.h"
 #include "view/SettingsView.h"
 #include "view/Style.h"
 #include "view/StyleSheet.h"
@@ -131,6 +132,7 @@ MainContentComponent::~MainContentComponent()
     tooltipWindow.reset();
     tooltipLookAndFeel.reset();
     helpSystem.reset();
+    expansionStorePlacer.reset();
     expansionStoreWindow.reset();
     setHostComponent (nullptr);
 }

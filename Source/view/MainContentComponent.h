@@ -53,6 +53,7 @@ class HelpSystem;
 class LibraryView;
 class MapPanelView;
 class NotificationPanel;
+class OwnedWindowPlacer;
 class OverlayContainer;
 class QuarnMapConvertorView;
 class SequenceView;
@@ -286,6 +287,7 @@ private:
     Tween<float> browserTween { *this };
 
     std::unique_ptr<DocumentWindowSelfClosing> expansionStoreWindow;
+    std::unique_ptr<OwnedWindowPlacer> expansionStorePlacer;
     std::unique_ptr<HelpSystem> helpSystem;
     std::unique_ptr<juce::LookAndFeel_V4> tooltipLookAndFeel;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;

@@ -13,6 +13,7 @@
 #include "model/Settings.h"
 #include "view/DocumentWindowSelfClosing.h"
 #include "view/NotificationPanel.h"
+#include "view/OwnedWindowPlacer.h"
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/kit/AdvancedSampleView.h"
@@ -378,6 +379,7 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
 {
     if (! show)
     {
+        expansionStorePlacer.reset();
         expansionStoreWindow.reset();
         return;
     }
@@ -400,6 +402,7 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
                                                 if (auto* self = safeThis.get())
                                                 {
                                                     self->application.showExpansionBrowser.setValue (false, self);
+                                                    self->expansionStorePlacer.reset();
                                                     self->expansionStoreWindow.reset();
                                                 }
                                                 return false;
@@ -409,9 +412,8 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
     content->setSize (expansionStoreWidth, expansionStoreHeight);
     expansionStoreWindow->setUsingNativeTitleBar (true);
     expansionStoreWindow->setContentOwned (content.release(), true);
-    expansionStoreWindow->setVisible (true);
     expansionStoreWindow->setResizable (true, false);
-    if (auto* top = getTopLevelComponent())
-        expansionStoreWindow->setCentrePosition (top->getScreenBounds().getCentre());
+    // Restored at start, the store is asked for before this view's window is on the screen.
+    expansionStorePlacer = std::make_unique<OwnedWindowPlacer> (*this, *expansionStoreWindow);
 }
 } // namespace view

@@ -8,6 +8,7 @@
 #include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"
 #include "view/StyleSheet.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/WelcomeScreen.h"
 
 #include <cmath>
@@ -24,7 +25,9 @@ constexpr int displayMargin = 50;
 
 /** Draws the backdrop behind the welcome screen, which paints nothing itself, and takes the
     screen away once the user continues. */
-class PluginAudioProcessorEditor::WelcomeLayer final : public juce::Component, public WelcomeScreen::Host
+class PluginAudioProcessorEditor::WelcomeLayer final : public juce::Component,
+                                                       public WelcomeScreen::Host,
+                                                       public ConfirmationDialogOwner
 {
 public:
     WelcomeLayer (PluginAudioProcessorEditor& ownerToUse, juce::AudioProcessor& processor, model::Core& core)
@@ -32,6 +35,8 @@ public:
     {
         setOpaque (true);
         addAndMakeVisible (screen);
+        // A content folder that cannot be made is said over the screen that asked for it.
+        attachTo (this);
     }
 
     WelcomeScreen& getScreen() noexcept { return screen; }
@@ -54,9 +59,10 @@ public:
                                                                                model::BrowserSettings& browserSettings,
                                                                                model::Settings& settings) override
     {
-        // Only reached when the first start could not make a content folder of its own: the
-        // user picks one, and the built-in map is installed there.
+        // The first start: the user says where content goes, starting from a folder in plain
+        // sight, and the built-in map is installed there.
         auto view = std::make_unique<BrowserSettingsView> (browserModel, browserSettings, false);
+        view->offerFolder (model::getDefaultContentFolder());
         if (auto* application = owner.core.getChildOfType<model::Application>())
             view->setContentInstaller (std::make_unique<model::QuarnEmbeddedContentInstaller> (application, &settings));
         return view;

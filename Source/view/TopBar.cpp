@@ -307,8 +307,12 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
     addAndMakeVisible (*saveButton);
 
     accountItem = std::make_unique<UserAccountToolbarItem> (userAccount, application.showUserManagementPanel);
+    // Without a service there is nobody to sign in with: the icon is off and says why.
     if (! online::isServiceConfigured())
+    {
         accountItem->getIconButton().setTooltip (online::getServiceNotSetUpText());
+        accountItem->getIconButton().setEnabled (false);
+    }
     addAndMakeVisible (*accountItem);
 
     if (auto* core = dynamic_cast<model::Core*> (application.getParentGroup()))

@@ -80,7 +80,7 @@ TEST (Standalone, AFirstStartReadsItsContentAndTheRandomLoopButtonLoadsKitAndSeq
 
     // A fresh home whose default content folder already holds one loop: the first start must
     // read it without anyone pressing refresh.
-    writeRealLoop (scenario.getHome().getChildFile (".config/Tessarin/Content/User/Loops"), "Alpha");
+    writeRealLoop (scenario.getContentFolder().getChildFile ("User/Loops"), "Alpha");
 
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
     ASSERT_TRUE (scenario.click ("Browser"));
@@ -108,7 +108,7 @@ TEST (Standalone, ARandomLoopPlaysFromThePadsAndOneUndoPutsKitAndSequenceBack)
 {
     Scenario scenario;
     ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
-    writeRealLoop (scenario.getHome().getChildFile (".config/Tessarin/Content/User/Loops"), "Alpha");
+    writeRealLoop (scenario.getContentFolder().getChildFile ("User/Loops"), "Alpha");
 
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
     ASSERT_TRUE (scenario.click ("Browser"));

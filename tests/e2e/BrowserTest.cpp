@@ -1,6 +1,5 @@
 #include "Scenario.h"
 
-#include "model/content/BrowserSettings.h"
 #include "model/content/DrumKitFile.h"
 #include "model/SettingsFile.h"
 #include "model/DrumKit.h"
@@ -86,17 +85,9 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     Scenario scenario;
     ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
 
-    const auto content = scenario.getHome().getChildFile (".config/Tessarin/Content");
+    const auto content = scenario.getContentFolder();
     writeRealKit (content.getChildFile ("User/Acoustic"), "GM Rock", "GMRockKit", 8);
     content.getChildFile ("User/Mine").createDirectory();
-    {
-        model::BrowserSettings settings;
-        settings.mainContentFolder.setValue (content.getFullPathName(), nullptr);
-        juce::String error;
-        model::saveGroupToSettingsFile (error, settings, model::BrowserSettings::getSettingsFile (content.getParentDirectory()),
-                                        model::BrowserSettings::fileVersion);
-        ASSERT_TRUE (error.isEmpty()) << error;
-    }
 
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
     ASSERT_TRUE (scenario.click ("Browser"));

@@ -1,7 +1,5 @@
 #include "Scenario.h"
 
-#include "model/SettingsFile.h"
-#include "model/content/BrowserSettings.h"
 #include "support/TestHelpers.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -32,16 +30,8 @@ TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
     ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
 
     // The export writes below the content folder, which lives in the run's own home.
-    const auto content = scenario.getHome().getChildFile (".config/Tessarin/Content");
+    const auto content = scenario.getContentFolder();
     ASSERT_TRUE (content.createDirectory());
-    {
-        model::BrowserSettings settings;
-        settings.mainContentFolder.setValue (content.getFullPathName(), nullptr);
-        juce::String error;
-        model::saveGroupToSettingsFile (error, settings, model::BrowserSettings::getSettingsFile (content.getParentDirectory()),
-                                        model::BrowserSettings::fileVersion);
-        ASSERT_TRUE (error.isEmpty()) << error;
-    }
 
     ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
     const auto firstPad = scenario.waitForControl ("Drum pad 1");

@@ -116,10 +116,25 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     // The welcome screen greets a first start over everything, until the user goes on.
     ASSERT_TRUE (scenario.waitForControl ("Continue").isValid());
     scenario.picture ("welcome");
+    const auto home = scenario.getHome();
+    EXPECT_FALSE (home.getChildFile ("Documents").exists()) << "nothing is written before the user says where";
     ASSERT_TRUE (scenario.click ("Continue"));
+
+    // The arrow leads to where content goes: a visible folder in the user's documents is offered,
+    // and Save makes it, installs the built-in map there and opens it.
+    const auto save = scenario.waitForSettledControl ("Save");
+    ASSERT_TRUE (save.isValid()) << "the welcome screen never asked where to keep content";
+    EXPECT_TRUE (scenario.findControl ("Content Folder path").isValid());
+    scenario.parkPointer();
+    scenario.picture ("content-folder");
+    ASSERT_TRUE (scenario.click ("Save"));
     EXPECT_TRUE (scenario.waitForControlGone ("Continue"));
     EXPECT_TRUE (scenario.waitForControl ("Drum kit").isValid());
-    // The built-in map is installed and opened, and the map panel shows it by name.
+    const auto content = scenario.getContentFolder();
+    EXPECT_TRUE (quarn_e2e::waitFor ([&] { return content.getChildFile ("QuarnMaps").getChildFile (juce::String (builtInMapName) + ".qnmap2").existsAsFile(); }))
+        << "the built-in map is not in the offered folder";
+    EXPECT_FALSE (home.getChildFile (".config/Tessarin/Content").exists()) << "content went to a hidden folder";
+    // The built-in map is opened, and the map panel shows it by name.
     EXPECT_TRUE (scenario.waitForControl ("Map").isValid());
     EXPECT_TRUE (scenario.waitForControl (builtInMapName).isValid()) << "the map panel does not name the built-in map";
     const auto firstStart = scenario.picture ("first-start");

@@ -8,7 +8,7 @@ TEST (Standalone, CreateExpansionOpensThePackFormOverTheBrowserAndCancelClosesIt
 {
     Scenario scenario;
     ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
-    const auto content = scenario.getHome().getChildFile (".config/Tessarin/Content");
+    const auto content = scenario.getContentFolder();
     const auto kick = juce::File ("/usr/share/hydrogen/data/drumkits/GMRockKit").findChildFiles (juce::File::findFiles, false, "*.wav");
     ASSERT_FALSE (kick.isEmpty());
     content.getChildFile ("User/Beats").createDirectory();

@@ -119,10 +119,28 @@ bool Scenario::startProgram()
 
 bool Scenario::startPastWelcome()
 {
-    if (! startProgram() || ! waitForControl ("Continue").isValid() || ! click ("Continue") || ! waitForControlGone ("Continue"))
+    if (! startProgram() || ! waitForControl ("Continue").isValid() || ! click ("Continue"))
+        return false;
+
+    // The arrow leads to the content folder, whose Save keeps the folder offered and opens the
+    // built-in map; the view slides in and is clicked where it has come to rest.
+    if (! waitForSettledControl ("Save").isValid() || ! click ("Save") || ! waitForControlGone ("Continue"))
         return false;
 
     return waitForControl ("Map").isValid();
+}
+
+Control Scenario::waitForSettledControl (const juce::String& titleIdOrName)
+{
+    Control last;
+    waitFor ([&]
+    {
+        const auto before = findControl (titleIdOrName);
+        juce::Thread::sleep (150);
+        last = findControl (titleIdOrName);
+        return last.isValid() && last.bounds == before.bounds && isControlMapCurrent();
+    });
+    return last;
 }
 
 juce::var Scenario::readControlMap() const
@@ -270,6 +288,12 @@ bool Scenario::quitByCloseButton()
 
         if (attempt > 0 && ! findControl ("close").isValid())
             break;
+
+        // Nothing raises a clicked window without a window manager, so a window of the
+        // program's own (the store) can lie over the main window's close button; a user's
+        // click on the main window would first bring it to the front.
+        if (window != 0)
+            x.raiseWindow (window);
 
         if (! click ("close"))
             break;

@@ -43,15 +43,22 @@ public:
     ~Scenario();
 
     const juce::File& getHome() const noexcept { return home; }
+    /** The content folder that the first start offers and startPastWelcome keeps. */
+    juce::File getContentFolder() const { return home.getChildFile ("Documents/TessarinContent"); }
     XDriver& getX() noexcept { return x; }
     AudioCapture& getAudio() noexcept { return *audio; }
 
     /** Starts the program; false when it could not start or opened no window in time. */
     bool startProgram();
 
-    /** Starts the program as a user first meets it and goes past the welcome screen to the
-        open built-in map; false when any of that did not happen in time. */
+    /** Starts the program as a user first meets it and goes past the welcome screen, keeping
+        the content folder it offers, to the open built-in map; false when any of that did not
+        happen in time. */
     bool startPastWelcome();
+
+    /** Waits until the map has the control and it keeps its place: a sliding panel has come to
+        rest. An invalid control on time-out. */
+    Control waitForSettledControl (const juce::String& titleIdOrName);
 
     StandaloneRun& getRun() noexcept { return *run; }
     unsigned long getWindow() const noexcept { return window; }

@@ -87,27 +87,42 @@ XDriver::~XDriver()
         XCloseDisplay (display);
 }
 
-unsigned long XDriver::findWindowOf (pid_t processId) const
+std::vector<unsigned long> XDriver::findWindowsOf (pid_t processId) const
 {
+    std::vector<unsigned long> found;
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
-        return 0;
+        return found;
 
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i)
+    for (unsigned int i = 0; i < count; ++i)
     {
         XWindowAttributes attributes {};
         if (XGetWindowAttributes (display, children[i], &attributes) != 0 && attributes.map_state == IsViewable
             && attributes.c_class == InputOutput && attributes.width > 1 && getWindowProcessId (display, children[i]) == processId)
-            found = children[i];
+            found.push_back (children[i]);
     }
 
     if (children != nullptr)
         XFree (children);
 
     return found;
+}
+
+unsigned long XDriver::findWindowOf (pid_t processId) const
+{
+    const auto windows = findWindowsOf (processId);
+    return windows.empty() ? 0 : windows.front();
+}
+
+void XDriver::raiseWindow (unsigned long window)
+{
+    if (window == 0)
+        return;
+    XRaiseWindow (display, window);
+    XSync (display, False);
+    juce::Thread::sleep (inputSettleMilliseconds);
 }
 
 juce::Rectangle<int> XDriver::getWindowBounds (unsigned long window) const

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <vector>
+
 struct _XDisplay;
 
 namespace quarn_e2e
@@ -25,6 +27,9 @@ public:
 
     /** The mapped top-level window of the process, or 0. */
     unsigned long findWindowOf (pid_t processId) const;
+
+    /** Every mapped top-level window of the process, lowest first. */
+    std::vector<unsigned long> findWindowsOf (pid_t processId) const;
 
     /** The window's bounds on the screen, or empty when it is not there. */
     juce::Rectangle<int> getWindowBounds (unsigned long window) const;
@@ -58,6 +63,10 @@ public:
 
     /** The whole screen as it is now. */
     juce::Image takePicture() const;
+
+    /** Puts the window above the program's other windows, as a window manager does when the
+        user clicks it. */
+    void raiseWindow (unsigned long window);
 
     /** Gives the keyboard to the window at the point (a dialog's window), as a window manager
         would on a click; keys otherwise go to the window under the pointer. */

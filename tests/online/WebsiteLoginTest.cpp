@@ -214,13 +214,30 @@ TEST_F (WebsiteLogin, CancellingEndsTheWaitAtOnce)
     EXPECT_EQ (0, polls.load());
 }
 
-TEST_F (WebsiteLogin, OnlyANamedSecureLoginPageIsOpened)
+TEST_F (WebsiteLogin, WithoutALoginPageOfItsOwnTheServiceServesIt)
 {
-    for (const auto* page : { "", "http://example.com/login", "file:///tmp/login.html" })
+    pendingPolls = 0;
+    auto settings = online::getServiceSettings();
+    settings.loginPageAddress = {};
+    online::setServiceSettings (settings);
+
+    online::UserAccount account;
+    ASSERT_TRUE (account.startWebsiteLogin (folder.get()));
+    ASSERT_TRUE (waitUntilIdleIn (account, online::UserAccount::signedIn));
+    ASSERT_EQ (1, opened.size());
+    EXPECT_TRUE (opened[0].startsWith (server.getBaseAddress() + "login?source=plugin&login_id=")) << opened[0];
+}
+
+TEST_F (WebsiteLogin, OnlyASecureLoginPageOfAServiceIsOpened)
+{
+    struct Case { const char* page; bool withService; };
+    for (const auto& c : { Case { "", false }, Case { "http://example.com/login", true }, Case { "file:///tmp/login.html", true } })
     {
         auto settings = online::getServiceSettings();
-        settings.loginPageAddress = page;
+        settings.loginPageAddress = c.page;
         online::setServiceSettings (settings);
+        network::setApiBaseAddress (c.withService ? server.getBaseAddress() : juce::String());
+        const auto page = c.page;
 
         online::UserAccount account;
         ASSERT_TRUE (account.startWebsiteLogin (folder.get()));

@@ -101,19 +101,87 @@ juce::File builtInMapFileIn (const juce::File& contentFolder)
 {
     return contentFolder.getChildFile (model::getMapsFolderName()).getChildFile (model::Map::builtInMapFileName);
 }
+
+view::PluginAudioProcessorEditor* editorOf (const std::unique_ptr<juce::AudioProcessorEditor>& container)
+{
+    auto* shell = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (container.get());
+    return shell != nullptr ? shell->getEditor() : nullptr;
+}
+
+view::BrowserSettingsView* contentFolderViewOf (view::PluginAudioProcessorEditor& editor)
+{
+    auto* welcome = editor.getWelcomeScreen();
+    return welcome != nullptr ? dynamic_cast<view::BrowserSettingsView*> (welcome->getContentFolderView()) : nullptr;
+}
+
+/** The first start as a user goes through it: the first editor greets, the arrow leads to the
+    content folder, and Save keeps the folder it offers. The editor is handed back, still open. */
+std::unique_ptr<juce::AudioProcessorEditor> goThroughTheFirstStart (HeadlessProcessor& host)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> container (host.processor->createEditor());
+    auto* editor = editorOf (container);
+    EXPECT_NE (editor, nullptr);
+    auto* folderView = editor != nullptr ? contentFolderViewOf (*editor) : nullptr;
+    EXPECT_NE (folderView, nullptr) << "the first start asks where content goes";
+    if (folderView == nullptr)
+        return container;
+
+    editor->getWelcomeScreen()->getContinueButton().setToggleState (true, true, true);
+    EXPECT_TRUE (folderView->isVisible()) << "the arrow leads to the content folder";
+    folderView->save();
+    return container;
+}
 } // namespace
 
-TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
+TEST (BuiltInMap, AHostThatNeverShowsAnEditorWritesNothing)
 {
     HeadlessProcessor host;
     host.prepare();
-    ASSERT_EQ (openMapOf (host.application()), nullptr) << "nothing is open before anyone looks";
+    host.render ({ { 36, 0 } });
+    host.settle();
 
-    ASSERT_EQ (host.processor->installBuiltInMapOnFirstStart(), "");
+    EXPECT_FALSE (model::getDefaultContentFolder().exists());
+    EXPECT_FALSE (platform::Folders::getUserDocuments().exists());
+    EXPECT_FALSE (model::BrowserSettings::getSettingsFile (platform::getVendorDataFolder()).exists());
+    EXPECT_EQ (openMapOf (host.application()), nullptr);
+    EXPECT_EQ (host.settings().mapStartup.getValue().toString(), "");
+}
+
+TEST (BuiltInMap, TheFirstStartOffersAFolderInTheDocumentsAndSavingItInstallsAndOpensTheMap)
+{
+    HeadlessProcessor host;
+    host.prepare();
     const auto content = model::getDefaultContentFolder();
-    EXPECT_TRUE (content.isAChildOf (host.folder.get())) << "the default content folder follows the data folders";
+    EXPECT_EQ (content, platform::Folders::getUserDocuments().getChildFile ("TessarinContent"));
+    EXPECT_TRUE (content.isAChildOf (host.folder.get())) << "the documents folder follows the test's folders";
+
+    std::unique_ptr<juce::AudioProcessorEditor> container (host.processor->createEditor());
+    auto* editor = editorOf (container);
+    ASSERT_NE (editor, nullptr);
+    auto* welcome = editor->getWelcomeScreen();
+    ASSERT_NE (welcome, nullptr);
+    auto* folderView = contentFolderViewOf (*editor);
+    ASSERT_NE (folderView, nullptr) << "the welcome screen asks for the content folder";
+    EXPECT_FALSE (folderView->isVisible()) << "until the user goes on from the greeting";
+    EXPECT_EQ (folderView->getCancelButton(), nullptr);
+    EXPECT_EQ (folderView->getCloseButton(), nullptr);
+    ASSERT_NE (folderView->getContentInstaller(), nullptr);
+    EXPECT_EQ (folderView->getChosenFolder(), content.getFullPathName()) << "a visible folder is offered";
+    EXPECT_EQ (folderView->getPathLabel().getText(), content.getFullPathName());
+    EXPECT_TRUE (folderView->getSaveButton().isEnabled()) << "even before the documents folder exists";
+    EXPECT_FALSE (content.exists()) << "offering writes nothing";
+    EXPECT_EQ (openMapOf (host.application()), nullptr) << "nothing is open before the user says where";
+
+    welcome->getContinueButton().setToggleState (true, true, true);
+    EXPECT_TRUE (folderView->isVisible());
+    editor->setSize (1200, 750);
+    quarn_test::pumpMessages (800);
+    quarn_test::writePicture (quarn_test::renderComponent (*editor, editor->getWidth(), editor->getHeight()),
+                              "welcome-content-folder");
+    folderView->save();
+
     const auto mapFile = builtInMapFileIn (content);
-    EXPECT_TRUE (mapFile.existsAsFile());
+    EXPECT_TRUE (mapFile.existsAsFile()) << "the built-in map is installed in the offered folder";
     EXPECT_EQ (host.settings().mapStartup.getValue().toString(), mapFile.getFullPathName());
     auto* browserSettings = host.processor->getBrowserModel()->getChildOfType<model::BrowserSettings>();
     ASSERT_NE (browserSettings, nullptr);
@@ -126,17 +194,14 @@ TEST (BuiltInMap, TheFirstStartInstallsAndOpensItAndTheNextStartsKeepIt)
     ASSERT_NE (map->getLibraryElement(), nullptr);
     EXPECT_TRUE (map->getLibraryElement()->hasLibraryData());
 
-    // The browser was made before there was a folder; it reads the new one, map included.
     auto& browser = *host.processor->getBrowserModel();
     EXPECT_TRUE (quarn_test::pumpUntil (
         [&] { return static_cast<int> (browser.contentState.getValue()) == model::BrowserModel::contentDatabaseLoaded; }, 20000))
         << "the browser is left waiting for a first load";
     EXPECT_EQ (browser.getContentFolder(), content.getFullPathName());
-
-    // Not a first start any more: nothing is installed or opened again.
-    const auto modified = mapFile.getLastModificationTime();
-    EXPECT_EQ (host.processor->installBuiltInMapOnFirstStart(), "");
-    EXPECT_EQ (mapFile.getLastModificationTime(), modified);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return editor->getWelcomeScreen() == nullptr; }, 2000))
+        << "saving the folder finishes the greeting";
+    container.reset();
 
     // The next start opens it, and keeps it when a saved state that names no map replaces its application.
     juce::MemoryBlock saved;
@@ -162,7 +227,7 @@ TEST (BuiltInMap, AFirstStartPlaysAPadWithNothingButWhatTheProgramCarries)
 {
     HeadlessProcessor host;
     host.prepare();
-    ASSERT_EQ (host.processor->installBuiltInMapOnFirstStart(), "");
+    const auto firstEditor = goThroughTheFirstStart (host);
 
     auto* map = openMapOf (host.application());
     ASSERT_NE (map, nullptr);
@@ -187,72 +252,30 @@ TEST (BuiltInMap, AFirstStartPlaysAPadWithNothingButWhatTheProgramCarries)
     host.settle();
 }
 
-TEST (BuiltInMap, AFirstStartThatCannotInstallSaysWhyAndOpensNothing)
+TEST (BuiltInMap, AFirstStartThatCannotMakeTheFolderSaysWhyAndOpensNothing)
 {
     HeadlessProcessor host;
-    // A file where the default content folder should go.
+    // A file where the offered content folder should go.
     model::getDefaultContentFolder().getParentDirectory().createDirectory();
     ASSERT_TRUE (model::getDefaultContentFolder().create().wasOk());
 
-    EXPECT_NE (host.processor->installBuiltInMapOnFirstStart(), "");
+    const auto container = goThroughTheFirstStart (host);
+    auto* editor = editorOf (container);
+    ASSERT_NE (editor, nullptr);
     EXPECT_EQ (openMapOf (host.application()), nullptr);
     EXPECT_EQ (host.settings().mapStartup.getValue().toString(), "");
+    ASSERT_NE (editor->getWelcomeScreen(), nullptr) << "the user is still asked where content goes";
+    auto* dialog = view::ConfirmationDialogOwner::findDialog (contentFolderViewOf (*editor));
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isVisible()) << "the failure is said";
+    EXPECT_TRUE (dialog->getMessageLabel().getText().isNotEmpty());
 }
 
-TEST (BuiltInMap, AFirstStartOnAFullDiskSaysWhyInTheMapArea)
+TEST (BuiltInMap, TheFirstEditorGreetsOnce)
 {
     HeadlessProcessor host;
     host.prepare();
-
-    std::unique_ptr<juce::AudioProcessorEditor> container;
-    {
-        const quarn_test::ScopedFileSizeLimit fullDisk (4096);
-        container.reset (host.processor->createEditor());
-    }
-    auto* shell = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (container.get());
-    ASSERT_NE (shell, nullptr);
-    auto* editor = shell->getEditor();
-    ASSERT_NE (editor, nullptr);
-    auto* root = editor->getMainContent();
-    ASSERT_NE (root, nullptr);
-
-    EXPECT_EQ (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr);
-    EXPECT_EQ (openMapOf (host.application()), nullptr);
-    const auto& problem = host.processor->getLibrary()->getMapAreaProblem();
-    EXPECT_TRUE (problem.startsWith ("The built-in map could not be installed.\n")) << problem;
-
-    const auto picture = root->createComponentSnapshot (root->getLocalBounds());
-    quarn_test::writePicture (picture, "built-in-map-full-disk");
-
-    // The message is drawn: without it the picture differs.
-    host.processor->getLibrary()->setMapAreaProblem ({});
-    const auto without = root->createComponentSnapshot (root->getLocalBounds());
-    int changed = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            changed += picture.getPixelAt (x, y) != without.getPixelAt (x, y) ? 1 : 0;
-    EXPECT_GT (changed, 200);
-
-    // Once the disk has room, the next editor installs the map and the message goes.
-    container.reset();
-    container.reset (host.processor->createEditor());
-    EXPECT_NE (openMapOf (host.application()), nullptr);
-    EXPECT_EQ (host.processor->getLibrary()->getMapAreaProblem(), "");
-}
-
-TEST (BuiltInMap, TheFirstEditorGreetsOnceOverTheOpenBuiltInMap)
-{
-    HeadlessProcessor host;
-    host.prepare();
-    const auto open = [&]
-    {
-        return std::unique_ptr<juce::AudioProcessorEditor> (host.processor->createEditor());
-    };
-    const auto editorOf = [] (const std::unique_ptr<juce::AudioProcessorEditor>& container)
-    {
-        auto* shell = dynamic_cast<view::PluginAudioProcessorEditorContainer*> (container.get());
-        return shell != nullptr ? shell->getEditor() : nullptr;
-    };
+    const auto open = [&] { return std::unique_ptr<juce::AudioProcessorEditor> (host.processor->createEditor()); };
 
     {
         const auto first = open();
@@ -260,19 +283,26 @@ TEST (BuiltInMap, TheFirstEditorGreetsOnceOverTheOpenBuiltInMap)
         ASSERT_NE (editor, nullptr);
         auto* root = editor->getMainContent();
         ASSERT_NE (root, nullptr);
-        EXPECT_NE (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr) << "the map panel shows the map";
-        EXPECT_NE (openMapOf (host.application()), nullptr);
-
         auto* welcome = editor->getWelcomeScreen();
         ASSERT_NE (welcome, nullptr);
-        EXPECT_EQ (welcome->getContentFolderView(), nullptr) << "the content folder was chosen with the map";
         EXPECT_TRUE (welcome->getParentComponent()->getBounds() == editor->getLocalBounds());
         EXPECT_GT (editor->getIndexOfChildComponent (welcome->getParentComponent()),
                    editor->getIndexOfChildComponent (root))
             << "the greeting lies over the root view";
+    }
 
-        welcome->getContinueButton().setToggleState (true, true, true);
-        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return editor->getWelcomeScreen() == nullptr; }, 2000));
+    // A user who closed the first editor without choosing a folder is asked again.
+    {
+        const auto again = open();
+        ASSERT_NE (editorOf (again), nullptr);
+        EXPECT_NE (editorOf (again)->getWelcomeScreen(), nullptr);
+    }
+
+    {
+        const auto chosen = goThroughTheFirstStart (host);
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return editorOf (chosen)->getWelcomeScreen() == nullptr; }, 2000));
+        EXPECT_NE (editorOf (chosen)->getMainContent()->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr)
+            << "the map panel shows the map";
     }
 
     const auto second = open();

@@ -4,18 +4,16 @@
 
 #include "audio/ControllerManager.h"
 #include "model/Application.h"
-#include "model/content/BrowserModel.h"
-#include "model/content/BrowserSettings.h"
 #include "model/content/ContentObject.h"
 #include "model/map/Library.h"
 #include "model/map/Map.h"
 #include "model/ResourcePath.h"
 #include "model/Settings.h"
-#include "model/SettingsFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include "QuarnResources.h"
 #include "platform/AppDataFolders.h"
+#include "platform/Folders.h"
 
 namespace model
 {
@@ -137,44 +135,7 @@ juce::String installEmbeddedMap (const juce::File& contentFolder)
     return installEmbeddedMapFile (contentFolder).getErrorMessage();
 }
 
-juce::File getDefaultContentFolder() { return platform::getVendorDataFolder().getChildFile ("Content"); }
-
-juce::String installBuiltInMapOnFirstStart (Application& application, Settings& settings, BrowserSettings& browserSettings)
-{
-    // A startup map, even one that has gone missing since, means the user has been here before.
-    if (settings.mapStartup.getValue().toString().isNotEmpty())
-        return {};
-
-    auto contentFolder = browserSettings.getContentFolder();
-    if (! contentFolder.isDirectory())
-    {
-        contentFolder = getDefaultContentFolder();
-        if (const auto created = contentFolder.createDirectory(); created.failed())
-            return created.getErrorMessage();
-
-        browserSettings.mainContentFolder.setValue (getStoredPathText (contentFolder), browserSettings.getSenderToken());
-        juce::String error;
-        saveGroupToSettingsFile (error, browserSettings, BrowserSettings::getSettingsFile (platform::getVendorDataFolder()),
-                                 BrowserSettings::fileVersion);
-        if (error.isNotEmpty())
-            return error;
-    }
-
-    QuarnEmbeddedContentInstaller installer (&application, &settings);
-    if (const auto error = installer.install (contentFolder); error.isNotEmpty())
-        return error;
-
-    // The content was read before this folder held any map: the new map joins the browser,
-    // and with it the library, at once rather than at the next scan.
-    // Without a maps node yet (no content folder when the content was read), a fresh read
-    // of the new folder finds it.
-    if (auto* browser = dynamic_cast<BrowserModel*> (browserSettings.getParentGroup()))
-        if (Library::addMapFileToBrowser (installer.getInstalledMapFile(), browser).isNotEmpty())
-            browser->rebuildContentDatabase();
-
-    installer.openInstalledMap();
-    return application.getChildOfType<Map>() != nullptr ? juce::String() : juce::String ("Could not open the built-in map");
-}
+juce::File getDefaultContentFolder() { return platform::Folders::getUserDocuments().getChildFile ("TessarinContent"); }
 
 QuarnEmbeddedContentInstaller::QuarnEmbeddedContentInstaller (Application* applicationToUse, Settings* settingsToUse)
     : application (applicationToUse), settings (settingsToUse)

@@ -5,7 +5,6 @@
 namespace model
 {
 class Application;
-class BrowserSettings;
 class Settings;
 
 /** Beside the built-in map: the samples it ships with, which its folders name relative to it. */
@@ -24,16 +23,9 @@ juce::String installEmbeddedMap (const juce::File& contentFolder);
 /** The built-in map's bytes, as written out. */
 juce::MemoryBlock getEmbeddedMapData();
 
-/** The content folder given to a new user who has not chosen one: "Content" in the maker's
-    data folder, so that the built-in map has a home before any folder is picked. */
+/** The content folder offered to a new user on the first start: "TessarinContent" in the
+    user's documents, where the user sees what is saved and exported. Not created. */
 juce::File getDefaultContentFolder();
-
-/** The first start: when no map has ever been chosen to open at start, installs the built-in
-    map into the content folder (the default one, made and remembered, when none is set) and
-    opens it as the startup map. Empty text when the map is open or when this is no first
-    start; else why it could not be installed. Message thread only. */
-juce::String installBuiltInMapOnFirstStart (Application& application, Settings& settings,
-                                            BrowserSettings& browserSettings);
 
 /** Content that the plug-in carries and installs into the user's content folder. */
 class EmbeddedContentInstallerBase

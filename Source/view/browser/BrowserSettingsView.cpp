@@ -173,7 +173,7 @@ void BrowserSettingsView::updateFolderState()
     {
         const juce::File folder (chosenFolder);
         folderValid = folder.isDirectory() || folder.isRoot()
-                      || (createPending && folder.getParentDirectory().isDirectory());
+                      || (createPending && (offered || folder.getParentDirectory().isDirectory()));
         pathLabel.setColour (juce::Label::textColourId, juce::Colour (folderValid ? style::colours::text::primary : style::colours::accent::alert));
         setBrowseOutline (juce::Colours::transparentBlack);
     }
@@ -216,8 +216,21 @@ void BrowserSettingsView::folderPicked (const juce::File& picked)
         return;
 
     createPending = true;
+    offered = false;
     const auto proposed = picked.getFileName() == proposedFolderName ? picked : picked.getChildFile (proposedFolderName);
     chosenFolder = proposed.getFullPathName();
+    pathLabel.setText (chosenFolder, juce::dontSendNotification);
+    updateFolderState();
+}
+
+void BrowserSettingsView::offerFolder (const juce::File& folder)
+{
+    if (chosenFolder.isNotEmpty() || folder == juce::File())
+        return;
+
+    // Save creates it, missing parents and all: a fresh home may have no documents folder yet.
+    createPending = offered = true;
+    chosenFolder = folder.getFullPathName();
     pathLabel.setText (chosenFolder, juce::dontSendNotification);
     updateFolderState();
 }

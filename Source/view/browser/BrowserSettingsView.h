@@ -49,6 +49,8 @@ public:
     void chooseFolder();
     /** What the chooser reports: proposes "TessarinContent" in (or as) the picked folder. */
     void folderPicked (const juce::File& picked);
+    /** Proposes a folder that Save creates with any missing parents, while none is chosen. */
+    void offerFolder (const juce::File& folder);
     void save();
 
     std::unique_ptr<HelpSection> getHelpSection() override;
@@ -78,6 +80,7 @@ private:
     model::BrowserSettings& browserSettings;
     const bool closable;
     bool createPending = false;
+    bool offered = false;
     bool folderValid = false;
     std::unique_ptr<IconButton> closeButton;
     Icon loopIcon, drumKitIcon, sequenceIcon;

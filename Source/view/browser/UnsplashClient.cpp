@@ -13,10 +13,12 @@ namespace
 {
 constexpr auto badResponse = "Bad response from server";
 
+constexpr auto notSetUp = "The photo service is not set up.";
+
 std::mutex settingsLock;
 PhotoServiceSettings& storedSettings()
 {
-    static PhotoServiceSettings settings;
+    static PhotoServiceSettings settings { "https://api.unsplash.com", "https://unsplash.com", {} };
     return settings;
 }
 
@@ -53,6 +55,18 @@ PhotoServiceSettings getPhotoServiceSettings()
 {
     const std::scoped_lock sl (settingsLock);
     return storedSettings();
+}
+
+PhotoServiceSettings withPhotoServiceSettingsFromEnvironment (PhotoServiceSettings settings)
+{
+    const auto read = [] (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}).trim(); };
+    if (const auto address = read (photoServiceAddressVariable); address.isNotEmpty())
+        settings.apiBaseAddress = address.trimCharactersAtEnd ("/");
+    if (const auto site = read (photoServiceSiteVariable); site.isNotEmpty())
+        settings.siteAddress = site;
+    if (const auto key = read (photoServiceAccessKeyVariable); key.isNotEmpty())
+        settings.accessKey = key;
+    return settings;
 }
 
 UnsplashClient::UnsplashClient (const PhotoServiceSettings& settingsToUse, const juce::String& name,
@@ -99,8 +113,9 @@ juce::String UnsplashClient::requestRandomPhotos (const ShouldCancel& shouldCanc
     queue.clear();
 
     const auto address = makeRequestAddress();
-    if (settings.apiBaseAddress.isEmpty() || ! network::isAllowedAddress (address))
-        return "The photo service is not set up.";
+    // Without a key the service answers every request with a refusal: none is sent.
+    if (settings.apiBaseAddress.isEmpty() || settings.accessKey.isEmpty() || ! network::isAllowedAddress (address))
+        return notSetUp;
 
     network::LimitedMemoryOutputStream answer ((size_t) maximumAnswerBytes);
     const juce::StringArray headers { "Accept-Version: v1", "Authorization: Client-ID " + settings.accessKey };

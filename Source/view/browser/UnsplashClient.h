@@ -7,9 +7,10 @@
 
 namespace view
 {
-/** Where the photo service lives and the key that identifies this program to it; all empty
-    until the product sets them. The key is a secret: it travels in a header, never in an
-    address or a log. */
+/** Where the photo service lives and the key that identifies this program to it. The
+    program's own settings start at the service's public addresses and without a key, which
+    each user gets from the service and sets. The key is a secret: it travels in a header,
+    never in an address, a log or a message. */
 struct PhotoServiceSettings
 {
     /** The API root, scheme and host without a trailing slash. */
@@ -19,9 +20,17 @@ struct PhotoServiceSettings
     juce::String accessKey;
 };
 
+/** The environment variables that set the photo service up, one per setting. */
+inline constexpr const char* photoServiceAddressVariable = "QUARN_PHOTO_SERVICE_ADDRESS";
+inline constexpr const char* photoServiceSiteVariable = "QUARN_PHOTO_SERVICE_SITE";
+inline constexpr const char* photoServiceAccessKeyVariable = "QUARN_PHOTO_SERVICE_ACCESS_KEY";
+
 /** Any thread. */
 void setPhotoServiceSettings (const PhotoServiceSettings& settings);
 PhotoServiceSettings getPhotoServiceSettings();
+
+/** The settings given, with each one the environment names in its place. */
+PhotoServiceSettings withPhotoServiceSettingsFromEnvironment (PhotoServiceSettings settings);
 
 /** The record of one random photo. */
 struct UnsplashPhotoInfo

@@ -286,6 +286,9 @@ SequencerTransportView::SequencerTransportView (model::Application& app, model::
     tempoField.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     if (auto* limits = clipPlayer.bpm.getLimits())
         tempoField.setRange (limits->getRange().start, limits->getRange().end);
+    // A double-click resets the field: to the player's own default tempo, not to the field's
+    // default of 0, which the range would clamp to the slowest tempo.
+    tempoField.setDefaultValue ((double) clipPlayer.bpm.getDefaultValue());
     tempoField.setValue ((double) clipPlayer.bpm.getValue());
     clipPlayer.bpm.addCallback (handles, [this] (juce::var& v) { tempoField.setValue ((double) v); }, &ownerTag);
     tempoField.onValueChange = [this] (double v) { clipPlayer.bpm.setValue ((double) (float) v, &ownerTag); };

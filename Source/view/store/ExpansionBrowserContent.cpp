@@ -4,6 +4,7 @@
 #include "ExpansionItem.h"
 #include "model/content/BrowserModel.h"
 #include "model/online/ExpansionFilters.h"
+#include "online/ServiceAvailability.h"
 #include "view/StyleSheet.h"
 #include "view/toolkit/Icon.h"
 #include "view/toolkit/SatelliteSpinner.h"
@@ -304,12 +305,18 @@ void ExpansionBrowserContent::onAvailableStateChanged (const juce::var& value)
     const auto state = model::ExpansionManagerModel::readListState (value);
     if (state == 0)
     {
-        showMessage ("Please login to access free and premium Expansion content", juce::Colour (style::colours::text::primary));
+        // Without a service there is nobody to log in with: the button stays, off, and says why.
+        const auto serviceSetUp = online::isServiceConfigured();
+        showMessage (serviceSetUp ? juce::String ("Please login to access free and premium Expansion content")
+                                  : online::getServiceNotSetUpText(),
+                     juce::Colour (style::colours::text::primary));
         busyIndicator.reset();
         loginHandles.clear();
-        loginButton = std::make_unique<Button> ("Login", false, "Login to your Tessarin account");
+        loginButton = std::make_unique<Button> ("Login", false, serviceSetUp ? juce::String ("Login to your Tessarin account")
+                                                                             : online::getServiceNotSetUpText());
         loginButton->setFont (style::fonts::main (buttonCaptionHeight));
         loginButton->setTitle ("Login");
+        loginButton->setEnabled (serviceSetUp);
         loginButton->addOnClick (loginHandles, [this] (bool) { model->showUserAccountPanel.setValue (true, &ownerToken); });
         addAndMakeVisible (*loginButton);
     }

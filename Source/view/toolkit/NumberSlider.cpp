@@ -298,8 +298,12 @@ bool NumberSlider::keyPressed (const juce::KeyPress& key)
     if (key.getTextCharacter() != 0 && character.containsOnly (allowed))
     {
         label.showEditor();
+        // The caret goes after the first digit, or the next one typed lands in front of it.
         if (auto* editor = label.getCurrentTextEditor())
+        {
             editor->setText (character, false);
+            editor->moveCaretToEnd();
+        }
         return true;
     }
     return false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using pack_form_test::PhotoService;
 using quarn_test::TestHttpServer;
 
@@ -176,6 +178,12 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
     EXPECT_EQ (unset.getRandomImage (image, info), "The photo service is not set up.");
     view::UnsplashClient insecure ({ "http://photos.example", {}, "key" }, "Quarn", {}, {});
     EXPECT_EQ (insecure.getRandomImage (image, info), "The photo service is not set up.");
+    {
+        PhotoService keyless (1);
+        view::UnsplashClient withoutKey (keyless.settings ({}), "Quarn", {}, {});
+        EXPECT_EQ (withoutKey.getRandomImage (image, info), "The photo service is not set up.");
+        EXPECT_TRUE (keyless.server->getRequests().empty()) << "a request without a key is refused anyway";
+    }
 
     int closedPort = 0;
     {
@@ -198,4 +206,42 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
     const auto attribution = nameless.getAttributionParameters();
     EXPECT_EQ (attribution.getAllKeys().joinIntoString (","), "utm_medium");
     EXPECT_EQ (attribution.getAllValues().joinIntoString (","), "referral");
+}
+
+TEST (UnsplashClient, EachSettingCanBeSetThroughTheEnvironment)
+{
+    const view::PhotoServiceSettings given { "https://api.photos.example", "https://photos.example", "" };
+    const struct
+    {
+        const char* address;
+        const char* site;
+        const char* key;
+        view::PhotoServiceSettings expected;
+    } cases[] = {
+        { nullptr, nullptr, nullptr, given },
+        { nullptr, nullptr, " abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG ",
+          { given.apiBaseAddress, given.siteAddress, "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG" } },
+        { "https://127.0.0.1:8443/photos/", "https://127.0.0.1:8443/", "k3y",
+          { "https://127.0.0.1:8443/photos", "https://127.0.0.1:8443/", "k3y" } },
+    };
+
+    const auto setOrClear = [] (const char* name, const char* value)
+    {
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    };
+    for (const auto& c : cases)
+    {
+        setOrClear (view::photoServiceAddressVariable, c.address);
+        setOrClear (view::photoServiceSiteVariable, c.site);
+        setOrClear (view::photoServiceAccessKeyVariable, c.key);
+        const auto settings = view::withPhotoServiceSettingsFromEnvironment (given);
+        EXPECT_EQ (settings.apiBaseAddress, c.expected.apiBaseAddress);
+        EXPECT_EQ (settings.siteAddress, c.expected.siteAddress);
+        EXPECT_EQ (settings.accessKey, c.expected.accessKey);
+    }
+    for (const auto* name : { view::photoServiceAddressVariable, view::photoServiceSiteVariable, view::photoServiceAccessKeyVariable })
+        ::unsetenv (name);
 }

@@ -86,6 +86,16 @@ TEST_F (TransportFixture, TapTempo)
     EXPECT_DOUBLE_EQ ((double) player->bpm.getValue(), 999.0) << "clamped to the tempo limits";
 }
 
+TEST_F (TransportFixture, ADoubleClickResetsTheTempoToTheDefaultTempo)
+{
+    auto& field = transport->getTempoField();
+    player->bpm.setValue (87.0, nullptr);
+
+    field.mouseDoubleClick (drag (field, 0.0f));
+    EXPECT_DOUBLE_EQ ((double) player->bpm.getValue(), 120.0) << "a double-click goes back to the default tempo";
+    EXPECT_EQ (lastUndoName(), "Changing Tempo");
+}
+
 TEST_F (TransportFixture, TheClockMultiplierSnapsToHalfOneAndTwo)
 {
     auto& multiplier = transport->getClockMultiplier();

@@ -324,6 +324,11 @@ TEST (RootView, TheOnlineButtonsSayWhenNoServiceIsSetUp)
 
         const auto notSetUp = online::getServiceNotSetUpText();
         EXPECT_EQ (c.configured, topBar->getAccountItem().getIconButton().getTooltip() != notSetUp) << c.address;
+        EXPECT_EQ (c.configured, topBar->getAccountItem().getIconButton().isEnabled())
+            << "without a service the account icon opens nothing: " << c.address;
+        if (! c.configured)
+            quarn_test::writePicture (quarn_test::renderComponent (*topBar, topBar->getWidth(), topBar->getHeight()),
+                                      "top-bar-without-service");
         EXPECT_EQ (c.configured, topBar->getNotificationButton()->getIconButton().getTooltip() != notSetUp) << c.address;
     }
 }

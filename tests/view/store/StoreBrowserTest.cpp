@@ -1,6 +1,8 @@
 #include "StoreFixture.h"
 
 #include "model/online/ExpansionFilters.h"
+#include "network/HttpRequest.h"
+#include "online/ServiceAvailability.h"
 #include "view/store/ContentSubLabel.h"
 #include "view/store/ExpansionBrowserMain.h"
 #include "view/store/ExpansionItem.h"
@@ -23,6 +25,19 @@ void showTab (model::ExpansionManagerModel& manager)
     manager.setSortFunction (Sidebar::sortPremiumFirst);
     manager.applyFilters();
 }
+
+/** Sets the service address for one test and puts back what was there. */
+struct ScopedStoreServiceAddress
+{
+    explicit ScopedStoreServiceAddress (const juce::String& address) : previous (network::getApiBaseAddress())
+    {
+        network::setApiBaseAddress (address);
+    }
+    ~ScopedStoreServiceAddress() { network::setApiBaseAddress (previous); }
+    juce::String previous;
+};
+
+constexpr auto someStoreService = "https://127.0.0.1:1/api/";
 
 /** A store model without a server: trees go in directly. */
 struct OfflineStore
@@ -80,6 +95,7 @@ TEST (StoreContent, StatusOfEachStateAndTab)
         { "Installed", 2, "", false, false, true, false },
     };
 
+    const ScopedStoreServiceAddress service (someStoreService);
     for (const auto& c : cases)
     {
         OfflineStore store;
@@ -108,16 +124,29 @@ TEST (StoreContent, StatusOfEachStateAndTab)
     }
 }
 
-TEST (StoreContent, LoginButtonOpensTheAccountPanel)
+TEST (StoreContent, LoginButtonOpensTheAccountPanelOnlyWithAService)
 {
-    OfflineStore store;
-    showTab<model::Filter_Available> (store.manager);
-    Content content (store.manager, store.account);
-    content.setSize (900, 700);
-    ASSERT_NE (nullptr, content.getLoginButton());
-    EXPECT_EQ (juce::Rectangle<int> ((876 - 200) / 2 + 12, (688 - 120) / 2 + 12 + 20, 200, 60), content.getLoginButton()->getBounds());
-    click (*content.getLoginButton());
-    EXPECT_TRUE ((bool) store.manager.showUserAccountPanel.getValue());
+    for (const auto* address : { someStoreService, "" })
+    {
+        const ScopedStoreServiceAddress service (address);
+        const auto withService = juce::String (address).isNotEmpty();
+        OfflineStore store;
+        showTab<model::Filter_Available> (store.manager);
+        Content content (store.manager, store.account);
+        content.setSize (900, 700);
+        ASSERT_NE (nullptr, content.getLoginButton());
+        EXPECT_EQ (juce::Rectangle<int> ((876 - 200) / 2 + 12, (688 - 120) / 2 + 12 + 20, 200, 60), content.getLoginButton()->getBounds());
+        EXPECT_EQ (withService, content.getLoginButton()->isEnabled()) << address;
+        if (! withService)
+        {
+            EXPECT_EQ (content.getLoginButton()->getTooltip(), online::getServiceNotSetUpText());
+            ASSERT_NE (nullptr, content.getMessage());
+            EXPECT_EQ (content.getMessage()->getText(), online::getServiceNotSetUpText()) << "the store says why";
+            quarn_test::writePicture (quarn_test::renderComponent (content, 900, 700), "store-without-service");
+        }
+        click (*content.getLoginButton());
+        EXPECT_EQ (withService, (bool) store.manager.showUserAccountPanel.getValue()) << address;
+    }
 }
 
 TEST (StoreContent, TitleNamesTheFiltersAndPremiumAndFreeAreGrouped)
