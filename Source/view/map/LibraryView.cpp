@@ -16,7 +16,7 @@ namespace
 constexpr int hintWidth = 240;
 constexpr int hintHeight = 80;
 constexpr int buttonWidth = 160;
-constexpr int iconSize = 100;
+constexpr int libraryIconSize = 100;
 } // namespace
 
 LibraryView::LibraryView (model::Application& applicationToUse, model::BrowserModel& browser, model::Library& library,
@@ -136,7 +136,7 @@ void LibraryView::resized()
         const auto& style = *Style::getInstance();
         openSettingsButton->setBounds (getWidth() / 2 - buttonWidth / 2, getHeight() / 2 + 60, buttonWidth,
                                        style.controlHeight);
-        warningIcon->setBounds (getWidth() / 2 - iconSize / 2, getHeight() / 2 - 160, iconSize, iconSize);
+        warningIcon->setBounds (getWidth() / 2 - libraryIconSize / 2, getHeight() / 2 - 160, libraryIconSize, libraryIconSize);
     }
 }
 } // namespace view

@@ -15,7 +15,7 @@ namespace view
 {
 namespace
 {
-constexpr float captionFontHeight = 16.0f;
+constexpr float favoritesCaptionFontHeight = 16.0f;
 constexpr int readyAnalysisStage = 3;
 } // namespace
 
@@ -30,7 +30,7 @@ MapFilter_Favorites::MapFilter_Favorites (model::MapFilterModel* filterModel) : 
 
     showCaption = std::make_unique<LabelButton> (*showToggle, juce::Colour (style::colours::text::primary), juce::Colour (style::colours::text::highlight));
     showCaption->setText ("Show Favorites", juce::dontSendNotification);
-    showCaption->setFont (style::fonts::panel (captionFontHeight));
+    showCaption->setFont (style::fonts::panel (favoritesCaptionFontHeight));
     showCaption->setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (*showCaption);
 

@@ -50,10 +50,8 @@ void MapListTable::selectedRowsChanged (int lastRowSelected)
                                      .command = juce::ModifierKeys::currentModifiers.isCommandDown() });
 }
 
-juce::var MapListTable::getDragSourceDescription (const juce::SparseSet<int>&)
+juce::var MapListTable::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
 {
-    // The table's own drag could never carry files out of the window: the list view starts
-    // its drags through FileDragOut instead.
-    return {};
+    return listModel.getDragSourceDescription (selectedRows);
 }
 } // namespace view

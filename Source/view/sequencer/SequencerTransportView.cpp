@@ -47,7 +47,7 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
     : clipPlayer (player),
       clip (clipToRecord),
       stopButton (svgIcon (stopSvg), "Stop"),
-      playButton (svgIcon (playSvg), svgIcon (pauseSvg), "Play or Pause the sequence"),
+      playButton (svgIcon (pauseSvg), svgIcon (playSvg), "Play or Pause the sequence"),
       recordButton (svgIcon (recordSvg), "Record")
 {
     stopButton.setTitle ("Stop");

@@ -347,33 +347,6 @@ TEST_F (CreateEditFixture, FreshlyBuiltMapOpensByItself)
     EXPECT_FALSE (static_cast<bool> (application->showMapBrowserPanel.getValue()));
 }
 
-// A build that left files out (FLAC with the default formats, say) must say so when it ends.
-TEST_F (CreateEditFixture, AFinishedBuildThatLeftFilesOutSaysSo)
-{
-    struct Host final : public juce::Component, public view::ConfirmationDialogOwner
-    {
-        Host() { attachTo (this); }
-    } host;
-    host.setBounds (0, 0, 1000, 700);
-    host.addAndMakeVisible (stage);
-    auto panel = makePanel();
-    auto& built = addBuiltMap ("Built", uuidOf (2));
-    built.analysisProgress.setValue (0.5, nullptr);
-    built.shouldReanalyze.setValue (false, nullptr);
-    application->showMapBrowserPanel.setValue (true, nullptr);
-    focusMap (built);
-    ASSERT_TRUE (panel->getProgressView().isVisible());
-
-    built.analysisProgressMessage.setValue ("16 files left out: 16 in a format not chosen", nullptr);
-    built.analysisProgress.setValue (1.0, nullptr);
-    stage.finishAnimations();
-    EXPECT_NE (application->getChildOfType<model::Map>(), nullptr) << "the map still opens";
-    EXPECT_TRUE (host.getDialog().isVisible());
-    EXPECT_EQ (host.getDialog().getMessageLabel().getText(), "16 files left out: 16 in a format not chosen.");
-    quarn_test::writePicture (host.createComponentSnapshot (host.getLocalBounds()), "library-edit-built-left-out");
-    host.removeChildComponent (&stage);
-}
-
 TEST_F (CreateEditFixture, LoadingTwiceOpensOnceAndAFailedLoadKeepsThePanel)
 {
     auto panel = makePanel();

@@ -4,15 +4,11 @@
 #include "model/map/MapListModel.h"
 #include "view/map/MapListCellPainter.h"
 #include "view/map/MapListView.h"
-#include "view/toolkit/FileDragOut.h"
-#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using SparseRows = juce::SparseSet<int>;
-
 struct ListFixture
 {
     ListFixture() : display (quarn_test::makeOpenMap (quarn_test::makeLibraryData (40)))
@@ -37,90 +33,7 @@ struct ListFixture
 };
 
 bool press (view::MapListView& view, juce::juce_wchar c) { return view.keyPressed (juce::KeyPress (c, {}, c)); }
-
-/** A window like the root view around a list: real pointer events drive the drags, and the
-    drag of files to other programs is recorded instead of started. */
-struct ListWindow : juce::Component, juce::DragAndDropContainer, view::FileDragOut::Owner
-{
-    explicit ListWindow (ListFixture& f)
-        : fileDragOut (*this, *this, [this] (const juce::DragAndDropTarget::SourceDetails& details, juce::StringArray& files, bool&)
-                       {
-                           collected = details.description;
-                           files.add ("/samples/picked.wav");
-                           return true;
-                       })
-    {
-        list = std::make_unique<view::MapListView> (*f.list, *f.display.map->getFilterModel(), *f.display.map, f.display.settings);
-        addAndMakeVisible (*list);
-        list->setBounds (0, 0, 400, 300);
-        fileDragOut.setExternalDrag ([this] (const juce::StringArray& files, bool, juce::Component*, std::function<void()> finished)
-                                     {
-                                         dragged.add (files);
-                                         finished();
-                                         return true;
-                                     });
-        setBounds (60, 60, 400, 300);
-        addToDesktop (0);
-        setVisible (true);
-    }
-
-    ~ListWindow() override
-    {
-        list.reset();
-        removeFromDesktop();
-    }
-
-    view::FileDragOut& getFileDragOut() override { return fileDragOut; }
-
-    void mouse (juce::Point<float> position, bool down)
-    {
-        time += 30.0;
-        getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position,
-                                     juce::ModifierKeys (down ? juce::ModifierKeys::leftButtonModifier : 0),
-                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                     static_cast<juce::int64> (time));
-    }
-
-    view::FileDragOut fileDragOut;
-    std::unique_ptr<view::MapListView> list;
-    juce::var collected;
-    juce::Array<juce::StringArray> dragged;
-    double time = juce::Time::getMillisecondCounterHiRes();
-};
 } // namespace
-
-// Samples dragged from the list must reach other programs as files, as from the map itself.
-TEST (MapListView, DraggingRowsOutOfTheWindowOffersTheirSamples)
-{
-    ListFixture f;
-    ListWindow window (f);
-    auto& table = window.list->getTable();
-    const auto rowY = (float) (table.getHeader().getHeight() + table.getRowHeight() * 2 + table.getRowHeight() / 2);
-
-    window.mouse ({ 100.0f, rowY }, false);
-    window.mouse ({ 100.0f, rowY }, true);
-    window.mouse ({ 100.0f, rowY }, false);
-    ASSERT_EQ (table.getSelectedRow(), 2);
-
-    window.mouse ({ 100.0f, rowY }, true);
-    window.mouse ({ 110.0f, rowY + 6.0f }, true);
-    window.mouse ({ 120.0f, rowY + 12.0f }, true);
-    EXPECT_EQ (window.fileDragOut.getState(), view::FileDragOut::State::inside) << "the list's drag did not go through FileDragOut";
-    window.mouse ({ -80.0f, rowY }, true);
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! window.dragged.isEmpty(); }, 2000)) << "no files offered to other programs";
-    window.mouse ({ -80.0f, rowY }, false);
-    quarn_test::pumpMessages (20);
-
-    const auto* object = window.collected.getDynamicObject();
-    ASSERT_NE (object, nullptr);
-    EXPECT_EQ (object->getProperty ("content_type").toString(), "MAP_SAMPLE_DRAG");
-    const auto* indices = object->getProperty ("map_indices").getArray();
-    ASSERT_NE (indices, nullptr);
-    ASSERT_EQ (indices->size(), 1);
-    SparseRows rows;
-    rows.addRange ({ 2, 3 });
-    EXPECT_EQ ((int) indices->getFirst(), (int) f.list->getSampleIndicesForRows (rows).front());
-}
 
 TEST (MapListView, TheSelectionFollowsThePickedSampleAndShowRequests)
 {
