@@ -62,7 +62,7 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
                                if ((int) clipPlayer.playState.getValue() == 1)
                                {
                                    clipPlayer.playState.setValue (0, &ownerTag);
-                                   playButton.setToggleState (false, false, false, &ownerTag);
+                                   playButton.setToggleState (false, true, false, &ownerTag);
                                }
                                clipPlayer.playheadBeats.setValue (0.0, &ownerTag);
                            });
@@ -72,8 +72,9 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
     clipPlayer.playState.addCallback (handles, [this] (juce::var& v)
                                       {
                                           const int state = (int) v;
+                                          // The glyph says what a click will do: it changes with the state at once.
                                           if (state == 0 || state == 1)
-                                              playButton.setToggleState (state == 1, false, false, &ownerTag);
+                                              playButton.setToggleState (state == 1, true, false, &ownerTag);
                                       },
                                       &ownerTag);
     clip.record.addCallback (handles, [this] (juce::var& v) { recordButton.setToggleState ((bool) v, false, false, &ownerTag); },

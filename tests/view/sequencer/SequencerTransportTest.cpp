@@ -133,22 +133,22 @@ TEST_F (TransportFixture, ThePlayButtonShowsAPlayOrPauseGlyph)
         const auto full = sequencer_test::snapshot (*transport);
         return full.getClippedImage (transport->getLocalArea (&button, button.getLocalBounds()));
     };
-    // Points as fractions of the button: where a glyph has ink and where it must leave the background.
-    const auto at = [] (const juce::Image& picture, float fx, float fy)
-    { return picture.getPixelAt ((int) (fx * (float) picture.getWidth()), (int) (fy * (float) picture.getHeight())); };
+    // Points as fractions of the button: where a glyph has ink and where it must leave the dark
+    // background (which shades a little towards its edges, so ink is told by brightness).
+    const auto inkAt = [] (const juce::Image& picture, float fx, float fy)
+    { return picture.getPixelAt ((int) (fx * (float) picture.getWidth()), (int) (fy * (float) picture.getHeight())).getBrightness() > 0.5f; };
 
     player->playState.setValue (0, nullptr);
     const auto stopped = image();
     quarn_test::writePicture (stopped.rescaled (stopped.getWidth() * 4, stopped.getHeight() * 4), "sequencer-play-button-stopped");
-    const auto background = at (stopped, 0.05f, 0.05f);
-    EXPECT_NE (at (stopped, 0.4f, 0.5f), background) << "no play triangle";
-    EXPECT_EQ (at (stopped, 0.5f, 0.22f), background) << "the triangle's corner is filled: a disc, not a glyph";
+    EXPECT_TRUE (inkAt (stopped, 0.4f, 0.5f)) << "no play triangle";
+    EXPECT_FALSE (inkAt (stopped, 0.6f, 0.15f)) << "above the triangle is filled: a disc, not a glyph";
 
     player->playState.setValue (1, nullptr);
     const auto playing = image();
     quarn_test::writePicture (playing.rescaled (playing.getWidth() * 4, playing.getHeight() * 4), "sequencer-play-button-playing");
-    EXPECT_NE (at (playing, 0.35f, 0.5f), background) << "no pause bar";
-    EXPECT_EQ (at (playing, 0.5f, 0.5f), background) << "the pause bars run together: a disc, not a glyph";
+    EXPECT_TRUE (inkAt (playing, 0.35f, 0.5f)) << "no pause bar";
+    EXPECT_FALSE (inkAt (playing, 0.5f, 0.5f)) << "the pause bars run together: a disc, not a glyph";
     player->playState.setValue (0, nullptr);
 }
 
