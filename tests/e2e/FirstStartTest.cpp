@@ -122,7 +122,7 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
 
     // The arrow leads to where content goes: a visible folder in the user's documents is offered,
     // and Save makes it, installs the built-in map there and opens it.
-    const auto save = scenario.waitForSettledControl ("Save");
+    const auto save = scenario.waitForControl ("Save");
     ASSERT_TRUE (save.isValid()) << "the welcome screen never asked where to keep content";
     EXPECT_TRUE (scenario.findControl ("Content Folder path").isValid());
     scenario.parkPointer();

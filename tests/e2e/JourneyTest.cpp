@@ -46,7 +46,7 @@ quarn_e2e::Control openTempo (Scenario& scenario)
 {
     if (! scenario.openSequencerLane (0).isValid())
         return {};
-    return scenario.waitForSettledControl ("Tempo");
+    return scenario.waitForControl ("Tempo");
 }
 
 /** Quits as a user does; with no window manager to raise the main window on a click, it is

@@ -124,23 +124,10 @@ bool Scenario::startPastWelcome()
 
     // The arrow leads to the content folder, whose Save keeps the folder offered and opens the
     // built-in map; the view slides in and is clicked where it has come to rest.
-    if (! waitForSettledControl ("Save").isValid() || ! click ("Save") || ! waitForControlGone ("Continue"))
+    if (! waitForControl ("Save").isValid() || ! click ("Save") || ! waitForControlGone ("Continue"))
         return false;
 
     return waitForControl ("Map").isValid();
-}
-
-Control Scenario::waitForSettledControl (const juce::String& titleIdOrName)
-{
-    Control last;
-    waitFor ([&]
-    {
-        const auto before = findControl (titleIdOrName);
-        juce::Thread::sleep (150);
-        last = findControl (titleIdOrName);
-        return last.isValid() && last.bounds == before.bounds && isControlMapCurrent();
-    });
-    return last;
 }
 
 juce::var Scenario::readControlMap() const

@@ -56,10 +56,6 @@ public:
         happen in time. */
     bool startPastWelcome();
 
-    /** Waits until the map has the control and it keeps its place: a sliding panel has come to
-        rest. An invalid control on time-out. */
-    Control waitForSettledControl (const juce::String& titleIdOrName);
-
     StandaloneRun& getRun() noexcept { return *run; }
     unsigned long getWindow() const noexcept { return window; }
     juce::Rectangle<int> getWindowBounds() const { return x.getWindowBounds (window); }

@@ -122,7 +122,24 @@ void XDriver::raiseWindow (unsigned long window)
         return;
     XRaiseWindow (display, window);
     XSync (display, False);
-    juce::Thread::sleep (inputSettleMilliseconds);
+
+    // The root's children are listed bottom to top: the raise has taken once it is the last.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        bool onTop = false;
+        if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            onTop = count > 0 && children[count - 1] == window;
+            XFree (children);
+        }
+        if (onTop)
+            return;
+        juce::Thread::sleep (10);
+    }
 }
 
 juce::Rectangle<int> XDriver::getWindowBounds (unsigned long window) const
