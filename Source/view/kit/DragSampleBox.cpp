@@ -212,16 +212,7 @@ juce::var DragSampleBox::createDragDescription() const
         if (file.isNotEmpty())
             entries.emplace_back (padIndexOf (*sample), file);
     }
-    std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-
-    juce::Array<juce::var> resources;
-    for (const auto& entry : entries)
-        resources.add (entry.second);
-
-    auto description = std::make_unique<juce::DynamicObject>();
-    description->setProperty ("content_type", "SAMPLE_FILE_DRAG");
-    description->setProperty ("sample_resources", resources);
-    return juce::var (description.release());
+    return makeSampleFileDragDescription (std::move (entries));
 }
 
 void DragSampleBox::mouseDrag (const juce::MouseEvent&)

@@ -1,5 +1,7 @@
 #include "FileDragOut.h"
 
+#include <algorithm>
+
 namespace view
 {
 namespace
@@ -191,5 +193,20 @@ juce::Component* FileDragOut::findDragImage (const juce::Array<juce::Component*>
         if (auto* child = window.getChildComponent (i); ! childrenBefore.contains (child))
             return child;
     return nullptr;
+}
+
+juce::var makeSampleFileDragDescription (std::vector<std::pair<int, juce::String>> padsAndResources)
+{
+    std::stable_sort (padsAndResources.begin(), padsAndResources.end(),
+                      [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+    juce::Array<juce::var> resources;
+    for (const auto& entry : padsAndResources)
+        resources.add (entry.second);
+
+    auto description = std::make_unique<juce::DynamicObject>();
+    description->setProperty ("content_type", "SAMPLE_FILE_DRAG");
+    description->setProperty ("sample_resources", resources);
+    return juce::var (description.release());
 }
 } // namespace view

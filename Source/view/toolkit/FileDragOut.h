@@ -1,5 +1,8 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -98,4 +101,7 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (FileDragOut)
     JUCE_DECLARE_NON_COPYABLE (FileDragOut)
 };
+/** The description of a drag of samples off the pads: their resources in pad order, as the
+    drop targets (pads, the window) and the drag-out read it. */
+juce::var makeSampleFileDragDescription (std::vector<std::pair<int, juce::String>> padsAndResources);
 } // namespace view
