@@ -142,8 +142,8 @@ void LibraryCreateEditLoad::createWidgets()
 
     styleLabel (coloursCaption, "Colours", style::colours::text::dim, style::fonts::panel (16.0f), juce::Justification::bottomLeft);
     addAndMakeVisible (coloursCaption);
-    const Button::Colours comboColours (juce::Colour (style::colours::outline::normal), juce::Colour(), juce::Colour (style::colours::background::control), juce::Colour (style::colours::text::primary),
-                                        juce::Colour(), juce::Colour (style::colours::text::primary));
+    const Button::Colours comboColours { juce::Colour (style::colours::outline::normal), juce::Colour(), juce::Colour (style::colours::background::control), juce::Colour (style::colours::text::primary),
+                                         juce::Colour(), juce::Colour (style::colours::text::primary) };
     auto rightArrow = filled (EmbeddedIcon::arrowLeft);
     if (rightArrow != nullptr)
         rightArrow->setTransform (juce::AffineTransform::scale (-1.0f, 1.0f, rightArrow->getDrawableBounds().getCentreX(), 0.0f));
