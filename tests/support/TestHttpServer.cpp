@@ -18,8 +18,11 @@ bool readRequest (juce::StreamingSocket& connection, TestHttpServer::Request& re
     size_t bodyStart = 0, bodyLength = 0;
     char chunk[4096];
 
+    const auto* thread = juce::Thread::getCurrentThread();
     while (juce::Time::getMillisecondCounter() < deadline && received.getSize() < maximumRequestBytes)
     {
+        if (thread != nullptr && thread->threadShouldExit())
+            return false;
         if (head.isNotEmpty() && received.getSize() >= bodyStart + bodyLength)
             break;
         if (connection.waitUntilReady (true, socketWaitMilliseconds) != 1)
@@ -98,7 +101,10 @@ TestHttpServer::~TestHttpServer()
 {
     signalThreadShouldExit();
     listener.close();
-    stopThread (requestTimeoutMilliseconds * 2);
+    // Every wait of the server's thread hears the stop, so this returns at once unless the
+    // machine is starved; killing the thread instead would leave its requests half written.
+    constexpr int stopPatienceMilliseconds = 120000;
+    stopThread (stopPatienceMilliseconds);
 }
 
 void TestHttpServer::setHandler (Handler newHandler)
