@@ -80,6 +80,8 @@ public:
         /** The part of the tile that dots were drawn into since it was last zeroed. */
         int contentLeft = std::numeric_limits<int>::max(), contentTop = std::numeric_limits<int>::max();
         int contentRight = 0, contentBottom = 0;
+        /** Per row of the tile, a bit for each pixel a dot was drawn on. */
+        std::array<juce::uint32, 22> drawnPixels {};
     };
 
     /** A fading mark on one sample: a ring when it is played, a dot where the selection was. */
@@ -250,6 +252,7 @@ private:
     static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
                            juce::Colour colour, juce::Point<int> at);
     void indexPoints();
+    void refreshPlaces();
     void markCandidates (juce::Rectangle<int> cells, float marginCells);
     void paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
     void paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea);
@@ -294,6 +297,16 @@ private:
     float bucketSize = 1.0f;
     const void* indexedPoints = nullptr;
     size_t indexedCount = 0;
+    /** What the cells read of each point, in point order, packed tight: a pan's few samples
+        are then found in memory at hand rather than across the map's whole records. Taken
+        afresh on every full rebuild, which every change of the samples brings. */
+    struct Place
+    {
+        float x = 0.0f, y = 0.0f;
+        juce::uint32 colour = 0;
+        bool visible = false;
+    };
+    std::vector<Place> places;
     /** One flag per point: near a dirty cell in this rebuild. Visited in point order, so that
         overlapping dots and the cells' choice of sample come out as a walk of all points gives. */
     std::vector<juce::uint8> candidates;

@@ -17,6 +17,7 @@ constexpr float dotSizeRangeShare = 1.4285715f;
 constexpr float smallestDot = 2.0f;
 constexpr float largestSquareDot = 3.0f;
 constexpr int maxSquareSpan = 4;
+static_assert (static_cast<int> (DataView::cellSize) == 22 && DataView::cellSize == 22.0f, "a tile row's drawn pixels fit one word");
 constexpr float densityShare = 0.8f;
 constexpr float densityDarkening = 0.9f;
 constexpr float filteredInset = 3.0f;
@@ -85,11 +86,34 @@ const juce::Image& DataView::getDotMask (int inset)
     return mask;
 }
 
+void DataView::refreshPlaces()
+{
+    const auto& points = mapModel.getPoints();
+    if (indexedPoints != points.data() || indexedCount != points.size() || places.size() != points.size())
+    {
+        indexPoints();
+        return;
+    }
+
+    auto moved = false;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        auto& place = places[i];
+        moved = moved || place.x != points[i].x || place.y != points[i].y;
+        place = { points[i].x, points[i].y, points[i].colour, points[i].visible };
+    }
+    if (moved)
+        indexPoints();
+}
+
 void DataView::indexPoints()
 {
     const auto& points = mapModel.getPoints();
     indexedPoints = points.data();
     indexedCount = points.size();
+    places.resize (points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        places[i] = { points[i].x, points[i].y, points[i].colour, points[i].visible };
     candidates.assign (points.size(), 0);
     bucketPoints.resize (points.size());
     if (points.empty())
@@ -189,6 +213,7 @@ void DataView::zeroTile (GridCell& cell)
     cell.tileStale = false;
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
 }
 
 void DataView::ensureTile (GridCell& cell)
@@ -206,6 +231,7 @@ void DataView::ensureTile (GridCell& cell)
     cell.tileStale = false;
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
 }
 
 float DataView::getGalaxyDotSize() const noexcept
@@ -339,8 +365,8 @@ void DataView::rebuildGrid (bool fullReset, bool force)
 
     if (fill)
     {
-        if (indexedPoints != points.data() || indexedCount != points.size())
-            indexPoints();
+        if (unknownOrigin || indexedPoints != points.data() || indexedCount != points.size())
+            refreshPlaces();
         // A Galaxy dot reaches into the next cell from its own; an Earth sample stays in its cell.
         for (const auto& area : dirtyAreas)
             markCandidates (area, galaxy ? 2.0f : 1.0f);
@@ -364,16 +390,18 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
-            if (! points[i].visible)
+            const auto& place = places[i];
+            if (! place.visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const juce::Point<float> local (zoom * points[i].x / cellSize + base.x, zoom * points[i].y / cellSize + base.y);
+            const juce::Point<float> local (zoom * place.x / cellSize + base.x, zoom * place.y / cellSize + base.y);
             const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
             const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
             if (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows))
                 continue;
             const auto out = filterActive && isFilteredOut (point);
-            queueGalaxyDot (local, wholeCells, diameter, galaxyDotColour (point, out, showWeights));
+            const auto colour = showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights) : juce::Colour (place.colour);
+            queueGalaxyDot (local, wholeCells, diameter, colour);
         }
         drawGalaxyDots (wholeCells, diameter);
     }
@@ -384,10 +412,10 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
-            if (! points[i].visible)
+            if (! places[i].visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const auto cell = cellOf ({ points[i].x, points[i].y });
+            const auto cell = cellOf ({ places[i].x, places[i].y });
             if (! isInGrid (cell) || ! dirtyCells[cellIndex (cell.x, cell.y)])
                 continue;
 
@@ -569,7 +597,10 @@ void DataView::drawGalaxyDots (juce::Point<int> wholeCells, float diameter)
                 {
                     const auto coverage = across[(size_t) (x - x0)] * down;
                     if (coverage > 0.0f)
+                    {
                         line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                        cell.drawnPixels[(size_t) y] |= 1u << x;
+                    }
                 }
             }
             continue;
@@ -595,7 +626,10 @@ void DataView::drawGalaxyDots (juce::Point<int> wholeCells, float diameter)
                     coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
                 }
                 if (coverage > 0.0f)
+                {
                     line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                    cell.drawnPixels[(size_t) y] |= 1u << x;
+                }
             }
         }
     }
@@ -725,15 +759,25 @@ void DataView::composeFrame()
 
 void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at)
 {
-    const auto x0 = juce::jmax (cell.contentLeft, -at.x), x1 = juce::jmin (cell.contentRight, target.width - at.x);
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (static_cast<int> (cellSize), target.width - at.x);
     const auto y0 = juce::jmax (cell.contentTop, -at.y), y1 = juce::jmin (cell.contentBottom, target.height - at.y);
+    if (x0 >= x1)
+        return;
+    // Only the pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
+    const auto inside = (x1 >= 32 ? ~0u : (1u << x1) - 1u) & ~((1u << x0) - 1u);
     for (auto y = y0; y < y1; ++y)
     {
+        auto bits = cell.drawnPixels[(size_t) y] & inside;
+        if (bits == 0)
+            continue;
         const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
         auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
-        for (auto x = x0; x < x1; ++x)
-            if (from[x].getAlpha() != 0)
-                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+        while (bits != 0)
+        {
+            const auto x = juce::findHighestSetBit (bits & (~bits + 1u));
+            bits &= bits - 1u;
+            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+        }
     }
 }
 
