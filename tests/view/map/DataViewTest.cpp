@@ -278,6 +278,9 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
                 view.redrawEverything();
                 const auto afresh = paint (view);
                 EXPECT_EQ (differingPixels (kept, afresh), 0) << "mode " << mode << (filtered ? " filtered" : "") << " after step " << n;
+                if (n + 1 == std::size (steps))
+                    quarn_test::writePicture (kept, juce::String ("map-") + (mode == 0 ? "earth" : "galaxy") + (filtered ? "-filtered" : "")
+                                                        + "-50k-after-pans-and-zooms");
             }
         }
     }
