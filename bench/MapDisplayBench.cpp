@@ -1,9 +1,10 @@
 // The map display at scale, on the 50,000-sample map of MapOpenFilterBench, painted at 1200x750 in
 // Earth and Galaxy: the frames of a zoom, of one-cell pans and of a 5-pixel drag (each sequence's
 // first frame included), the hover lookups, the worst arrow-key step, and the tile memory at
-// 2560x1440. Frames print their worst and mean milliseconds against the aims, beside the same
-// frames drawn afresh in the same run (what every frame cost when nothing was kept); the rest
-// print the mean of several runs against each goal.
+// 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
+// frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
+// in the same run laid out and drawn whole, as a change of data draws them; the rest print the
+// mean of several runs against each goal.
 #include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
