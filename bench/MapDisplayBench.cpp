@@ -1,7 +1,10 @@
-// The map display at scale, on the 50,000-sample map of MapOpenFilterBench: a frame after a zoom
-// change (grid rebuilt, labels laid out, painted at 1200x750) in Earth and Galaxy, a frame after a
-// one-cell pan, the hover lookups, the worst arrow-key step, and the tile memory at 2560x1440.
-// Prints milliseconds (mean of several runs) against each goal.
+// The map display at scale, on the 50,000-sample map of MapOpenFilterBench, painted at 1200x750 in
+// Earth and Galaxy: the frames of a zoom, of one-cell pans and of a 5-pixel drag (each sequence's
+// first frame included), the hover lookups, the worst arrow-key step, and the tile memory at
+// 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
+// frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
+// in the same run laid out and drawn whole, as a change of data draws them; the rest print the
+// mean of several runs against each goal.
 #include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 
@@ -71,6 +75,35 @@ std::unique_ptr<analysis::LibraryData> makeData()
     return data;
 }
 
+/** The processor time of this thread: a frame's cost on one core, without the time this
+    thread waits (the framework's timer thread, without a message loop here, holds up the stop
+    of a pan's inertia timer for tens of milliseconds) or other programs' turns. */
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) * 1000.0 + static_cast<double> (now.tv_nsec) / 1.0e6;
+}
+
+struct Frames
+{
+    double worst = 0.0, mean = 0.0;
+};
+
+/** Times `frames` frames, each a change and the paint that shows it; the first frame after
+    the change of sequence counts like any other. The reference draws every frame afresh, as
+    a change of data does. */
+Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::function<void()>& setUp,
+                      const std::function<void (int)>& change, bool fullRedraw);
+
+constexpr double frameAim = 8.0;
+
+void report (const char* what, Frames frames, Frames reference, double meanAim)
+{
+    std::printf ("%-28s worst %8.3f ms (aim %4.1f)  mean %8.3f ms (aim %4.1f)  | full redraw: worst %8.3f, mean %8.3f ms\n", what,
+                 frames.worst, frameAim, frames.mean, meanAim, reference.worst, reference.mean);
+}
+
 juce::MouseEvent moveEvent (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, juce::Point<float> down)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -82,11 +115,41 @@ void paintFrame (view::DataView& view, juce::Image& canvas)
     juce::Graphics g (canvas);
     view.paintEntireComponent (g, false);
 }
+
+Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::function<void()>& setUp,
+                      const std::function<void (int)>& change, bool fullRedraw)
+{
+    constexpr int frames = 20;
+    Frames result;
+    setUp();
+    paintFrame (view, canvas);
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto start = threadMilliseconds();
+        change (i);
+        if (fullRedraw)
+            view.redrawEverything();
+        paintFrame (view, canvas);
+        const auto ms = threadMilliseconds() - start;
+        result.worst = std::max (result.worst, ms);
+        result.mean += ms / frames;
+    }
+    return result;
+}
 } // namespace
 
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // In the program the desktop (which asks the system for its dark mode, in a child process)
+    // and the framework's timer thread exist long before the first pan; here the first pan's
+    // mouse event and inertia timer would make them, and pay for it.
+    juce::Desktop::getInstance();
+    struct Idle : juce::Timer
+    {
+        void timerCallback() override {}
+    } idle;
+    idle.startTimer (1000);
 
     model::Map map;
     auto element = std::make_unique<model::LibraryElement>();
@@ -112,34 +175,46 @@ int main()
         paintFrame (view, canvas);
 
         const auto fit = view.getFitZoom();
-        const auto zoomFrame = meanMilliseconds (runs, [&] (int i)
+        const auto* name = mode == 0 ? "Earth" : "Galaxy";
+        const auto zoomStep = [&] (int i) { map.dataViewZoom.setValue (fit * (1.0f + 0.1f * (float) (i % 5)), nullptr); };
         {
-            map.dataViewZoom.setValue (fit * (1.0f + 0.1f * (float) (i % 5)), nullptr);
-            paintFrame (view, canvas);
-        });
-        report (mode == 0 ? "Earth zoom frame" : "Galaxy zoom frame", zoomFrame, 16.0);
-        const auto layoutOnly = meanMilliseconds (runs, [&] (int i)
+            const auto setUp = [&] { map.dataViewZoom.setValue (fit * 0.9f, nullptr); };
+            const auto frames = measureFrames (view, canvas, setUp, zoomStep, false);
+            const auto reference = measureFrames (view, canvas, setUp, zoomStep, true);
+            report ((juce::String (name) + " zoom frame").toRawUTF8(), frames, reference, 16.0);
+        }
+        std::printf ("  of which the layout        %9.3f ms\n", meanMilliseconds (runs, [&] (int i)
         {
-            map.dataViewZoom.setValue (fit * (1.0f + 0.1f * (float) (i % 5)), nullptr);
+            zoomStep (i);
             view.updateLayoutIfNeeded();
-        });
-        std::printf ("  of which the layout        %9.3f ms\n", layoutOnly);
+        }));
 
-        map.dataViewZoom.setValue (fit * 2.0f, nullptr);
-        paintFrame (view, canvas);
+        // Each sequence starts on a frame just zoomed, so that its first frame is the first
+        // pan after a zoom.
         juce::Point<float> mouse (600.0f, 375.0f);
         const juce::ModifierKeys altDrag (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
-        const auto panFrame = meanMilliseconds (runs, [&] (int i)
+        const auto panBy = [&] (float pixels)
         {
-            const auto down = mouse;
-            const auto step = (i % 2 == 0 ? 1.0f : -1.0f) * view::DataView::cellSize;
-            mouse += { step, step };
-            view.mouseDown (moveEvent (view, down, altDrag, down));
-            view.mouseDrag (moveEvent (view, mouse, altDrag, down));
-            view.mouseUp (moveEvent (view, mouse, {}, down));
-            paintFrame (view, canvas);
-        });
-        report (mode == 0 ? "Earth one-cell pan frame" : "Galaxy one-cell pan frame", panFrame, 4.0);
+            return [&, pixels] (int i)
+            {
+                const auto down = mouse;
+                const auto step = (i % 2 == 0 ? 1.0f : -1.0f) * pixels;
+                mouse += { step, step };
+                view.mouseDown (moveEvent (view, down, altDrag, down));
+                view.mouseDrag (moveEvent (view, mouse, altDrag, down));
+                view.mouseUp (moveEvent (view, mouse, {}, down));
+            };
+        };
+        for (const auto pixels : { view::DataView::cellSize, 5.0f })
+        {
+            const auto setUp = [&] { map.dataViewZoom.setValue (fit * 2.0f, nullptr); };
+            const auto frames = measureFrames (view, canvas, setUp, panBy (pixels), false);
+            const auto reference = measureFrames (view, canvas, setUp, panBy (pixels), true);
+            const auto what = juce::String (name) + (pixels == view::DataView::cellSize ? " one-cell pan frame" : " 5-pixel drag frame");
+            report (what.toRawUTF8(), frames, reference, 4.0);
+        }
+        map.dataViewZoom.setValue (fit * 2.0f, nullptr);
+        paintFrame (view, canvas);
 
         juce::Random random (9);
         const auto hover = meanMilliseconds (1000, [&] (int)

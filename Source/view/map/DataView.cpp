@@ -270,6 +270,7 @@ void DataView::computeExtents()
         extentY = juce::jmax (extentY, p.y, -p.y);
     }
     pointCount = static_cast<int> (mapModel.getPoints().size());
+    indexPoints();
 }
 
 void DataView::computeFitZoom()

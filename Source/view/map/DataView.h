@@ -10,6 +10,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -74,6 +75,13 @@ public:
         juce::uint8* tilePixels = nullptr;
         int tileLineStride = 0;
         bool hasContent = false;
+        /** Cleared, with its old dots still in its pixels. */
+        bool tileStale = false;
+        /** The part of the tile that dots were drawn into since it was last zeroed. */
+        int contentLeft = std::numeric_limits<int>::max(), contentTop = std::numeric_limits<int>::max();
+        int contentRight = 0, contentBottom = 0;
+        /** Per row of the tile, a bit for each pixel a dot was drawn on. */
+        std::array<juce::uint32, 22> drawnPixels {};
     };
 
     /** A fading mark on one sample: a ring when it is played, a dot where the selection was. */
@@ -157,6 +165,10 @@ public:
     CloudMapDownloadButton& getDownloadButton() noexcept { return *downloadButton; }
     /** Lays out the picture now, as the next paint would; tests and the first paint use it. */
     void updateLayoutIfNeeded();
+    /** Makes the next paint lay out and draw the whole picture afresh, keeping nothing from
+        earlier frames, as a change of data does: what a pan or zoom draws from what it kept
+        is measured and checked against it. */
+    void redrawEverything() { markForLayout (true); }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -214,9 +226,10 @@ private:
     juce::Point<float> gridOffset() const noexcept;
     void resizeGrid();
     void clearCell (GridCell& cell);
+    static void zeroTile (GridCell& cell);
     void ensureTile (GridCell& cell);
-    void drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour,
-                        const std::vector<bool>& dirty);
+    void queueGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour);
+    void drawGalaxyDots (juce::Point<int> wholeCells, float diameter);
     void shadeEarthCells (bool filterActive);
     const juce::Image& getDotMask (int inset);
     juce::Colour pointColour (int point) const;
@@ -230,8 +243,17 @@ private:
     juce::Rectangle<int> markArea (int point, juce::Point<float> cached, float size) const;
     void repaintPulse (const Pulse& pulse, bool trigger);
     void composeFrame();
-    static void stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at);
-    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at);
+    /** Where a disc mask's coverage begins, turns full, stops being full and ends, on one row. */
+    struct DiscRow
+    {
+        int start = 0, fullStart = 0, fullEnd = 0, end = 0;
+    };
+    static void stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at);
+    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
+                           juce::Colour colour, juce::Point<int> at);
+    void indexPoints();
+    void refreshPlaces();
+    void markCandidates (juce::Rectangle<int> cells, float marginCells);
     void paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
     void paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea);
 
@@ -264,8 +286,39 @@ private:
     /** The background, watermark and cells as last drawn; composed again only after changes. */
     juce::Image frame;
     bool frameDirty = true;
-    /** Discs for the Earth dots, one per inset, made on first use. */
+    /** Discs for the Earth dots, one per inset, made on first use, with their rows' spans. */
     std::array<juce::Image, 4> dotMasks;
+    std::array<std::vector<DiscRow>, 4> dotMaskRows;
+    /** The points sorted into a square of buckets by map position, so that filling the cells
+        a pan uncovers visits only the samples near them. Rebuilt when the points change. */
+    std::vector<int> bucketStarts, bucketPoints;
+    int bucketsPerSide = 0;
+    juce::Point<float> bucketOrigin;
+    float bucketSize = 1.0f;
+    const void* indexedPoints = nullptr;
+    size_t indexedCount = 0;
+    /** What the cells read of each point, in point order, packed tight: a pan's few samples
+        are then found in memory at hand rather than across the map's whole records. Taken
+        afresh on every full rebuild, which every change of the samples brings. */
+    struct Place
+    {
+        float x = 0.0f, y = 0.0f;
+        juce::uint32 colour = 0;
+        bool visible = false;
+    };
+    std::vector<Place> places;
+    /** One flag per point: near a dirty cell in this rebuild. Visited in point order, so that
+        overlapping dots and the cells' choice of sample come out as a walk of all points gives. */
+    std::vector<juce::uint8> candidates;
+    /** A Galaxy dot's share of one dirty cell, queued in the order of the points. */
+    struct GalaxyDot
+    {
+        juce::uint32 cell = 0;
+        juce::Point<float> local;
+        juce::PixelARGB source;
+    };
+    std::vector<GalaxyDot> galaxyDots, sortedGalaxyDots;
+    std::vector<int> dotCounts;
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */

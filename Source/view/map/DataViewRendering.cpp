@@ -16,6 +16,8 @@ namespace
 constexpr float dotSizeRangeShare = 1.4285715f;
 constexpr float smallestDot = 2.0f;
 constexpr float largestSquareDot = 3.0f;
+constexpr int maxSquareSpan = 4;
+static_assert (static_cast<int> (DataView::cellSize) == 22 && DataView::cellSize == 22.0f, "a tile row's drawn pixels fit one word");
 constexpr float densityShare = 0.8f;
 constexpr float densityDarkening = 0.9f;
 constexpr float filteredInset = 3.0f;
@@ -59,8 +61,112 @@ const juce::Image& DataView::getDotMask (int inset)
         juce::Graphics g (mask);
         g.setColour (juce::Colours::white);
         g.fillEllipse (mask.getBounds().toFloat());
+
+        const juce::Image::BitmapData pixels (mask, juce::Image::BitmapData::readOnly);
+        auto& rows = dotMaskRows[(size_t) inset];
+        rows.assign ((size_t) size, {});
+        for (int y = 0; y < size; ++y)
+        {
+            auto& row = rows[(size_t) y];
+            const auto at = [&] (int x) { return pixels.getLinePointer (y)[x * pixels.pixelStride]; };
+            row.start = 0;
+            while (row.start < size && at (row.start) == 0)
+                ++row.start;
+            row.end = size;
+            while (row.end > row.start && at (row.end - 1) == 0)
+                --row.end;
+            row.fullStart = row.start;
+            while (row.fullStart < row.end && at (row.fullStart) != 0xff)
+                ++row.fullStart;
+            row.fullEnd = row.fullStart;
+            while (row.fullEnd < row.end && at (row.fullEnd) == 0xff)
+                ++row.fullEnd;
+        }
     }
     return mask;
+}
+
+void DataView::refreshPlaces()
+{
+    const auto& points = mapModel.getPoints();
+    if (indexedPoints != points.data() || indexedCount != points.size() || places.size() != points.size())
+    {
+        indexPoints();
+        return;
+    }
+
+    auto moved = false;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        auto& place = places[i];
+        moved = moved || place.x != points[i].x || place.y != points[i].y;
+        place = { points[i].x, points[i].y, points[i].colour, points[i].visible };
+    }
+    if (moved)
+        indexPoints();
+}
+
+void DataView::indexPoints()
+{
+    const auto& points = mapModel.getPoints();
+    indexedPoints = points.data();
+    indexedCount = points.size();
+    places.resize (points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        places[i] = { points[i].x, points[i].y, points[i].colour, points[i].visible };
+    candidates.assign (points.size(), 0);
+    bucketPoints.resize (points.size());
+    if (points.empty())
+    {
+        bucketsPerSide = 0;
+        bucketStarts.assign (1, 0);
+        return;
+    }
+
+    juce::Point<float> low { points.front().x, points.front().y }, high = low;
+    for (const auto& p : points)
+    {
+        low = { juce::jmin (low.x, p.x), juce::jmin (low.y, p.y) };
+        high = { juce::jmax (high.x, p.x), juce::jmax (high.y, p.y) };
+    }
+    // About eight points a bucket: a band of cells then visits few more points than it holds.
+    bucketsPerSide = juce::jlimit (1, 256, static_cast<int> (std::sqrt (static_cast<double> (points.size()) / 8.0)));
+    bucketOrigin = low;
+    bucketSize = juce::jmax (std::numeric_limits<float>::min(), juce::jmax (high.x - low.x, high.y - low.y) / static_cast<float> (bucketsPerSide));
+
+    const auto bucketOf = [this] (float v, float origin)
+    { return juce::jlimit (0, bucketsPerSide - 1, static_cast<int> (std::floor ((v - origin) / bucketSize))); };
+    std::vector<int> bucketOfPoint (points.size());
+    bucketStarts.assign ((size_t) bucketsPerSide * (size_t) bucketsPerSide + 1, 0);
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        bucketOfPoint[i] = bucketOf (points[i].y, low.y) * bucketsPerSide + bucketOf (points[i].x, low.x);
+        ++bucketStarts[(size_t) bucketOfPoint[i] + 1];
+    }
+    for (size_t b = 1; b < bucketStarts.size(); ++b)
+        bucketStarts[b] += bucketStarts[b - 1];
+    auto next = bucketStarts;
+    for (size_t i = 0; i < points.size(); ++i)
+        bucketPoints[(size_t) next[(size_t) bucketOfPoint[i]]++] = static_cast<int> (i);
+}
+
+void DataView::markCandidates (juce::Rectangle<int> cells, float marginCells)
+{
+    if (bucketsPerSide <= 0 || cells.isEmpty())
+        return;
+
+    const auto a = screenToMap (gridToScreen ({ static_cast<float> (cells.getX()) - marginCells, static_cast<float> (cells.getY()) - marginCells }));
+    const auto b = screenToMap (gridToScreen ({ static_cast<float> (cells.getRight()) + marginCells, static_cast<float> (cells.getBottom()) + marginCells }));
+    const auto bucketOf = [this] (float v, float origin)
+    { return juce::jlimit (0, bucketsPerSide - 1, static_cast<int> (std::floor ((v - origin) / bucketSize))); };
+    const auto x0 = bucketOf (juce::jmin (a.x, b.x), bucketOrigin.x), x1 = bucketOf (juce::jmax (a.x, b.x), bucketOrigin.x);
+    const auto y0 = bucketOf (juce::jmin (a.y, b.y), bucketOrigin.y), y1 = bucketOf (juce::jmax (a.y, b.y), bucketOrigin.y);
+    for (auto y = y0; y <= y1; ++y)
+    {
+        const auto row = (size_t) y * (size_t) bucketsPerSide;
+        for (auto i = bucketStarts[row + (size_t) x0]; i < bucketStarts[row + (size_t) x1 + 1]; ++i)
+            candidates[(size_t) bucketPoints[(size_t) i]] = 1;
+    }
 }
 
 void DataView::resizeGrid()
@@ -91,14 +197,23 @@ void DataView::clearCell (GridCell& cell)
     cell.dotInset = 0.0f;
     cell.filteredOut = false;
     cell.dotColour = {};
-    if (cell.tileImage.isValid() && cell.hasContent)
-    {
-        // Zeroed in place: the framework's clear makes a graphics context per call, too slow
-        // for thousands of tiles a frame.
-        for (int y = 0; y < cell.tileImage.getHeight(); ++y)
-            std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride, 0, (size_t) cell.tileImage.getWidth() * sizeof (juce::PixelARGB));
-    }
+    // A tile without content is never shown; its old dots are zeroed when the next dot comes,
+    // while the tile is at hand anyway.
+    cell.tileStale = cell.tileStale || cell.hasContent;
     cell.hasContent = false;
+}
+
+void DataView::zeroTile (GridCell& cell)
+{
+    // Zeroed in place, only where dots were drawn: the framework's clear makes a graphics
+    // context per call, too slow for thousands of tiles a frame.
+    for (int y = cell.contentTop; y < cell.contentBottom; ++y)
+        std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride + (size_t) cell.contentLeft * sizeof (juce::PixelARGB), 0,
+                     (size_t) (cell.contentRight - cell.contentLeft) * sizeof (juce::PixelARGB));
+    cell.tileStale = false;
+    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
+    cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
 }
 
 void DataView::ensureTile (GridCell& cell)
@@ -113,6 +228,10 @@ void DataView::ensureTile (GridCell& cell)
     cell.tilePixels = pixels.data;
     cell.tileLineStride = pixels.lineStride;
     cell.hasContent = false;
+    cell.tileStale = false;
+    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
+    cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
 }
 
 float DataView::getGalaxyDotSize() const noexcept
@@ -168,6 +287,8 @@ void DataView::rebuildGrid (bool fullReset, bool force)
 
     std::fill (dirtyCells.begin(), dirtyCells.end(), false);
     auto anyDirty = false;
+    // The cells refilled, as rectangles of whole cells: the bands a pan uncovers, or all.
+    std::array<juce::Rectangle<int>, 2> dirtyAreas {};
 
     if (dx != 0 || dy != 0)
     {
@@ -203,6 +324,16 @@ void DataView::rebuildGrid (bool fullReset, bool force)
                 markColumn (dx > 0 ? k : columns - 1 - k);
             for (int k = 0; k <= std::abs (dy) && dy != 0; ++k)
                 markRow (dy > 0 ? k : rows - 1 - k);
+            if (dx != 0)
+            {
+                const auto width = juce::jmin (columns, std::abs (dx) + 1);
+                dirtyAreas[0] = { dx > 0 ? 0 : columns - width, 0, width, rows };
+            }
+            if (dy != 0)
+            {
+                const auto height = juce::jmin (rows, std::abs (dy) + 1);
+                dirtyAreas[1] = { 0, dy > 0 ? 0 : rows - height, columns, height };
+            }
 
             // Every dirty cell is refilled from nothing, so that a pan gives exactly the
             // picture a full rebuild gives, whatever the pan's history.
@@ -215,6 +346,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             for (auto& cell : cellGrid)
                 clearCell (cell);
             std::fill (dirtyCells.begin(), dirtyCells.end(), true);
+            dirtyAreas[0] = { 0, 0, columns, rows };
         }
         anyDirty = true;
     }
@@ -228,6 +360,17 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     const auto filterActive = filterModel != nullptr && static_cast<bool> (filterModel->filterActive.getValue());
     const auto& points = mapModel.getPoints();
     juce::Point<int> selectedCell { -1, -1 };
+    if (! galaxy && isExistingPoint (selectedPoint) && points[(size_t) selectedPoint].visible)
+        selectedCell = cellOf (pointPosition (selectedPoint));
+
+    if (fill)
+    {
+        if (unknownOrigin || indexedPoints != points.data() || indexedCount != points.size())
+            refreshPlaces();
+        // A Galaxy dot reaches into the next cell from its own; an Earth sample stays in its cell.
+        for (const auto& area : dirtyAreas)
+            markCandidates (area, galaxy ? 2.0f : 1.0f);
+    }
 
     if (fill && galaxy)
     {
@@ -244,28 +387,35 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         const auto diameter = getGalaxyDotSize();
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (! points[i].visible)
+            if (candidates[i] == 0)
+                continue;
+            candidates[i] = 0;
+            const auto& place = places[i];
+            if (! place.visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const juce::Point<float> local (zoom * points[i].x / cellSize + base.x, zoom * points[i].y / cellSize + base.y);
+            const juce::Point<float> local (zoom * place.x / cellSize + base.x, zoom * place.y / cellSize + base.y);
             const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
             const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
             if (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows))
                 continue;
             const auto out = filterActive && isFilteredOut (point);
-            drawGalaxyDot (local, wholeCells, diameter, galaxyDotColour (point, out, showWeights), dirtyCells);
+            const auto colour = showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights) : juce::Colour (place.colour);
+            queueGalaxyDot (local, wholeCells, diameter, colour);
         }
+        drawGalaxyDots (wholeCells, diameter);
     }
     else if (fill)
     {
         for (size_t i = 0; i < points.size(); ++i)
         {
-            if (! points[i].visible)
+            if (candidates[i] == 0)
+                continue;
+            candidates[i] = 0;
+            if (! places[i].visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const auto cell = cellOf ({ points[i].x, points[i].y });
-            if (point == selectedPoint)
-                selectedCell = cell;
+            const auto cell = cellOf ({ places[i].x, places[i].y });
             if (! isInGrid (cell) || ! dirtyCells[cellIndex (cell.x, cell.y)])
                 continue;
 
@@ -290,10 +440,6 @@ void DataView::rebuildGrid (bool fullReset, bool force)
                 c.filteredOut = false;
             }
         }
-    }
-    else if (! galaxy && isExistingPoint (selectedPoint) && points[(size_t) selectedPoint].visible)
-    {
-        selectedCell = cellOf (pointPosition (selectedPoint));
     }
 
     if (galaxy)
@@ -357,8 +503,7 @@ void DataView::shadeEarthCells (bool filterActive)
     }
 }
 
-void DataView::drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour,
-                              const std::vector<bool>& dirty)
+void DataView::queueGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour)
 {
     const auto q = diameter / cellSize;
     const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
@@ -367,9 +512,7 @@ void DataView::drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCe
     const auto k1 = static_cast<int> (std::floor (within.x - q / 2.0f + q));
     const auto j0 = static_cast<int> (std::floor (within.y - q / 2.0f));
     const auto j1 = static_cast<int> (std::floor (within.y - q / 2.0f + q));
-    const auto square = diameter <= largestSquareDot;
     const juce::PixelARGB source = colour.getPixelARGB();
-    const auto radius = diameter / 2.0f;
 
     for (auto dk = k0; dk <= k1; ++dk)
     {
@@ -382,41 +525,110 @@ void DataView::drawGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCe
             if (j < 0 || j >= rows)
                 continue;
             const auto index = cellIndex (k, j);
-            if (! dirty[index])
-                continue;
+            if (dirtyCells[index])
+                galaxyDots.push_back ({ static_cast<juce::uint32> (index), local, source });
+        }
+    }
+}
 
-            auto& cell = cellGrid[index];
-            cell.hasContent = true;
-            const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
-            const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
+void DataView::drawGalaxyDots (juce::Point<int> wholeCells, float diameter)
+{
+    // Sorted by cell, stably: each tile is then drawn while it is at hand, and its dots still
+    // blend in the order of the points, as one walk over the points would blend them.
+    dotCounts.assign (cellGrid.size() + 1, 0);
+    for (const auto& dot : galaxyDots)
+        ++dotCounts[dot.cell + 1];
+    for (size_t c = 1; c < dotCounts.size(); ++c)
+        dotCounts[c] += dotCounts[c - 1];
+    sortedGalaxyDots.resize (galaxyDots.size());
+    for (const auto& dot : galaxyDots)
+        sortedGalaxyDots[(size_t) dotCounts[dot.cell]++] = dot;
+    galaxyDots.clear();
 
-            const auto tileSize = cell.tileImage.getWidth();
-            const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
-            const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
-            const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
-            const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
+    const auto q = diameter / cellSize;
+    const auto square = diameter <= largestSquareDot;
+    const auto radius = diameter / 2.0f;
+    constexpr auto tileSize = static_cast<int> (cellSize);
 
+    for (const auto& dot : sortedGalaxyDots)
+    {
+        const auto local = dot.local;
+        const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
+        const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
+        const auto k = static_cast<int> (dot.cell) / rows;
+        const auto j = static_cast<int> (dot.cell) % rows;
+        const auto dk = k - home.x - wholeCells.x;
+        const auto dj = j - home.y - wholeCells.y;
+
+        auto& cell = cellGrid[dot.cell];
+        if (cell.tileStale)
+            zeroTile (cell);
+        cell.hasContent = true;
+        const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
+        const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
+
+        const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
+        const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
+        const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
+        const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
+
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        cell.contentTop = juce::jmin (cell.contentTop, y0);
+        cell.contentBottom = juce::jmax (cell.contentBottom, y1);
+        cell.contentLeft = juce::jmin (cell.contentLeft, x0);
+        cell.contentRight = juce::jmax (cell.contentRight, x1);
+
+        if (square && x1 - x0 <= maxSquareSpan)
+        {
+            // A square's coverage is the product of its column's and its row's share.
+            std::array<float, maxSquareSpan> across {};
+            for (auto x = x0; x < x1; ++x)
+            {
+                const auto fx = static_cast<float> (x);
+                across[(size_t) (x - x0)] = juce::jmax (0.0f, juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left));
+            }
             for (auto y = y0; y < y1; ++y)
             {
                 auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
                 const auto fy = static_cast<float> (y);
+                const auto down = juce::jmax (0.0f, juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top));
                 for (auto x = x0; x < x1; ++x)
                 {
-                    const auto fx = static_cast<float> (x);
-                    float coverage;
-                    if (square)
-                    {
-                        const auto cx = juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left);
-                        const auto cy = juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top);
-                        coverage = juce::jmax (0.0f, cx) * juce::jmax (0.0f, cy);
-                    }
-                    else
-                    {
-                        const auto d = std::hypot (fx + 0.5f - (left + radius), fy + 0.5f - (top + radius));
-                        coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
-                    }
+                    const auto coverage = across[(size_t) (x - x0)] * down;
                     if (coverage > 0.0f)
-                        line[x].blend (source, static_cast<juce::uint32> (coverage * 256.0f));
+                    {
+                        line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                        cell.drawnPixels[(size_t) y] |= 1u << x;
+                    }
+                }
+            }
+            continue;
+        }
+
+        for (auto y = y0; y < y1; ++y)
+        {
+            auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
+            const auto fy = static_cast<float> (y);
+            for (auto x = x0; x < x1; ++x)
+            {
+                const auto fx = static_cast<float> (x);
+                float coverage;
+                if (square)
+                {
+                    const auto cx = juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left);
+                    const auto cy = juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top);
+                    coverage = juce::jmax (0.0f, cx) * juce::jmax (0.0f, cy);
+                }
+                else
+                {
+                    const auto d = std::hypot (fx + 0.5f - (left + radius), fy + 0.5f - (top + radius));
+                    coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
+                }
+                if (coverage > 0.0f)
+                {
+                    line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                    cell.drawnPixels[(size_t) y] |= 1u << x;
                 }
             }
         }
@@ -534,47 +746,73 @@ void DataView::composeFrame()
             const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
             if (galaxy)
             {
-                stampTile (target, cell.tileImage, at);
+                stampTile (target, cell, at);
                 continue;
             }
 
             const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
-            stampDisc (target, getDotMask (inset), earthDotColour (cell), at + juce::Point<int> (inset, inset));
+            const auto& mask = getDotMask (inset);
+            stampDisc (target, mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
         }
     }
 }
 
-void DataView::stampTile (const juce::Image::BitmapData& target, const juce::Image& tile, juce::Point<int> at)
+void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at)
 {
-    const juce::Image::BitmapData source (tile, juce::Image::BitmapData::readOnly);
-    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
-    const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
+    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (static_cast<int> (cellSize), target.width - at.x);
+    const auto y0 = juce::jmax (cell.contentTop, -at.y), y1 = juce::jmin (cell.contentBottom, target.height - at.y);
+    if (x0 >= x1)
+        return;
+    // Only the pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
+    const auto inside = (x1 >= 32 ? ~0u : (1u << x1) - 1u) & ~((1u << x0) - 1u);
     for (auto y = y0; y < y1; ++y)
     {
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y));
+        auto bits = cell.drawnPixels[(size_t) y] & inside;
+        if (bits == 0)
+            continue;
+        const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
         auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
-        for (auto x = x0; x < x1; ++x)
-            if (from[x].getAlpha() != 0)
-                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+        while (bits != 0)
+        {
+            const auto x = juce::findHighestSetBit (bits & (~bits + 1u));
+            bits &= bits - 1u;
+            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+        }
     }
 }
 
-void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, juce::Colour colour, juce::Point<int> at)
+void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
+                          juce::Colour colour, juce::Point<int> at)
 {
     const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
     const juce::PixelARGB fill = colour.getPixelARGB();
+    // Where the mask is full, blending an opaque colour gives the colour itself.
+    const auto opaque = colour.getAlpha() == 0xff;
     const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
     const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
     for (auto y = y0; y < y1; ++y)
     {
         const auto* coverage = source.getLinePointer (y);
         auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
-        for (auto x = x0; x < x1; ++x)
+        const auto blendSpan = [&] (int from, int until)
         {
-            const juce::uint32 a = coverage[x * source.pixelStride];
-            if (a != 0)
-                reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (fill, a + (a >> 7));
+            for (auto x = juce::jmax (x0, from); x < juce::jmin (x1, until); ++x)
+            {
+                const juce::uint32 a = coverage[x * source.pixelStride];
+                if (a != 0)
+                    reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (fill, a + (a >> 7));
+            }
+        };
+        const auto& row = rows[(size_t) y];
+        if (! opaque)
+        {
+            blendSpan (row.start, row.end);
+            continue;
         }
+        blendSpan (row.start, row.fullStart);
+        for (auto x = juce::jmax (x0, row.fullStart); x < juce::jmin (x1, row.fullEnd); ++x)
+            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->set (fill);
+        blendSpan (row.fullEnd, row.end);
     }
 }
 

@@ -222,6 +222,70 @@ TEST (DataViewGrid, AnIncrementalPanGivesExactlyThePictureOfAFullRebuild)
     }
 }
 
+TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
+{
+    const auto paint = [] (view::DataView& view)
+    {
+        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+        auto count = 0;
+        for (int y = 0; y < pa.height; ++y)
+            for (int x = 0; x < pa.width; ++x)
+                count += pa.getPixelColour (x, y) != pb.getPixelColour (x, y) ? 1 : 0;
+        return count;
+    };
+
+    for (const auto mode : { 0, 1 })
+    {
+        for (const auto filtered : { false, true })
+        {
+            // Many samples, so that Galaxy draws the small squares of big maps, and sparse
+            // edges, so that Earth shades cells by how full they are.
+            DisplayFixture f (spreadMap (view::DataView::manySamples, 60.0f, 11));
+            f.map->mapMode.setValue (mode, nullptr);
+            auto& view = f.show (600, 400);
+            f.place (exactZoom);
+            if (filtered)
+                f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b101)), nullptr);
+            (void) paint (view);
+
+            juce::Point<float> mouse (300.0f, 200.0f);
+            const juce::Point<float> steps[] = { { 7, 3 }, { 22, 22 }, { -100, 13 }, { 0, 0 }, { 5, 200 }, { -1, -1 }, { -650, 10 }, { 0, 0 }, { 3, 44 } };
+            for (size_t n = 0; n < std::size (steps); ++n)
+            {
+                const auto delta = steps[n];
+                if (delta.isOrigin())
+                {
+                    f.map->dataViewZoom.setValue (n < 5 ? exactZoom * 2.0f : exactZoom, nullptr);
+                }
+                else
+                {
+                    const auto down = mouse;
+                    view.mouseDown (eventAt (view, down, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+                    mouse += delta;
+                    view.mouseDrag (eventAt (view, mouse, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+                    view.mouseUp (eventAt (view, mouse, buttons (juce::ModifierKeys::altModifier), down));
+                }
+
+                const auto kept = paint (view);
+                view.redrawEverything();
+                const auto afresh = paint (view);
+                EXPECT_EQ (differingPixels (kept, afresh), 0) << "mode " << mode << (filtered ? " filtered" : "") << " after step " << n;
+                if (n + 1 == std::size (steps))
+                    quarn_test::writePicture (kept, juce::String ("map-") + (mode == 0 ? "earth" : "galaxy") + (filtered ? "-filtered" : "")
+                                                        + "-50k-after-pans-and-zooms");
+            }
+        }
+    }
+}
+
 TEST (DataViewGrid, GalaxyDotsShrinkWithTheZoomAndBigMapsUseSmallSquares)
 {
     DisplayFixture f (spreadMap (200, 10.0f));
