@@ -369,3 +369,38 @@ TEST (RootView, ARestoredOpenAccountOrNotificationPanelStaysClosedWithoutAServic
         EXPECT_EQ (c.configured, account != nullptr && account->isVisible()) << c.address;
     }
 }
+
+// At the smallest editor size the open browser must leave the map room to show its samples
+// beside and below its options bar, in every kit layout and with the map's filters open or not.
+TEST (RootView, AtTheSmallestSizeTheOpenBrowserLeavesTheMapAUsableArea)
+{
+    constexpr int usableWidth = 160, usableHeight = 300;
+    for (const auto layout : { 0, 1, 2, 3, 4, 5, 6 })
+        for (const auto filters : { false, true })
+        {
+            quarn_test::RootViewModels models;
+            models.kit->activeDrumLayout.setValue (layout, nullptr);
+            const auto root = models.makeRootView (view::PluginAudioProcessorEditorContainer::minimumWidth,
+                                                   view::PluginAudioProcessorEditorContainer::minimumHeight);
+            auto* map = models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (30)), nullptr);
+            map->mapFiltersShowHide.setValue (filters, nullptr);
+            models.application->showBrowserPanel.setValue (true, nullptr);
+            models.host.settle();
+            auto* panel = dynamic_cast<view::MapPanelView*> (root->findPanel (Panel::mapPanel));
+            ASSERT_NE (panel, nullptr);
+            const auto display = panel->getDataView().getBounds();
+            const auto options = panel->getOptionsBar().getBounds();
+            const auto name = "layout " + juce::String (layout) + (filters ? " with filters" : "") + ": display " + display.toString()
+                              + ", options bar " + options.toString() + ", panel " + panel->getBounds().toString();
+            // The strip of the display beside the options bar, top to bottom, is where samples show.
+            const auto besideOptions = juce::jmin (display.getRight(), options.getX()) - display.getX();
+            EXPECT_GE (besideOptions, usableWidth) << name;
+            EXPECT_GE (display.getHeight(), usableHeight) << name;
+            const auto* browser = root->findPanel (Panel::mustHaveSettings);
+            ASSERT_NE (browser, nullptr);
+            EXPECT_EQ (browser->getRight(), root->getWidth()) << "the panel has slid in whole: " << name;
+            EXPECT_EQ (panel->getRight(), browser->getX()) << name;
+            quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds()),
+                                      "root-smallest-browser-layout" + juce::String (layout) + (filters ? "-filters" : ""));
+        }
+}
