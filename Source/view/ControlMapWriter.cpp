@@ -70,6 +70,8 @@ void describeShowingControls (const juce::Component& window, const juce::Compone
         control->setProperty ("title", component.getTitle());
         control->setProperty ("id", component.getComponentID());
         control->setProperty ("name", getControlName (component));
+        if (const auto* label = dynamic_cast<const juce::Label*> (&component))
+            control->setProperty ("text", label->getText());
         control->setProperty ("x", bounds.getX());
         control->setProperty ("y", bounds.getY());
         control->setProperty ("width", bounds.getWidth());

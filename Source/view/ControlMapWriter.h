@@ -8,7 +8,8 @@ namespace view
     every change of its layout, so that a program driving the window from outside can find
     its controls. A control is named by its title or component ID; JUCE's own window buttons
     carry only a name, which counts for buttons. The file is a JSON array of objects with
-    "title", "id", "name", "x", "y", "width" and "height": the part of the control its parents
+    "title", "id", "name", "x", "y", "width" and "height" (and "text", the words a named label
+    shows): the part of the control its parents
     leave visible, in physical screen pixels. The first object is the window's own bounds, marked
     "window": true, so that a reader can tell a map written before the window last moved. The
     controls of the program's other windows (a file chooser, say) follow those of the main one;

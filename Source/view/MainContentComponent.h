@@ -229,6 +229,8 @@ private:
     int getTopEdge() const;
     int getBottomEdge() const;
     int getDrumLayout() const;
+    /** The width of the browser or the content settings beside the map at this size. */
+    int getSidePanelWidth (int preferredWidth) const;
     bool isBrowserPinned() const;
     juce::Rectangle<int> clampToPinnedPanels (juce::Rectangle<int> area) const;
     int getLeftNeighbourEdge (bool forLeftBlockLayout) const;

@@ -36,6 +36,9 @@ constexpr int drumBlockWidth = 340;
 constexpr int pinnedDrumKitMinWidth = 1200;
 constexpr int sequencerHeight = 458;
 constexpr int advancedSampleHeight = 248;
+// The map beside an open browser keeps room for its filters and for samples beside them.
+constexpr int mapWidthBesideSidePanel = 360;
+constexpr int narrowestSidePanel = 300;
 
 int truncated (float value) { return static_cast<int> (value); }
 
@@ -306,6 +309,14 @@ void MainContentComponent::layoutLibraryPanel()
     libraryPanel->setVisible (shown > 0.0f);
 }
 
+int MainContentComponent::getSidePanelWidth (int preferredWidth) const
+{
+    // At small sizes the browser and the content settings give up width, down to their
+    // narrowest, so that the map beside them is more than a strip under its options bar.
+    const auto beside = isLeftBlockLayout (getDrumLayout()) && drumKitPanel != nullptr ? drumBlockWidth : 0;
+    return juce::jlimit (std::min (narrowestSidePanel, preferredWidth), preferredWidth, getWidth() - beside - mapWidthBesideSidePanel);
+}
+
 void MainContentComponent::layoutBrowserPanel()
 {
     if (browserPanel == nullptr)
@@ -313,7 +324,7 @@ void MainContentComponent::layoutBrowserPanel()
 
     const auto top = getTopEdge();
     const auto bottom = getBottomEdge();
-    const auto panelWidth = std::max (browserPanel->getWidth(), 0);
+    const auto panelWidth = getSidePanelWidth (BrowserView::defaultWidth);
     const auto shown = browserTween.getValue();
     browserPanel->setBounds (getWidth() + truncated (ease (shown) * static_cast<float> (-panelWidth)),
                              std::min (top, bottom), panelWidth, std::max (bottom - top, 0));
@@ -335,7 +346,7 @@ void MainContentComponent::layoutMustHaveSettingsPanel()
 
     const auto top = getTopEdge();
     const auto bottom = getBottomEdge();
-    const auto panelWidth = std::max (mustHaveSettingsPanel->getWidth(), 0);
+    const auto panelWidth = getSidePanelWidth (BrowserSettingsView::defaultWidth);
     const auto shown = mustHaveSettingsTween.getValue();
     mustHaveSettingsPanel->setBounds (getWidth() + truncated (ease (shown) * static_cast<float> (-panelWidth)),
                                       std::min (top, bottom), panelWidth, std::max (bottom - top, 0));

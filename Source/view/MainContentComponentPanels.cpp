@@ -1,4 +1,5 @@
 #include "MainContentComponent.h"
+#include "online/ServiceAvailability.h"
 
 #include "audio/ControllerManager.h"
 #include "model/Application.h"
@@ -80,6 +81,12 @@ void MainContentComponent::connectPanelFlags()
                                                  layoutSequencer();
                                              },
                                              this);
+
+    // A state saved where a service was set up may hold these panels open; without one they
+    // have nothing to show, and their buttons are off.
+    if (! online::isServiceConfigured())
+        for (auto* shown : { &application.showUserManagementPanel, &application.showNotificationPanel })
+            shown->setValue (false, this);
 
     accountTween.setValue (flag (application.showUserManagementPanel) ? 1.0f : 0.0f);
     layoutAccountPanel();
@@ -222,6 +229,7 @@ void MainContentComponent::onShowMustHaveSettingsPanel (bool show)
 
 void MainContentComponent::onShowAccountPanel (bool show)
 {
+    show = show && online::isServiceConfigured();
     if (show && accountBlocker == nullptr)
     {
         accountPanel = std::make_unique<UserAccountView> (userAccount, application.showUserManagementPanel);
@@ -238,6 +246,7 @@ void MainContentComponent::onShowAccountPanel (bool show)
 
 void MainContentComponent::onShowNotificationPanel (bool show)
 {
+    show = show && online::isServiceConfigured();
     if (show)
     {
         auto* core = findCore();

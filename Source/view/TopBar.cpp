@@ -321,8 +321,12 @@ TopBar::TopBar (model::Application& applicationToUse, model::Settings& settingsT
             [this] (model::NotificationsModel* notifications)
             {
                 notificationButton = std::make_unique<NotificationButton> (*notifications, application.showNotificationPanel);
+                // Notifications come from the service: without one the bell is off and says why.
                 if (! online::isServiceConfigured())
+                {
                     notificationButton->getIconButton().setTooltip (online::getServiceNotSetUpText());
+                    notificationButton->getIconButton().setEnabled (false);
+                }
                 addAndMakeVisible (*notificationButton);
                 resized();
             },

@@ -117,6 +117,44 @@ TEST (Standalone, TheSequenceRendersToAWavInTheContentFolder)
     const auto& last = track.getEventPointer (track.getNumEvents() - 1)->message;
     EXPECT_TRUE (last.isEndOfTrackMetaEvent());
     EXPECT_EQ (last.getTimeStamp(), 8.0 * midi.getTimeFormat()) << "an 8-beat sequence must end at beat 8";
+    EXPECT_EQ (last.getTimeStamp(), 7680.0) << "at 960 ticks a beat";
+
+    // Stems: the example line under the name promises the file a render writes, folder and all.
+    ASSERT_TRUE (scenario.click ("exportTabAudio"));
+    ASSERT_TRUE (scenario.waitForControl ("exportAudioStems").isValid());
+    EXPECT_TRUE (scenario.waitForStill (dialog.bounds));
+    ASSERT_TRUE (scenario.click ("exportAudioStems"));
+    scenario.parkPointer();
+    ASSERT_TRUE (quarn_e2e::waitFor ([&] { return scenario.findControl ("exportStemsExample").text.isNotEmpty(); }))
+        << "the audio tab shows no stems example";
+    const auto example = scenario.findControl ("exportStemsExample").text;
+    scenario.picture ("export-stems");
+    ASSERT_TRUE (scenario.click ("exportRender")) << "no Render button for stems";
+    const auto stemsFolder = exported.getChildFile ("Night Drive_Stems");
+    ASSERT_TRUE (quarn_e2e::waitFor ([&] { return findFile (stemsFolder, "*_01_*.wav").existsAsFile(); }))
+        << "no stem of pad 1 in " << stemsFolder.getFullPathName() << "; the example said " << example;
+    EXPECT_TRUE (scenario.waitForControl ("exportDrag").isValid());
+    const auto stem = findFile (stemsFolder, "*_01_*.wav");
+
+    // The example shows channel 1 as a snare; this kit's pad 1 may hold another category, which is
+    // the one part of the name allowed to differ, and is written as channels store it.
+    const auto written = stem.getRelativePathFrom (exported);
+    const auto separator = juce::String (juce::File::getSeparatorString());
+    EXPECT_EQ (example.upToLastOccurrenceOf (separator, false, false), written.upToLastOccurrenceOf (separator, false, false))
+        << "the example names another folder: " << example << " against " << written;
+    // Name, channel number, category, tempo: "Night Drive_01_" and "_120.wav" around the category.
+    const auto parts = [] (const juce::String& fileName)
+    {
+        const auto head = fileName.upToFirstOccurrenceOf ("_01_", true, false);
+        const auto tail = fileName.fromLastOccurrenceOf ("_", true, false);
+        return juce::StringArray { head, tail, fileName.substring (head.length(), fileName.length() - tail.length()) };
+    };
+    const auto promised = parts (example.fromLastOccurrenceOf (separator, false, false));
+    const auto made = parts (stem.getFileName());
+    EXPECT_EQ (promised[0], made[0]) << example << " against " << written;
+    EXPECT_EQ (promised[1], made[1]) << example << " against " << written;
+    EXPECT_TRUE (promised[2].isNotEmpty() && promised[2] == promised[2].toLowerCase())
+        << "the files carry the category as channels store it, in lower case: " << example;
 
     ASSERT_TRUE (scenario.click ("exportClose"));
     EXPECT_TRUE (scenario.waitForControlGone ("exportDialog"));

@@ -28,8 +28,12 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
 
     // "Add..." opens the framework's folder chooser in a window of its own; a path typed into its
     // file name box and "Open" choose that folder.
-    const auto kit = juce::File ("/usr/share/hydrogen/data/drumkits/GMRockKit");
-    ASSERT_TRUE (kit.isDirectory()) << "the setup script installs hydrogen-data";
+    // A copy of a free kit with a FLAC file beside its WAV files: the default formats leave it out.
+    const auto freeKit = juce::File ("/usr/share/hydrogen/data/drumkits/GMRockKit");
+    ASSERT_TRUE (freeKit.isDirectory()) << "the setup script installs hydrogen-data";
+    const auto kit = scenario.getHome().getChildFile ("Samples/GMRockKit");
+    ASSERT_TRUE (freeKit.copyDirectoryTo (kit));
+    ASSERT_TRUE (kit.getChildFile ("loop.flac").replaceWithText ("fLaC"));
     ASSERT_TRUE (scenario.click ("Add a folder"));
     ASSERT_TRUE (quarn_e2e::waitFor ([&] { return scenario.findLastControl ("Open").isValid(); }));
     juce::Thread::sleep (500);
@@ -67,6 +71,13 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
     ASSERT_TRUE (building) << "Build Map started nothing";
     ASSERT_TRUE (quarn_e2e::waitFor ([&] { return scenario.findControl ("Map name").name == "New Map"; }))
         << "the new map did not open";
+    // The new map opens with a word on what the build left out.
+    const auto leftOut = scenario.waitForControl ("dialogMessage");
+    ASSERT_TRUE (leftOut.isValid()) << "the build did not say what it left out";
+    EXPECT_EQ (leftOut.text, "1 file left out: 1 in a format not chosen.");
+    scenario.parkPointer();
+    quarn_test::writePicture (scenario.picture ("left-out"), "e2e-create-left-out");
+    ASSERT_TRUE (scenario.clickUntilGone ("Ok"));
     const auto display = scenario.waitForControl ("Map Display");
     ASSERT_TRUE (display.isValid());
     scenario.parkPointer();

@@ -43,4 +43,32 @@ TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPa
     EXPECT_TRUE (scenario.waitForSound()) << "pad 2 did not play its new sample";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
+// The list's rows also carry their files out of the window now: a drag that stays inside must
+// still drop its sample on the pad it ends on.
+TEST (Standalone, InListModeARowDraggedOntoAPadPutsItsSampleThere)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    ASSERT_TRUE (scenario.click ("List"));
+    const auto table = scenario.waitForControl ("Map Samples");
+    ASSERT_TRUE (table.isValid()) << "list mode shows no table";
+    EXPECT_TRUE (scenario.waitForStill (table.bounds));
+    const auto pad = scenario.waitForControl ("Drum pad 3");
+    if (! pad.isValid())
+        GTEST_SKIP() << "the kit shows no pads to drop on yet";
+    EXPECT_TRUE (scenario.waitForStill (pad.bounds));
+    scenario.parkPointer();
+    const auto before = scenario.picture ("before-drag");
+
+    const juce::Point<int> thirdRow (table.bounds.getX() + 150, table.bounds.getY() + headerHeight + 2 * rowHeight + rowHeight / 2);
+    // Slow enough per step that the program sees the drag begin and move.
+    scenario.getX().drag (thirdRow, pad.bounds.getCentre(), 20, 50);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (before, pad.bounds.reduced (6))) << "the dragged row's sample did not reach pad 3";
+    EXPECT_TRUE (scenario.waitForStill (pad.bounds));
+    quarn_test::writePicture (scenario.picture ("row-dropped-on-pad"), "e2e-map-list-row-dropped-on-pad");
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
 } // namespace

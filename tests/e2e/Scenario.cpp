@@ -151,7 +151,7 @@ namespace
 Control readControl (const juce::var& entry)
 {
     Control control { entry["title"].toString(), entry["id"].toString(), entry["name"].toString(),
-                      { entry["x"], entry["y"], entry["width"], entry["height"] }, true, {} };
+                      { entry["x"], entry["y"], entry["width"], entry["height"] }, entry["text"].toString(), true, {} };
     // Maps of programs that do not tell are taken at their word.
     if (entry.hasProperty ("reachable"))
         control.reachable = static_cast<bool> (entry["reachable"]);

@@ -19,6 +19,8 @@ struct Control
 {
     juce::String title, id, name;
     juce::Rectangle<int> bounds;
+    /** What a label shows; empty for other controls. */
+    juce::String text;
     /** Whether a click at the centre meets the control, not an overlay or a panel over it. */
     bool reachable = true;
     juce::String coveredBy;

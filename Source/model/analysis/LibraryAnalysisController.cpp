@@ -4,8 +4,6 @@
 #include "data/DataGroupFactory.h"
 #include "model/map/LibraryElement.h"
 
-#include <cstdio>
-
 namespace analysis
 {
 namespace
@@ -475,11 +473,8 @@ void LibraryAnalysisController::AnalysisFinished()
     joinThread (*analyzer, stopWaitMilliseconds);
     lastError = analyzer->getResult();
 
-    // The path as the file system gives it: it need not be text.
-    const auto leftOut = analyzer->getLeftOutFiles();
-    for (const auto& file : leftOut)
-        std::printf ("Left out of the map: %s: %s\n", file.path.c_str(), file.reason.toRawUTF8());
-    leftOutSummary = LibraryAnalyzer::describeLeftOut (leftOut);
+    // The user hears of the left-out files from the finished build, not from standard output.
+    leftOutSummary = LibraryAnalyzer::describeLeftOut (analyzer->getLeftOutFiles());
 
     // A failed analysis is stored with its stage so that it can resume, but never as complete.
     const auto finalProgress = lastError.isEmpty()

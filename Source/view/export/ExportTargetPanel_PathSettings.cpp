@@ -93,6 +93,8 @@ ExportTargetPanel_PathSettings::ExportTargetPanel_PathSettings (model::ExportSeq
         label->setInterceptsMouseClicks (false, false);
         addChildComponent (label);
     }
+    mixdownExample.setComponentID ("exportMixdownExample");
+    stemsExample.setComponentID ("exportStemsExample");
 
     addAndMakeVisible (hoverArea);
     styleIconButton (editTemplateButton);

@@ -17,6 +17,7 @@ constexpr juce::uint32 switchTrack = 0xff080808;
 constexpr float glyphInset = 0.3f;
 constexpr float glyphStroke = 2.0f;
 constexpr int controlInsetY = 6;
+constexpr int gridInsetY = 3;
 constexpr float switchTrackRadius = 4.0f;
 constexpr float switchThumbRadius = 6.0f;
 constexpr int switchWidth = 15;
@@ -533,8 +534,9 @@ void DrumControls::layoutTwoRows()
     {
         for (int c = 0; c < 4; ++c)
         {
-            const juce::Rectangle<int> cell ((int) ((float) (cellWidth * c) + m), cellHeight * r + controlInsetY, cellWidth,
-                                             cellHeight - 2 * controlInsetY);
+            // A knob of the grid holds its whole dial above its whole caption.
+            const juce::Rectangle<int> cell ((int) ((float) (cellWidth * c) + m), cellHeight * r + gridInsetY, cellWidth,
+                                             cellHeight - 2 * gridInsetY);
             knobs[(size_t) rows[(size_t) r][(size_t) c]]->setBounds (cell);
             multiKnobs[(size_t) rows[(size_t) r][(size_t) c]]->setBounds (cell);
         }

@@ -90,8 +90,12 @@ void DataView::subscribe()
         markForLayout (true);
     }, &ownerToken);
 
+    // Another writer of the zoom (the zoom slider, a restored state) moves the view off its fit;
+    // the stored zoom handed over as this subscribes does not.
     mapModel.dataViewZoom.addCallback (mapHandles, [this] (juce::var& value)
     {
+        if (subscribed)
+            leaveFit();
         zoomTween.stop();
         zoom = static_cast<float> (value);
         zoomTween.setValue (zoom);
@@ -139,6 +143,8 @@ void DataView::subscribe()
 
     if (auto* filterModel = mapModel.getFilterModel())
         filterModel->onFilterChanged.addToHandleList (mapHandles, [this] { onFilterChanged(); }, &ownerToken);
+
+    subscribed = true;
 }
 
 void DataView::optionChanged()
@@ -306,8 +312,18 @@ void DataView::setFitRightInset (int pixels)
     computeFitZoom();
 }
 
+void DataView::leaveFit()
+{
+    if (! static_cast<bool> (mapModel.hasPerformedInitialZoom.getValue()))
+        mapModel.hasPerformedInitialZoom.setValue (true, &ownerToken);
+}
+
 void DataView::resetView()
 {
+    // Asked for the fit again, the view follows the display's size again.
+    if (static_cast<bool> (mapModel.hasPerformedInitialZoom.getValue()))
+        mapModel.hasPerformedInitialZoom.setValue (false, &ownerToken);
+
     // The fit is written as it is (not rounded to the zoom's step) but never outside its limits.
     const auto fit = fitZoom > 0.0f && std::isfinite (fitZoom) ? fitZoom : defaultZoom;
     zoomTween.stop();
@@ -336,6 +352,7 @@ void DataView::writeTranslation()
 void DataView::setZoomAbout (float newZoom, juce::Point<float> anchorMap, juce::Point<float> anchorScreen)
 {
     juce::ignoreUnused (anchorScreen);
+    leaveFit();
     const auto before = mapToScreen (anchorMap);
     zoom = newZoom;
     const auto after = mapToScreen (anchorMap);
@@ -372,6 +389,7 @@ void DataView::mouseMagnify (const juce::MouseEvent&, float scaleFactor)
 
 void DataView::pan (juce::Point<float> delta)
 {
+    leaveFit();
     translation += delta / zoom;
     writeTranslation();
     markForLayout (false);
@@ -379,6 +397,7 @@ void DataView::pan (juce::Point<float> delta)
 
 void DataView::panToPoint (juce::Point<float> target)
 {
+    leaveFit();
     panStart = translation;
     panEnd = target;
     panTween.start (0.0f, 1.0f, panSeconds, [this] (float& v)
@@ -436,10 +455,11 @@ void DataView::resized()
     resizeGrid();
     computeFitZoom();
 
+    // Until the user moves the view it keeps fitting the display, whatever size the display
+    // had at its first fit; the map's saved state carries that across a restart.
     if (! static_cast<bool> (mapModel.hasPerformedInitialZoom.getValue()))
     {
         resetView();
-        mapModel.hasPerformedInitialZoom.setValue (true, &ownerToken);
     }
     else
     {

@@ -107,6 +107,8 @@ public:
     void resetView();
     void computeExtents();
     void computeFitZoom();
+    /** The user has moved the view: it no longer follows the display's size. */
+    void leaveFit();
     void rebuildGrid (bool fullReset, bool force);
     juce::Point<float> mapToScreen (juce::Point<float> p) const noexcept;
     juce::Point<float> screenToMap (juce::Point<float> s) const noexcept;
@@ -274,6 +276,7 @@ private:
     float zoom = -1.0f;
     float fitZoom = -1.0f;
     int fitRightInset = 0;
+    bool subscribed = false;
     Tween<float> zoomTween { *this };
     juce::Point<float> translation;
     Tween<float> panTween { *this };

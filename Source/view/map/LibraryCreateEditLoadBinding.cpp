@@ -5,6 +5,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/MapColourScheme.h"
 #include "model/Settings.h"
+#include "view/toolkit/ConfirmationDialog.h"
 
 #include <algorithm>
 #include <random>
@@ -295,6 +296,12 @@ void LibraryCreateEditLoad::updateOverlay (MapState state)
 
     if (state == Built && isVisible() && progressView.isVisible())
     {
+        // A new map opens by itself right away: what the build left out is said over it.
+        const auto leftOut = element->analysisProgressMessage.getValue().toString();
+        if (leftOut.isNotEmpty())
+            if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+                dialog->show ({ "Map built", leftOut + ".", ConfirmationDialog::okButtons(), 0 }, [] (int) {});
+
         if (! static_cast<bool> (element->shouldReanalyze.getValue()))
         {
             loadMap (false);

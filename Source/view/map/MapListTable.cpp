@@ -50,8 +50,10 @@ void MapListTable::selectedRowsChanged (int lastRowSelected)
                                      .command = juce::ModifierKeys::currentModifiers.isCommandDown() });
 }
 
-juce::var MapListTable::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)
+juce::var MapListTable::getDragSourceDescription (const juce::SparseSet<int>&)
 {
-    return listModel.getDragSourceDescription (selectedRows);
+    // The table's own drag could never carry files out of the window: the list view starts
+    // its drags through FileDragOut instead.
+    return {};
 }
 } // namespace view

@@ -21,7 +21,7 @@ public:
     void cellClicked (int row, int columnId, const juce::MouseEvent&) override;
     void sortOrderChanged (int columnId, bool forwards) override;
     void selectedRowsChanged (int lastRowSelected) override;
-    juce::var getDragSourceDescription (const juce::SparseSet<int>& selectedRows) override;
+    juce::var getDragSourceDescription (const juce::SparseSet<int>&) override;
 
 private:
     model::MapListModel& listModel;

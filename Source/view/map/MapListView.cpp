@@ -5,6 +5,7 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "view/StyleSheet.h"
+#include "view/toolkit/FileDragOut.h"
 
 namespace view
 {
@@ -51,6 +52,7 @@ MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filt
     table.setModel (&tableModel);
     table.setColour (juce::ListBox::backgroundColourId, juce::Colour (style::colours::background::dark));
     addAndMakeVisible (table);
+    table.addMouseListener (this, true);
 
     filterModel.onFilterChanged.addToHandleList (handles, [this]
     {
@@ -102,6 +104,7 @@ MapListView::MapListView (model::MapListModel& list, model::MapFilterModel& filt
 
 MapListView::~MapListView()
 {
+    table.removeMouseListener (this);
     handles.clear();
     table.setModel (nullptr);
 }
@@ -174,5 +177,34 @@ bool MapListView::keyPressed (const juce::KeyPress& key)
 void MapListView::resized()
 {
     table.setBounds (getLocalBounds());
+}
+
+void MapListView::mouseDrag (const juce::MouseEvent& event)
+{
+    auto* row = event.originalComponent;
+    const auto* viewport = table.getViewport();
+    if (dragStarted || row == nullptr || viewport == nullptr || ! viewport->isParentOf (row) || ! event.mouseWasDraggedSinceMouseDown())
+        return;
+
+    // The viewport's scroll bars are its children too: dragging them scrolls, it drags no samples.
+    if (dynamic_cast<juce::ScrollBar*> (row) != nullptr || row->findParentComponentOfClass<juce::ScrollBar>() != nullptr)
+        return;
+
+    const auto rows = table.getSelectedRows();
+    const auto description = listModel.getDragSourceDescription (rows);
+    if (description.isVoid())
+        return;
+
+    dragStarted = true;
+    int x = 0, y = 0;
+    const auto image = table.createSnapshotOfRows (rows, x, y);
+    const auto offset = juce::Point<int> (x, y) - event.getEventRelativeTo (&table).position.toInt();
+    // The pressed row is the source: it keeps receiving the pointer's events while the drag runs.
+    FileDragOut::startDragging (*row, description, image, &offset, &event.source);
+}
+
+void MapListView::mouseUp (const juce::MouseEvent&)
+{
+    dragStarted = false;
 }
 } // namespace view

@@ -42,6 +42,11 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
+    /** The table's rows report their presses here: a drag of selected rows starts a drag of
+        their samples, inside the window and out of it to other programs. */
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
 private:
     struct Shortcut
     {
@@ -60,6 +65,7 @@ private:
     MapListTable tableModel;
     juce::TableListBox table;
     std::unordered_map<juce::juce_wchar, Shortcut> shortcuts;
+    bool dragStarted = false;
     data::CallbackHandles handles;
     const char ownerToken = 0;
 

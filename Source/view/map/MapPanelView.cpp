@@ -20,7 +20,7 @@ namespace
 {
 constexpr int panelListMode = 2;
 constexpr int minimumFilterWidth = 200;
-constexpr int minimumMapWidth = 100;
+constexpr int minimumMapWidth = 160;
 constexpr int edgeWidth = 4;
 constexpr int zoomHalfHeight = 130;
 constexpr int zoomHeight = 260;
@@ -140,8 +140,12 @@ bool MapPanelView::keyPressed (const juce::KeyPress& key)
 
 void MapPanelView::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
 {
-    if (&component == filterView.get() && wasResized)
+    // The user's width for the filters is kept while a narrow panel shows them narrower.
+    if (&component == filterView.get() && wasResized && ! placingFilters)
+    {
+        filterWidth = filterView->getWidth();
         resized();
+    }
 }
 
 void MapPanelView::resized()
@@ -157,10 +161,16 @@ void MapPanelView::resized()
 
     // The filter panel keeps its width and stays pinned to the right edge; moving it does
     // not count as a resize, so this does not call itself back.
-    const auto fw = juce::jmax (filterView->getWidth(), 0);
+    // A panel narrowed after the filters were sized takes the room from them, never from the
+    // map below its minimum; the filters keep their own minimum first.
+    const auto widestFilters = juce::jmax (w - minimumMapWidth, juce::jmin (w, minimumFilterWidth));
+    const auto fw = juce::jlimit (0, juce::jmax (widestFilters, 0), filterWidth);
     auto filterArea = juce::Rectangle<int> (w - fw, optionsBarHeight, fw, juce::jmax (h - optionsBarHeight, 0));
     filterArea.translate (static_cast<int> ((1.0f - t) * static_cast<float> (fw)), 0);
-    filterView->setBounds (filterArea);
+    {
+        const juce::ScopedValueSetter<bool> placing (placingFilters, true);
+        filterView->setBounds (filterArea);
+    }
 
     const auto ow = juce::jmax (w - filterView->getX(), optionsBarWidth);
     optionsBar->setBounds (w - ow, 0, ow, optionsBarHeight);

@@ -65,6 +65,8 @@ private:
     std::unique_ptr<MapFilterView> filterView;
     std::unique_ptr<juce::ResizableEdgeComponent> filterEdge;
     juce::ComponentBoundsConstrainer filterConstrainer;
+    int filterWidth = firstFilterWidth;
+    bool placingFilters = false;
     Tween<float> filterTween { *this };
     data::CallbackHandles handles;
     const char ownerToken = 0;

@@ -90,6 +90,7 @@ ConfirmationDialog::ConfirmationDialog()
     messageLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     messageLabel.setJustificationType (juce::Justification::centredTop);
     addAndMakeVisible (titleLabel);
+    messageLabel.setComponentID ("dialogMessage");
     addAndMakeVisible (messageLabel);
 
     closeButton.setToggleable (false);

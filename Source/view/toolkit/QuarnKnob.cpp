@@ -4,6 +4,8 @@
 #include "data/UndoManager.h"
 #include "view/StyleSheet.h"
 
+#include <cmath>
+
 namespace view
 {
 namespace
@@ -11,7 +13,6 @@ namespace
 constexpr float minimumKeyStep = 0.007874016f; // 1/127 of the range
 constexpr int valueDisplayMs = 2000;
 constexpr int editorHeight = 18;
-constexpr int captionHeight = 10;
 constexpr int captionGap = 4;
 constexpr juce::uint8 focusBracketAlpha = 0x1a;
 const juce::String typedCharacters ("+-.1234567890");
@@ -159,20 +160,28 @@ void QuarnKnob::setCaptionBeside (int captionWidth)
 
 void QuarnKnob::resized()
 {
-    knobArea = { 0, 0, dialSize, juce::roundToInt ((float) dialSize * 1.2f) };
-    lookAndFeel.setKnobArea (knobArea);
-
     if (captionBesideWidth > 0)
     {
+        knobArea = { 0, 0, dialSize, juce::roundToInt ((float) dialSize * 1.2f) };
+        lookAndFeel.setKnobArea (knobArea);
         const auto dialX = juce::jmax (captionBesideWidth, getWidth() - dialSize);
         slider.setBounds (dialX, 0, knobArea.getWidth(), knobArea.getHeight());
         textArea = { 0, 0, dialX, getHeight() };
         return;
     }
 
-    slider.setBounds ((getWidth() - dialSize) / 2, 0, knobArea.getWidth(), knobArea.getHeight());
+    // The caption takes its font's whole height at the bottom, so that no descender is cut;
+    // a knob too low for both gives up dial, never words, and the dial's shadow stops at them.
+    const auto captionHeight = captionHeightFor (labelFont);
+    const auto room = juce::jmax (0, getHeight() - captionHeight);
+    const auto dial = juce::jmin (dialSize, room);
+    knobArea = { 0, 0, dial, juce::jmin (juce::roundToInt ((float) dial * 1.2f), room) };
+    lookAndFeel.setKnobArea (knobArea);
+    slider.setBounds ((getWidth() - dial) / 2, 0, knobArea.getWidth(), knobArea.getHeight());
     textArea = { 0, getHeight() - captionHeight, getWidth(), captionHeight };
 }
+
+int QuarnKnob::captionHeightFor (const juce::Font& font) { return (int) std::ceil (font.getHeight()); }
 
 juce::String QuarnKnob::valueText()
 {

@@ -38,6 +38,8 @@ public:
         is then as wide as the caption's room plus the dial. */
     void setCaptionBeside (int captionWidth);
     juce::Rectangle<int> getCaptionArea() const noexcept { return textArea; }
+    /** The height a caption under a dial takes: all of its font's, descenders included. */
+    static int captionHeightFor (const juce::Font& font);
     juce::Rectangle<int> getDialArea() const noexcept { return slider.getBounds(); }
 
     JuceKnobWithStartStopCallbacks& getSlider() noexcept { return slider; }

@@ -1,4 +1,5 @@
 #include "QuarnMultiKnob.h"
+#include "QuarnKnob.h"
 
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
@@ -9,7 +10,6 @@ namespace view
 namespace
 {
 constexpr int dialHeight = 38;
-constexpr int multiKnobCaptionHeight = 10;
 
 float positionOf (const data::DataValue& value)
 {
@@ -159,8 +159,12 @@ void QuarnMultiKnob::mouseDoubleClick (const juce::MouseEvent& event)
 
 void QuarnMultiKnob::resized()
 {
-    rangeKnob.setBounds ((getWidth() - dialSize) / 2, 0, dialSize, dialHeight);
-    textArea = { 0, getHeight() - multiKnobCaptionHeight, getWidth(), multiKnobCaptionHeight };
+    // As the single knob: the whole caption at the bottom, the dial and its shadow above it.
+    const auto captionHeight = QuarnKnob::captionHeightFor (labelFont);
+    const auto room = juce::jmax (0, getHeight() - captionHeight);
+    const auto dial = juce::jmin (dialSize, room);
+    rangeKnob.setBounds ((getWidth() - dial) / 2, 0, dial, juce::jmin (dialHeight, room));
+    textArea = { 0, getHeight() - captionHeight, getWidth(), captionHeight };
 }
 
 void QuarnMultiKnob::paint (juce::Graphics& g)

@@ -31,6 +31,8 @@ public:
     RangeKnob& getRangeKnob() noexcept { return rangeKnob; }
     const juce::String& getShownText() const noexcept { return dragging ? valueText : label; }
     bool isDragging() const noexcept { return dragging; }
+    juce::Rectangle<int> getCaptionArea() const noexcept { return textArea; }
+    juce::Rectangle<int> getDialArea() const noexcept { return rangeKnob.getBounds(); }
 
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void enablementChanged() override {}

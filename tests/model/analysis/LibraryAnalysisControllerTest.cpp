@@ -109,7 +109,10 @@ TEST_F (LibraryAnalysisControllerTest, AFinishedBuildSaysHowManyFilesItLeftOutAn
     ::testing::internal::CaptureStdout();
     element.beginAnalysis();
     ASSERT_TRUE (finishes());
-    juce::ignoreUnused (::testing::internal::GetCapturedStdout());
+    const auto printed = ::testing::internal::GetCapturedStdout();
+    // The program's own output is for its faults; the user hears of the files from the build.
+    for (const auto* name : { "loop.flac", "hat.ogg" })
+        EXPECT_EQ (printed.find (name), std::string::npos) << name << " was printed on standard output:\n" << printed;
     EXPECT_EQ (messageAtTheEnd, "2 files left out: 2 in a format not chosen") << "the summary must be there when the build ends";
 
     EXPECT_EQ (controller().getLastError(), "");

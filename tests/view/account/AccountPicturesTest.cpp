@@ -5,6 +5,8 @@
 #include "view/shell/RootViewFixture.h"
 #include "view/toolkit/ToolkitTestHelpers.h"
 
+#include "network/HttpRequest.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -67,6 +69,14 @@ TEST (AccountPictures, EachSubPanelRendersItsOwnContent)
 
 TEST (AccountPictures, TheEditorShowsTheAccountPopUp)
 {
+    // The account panel opens only where a service is set up to sign in with.
+    const auto previousAddress = network::getApiBaseAddress();
+    network::setApiBaseAddress ("https://127.0.0.1:1/api/");
+    struct Restore
+    {
+        juce::String address;
+        ~Restore() { network::setApiBaseAddress (address); }
+    } restore { previousAddress };
     quarn_test::RootViewModels models;
     const auto root = models.makeRootView();
     models.application->showUserManagementPanel.setValue (true, nullptr);

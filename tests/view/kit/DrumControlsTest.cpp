@@ -1,7 +1,11 @@
 // The per-drum knobs: the texts they show and read, which knobs show in which mode and
 // layout, when they are usable, and the lock over several pads.
 #include "SampleDetailsFixtures.h"
+#include "support/TestHelpers.h"
+#include "view/StyleSheet.h"
 #include "view/kit/DrumControls.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -192,7 +196,55 @@ TEST_F (Controls, TheTwoRowGridNeedsASize)
     view::DrumControls empty { root.application->showAlternateControls, root.undo() };
     EXPECT_TRUE (empty.getKnob (view::DrumControls::gain).getBounds().isEmpty());
     empty.setBounds (0, 0, 320, 110);
-    EXPECT_EQ (empty.getKnob (view::DrumControls::gain).getBounds(), juce::Rectangle<int> (10, 6, 60, 43));
-    EXPECT_EQ (empty.getKnob (view::DrumControls::pan).getBounds(), juce::Rectangle<int> (10, 61, 60, 43));
+    EXPECT_EQ (empty.getKnob (view::DrumControls::gain).getBounds(), juce::Rectangle<int> (10, 3, 60, 49));
+    EXPECT_EQ (empty.getKnob (view::DrumControls::pan).getBounds(), juce::Rectangle<int> (10, 58, 60, 49));
     EXPECT_EQ (empty.getLockButton().getBounds(), juce::Rectangle<int> (0, 45, 20, 20));
+}
+
+// A caption is drawn in its font's full height: inside its knob, so that no descender is cut,
+// and below the dial, so that the dial and its shadow never sit on the words.
+TEST_F (Controls, EveryCaptionLiesWholeBelowItsDial)
+{
+    using K = view::DrumControls;
+    const std::vector<K::Knob> all { K::gain, K::shape, K::shapeCurve, K::filter, K::filterResonance, K::pitch, K::fineTune, K::pan };
+    const auto fontHeight = (int) std::ceil (view::style::fonts::panel (16.0f).getHeight());
+    struct Case { bool compact, alternate; int height; std::vector<int> pads; const char* picture; };
+    for (const auto& c : { Case { false, false, 110, { 1 }, "drum-controls-grid" }, Case { true, false, 60, { 1 }, "drum-controls-row" },
+                           Case { true, true, 60, { 1 }, "drum-controls-row-alternate" }, Case { false, false, 110, { 1, 2 }, "drum-controls-grid-multi" },
+                           Case { true, true, 60, { 1, 2 }, "drum-controls-row-alternate-multi" } })
+    {
+        controls.setCompactLayout (c.compact);
+        root.application->showAlternateControls.setValue (c.alternate, nullptr);
+        controls.setBounds (0, 0, 320, c.height);
+        std::vector<model::Sample*> selection;
+        for (auto p : c.pads)
+            selection.push_back (&root.pad (p));
+        controls.setSamples (selection);
+        for (auto knob : all)
+        {
+            juce::Component* shown = nullptr;
+            juce::Rectangle<int> caption, dial;
+            if (auto& single = controls.getKnob (knob); single.isVisible())
+            {
+                shown = &single;
+                caption = single.getCaptionArea();
+                dial = single.getDialArea();
+            }
+            else if (auto& multi = controls.getMultiKnob (knob); multi.isVisible())
+            {
+                shown = &multi;
+                caption = multi.getCaptionArea();
+                dial = multi.getDialArea();
+            }
+            if (shown == nullptr)
+                continue;
+            const auto name = juce::String (c.picture) + " " + shown->getTitle();
+            EXPECT_GE (caption.getHeight(), fontHeight) << name;
+            EXPECT_EQ (dial.getWidth(), view::DrumControls::dialSize) << name << ": the panel's knobs have room for the whole dial";
+            EXPECT_TRUE (shown->getLocalBounds().contains (caption)) << name << " caption " << caption.toString();
+            // The dial's disc is as tall as it is wide.
+            EXPECT_LE (dial.getY() + dial.getWidth(), caption.getY()) << name << " dial " << dial.toString() << " caption " << caption.toString();
+        }
+        quarn_test::writePicture (quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight()), c.picture);
+    }
 }

@@ -150,10 +150,10 @@ TEST (DataViewGeometry, TheFirstFitIsClampedAndAMapWithoutExtentFitsAtTheDefault
         auto& view = f.show (1000, 500);
         EXPECT_FLOAT_EQ (view.getZoom(), juce::jlimit (0.002f, 0.3f, c.expectedZoom));
         EXPECT_FLOAT_EQ (static_cast<float> (f.map->dataViewZoom.getValue()), view.getZoom());
-        EXPECT_TRUE (static_cast<bool> (f.map->hasPerformedInitialZoom.getValue()));
+        EXPECT_FALSE (static_cast<bool> (f.map->hasPerformedInitialZoom.getValue())) << "the untouched fit keeps following the size";
     }
 
-    // Once fitted, a new display keeps the stored view.
+    // Once moved by the user, a new display keeps the stored view.
     DisplayFixture f (spreadMap (50, 10.0f));
     f.map->hasPerformedInitialZoom.setValue (true, nullptr);
     f.map->dataViewZoom.setValue (0.05f, nullptr);
@@ -182,6 +182,41 @@ TEST (DataViewGeometry, AFitKeepsTheSamplesClearOfTheControlsOnTheRight)
     const auto rightmost = view.mapToScreen ({ 20000.0f, -5000.0f });
     EXPECT_LT (rightmost.x, 1000.0f - 36.0f) << "the rightmost sample lies under the zoom slider";
     EXPECT_FLOAT_EQ (view.getZoom(), (500.0f - 36.0f) * 0.9f / 20000.0f);
+}
+
+// The first fit is made at whatever size the display first has: a panel sliding in beside it, or
+// a window restored at another size, then narrows it. Until the user moves the view it keeps
+// fitting, and so does the view of the map saved and opened again; once moved, it stays.
+TEST (DataViewGeometry, AnUntouchedFitFollowsTheDisplaysSizeAcrossAReopeningUntilTheUserMovesIt)
+{
+    DisplayFixture f (quarn_test::makeOpenMap (makePlacedData ({ { -20.0f, 5.0f }, { 20.0f, -5.0f } })));
+    auto& view = f.show (1000, 500);
+    view.setFitRightInset (36);
+    const auto fitsIn = [&view] (int width)
+    {
+        return juce::approximatelyEqual (view.getZoom(), ((float) width / 2.0f - 36.0f) * 0.9f / 20000.0f)
+               && view.mapToScreen ({ 20000.0f, -5000.0f }).x < (float) width - 36.0f;
+    };
+    view.setBounds (0, 0, 400, 500);
+    view.updateLayoutIfNeeded();
+    EXPECT_TRUE (fitsIn (400)) << "a narrowed display keeps the samples of its untouched fit in view; zoom " << view.getZoom();
+
+    // The view as saved and opened again at yet another size.
+    auto& reopened = f.show (300, 500);
+    reopened.setFitRightInset (36);
+    reopened.setBounds (0, 0, 320, 500);
+    reopened.updateLayoutIfNeeded();
+    EXPECT_TRUE (juce::approximatelyEqual (reopened.getZoom(), (160.0f - 36.0f) * 0.9f / 20000.0f)) << reopened.getZoom();
+
+    // A zoom of the user's own is kept through a resize.
+    reopened.mouseWheelMove (eventAt (reopened, { 100.0f, 100.0f }, {}, { 100.0f, 100.0f }), juce::MouseWheelDetails { 0.0f, 0.5f, false, false, false });
+    reopened.updateLayoutIfNeeded();
+    f.stage.finishAnimations();
+    const auto zoomed = reopened.getZoom();
+    reopened.setBounds (0, 0, 600, 500);
+    reopened.updateLayoutIfNeeded();
+    EXPECT_FLOAT_EQ (reopened.getZoom(), zoomed);
+    EXPECT_TRUE (static_cast<bool> (f.map->hasPerformedInitialZoom.getValue()));
 }
 
 TEST (DataViewGrid, AnIncrementalPanGivesExactlyThePictureOfAFullRebuild)

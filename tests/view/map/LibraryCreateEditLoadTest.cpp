@@ -347,6 +347,42 @@ TEST_F (CreateEditFixture, FreshlyBuiltMapOpensByItself)
     EXPECT_FALSE (static_cast<bool> (application->showMapBrowserPanel.getValue()));
 }
 
+// A build that left files out (FLAC with the default formats, say) must say so when it ends.
+TEST_F (CreateEditFixture, AFinishedBuildThatLeftFilesOutSaysSo)
+{
+    auto panel = makePanel();
+    auto& built = addBuiltMap ("Built", uuidOf (2));
+    built.analysisProgress.setValue (0.5, nullptr);
+    built.shouldReanalyze.setValue (false, nullptr);
+    application->showMapBrowserPanel.setValue (true, nullptr);
+    focusMap (built);
+    ASSERT_TRUE (panel->getProgressView().isVisible());
+
+    built.analysisProgressMessage.setValue ("16 files left out: 16 in a format not chosen", nullptr);
+    built.analysisProgress.setValue (1.0, nullptr);
+    stage.finishAnimations();
+    EXPECT_NE (application->getChildOfType<model::Map>(), nullptr) << "the map still opens";
+    // The root view owns the window's dialog, so it stays over the new map when the panel goes.
+    EXPECT_TRUE (stage.getDialog().isVisible());
+    EXPECT_EQ (stage.getDialog().getMessageLabel().getText(), "16 files left out: 16 in a format not chosen.");
+    quarn_test::writePicture (toolkit_test::snapshot (stage), "library-edit-built-left-out");
+}
+
+TEST_F (CreateEditFixture, AFinishedBuildThatLeftNothingOutOpensItsMapWithoutAWord)
+{
+    auto panel = makePanel();
+    auto& built = addBuiltMap ("Built", uuidOf (2));
+    built.analysisProgress.setValue (0.5, nullptr);
+    built.shouldReanalyze.setValue (false, nullptr);
+    application->showMapBrowserPanel.setValue (true, nullptr);
+    focusMap (built);
+    built.analysisProgressMessage.setValue ("", nullptr);
+    built.analysisProgress.setValue (1.0, nullptr);
+    stage.finishAnimations();
+    EXPECT_NE (application->getChildOfType<model::Map>(), nullptr);
+    EXPECT_FALSE (stage.getDialog().isVisible());
+}
+
 TEST_F (CreateEditFixture, LoadingTwiceOpensOnceAndAFailedLoadKeepsThePanel)
 {
     auto panel = makePanel();

@@ -65,7 +65,7 @@ TEST_F (MapPanelFixture, FilterPanelSlidesInAtTheRightAndTheOptionsBarFollowsIt)
     EXPECT_EQ (panel->getFilterEdge().getBounds(), juce::Rectangle<int> (760, 0, 4, 600));
     EXPECT_TRUE (panel->getFilterEdge().isVisible());
     EXPECT_EQ (panel->getFilterConstrainer().getMinimumWidth(), 200);
-    EXPECT_EQ (panel->getFilterConstrainer().getMaximumWidth(), 900);
+    EXPECT_EQ (panel->getFilterConstrainer().getMaximumWidth(), 840) << "the map keeps 160 pixels";
 
     panel->getFilterView().setSize (300, panel->getFilterView().getHeight());
     EXPECT_EQ (panel->getFilterView().getX(), 700);

@@ -105,6 +105,34 @@ TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsThe
     tree.root.removeFromDesktop();
 }
 
+// A driver reads what a line of text promises (an example file name, say) from the map.
+TEST (ControlMapWriter, ANamedLabelCarriesTheTextItShows)
+{
+    if (! quarn_test::isDisplayAvailable())
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+
+    quarn_test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("controls.json");
+    ControlTree tree;
+    juce::Label example;
+    example.setComponentID ("example");
+    example.setText ("Beat_Stems/Beat_01_snare_120.wav", juce::dontSendNotification);
+    example.setBounds (10, 100, 150, 20);
+    tree.panel.addAndMakeVisible (example);
+    tree.putOnDesktop();
+    view::ControlMapWriter writer (tree.panel, file);
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return file.existsAsFile(); }));
+    EXPECT_EQ (findControl (readMap (file), "example")["text"].toString(), "Beat_Stems/Beat_01_snare_120.wav");
+    EXPECT_FALSE (findControl (readMap (file), "Play").hasProperty ("text")) << "only labels tell their text";
+
+    example.setText ("Other_120.wav", juce::dontSendNotification);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return findControl (readMap (file), "example")["text"].toString() == "Other_120.wav"; }))
+        << "a changed text reaches the map without a change of layout";
+    tree.panel.removeChildComponent (&example);
+    tree.root.removeFromDesktop();
+}
+
 TEST (ControlMapWriter, TellsWhetherAClickAtAControlsCentreWouldMeetIt)
 {
     if (! quarn_test::isDisplayAvailable())

@@ -9,6 +9,10 @@
 #include "network/HttpRequest.h"
 #include "online/ServiceAvailability.h"
 #include "view/NotificationButton.h"
+#include "view/PluginAudioProcessorEditorContainer.h"
+#include "view/map/DataView.h"
+#include "view/map/MapOptionsBarView.h"
+#include "view/map/MapPanelView.h"
 #include "view/TopBar.h"
 #include "view/toolkit/UserAccountToolbarItem.h"
 #include "view/browser/BrowserSettingsView.h"
@@ -19,6 +23,17 @@
 
 namespace
 {
+/** Sets the service address for one test and puts back what was there. */
+struct ScopedServiceAddress
+{
+    explicit ScopedServiceAddress (const juce::String& address) : previous (network::getApiBaseAddress())
+    {
+        network::setApiBaseAddress (address);
+    }
+    ~ScopedServiceAddress() { network::setApiBaseAddress (previous); }
+    juce::String previous;
+};
+
 using Panel = view::MainContentComponent::Panel;
 using Rect = juce::Rectangle<int>;
 
@@ -277,6 +292,8 @@ TEST (RootView, ExportWithoutAContentFolderExplainsAndOpensTheBrowserSettings)
 
 TEST (RootView, AClickOnTheDimmedBackgroundClosesTheAccountPanel)
 {
+    // The account panel opens only where there is a service to sign in with.
+    const ScopedServiceAddress service ("https://127.0.0.1:1/api/");
     quarn_test::RootViewModels models;
     const auto root = models.makeRootView();
 
@@ -294,20 +311,6 @@ TEST (RootView, AClickOnTheDimmedBackgroundClosesTheAccountPanel)
     EXPECT_FALSE (static_cast<bool> (models.application->showUserManagementPanel.getValue()));
     EXPECT_FALSE (blocker->isVisible());
 }
-} // namespace
-
-namespace
-{
-/** Sets the service address for one test and puts back what was there. */
-struct ScopedServiceAddress
-{
-    explicit ScopedServiceAddress (const juce::String& address) : previous (network::getApiBaseAddress())
-    {
-        network::setApiBaseAddress (address);
-    }
-    ~ScopedServiceAddress() { network::setApiBaseAddress (previous); }
-    juce::String previous;
-};
 } // namespace
 
 TEST (RootView, TheOnlineButtonsSayWhenNoServiceIsSetUp)
@@ -330,5 +333,74 @@ TEST (RootView, TheOnlineButtonsSayWhenNoServiceIsSetUp)
             quarn_test::writePicture (quarn_test::renderComponent (*topBar, topBar->getWidth(), topBar->getHeight()),
                                       "top-bar-without-service");
         EXPECT_EQ (c.configured, topBar->getNotificationButton()->getIconButton().getTooltip() != notSetUp) << c.address;
+        EXPECT_EQ (c.configured, topBar->getNotificationButton()->getIconButton().isEnabled())
+            << "without a service the bell opens nothing: " << c.address;
     }
+}
+
+// A state saved while a panel was open (or by another build with a service) must not open the
+// account or notification panel where no service is set up: their buttons are off and say why.
+TEST (RootView, ARestoredOpenAccountOrNotificationPanelStaysClosedWithoutAService)
+{
+    struct Case { const char* address; bool configured; };
+    for (const auto& c : { Case { "", false }, Case { "https://127.0.0.1:1/api/", true } })
+    {
+        const ScopedServiceAddress service (c.address);
+        quarn_test::RootViewModels models;
+        models.application->showUserManagementPanel.setValue (true, nullptr);
+        models.application->showNotificationPanel.setValue (true, nullptr);
+        const auto root = models.makeRootView();
+        models.host.settle();
+
+        const auto* account = root->findPanel (Panel::account);
+        EXPECT_EQ (c.configured, account != nullptr && account->isVisible()) << c.address;
+        const auto* notifications = root->findPanel (Panel::notification);
+        EXPECT_EQ (c.configured, notifications != nullptr && notifications->isVisible()) << c.address;
+        EXPECT_EQ (c.configured, static_cast<bool> (models.application->showUserManagementPanel.getValue()))
+            << "a panel that cannot open is not kept open for the next start: " << c.address;
+        EXPECT_EQ (c.configured, static_cast<bool> (models.application->showNotificationPanel.getValue())) << c.address;
+        if (! c.configured)
+            quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds()), "root-restored-online-panels-without-service");
+
+        // Nor does a later request open them.
+        models.application->showUserManagementPanel.setValue (true, nullptr);
+        models.host.settle();
+        account = root->findPanel (Panel::account);
+        EXPECT_EQ (c.configured, account != nullptr && account->isVisible()) << c.address;
+    }
+}
+
+// At the smallest editor size the open browser must leave the map room to show its samples
+// beside and below its options bar, in every kit layout and with the map's filters open or not.
+TEST (RootView, AtTheSmallestSizeTheOpenBrowserLeavesTheMapAUsableArea)
+{
+    constexpr int usableWidth = 160, usableHeight = 300;
+    for (const auto layout : { 0, 1, 2, 3, 4, 5, 6 })
+        for (const auto filters : { false, true })
+        {
+            quarn_test::RootViewModels models;
+            models.kit->activeDrumLayout.setValue (layout, nullptr);
+            const auto root = models.makeRootView (view::PluginAudioProcessorEditorContainer::minimumWidth,
+                                                   view::PluginAudioProcessorEditorContainer::minimumHeight);
+            auto* map = models.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (30)), nullptr);
+            map->mapFiltersShowHide.setValue (filters, nullptr);
+            models.application->showBrowserPanel.setValue (true, nullptr);
+            models.host.settle();
+            auto* panel = dynamic_cast<view::MapPanelView*> (root->findPanel (Panel::mapPanel));
+            ASSERT_NE (panel, nullptr);
+            const auto display = panel->getDataView().getBounds();
+            const auto options = panel->getOptionsBar().getBounds();
+            const auto name = "layout " + juce::String (layout) + (filters ? " with filters" : "") + ": display " + display.toString()
+                              + ", options bar " + options.toString() + ", panel " + panel->getBounds().toString();
+            // The strip of the display beside the options bar, top to bottom, is where samples show.
+            const auto besideOptions = juce::jmin (display.getRight(), options.getX()) - display.getX();
+            EXPECT_GE (besideOptions, usableWidth) << name;
+            EXPECT_GE (display.getHeight(), usableHeight) << name;
+            const auto* browser = root->findPanel (Panel::mustHaveSettings);
+            ASSERT_NE (browser, nullptr);
+            EXPECT_EQ (browser->getRight(), root->getWidth()) << "the panel has slid in whole: " << name;
+            EXPECT_EQ (panel->getRight(), browser->getX()) << name;
+            quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds()),
+                                      "root-smallest-browser-layout" + juce::String (layout) + (filters ? "-filters" : ""));
+        }
 }
