@@ -10,6 +10,13 @@ assert (session, "could not open the session")
 local plugin = session:route_by_name ("Drums"):nth_plugin (0)
 assert (not plugin:isnil () and plugin:display_name () == pluginName, "the session holds no " .. pluginName)
 
+-- A render is only the plug-in's when the track plays into the master bus the export records.
+local outputs, master = session:route_by_name ("Drums"):output (), session:master_out ():input ()
+for port = 0, outputs:n_ports ():n_audio () - 1 do
+	assert (outputs:audio (port):connected_to (master:audio (port):name ()),
+	        "the track's output " .. (port + 1) .. " does not reach the master bus")
+end
+
 -- Ardour's stock preset "wav".
 local wavPreset = "75969a1c-3133-4694-864b-a1fa50e43348"
 local rate = session:nominal_sample_rate ()
