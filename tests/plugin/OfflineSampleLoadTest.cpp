@@ -49,6 +49,80 @@ struct JustRestored : public ::testing::Test
 
     HeadlessProcessor host;
 };
+
+/** How a host brings a saved state into a new instance before it renders offline at once. */
+struct RestoreOrder
+{
+    const char* name;
+    bool preparedBeforeRestore; // otherwise the state comes first, as a VST3 host opens a project
+    bool onHostThread;          // restore and render on a thread of the host's while the message thread runs
+    bool messageThreadBusy;     // that thread does not answer in time while the state is restored
+};
+
+/** A new instance given a saved state whose pads 0 and 15 name sample files, without their
+    audio: the restore has to load them. */
+struct RestoredState : public ::testing::Test
+{
+    void SetUp() override
+    {
+        host.settings().embedAudioInSave.setValue (false, nullptr);
+        for (const auto padIndex : { 0, 15 })
+            host.pad (padIndex).samplePath.setValue (
+                writeLevelWav (host.folder.getChildFile ("pad" + juce::String (padIndex) + ".wav")).getFullPathName(), nullptr);
+        host.processor->getStateInformation (state);
+    }
+
+    /** The instance a host makes to open the project. */
+    void makeNewInstance()
+    {
+        if (host.prepared)
+            host.processor->releaseResources();
+        host.prepared = false;
+        host.processor = std::make_unique<PluginAudioProcessor>();
+    }
+
+    float firstOfflineBlockPeak (const RestoreOrder& order)
+    {
+        auto& processor = *host.processor;
+        if (order.preparedBeforeRestore)
+            host.prepare();
+
+        juce::AudioBuffer<float> block;
+        juce::WaitableEvent restored;
+        const auto restoreAndRender = [&]
+        {
+            processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+            restored.signal();
+            processor.setNonRealtime (true);
+            if (! host.prepared)
+                host.prepare();
+            block = host.render ({ { firstPadNote, 0 }, { firstPadNote + 15, 0 } });
+        };
+
+        if (order.onHostThread)
+        {
+            std::atomic<bool> done { false };
+            processor.setStateRequestTimeout (order.messageThreadBusy ? 50 : PluginAudioProcessor::stateRequestTimeoutMilliseconds);
+            std::thread renderer ([&] { restoreAndRender(); done = true; });
+            if (order.messageThreadBusy)
+                restored.wait (10000);
+            quarn_test::pumpUntil ([&] { return done.load(); }, 60000);
+            renderer.join();
+        }
+        else
+        {
+            restoreAndRender();
+        }
+
+        float peak = 0.0f;
+        for (int bus = 0; bus < PluginAudioProcessor::numOutputBuses; ++bus)
+            peak = std::max (peak, busPeak (block, bus));
+        return peak;
+    }
+
+    HeadlessProcessor host;
+    juce::MemoryBlock state;
+};
 } // namespace
 
 TEST_F (JustRestored, AnOfflineRenderWaitsForThePadsSamplesOnAnyThread)
@@ -67,4 +141,23 @@ TEST_F (JustRestored, ARealTimeBlockNeverWaits)
 {
     EXPECT_LT (firstBlockPeak (false, false), 0.01f) << "the samples arrive in later blocks";
     EXPECT_TRUE (host.loadPad (0, juce::File (host.pad (0).samplePath.getValue().toString())));
+}
+
+TEST_F (RestoredState, TheFirstOfflineBlockSoundsHoweverTheHostBringsTheStateIn)
+{
+    const RestoreOrder orders[] = {
+        { "state first, all on the message thread", false, false, false },
+        { "state first, on a host thread", false, true, false },
+        { "prepared first, all on the message thread", true, false, false },
+        { "prepared first, on a host thread", true, true, false },
+        { "prepared first, on a host thread while the message thread is busy", true, true, true },
+        { "state first, on a host thread while the message thread is busy", false, true, true },
+    };
+
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        makeNewInstance();
+        EXPECT_GT (firstOfflineBlockPeak (order), 0.01f);
+    }
 }
