@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include "model/SequenceChannel.h"
+#include "model/SequenceClip.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -60,15 +63,19 @@ struct RestoreOrder
 };
 
 /** A new instance given a saved state whose pads 0 and 15 name sample files, without their
-    audio: the restore has to load them. */
+    audio (the restore has to load them), and whose sequence plays both on its first step. */
 struct RestoredState : public ::testing::Test
 {
     void SetUp() override
     {
         host.settings().embedAudioInSave.setValue (false, nullptr);
+        const auto channels = host.clipPlayer().getChildOfType<model::SequenceClip>()->getChannels();
         for (const auto padIndex : { 0, 15 })
+        {
             host.pad (padIndex).samplePath.setValue (
                 writeLevelWav (host.folder.getChildFile ("pad" + juce::String (padIndex) + ".wav")).getFullPathName(), nullptr);
+            channels[(size_t) padIndex]->addNote (0, 0, 240, 1.0f, nullptr);
+        }
         host.processor->getStateInformation (state);
     }
 
@@ -81,9 +88,17 @@ struct RestoredState : public ::testing::Test
         host.processor = std::make_unique<PluginAudioProcessor>();
     }
 
-    float firstOfflineBlockPeak (const RestoreOrder& order)
+    /** The first block, with the pads' notes in it, or with the host's transport rolling from
+        the start so that the sequencer plays its first step. */
+    float firstOfflineBlockPeak (const RestoreOrder& order, bool bySequencer)
     {
         auto& processor = *host.processor;
+        TestPlayHead rolling;
+        rolling.info.setBpm (120.0);
+        rolling.info.setIsPlaying (true);
+        rolling.info.setPpqPosition (0.0);
+        rolling.info.setTimeInSamples (0);
+        processor.setPlayHead (bySequencer ? &rolling : nullptr);
         if (order.preparedBeforeRestore)
             host.prepare();
 
@@ -96,7 +111,10 @@ struct RestoredState : public ::testing::Test
             processor.setNonRealtime (true);
             if (! host.prepared)
                 host.prepare();
-            block = host.render ({ { firstPadNote, 0 }, { firstPadNote + 15, 0 } });
+            if (bySequencer)
+                block = host.render ({});
+            else
+                block = host.render ({ { firstPadNote, 0 }, { firstPadNote + 15, 0 } });
         };
 
         if (order.onHostThread)
@@ -114,6 +132,7 @@ struct RestoredState : public ::testing::Test
             restoreAndRender();
         }
 
+        processor.setPlayHead (nullptr);
         float peak = 0.0f;
         for (int bus = 0; bus < PluginAudioProcessor::numOutputBuses; ++bus)
             peak = std::max (peak, busPeak (block, bus));
@@ -154,10 +173,11 @@ TEST_F (RestoredState, TheFirstOfflineBlockSoundsHoweverTheHostBringsTheStateIn)
         { "state first, on a host thread while the message thread is busy", false, true, true },
     };
 
-    for (const auto& order : orders)
-    {
-        SCOPED_TRACE (order.name);
-        makeNewInstance();
-        EXPECT_GT (firstOfflineBlockPeak (order), 0.01f);
-    }
+    for (const auto bySequencer : { false, true })
+        for (const auto& order : orders)
+        {
+            SCOPED_TRACE (juce::String (order.name) + (bySequencer ? ", played by the sequencer" : ", played by notes"));
+            makeNewInstance();
+            EXPECT_GT (firstOfflineBlockPeak (order, bySequencer), 0.01f);
+        }
 }
