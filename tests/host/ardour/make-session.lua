@@ -2,6 +2,9 @@
 -- bus, saved and closed. No export.
 -- usage: ardour7-lua make-session.lua <session folder> <plug-in name>
 local folder, pluginName = arg[1], arg[2]
+-- Each line the check reads is written as it is printed: a host that dies later still shows how
+-- far it came.
+io.stdout:setvbuf ("line")
 local connectSeconds = 60
 
 -- Waits for the condition, checking it every 10 ms; false when it never held.

@@ -3,6 +3,9 @@
 -- to the host, whatever becomes of them when the session closes.
 -- usage: ardour7-lua render-session.lua <session folder> <plug-in name>
 local folder, pluginName = arg[1], arg[2]
+-- Each line the check reads is written as it is printed: a host that dies later still shows how
+-- far it came.
+io.stdout:setvbuf ("line")
 
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
 local session = load_session (folder, "quarn")
