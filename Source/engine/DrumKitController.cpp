@@ -63,6 +63,7 @@ void DrumKitController::prepareToPlay (int newBlockSize, double newSampleRate)
     audio.prepareToPlay (newBlockSize, newSampleRate);
 
     const auto rateChanged = newSampleRate != sampleRate || std::isnan (newSampleRate) || std::isnan (sampleRate);
+    preparedRate.store (newSampleRate);
     if (rateChanged)
         manager.getAudioToMessageQueue().push (&main, &Main::reloadAllSamples, newSampleRate);
 
@@ -131,6 +132,7 @@ void DrumKitController::Main::setDrumKit (model::DrumKit& newKit, model::Setting
     kit->watchChildrenOfType<model::Sample> (
         kitSubscriptions, [this] (model::Sample* sample) { onSampleAdded (sample); },
         [this] (model::Sample* sample) { onSampleRemoved (sample); }, &ownerTag);
+    owner.requestedRate.store (manager.getSampleBufferLoader().getSampleRate());
 
     setSettings (newSettings);
 }
@@ -168,6 +170,7 @@ void DrumKitController::Main::clearDrumKit()
     soloedPads.clear();
 
     kit = nullptr;
+    owner.requestedRate.store (noKitBound);
     clearSettings();
 }
 
@@ -301,6 +304,10 @@ void DrumKitController::Main::reloadAllSamples (double)
 {
     for (auto& entry : sampleControllers)
         entry.second->reload();
+
+    // Stored only now, so that the loads just asked for are seen before the reload is seen done.
+    if (kit != nullptr)
+        owner.requestedRate.store (manager.getSampleBufferLoader().getSampleRate());
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -139,6 +140,16 @@ public:
 
     /** Prepares the audio half; a new sample rate has every pad reloaded on the message thread. */
     void prepareToPlay (int newBlockSize, double newSampleRate) override;
+
+    /** Any thread: whether the bound kit's pads last asked for their samples at a rate other
+        than the prepared one (a kit bound before the rate was known asked for none), so that
+        their loads at the prepared rate are still to come. */
+    bool isReloadPending() const noexcept
+    {
+        const auto requested = requestedRate.load();
+        const auto prepared = preparedRate.load();
+        return prepared > 0.0 && requested != noKitBound && requested != prepared;
+    }
     void process (const audio::AudioBufferRegion& region, const TransportSnapshot* position) override;
     void releaseResources() override;
 
@@ -154,7 +165,13 @@ public:
     Audio& getAudio() noexcept { return audio; }
 
 private:
+    static constexpr double noKitBound = 0.0;
+
     audio::ControllerManager& manager;
+    // Before the halves, which use them as long as they live.
+    std::atomic<double> preparedRate { 0.0 };
+    /** The loader's rate when the bound kit's pads last all asked for their samples. */
+    std::atomic<double> requestedRate { noKitBound };
     Main main;
     Audio audio;
 

@@ -392,29 +392,39 @@ bool PluginAudioProcessor::readTransport (int blockLength)
     return true;
 }
 
+bool PluginAudioProcessor::hasSampleLoadsOutstanding (bool onMessageThread) const
+{
+    return controllerManager->getSampleBufferLoader().hasUndeliveredLoads() || drumKitController->isReloadPending()
+           || (! onMessageThread && queuedStateLoads.load() > 0);
+}
+
 void PluginAudioProcessor::waitForSampleLoadsOffline()
 {
     auto& loader = controllerManager->getSampleBufferLoader();
     const auto patience = static_cast<juce::uint32> (juce::jmax (0, offlineLoadPatience));
-    if (! loader.hasUndeliveredLoads() || offlineLoadWaited >= patience)
+    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (! hasSampleLoadsOutstanding (onMessageThread) || offlineLoadWaited >= patience)
         return;
 
-    // On the message thread nobody else delivers the loads: this wait does it.
-    const auto onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    // On the message thread nobody else asks for the reloads or delivers the loads: this wait
+    // does it.
     const auto started = juce::Time::getMillisecondCounter();
     auto waited = offlineLoadWaited;
 
-    while (loader.hasUndeliveredLoads() && waited < patience)
+    while (hasSampleLoadsOutstanding (onMessageThread) && waited < patience)
     {
         if (onMessageThread)
+        {
+            controllerManager->processMessageThreadQueue();
             loader.timerCallback();
-        if (loader.hasUndeliveredLoads())
+        }
+        if (hasSampleLoadsOutstanding (onMessageThread))
             juce::Thread::sleep (offlineLoadPollMilliseconds);
         waited = offlineLoadWaited + (juce::Time::getMillisecondCounter() - started);
     }
 
     offlineLoadWaited = waited;
-    if (loader.hasUndeliveredLoads())
+    if (hasSampleLoadsOutstanding (onMessageThread))
         juce::Logger::writeToLog ("Offline render: gave up waiting for sample loads after " + juce::String (waited)
                                   + " ms; the blocks render without the samples still loading");
 }

@@ -170,9 +170,13 @@ private:
     void onCoreChildRemoved (data::DataGroup* child);
     /** Fills the snapshot; false when the host gives no position for the block. */
     bool readTransport (int blockLength);
-    /** Offline only: waits, within what is left of the patience, until the loads the pads
-        asked for have been handed to the audio side. */
+    /** Offline only: waits, within what is left of the patience, until the pads have asked
+        for the samples the state names and those loads have been handed to the audio side. */
     void waitForSampleLoadsOffline();
+    /** Whether a sample the state names may still be on its way to the audio side: a load not
+        delivered, pads still to be reloaded at the prepared rate, or (seen off the message
+        thread, which alone can load it) a restored state still queued for that thread. */
+    bool hasSampleLoadsOutstanding (bool onMessageThread) const;
     void writeState (juce::MemoryBlock& destination);
 
     bool editorOpened = false;
@@ -215,6 +219,8 @@ private:
     std::atomic<bool> outputModeRequested { false };
     TransportSnapshot transport;
     int stateRequestTimeout = stateRequestTimeoutMilliseconds;
+    /** Host states handed to the message thread to load because it did not answer in time. */
+    std::atomic<int> queuedStateLoads { 0 };
     juce::CriticalSection lastStateLock;
     juce::MemoryBlock lastState;
     data::LifetimeGuardRAII lifetimeGuard;

@@ -159,12 +159,18 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
             return problem;
 
         // The message thread is busy, perhaps waiting for this very thread: it loads the state
-        // when it comes back.
-        juce::MessageManager::callAsync ([this, copy = block, guard = lifetimeGuard.getWeakPtr()]
-                                         {
-                                             if (! guard.expired())
-                                                 loadStateFromMemoryBlock (copy);
-                                         });
+        // when it comes back. Until then an offline render knows the state's samples are still
+        // to come.
+        ++queuedStateLoads;
+        const auto queued = juce::MessageManager::callAsync ([this, copy = block, guard = lifetimeGuard.getWeakPtr()]
+                                                             {
+                                                                 if (guard.expired())
+                                                                     return;
+                                                                 loadStateFromMemoryBlock (copy);
+                                                                 --queuedStateLoads;
+                                                             });
+        if (! queued)
+            --queuedStateLoads;
         return {};
     }
 

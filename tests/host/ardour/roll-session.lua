@@ -2,6 +2,9 @@
 -- seconds, stops, and the session closes.
 -- usage: ardour7-lua roll-session.lua <session folder> <plug-in name>
 local folder, pluginName = arg[1], arg[2]
+-- Each line the check reads is written as it is printed: a host that dies later still shows how
+-- far it came.
+io.stdout:setvbuf ("line")
 local rollSeconds = 3
 
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
