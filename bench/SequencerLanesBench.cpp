@@ -4,9 +4,10 @@
 // "New Sequence" on 16 channels at resolution 64 over 16 beats for Random Chaos, Variation
 // and From Browser picking among 5,000 stored sequences (aim: no stall over 50 ms).
 //
-// The LFO lane's counters are processor time of this thread per playhead step: "cpu_ms" what
-// the lane repaints (the areas it asks a window for) beside "aim_ms", and "reference_cpu_ms"
-// the whole lane painted with its wave drawn afresh, as every step was painted before.
+// The paint-drag and LFO lane counters are processor time of this thread: "cpu_ms" per drag
+// event or playhead step with what the lane then repaints (the areas it asks a window for),
+// beside "aim_ms", and "reference_cpu_ms" the same with the whole lane drawn afresh, as every
+// event and step was painted before ("drag_cpu_ms": the drag event alone).
 // For a quiet figure pin it to one core: taskset -c N bench_SequencerLanesBench.
 
 #include "data/DataGroupFactory.h"
@@ -125,7 +126,7 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
     editor.mouseUp (dragEvent (editor, down, down));
     editor.mouseDown (dragEvent (editor, down, down));
     int step = 0;
-    double dragMs = 0.0, totalMs = 0.0;
+    double dragMs = 0.0, totalMs = 0.0, referenceMs = 0.0;
     for (auto _ : state)
     {
         // Every event moves to another step of the first beat and paints it in all 16 beats;
@@ -139,8 +140,19 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
             window.paintAsked (editor, g);
         }
         const auto painted = threadCpuMilliseconds();
+
+        // The reference: the whole lane drawn again, as every edit repainted it before.
+        editor.setColour (juce::Colour (0xffe0a030));
+        window.take();
+        {
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        }
+        const auto wholePaintMs = threadCpuMilliseconds() - painted;
+
         dragMs += dragged - start;
         totalMs += painted - start;
+        referenceMs += dragged - start + wholePaintMs;
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
     editor.mouseUp (dragEvent (editor, { 3.0f, 30.0f }, down));
@@ -149,6 +161,7 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
     state.counters["cpu_ms"] = totalMs / events;
     state.counters["aim_ms"] = aimMs;
     state.counters["drag_cpu_ms"] = dragMs / events;
+    state.counters["reference_cpu_ms"] = referenceMs / events;
 }
 BENCHMARK (BM_PaintDragWithMirroring)->Unit (benchmark::kMillisecond);
 
