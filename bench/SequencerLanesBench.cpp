@@ -3,6 +3,12 @@
 // mirroring (aim: under 1 ms), an LFO lane repaint at rate 1/16 (aim: under 0.5 ms), and
 // "New Sequence" on 16 channels at resolution 64 over 16 beats for Random Chaos, Variation
 // and From Browser picking among 5,000 stored sequences (aim: no stall over 50 ms).
+//
+// The paint-drag and LFO lane counters are processor time of this thread: "cpu_ms" per drag
+// event or playhead step with what the lane then repaints (the areas it asks a window for),
+// beside "aim_ms", and "reference_cpu_ms" the same with the whole lane drawn afresh, as every
+// event and step was painted before ("drag_cpu_ms": the drag event alone).
+// For a quiet figure pin it to one core: taskset -c N bench_SequencerLanesBench.
 
 #include "data/DataGroupFactory.h"
 #include "data/UndoManager.h"
@@ -14,8 +20,11 @@
 #include "model/SequenceTypes.h"
 #include "view/sequencer/LFOLane.h"
 #include "view/sequencer/PianoRollEditor.h"
+#include "support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace
 {
@@ -90,14 +99,26 @@ juce::MouseEvent dragEvent (juce::Component& target, juce::Point<float> position
              1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, down, now, 1, position != down };
 }
 
+double threadCpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1.0e3 + (double) now.tv_nsec / 1.0e6;
+}
+
 void BM_PaintDragWithMirroring (benchmark::State& state)
 {
+    constexpr double aimMs = 1.0;
     const juce::ScopedJuceInitialiser_GUI juce;
     LiveClip live;
+    quarn_test::RepaintRecorder window;
+    window.setBounds (0, 0, 1600, 60);
     view::PianoRollEditor editor (*live.clip->getChannels()[0], &live.undo);
+    window.addAndMakeVisible (editor);
     setUpEditor (editor, 1600);
     editor.setEditMode (1);
     editor.setMirrorPeriod (1);
+    juce::Image image (juce::Image::ARGB, 1600, 60, true);
 
     const juce::Point<float> down (3.0f, 30.0f);
     // A click empties the first step; pressing there again starts a painting drag.
@@ -105,36 +126,90 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
     editor.mouseUp (dragEvent (editor, down, down));
     editor.mouseDown (dragEvent (editor, down, down));
     int step = 0;
+    double dragMs = 0.0, totalMs = 0.0, referenceMs = 0.0;
     for (auto _ : state)
     {
-        // Every event moves to another step of the first beat and paints it in all 16 beats.
+        // Every event moves to another step of the first beat and paints it in all 16 beats;
+        // the window then paints what the editor asked for.
         step = (step + 1) % stepsPerBeat;
+        const auto start = threadCpuMilliseconds();
         editor.mouseDrag (dragEvent (editor, { 6.25f * (float) step + 3.0f, 30.0f }, down));
+        const auto dragged = threadCpuMilliseconds();
+        {
+            juce::Graphics g (image);
+            window.paintAsked (editor, g);
+        }
+        const auto painted = threadCpuMilliseconds();
+
+        // The reference: the whole lane drawn again, as every edit repainted it before.
+        editor.setColour (juce::Colour (0xffe0a030));
+        window.take();
+        {
+            juce::Graphics g (image);
+            editor.paintEntireComponent (g, true);
+        }
+        const auto wholePaintMs = threadCpuMilliseconds() - painted;
+
+        dragMs += dragged - start;
+        totalMs += painted - start;
+        referenceMs += dragged - start + wholePaintMs;
+        benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
     editor.mouseUp (dragEvent (editor, { 3.0f, 30.0f }, down));
+
+    const auto events = (double) state.iterations();
+    state.counters["cpu_ms"] = totalMs / events;
+    state.counters["aim_ms"] = aimMs;
+    state.counters["drag_cpu_ms"] = dragMs / events;
+    state.counters["reference_cpu_ms"] = referenceMs / events;
 }
 BENCHMARK (BM_PaintDragWithMirroring)->Unit (benchmark::kMillisecond);
 
 void BM_LFOLaneRepaint (benchmark::State& state)
 {
+    constexpr double aimMs = 0.5;
     const juce::ScopedJuceInitialiser_GUI juce;
     LiveClip live;
     model::AutomationModulator_LFO lfo;
     lfo.frequencyBeats.setValue (0.0625, nullptr);
+    quarn_test::RepaintRecorder window;
+    window.setBounds (0, 0, 1600, 60);
     view::LFOLane lane (*live.player, lfo);
-    lane.setBounds (0, 0, 1600, 60);
-    lane.setColour (juce::Colour (0xff4fc3f7));
+    window.addAndMakeVisible (lane);
+    lane.setBounds (window.getLocalBounds());
+    const juce::Colour colours[] { juce::Colour (0xff4fc3f7), juce::Colour (0xff4fc3f6) };
+    lane.setColour (colours[0]);
     juce::Image image (juce::Image::ARGB, 1600, 60, true);
-    double beat = 0.0;
+    double beat = 0.0, stepMs = 0.0, referenceMs = 0.0;
+    int flip = 0;
 
     for (auto _ : state)
     {
+        // The reference: a new colour makes the lane draw its wave afresh, over its whole area.
+        auto start = threadCpuMilliseconds();
+        lane.setColour (colours[++flip % 2]);
+        window.take();
+        {
+            juce::Graphics g (image);
+            lane.paintEntireComponent (g, true);
+        }
+        referenceMs += threadCpuMilliseconds() - start;
+
+        start = threadCpuMilliseconds();
         beat = std::fmod (beat + 0.25, 8.0);
         live.player->playheadBeats.setValue (beat, nullptr);
-        juce::Graphics g (image);
-        lane.paintEntireComponent (g, true);
+        {
+            juce::Graphics g (image);
+            window.paintAsked (lane, g);
+        }
+        stepMs += threadCpuMilliseconds() - start;
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
+
+    const auto steps = (double) state.iterations();
+    state.counters["cpu_ms"] = stepMs / steps;
+    state.counters["aim_ms"] = aimMs;
+    state.counters["reference_cpu_ms"] = referenceMs / steps;
 }
 BENCHMARK (BM_LFOLaneRepaint)->Unit (benchmark::kMillisecond);
 

@@ -39,14 +39,16 @@ ControllerManager::ControllerManager (juce::Thread::ThreadID threadId, bool star
       ownedLoader (std::make_unique<audio::SampleBufferLoader> (isFrameworkMessageThread (threadId))),
       loader (ownedLoader.get()),
       setterByPath (8),
-      midiMapper (*this)
+      midiMapper (*this),
+      drainsByTimer (startTimerNow)
 {
-    if (startTimerNow)
-        startTimer (timerIntervalMilliseconds);
+    if (drainsByTimer)
+        drainAtSpeed();
 }
 
 ControllerManager::~ControllerManager()
 {
+    cancelPendingUpdate();
     stopTimer();
     // Retired halves may still queue a last call as they go: the queue outlives them.
     retired.clear();
@@ -61,6 +63,14 @@ void ControllerManager::timerCallback()
     const auto busy = audioToMessage->getNumReady() > 0 || ! retired.empty();
     processMessageThreadQueue();
     collectRetiredObjects();
+
+    // Only a prepared audio side queues calls, and it cannot wake this thread: the drain runs
+    // while it is prepared or work is left, and an idle program without audio wakes for nothing.
+    if (! prepared.load() && audioToMessage->getNumReady() == 0 && retired.empty())
+    {
+        stopTimer();
+        return;
+    }
 
     // Calls from the audio side come in runs while it plays: fast while one lasts.
     quietTicks = busy ? 0 : std::min (quietTicks + 1, quietTicksBeforeIdle);
@@ -87,14 +97,20 @@ void ControllerManager::destroyAfterQueuedCalls (std::shared_ptr<void> object)
 
     retired.push_back ({ std::move (object), completedDrains.load (std::memory_order_acquire) });
 
-    if (isTimerRunning() && getTimerInterval() != timerIntervalMilliseconds)
+    if (! prepared.load())
     {
-        quietTicks = 0;
-        startTimer (timerIntervalMilliseconds);
+        collectRetiredObjects();
+        return;
     }
 
-    if (! prepared.load())
-        collectRetiredObjects();
+    if (drainsByTimer && getTimerInterval() != timerIntervalMilliseconds)
+        drainAtSpeed();
+}
+
+void ControllerManager::drainAtSpeed()
+{
+    quietTicks = 0;
+    startTimer (timerIntervalMilliseconds);
 }
 
 void ControllerManager::collectRetiredObjects()
@@ -156,6 +172,14 @@ void ControllerManager::prepareToPlay (int, double newSampleRate)
         loader->setSampleRate (newSampleRate);
 
     prepared.store (true);
+
+    // Hosts prepare on a thread of their choice, never inside the audio callback.
+    if (! drainsByTimer)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        drainAtSpeed();
+    else
+        triggerAsyncUpdate();
 }
 
 void ControllerManager::releaseResources()

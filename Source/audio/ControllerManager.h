@@ -52,6 +52,7 @@ public:
     holds the queue's consumer token, which the audio thread merely tries to take (a block
     whose drain finds the token taken leaves its calls for the next block). */
 class ControllerManager : public juce::Timer,
+                          private juce::AsyncUpdater,
                           public audio::AudioProcessorBase,
                           private control_mapping::MIDIMapper::MessageThreadQueue
 {
@@ -69,7 +70,8 @@ public:
     static constexpr int flushBudgetMilliseconds = 5000;
 
     /** The thread given counts as this manager's message thread; with startTimer the
-        audio-to-message queue is drained every 16 ms. */
+        audio-to-message queue is drained every 16 ms while the audio side is prepared (at the
+        idle interval once it is quiet), and until nothing is left once it is released. */
     ControllerManager (juce::Thread::ThreadID messageThreadId, bool startTimer);
     ~ControllerManager() override;
 
@@ -180,6 +182,10 @@ private:
     int quietTicks = 0;
     const char senderToken = 0;
     control_mapping::MIDIMapper midiMapper;
+    const bool drainsByTimer;
+
+    void drainAtSpeed();
+    void handleAsyncUpdate() override { drainAtSpeed(); }
 
     JUCE_DECLARE_NON_COPYABLE (ControllerManager)
 };

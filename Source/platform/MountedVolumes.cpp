@@ -1,5 +1,11 @@
 #include "MountedVolumes.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <fcntl.h>
+ #include <poll.h>
+ #include <unistd.h>
+#endif
+
 namespace platform
 {
 namespace
@@ -29,12 +35,30 @@ juce::String unescapeMountPoint (const juce::String& field)
 
 MountedVolumeListChangeDetector::MountedVolumeListChangeDetector() : lastVolumes (getMountedVolumes())
 {
+#if JUCE_LINUX || JUCE_BSD
+    // A mount or unmount gives the open table a priority event, once per change.
+    // The message loop that watches it comes with the message manager.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mountTable = ::open ("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    if (mountTable >= 0)
+    {
+        juce::LinuxEventLoop::registerFdCallback (mountTable, [this] (int) { checkForChanges(); }, POLLPRI);
+        return;
+    }
+#endif
     startTimer (pollIntervalMilliseconds);
 }
 
 MountedVolumeListChangeDetector::~MountedVolumeListChangeDetector()
 {
     stopTimer();
+#if JUCE_LINUX || JUCE_BSD
+    if (mountTable >= 0)
+    {
+        juce::LinuxEventLoop::unregisterFdCallback (mountTable);
+        ::close (mountTable);
+    }
+#endif
 }
 
 juce::StringArray MountedVolumeListChangeDetector::getMountedVolumes()
@@ -44,11 +68,16 @@ juce::StringArray MountedVolumeListChangeDetector::getMountedVolumes()
 
     if (stream.openedOk())
     {
-        // The kernel's own table; a bound keeps a runaway list from growing without end.
+        // The kernel's table reports a size of 0, so it is read until the reads end, not to
+        // its size; a bound keeps a runaway list from growing without end.
+        constexpr juce::int64 maxBytes = 16 << 20;
         constexpr int maxLines = 1 << 16;
-        for (int line = 0; line < maxLines && ! stream.isExhausted(); ++line)
+        juce::MemoryBlock table;
+        stream.readIntoMemoryBlock (table, (ssize_t) maxBytes);
+        const auto lines = juce::StringArray::fromLines (table.toString());
+        for (int line = 0; line < juce::jmin (maxLines, lines.size()); ++line)
         {
-            const auto fields = juce::StringArray::fromTokens (stream.readNextLine(), " ", {});
+            const auto fields = juce::StringArray::fromTokens (lines[line], " ", {});
             if (fields.size() >= 2)
                 volumes.add (unescapeMountPoint (fields[1]));
         }

@@ -41,11 +41,11 @@ ParameterManager::ParameterManager (juce::AudioProcessor& processor, const juce:
     : stateTypeName (typeName),
       state (std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr))
 {
-    startTimer (hostPollIntervalMilliseconds);
 }
 
 ParameterManager::~ParameterManager()
 {
+    cancelPendingUpdate();
     stopTimer();
 
     for (auto* parameter : parameters)
@@ -205,6 +205,34 @@ void ParameterManager::parameterValueChanged (int parameterIndex, float newValue
     engineValues[index]->changed.store (true);
     anyEngineChanged.store (true);
     anyHostChanged.store (true);
+
+    // While prepared this may be the audio thread, and the poll is running or about to start.
+    if (polling.load() || audioPrepared.load())
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startPolling();
+    else
+        triggerAsyncUpdate();
+}
+
+void ParameterManager::setAudioPrepared (bool isPrepared)
+{
+    audioPrepared.store (isPrepared);
+    if (! isPrepared || polling.load())
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startPolling();
+    else
+        triggerAsyncUpdate();
+}
+
+void ParameterManager::startPolling()
+{
+    polling.store (true);
+    quietPolls = 0;
+    startTimer (hostPollIntervalMilliseconds);
 }
 
 void ParameterManager::timerCallback()
@@ -214,6 +242,17 @@ void ParameterManager::timerCallback()
 
     // Host changes come in runs (automation, a knob turned in the host): fast while one lasts.
     quietPolls = changed ? 0 : std::min (quietPolls + 1, quietPollsBeforeIdle);
+
+    if (quietPolls >= quietPollsBeforeIdle && ! audioPrepared.load())
+    {
+        polling.store (false);
+        stopTimer();
+        // A change stored meanwhile may have seen the poll still running, and not woken it.
+        if (anyHostChanged.load())
+            startPolling();
+        return;
+    }
+
     const auto interval = quietPolls >= quietPollsBeforeIdle ? idleHostPollIntervalMilliseconds : hostPollIntervalMilliseconds;
     if (getTimerInterval() != interval)
         startTimer (interval);

@@ -27,11 +27,14 @@ namespace plugin
     A change made in the plug-in reaches the host with its gesture. A host change is
     recorded with atomics on whatever thread the host uses; the audio engine picks it up in
     processPendingCallbacks at the start of the next block, the model on the message thread
-    from a timer that runs for the manager's whole life, so that a host thread never has to
-    start one. Host changes never enter the undo history. */
+    from a poll. The audio thread may neither start a timer nor post a message, so the poll
+    runs for as long as the audio side is prepared; otherwise it stops once changes have ceased,
+    and the next change (then never on the audio thread) starts it again. Host changes never
+    enter the undo history. */
 class ParameterManager : public audio::HostParameterBridge,
                          public juce::AudioProcessorParameter::Listener,
-                         private juce::Timer
+                         private juce::Timer,
+                         private juce::AsyncUpdater
 {
 public:
     using EngineCallback = std::function<void (double)>;
@@ -64,6 +67,13 @@ public:
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+    /** Any thread but the audio callback: between the processor's prepareToPlay and
+        releaseResources, host changes may come from the audio thread, so the poll keeps running. */
+    void setAudioPrepared (bool isPrepared);
+
+    /** True while the message thread looks for host changes. */
+    bool isPolling() const noexcept { return polling.load(); }
 
     /** Message thread: writes the latest host change of every bound parameter into the model. */
     void applyPendingHostChanges();
@@ -98,6 +108,8 @@ private:
     };
 
     void timerCallback() override;
+    void handleAsyncUpdate() override { startPolling(); }
+    void startPolling();
     void addParameter (const juce::String& path, const juce::String& id, const juce::String& name, const data::DataValue& value);
     int findIndex (const juce::String& path) const;
     void sendToHost (int index, const data::DataValue& value, const juce::var& newValue);
@@ -108,6 +120,8 @@ private:
     std::vector<std::unique_ptr<PendingChange>> hostValues;
     std::vector<std::unique_ptr<PendingChange>> engineValues;
     std::atomic<bool> anyHostChanged { false };
+    std::atomic<bool> polling { false };
+    std::atomic<bool> audioPrepared { false };
     int quietPolls = 0;
     std::atomic<bool> anyEngineChanged { false };
     std::vector<juce::RangedAudioParameter*> parameters;

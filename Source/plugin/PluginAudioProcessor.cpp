@@ -347,6 +347,7 @@ const juce::String PluginAudioProcessor::getName() const { return "Quarn"; }
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     controllerManager->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
+    parameterManager.setAudioPrepared (true);
     sequencePlayer->getAudio().prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
     drumKitController->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
     browserController->prepareToPlay (maximumExpectedSamplesPerBlock, sampleRate);
@@ -359,6 +360,7 @@ void PluginAudioProcessor::releaseResources()
     drumKitController->releaseResources();
     browserController->releaseResources();
     controllerManager->releaseResources();
+    parameterManager.setAudioPrepared (false);
     currentSampleRate = -1.0;
 }
 

@@ -102,7 +102,7 @@ private:
     data::CallbackHandles settingsHandles;
     data::CallbackHandles applicationHandles;
     std::unique_ptr<ControlMapWriter> controlMap;
-    juce::SharedResourcePointer<platform::WindowEventPump> windowEventPump;
+    platform::WindowEventPump windowEventPump { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)
 };

@@ -2,9 +2,14 @@
 
 #include "platform/Folders.h"
 #include "platform/Launcher.h"
+#include "platform/MountedVolumes.h"
 #include "platform/PathText.h"
 #include "platform/Trash.h"
 #include "support/TestHelpers.h"
+
+#if JUCE_LINUX
+ #include <sys/mount.h>
+#endif
 
 using namespace platform;
 
@@ -120,3 +125,37 @@ TEST (Launcher, RevealsTheContainingFolder)
     EXPECT_EQ (started[0], juce::StringArray (juce::String ("xdg-open"), temp.get().getFullPathName()));
     EXPECT_FALSE (Launcher::revealInFileManager (temp.getChildFile ("gone/kick.wav")));
 }
+
+#if JUCE_LINUX
+namespace
+{
+struct VolumeListWatcher final : platform::MountedVolumeListChangeDetector
+{
+    void mountedVolumeListChanged() override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// The kernel marks the mount table when a volume comes or goes; the message loop hands that on
+// without any poll, so nothing of the detector wakes while nothing is mounted.
+TEST (MountedVolumes, AVolumeThatIsMountedAndUnmountedIsHeardWithoutPolling)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto mountPoint = folder.get().getChildFile ("volume");
+    ASSERT_TRUE (mountPoint.createDirectory());
+
+    // The kernel's table says its size is 0; a reader that trusted that saw no volume at all.
+    EXPECT_TRUE (platform::MountedVolumeListChangeDetector::getMountedVolumes().contains ("/"));
+
+    VolumeListWatcher watcher;
+    EXPECT_FALSE (watcher.isPolling());
+    if (::mount ("quarn-test", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "mounting needs privileges this run does not have";
+
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return watcher.changes == 1; }));
+    EXPECT_TRUE (platform::MountedVolumeListChangeDetector::getMountedVolumes().contains (mountPoint.getFullPathName()));
+
+    ::umount (mountPoint.getFullPathName().toRawUTF8());
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return watcher.changes == 2; }));
+}
+#endif

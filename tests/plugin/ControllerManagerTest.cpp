@@ -378,6 +378,7 @@ TEST (ControllerManager, MappedModelCommandRunsOnTheMessageThreadOnly)
 TEST (ControllerManager, TimerDrainsTheAudioToMessageQueue)
 {
     audio::ControllerManager manager (thisThread(), true);
+    manager.prepareToPlay (512, 44100.0);
     Target target;
     runOnAudioThread ([&] { manager.getAudioToMessageQueue().push (&target, &Target::hit); });
 
@@ -455,6 +456,7 @@ TEST (ControllerManager, TheDrainSlowsDownWhileIdleAndQuickensWithCallsFromTheAu
 {
     using Manager = audio::ControllerManager;
     Manager manager { thisThread(), true };
+    manager.prepareToPlay (512, 44100.0);
     Target target;
     EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds);
 
@@ -473,4 +475,44 @@ TEST (ControllerManager, TheDrainSlowsDownWhileIdleAndQuickensWithCallsFromTheAu
     manager.destroyAfterQueuedCalls (std::make_shared<int> (1));
     EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds) << "an object to retire is let go at speed";
     manager.stopTimer();
+}
+
+// Only a prepared audio side queues calls for the message thread, and it cannot wake that
+// thread itself: the drain runs while it is prepared, and stops once it is released and
+// nothing is left, so a program without audio wakes for nothing of the manager's.
+TEST (ControllerManager, TheDrainRunsWhileTheAudioSideIsPreparedAndStopsOnceNothingIsLeft)
+{
+    using Manager = audio::ControllerManager;
+    Manager manager { thisThread(), true };
+    Target target;
+
+    manager.timerCallback();
+    EXPECT_FALSE (manager.isTimerRunning()) << "unprepared and nothing queued";
+
+    manager.prepareToPlay (512, 44100.0);
+    EXPECT_TRUE (manager.isTimerRunning());
+    EXPECT_EQ (manager.getTimerInterval(), Manager::timerIntervalMilliseconds);
+    for (int tick = 0; tick < Manager::quietTicksBeforeIdle; ++tick)
+        manager.timerCallback();
+    EXPECT_TRUE (manager.isTimerRunning()) << "a prepared audio side may queue at any time";
+
+    runOnAudioThread ([&] { manager.getAudioToMessageQueue().push (&target, &Target::hit); });
+    manager.releaseResources();
+    EXPECT_TRUE (manager.isTimerRunning()) << "what was queued before the release is still to come";
+    manager.timerCallback();
+    EXPECT_EQ (target.runs.load(), 1);
+    EXPECT_FALSE (manager.isTimerRunning());
+
+    manager.prepareToPlay (512, 48000.0);
+    EXPECT_TRUE (manager.isTimerRunning()) << "a new preparation starts the drain again";
+}
+
+TEST (ControllerManager, APreparationOnAnotherThreadStartsTheDrainOnTheMessageThread)
+{
+    audio::ControllerManager manager (thisThread(), true);
+    manager.timerCallback();
+    ASSERT_FALSE (manager.isTimerRunning());
+
+    runOnAudioThread ([&] { manager.prepareToPlay (512, 44100.0); });
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return manager.isTimerRunning(); }));
 }

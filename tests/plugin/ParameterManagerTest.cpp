@@ -362,3 +362,30 @@ TEST (ParameterManager, PathKeyIsTheTextHashWithMultiplier101)
     EXPECT_EQ (plugin::ParameterManager::hashPath (""), 0u);
     EXPECT_NE (plugin::ParameterManager::hashPath ("Sample[1].gain"), plugin::ParameterManager::hashPath ("Sample[2].gain"));
 }
+
+// The audio thread may neither start a timer nor post a message: while the audio side is
+// prepared the poll runs; otherwise it stops once host changes cease, and the next one starts it.
+TEST (ParameterManager, ThePollRunsWhileTheAudioSideIsPreparedOrHostChangesComeIn)
+{
+    HostSetup setup;
+    LivePads live (1);
+    auto& pan = live.pads[0]->pan;
+    setup.parameters.bindDataValue (prefix + ".pan", pan, {});
+    EXPECT_FALSE (setup.parameters.isPolling()) << "nothing has come in yet";
+
+    setup.parameter (0, panKey).setValueNotifyingHost (1.0f);
+    EXPECT_TRUE (setup.parameters.isPolling()) << "a change on the message thread starts the poll at once";
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return static_cast<double> (pan.getValue()) == 1.0; }));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! setup.parameters.isPolling(); }));
+
+    setup.parameters.setAudioPrepared (true);
+    EXPECT_TRUE (setup.parameters.isPolling());
+    HostSetup::changeFromHostThread (setup.parameter (0, panKey), 0.0f);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return static_cast<double> (pan.getValue()) == -1.0; }));
+    EXPECT_TRUE (setup.parameters.isPolling()) << "prepared: the audio thread may change it at any time";
+
+    setup.parameters.setAudioPrepared (false);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! setup.parameters.isPolling(); }));
+    HostSetup::changeFromHostThread (setup.parameter (0, panKey), 1.0f);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return static_cast<double> (pan.getValue()) == 1.0; }));
+}

@@ -73,8 +73,8 @@ TEST (WindowEventPump, HandsOverEventsThatARoundTripLeftInTheQueue)
     if (! stranded)
         GTEST_SKIP() << "other events kept waking the loop: the click was never left in the queue";
 
-    platform::WindowEventPump pump;
+    const platform::WindowEventPump pump (content);
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return content.ups == 1; }, 2000));
     EXPECT_EQ (content.downs, 1);
-    EXPECT_FALSE (pump.pumpQueuedEvents()) << "nothing is left in the queue";
+    EXPECT_FALSE (platform::WindowEventPump::pumpQueuedEvents()) << "nothing is left in the queue";
 }

@@ -13,21 +13,12 @@
 
 namespace platform
 {
-namespace
+// A refresh comes every 10-17 ms, soon enough that a caught release is taken before a person
+// notices; the check reads one counter.
+WindowEventPump::WindowEventPump (juce::Component& shownComponent)
+    : refresh (&shownComponent, [] { pumpQueuedEvents(); })
 {
-// Short enough that a caught release is taken before a person notices, long enough to cost
-// nothing when idle: the check reads one counter.
-constexpr int pumpIntervalMilliseconds = 25;
-} // namespace
-
-WindowEventPump::WindowEventPump()
-{
-#if JUCE_LINUX || JUCE_BSD
-    startTimer (pumpIntervalMilliseconds);
-#endif
 }
-
-WindowEventPump::~WindowEventPump() { stopTimer(); }
 
 bool WindowEventPump::pumpQueuedEvents()
 {

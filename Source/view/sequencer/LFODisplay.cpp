@@ -90,7 +90,7 @@ void LFO_Display::setColour (juce::Colour newColour)
     if (newColour == colour)
         return;
     colour = newColour;
-    repaint();
+    invalidateWave();
 }
 
 void LFO_Display::setShapeMode (int mode)
@@ -98,7 +98,7 @@ void LFO_Display::setShapeMode (int mode)
     if (mode == shapeMode)
         return;
     shapeMode = mode;
-    repaint();
+    invalidateWave();
 }
 
 void LFO_Display::setCycles (float value, bool animate)
@@ -113,14 +113,14 @@ void LFO_Display::setCycles (float value, bool animate)
                                [this] (float& v)
                                {
                                    cycles = v;
-                                   repaint();
+                                   invalidateWave();
                                });
         return;
     }
 
     cyclesTween.setValue (value);
     cycles = value;
-    repaint();
+    invalidateWave();
 }
 
 void LFO_Display::setAmplitude (float value, bool animate)
@@ -134,14 +134,14 @@ void LFO_Display::setAmplitude (float value, bool animate)
                                          [this] (float& v)
                                          {
                                              amplitude = v;
-                                             repaint();
+                                             invalidateWave();
                                          });
         return;
     }
 
     amplitudeTween.setValue (value);
     amplitude = value;
-    repaint();
+    invalidateWave();
 }
 
 void LFO_Display::setPhaseOffset (float value)
@@ -149,12 +149,23 @@ void LFO_Display::setPhaseOffset (float value)
     if (value == phaseOffset)
         return;
     phaseOffset = value;
-    repaint();
+    invalidateWave();
 }
 
 void LFO_Display::setPlayheadPosition (float value)
 {
+    if (value == playheadPosition)
+        return;
+
+    const auto before = getDotArea();
     playheadPosition = value;
+    repaint (before);
+    repaint (getDotArea());
+}
+
+void LFO_Display::invalidateWave()
+{
+    waveValid = false;
     repaint();
 }
 
@@ -234,60 +245,78 @@ void LFO_Display::resized()
     const auto h = (float) getHeight();
     // Unit y grows upwards; a 4 px margin keeps the stroke inside at both peaks.
     transform = juce::AffineTransform (w, 0.0f, 0.0f, 0.0f, -(h - 2.0f * verticalMargin), h - verticalMargin);
+    waveValid = false;
+}
+
+LFO_Display::ShapeFunction LFO_Display::getShapeFunction() const noexcept
+{
+    switch (shapeMode)
+    {
+        case sine: return lfoSineValue;
+        case triangle: return lfoTriangleValue;
+        case square: return lfoSquareValue;
+        case rampUp: return lfoRampUpValue;
+        case rampDown: return lfoRampDownValue;
+        case randomHold: return lfoRandomHoldValue;
+        case randomSmooth: return lfoRandomSmoothValue;
+        default: return nullptr;
+    }
 }
 
 void LFO_Display::paint (juce::Graphics& g)
 {
-    if (getWidth() > 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int pixelWidth = juce::roundToInt ((float) getWidth() * scale);
+    const int pixelHeight = juce::roundToInt ((float) getHeight() * scale);
+    if (! waveValid || scale != waveScale || wave.getWidth() != pixelWidth || wave.getHeight() != pixelHeight)
     {
-        g.setColour (centreLineColour);
-        g.fillRect (0, getHeight() / 2, getWidth(), 1);
+        if (wave.getWidth() != pixelWidth || wave.getHeight() != pixelHeight)
+            wave = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true);
+        else
+            wave.clear (wave.getBounds());
+
+        juce::Graphics waveGraphics (wave);
+        waveGraphics.addTransform (juce::AffineTransform::scale (scale));
+        paintWave (waveGraphics);
+        waveValid = true;
+        waveScale = scale;
     }
+    g.drawImageTransformed (wave, juce::AffineTransform::scale (1.0f / scale));
+
+    if (const auto shape = getShapeFunction(); shape != nullptr && canDrawWave())
+        drawPlayheadDot (g, shape);
+}
+
+void LFO_Display::paintWave (juce::Graphics& g) const
+{
+    g.setColour (centreLineColour);
+    g.fillRect (0, getHeight() / 2, getWidth(), 1);
 
     if (! canDrawWave())
         return;
 
     switch (shapeMode)
     {
-        case sine:
-            drawWave (g, createSinePath());
-            drawPlayheadDot (g, lfoSineValue);
-            break;
-        case triangle:
-            drawWave (g, createTrianglePath());
-            drawPlayheadDot (g, lfoTriangleValue);
-            break;
-        case square:
-            drawWave (g, createSegmentedPath (lfoSquareValue, 2.0f, false));
-            drawPlayheadDot (g, lfoSquareValue);
-            break;
-        case rampUp:
-            drawWave (g, createSegmentedPath (lfoRampUpValue, 1.0f, true));
-            drawPlayheadDot (g, lfoRampUpValue);
-            break;
-        case rampDown:
-            drawWave (g, createSegmentedPath (lfoRampDownValue, 1.0f, true));
-            drawPlayheadDot (g, lfoRampDownValue);
-            break;
-        case randomHold:
-            drawWave (g, createSegmentedPath (lfoRandomHoldValue, 1.0f, false));
-            drawPlayheadDot (g, lfoRandomHoldValue);
-            break;
-        case randomSmooth:
-            drawWave (g, createSampledPath (lfoRandomSmoothValue));
-            drawPlayheadDot (g, lfoRandomSmoothValue);
-            break;
-        default:
-            break;
+        case sine: drawWave (g, createSinePath()); break;
+        case triangle: drawWave (g, createTrianglePath()); break;
+        case square: drawWave (g, createSegmentedPath (lfoSquareValue, 2.0f, false)); break;
+        case rampUp: drawWave (g, createSegmentedPath (lfoRampUpValue, 1.0f, true)); break;
+        case rampDown: drawWave (g, createSegmentedPath (lfoRampDownValue, 1.0f, true)); break;
+        case randomHold: drawWave (g, createSegmentedPath (lfoRandomHoldValue, 1.0f, false)); break;
+        case randomSmooth: drawWave (g, createSampledPath (lfoRandomSmoothValue)); break;
+        default: break;
     }
 }
 
-void LFO_Display::drawWave (juce::Graphics& g, const juce::Path& wave) const
+void LFO_Display::drawWave (juce::Graphics& g, const juce::Path& wavePath) const
 {
     g.setColour (colour);
-    g.strokePath (wave, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), transform);
+    g.strokePath (wavePath, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt), transform);
 
-    auto filled = wave;
+    auto filled = wavePath;
     filled.lineTo (1.1f, 0.5f);
     filled.lineTo (-0.1f, 0.5f);
     filled.closeSubPath();
@@ -295,10 +324,25 @@ void LFO_Display::drawWave (juce::Graphics& g, const juce::Path& wave) const
     g.fillPath (filled, transform);
 }
 
-void LFO_Display::drawPlayheadDot (juce::Graphics& g, ShapeFunction shape) const
+juce::Point<float> LFO_Display::getDotCentre (ShapeFunction shape) const
 {
     const float x = playheadPosition;
-    auto point = juce::Point<float> (x, shape (x * cycles + phaseOffset, amplitude)).transformedBy (transform);
+    return juce::Point<float> (x, shape (x * cycles + phaseOffset, amplitude)).transformedBy (transform);
+}
+
+juce::Rectangle<int> LFO_Display::getDotArea() const
+{
+    const auto shape = getShapeFunction();
+    if (shape == nullptr || ! canDrawWave())
+        return {};
+
+    // One pixel more each side for the ellipse's antialiased edge.
+    return juce::Rectangle<float> (dotSize, dotSize).withCentre (getDotCentre (shape)).getSmallestIntegerContainer().expanded (1);
+}
+
+void LFO_Display::drawPlayheadDot (juce::Graphics& g, ShapeFunction shape) const
+{
+    const auto point = getDotCentre (shape);
     g.setColour (juce::Colours::white);
     g.fillEllipse (point.x - dotSize / 2, point.y - dotSize / 2, dotSize, dotSize);
 }

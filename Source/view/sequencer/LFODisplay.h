@@ -21,7 +21,10 @@ float lfoRandomHoldValue (float phase, float amplitude) noexcept;
 float lfoRandomSmoothValue (float phase, float amplitude) noexcept;
 
 /** Draws an LFO wave across a window of beats, filled to the centre line, with a dot that
-    follows the playhead. Takes no mouse input. */
+    follows the playhead. Takes no mouse input.
+
+    The wave changes far less often than the playhead moves: it is drawn once into a picture,
+    and a playhead step repaints only the dot's old and new places. */
 class LFO_Display final : public juce::Component
 {
 public:
@@ -66,10 +69,18 @@ public:
     juce::Path createSegmentedPath (ShapeFunction shape, float segmentsPerPeriod, bool linearSegments) const;
     juce::Path createSampledPath (ShapeFunction shape) const;
 
+    /** The pixels the playhead dot touches; empty where no wave is drawn. */
+    juce::Rectangle<int> getDotArea() const;
+
     void resized() override;
     void paint (juce::Graphics& g) override;
 
 private:
+    /** The function of the shape mode, or null for a mode without one. */
+    ShapeFunction getShapeFunction() const noexcept;
+    juce::Point<float> getDotCentre (ShapeFunction shape) const;
+    void invalidateWave();
+    void paintWave (juce::Graphics& g) const;
     void drawWave (juce::Graphics& g, const juce::Path& wave) const;
     void drawPlayheadDot (juce::Graphics& g, ShapeFunction shape) const;
 
@@ -81,6 +92,9 @@ private:
     float playheadPosition = 0.0f;
     Tween<float> cyclesTween { *this }, amplitudeTween { *this };
     juce::AffineTransform transform;
+    juce::Image wave;
+    float waveScale = 0.0f;
+    bool waveValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LFO_Display)
 };

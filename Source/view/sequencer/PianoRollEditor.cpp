@@ -6,6 +6,7 @@
 #include "model/SequenceChannel.h"
 
 #include <cmath>
+#include <utility>
 
 namespace view
 {
@@ -37,11 +38,7 @@ PianoRollEditor::PianoRollEditor (model::SequenceChannel& channelToEdit, data::U
 
     channel.watchChildrenOfType<model::Note> (
         channelHandles, [this] (model::Note* note) { addEntry (*note); },
-        [this] (model::Note* note)
-        {
-            removeEntry (*note);
-            invalidateLayer();
-        },
+        [this] (model::Note* note) { removeEntry (*note); },
         &ownerTag);
     channel.onNotesRotated.addToHandleList (channelHandles, [this] (int) { rebuildEntries(); }, &ownerTag);
 }
@@ -65,8 +62,8 @@ void PianoRollEditor::addEntry (model::Note& note)
         e->noteHandles,
         [this, e] (juce::var& v)
         {
-            e->endTick = (int) v;
-            invalidateLayer();
+            const auto previousEnd = std::exchange (e->endTick, (int) v);
+            invalidateTicks (e->startTick, juce::jmax (previousEnd, e->endTick));
         },
         &ownerTag);
     bindValue (*e);
@@ -74,7 +71,7 @@ void PianoRollEditor::addEntry (model::Note& note)
     auto& row = rows[e->row];
     row.emplace (e->startTick, e); // a place already taken keeps its first entry
     entries[&note] = std::move (entry);
-    invalidateLayer();
+    invalidateTicks (e->startTick, e->endTick);
 }
 
 void PianoRollEditor::removeEntry (model::Note& note)
@@ -84,6 +81,7 @@ void PianoRollEditor::removeEntry (model::Note& note)
         return;
 
     auto* e = found->second.get();
+    invalidateTicks (e->startTick, e->endTick);
     if (const auto row = rows.find (e->row); row != rows.end())
     {
         if (const auto indexed = row->second.find (e->startTick); indexed != row->second.end() && indexed->second == e)
@@ -127,7 +125,7 @@ void PianoRollEditor::bindValue (Entry& entry)
             if (rounded != e->valueNumber)
             {
                 e->valueNumber = rounded;
-                invalidateLayer();
+                invalidateTicks (e->startTick, e->endTick);
             }
         },
         &ownerTag);
@@ -139,6 +137,7 @@ void PianoRollEditor::writeValue (Entry& entry, double x)
         return;
 
     entry.valueNumber = (double) (float) x;
+    invalidateTicks (entry.startTick, entry.endTick);
     const auto* limits = entry.value->getLimits();
     entry.value->setValue (limits != nullptr ? (double) limits->fromNormalised ((float) x) : x, &ownerTag);
 }
@@ -163,7 +162,6 @@ void PianoRollEditor::deleteNote (Entry& entry)
     auto* note = entry.note;
     removeEntry (*note);
     channel.removeGivenChildGroup (note, &ownerTag);
-    invalidateLayer();
 }
 
 void PianoRollEditor::clearStep (int row, int step)
@@ -181,6 +179,7 @@ void PianoRollEditor::clearStep (int row, int step)
         auto* earlier = std::prev (first)->second;
         if (earlier->endTick >= s)
         {
+            invalidateTicks (earlier->startTick, earlier->endTick);
             earlier->endTick = s - 1;
             earlier->note->end.setValue (s - 1, &ownerTag);
         }
@@ -387,7 +386,6 @@ void PianoRollEditor::toggleDown (const juce::MouseEvent& event)
             addNoteAt (row, mirrored, 1.0);
         paintFlag = true;
     }
-    invalidateLayer();
 }
 
 void PianoRollEditor::toggleDrag (const juce::MouseEvent& event)
@@ -460,7 +458,6 @@ void PianoRollEditor::velocityDown (const juce::MouseEvent& event)
             addNoteAt (row, mirrored, value);
         paintFlag = true;
     }
-    invalidateLayer();
 }
 
 void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
@@ -487,7 +484,6 @@ void PianoRollEditor::velocityDrag (const juce::MouseEvent& event)
         for (const int mirrored : grid.mirroredSteps (step))
             addNoteAt (anchorRow, mirrored, value);
     }
-    invalidateLayer();
     lastRow = anchorRow;
     lastStep = step;
 }
@@ -516,9 +512,18 @@ void PianoRollEditor::updateHover (juce::Point<float> position)
     if (column == hoverColumn && rowIndex == hoverRow)
         return;
 
+    moveHover (column, rowIndex);
+}
+
+void PianoRollEditor::moveHover (int column, int rowIndex)
+{
+    // Only the cells the hover leaves and the cells it reaches change.
+    auto changed = hoverArea();
     hoverColumn = column;
     hoverRow = rowIndex;
-    repaint();
+    changed.add (hoverArea());
+    for (const auto& area : changed)
+        repaint (area);
 }
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& event)
@@ -531,15 +536,42 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
     if (hoverColumn == -1 && hoverRow == -1)
         return;
 
-    hoverColumn = hoverRow = -1;
-    repaint();
+    moveHover (-1, -1);
 }
 
 //==============================================================================
 void PianoRollEditor::invalidateLayer()
 {
     layerValid = false;
+    layerDirty.clear();
     repaint();
+}
+
+void PianoRollEditor::invalidateTicks (int startTick, int endTick)
+{
+    // Until the whole picture is drawn again, a part of it need not be.
+    if (! layerValid || ! hasVisibleRange())
+        return;
+
+    // Whole columns, from the grid line left of the first to the one right of the last: a clip
+    // edge through a note's rounded corner would shade its edge pixels a little differently.
+    const int columns = grid.getNumVisibleSteps();
+    const auto columnOf = [this, columns] (int tick)
+    {
+        const auto beats = tick / (double) grid.ticksPerBeat - grid.visibleStart;
+        return juce::jlimit (-1, columns, (int) std::floor (beats * grid.stepsPerBeat));
+    };
+    const int first = juce::jmax (0, columnOf (juce::jmin (startTick, endTick)));
+    const int last = juce::jmin (columns - 1, columnOf (juce::jmax (startTick, endTick)));
+    if (last < first)
+        return;
+
+    const float u = getWidth() / (float) columns;
+    const int left = (int) (first * u);
+    const int right = juce::jmin (getWidth(), (int) ((last + 1) * u) + 1);
+    const juce::Rectangle<int> area (left, 0, right - left, getHeight());
+    layerDirty.add (area);
+    repaint (area);
 }
 
 void PianoRollEditor::paint (juce::Graphics& g)
@@ -566,6 +598,19 @@ void PianoRollEditor::paint (juce::Graphics& g)
         paintCells (layerGraphics, getLocalBounds(), false);
         layerValid = true;
         layerScale = scale;
+        layerDirty.clear();
+    }
+    else if (! layerDirty.isEmpty())
+    {
+        // An edit changes a few steps: only their columns of the picture are drawn again.
+        juce::Graphics layerGraphics (layer);
+        layerGraphics.addTransform (juce::AffineTransform::scale (scale));
+        for (const auto& area : std::exchange (layerDirty, {}))
+        {
+            const juce::Graphics::ScopedSaveState state (layerGraphics);
+            layerGraphics.reduceClipRegion (area);
+            paintCells (layerGraphics, area, false);
+        }
     }
     g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
 
@@ -580,6 +625,18 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
 juce::RectangleList<int> PianoRollEditor::liveArea() const
 {
+    auto area = hoverArea();
+    const int columns = (int) (grid.stepsPerBeat * (grid.visibleEnd - grid.visibleStart));
+    if (columns > 0 && playheadStep >= 0)
+    {
+        const float u = getWidth() / (float) columns;
+        area.add ((int) (playheadStep * u), 0, (int) ((playheadStep + 1) * u) + 1 - (int) (playheadStep * u), getHeight());
+    }
+    return area;
+}
+
+juce::RectangleList<int> PianoRollEditor::hoverArea() const
+{
     juce::RectangleList<int> area;
     const int columns = (int) (grid.stepsPerBeat * (grid.visibleEnd - grid.visibleStart));
     if (columns <= 0)
@@ -590,9 +647,6 @@ juce::RectangleList<int> PianoRollEditor::liveArea() const
     const float t = getHeight() / (float) numRows;
     // One pixel more each side: the grid line right of a cell belongs to its neighbour.
     const auto column = [u] (int index) { return juce::Range<int> ((int) (index * u), (int) ((index + 1) * u) + 1); };
-
-    if (playheadStep >= 0)
-        area.add (column (playheadStep).getStart(), 0, column (playheadStep).getLength(), getHeight());
 
     if (hoverColumn >= 0 && hoverRow >= 0)
     {

@@ -94,6 +94,7 @@ private:
     int xOfTick (int tick) const noexcept;
 
     void updateHover (juce::Point<float> position);
+    void moveHover (int column, int rowIndex);
     void beginGesture (const juce::String& name, bool allowMerge);
     void toggleDown (const juce::MouseEvent& event);
     void toggleDrag (const juce::MouseEvent& event);
@@ -102,7 +103,10 @@ private:
     void writeValueOrDelete (int row, int tick, int step, double value, bool mayDelete);
 
     void invalidateLayer();
+    /** Marks the columns of the picture a note over the ticks covers as to be drawn again. */
+    void invalidateTicks (int startTick, int endTick);
     juce::RectangleList<int> liveArea() const;
+    juce::RectangleList<int> hoverArea() const;
     void paintCells (juce::Graphics& g, juce::Rectangle<int> area, bool withLiveCells) const;
 
     model::SequenceChannel& channel;
@@ -129,6 +133,7 @@ private:
     juce::Image layerStore, layer;
     float layerScale = 0.0f;
     bool layerValid = false;
+    juce::RectangleList<int> layerDirty;
 
     data::CallbackHandles channelHandles;
     const char ownerTag = 0;

@@ -1,4 +1,5 @@
 #include "SequencerTestHelpers.h"
+#include "support/RepaintRecorder.h"
 #include "support/TestHelpers.h"
 #include "view/sequencer/LFOLane.h"
 #include "view/sequencer/NoteGridLane.h"
@@ -8,8 +9,12 @@
 
 namespace
 {
+const juce::Colour stripBackground { 0xff1e1f23 };
+
+/** The lane's parent, painted as the channel strip under it. */
 struct SteppedRoot final : public juce::Component, public view::TweenUpdater
 {
+    void paint (juce::Graphics& g) override { g.fillAll (stripBackground); }
 };
 
 struct LFOLaneFixture : public ::testing::Test
@@ -56,7 +61,7 @@ juce::Image onStripBackground (juce::Component& lane)
 {
     juce::Image image (juce::Image::ARGB, lane.getWidth(), lane.getHeight(), true);
     juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff1e1f23));
+    g.fillAll (stripBackground);
     g.drawImageAt (sequencer_test::snapshot (lane), 0, 0);
     return image;
 }
@@ -184,6 +189,44 @@ TEST_F (LFOLaneFixture, PicturesOfSineAndTriangleAtOneSixteenth)
     {
         lfo.shape.setValue (shape, nullptr);
         quarn_test::writePicture (onStripBackground (*lane), "sequencer-lfo-lane-shape-" + juce::String (shape));
+    }
+}
+
+// The wave is drawn once into a picture: a playhead step asks the window for the dot's old and
+// new places only, and what the window then paints there gives the picture a whole paint gives.
+TEST_F (LFOLaneFixture, APlayheadStepRepaintsOnlyTheDotsOldAndNewPlaces)
+{
+    quarn_test::RepaintRecorder window;
+    window.setBounds (root.getBounds());
+    root.setVisible (true);
+    window.addAndMakeVisible (root);
+    lane->setColour (juce::Colour (0xff4fc3f7));
+    lfo.frequencyBeats.setValue (0.0625, nullptr);
+    runAnimations (0.5f);
+
+    for (const auto shape : { 1, 3, 7 })
+    {
+        lfo.shape.setValue (shape, nullptr);
+        live.player->playheadBeats.setValue (3.0, nullptr);
+        auto picture = sequencer_test::snapshot (root);
+        EXPECT_EQ (window.take().getBounds(), root.getLocalBounds()) << "a new shape repaints the whole lane";
+
+        for (const double beat : { 3.25, 3.5, 6.0 })
+        {
+            live.player->playheadBeats.setValue (beat, nullptr);
+            juce::Graphics g (picture);
+            const auto asked = window.paintAsked (root, g);
+            EXPECT_EQ (asked.getNumRectangles(), 2) << "shape " << shape << ", beat " << beat;
+            for (const auto& area : asked)
+                EXPECT_LE (area.getWidth() * area.getHeight(), 100) << "shape " << shape << ", beat " << beat;
+        }
+
+        const auto whole = sequencer_test::snapshot (root);
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += picture.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "shape " << shape;
     }
 }
 

@@ -1,8 +1,11 @@
 #include "SequencerTestHelpers.h"
+#include "support/RepaintRecorder.h"
 #include "support/TestHelpers.h"
 #include "view/sequencer/PianoRollEditor.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using sequence_fixtures::Span;
 using sequence_fixtures::spansOf;
@@ -179,6 +182,61 @@ TEST_F (PianoRollFixture, RotationRebuildsTheEntries)
     EXPECT_EQ (spansOf (channel()), (std::vector<Span> { { 960, 1199 } }));
     click (4);
     EXPECT_TRUE (channel().getNotes().empty()) << "the editor found the rotated note at its new place";
+}
+
+// The steps, grid and notes are drawn once into a picture: an edit draws again and repaints only
+// the columns of the steps it changed (and the hover cells it moved), and what the window then
+// paints there gives the picture a whole paint gives.
+TEST_F (PianoRollFixture, AnEditRepaintsOnlyTheColumnsOfTheStepsItChanged)
+{
+    quarn_test::RepaintRecorder window;
+    window.setBounds (editor.getBounds());
+    window.addAndMakeVisible (editor);
+    editor.setColour (juce::Colour (0xffe0a030));
+    editor.setMirrorPeriod (2);
+    channel().addNote (0, 960 * 2, 960 * 3 - 1, 0.5f, nullptr); // steps 8..11
+    auto picture = sequencer_test::snapshot (editor);
+    window.take();
+
+    const auto velocityDrag = [this]
+    {
+        editor.setEditMode (2);
+        editor.mouseDown (mouseAt (editor, stepCentre (8, 20.0f)));
+        editor.mouseDrag (mouseAt (editor, stepCentre (9, 40.0f), false, stepCentre (8, 20.0f)));
+        editor.mouseUp (mouseAt (editor, stepCentre (9, 40.0f), false, stepCentre (8, 20.0f)));
+        editor.setEditMode (1);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+        { "click", [this] { click (3); } },
+        { "paint drag", [this] { dragAcross ({ 4, 5, 6 }); } },
+        { "clear drag", [this] { dragAcross ({ 9, 10 }); } },
+        { "velocity drag", velocityDrag },
+        { "value changed elsewhere", [this] { channel().getNotes()[0]->velocity.setValue (0.25, nullptr); } },
+        { "undo", [this] { live.undo.undo(); } },
+    };
+
+    for (const auto& [name, edit] : edits)
+    {
+        edit();
+        {
+            juce::Graphics g (picture);
+            const auto asked = window.paintAsked (editor, g);
+            int askedPixels = 0;
+            for (const auto& area : asked)
+                askedPixels += area.getWidth() * area.getHeight();
+            EXPECT_GT (askedPixels, 0) << name;
+            EXPECT_LT (askedPixels, editor.getWidth() * editor.getHeight() / 2) << name;
+        }
+
+        editor.setColour (juce::Colour (0xffe0a030)); // draws the whole picture again
+        const auto whole = sequencer_test::snapshot (editor);
+        window.take();
+        int differing = 0;
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += picture.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0) << name;
+    }
 }
 
 TEST (PianoRollEditor, PictureWithVariedVelocitiesAndThePlayhead)
