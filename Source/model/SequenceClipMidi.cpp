@@ -2,6 +2,7 @@
 
 #include "Shuffle.h"
 #include "StepGrid.h"
+#include "data/BackgroundJob.h"
 #include "data/InputGuard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -68,37 +69,42 @@ int countNoteOns (const juce::MidiFile& file)
 }
 } // namespace
 
-void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
+juce::String SequenceClip::readMidiFile (juce::InputStream& input, juce::MidiFile& file)
 {
     const auto& limits = data::inputLimits::midiFile;
     juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (limits.maxBytes) + 1);
     if (const auto problem = data::InputGuard::checkSize (bytes.getSize(), limits); problem.isNotEmpty())
-    {
-        message = "Not a valid midi file. " + problem;
-        return;
-    }
+        return "Not a valid midi file. " + problem;
 
-    juce::MidiFile file;
+    file.clear();
     juce::MemoryInputStream stream (bytes, false);
     if (! file.readFrom (stream, true))
-    {
-        message = "Not a valid midi file.";
-        return;
-    }
+        return "Not a valid midi file.";
 
     if (countNoteOns (file) > limits.maxCount)
-    {
-        message = "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
-        return;
-    }
+        return "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
 
+    if (static_cast<int> (file.getTimeFormat()) <= 0)
+        return "Invalid midi file time format.";
+
+    return {};
+}
+
+void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
+{
+    juce::MidiFile file;
+    message = readMidiFile (input, file);
+    if (message.isEmpty())
+        applyMidiFile (file, sender, rootNoteToUse);
+}
+
+void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender, int rootNoteToUse)
+{
+    data::assertMessageThread();
     const auto division = static_cast<int> (file.getTimeFormat());
     if (division <= 0)
-    {
-        message = "Invalid midi file time format.";
         return;
-    }
 
     clearSequence (sender);
 
@@ -159,8 +165,6 @@ void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& inp
 
     for (auto* channel : channels)
         channel->lengthBeats.setValue (length, getSenderToken());
-
-    message = {};
 }
 
 void SequenceClip::exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,

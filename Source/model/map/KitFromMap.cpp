@@ -33,17 +33,20 @@ const analysis::LibraryData* loadedData (const Map& map, juce::String& error)
 std::vector<double> featuresOf (Sample& sample)
 {
     if (sample.featureVector.empty())
-    {
-        analysis::LibrarySample record;
-        record.file_name = "temp_sample";
-        analysis::SampleAnalysisJob job (false, false, true, false, false);
-        job.setAudioBuffer (sample.loadedBuffer, &record);
-        job.analyse();
-        sample.featureVector = record.dna;
-    }
+        sample.featureVector = analysePadFeatures (sample.loadedBuffer);
     return sample.featureVector;
 }
 } // namespace
+
+std::vector<double> analysePadFeatures (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer)
+{
+    analysis::LibrarySample record;
+    record.file_name = "temp_sample";
+    analysis::SampleAnalysisJob job (false, false, true, false, false);
+    job.setAudioBuffer (buffer, &record);
+    job.analyse();
+    return record.dna;
+}
 
 juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map)
 {

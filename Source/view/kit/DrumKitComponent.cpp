@@ -483,14 +483,55 @@ void DrumKitComponent::performMenuItem (int id)
 {
     switch (id)
     {
-        case setMapColoursItem:
-            if (currentMap != nullptr)
-                showError (model::reassignDrumColours (kit, *currentMap));
-            break;
+        case setMapColoursItem: setSamplesToMapColours(); break;
         case monoItem: application.standaloneAudioChannelLayout.setValue (1, &ownerTag); break;
         case stereoItem: application.standaloneAudioChannelLayout.setValue (2, &ownerTag); break;
         default: break;
     }
+}
+
+void DrumKitComponent::setSamplesToMapColours()
+{
+    data::assertMessageThread();
+    if (currentMap == nullptr)
+        return;
+
+    // Pads without features are analysed first, away from the message thread; the colours are
+    // then set as one step once every pad has its features.
+    struct Unanalysed
+    {
+        int pad;
+        juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer;
+        std::vector<double> features;
+    };
+    std::vector<Unanalysed> unanalysed;
+    const auto samples = kit.getChildrenOfType<model::Sample>();
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i]->samplePath.getValue().toString().isNotEmpty() && samples[i]->loadedBuffer != nullptr
+            && samples[i]->featureVector.empty())
+            unanalysed.push_back ({ (int) i, samples[i]->loadedBuffer, {} });
+
+    colourAnalysis.start<std::vector<Unanalysed>> (
+        [unanalysed] (data::BackgroundJob::Control& control) mutable
+        {
+            for (size_t i = 0; i < unanalysed.size() && ! control.isCancelled(); ++i)
+            {
+                unanalysed[i].features = model::analysePadFeatures (unanalysed[i].buffer);
+                control.setProgress ((double) (i + 1) / (double) unanalysed.size());
+            }
+            return unanalysed;
+        },
+        [this] (std::vector<Unanalysed> analysed)
+        {
+            // A pad that took another sound meanwhile is left to the colour pass to analyse.
+            for (auto& each : analysed)
+                if (auto* pad = kit.getChildOfTypeAt<model::Sample> (each.pad);
+                    pad != nullptr && pad->loadedBuffer == each.buffer && pad->featureVector.empty())
+                    pad->featureVector = std::move (each.features);
+
+            if (currentMap != nullptr)
+                showError (model::reassignDrumColours (kit, *currentMap));
+        });
 }
 
 void DrumKitComponent::mouseUp (const juce::MouseEvent& event)

@@ -442,19 +442,47 @@ TEST_F (SequencerPanelFixture, DroppingAMidiFile)
     stage.run (0.4f);
     EXPECT_TRUE (panel->getDropOverlay().isVisible());
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-midi-drop");
+    const int stepsBefore = undo().getNumTransactions();
     panel->filesDropped ({ groove.getFullPathName() }, 10, 10);
+    EXPECT_EQ (clip->name.getValue().toString(), "") << "the file is read away from the message thread";
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! panel->isReadingDroppedFile(); }));
     stage.run (0.4f);
     EXPECT_FALSE (panel->getDropOverlay().isVisible());
     EXPECT_EQ (clip->name.getValue().toString(), "Groove");
     EXPECT_EQ (lastUndoName(), "Load midi file");
+    EXPECT_EQ (undo().getNumTransactions(), stepsBefore + 1);
     EXPECT_EQ (spansOf (channel (0)).size(), 1u) << "with Shift, note 35 is pad 0";
     EXPECT_EQ (spansOf (channel (1)).size(), 1u);
+
+    undo().undo();
+    EXPECT_EQ (clip->name.getValue().toString(), "") << "one undo takes the whole import back";
+    EXPECT_TRUE (spansOf (channel (0)).empty());
+    undo().redo();
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove");
 
     const auto broken = folder.getChildFile ("Broken.mid");
     broken.replaceWithText ("not a midi file");
     panel->filesDropped ({ broken.getFullPathName() }, 10, 10);
-    EXPECT_EQ (clip->name.getValue().toString(), "Groove") << "a failed import keeps the name";
-    EXPECT_TRUE (stage.getDialog().isVisible()) << "and says why";
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return stage.getDialog().isVisible(); })) << "a failed import says why";
+    EXPECT_FALSE (panel->isReadingDroppedFile());
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove") << "and keeps the name";
+}
+
+TEST_F (SequencerPanelFixture, ClosingThePanelWhileADroppedFileIsReadDropsTheFile)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto bytes = sequencer_test::midiFileWith ({ { 36, 0.0, 1.0f } });
+    const auto groove = folder.getChildFile ("Groove.mid");
+    groove.replaceWithData (bytes.getData(), bytes.getSize());
+    const int stepsBefore = undo().getNumTransactions();
+
+    panel->filesDropped ({ groove.getFullPathName() }, 10, 10);
+    panel.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (50);
+
+    EXPECT_EQ (clip->name.getValue().toString(), "");
+    EXPECT_EQ (undo().getNumTransactions(), stepsBefore);
 }
 
 TEST_F (SequencerPanelFixture, TheLengthHandleSnapsToWholeStepsInOneUndoStep)
