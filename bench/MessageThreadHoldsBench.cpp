@@ -338,8 +338,14 @@ void buildingThe64PadPanel()
     BenchKit bench;
     double longest = 0.0;
     for (int i = 0; i < runs; ++i)
-        longest = std::max (longest, millisecondsOf ([&] { bench.makePanel(); }));
-    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "building the 64-pad panel (and closing it)", longest, longest / goalMs,
+    {
+        // As the filed figure was taken: built, then switched to 8 pads and back to 64.
+        std::unique_ptr<view::DrumKitComponent> panel;
+        longest = std::max (longest, millisecondsOf ([&] { panel = bench.makePanel(); }));
+        longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (0, nullptr); }));
+        longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (3, nullptr); }));
+    }
+    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "building the 64-pad panel, layouts 3-0-3", longest, longest / goalMs,
                  "118-201 ms (filed figure; the old path is gone)");
 }
 

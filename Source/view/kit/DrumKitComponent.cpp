@@ -7,6 +7,7 @@
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/KitFromMap.h"
 #include "model/map/Map.h"
 #include "view/PopupLookAndFeel.h"
@@ -70,7 +71,19 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
         [this] (model::Sample* sample) { removePad (sample); }, token);
     kit.activeDrumLayout.addCallback (subscriptions, [this] (juce::var&) { rebuildPads(); }, token);
     application.watchChildrenOfType<model::Map> (
-        subscriptions, [this] (model::Map* map) { currentMap = map; }, [this] (model::Map*) { currentMap = nullptr; }, token);
+        subscriptions,
+        [this] (model::Map* map)
+        {
+            // Colours found on another map would be wrong on this one.
+            colourAnalysis.cancel();
+            currentMap = map;
+        },
+        [this] (model::Map*)
+        {
+            colourAnalysis.cancel();
+            currentMap = nullptr;
+        },
+        token);
 
     drumSampleDetails = std::make_unique<DrumSampleDetailsView> (kit, application, undoManager);
     mapSampleDetails = std::make_unique<QuarnMapSampleDetailsView> (kit, application, undoManager);
@@ -496,41 +509,26 @@ void DrumKitComponent::setSamplesToMapColours()
     if (currentMap == nullptr)
         return;
 
-    // Pads without features are analysed first, away from the message thread; the colours are
-    // then set as one step once every pad has its features.
-    struct Unanalysed
+    // The pads are analysed and the map searched on a worker; the colours are written as one
+    // step once all are found.
+    auto pads = std::make_shared<std::vector<model::PadColour>>();
+    std::shared_ptr<const analysis::LibraryData> features;
+    if (const auto error = model::preparePadColours (kit, *currentMap, *pads, features); error.isNotEmpty())
     {
-        int pad;
-        juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer;
-        std::vector<double> features;
-    };
-    std::vector<Unanalysed> unanalysed;
-    const auto samples = kit.getChildrenOfType<model::Sample>();
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (samples[i]->samplePath.getValue().toString().isNotEmpty() && samples[i]->loadedBuffer != nullptr
-            && samples[i]->featureVector.empty())
-            unanalysed.push_back ({ (int) i, samples[i]->loadedBuffer, {} });
+        showError (error);
+        return;
+    }
 
-    colourAnalysis.start<std::vector<Unanalysed>> (
-        [unanalysed] (data::BackgroundJob::Control& control) mutable
+    colourAnalysis.start<std::shared_ptr<std::vector<model::PadColour>>> (
+        [pads, features] (data::BackgroundJob::Control& control)
         {
-            for (size_t i = 0; i < unanalysed.size() && ! control.isCancelled(); ++i)
-            {
-                unanalysed[i].features = model::analysePadFeatures (unanalysed[i].buffer);
-                control.setProgress ((double) (i + 1) / (double) unanalysed.size());
-            }
-            return unanalysed;
+            model::findPadColours (*pads, *features, control.getCancelFlag());
+            return pads;
         },
-        [this] (std::vector<Unanalysed> analysed)
+        [this] (std::shared_ptr<std::vector<model::PadColour>> found)
         {
-            // A pad that took another sound meanwhile is left to the colour pass to analyse.
-            for (auto& each : analysed)
-                if (auto* pad = kit.getChildOfTypeAt<model::Sample> (each.pad);
-                    pad != nullptr && pad->loadedBuffer == each.buffer && pad->featureVector.empty())
-                    pad->featureVector = std::move (each.features);
-
             if (currentMap != nullptr)
-                showError (model::reassignDrumColours (kit, *currentMap));
+                showError (model::applyPadColours (kit, *currentMap, *found));
         });
 }
 
