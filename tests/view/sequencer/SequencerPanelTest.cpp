@@ -291,6 +291,45 @@ TEST_F (RandomPatternFixture, LoadRandomSequenceReadsTheFilesInTheBackgroundAndA
     EXPECT_EQ (channel (5).getNotes().size(), 1u) << "the drag's step is a step of its own";
 }
 
+TEST_F (RandomPatternFixture, NewChannelFromTheBrowserReadsTheFilesOnAJobAndAppliesThemInOneUndoStep)
+{
+    selectFourRows();
+    auto& context = panel->getContextArea().getChannelPanel();
+    ASSERT_EQ (context.getSelectedChannels().size(), 4u);
+    const int before = undo().getNumTransactions();
+
+    context.newChannel();
+    EXPECT_TRUE (context.isReadingPicks());
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 }) << "nothing changes before the files are read";
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&context] { return ! context.isReadingPicks(); }));
+    EXPECT_EQ (stepsOf (channel (0)), (StepPattern { 0, 4, 8, 12 }));
+    EXPECT_EQ (stepsOf (channel (1)), (StepPattern { 4, 12 }));
+    EXPECT_FALSE (channel (2).getNotes().empty());
+    EXPECT_TRUE (channel (3).getNotes().empty()) << "an unreadable file leaves its channel as it was";
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    EXPECT_EQ (lastUndoName(), "Generate Sequence: Pick random Sequence Channel from Browser");
+
+    undo().undo();
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_TRUE (channel (1).getNotes().empty());
+    EXPECT_TRUE (channel (2).getNotes().empty());
+}
+
+TEST_F (RandomPatternFixture, ANewChannelPickWhosePanelGoesAwayAppliesNothing)
+{
+    selectFourRows();
+    const int before = undo().getNumTransactions();
+    panel->getContextArea().getChannelPanel().newChannel();
+    panel.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (50);
+
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_TRUE (channel (1).getNotes().empty());
+    EXPECT_EQ (undo().getNumTransactions(), before);
+}
+
 TEST_F (RandomPatternFixture, ALoadWhosePanelGoesAwayAppliesNothing)
 {
     for (const bool filesReadFirst : { false, true })
