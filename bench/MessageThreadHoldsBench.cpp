@@ -13,12 +13,14 @@
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
+#include "model/SequenceData.h"
 #include "model/SequenceGeneration.h"
 #include "model/SequenceTypes.h"
 #include "model/Settings.h"
 #include "model/map/KitFromMap.h"
 #include "view/SharedThumbnailCache.h"
 #include "view/kit/DrumComponent.h"
+#include "view/kit/AdvancedSampleView.h"
 #include "view/kit/DrumKitComponent.h"
 #include "model/analysis/LibraryData.h"
 #include "model/content/ExpansionInstaller.h"
@@ -281,6 +283,47 @@ void droppingAMidiFile()
     printMeasured ("a dropped MIDI file (4,096 notes)", longestNow, longestBefore);
 }
 
+/** "New Channel" from the browser on 16 selected channels, each picking a channel of a stored
+    sequence of 16 full channels: the files are read on a job and the message thread only
+    applies the picks. The earlier path read every file in place. */
+void newChannelsFromTheBrowser()
+{
+    BenchClip bench;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_pick_bench", "");
+    folder.createDirectory();
+    std::vector<model::ResourcePath> stored;
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto file = folder.getChildFile ("Stored " + juce::String (i) + ".qnd");
+        model::writeSequenceFile (*bench.clip, file, nullptr);
+        stored.emplace_back (file.getFullPathName());
+    }
+
+    const auto channels = bench.clip->getChannels();
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int run = 0; run < runs; ++run)
+    {
+        std::vector<std::unique_ptr<model::SequenceClip>> read (stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            model::loadSequenceFromResource (stored[i], read[i]);
+        longestNow = std::max (longestNow, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&bench.undo, "Generate Sequence: Pick random Sequence Channel from Browser");
+            for (size_t i = 0; i < read.size(); ++i)
+                model::loadChannelFromClip (*read[i], (int) i, *channels[i]);
+        }));
+
+        longestBefore = std::max (longestBefore, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&bench.undo, "Generate Sequence: Pick random Sequence Channel from Browser");
+            for (size_t i = 0; i < stored.size(); ++i)
+                model::loadSequenceChannel (stored[i], (int) i, *channels[i]);
+        }));
+    }
+    folder.deleteRecursively();
+    printMeasured ("New Channel from the browser (16 channels)", longestNow, longestBefore);
+}
+
 /** A kit of 64 pads under an application, as the panel sees it. */
 struct BenchKit : data::DataGroup
 {
@@ -430,13 +473,47 @@ void droppingAudioFilesOnPads()
     printMeasured ("16 audio files dropped on the pads", longestNow, longestBefore);
 }
 
+/** Opening the advanced sample panel on a pad holding 10 s of stereo audio: built, the
+    waveform's thumbnail made and the first paint at 1200 x 300. Not moved: the same path
+    both times, so the filed figure stands beside it. */
+void openingTheAdvancedSamplePanel()
+{
+    BenchKit bench;
+    auto& sample = *bench.kit->getChildOfTypeAt<model::Sample> (0);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_long", ".wav");
+    file.replaceWithText ("");
+    audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("long", 2, 441000, 44100.0);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 441000; ++s)
+            buffer->getAudio().setSample (c, s, std::sin ((float) s * 0.01f) * std::exp (-(float) s / 100000.0f));
+    sample.samplePath.setValue (file.getFullPathName(), nullptr);
+    sample.sampleColour.setValue ("ff50b4d4", nullptr);
+    sample.loadedBuffer = buffer;
+    sample.loadProgress.setValue (1.0, nullptr);
+
+    double longest = 0.0;
+    for (int i = 0; i < runs; ++i)
+        longest = std::max (longest, millisecondsOf ([&]
+        {
+            view::AdvancedSampleView panel (bench.thumbnails->get(), *bench.application);
+            panel.setSize (1200, 300);
+            panel.setSamples ({ &sample });
+            paint (panel);
+        }));
+    file.deleteFile();
+    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "advanced sample panel on a 10 s sample", longest, longest / goalMs,
+                 "38-78 ms filed; not moved, the same path");
+}
+
 void sequencerAndPadRows()
 {
     newSequence();
     droppingAMidiFile();
+    newChannelsFromTheBrowser();
     buildingThe64PadPanel();
     settingSamplesToMapColours();
     droppingAudioFilesOnPads();
+    openingTheAdvancedSamplePanel();
 }
 } // namespace
 
@@ -457,7 +534,6 @@ int main()
     sequencerAndPadRows();
 
     const char* notYet = "not moved yet";
-    printFiled ("advanced sample panel on a 10 s sample", "38-78 ms", notYet);
     printFiled ("indexing a 200,000-item content tree", "181-411 ms", notYet);
     printFiled ("first channel pick in that tree", "178-623 ms", notYet);
     return 0;
