@@ -350,15 +350,15 @@ void SimilarSamplesView::runSearch (model::Sample& sample)
             [this, analysed] (analysis::DnaOutcome outcome)
             {
                 spinner->setVisible (false);
+                // The pad may have been left while the analysis ran.
+                if (analysed != currentSample)
+                    return;
+
                 if (! outcome.analysed)
                 {
                     showAnalysisError (outcome.message);
                     return;
                 }
-
-                // The pad may have been left while the analysis ran.
-                if (analysed != currentSample)
-                    return;
 
                 startAppearing (false);
                 analysed->featureVector = outcome.record.dna;
