@@ -299,6 +299,7 @@ void SimilarSamplesView::startAppearing (bool atOnce)
 
 void SimilarSamplesView::runSearch (model::Sample& sample)
 {
+    data::assertMessageThread();
     const auto hadTiles = ! similarTiles.empty();
     clearResults();
 
