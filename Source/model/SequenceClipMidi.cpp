@@ -137,6 +137,8 @@ void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender
     const auto root = rootNoteToUse == -1 ? detectRootNote (file) : rootNoteToUse;
     const auto channels = getChannels();
     int nextId = 0;
+    // Each channel's next id is written once at the end rather than once a note.
+    std::vector<int> nextIdOfChannel (channels.size(), -1);
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -156,12 +158,15 @@ void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender
             newNote->note.setValue (0, sender);
             newNote->uuid.setValue (nextId, sender);
 
-            auto* channel = channels[static_cast<size_t> (index)];
-            channel->nextUuid.setValue (nextId + 2, sender);
+            nextIdOfChannel[static_cast<size_t> (index)] = nextId + 2;
             nextId += 2;
-            channel->addChildGroup (std::move (newNote), nullptr);
+            channels[static_cast<size_t> (index)]->addChildGroup (std::move (newNote), nullptr);
         }
     }
+
+    for (size_t c = 0; c < channels.size(); ++c)
+        if (nextIdOfChannel[c] >= 0)
+            channels[c]->nextUuid.setValue (nextIdOfChannel[c], sender);
 
     for (auto* channel : channels)
         channel->lengthBeats.setValue (length, getSenderToken());
