@@ -224,7 +224,9 @@ struct BenchClip
     model::SequenceClip* clip = nullptr;
 };
 
-/** "New Sequence" on that clip, Random Chaos and Variation; not moved, so both columns are this run's. */
+/** "New Sequence" on that clip, Random Chaos and Variation. It stays on the message thread,
+    made cheaper (one write of the next note id a channel, not one a note); the earlier path is
+    gone, so the filed figure stands beside it. */
 void newSequence()
 {
     BenchClip bench;
@@ -236,7 +238,7 @@ void newSequence()
             longest = std::max (longest, millisecondsOf ([&] { bench.clip->generateSequence (nullptr); }));
     }
     std::printf ("%-44s %7.1f ms %8.3f   %s\n", "\"New Sequence\" (16 x 256 notes)", longest, longest / goalMs,
-                 "55-319 ms filed; not moved, the same path");
+                 "55-319 ms (filed figure; the old path is gone)");
 }
 
 /** A MIDI file of 4,096 notes: 16 pads, a note on every 1/16 beat for 16 beats. */
