@@ -164,8 +164,12 @@ void dropSixteenDrumFiles (benchmark::State& state)
         models.kit->activeDrumLayout.setValue (1, nullptr);
         auto panel = models.makePanel();
         panel->setSize (1200, 750);
+        auto* pad = panel->getPad (0);
         const auto start = Clock::now();
-        panel->getPad (0)->dropFiles (files, {});
+        pad->dropFiles (files, {});
+        // The files are analysed on a job; the figure runs until they sit on the pads.
+        while (pad->isAnalysingDroppedFiles())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         total += msSince (start);
     }
     report (state, total, 300.0);

@@ -3,7 +3,25 @@
 // exists; where it is gone, or where the action was not moved yet, the figure filed with the
 // issue (range from a loaded machine) is printed instead and marked so. Prints the machine's
 // load, since the figures only hold on a quiet one.
+#include "audio/SampleBufferLoader.h"
 #include "data/BackgroundJob.h"
+#include "data/DataGroupFactory.h"
+#include "data/UndoManager.h"
+#include "model/Application.h"
+#include "model/ClipPlayer.h"
+#include "model/Core.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
+#include "model/SequenceClip.h"
+#include "model/SequenceData.h"
+#include "model/SequenceGeneration.h"
+#include "model/SequenceTypes.h"
+#include "model/Settings.h"
+#include "model/map/KitFromMap.h"
+#include "view/SharedThumbnailCache.h"
+#include "view/kit/DrumComponent.h"
+#include "view/kit/AdvancedSampleView.h"
+#include "view/kit/DrumKitComponent.h"
 #include "model/analysis/LibraryData.h"
 #include "model/content/ExpansionInstaller.h"
 #include "model/map/FolderTreeModelBuilder.h"
@@ -165,6 +183,340 @@ void closingThePackFormWhileItSaves()
     root.deleteRecursively();
     printMeasured ("closing the pack form while it saves", longestNow, longestBefore);
 }
+
+//==============================================================================
+// The sequencer's and the pads' actions.
+
+/** The longest single turn of the message loop until done() holds: each turn is one hold. */
+double longestTurnUntil (const std::function<bool()>& done)
+{
+    double longest = 0.0;
+    while (! done())
+        longest = std::max (longest, millisecondsOf ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
+    return longest;
+}
+
+/** A clip of 16 channels of 16 beats at resolution 64, each with a note on every step. */
+struct BenchClip
+{
+    BenchClip()
+    {
+        model::registerSequenceTypes (registry.getFactory());
+        core.registerIDs (registry);
+        core.setUndoManager (&undo);
+        player = core.addChildGroup (std::make_unique<model::ClipPlayer>(), nullptr);
+        clip = player->addChildGroup (std::make_unique<model::SequenceClip>(), nullptr);
+        clip->lengthBeats.setValue (16.0, nullptr);
+        clip->stepResolution.setValue (64, nullptr);
+        for (int c = 0; c < 16; ++c)
+        {
+            auto* channel = clip->addChildGroup (std::make_unique<model::SequenceChannel>(), nullptr);
+            channel->lengthBeats.setValue (16.0, nullptr);
+            for (int step = 0; step < 256; ++step)
+                channel->addNote (0, step * 60, step * 60 + 59, 0.2f + (float) (step % 5) * 0.2f, nullptr);
+        }
+    }
+
+    data::DataIDRegistry registry;
+    data::UndoManager undo;
+    model::Core core;
+    model::ClipPlayer* player = nullptr;
+    model::SequenceClip* clip = nullptr;
+};
+
+/** "New Sequence" on that clip, Random Chaos and Variation. It stays on the message thread,
+    made cheaper (one write of the next note id a channel, not one a note); the earlier path is
+    gone, so the filed figure stands beside it. */
+void newSequence()
+{
+    BenchClip bench;
+    double longest = 0.0;
+    for (const auto option : { model::generateRandomChaosOption, model::generateVariationOption })
+    {
+        bench.clip->generateSequenceOption.setValue ((int) option, nullptr);
+        for (int i = 0; i < runs; ++i)
+            longest = std::max (longest, millisecondsOf ([&] { bench.clip->generateSequence (nullptr); }));
+    }
+    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "\"New Sequence\" (16 x 256 notes)", longest, longest / goalMs,
+                 "55-319 ms (filed figure; the old path is gone)");
+}
+
+/** A MIDI file of 4,096 notes: 16 pads, a note on every 1/16 beat for 16 beats. */
+juce::MemoryBlock midiFileOfManyNotes()
+{
+    juce::MidiMessageSequence track;
+    for (int pad = 0; pad < 16; ++pad)
+        for (int step = 0; step < 256; ++step)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, 36 + pad, (juce::uint8) 100), step * 60.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, 36 + pad), step * 60.0 + 50.0);
+        }
+    track.updateMatchedPairs();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    return out.getMemoryBlock();
+}
+
+/** A dropped MIDI file: the view reads it on a job and the message thread only applies it.
+    The earlier path read and applied it in place. */
+void droppingAMidiFile()
+{
+    BenchClip bench;
+    const auto bytes = midiFileOfManyNotes();
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        juce::MidiFile read;
+        juce::MemoryInputStream in (bytes, false);
+        if (model::SequenceClip::readMidiFile (in, read).isNotEmpty())
+            return;
+        longestNow = std::max (longestNow, millisecondsOf ([&] { bench.clip->applyMidiFile (read, nullptr, 36); }));
+
+        longestBefore = std::max (longestBefore, millisecondsOf ([&]
+        {
+            juce::MemoryInputStream again (bytes, false);
+            juce::String message;
+            bench.clip->importMidiFile (message, again, nullptr, 36);
+        }));
+    }
+    printMeasured ("a dropped MIDI file (4,096 notes)", longestNow, longestBefore);
+}
+
+/** "New Channel" from the browser on 16 selected channels, each picking a channel of a stored
+    sequence of 16 full channels: the files are read on a job and the message thread only
+    applies the picks. The earlier path read every file in place. */
+void newChannelsFromTheBrowser()
+{
+    BenchClip bench;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_pick_bench", "");
+    folder.createDirectory();
+    std::vector<model::ResourcePath> stored;
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto file = folder.getChildFile ("Stored " + juce::String (i) + ".qnd");
+        model::writeSequenceFile (*bench.clip, file, nullptr);
+        stored.emplace_back (file.getFullPathName());
+    }
+
+    const auto channels = bench.clip->getChannels();
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int run = 0; run < runs; ++run)
+    {
+        std::vector<std::unique_ptr<model::SequenceClip>> read (stored.size());
+        for (size_t i = 0; i < stored.size(); ++i)
+            model::loadSequenceFromResource (stored[i], read[i]);
+        longestNow = std::max (longestNow, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&bench.undo, "Generate Sequence: Pick random Sequence Channel from Browser");
+            for (size_t i = 0; i < read.size(); ++i)
+                model::loadChannelFromClip (*read[i], (int) i, *channels[i]);
+        }));
+
+        longestBefore = std::max (longestBefore, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&bench.undo, "Generate Sequence: Pick random Sequence Channel from Browser");
+            for (size_t i = 0; i < stored.size(); ++i)
+                model::loadSequenceChannel (stored[i], (int) i, *channels[i]);
+        }));
+    }
+    folder.deleteRecursively();
+    printMeasured ("New Channel from the browser (16 channels)", longestNow, longestBefore);
+}
+
+/** A kit of 64 pads under an application, as the panel sees it. */
+struct BenchKit : data::DataGroup
+{
+    BenchKit() : DataGroup ("Core", 0)
+    {
+        registerIDs (registry);
+        application = static_cast<model::Application*> (addChildGroup (std::make_unique<model::Application>(), nullptr));
+        setUndoManager (&application->getInstanceUndoManager());
+        kit = static_cast<model::DrumKit*> (application->addChildGroup (std::make_unique<model::DrumKit>(), nullptr));
+        for (int i = 0; i < model::DrumKit::numPads; ++i)
+            kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
+        kit->activeDrumLayout.setValue (3, nullptr);
+    }
+
+    std::unique_ptr<view::DrumKitComponent> makePanel()
+    {
+        auto panel = std::make_unique<view::DrumKitComponent> (*kit, *application, settings, application->getInstanceUndoManager(),
+                                                               thumbnails->get(), loader);
+        panel->setSize (1200, 750);
+        return panel;
+    }
+
+    /** Every playable pad holds 0.3 s of a decaying tone, loaded, without features. */
+    void loadPads()
+    {
+        for (int i = 0; i < model::DrumKit::numPlayablePads; ++i)
+        {
+            auto& sample = *kit->getChildOfTypeAt<model::Sample> (i);
+            audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("bench", 1, 13230, 44100.0);
+            for (int s = 0; s < buffer->getAudio().getNumSamples(); ++s)
+                buffer->getAudio().setSample (0, s, std::sin ((float) s * 0.05f * (float) (i + 1)) * std::exp (-(float) s / 3000.0f));
+            sample.samplePath.setValue ("/bench/pad" + juce::String (i) + ".wav", nullptr);
+            sample.loadedBuffer = buffer;
+        }
+    }
+
+    void forgetFeatures()
+    {
+        for (auto* sample : kit->getChildrenOfType<model::Sample>())
+            sample->featureVector.clear();
+    }
+
+    data::DataIDRegistry registry;
+    model::Application* application = nullptr;
+    model::DrumKit* kit = nullptr;
+    model::Settings settings;
+    audio::SampleBufferLoader loader { false };
+    juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
+};
+
+/** Building the 64-pad panel. Each pad used to register a process-wide focus listener; that
+    path is gone, so the filed figure stands beside it. */
+void buildingThe64PadPanel()
+{
+    BenchKit bench;
+    double longest = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        // As the filed figure was taken: built, then switched to 8 pads and back to 64.
+        std::unique_ptr<view::DrumKitComponent> panel;
+        longest = std::max (longest, millisecondsOf ([&] { panel = bench.makePanel(); }));
+        longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (0, nullptr); }));
+        longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (3, nullptr); }));
+    }
+    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "building the 64-pad panel, layouts 3-0-3", longest, longest / goalMs,
+                 "118-201 ms (filed figure; the old path is gone)");
+}
+
+/** 50,000 map samples with features, for the colour pass. */
+std::unique_ptr<analysis::LibraryData> makeMapDataWithFeatures()
+{
+    auto data = makeMapData();
+    juce::Random random (11);
+    for (auto& record : data->records)
+    {
+        record.analysis_state = 2;
+        for (int d = 0; d < 41; ++d)
+            record.dna.push_back (random.nextDouble());
+    }
+    return data;
+}
+
+/** "Set samples to Map colours" on 64 pads without features: analysed on a job, coloured on
+    the message thread. The earlier path analysed every pad in place. */
+void settingSamplesToMapColours()
+{
+    BenchKit bench;
+    bench.loadPads();
+    auto* map = bench.application->addChildGroup (std::make_unique<model::Map>(), nullptr);
+    auto element = std::make_unique<model::LibraryElement>();
+    element->uuid.setValue ("bench-dna", nullptr);
+    element->setLibraryData (makeMapDataWithFeatures());
+    map->library.setValue ("bench-dna", nullptr);
+    map->setLibraryElement (std::move (element));
+    auto panel = bench.makePanel();
+
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        bench.forgetFeatures();
+        longestNow = std::max (longestNow, millisecondsOf ([&] { panel->performMenuItem (view::DrumKitComponent::setMapColoursItem); }));
+        longestNow = std::max (longestNow, longestTurnUntil ([&] { return ! panel->isAnalysingPadColours(); }));
+
+        bench.forgetFeatures();
+        longestBefore = std::max (longestBefore, millisecondsOf ([&] { model::reassignDrumColours (*bench.kit, *map); }));
+    }
+    printMeasured ("\"Set samples to Map colours\" (64 pads)", longestNow, longestBefore);
+}
+
+/** Sixteen audio files dropped on a pad: analysed on a job, placed on the message thread. The
+    earlier path analysed each file in place, which assignDroppedFile still does without a record. */
+void droppingAudioFilesOnPads()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_drop_bench", "");
+    root.createDirectory();
+    juce::StringArray files;
+    juce::WavAudioFormat wav;
+    for (int f = 0; f < 16; ++f)
+    {
+        const auto file = root.getChildFile ("hit" + juce::String (f) + ".wav");
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> audio (1, 22050);
+        for (int s = 0; s < audio.getNumSamples(); ++s)
+            audio.setSample (0, s, std::sin ((float) s * 0.02f * (float) (f + 1)) * std::exp (-(float) s / 4000.0f));
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        files.add (file.getFullPathName());
+    }
+
+    BenchKit bench;
+    auto panel = bench.makePanel();
+    auto& undo = bench.application->getInstanceUndoManager();
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        auto* pad = panel->getPad (0);
+        longestNow = std::max (longestNow, millisecondsOf ([&] { pad->dropFiles (files, {}); }));
+        longestNow = std::max (longestNow, longestTurnUntil ([&] { return ! pad->isAnalysingDroppedFiles(); }));
+
+        longestBefore = std::max (longestBefore, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&undo, "Drop multiple sample files");
+            for (int f = 0; f < files.size(); ++f)
+                view::DrumComponent::assignDroppedFile (files[f], *bench.kit->getChildOfTypeAt<model::Sample> (f), false, nullptr, nullptr);
+        }));
+    }
+    root.deleteRecursively();
+    printMeasured ("16 audio files dropped on the pads", longestNow, longestBefore);
+}
+
+/** Opening the advanced sample panel on a pad holding 10 s of stereo audio: built, the
+    waveform's thumbnail made and the first paint at 1200 x 300. Not moved: the same path
+    both times, so the filed figure stands beside it. */
+void openingTheAdvancedSamplePanel()
+{
+    BenchKit bench;
+    auto& sample = *bench.kit->getChildOfTypeAt<model::Sample> (0);
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_long", ".wav");
+    file.replaceWithText ("");
+    audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("long", 2, 441000, 44100.0);
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 441000; ++s)
+            buffer->getAudio().setSample (c, s, std::sin ((float) s * 0.01f) * std::exp (-(float) s / 100000.0f));
+    sample.samplePath.setValue (file.getFullPathName(), nullptr);
+    sample.sampleColour.setValue ("ff50b4d4", nullptr);
+    sample.loadedBuffer = buffer;
+    sample.loadProgress.setValue (1.0, nullptr);
+
+    double longest = 0.0;
+    for (int i = 0; i < runs; ++i)
+        longest = std::max (longest, millisecondsOf ([&]
+        {
+            view::AdvancedSampleView panel (bench.thumbnails->get(), *bench.application);
+            panel.setSize (1200, 300);
+            panel.setSamples ({ &sample });
+            paint (panel);
+        }));
+    file.deleteFile();
+    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "advanced sample panel on a 10 s sample", longest, longest / goalMs,
+                 "38-78 ms filed; not moved, the same path");
+}
+
+void sequencerAndPadRows()
+{
+    newSequence();
+    droppingAMidiFile();
+    newChannelsFromTheBrowser();
+    buildingThe64PadPanel();
+    settingSamplesToMapColours();
+    droppingAudioFilesOnPads();
+    openingTheAdvancedSamplePanel();
+}
 } // namespace
 
 int main()
@@ -181,11 +533,9 @@ int main()
     printHeader();
     openingTheFilterPanel (map);
     closingThePackFormWhileItSaves();
+    sequencerAndPadRows();
 
     const char* notYet = "not moved yet";
-    printFiled ("\"New Sequence\"", "55-319 ms", notYet);
-    printFiled ("advanced sample panel on a 10 s sample", "38-78 ms", notYet);
-    printFiled ("building the 64-pad panel", "118-201 ms", notYet);
     printFiled ("indexing a 200,000-item content tree", "181-411 ms", notYet);
     printFiled ("first channel pick in that tree", "178-623 ms", notYet);
     return 0;

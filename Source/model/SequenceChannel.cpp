@@ -67,16 +67,23 @@ Note* SequenceChannel::addNote (int noteNumber, int startTick, int endTick, floa
     if (startTick >= endTick)
         return nullptr;
 
+    const int id = nextUuid.getValue();
+    nextUuid.setValue (id + 2, sender);
+    return addNoteWithUuid (noteNumber, startTick, endTick, noteVelocity, id, sender);
+}
+
+Note* SequenceChannel::addNoteWithUuid (int noteNumber, int startTick, int endTick, float noteVelocity, int noteUuid,
+                                        const void* sender)
+{
+    if (startTick >= endTick)
+        return nullptr;
+
     auto newNote = std::make_unique<Note>();
     newNote->start.setValue (startTick, sender);
     newNote->end.setValue (endTick, sender);
     newNote->note.setValue (noteNumber, sender);
     newNote->velocity.setValue (static_cast<double> (noteVelocity), sender);
-
-    const int id = nextUuid.getValue();
-    nextUuid.setValue (id + 2, sender);
-    newNote->uuid.setValue (id, sender);
-
+    newNote->uuid.setValue (noteUuid, sender);
     return addChildGroup (std::move (newNote), sender);
 }
 

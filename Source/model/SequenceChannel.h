@@ -30,6 +30,9 @@ public:
 
     /** A new last note with the next id, or null when start is not before end. */
     Note* addNote (int noteNumber, int startTick, int endTick, float noteVelocity, const void* sender);
+    /** As addNote, with the uuid given; the caller moves nextUuid past it. A generated pattern
+        writes nextUuid once instead of once a note, which is one undo action a note less. */
+    Note* addNoteWithUuid (int noteNumber, int startTick, int endTick, float noteVelocity, int noteUuid, const void* sender);
 
     /** Removes every note and starts the ids again at 0. */
     void clearNotes (const void* sender);

@@ -51,6 +51,13 @@ public:
         A root note of -1 is taken from the file. */
     void importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse);
 
+    /** The reading half of an import, for any thread: fills the file and returns empty when it
+        can be applied, else the reason it cannot. */
+    static juce::String readMidiFile (juce::InputStream& input, juce::MidiFile& file);
+
+    /** The writing half: replaces the clip's content by a file readMidiFile accepted. */
+    void applyMidiFile (const juce::MidiFile& file, const void* sender, int rootNoteToUse);
+
     /** Writes the clip as a format-1 Standard MIDI File with one track. */
     void exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,
                          bool applyGroove, const std::vector<int>& channelsToLeaveOut,

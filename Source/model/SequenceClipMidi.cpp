@@ -2,6 +2,7 @@
 
 #include "Shuffle.h"
 #include "StepGrid.h"
+#include "data/BackgroundJob.h"
 #include "data/InputGuard.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -68,37 +69,42 @@ int countNoteOns (const juce::MidiFile& file)
 }
 } // namespace
 
-void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
+juce::String SequenceClip::readMidiFile (juce::InputStream& input, juce::MidiFile& file)
 {
     const auto& limits = data::inputLimits::midiFile;
     juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (limits.maxBytes) + 1);
     if (const auto problem = data::InputGuard::checkSize (bytes.getSize(), limits); problem.isNotEmpty())
-    {
-        message = "Not a valid midi file. " + problem;
-        return;
-    }
+        return "Not a valid midi file. " + problem;
 
-    juce::MidiFile file;
+    file.clear();
     juce::MemoryInputStream stream (bytes, false);
     if (! file.readFrom (stream, true))
-    {
-        message = "Not a valid midi file.";
-        return;
-    }
+        return "Not a valid midi file.";
 
     if (countNoteOns (file) > limits.maxCount)
-    {
-        message = "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
-        return;
-    }
+        return "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
 
+    if (static_cast<int> (file.getTimeFormat()) <= 0)
+        return "Invalid midi file time format.";
+
+    return {};
+}
+
+void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
+{
+    juce::MidiFile file;
+    message = readMidiFile (input, file);
+    if (message.isEmpty())
+        applyMidiFile (file, sender, rootNoteToUse);
+}
+
+void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender, int rootNoteToUse)
+{
+    data::assertMessageThread();
     const auto division = static_cast<int> (file.getTimeFormat());
     if (division <= 0)
-    {
-        message = "Invalid midi file time format.";
         return;
-    }
 
     clearSequence (sender);
 
@@ -131,6 +137,8 @@ void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& inp
     const auto root = rootNoteToUse == -1 ? detectRootNote (file) : rootNoteToUse;
     const auto channels = getChannels();
     int nextId = 0;
+    // Each channel's next id is written once at the end rather than once a note.
+    std::vector<int> nextIdOfChannel (channels.size(), -1);
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -150,17 +158,18 @@ void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& inp
             newNote->note.setValue (0, sender);
             newNote->uuid.setValue (nextId, sender);
 
-            auto* channel = channels[static_cast<size_t> (index)];
-            channel->nextUuid.setValue (nextId + 2, sender);
+            nextIdOfChannel[static_cast<size_t> (index)] = nextId + 2;
             nextId += 2;
-            channel->addChildGroup (std::move (newNote), nullptr);
+            channels[static_cast<size_t> (index)]->addChildGroup (std::move (newNote), nullptr);
         }
     }
 
+    for (size_t c = 0; c < channels.size(); ++c)
+        if (nextIdOfChannel[c] >= 0)
+            channels[c]->nextUuid.setValue (nextIdOfChannel[c], sender);
+
     for (auto* channel : channels)
         channel->lengthBeats.setValue (length, getSenderToken());
-
-    message = {};
 }
 
 void SequenceClip::exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,

@@ -57,6 +57,12 @@ void SequenceChannel::generateRandomPattern (int stepResolution, int ticksPerBea
     steps.resize (static_cast<size_t> (count));
 
     const auto startOf = [&] (int step) { return static_cast<int> (step / stepsPerBeat * ticksPerBeat); };
+    int nextId = nextUuid.getValue();
+    const auto add = [&] (int start, float velocity)
+    {
+        if (addNoteWithUuid (0, start, start + stepTicks - 1, velocity, nextId, sender) != nullptr)
+            nextId += 2;
+    };
 
     for (const auto step : steps)
     {
@@ -70,17 +76,15 @@ void SequenceChannel::generateRandomPattern (int stepResolution, int ticksPerBea
 
         if (periodBeats == 0)
         {
-            const auto start = startOf (step);
-            addNote (0, start, start + stepTicks - 1, velocity, sender);
+            add (startOf (step), velocity);
             continue;
         }
 
         for (int i = 0; i < repetitions; ++i)
-        {
-            const auto start = startOf (step + i * numSteps);
-            addNote (0, start, start + stepTicks - 1, velocity, sender);
-        }
+            add (startOf (step + i * numSteps), velocity);
     }
+
+    nextUuid.setValue (nextId, sender);
 }
 
 void SequenceChannel::generateVariation (int stepResolution, int ticksPerBeat)

@@ -2,6 +2,7 @@
 
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/SampleAnalysisJob.h"
+#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -30,20 +31,17 @@ const analysis::LibraryData* loadedData (const Map& map, juce::String& error)
     return data;
 }
 
-std::vector<double> featuresOf (Sample& sample)
-{
-    if (sample.featureVector.empty())
-    {
-        analysis::LibrarySample record;
-        record.file_name = "temp_sample";
-        analysis::SampleAnalysisJob job (false, false, true, false, false);
-        job.setAudioBuffer (sample.loadedBuffer, &record);
-        job.analyse();
-        sample.featureVector = record.dna;
-    }
-    return sample.featureVector;
-}
 } // namespace
+
+std::vector<double> analysePadFeatures (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer)
+{
+    analysis::LibrarySample record;
+    record.file_name = "temp_sample";
+    analysis::SampleAnalysisJob job (false, false, true, false, false);
+    job.setAudioBuffer (buffer, &record);
+    job.analyse();
+    return record.dna;
+}
 
 juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map)
 {
@@ -69,6 +67,20 @@ juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map)
 
 juce::String reassignDrumColours (DrumKit& kit, Map& map)
 {
+    std::vector<PadColour> pads;
+    std::shared_ptr<const analysis::LibraryData> features;
+    if (const auto error = preparePadColours (kit, map, pads, features); error.isNotEmpty())
+        return error;
+
+    const std::atomic<bool> running { false };
+    findPadColours (pads, *features, running);
+    return applyPadColours (kit, map, pads);
+}
+
+juce::String preparePadColours (DrumKit& kit, const Map& map, std::vector<PadColour>& pads,
+                                std::shared_ptr<const analysis::LibraryData>& features)
+{
+    data::assertMessageThread();
     juce::String error;
     const auto* data = loadedData (map, error);
     if (data == nullptr)
@@ -76,20 +88,54 @@ juce::String reassignDrumColours (DrumKit& kit, Map& map)
     if (data->records.empty())
         return "No samples in Map.";
 
+    // Only what the search reads: a record's id and features.
+    auto copy = std::make_shared<analysis::LibraryData>();
+    copy->records.resize (data->records.size());
+    for (size_t i = 0; i < data->records.size(); ++i)
+    {
+        copy->records[i].id = data->records[i].id;
+        copy->records[i].dna = data->records[i].dna;
+    }
+    features = std::move (copy);
+
+    pads.clear();
+    const auto samples = kit.getChildrenOfType<Sample>();
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i]->samplePath.getValue().toString().isNotEmpty() && samples[i]->loadedBuffer != nullptr)
+            pads.push_back ({ static_cast<int> (i), samples[i]->loadedBuffer, samples[i]->featureVector, -1 });
+    return {};
+}
+
+void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled)
+{
+    for (auto& pad : pads)
+    {
+        if (cancelled.load())
+            return;
+        if (pad.features.empty())
+            pad.features = analysePadFeatures (pad.buffer);
+        const auto nearest = features.findNearestSamples (pad.features, 1, -1);
+        pad.nearest = nearest.empty() ? -1 : nearest.front().index;
+    }
+}
+
+juce::String applyPadColours (DrumKit& kit, const Map& map, const std::vector<PadColour>& pads)
+{
+    data::assertMessageThread();
     const data::ScopedTransaction transaction (kit.getUndoManager(), "Reassign drum colours.");
     const auto numPoints = (int) map.getPoints().size();
 
-    for (auto* sample : kit.getChildrenOfType<Sample>())
+    for (const auto& found : pads)
     {
-        if (sample->samplePath.getValue().toString().isEmpty() || sample->loadedBuffer == nullptr)
+        auto* sample = kit.getChildOfTypeAt<Sample> (found.pad);
+        if (sample == nullptr || sample->loadedBuffer != found.buffer)
             continue;
-
-        const auto nearest = data->findNearestSamples (featuresOf (*sample), 1, -1);
-        if (nearest.empty())
+        if (sample->featureVector.empty())
+            sample->featureVector = found.features;
+        if (found.nearest < 0)
             return "Could not find any close samples on Map.";
 
-        const auto index = nearest.front().index;
-        const auto colour = index >= 0 && index < numPoints ? map.getPointColour (index) : noNeighbourColour;
+        const auto colour = found.nearest < numPoints ? map.getPointColour (found.nearest) : noNeighbourColour;
         sample->sampleColour.setValue (juce::String::toHexString ((juce::int64) colour), kit.getSenderToken());
     }
     return {};

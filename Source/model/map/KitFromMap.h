@@ -1,6 +1,17 @@
 #pragma once
 
+#include "audio/ReferenceCountedBuffer.h"
+
 #include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace analysis
+{
+class LibraryData;
+}
 
 namespace model
 {
@@ -12,6 +23,32 @@ class Map;
 juce::String rebuildDrumKitFromMap (DrumKit& kit, Map& map);
 
 /** Gives every loaded pad the colour of the map sample that sounds most like it, as one
-    undo step; analyses pads without features on the calling thread. Empty on success. */
+    undo step; analyses pads without features on the calling thread. Empty on success. The
+    three steps below do the same with the searching on a worker. */
 juce::String reassignDrumColours (DrumKit& kit, Map& map);
+
+/** One loaded pad in the colour pass: its audio and features, then its nearest map sample. */
+struct PadColour
+{
+    int pad = -1;
+    juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer;
+    std::vector<double> features;
+    int nearest = -1;
+};
+
+/** The colour pass's first step, on the message thread: the loaded pads and a copy of the
+    map's features that a worker may search while the map changes. Empty on success. */
+juce::String preparePadColours (DrumKit& kit, const Map& map, std::vector<PadColour>& pads,
+                                std::shared_ptr<const analysis::LibraryData>& features);
+
+/** The second, on any thread: analyses the pads without features and finds each one's nearest
+    map sample; stops early once cancelled. */
+void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled);
+
+/** The last, on the message thread: writes the colours as one undo step and keeps the features
+    found. A pad that took another sound meanwhile is left as it is. Empty on success. */
+juce::String applyPadColours (DrumKit& kit, const Map& map, const std::vector<PadColour>& pads);
+/** The features reassignDrumColours needs of a pad's loaded audio. Any thread, so that the
+    message thread can give every pad its features before it asks for the colours. */
+std::vector<double> analysePadFeatures (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer);
 } // namespace model

@@ -68,14 +68,12 @@ DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitTo
     dimAmount.setValue (0.0f);
     loadProgress.setValue (0.0f);
 
-    juce::Desktop::getInstance().addFocusChangeListener (this);
     subscribe();
     constructing = false;
 }
 
 DrumComponent::~DrumComponent()
 {
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     modelSubscriptions.clear();
     buttonSubscriptions.clear();
     thumbnail.removeChangeListener (this);
@@ -411,7 +409,9 @@ void DrumComponent::setSelected (bool shouldBeSelected, bool writeToKit)
 
 void DrumComponent::grabFocusIfShowing()
 {
-    if ((isShowing() || isOnDesktop()) && focusPresent)
+    // Only while the window holds the keyboard: a selection must not pull a window forward. Asked
+    // at the moment, rather than through a process-wide focus listener per pad.
+    if ((isShowing() || isOnDesktop()) && juce::Component::getCurrentlyFocusedComponent() != nullptr)
         grabKeyboardFocus();
 }
 
@@ -546,11 +546,6 @@ void DrumComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &thumbnail)
         repaint();
-}
-
-void DrumComponent::globalFocusChanged (juce::Component* focused)
-{
-    focusPresent = focused != nullptr;
 }
 
 std::vector<std::unique_ptr<HelpItem_Base>> DrumComponent::getHelpItems()

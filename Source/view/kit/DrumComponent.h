@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "model/analysis/LibraryData.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HoverDetector.h"
 #include "view/toolkit/IconButton.h"
@@ -36,8 +38,7 @@ class DrumComponent : public juce::Component,
                       public juce::ChangeListener,
                       public juce::DragAndDropTarget,
                       public juce::FileDragAndDropTarget,
-                      public HelpItemSource,
-                      public juce::FocusChangeListener
+                      public HelpItemSource
 {
 public:
     /** The border of a pad, drawn over its waveform; lets every click through. */
@@ -111,8 +112,11 @@ public:
     void assignMapSample (int mapIndex, bool select);
     void assignSampleFileDescription (const juce::var& description);
     void copyOrSwapFromPad (model::Sample* source, bool copy);
-    /** Drops audio files as a drop with the given modifiers would. */
+    /** Drops audio files as a drop with the given modifiers would: they are analysed on a
+        worker, then placed as one undo step. */
     void dropFiles (const juce::StringArray& files, juce::ModifierKeys modifiers);
+    /** True while dropped files are still being analysed. */
+    bool isAnalysingDroppedFiles() const noexcept { return dropAnalysis.isRunning(); }
     juce::StringArray filterAudioFiles (const juce::StringArray& files);
 
     /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
@@ -132,7 +136,6 @@ public:
     void resized() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void globalFocusChanged (juce::Component* focused) override;
     std::vector<std::unique_ptr<HelpItem_Base>> getHelpItems() override;
 
     bool isInterestedInDragSource (const SourceDetails& details) override;
@@ -147,6 +150,16 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    /** One dropped file as the worker analysed it: its record, or why it cannot be placed. */
+    struct DroppedFile
+    {
+        juce::String path;
+        analysis::LibrarySample record;
+        juce::String error;
+    };
+
+    void placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several);
+    int padLimit() const;
     void createButtons();
     void subscribe();
     void onActiveLayout (const juce::var& value);
@@ -214,9 +227,10 @@ private:
     Tween<float> clearHighlight { *this };
     bool dragStarted = false;
     bool reversed = false;
-    bool focusPresent = false;
     data::CallbackHandles modelSubscriptions, buttonSubscriptions;
     const char ownerTag = 0;
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob dropAnalysis { "Analyse dropped files" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumComponent)
 };

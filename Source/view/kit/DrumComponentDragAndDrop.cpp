@@ -258,19 +258,62 @@ void DrumComponent::filesDropped (const juce::StringArray& files, int, int)
 
 void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKeys modifiers)
 {
+    data::assertMessageThread();
     const auto audioFiles = filterAudioFiles (files);
-    const auto index = getPadIndex();
-    const auto autoGain = isAutoGainOn();
-    const auto padLimit = std::min ((int) kit->getChildrenOfType<model::Sample>().size(), (int) kit->getActiveLayout().padCount);
-    int target = -1;
+
+    if (audioFiles.size() < 2)
+        animateDropHighlight (0.0f, dropFadeSpeed);
+    else
+        setDropHighlightOnSiblings (0.0f);
+    repaint();
 
     if (audioFiles.isEmpty())
-    {
-    }
-    else if (modifiers.isCtrlDown())
+        return;
+
+    // Files beyond the last pad would never be placed: a plain drop of several stops there.
+    const auto byCategory = modifiers.isCtrlDown();
+    auto toAnalyse = audioFiles;
+    if (! byCategory)
+        toAnalyse.removeRange (std::max (1, padLimit() - getPadIndex()), toAnalyse.size());
+
+    dropAnalysis.start<std::vector<DroppedFile>> (
+        [toAnalyse] (data::BackgroundJob::Control& control)
+        {
+            std::vector<DroppedFile> analysed;
+            for (const auto& path : toAnalyse)
+            {
+                if (control.isCancelled())
+                    break;
+                DroppedFile dropped { path, {}, {} };
+                dropped.error = model::PadAssignment::analyseFile (path, dropped.record);
+                analysed.push_back (std::move (dropped));
+                control.setProgress ((double) analysed.size() / (double) toAnalyse.size());
+            }
+            return analysed;
+        },
+        [this, byCategory, several = audioFiles.size() > 1] (std::vector<DroppedFile> analysed)
+        {
+            placeDroppedFiles (analysed, byCategory, several);
+        });
+}
+
+int DrumComponent::padLimit() const
+{
+    return std::min ((int) kit->getChildrenOfType<model::Sample>().size(), (int) kit->getActiveLayout().padCount);
+}
+
+void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several)
+{
+    data::assertMessageThread();
+    const auto index = getPadIndex();
+    const auto autoGain = isAutoGainOn();
+    const auto limit = padLimit();
+    int target = -1;
+
+    if (byCategory)
     {
         std::vector<std::pair<model::Sample*, juce::String>> candidates;
-        for (int pad = 0; pad < padLimit; ++pad)
+        for (int pad = 0; pad < limit; ++pad)
         {
             auto* candidate = kit->getChildOfTypeAt<model::Sample> (pad);
             auto category = candidate->sampleCategory.getValue().toString();
@@ -280,21 +323,19 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
         }
 
         data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
-        for (const auto& path : audioFiles)
+        for (const auto& dropped : analysed)
         {
             if (candidates.empty())
                 break;
-
-            analysis::LibrarySample record;
-            if (model::PadAssignment::analyseFile (path, record).isNotEmpty())
+            if (dropped.error.isNotEmpty())
                 continue;
 
-            const auto category = juce::String::fromUTF8 (record.category.c_str());
+            const auto category = juce::String::fromUTF8 (dropped.record.category.c_str());
             const auto found = std::find_if (candidates.begin(), candidates.end(), [&] (const auto& c) { return c.second == category; });
             if (found == candidates.end())
                 continue;
 
-            if (assignDroppedFile (path, *found->first, autoGain, &record, nullptr).isEmpty())
+            if (assignDroppedFile (dropped.path, *found->first, autoGain, &dropped.record, nullptr).isEmpty())
             {
                 if (target < 0)
                     target = kit->indexOfChildOfType<model::Sample> (found->first);
@@ -302,9 +343,12 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
             }
         }
     }
-    else if (audioFiles.size() == 1)
+    else if (! several)
     {
-        if (assignDroppedFile (audioFiles[0], *sample, autoGain, nullptr, undoManager).isEmpty())
+        if (analysed.empty())
+            return;
+        const auto& dropped = analysed.front();
+        if (dropped.error.isEmpty() && assignDroppedFile (dropped.path, *sample, autoGain, &dropped.record, undoManager).isEmpty())
             target = index;
     }
     else
@@ -312,12 +356,14 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
         data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
         auto pad = index;
         bool anyAssigned = false;
-        for (const auto& path : audioFiles)
+        for (const auto& dropped : analysed)
         {
-            if (pad >= padLimit)
+            if (pad >= limit)
                 break;
-            anyAssigned = assignDroppedFile (path, *kit->getChildOfTypeAt<model::Sample> (pad), autoGain, nullptr, nullptr).isEmpty()
-                          || anyAssigned;
+            if (dropped.error.isEmpty())
+                anyAssigned = assignDroppedFile (dropped.path, *kit->getChildOfTypeAt<model::Sample> (pad), autoGain, &dropped.record,
+                                                 nullptr).isEmpty()
+                              || anyAssigned;
             ++pad;
         }
         if (anyAssigned)
@@ -326,12 +372,6 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
 
     if (target >= 0)
         writeSelection ({ target }, kit->getSenderToken());
-
-    if (audioFiles.size() < 2)
-        animateDropHighlight (0.0f, dropFadeSpeed);
-    else
-        setDropHighlightOnSiblings (0.0f);
-    repaint();
 }
 
 juce::String DrumComponent::assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,

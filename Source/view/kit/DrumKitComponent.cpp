@@ -7,6 +7,7 @@
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/Settings.h"
+#include "model/analysis/LibraryData.h"
 #include "model/map/KitFromMap.h"
 #include "model/map/Map.h"
 #include "view/PopupLookAndFeel.h"
@@ -70,7 +71,19 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
         [this] (model::Sample* sample) { removePad (sample); }, token);
     kit.activeDrumLayout.addCallback (subscriptions, [this] (juce::var&) { rebuildPads(); }, token);
     application.watchChildrenOfType<model::Map> (
-        subscriptions, [this] (model::Map* map) { currentMap = map; }, [this] (model::Map*) { currentMap = nullptr; }, token);
+        subscriptions,
+        [this] (model::Map* map)
+        {
+            // Colours found on another map would be wrong on this one.
+            colourAnalysis.cancel();
+            currentMap = map;
+        },
+        [this] (model::Map*)
+        {
+            colourAnalysis.cancel();
+            currentMap = nullptr;
+        },
+        token);
 
     drumSampleDetails = std::make_unique<DrumSampleDetailsView> (kit, application, undoManager);
     mapSampleDetails = std::make_unique<QuarnMapSampleDetailsView> (kit, application, undoManager);
@@ -483,14 +496,40 @@ void DrumKitComponent::performMenuItem (int id)
 {
     switch (id)
     {
-        case setMapColoursItem:
-            if (currentMap != nullptr)
-                showError (model::reassignDrumColours (kit, *currentMap));
-            break;
+        case setMapColoursItem: setSamplesToMapColours(); break;
         case monoItem: application.standaloneAudioChannelLayout.setValue (1, &ownerTag); break;
         case stereoItem: application.standaloneAudioChannelLayout.setValue (2, &ownerTag); break;
         default: break;
     }
+}
+
+void DrumKitComponent::setSamplesToMapColours()
+{
+    data::assertMessageThread();
+    if (currentMap == nullptr)
+        return;
+
+    // The pads are analysed and the map searched on a worker; the colours are written as one
+    // step once all are found.
+    auto pads = std::make_shared<std::vector<model::PadColour>>();
+    std::shared_ptr<const analysis::LibraryData> features;
+    if (const auto error = model::preparePadColours (kit, *currentMap, *pads, features); error.isNotEmpty())
+    {
+        showError (error);
+        return;
+    }
+
+    colourAnalysis.start<std::shared_ptr<std::vector<model::PadColour>>> (
+        [pads, features] (data::BackgroundJob::Control& control)
+        {
+            model::findPadColours (*pads, *features, control.getCancelFlag());
+            return pads;
+        },
+        [this] (std::shared_ptr<std::vector<model::PadColour>> found)
+        {
+            if (currentMap != nullptr)
+                showError (model::applyPadColours (kit, *currentMap, *found));
+        });
 }
 
 void DrumKitComponent::mouseUp (const juce::MouseEvent& event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "view/kit/DrumComponent.h"
 #include "view/toolkit/Button.h"
@@ -81,6 +82,8 @@ public:
 
     juce::PopupMenu createAdvancedMenu();
     void performMenuItem (int id);
+    /** True while "Set samples to Map colours" still analyses pads that have no features. */
+    bool isAnalysingPadColours() const noexcept { return colourAnalysis.isRunning(); }
 
     void downloadAllHighQuality();
     void changeCategoryConfig (int id);
@@ -92,6 +95,7 @@ private:
         bool isLowQuality = false;
     };
 
+    void setSamplesToMapColours();
     void rebuildPads();
     void addPad (model::Sample* sample);
     void removePad (model::Sample* sample);
@@ -136,6 +140,8 @@ private:
     std::unordered_map<model::Sample*, QualityWatch> lowQualityWatches;
     int lowQualityCount = 0;
     const char ownerTag = 0;
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob colourAnalysis { "Analyse pads for Map colours" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumKitComponent)
 };

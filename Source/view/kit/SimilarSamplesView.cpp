@@ -1,9 +1,8 @@
 #include "SimilarSamplesView.h"
 
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/SampleDnaQueue.h"
+#include "model/analysis/SampleDnaAnalysis.h"
 #include "data/CloneDataGroup.h"
-#include "data/TaskQueue.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/PadAssignment.h"
@@ -173,9 +172,7 @@ SimilarSamplesView::~SimilarSamplesView()
     panelSubscriptions.clear();
     tileSubscriptions.clear();
 
-    if (analysisQueue != nullptr)
-        analysisQueue->cancelAll();
-    analysisQueue.reset();
+    dnaAnalysis.cancel();
 
     spinner.reset();
     centreTile.reset();
@@ -261,11 +258,8 @@ void SimilarSamplesView::watchSampleLoading (model::Sample& sample)
 
 void SimilarSamplesView::clearResults()
 {
-    if (analysisQueue != nullptr)
-        analysisQueue->cancelAll();
-
     // Whatever analysis is under way now belongs to results that are gone.
-    ++searchGeneration;
+    dnaAnalysis.cancel();
     spinner->setVisible (false);
 
     tileSubscriptions.clear();
@@ -305,6 +299,7 @@ void SimilarSamplesView::startAppearing (bool atOnce)
 
 void SimilarSamplesView::runSearch (model::Sample& sample)
 {
+    data::assertMessageThread();
     const auto hadTiles = ! similarTiles.empty();
     clearResults();
 
@@ -348,37 +343,28 @@ void SimilarSamplesView::runSearch (model::Sample& sample)
     else
     {
         appearAmount.setValue (0.0f);
-        if (analysisQueue != nullptr)
-            analysisQueue->cancelAll();
-        else
-            analysisQueue = std::make_unique<data::TaskQueue>();
-
         spinner->setVisible (true);
-        const auto generation = ++searchGeneration;
         auto* analysed = &sample;
 
-        analysis::queueSampleDnaAnalysis (
-            *analysisQueue, lifetimeGuard, sample.loadedBuffer,
-            [this, analysed, generation] (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer>, analysis::LibrarySample result)
+        dnaAnalysis.start<analysis::DnaOutcome> (
+            [buffer = sample.loadedBuffer] (data::BackgroundJob::Control&) { return analysis::analyseSampleDna (buffer); },
+            [this, analysed] (analysis::DnaOutcome outcome)
             {
-                // The pad may have been left, or its results cleared, while the analysis ran.
-                if (generation != searchGeneration || analysed != currentSample)
+                spinner->setVisible (false);
+                // The pad may have been left while the analysis ran.
+                if (analysed != currentSample)
                     return;
+
+                if (! outcome.analysed)
+                {
+                    showAnalysisError (outcome.message);
+                    return;
+                }
 
                 startAppearing (false);
-                analysed->featureVector = result.dna;
+                analysed->featureVector = outcome.record.dna;
                 addFeatureNeighbours (analysed->featureVector);
-                spinner->setVisible (false);
                 resized();
-            },
-            [this, generation] (bool cancelled, juce::String message)
-            {
-                if (generation != searchGeneration)
-                    return;
-
-                spinner->setVisible (false);
-                if (! cancelled)
-                    showAnalysisError (message);
             });
     }
 

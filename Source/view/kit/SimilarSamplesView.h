@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SimilarSample.h"
-#include "data/LifetimeGuard.h"
+#include "data/BackgroundJob.h"
 #include "view/toolkit/Tween.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +12,6 @@
 namespace data
 {
 class DataValue;
-class TaskQueue;
 class UndoManager;
 } // namespace data
 
@@ -79,7 +78,8 @@ public:
     int getSelectedPosition() const noexcept { return selectedPosition; }
     bool isBusy() const noexcept { return busy; }
     const model::Sample* getBackup() const noexcept { return backup.get(); }
-    juce::uint64 getSearchGeneration() const noexcept { return searchGeneration; }
+    /** True while a pad without features is being analysed for its search. */
+    bool isAnalysing() const noexcept { return dnaAnalysis.isRunning(); }
     juce::Colour getStripColour() const noexcept { return stripColour; }
     float getOpenAmount() const noexcept { return openAmount.getValue(); }
     bool isWatchingSampleLoading() const noexcept { return ! loadingSubscriptions.empty(); }
@@ -128,15 +128,15 @@ private:
     std::unique_ptr<model::Sample> backup;
     Tween<float> appearAmount { *this };
 
-    std::unique_ptr<data::TaskQueue> analysisQueue;
-    juce::uint64 searchGeneration = 0;
     std::unique_ptr<Spinner_3Dot> spinner;
-    data::LifetimeGuardRAII lifetimeGuard;
 
     data::CallbackHandles panelSubscriptions, kitSubscriptions, sampleSubscriptions, loadingSubscriptions;
     const char ownerTag = 0;
 
     inline static bool staggeredGrowth = false;
+
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob dnaAnalysis { "DNA analyze" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimilarSamplesView)
 };

@@ -563,23 +563,53 @@ void SequenceView::fileDragExit (const juce::StringArray&)
 
 void SequenceView::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (! files.isEmpty() && isMidiFile (files[0]))
-    {
-        const juce::File file (files[0]);
-        const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
-        if (auto stream = file.createInputStream())
-        {
-            const data::ScopedTransaction step (&undoManager, "Load midi file");
-            juce::String message;
-            clip.importMidiFile (message, *stream, &ownerTag, rootNote);
-            // A failed import keeps the clip and its name, and says why.
-            if (message.isEmpty())
-                clip.name.setValue (file.getFileNameWithoutExtension(), &ownerTag);
-            else if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
-                dialog->showError (message);
-        }
-    }
+    data::assertMessageThread();
     dropOverlay.fadeOut();
+    if (files.isEmpty() || ! isMidiFile (files[0]))
+        return;
+
+    struct ReadFile
+    {
+        juce::MidiFile file;
+        juce::String message;
+        bool opened = false;
+    };
+
+    const juce::File file (files[0]);
+    const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
+    midiReader.start<std::shared_ptr<ReadFile>> (
+        [file] (data::BackgroundJob::Control&)
+        {
+            auto read = std::make_shared<ReadFile>();
+            if (auto stream = file.createInputStream())
+            {
+                read->opened = true;
+                read->message = model::SequenceClip::readMidiFile (*stream, read->file);
+            }
+            return read;
+        },
+        [this, name = file.getFileNameWithoutExtension(), rootNote] (std::shared_ptr<ReadFile> read)
+        {
+            if (! read->opened)
+                return;
+
+            // A failed import keeps the clip and its name, and says why.
+            if (read->message.isNotEmpty())
+            {
+                if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+                    dialog->showError (read->message);
+                return;
+            }
+
+            const data::ScopedTransaction step (&undoManager, "Load midi file");
+            clip.applyMidiFile (read->file, &ownerTag, rootNote);
+            clip.name.setValue (name, &ownerTag);
+        });
+}
+
+bool SequenceView::isReadingDroppedFile() const noexcept
+{
+    return midiReader.isRunning();
 }
 
 //==============================================================================

@@ -50,7 +50,10 @@ public:
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray&, int, int) override {}
     void fileDragExit (const juce::StringArray& files) override;
+    /** Reads a dropped MIDI file on a worker; the clip takes it, as one undo step, once read. */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** True while a dropped file is still being read. */
+    bool isReadingDroppedFile() const noexcept;
 
     std::unique_ptr<HelpSection> getHelpSection() override;
 
@@ -143,6 +146,8 @@ private:
     const char ownerTag = 0;
     /** Reads the picked files; closing the view drops what it reads. */
     data::BackgroundJob randomLoader { "Load Random Sequence" };
+    /** Reads and checks a dropped MIDI file; the clip takes it on the message thread. */
+    data::BackgroundJob midiReader { "Read midi file" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceView)
 };

@@ -2,6 +2,7 @@
 
 #include "SequencerContext_Sequence.h"
 #include "SequencerIcons.h"
+#include "data/BackgroundJob.h"
 #include "data/DataID.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -377,23 +378,63 @@ void SequencerContext_Channel::newChannel()
 
 void SequencerContext_Channel::pickRandomChannelsFromBrowser()
 {
-    if (selectedChannels.empty() || browser == nullptr)
+    data::assertMessageThread();
+    if (selectedChannels.empty() || browser == nullptr || drumKit == nullptr
+        || clip.findParentOfType<model::Application>() == nullptr)
         return;
 
-    const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
+    // The picks read the browser's content tree, which only the message thread may touch; the
+    // files they name are read on a job, and the channels take them as one step once all are read.
+    struct Pick
+    {
+        model::ResourcePath sequence;
+        int channelIndex = -1;
+        std::uint64_t target = 0;
+        std::unique_ptr<model::SequenceClip> loaded;
+    };
+    auto picks = std::make_shared<std::vector<Pick>>();
     for (auto* channel : selectedChannels)
     {
-        if (clip.findParentOfType<model::Application>() == nullptr || drumKit == nullptr)
-            continue;
-
         auto* pad = drumKit->getChildOfTypeAt<model::Sample> ((int) channel->target.getValue());
         if (pad == nullptr)
             continue;
 
-        const auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
+        auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
         if (pick.channelIndex >= 0 && pick.sequence.isValid())
-            model::loadSequenceChannel (pick.sequence, pick.channelIndex, *channel);
+            picks->push_back ({ std::move (pick.sequence), pick.channelIndex, channel->getID(), nullptr });
     }
+    if (picks->empty())
+        return;
+
+    channelReader.start<std::shared_ptr<std::vector<Pick>>> (
+        [picks] (data::BackgroundJob::Control& control)
+        {
+            for (size_t i = 0; i < picks->size() && ! control.isCancelled(); ++i)
+            {
+                // A file that cannot be read leaves its channel as it is.
+                model::loadSequenceFromResource ((*picks)[i].sequence, (*picks)[i].loaded);
+                control.setProgress ((double) (i + 1) / (double) picks->size());
+            }
+            return picks;
+        },
+        [this] (std::shared_ptr<std::vector<Pick>> read)
+        {
+            const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
+            const auto channels = clip.getChannels();
+            for (auto& pick : *read)
+            {
+                // A channel removed while its file was read is skipped.
+                const auto target = std::find_if (channels.begin(), channels.end(),
+                                                  [&pick] (auto* channel) { return channel->getID() == pick.target; });
+                if (pick.loaded != nullptr && target != channels.end())
+                    model::loadChannelFromClip (*pick.loaded, pick.channelIndex, **target);
+            }
+        });
+}
+
+bool SequencerContext_Channel::isReadingPicks() const noexcept
+{
+    return channelReader.isRunning();
 }
 
 void SequencerContext_Channel::clearChannels()

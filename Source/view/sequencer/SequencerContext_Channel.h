@@ -2,6 +2,7 @@
 
 #include "SequencerContextBase.h"
 #include "SequencerRecordPulse.h"
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/DropDownSelect.h"
@@ -59,6 +60,9 @@ public:
     Button& getRotateRightButton() noexcept { return rotateRight; }
     const SequencerRecordPulse& getPulse() const noexcept { return pulse; }
 
+    /** With the browser option, the picked files are read on a job; true until they are applied. */
+    bool isReadingPicks() const noexcept;
+
     void newChannel();
     void clearChannels();
     void rotate (bool towardsRight);
@@ -103,6 +107,8 @@ private:
 
     data::CallbackHandles panelHandles, selectionHandles, padHandles, contentStateHandles;
     const char ownerTag = 0;
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob channelReader { "Pick random Sequence Channels" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerContext_Channel)
 };

@@ -1,6 +1,6 @@
 #include "analysis/AnalysisCategories.h"
 #include "model/analysis/SampleAnalysisJob.h"
-#include "model/analysis/SampleDnaQueue.h"
+#include "model/analysis/SampleDnaAnalysis.h"
 #include "model/content/PackFile.h"
 #include "support/CraftedAudioFiles.h"
 #include "support/TestHelpers.h"
@@ -299,41 +299,19 @@ TEST (SampleAnalysisJob, PoolJobReportsEverySourceItLeavesOut)
         EXPECT_TRUE (reason.isNotEmpty());
 }
 
-TEST (SampleDnaQueue, NewestRequestWinsAndGoneCallersHearNothing)
+TEST (SampleDna, AudioInMemoryGivesARecordWithFeaturesAndSilenceSaysWhyNot)
 {
-    data::TaskQueue queue;
-    auto guard = std::make_unique<data::LifetimeGuardRAII>();
-    std::vector<juce::String> failures;
-    std::vector<LibrarySample> successes;
+    const auto found = analysis::analyseSampleDna (makeBuffer (4410, 0.0001f));
+    ASSERT_TRUE (found.analysed) << found.message;
+    EXPECT_FALSE (found.record.dna.empty());
+    EXPECT_EQ (found.record.file_name, "temp_sample");
+    EXPECT_EQ (found.record.path_id, -1);
+    EXPECT_EQ (found.record.category, "notadrum");
+    EXPECT_EQ (found.record.sample_type, 1);
 
-    const auto onSuccess = [&] (auto, LibrarySample r) { successes.push_back (r); };
-    const auto onFailure = [&] (bool cancelled, juce::String message) { failures.push_back ((cancelled ? "cancelled " : "") + message); };
-
-    analysis::queueSampleDnaAnalysis (queue, *guard, makeBuffer (0, 0.0f), onSuccess, onFailure);
-    analysis::queueSampleDnaAnalysis (queue, *guard, makeBuffer (4410, 0.0001f), onSuccess, onFailure);
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! successes.empty(); }));
-    quarn_test::pumpMessages (50);
-
-    EXPECT_EQ (successes.front().file_name, "temp_sample");
-    EXPECT_EQ (successes.front().path_id, -1);
-    EXPECT_EQ (successes.front().category, "notadrum");
-    EXPECT_EQ (successes.front().sample_type, 1);
-    EXPECT_LE (failures.size(), size_t (1)); // the first was skipped, or cancelled while it ran
-    for (const auto& f : failures)
-        EXPECT_EQ (f, "cancelled Canceled");
-
-    successes.clear();
-    failures.clear();
-    analysis::queueSampleDnaAnalysis (queue, *guard, makeBuffer (0, 0.0f), onSuccess, onFailure);
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! failures.empty(); }));
-    EXPECT_EQ (failures.front(), "No audio to Analyze.");
-
-    failures.clear();
-    analysis::queueSampleDnaAnalysis (queue, *guard, makeBuffer (8000, 0.8f), onSuccess, onFailure);
-    guard.reset();
-    quarn_test::pumpMessages (1500);
-    EXPECT_TRUE (successes.empty());
-    EXPECT_TRUE (failures.empty());
+    const auto empty = analysis::analyseSampleDna (makeBuffer (0, 0.0f));
+    EXPECT_FALSE (empty.analysed);
+    EXPECT_EQ (empty.message, "No audio to Analyze.");
 }
 
 TEST (SampleAnalysisJob, AbsurdHeadersAreRefusedFromFilesAndPacksAlike)

@@ -335,7 +335,11 @@ TEST_F (PadsFixture, FiveFilesOnPad14FillOnlyTheLastTwoPads)
 
     EXPECT_EQ (pads[14]->filterAudioFiles (files).size(), 5);
 
+    const auto stepsBefore = root.undo().getNumTransactions();
     pads[14]->dropFiles (files, {});
+    EXPECT_EQ (root.pad (14).samplePath.getValue().toString(), "") << "the files are analysed away from the message thread";
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! pads[14]->isAnalysingDroppedFiles(); }));
+    EXPECT_EQ (root.undo().getNumTransactions(), stepsBefore + 1);
     EXPECT_EQ (root.lastUndoName(), "Drop multiple sample files");
     EXPECT_EQ (root.pad (14).samplePath.getValue().toString(), files[0]);
     EXPECT_EQ (root.pad (15).samplePath.getValue().toString(), files[1]);
@@ -349,6 +353,7 @@ TEST_F (PadsFixture, FiveFilesOnPad14FillOnlyTheLastTwoPads)
     EXPECT_EQ (root.pad (15).samplePath.getValue().toString(), "");
 
     pads[3]->dropFiles ({ files[2] }, {});
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! pads[3]->isAnalysingDroppedFiles(); }));
     EXPECT_EQ (root.lastUndoName(), "Changed Drum 3 from sample -1 to External Sample");
 
     // A FIFO named as audio would hold the message thread in its open for ever.
@@ -364,6 +369,25 @@ TEST_F (PadsFixture, FiveFilesOnPad14FillOnlyTheLastTwoPads)
     }
     EXPECT_EQ (root.undo().getNumTransactions(), before);
     EXPECT_EQ (root.selection(), std::vector<int> { 3 });
+}
+
+TEST_F (PadsFixture, APadRemovedWhileItsDroppedFilesAreAnalysedPlacesNothing)
+{
+    quarn_test::TemporaryFolder folder;
+    juce::StringArray files;
+    for (int i = 0; i < 3; ++i)
+        files.add (quarn_test::writeDrumHitWav (folder.getChildFile ("hit" + juce::String (i) + ".wav"), i, 44100.0).getFullPathName());
+    const auto stepsBefore = root.undo().getNumTransactions();
+
+    pads[5]->dropFiles (files, {});
+    ASSERT_TRUE (pads[5]->isAnalysingDroppedFiles());
+    pads[5].reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (50);
+
+    for (int pad = 5; pad < 8; ++pad)
+        EXPECT_EQ (root.pad (pad).samplePath.getValue().toString(), "") << pad;
+    EXPECT_EQ (root.undo().getNumTransactions(), stepsBefore);
 }
 
 TEST_F (PadsFixture, LoadProgressShowsMissingFilesAndWaveforms)
@@ -438,6 +462,7 @@ TEST_F (PadsFixture, CtrlDropsMatchFilesToPadsOfTheirCategory)
         root.pad (pad).sampleCategory.setValue (pad == 6 || pad == 11 ? category : juce::String ("not_this_one"), nullptr);
 
     pads[0]->dropFiles ({ first, second }, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! pads[0]->isAnalysingDroppedFiles(); }));
     EXPECT_EQ (root.lastUndoName(), "Drop multiple sample files");
     EXPECT_EQ (root.pad (6).samplePath.getValue().toString(), first);
     EXPECT_EQ (root.pad (11).samplePath.getValue().toString(), second);

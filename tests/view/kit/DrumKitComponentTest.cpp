@@ -1,4 +1,8 @@
 #include "KitTestFixtures.h"
+#include "SimilarSamplesFixture.h"
+#include "model/analysis/LibraryData.h"
+#include "model/map/LibraryElement.h"
+#include "model/map/Map.h"
 #include "audio/SampleBufferLoader.h"
 #include "model/Settings.h"
 #include "support/TestHelpers.h"
@@ -176,6 +180,67 @@ TEST_F (KitPanelFixture, TheDownloadButtonShowsWhileALowQualityCloudSampleIsOnAP
     root.kit->removeChildGroup (4, nullptr);
     EXPECT_EQ (panel->getLowQualityCount(), 0);
     EXPECT_FALSE (button.isVisible());
+}
+
+namespace
+{
+struct MapColoursFixture : KitPanelFixture
+{
+    MapColoursFixture()
+    {
+        for (const auto pad : { 0, 1 })
+        {
+            root.pad (pad).samplePath.setValue ("/external/pad" + juce::String (pad) + ".wav", nullptr);
+            root.pad (pad).loadedBuffer = similar_test::makeDrumHit (pad == 0 ? 80.0 : 900.0);
+            root.pad (pad).sampleColour.setValue (unset, nullptr);
+        }
+    }
+
+    juce::String colourOf (int pad) { return root.pad (pad).sampleColour.getValue().toString(); }
+
+    juce::String nearestColour (const std::vector<double>& features) const
+    {
+        const auto nearest = map->getLibraryElement()->getLibraryData()->findNearestSamples (features, 1, -1);
+        return nearest.empty() ? juce::String() : juce::String::toHexString ((juce::int64) map->getPointColour (nearest.front().index));
+    }
+
+    static inline const juce::String unset { "ff000000" };
+    model::Map* map = root.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (30)), nullptr);
+};
+} // namespace
+
+TEST_F (MapColoursFixture, MapColoursAnalysePadsAwayFromTheMessageThreadAndArriveAsOneStep)
+{
+    const auto before = root.undo().getNumTransactions();
+    panel->performMenuItem (view::DrumKitComponent::setMapColoursItem);
+    EXPECT_TRUE (panel->isAnalysingPadColours());
+    EXPECT_EQ (colourOf (0), unset);
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! panel->isAnalysingPadColours(); }, 20000));
+    for (const auto pad : { 0, 1 })
+    {
+        ASSERT_FALSE (root.pad (pad).featureVector.empty()) << pad;
+        EXPECT_EQ (colourOf (pad), nearestColour (root.pad (pad).featureVector)) << pad;
+    }
+    EXPECT_EQ (root.undo().getNumTransactions(), before + 1);
+
+    root.undo().undo();
+    EXPECT_EQ (colourOf (0), unset);
+    EXPECT_EQ (colourOf (1), unset);
+}
+
+TEST_F (MapColoursFixture, ClosingThePanelWhileItAnalysesForMapColoursChangesNothing)
+{
+    const auto before = root.undo().getNumTransactions();
+    panel->performMenuItem (view::DrumKitComponent::setMapColoursItem);
+    ASSERT_TRUE (panel->isAnalysingPadColours());
+    panel.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 20000));
+    quarn_test::pumpMessages (50);
+
+    EXPECT_TRUE (root.pad (0).featureVector.empty());
+    EXPECT_EQ (colourOf (0), unset);
+    EXPECT_EQ (root.undo().getNumTransactions(), before);
 }
 
 TEST_F (KitPanelFixture, TheAdvancedMenuWritesTheOutputChannels)

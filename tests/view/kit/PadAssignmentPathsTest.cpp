@@ -209,7 +209,12 @@ const Row rows[] = {
                                         { "colour", "ff112233" } }));
       },
       [] (Paths&) { return Held { "/browser/clap.wav", "ff112233", "clap", "EXTERNAL", 1000000, 0, {} }; } },
-    { "a file dropped from outside", 0, nullptr, [] (Paths& p) { p.pads.at (0)->dropFiles ({ p.droppedFile() }, {}); },
+    { "a file dropped from outside", 0, nullptr,
+      [] (Paths& p)
+      {
+          p.pads.at (0)->dropFiles ({ p.droppedFile() }, {});
+          EXPECT_TRUE (quarn_test::pumpUntil ([&p] { return ! p.pads.at (0)->isAnalysingDroppedFiles(); }));
+      },
       [] (Paths& p)
       {
           analysis::LibrarySample analysed;
@@ -319,6 +324,7 @@ TEST (PadAssignmentPaths, SimilarSamplesSearchesAroundTheSoundThePadPlays)
         ASSERT_EQ (shownTiles (p), neighboursOf (p, p.record (12).dna));
 
         p.pads.at (0)->dropFiles ({ p.droppedFile() }, {});
+        ASSERT_TRUE (quarn_test::pumpUntil ([&p] { return ! p.pads.at (0)->isAnalysingDroppedFiles(); }));
         loaded (p.pad());
         analysis::LibrarySample analysed;
         ASSERT_EQ (PadAssignment::analyseFile (p.droppedFile(), analysed), "");

@@ -277,9 +277,9 @@ TEST (SimilarSamples, AStaleAnalysisIsNeverAppliedToAnotherPad)
     other.featureVector = f.map->getLibrarySample (12)->dna;
 
     f.root.select ({ 3 });
-    const auto generation = f.view->getSearchGeneration();
+    EXPECT_TRUE (f.view->isAnalysing());
     f.root.select ({ 4 });
-    EXPECT_GT (f.view->getSearchGeneration(), generation);
+    EXPECT_FALSE (f.view->isAnalysing());
     EXPECT_FALSE (f.view->getSpinner().isVisible());
     const auto tiles = f.tileIndices();
     ASSERT_EQ (tiles.size(), 10u);
@@ -289,4 +289,17 @@ TEST (SimilarSamples, AStaleAnalysisIsNeverAppliedToAnotherPad)
     EXPECT_EQ (f.tileIndices(), tiles);
     EXPECT_TRUE (external.featureVector.empty());
     EXPECT_EQ (other.featureVector, f.map->getLibrarySample (12)->dna);
+}
+
+TEST (SimilarSamples, ClosingThePanelWhileItAnalysesDropsTheAnalysis)
+{
+    PanelFixture f (quarn_test::makeLibraryData (30));
+    auto& pad = f.holdExternalFile (3, similar_test::makeDrumHit (80.0));
+    f.root.select ({ 3 });
+    ASSERT_TRUE (f.view->isAnalysing());
+
+    f.view.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 20000));
+    quarn_test::pumpMessages (50);
+    EXPECT_TRUE (pad.featureVector.empty());
 }

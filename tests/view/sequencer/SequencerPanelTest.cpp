@@ -291,6 +291,45 @@ TEST_F (RandomPatternFixture, LoadRandomSequenceReadsTheFilesInTheBackgroundAndA
     EXPECT_EQ (channel (5).getNotes().size(), 1u) << "the drag's step is a step of its own";
 }
 
+TEST_F (RandomPatternFixture, NewChannelFromTheBrowserReadsTheFilesOnAJobAndAppliesThemInOneUndoStep)
+{
+    selectFourRows();
+    auto& context = panel->getContextArea().getChannelPanel();
+    ASSERT_EQ (context.getSelectedChannels().size(), 4u);
+    const int before = undo().getNumTransactions();
+
+    context.newChannel();
+    EXPECT_TRUE (context.isReadingPicks());
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 }) << "nothing changes before the files are read";
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&context] { return ! context.isReadingPicks(); }));
+    EXPECT_EQ (stepsOf (channel (0)), (StepPattern { 0, 4, 8, 12 }));
+    EXPECT_EQ (stepsOf (channel (1)), (StepPattern { 4, 12 }));
+    EXPECT_FALSE (channel (2).getNotes().empty());
+    EXPECT_TRUE (channel (3).getNotes().empty()) << "an unreadable file leaves its channel as it was";
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    EXPECT_EQ (lastUndoName(), "Generate Sequence: Pick random Sequence Channel from Browser");
+
+    undo().undo();
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_TRUE (channel (1).getNotes().empty());
+    EXPECT_TRUE (channel (2).getNotes().empty());
+}
+
+TEST_F (RandomPatternFixture, ANewChannelPickWhosePanelGoesAwayAppliesNothing)
+{
+    selectFourRows();
+    const int before = undo().getNumTransactions();
+    panel->getContextArea().getChannelPanel().newChannel();
+    panel.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (50);
+
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_TRUE (channel (1).getNotes().empty());
+    EXPECT_EQ (undo().getNumTransactions(), before);
+}
+
 TEST_F (RandomPatternFixture, ALoadWhosePanelGoesAwayAppliesNothing)
 {
     for (const bool filesReadFirst : { false, true })
@@ -442,19 +481,47 @@ TEST_F (SequencerPanelFixture, DroppingAMidiFile)
     stage.run (0.4f);
     EXPECT_TRUE (panel->getDropOverlay().isVisible());
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-midi-drop");
+    const int stepsBefore = undo().getNumTransactions();
     panel->filesDropped ({ groove.getFullPathName() }, 10, 10);
+    EXPECT_EQ (clip->name.getValue().toString(), "") << "the file is read away from the message thread";
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! panel->isReadingDroppedFile(); }));
     stage.run (0.4f);
     EXPECT_FALSE (panel->getDropOverlay().isVisible());
     EXPECT_EQ (clip->name.getValue().toString(), "Groove");
     EXPECT_EQ (lastUndoName(), "Load midi file");
+    EXPECT_EQ (undo().getNumTransactions(), stepsBefore + 1);
     EXPECT_EQ (spansOf (channel (0)).size(), 1u) << "with Shift, note 35 is pad 0";
     EXPECT_EQ (spansOf (channel (1)).size(), 1u);
+
+    undo().undo();
+    EXPECT_EQ (clip->name.getValue().toString(), "") << "one undo takes the whole import back";
+    EXPECT_TRUE (spansOf (channel (0)).empty());
+    undo().redo();
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove");
 
     const auto broken = folder.getChildFile ("Broken.mid");
     broken.replaceWithText ("not a midi file");
     panel->filesDropped ({ broken.getFullPathName() }, 10, 10);
-    EXPECT_EQ (clip->name.getValue().toString(), "Groove") << "a failed import keeps the name";
-    EXPECT_TRUE (stage.getDialog().isVisible()) << "and says why";
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return stage.getDialog().isVisible(); })) << "a failed import says why";
+    EXPECT_FALSE (panel->isReadingDroppedFile());
+    EXPECT_EQ (clip->name.getValue().toString(), "Groove") << "and keeps the name";
+}
+
+TEST_F (SequencerPanelFixture, ClosingThePanelWhileADroppedFileIsReadDropsTheFile)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto bytes = sequencer_test::midiFileWith ({ { 36, 0.0, 1.0f } });
+    const auto groove = folder.getChildFile ("Groove.mid");
+    groove.replaceWithData (bytes.getData(), bytes.getSize());
+    const int stepsBefore = undo().getNumTransactions();
+
+    panel->filesDropped ({ groove.getFullPathName() }, 10, 10);
+    panel.reset();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (50);
+
+    EXPECT_EQ (clip->name.getValue().toString(), "");
+    EXPECT_EQ (undo().getNumTransactions(), stepsBefore);
 }
 
 TEST_F (SequencerPanelFixture, TheLengthHandleSnapsToWholeStepsInOneUndoStep)
