@@ -315,8 +315,9 @@ using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 /** Two frames of both channels, as doubles: left and right of the first, then of the second. */
 __attribute__ ((target ("avx2,fma"))) inline __m256d twoFramesAt (const float* left, const float* right, int i) noexcept
 {
-    const auto l = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (left + i)));
-    const auto r = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (right + i)));
+    // Eight bytes from a float's place: a load that asks no alignment.
+    const auto l = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (left + i)));
+    const auto r = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (right + i)));
     return _mm256_cvtps_pd (_mm_unpacklo_ps (l, r));
 }
 
