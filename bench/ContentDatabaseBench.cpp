@@ -16,12 +16,14 @@
 #include "model/SequenceClip.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceData.h"
+#include "platform/UsableCores.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <chrono>
+#include <cstdlib>
 namespace
 {
 constexpr int numFolders = 500;
@@ -104,6 +106,12 @@ double timeMilliseconds (Function&& function)
     const auto start = std::chrono::steady_clock::now();
     function();
     return millisecondsSince (start);
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    return getloadavg (&load, 1) == 1 ? load : -1.0;
 }
 
 size_t heapInUse()
@@ -275,8 +283,10 @@ void BuildAndReloadContentTree (benchmark::State& state)
     std::printf ("reload 200k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 1000 ms: %s\n", large.milliseconds, large.nodes,
                  largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, largeReferenceReader.toRawUTF8(),
                  met (large.milliseconds <= 1000.0));
-    std::printf ("build 20k: %.0f ms (reference %.0f ms, %.1fx), aim 5000 ms: %s\n", buildMs, referenceBuildMs,
-                 referenceBuildMs / buildMs, met (buildMs <= 5000.0));
+    // The build reads the files on every core the process may use: the cores and the load say
+    // what the figure was measured with.
+    std::printf ("build 20k: %.0f ms on %d cores (reference %.0f ms, %.1fx), aim 5000 ms: %s; load average %.1f\n", buildMs,
+                 platform::getNumUsableCores(), referenceBuildMs, referenceBuildMs / buildMs, met (buildMs <= 5000.0), loadAverage());
     std::printf ("database 20k: %lld bytes (reference %lld bytes); 200k: %lld bytes (reference %lld bytes)\n",
                  database.getSize(), referenceDatabase.getSize(), largeDatabase.getSize(), largeReferenceDatabase.getSize());
     std::printf ("loaded tree: %zu bytes, with its file's bytes (reference %zu bytes): %s\n", small.treeBytes, smallReference.treeBytes,

@@ -3,6 +3,12 @@
 // parameters changed before every block. Each iteration renders 10 s of audio at 48 kHz in
 // blocks of the given size. Counters: "realtime_factor" is seconds of audio rendered per
 // second of one core; "worst_block_ms" the slowest block seen, against "block_budget_ms".
+// On a shared machine the slowest block in wall time is mostly one in which the scheduler gave
+// the core to another process (a host's audio thread runs at a real-time priority that no
+// build job preempts): beside it, "worst_own_block_ms" is the slowest block that was not
+// preempted (no involuntary context switch during it), the figure the budget is for, and
+// "worst_block_cpu_ms" the most processor time one block took. Reference in the same run:
+// the median block ("median_block_ms").
 
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -17,11 +23,39 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr double secondsPerIteration = 10.0;
 constexpr int numPads = 16;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** Times this thread lost its core to another before it was done, and times it gave its core
+    up itself (it waited: a lock, a sleep, a file). */
+struct Switches
+{
+    long involuntary = 0, voluntary = 0;
+};
+
+Switches contextSwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return { usage.ru_nivcsw, usage.ru_nvcsw };
+}
 
 struct PlayHead : juce::AudioPlayHead
 {
@@ -93,8 +127,10 @@ void BM_ProcessBlock (benchmark::State& state)
 
         auto& parameters = processor->getParameters();
         const auto blocksPerIteration = static_cast<int> (secondsPerIteration * rate / blockSize);
-        double worstBlockSeconds = 0.0;
-        int soundingBlocks = 0, renderedBlocks = 0;
+        double worstBlockSeconds = 0.0, worstOwnBlockSeconds = 0.0, worstBlockCpuSeconds = 0.0;
+        int soundingBlocks = 0, renderedBlocks = 0, preemptedBlocks = 0, waitingBlocks = 0;
+        std::vector<double> blockSeconds;
+        blockSeconds.reserve ((size_t) blocksPerIteration * 8);
         float automation = 0.0f;
 
         for (auto _ : state)
@@ -105,10 +141,24 @@ void BM_ProcessBlock (benchmark::State& state)
                 for (auto* parameter : parameters)
                     parameter->setValueNotifyingHost (automation);
 
+                const auto switchesBefore = contextSwitches();
+                const auto cpuStart = threadCpuSeconds();
                 const auto start = juce::Time::getHighResolutionTicks();
                 processor->processBlock (buffer, midi);
                 const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+                const auto cpuSeconds = threadCpuSeconds() - cpuStart;
+                const auto switchesAfter = contextSwitches();
+                const auto preempted = switchesAfter.involuntary != switchesBefore.involuntary;
+                if (switchesAfter.voluntary != switchesBefore.voluntary)
+                    ++waitingBlocks;
                 worstBlockSeconds = std::max (worstBlockSeconds, seconds);
+                worstBlockCpuSeconds = std::max (worstBlockCpuSeconds, cpuSeconds);
+                if (preempted)
+                    ++preemptedBlocks;
+                else
+                    worstOwnBlockSeconds = std::max (worstOwnBlockSeconds, seconds);
+                if (blockSeconds.size() < blockSeconds.capacity())
+                    blockSeconds.push_back (seconds);
                 midi.clear();
 
                 ++renderedBlocks;
@@ -120,8 +170,20 @@ void BM_ProcessBlock (benchmark::State& state)
 
         state.counters["realtime_factor"] = benchmark::Counter (secondsPerIteration * static_cast<double> (state.iterations()),
                                                                 benchmark::Counter::kIsRate);
+        const auto budgetMs = blockSize / rate * 1000.0;
+        std::nth_element (blockSeconds.begin(), blockSeconds.begin() + (std::ptrdiff_t) blockSeconds.size() / 2, blockSeconds.end());
+        const auto medianMs = blockSeconds.empty() ? 0.0 : blockSeconds[blockSeconds.size() / 2] * 1000.0;
         state.counters["worst_block_ms"] = worstBlockSeconds * 1000.0;
-        state.counters["block_budget_ms"] = blockSize / rate * 1000.0;
+        state.counters["worst_own_block_ms"] = worstOwnBlockSeconds * 1000.0;
+        state.counters["worst_block_cpu_ms"] = worstBlockCpuSeconds * 1000.0;
+        state.counters["median_block_ms"] = medianMs;
+        state.counters["preempted_blocks"] = (double) preemptedBlocks;
+        state.counters["waiting_blocks"] = (double) waitingBlocks;
+        state.counters["block_budget_ms"] = budgetMs;
+        std::printf ("%d-frame blocks: worst block not preempted %.3f ms, aim %.3f ms: %s (median block %.3f ms; worst in wall "
+                     "time %.3f ms, in processor time %.3f ms; of %d blocks %d preempted, %d waited)\n",
+                     blockSize, worstOwnBlockSeconds * 1000.0, budgetMs, worstOwnBlockSeconds * 1000.0 <= budgetMs ? "met" : "NOT met",
+                     medianMs, worstBlockSeconds * 1000.0, worstBlockCpuSeconds * 1000.0, renderedBlocks, preemptedBlocks, waitingBlocks);
         state.counters["sounding_blocks"] = renderedBlocks > 0 ? (double) soundingBlocks / renderedBlocks : 0.0;
 
         processor->releaseResources();

@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -146,6 +148,15 @@ void BM_Sampler32Voices (benchmark::State& state)
     state.counters["product_x"] = audioSeconds / product;
     state.counters["speedup"] = reference / product;
     state.counters["voices_sounding"] = sounding;
+
+    const auto shifted = state.range (0) != 0;
+    const auto aim = shifted ? 5.0 : 4.0;
+    const auto speedup = reference / product;
+    double load = -1.0;
+    getloadavg (&load, 1);
+    std::printf ("%s: product %.1fx real time, reference %.1fx, speedup %.2fx, aim at least %.0fx: %s; load average %.1f\n",
+                 shifted ? "shifted pitch" : "original pitch", audioSeconds / product, audioSeconds / reference, speedup, aim,
+                 speedup >= aim ? "met" : "NOT met", load);
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 // run on 5000 points is the reference measured in the same run; the machine may be shared.
 // The same layout is then run held to 4 cores with 4 threads (goal: at least 3 times as fast as
 // the reference) and with the default thread count on every core the process may use.
-// Pass --quick to skip the run on 50,000 points, or --write-input FILE [N] to write the same
+// Pass --quick to skip the run on 100,000 points (goal: under 60 s on 8 cores), or --write-input FILE [N] to write the same
 // clusters (5000 points unless N is given) in the common t-SNE input form instead of laying them
 // out, for tools/tsne-compare.
 #include "analysis/TSNE.h"
@@ -133,8 +133,12 @@ int main (int argc, char* argv[])
 
     if (! quick)
     {
-        const auto large = layOut (50000, 0);
-        std::printf ("N = 50000: %.1f s against the goal of 60 s (%.2f of it)\n", large.seconds, large.seconds / 60.0);
+        constexpr int largeN = 100000;
+        constexpr double goalLargeSeconds = 60.0;
+        const auto large = layOut (largeN, 0);
+        std::printf ("N = %d: %.1f s on %d threads, aim %.0f s on 8 cores: %s (%.2f of it); KL divergence %.4f\n", largeN,
+                     large.seconds, large.threads, goalLargeSeconds, large.seconds <= goalLargeSeconds ? "met" : "missed",
+                     large.seconds / goalLargeSeconds, large.cost);
     }
     return 0;
 }

@@ -311,13 +311,42 @@ namespace
 /** The two channels side by side, in one vector register. */
 using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 
+#if QUARN_WIDE_READS
+/** Two frames of both channels, as doubles: left and right of the first, then of the second. */
+__attribute__ ((target ("avx2,fma"))) inline __m256d twoFramesAt (const float* left, const float* right, int i) noexcept
+{
+    // Eight bytes from a float's place: a load that asks no alignment.
+    const auto l = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (left + i)));
+    const auto r = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (right + i)));
+    return _mm256_cvtps_pd (_mm_unpacklo_ps (l, r));
+}
+
+/** The filter's feed-forward part from the third frame on, two frames a step, each worked out
+    with the same products and sums in the same order as one frame at a time; returns where it
+    stopped (the frame left over, if any, is the caller's). For processors with AVX2 and FMA. */
+__attribute__ ((target ("avx2,fma"))) int feedForwardWide (const float* left, const float* right, int length, double b0,
+                                                           double b1, double b2, ChannelPair* u) noexcept
+{
+    const auto c0 = _mm256_set1_pd (b0), c1 = _mm256_set1_pd (b1), c2 = _mm256_set1_pd (b2);
+    int i = 2;
+
+    for (; i + 1 < length; i += 2)
+    {
+        const auto sum = _mm256_fmadd_pd (c0, twoFramesAt (left, right, i), _mm256_mul_pd (c1, twoFramesAt (left, right, i - 1)));
+        _mm256_storeu_pd (reinterpret_cast<double*> (u + i), _mm256_fmadd_pd (c2, twoFramesAt (left, right, i - 2), sum));
+    }
+
+    return i;
+}
+#endif
+
 /** The anti-alias filter over both channels at once: y[n] = u[n] - a1 y[n-1] - a2 y[n-2],
     with the feed-forward part u worked out ahead. Four outputs come from every step of the
     recurrence: each is its inputs' own response, worked out apart from the outputs before the
     step, plus those two outputs' weights, so the chain from one step to the next is one
     product and two sums. With one channel, both pointers are the same and both sides of every
     step are equal. */
-template <int chunk>
+template <int chunk, bool wide>
 __attribute__ ((always_inline)) inline void filterChannels (float* left, float* right, int count,
                                                             const std::array<double, 5>& c, ChannelPair& x1,
                                                             ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
@@ -348,7 +377,13 @@ __attribute__ ((always_inline)) inline void filterChannels (float* left, float* 
         if (length > 1)
             u[1] = b0 * x (1) + b1 * x (0) + b2 * x1;
 
-        for (int i = 2; i < length; ++i)
+        int first = 2;
+#if QUARN_WIDE_READS
+        if constexpr (wide)
+            first = feedForwardWide (l, r, length, b0, b1, b2, u);
+#endif
+
+        for (int i = first; i < length; ++i)
             u[i] = b0 * x (i) + b1 * x (i - 1) + b2 * x (i - 2);
 
         x2 = length > 1 ? x (length - 2) : x1;
@@ -391,7 +426,7 @@ constexpr int filterChunk = 256;
 void filterChannelsPortable (float* left, float* right, int count, const std::array<double, 5>& c,
                              ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
-    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+    filterChannels<filterChunk, false> (left, right, count, c, x1, x2, y1, y2);
 }
 
 #if QUARN_WIDE_READS
@@ -401,7 +436,7 @@ __attribute__ ((target ("avx2,fma"))) void filterChannelsWide (float* left, floa
                                                                const std::array<double, 5>& c, ChannelPair& x1,
                                                                ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
 {
-    filterChannels<filterChunk> (left, right, count, c, x1, x2, y1, y2);
+    filterChannels<filterChunk, true> (left, right, count, c, x1, x2, y1, y2);
 }
 #endif
 

@@ -217,17 +217,28 @@ private:
                 const auto slope = (knots[j + 1] - previous) / (float) runLength;
 
                 for (int channel = 0; channel < channels; ++channel)
-                {
-                    auto* run = samples[channel] + start + from;
-
-                    for (int k = 0; k < runLength; ++k)
-                        run[k] *= previous + slope * (float) k;
-                }
+                    scaleByLine (samples[channel] + start + from, previous, slope, runLength);
             }
         }
     }
 
     static constexpr int interpolationStride = 16;
+
+    /** Scales a run by a straight line of gains; a whole stride has a length the compiler
+        knows, so that loop vectorises (one of unknown length this short does not). */
+    static void scaleByLine (float* run, float previous, float slope, int runLength) noexcept
+    {
+        if (runLength == interpolationStride)
+        {
+            for (int k = 0; k < interpolationStride; ++k)
+                run[k] *= previous + slope * (float) k;
+        }
+        else
+        {
+            for (int k = 0; k < runLength; ++k)
+                run[k] *= previous + slope * (float) k;
+        }
+    }
     static constexpr double interpolationTolerance = 1.0e-7;
 
     /** Whether a power curve drawn over this run may be drawn in straight lines: the largest

@@ -25,6 +25,15 @@ std::optional<juce::String> textOfBytes (const void* data, size_t numBytes)
     return juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (start + numBytes));
 }
 
+/** SQLite counts every allocation of every connection under one process-wide lock unless told
+    not to before its first use; the content scan opens thousands of pack files on every core
+    at once, and with the count kept they spent their time waiting for that lock. Set as the
+    program loads, before any thread opens a database; nothing here reads the count. */
+const bool sqliteCountsNoMemory = []
+{
+    return sqlite3_config (SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+}();
+
 template <size_t maskSize>
 void combine (juce::MemoryBlock& bytes, const std::array<uint8_t, maskSize>& mask, const juce::MemoryBlock& fileKey)
 {
