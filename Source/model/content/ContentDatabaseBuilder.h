@@ -3,9 +3,21 @@
 #include "model/content/ContentObject.h"
 
 #include <deque>
+#include <map>
+#include <string>
 
 namespace model
 {
+/** What fingerprintContentFolder (below) sums, entry by entry: each entry's full path with the hash of
+    its relative path, size and modification time. Two snapshots tell which entries changed. */
+struct ContentFolderSnapshot
+{
+    std::map<std::string, std::uint64_t> entries;
+
+    /** Equal to fingerprintContentFolder of the folder as the snapshot found it. */
+    juce::String getFingerprint() const;
+};
+
 /** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
     trees from disk and scans additional folders, one task at a time in the order queued.
     Every task builds a tree of its own and posts it, or a failure, to the message thread;
@@ -17,15 +29,19 @@ public:
     using LoadFailedCallback = std::function<void (juce::Result&, bool needsRescan)>;
     using FailedCallback = std::function<void (juce::Result&)>;
     using ProgressCallback = std::function<void (double share)>;
+    /** Called on the message thread just before the tree of the content folder is delivered,
+        with the folder as the task read it. */
+    using SnapshotCallback = std::function<void (ContentFolderSnapshot&)>;
 
     explicit ContentDatabaseBuilder (const ContentTypeRegistry& registry);
 
     /** Stops the thread (waiting up to ten seconds); tasks that never ran call nothing. */
     ~ContentDatabaseBuilder() override;
 
-    void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed);
+    void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed,
+                            SnapshotCallback onSnapshot = {});
     void queueBuildFullDatabase (const juce::String& contentFolderPath, std::vector<juce::String> additionalFolders,
-                                 TreeCallback onBuilt, FailedCallback onFailed);
+                                 TreeCallback onBuilt, FailedCallback onFailed, SnapshotCallback onSnapshot = {});
     void queueScanFolder (const juce::String& folderPath, TreeCallback onScanned, FailedCallback onFailed);
 
     /** Called on the message thread as a full build reads the content's files: 0 when it
@@ -67,9 +83,11 @@ private:
 
 /** Appends the content roots of the folder to an empty root: "User", the first-generation
     kits when there are any, "PacksInstalledRoot" and the maps root. The item files are read
-    on several threads first; progress counts them (files read, all files). */
+    on several threads first; progress counts them (files read, all files). The folder as the
+    build found it before reading goes to read when given. */
 juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
-                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
+                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress,
+                                ContentFolderSnapshot* read = nullptr);
 
 /** A summary of what a build reads from the content folder: the relative path of every
     visible entry below "User", the maps folder and the legacy kits folder (when it lies outside
@@ -77,6 +95,8 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     rewriting an item changes it; the order of a listing does not. Installed packs are read from
     disk at every load and are left out. */
 juce::String fingerprintContentFolder (const juce::File& contentFolder);
+
+ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder);
 
 /** "content_fingerprint": the root property where a full build keeps the fingerprint it read. */
 const juce::Identifier& getContentFingerprintKey();

@@ -338,6 +338,59 @@ TEST_F (BrowserModelContent, AContentFolderChangedWhileClosedIsScannedAgainAtThe
     EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
 }
 
+TEST_F (BrowserModelContent, TwoProgramsOnOneFolderSeeEachOthersChangesWhileTheyRun)
+{
+    const model::ScopedContentWatchInterval quickChecks (20);
+    auto first = loadedModel();
+    auto second = loadedModel();
+
+    std::vector<int> firstStates;
+    data::CallbackHandles firstHandles;
+    first->contentState.addCallback (firstHandles, [&firstStates] (juce::var& state) { firstStates.push_back (static_cast<int> (state)); },
+                                     &stateOwner);
+
+    const auto lists = [] (model::BrowserModel& browser, const char* type, const char* name)
+    {
+        return stateOf (browser) == 7 && findNode (browser.getContentTree(), type, name).isValid();
+    };
+    const auto listedByBoth = [&] (const char* type, const char* name)
+    {
+        return quarn_test::pumpUntil ([&] { return lists (*first, type, name) && lists (*second, type, name); }, 10000);
+    };
+
+    ASSERT_TRUE (first->addNewFolder (first->getContentTree().getChildWithName ("Folder"), "Made By First").isValid());
+    EXPECT_TRUE (listedByBoth ("Folder", "Made By First"));
+
+    writeKitFile (content.getChildFile ("User/Drums/By Hand.qdkp"), "By Hand");
+    EXPECT_TRUE (listedByBoth ("DrumKit", "By Hand"));
+
+    ASSERT_TRUE (second->deleteContent (findNode (second->getContentTree(), "DrumKit", "Kit 2")).wasOk());
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return stateOf (*first) == 7 && ! findNode (first->getContentTree(), "DrumKit", "Kit 2").isValid(); },
+                                        10000));
+
+    // Its own folder made the first program scan nothing again; each change by others, once.
+    EXPECT_EQ (firstStates, (std::vector<int> { 7, 3, 4, 7, 3, 4, 7 }));
+}
+
+TEST_F (BrowserModelContent, AChangeByAnotherProgramJustBeforeTheQuitIsScannedAtTheNextStart)
+{
+    const model::ScopedContentWatchInterval noCheckBeforeTheQuit (3600 * 1000);
+    {
+        auto browser = loadedModel();
+        ASSERT_TRUE (browser->addNewFolder (browser->getContentTree().getChildWithName ("Folder"), "Made Here").isValid());
+        writeKitFile (content.getChildFile ("User/Drums/Meanwhile.qdkp"), "Meanwhile");
+    }
+
+    states.clear();
+    stateHandles.clear();
+    auto browser = makeModel();
+    browser->loadContentDatabase();
+    quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+    EXPECT_TRUE (findNode (browser->getContentTree(), "DrumKit", "Meanwhile").isValid());
+    EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
+}
+
 TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
 {
     const auto victims = temp.getChildFile ("Victims");
