@@ -139,7 +139,7 @@ BrowserModel::BrowserModel()
       showJoinShareContentView ("show_join_share_content_view", false, data::notUndoable),
       showShareKey ("show_share_key", juce::String(), data::notUndoable),
       showPackCreateScreen ("show_pack_create_screen", false, data::notUndoable),
-      databaseBuilder (contentTypes),
+      databaseBuilder (sharedContentTypes),
       mountDetector (databaseBuilder)
 {
     contentTypes.registerStandardTypes();

@@ -171,7 +171,9 @@ private:
     juce::String contentFolder;
     std::vector<juce::String> additionalContentFolders;
     BrowserSettings* browserSettings = nullptr;
-    ContentTypeRegistry contentTypes;
+    /** Shared with the builder's thread, which may outlive this model when a read holds it. */
+    const std::shared_ptr<ContentTypeRegistry> sharedContentTypes = std::make_shared<ContentTypeRegistry>();
+    ContentTypeRegistry& contentTypes = *sharedContentTypes;
     bool contentChanged = false;
     ContentDatabaseBuilder databaseBuilder;
     AdditionalContentMountDetector mountDetector;

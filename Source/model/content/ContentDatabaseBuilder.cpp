@@ -139,8 +139,52 @@ struct ContentDatabaseBuilder::Task_ScanFolder : TaskBase
     FailedCallback onFailed;
 };
 
-ContentDatabaseBuilder::ContentDatabaseBuilder (const ContentTypeRegistry& registryToUse)
-    : juce::Thread ("AsyncDatabaseLoader"), registry (registryToUse)
+/** The thread "AsyncDatabaseLoader" and all it touches: a stop may leave it to end on its own. */
+class ContentDatabaseBuilder::Worker final : public juce::Thread
+{
+public:
+    Worker (std::shared_ptr<const ContentTypeRegistry> registryToUse, ProgressCallback progress)
+        : juce::Thread ("AsyncDatabaseLoader"), registry (std::move (registryToUse)), progressCallback (std::move (progress))
+    {
+    }
+
+    ~Worker() override
+    {
+        // Only ever deleted once run has returned: by the builder after a join, or by the keeper.
+        jassert (! isThreadRunning());
+    }
+
+    void enqueue (std::unique_ptr<TaskBase> task)
+    {
+        {
+            const juce::ScopedLock lock (queueLock);
+            tasks.push_back (std::move (task));
+        }
+
+        notify();
+        if (! isThreadRunning())
+            startThread();
+    }
+
+private:
+    void run() override;
+    void runLoadDatabase (Task_LoadDatabase&);
+    void runBuildFullDatabase (Task_BuildFullDatabase&);
+    void runScanFolder (Task_ScanFolder&);
+    void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
+
+    bool shouldCancel() const { return threadShouldExit(); }
+
+    ScanProgress makeBuildProgress();
+
+    const std::shared_ptr<const ContentTypeRegistry> registry;
+    const ProgressCallback progressCallback;
+    std::deque<std::unique_ptr<TaskBase>> tasks;
+    juce::CriticalSection queueLock;
+};
+
+ContentDatabaseBuilder::ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registryToUse)
+    : registry (std::move (registryToUse))
 {
 }
 
@@ -151,31 +195,19 @@ ContentDatabaseBuilder::~ContentDatabaseBuilder()
 
 void ContentDatabaseBuilder::stop()
 {
-    if (isThreadRunning())
-    {
-        signalThreadShouldExit();
-        wakeEvent.signal();
-        data::stopThreadAndJoin (*this, 10000);
-    }
-
-    const juce::ScopedLock lock (queueLock);
-    tasks.clear();
+    if (worker != nullptr)
+        data::stopThreadOrLeaveIt (std::move (worker), stopPatienceMilliseconds);
 }
 
 void ContentDatabaseBuilder::setProgressCallback (ProgressCallback callback)
 {
-    const juce::ScopedLock lock (queueLock);
+    // The next thread takes it; it is set once, before the first task.
     progressCallback = std::move (callback);
 }
 
-ScanProgress ContentDatabaseBuilder::makeBuildProgress()
+ScanProgress ContentDatabaseBuilder::Worker::makeBuildProgress()
 {
-    ProgressCallback callback;
-    {
-        const juce::ScopedLock lock (queueLock);
-        callback = progressCallback;
-    }
-
+    const auto callback = progressCallback;
     if (callback == nullptr)
         return {};
 
@@ -232,18 +264,13 @@ void ContentDatabaseBuilder::queueScanFolder (const juce::String& folderPath, Tr
 
 void ContentDatabaseBuilder::enqueue (std::unique_ptr<TaskBase> task)
 {
-    {
-        const juce::ScopedLock lock (queueLock);
-        tasks.push_back (std::move (task));
-    }
+    if (worker == nullptr)
+        worker = std::make_unique<Worker> (registry, progressCallback);
 
-    wakeEvent.signal();
-
-    if (! isThreadRunning())
-        startThread();
+    worker->enqueue (std::move (task));
 }
 
-void ContentDatabaseBuilder::run()
+void ContentDatabaseBuilder::Worker::run()
 {
     while (! threadShouldExit())
     {
@@ -259,7 +286,7 @@ void ContentDatabaseBuilder::run()
 
         if (task == nullptr)
         {
-            wakeEvent.wait (-1);
+            wait (-1);
             continue;
         }
 
@@ -273,7 +300,7 @@ void ContentDatabaseBuilder::run()
     }
 }
 
-void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
+void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
 {
     const auto fail = [&task] (const juce::String& message, bool needsRescan)
     {
@@ -330,21 +357,21 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
         postTree (task.onLoaded, tree, task.onSnapshot, std::move (read));
 }
 
-void ContentDatabaseBuilder::refreshInstalledPacks (juce::ValueTree& packsRoot) const
+void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& packsRoot) const
 {
-    const auto folder = getPlainFile (registry.getDiskPath (packsRoot));
+    const auto folder = getPlainFile (registry->getDiskPath (packsRoot));
     if (! folder.has_value())
         return;
 
     packsRoot.removeAllChildren (nullptr);
-    ContentObject_PackInstalledRoot (registry)
+    ContentObject_PackInstalledRoot (*registry)
         .scanFolder (packsRoot, *folder, false, [this] { return shouldCancel(); }, {});
 
     // Older "Pack" nodes have no converter yet: they are left out rather than shown wrongly.
     removeChildrenOfType (packsRoot, content_keys::packType, false);
 }
 
-void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
+void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabase& task)
 {
     const juce::File contentFolder (task.contentFolder);
     juce::ValueTree root (content_keys::rootType, { { content_keys::resourcePath, task.contentFolder },
@@ -355,7 +382,7 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
         return postFailure (task.onFailed, "Folder does not exist: " + task.contentFolder);
 
     ContentFolderSnapshot read;
-    if (const auto error = buildContentRoots (registry, root, contentFolder, cancel, makeBuildProgress(), &read); error.isNotEmpty())
+    if (const auto error = buildContentRoots (*registry, root, contentFolder, cancel, makeBuildProgress(), &read); error.isNotEmpty())
         return postFailure (task.onFailed, error);
 
     // The saved database never holds the installed packs: they are read from disk at every load.
@@ -373,7 +400,7 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
             return postFailure (task.onFailed, error);
     }
 
-    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    auto* additional = registry->getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
     if (additional == nullptr)
         return postFailure (task.onFailed, "Internal Error: Missing Controller");
 
@@ -399,10 +426,10 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
     postTree (task.onBuilt, root, task.onSnapshot, std::move (read));
 }
 
-void ContentDatabaseBuilder::runScanFolder (Task_ScanFolder& task)
+void ContentDatabaseBuilder::Worker::runScanFolder (Task_ScanFolder& task)
 {
-    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
-    if (additional == nullptr || registry.getContentObjectOfClass<ContentObject_Folder>() == nullptr)
+    auto* additional = registry->getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    if (additional == nullptr || registry->getContentObjectOfClass<ContentObject_Folder>() == nullptr)
         return postFailure (task.onFailed, "Internal Error: Missing Controller");
 
     if (! juce::File::isAbsolutePath (task.folder))

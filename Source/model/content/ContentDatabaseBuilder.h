@@ -21,8 +21,10 @@ struct ContentFolderSnapshot
 /** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
     trees from disk and scans additional folders, one task at a time in the order queued.
     Every task builds a tree of its own and posts it, or a failure, to the message thread;
-    it never touches a tree that is shown. */
-class ContentDatabaseBuilder : private juce::Thread
+    it never touches a tree that is shown. The thread and what it reads with (the queue, the
+    content types) are its own: a task stuck in a read is left to end on its own at a stop,
+    so that neither the browser's end nor the quit waits for it. */
+class ContentDatabaseBuilder
 {
 public:
     using TreeCallback = std::function<void (juce::ValueTree&)>;
@@ -33,10 +35,13 @@ public:
         with the folder as the task read it. */
     using SnapshotCallback = std::function<void (ContentFolderSnapshot&)>;
 
-    explicit ContentDatabaseBuilder (const ContentTypeRegistry& registry);
+    explicit ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registry);
 
     /** Stops the thread (waiting up to ten seconds); tasks that never ran call nothing. */
-    ~ContentDatabaseBuilder() override;
+    ~ContentDatabaseBuilder();
+
+    ContentDatabaseBuilder (const ContentDatabaseBuilder&) = delete;
+    ContentDatabaseBuilder& operator= (const ContentDatabaseBuilder&) = delete;
 
     void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed,
                             SnapshotCallback onSnapshot = {});
@@ -48,8 +53,13 @@ public:
         starts, then the share of the files read, 1 when all are read. */
     void setProgressCallback (ProgressCallback callback);
 
-    /** Asks a running task to stop at its next check and waits for the thread. */
+    /** Asks a running task to stop at its next check and waits for the thread up to ten
+        seconds; a task still running then is left to end on its own (noted in the log), and
+        what it delivers is still posted. Tasks queued later run on a new thread. */
     void stop();
+
+    /** How long stop waits for a running task to see the request; tests shorten it. */
+    static inline int stopPatienceMilliseconds = 10000;
 
     struct TaskBase
     {
@@ -61,24 +71,13 @@ private:
     struct Task_LoadDatabase;
     struct Task_BuildFullDatabase;
     struct Task_ScanFolder;
+    class Worker;
 
-    void run() override;
     void enqueue (std::unique_ptr<TaskBase> task);
 
-    void runLoadDatabase (Task_LoadDatabase&);
-    void runBuildFullDatabase (Task_BuildFullDatabase&);
-    void runScanFolder (Task_ScanFolder&);
-    void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
-
-    bool shouldCancel() const { return threadShouldExit(); }
-
-    ScanProgress makeBuildProgress();
-
-    const ContentTypeRegistry& registry;
+    const std::shared_ptr<const ContentTypeRegistry> registry;
     ProgressCallback progressCallback;
-    std::deque<std::unique_ptr<TaskBase>> tasks;
-    juce::CriticalSection queueLock;
-    juce::WaitableEvent wakeEvent;
+    std::unique_ptr<Worker> worker;
 };
 
 /** Appends the content roots of the folder to an empty root: "User", the first-generation
