@@ -6,6 +6,8 @@
 #include "model/content/ContentFolderHandlers.h"
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
+#include "data/RegularFile.h"
 
 namespace model
 {
@@ -100,6 +102,48 @@ juce::String capitaliseWords (const juce::String& text)
 
     return capitalised;
 }
+/** A copy is whole or not made: the framework's copyFileTo counts the bytes it buffered, not
+    those written, and a full disk leaves a cut-off copy reported as made. */
+juce::Result copyFileWhole (const juce::File& source, const juce::File& destination)
+{
+    if (const auto error = data::checkRegularFile (source); error.isNotEmpty())
+        return juce::Result::fail (error);
+
+    juce::FileInputStream input (source);
+    if (input.failedToOpen())
+        return juce::Result::fail ("Could not read " + source.getFullPathName() + ": " + input.getStatus().getErrorMessage());
+
+    return platform::saveFileWhole (destination, [&input, &source] (juce::OutputStream& output)
+    {
+        const auto expected = input.getTotalLength();
+        if (output.writeFromInputStream (input, -1) != expected || input.getStatus().failed() || ! input.isExhausted())
+            return juce::Result::fail ("Could not read " + source.getFullPathName());
+        return juce::Result::ok();
+    });
+}
+
+/** Linked folders are not followed: they may lead back up into the folder being copied. */
+juce::Result copyWhole (const juce::File& source, const juce::File& destination)
+{
+    if (! source.isDirectory())
+        return copyFileWhole (source, destination);
+
+    if (const auto made = destination.createDirectory(); made.failed())
+        return made;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        if (entry.isDirectory() && file.isSymbolicLink())
+            continue;
+
+        if (const auto copied = copyWhole (file, destination.getChildFile (file.getFileName())); copied.failed())
+            return copied;
+    }
+
+    return juce::Result::ok();
+}
+
 /** SQLite's own files beside a pack or map being written: never content. */
 bool isDatabaseCompanion (const std::string& path)
 {
@@ -585,9 +629,9 @@ juce::Result BrowserModel::pasteContent (juce::ValueTree target)
     if (destination.exists())
         return juce::Result::fail ("A '" + type + "' with this name already exists.");
 
-    const auto copied = source->isDirectory() ? source->copyDirectoryTo (destination) : source->copyFileTo (destination);
-    if (! copied)
+    if (const auto copied = copyWhole (*source, destination); copied.failed())
     {
+        juce::Logger::writeToLog ("Paste failed: " + copied.getErrorMessage());
         // Nothing existed there before: whatever part arrived is taken away again.
         destination.deleteRecursively();
         return juce::Result::fail ("Could not copy '" + type + "' file system objects.");

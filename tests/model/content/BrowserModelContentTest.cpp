@@ -635,6 +635,14 @@ TEST_F (BrowserModelContent, PasteCopiesOnDiskAndAFailedCopyLeavesNothing)
     EXPECT_FALSE (browser->addNewFolder (juce::ValueTree ("Folder", { { "name", "Detached" } }), "X").isValid());
     ASSERT_TRUE (browser->pasteContent (folder).wasOk());
     EXPECT_TRUE (content.getChildFile ("User/Empty/New Folder/Kit 10.qdkp").existsAsFile());
+
+    // A disk that fills up during the copy: a cut-off copy is no pasted kit.
+    {
+        const quarn_test::ScopedFileSizeLimit nearlyFull (100);
+        EXPECT_EQ (browser->pasteContent (findNode (tree, "Folder", "Empty")).getErrorMessage(), "Could not copy 'DrumKit' file system objects.");
+    }
+    EXPECT_FALSE (content.getChildFile ("User/Empty/Kit 10.qdkp").exists());
+    EXPECT_FALSE (findNode (tree, "Folder", "Empty").getChildWithProperty ("name", "Kit 10").isValid());
 }
 
 TEST_F (BrowserModelContent, ShutdownNeverSavesAnUnfinishedTreeOverAGoodDatabase)
