@@ -502,9 +502,6 @@ void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& snapshot, int cha
 
 bool BrowserModel::explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const
 {
-    if (before.entries.empty())
-        return before.getFingerprint() == after.getFingerprint();
-
     const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
     const auto explained = [&] (const std::string& path, bool rewritten)
     {
