@@ -35,11 +35,11 @@ public:
         return *keeper;
     }
 
-    void keep (const juce::String& what, std::shared_ptr<void> object, std::function<bool()> hasEnded)
+    void keep (std::shared_ptr<void> object, std::function<bool()> hasEnded)
     {
         {
             const std::lock_guard<std::mutex> lock (mutex);
-            kept.push_back ({ what, std::move (object), std::move (hasEnded) });
+            kept.push_back ({ std::move (object), std::move (hasEnded) });
             if (! started)
             {
                 started = true;
@@ -58,7 +58,6 @@ public:
 private:
     struct Kept
     {
-        juce::String what;
         std::shared_ptr<void> object;
         std::function<bool()> hasEnded;
     };
@@ -88,12 +87,8 @@ private:
             }
 
             // Deleted outside the lock: a destructor may take time, and keep() must not wait.
+            // Nothing is logged here: the framework's logger may be replaced meanwhile, unlocked.
             lock.unlock();
-            for (auto& item : ended)
-            {
-                item.object.reset();
-                juce::Logger::writeToLog (item.what + " ended after it was left to end on its own");
-            }
             ended.clear();
             lock.lock();
         }
@@ -187,9 +182,9 @@ bool stopThreadAndJoin (juce::Thread& thread, int patienceMilliseconds)
     return false;
 }
 
-void AbandonedThreads::keep (const juce::String& what, std::shared_ptr<void> object, std::function<bool()> hasEnded)
+void AbandonedThreads::keep (std::shared_ptr<void> object, std::function<bool()> hasEnded)
 {
-    Keeper::get().keep (what, std::move (object), std::move (hasEnded));
+    Keeper::get().keep (std::move (object), std::move (hasEnded));
 }
 
 int AbandonedThreads::getNumKept()
@@ -210,7 +205,7 @@ bool stopThreadOrLeaveIt (std::unique_ptr<juce::Thread> thread, int patienceMill
     const auto what = "The thread \"" + thread->getThreadName() + "\"";
     noteLeftRunning (what, patienceMilliseconds);
     std::shared_ptr<juce::Thread> kept (std::move (thread));
-    AbandonedThreads::keep (what, kept, [raw = kept.get()] { return ! raw->isThreadRunning(); });
+    AbandonedThreads::keep (kept, [raw = kept.get()] { return ! raw->isThreadRunning(); });
     return false;
 }
 
@@ -223,7 +218,7 @@ bool stopPoolOrLeaveIt (std::unique_ptr<juce::ThreadPool> pool, int patienceMill
     // The pool's own destructor, once its jobs have returned, ends its idle threads at once.
     std::shared_ptr<juce::ThreadPool> kept (std::move (pool));
     auto both = std::make_shared<std::pair<std::shared_ptr<juce::ThreadPool>, std::shared_ptr<void>>> (kept, std::move (alsoKeep));
-    AbandonedThreads::keep ("A job of a thread pool", both, [raw = kept.get()] { return raw->getNumJobs() == 0; });
+    AbandonedThreads::keep (both, [raw = kept.get()] { return raw->getNumJobs() == 0; });
     return false;
 }
 

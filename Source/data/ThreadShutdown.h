@@ -29,7 +29,7 @@ class AbandonedThreads final
 public:
     /** Any thread. Takes the object; hasEnded is asked on the keeper's thread until it says
         true, and the object deleted there then. */
-    static void keep (const juce::String& what, std::shared_ptr<void> object, std::function<bool()> hasEnded);
+    static void keep (std::shared_ptr<void> object, std::function<bool()> hasEnded);
 
     /** Objects kept and not yet deleted. */
     static int getNumKept();

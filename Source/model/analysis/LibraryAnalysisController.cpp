@@ -158,7 +158,7 @@ void AbandonedAnalyses::endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, i
     juce::Logger::writeToLog ("An analysis of a deleted map did not end within " + juce::String (patienceMilliseconds)
                               + " ms; it is left to end on its own");
     std::shared_ptr<AbandonedAnalyses> kept (std::move (joiner));
-    data::AbandonedThreads::keep ("An analysis of a deleted map", kept, [raw = kept.get()] { return ! raw->isThreadRunning(); });
+    data::AbandonedThreads::keep (kept, [raw = kept.get()] { return ! raw->isThreadRunning(); });
 }
 
 void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
@@ -239,7 +239,7 @@ LibraryAnalysisController::~LibraryAnalysisController()
         const auto what = "The stop of the analysis of \"" + mapFile.getFullPathName() + "\"";
         juce::Logger::writeToLog (what + " did not end in time; it is left to end on its own");
         std::shared_ptr<LibraryStopThread> kept (std::move (stopThread));
-        data::AbandonedThreads::keep (what, kept, [raw = kept.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
+        data::AbandonedThreads::keep (kept, [raw = kept.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
     }
     waitForStop();
     saveThread.reset();
