@@ -1,6 +1,7 @@
 #include "SampleType.h"
 
 #include "audio/AudioFileReader.h"
+#include "data/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,9 @@ SampleType classifySampleType (std::unique_ptr<juce::InputStream> stream, const 
 
 SampleType classifySampleType (const juce::File& file, juce::AudioFormatManager& formats, float maximumSeconds)
 {
+    if (! data::isRegularFile (file))
+        return SampleType::unknown;
+
     return classifySampleType (file.createInputStream(), file.getFullPathName(), formats, maximumSeconds);
 }
 

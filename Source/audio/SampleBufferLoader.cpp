@@ -158,11 +158,13 @@ SampleBufferLoader::~SampleBufferLoader()
     stopTimer();
 
     // The pool goes first: it must never be left holding a job that was freed, and its
-    // threads are joined, never killed, so none is cut off inside a job.
-    data::stopPoolThreads (*pool, shutdownTimeoutMilliseconds);
-    pool.reset();
+    // threads are never killed, so none is cut off inside a job. A load stuck in a read is
+    // left to end on its own, with the jobs the pool may still run.
+    auto heldJobs = std::make_shared<std::vector<JobPtr>> (std::move (retiredJobs));
+    for (auto& entry : jobs)
+        heldJobs->push_back (std::move (entry.second));
     jobs.clear();
-    retiredJobs.clear();
+    data::stopPoolOrLeaveIt (std::move (pool), shutdownTimeoutMilliseconds, heldJobs);
 }
 
 void SampleBufferLoader::load (std::unique_ptr<JobHandle>& handle,

@@ -32,7 +32,8 @@ public:
 
     static constexpr int numThreads = 6;
     static constexpr int timerIntervalMilliseconds = 33;
-    static constexpr int shutdownTimeoutMilliseconds = 10000;
+    /** How long the loader's end waits for running loads before it leaves them; tests shorten it. */
+    static inline int shutdownTimeoutMilliseconds = 10000;
     static constexpr int cacheWaitMilliseconds = 2000;
     static constexpr int cacheWaitStepMilliseconds = 5;
 

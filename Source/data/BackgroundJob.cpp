@@ -8,7 +8,7 @@ namespace
 {
 /** Enough for a save, a photo request and a few reads to run side by side. */
 constexpr int numBackgroundJobThreads = 4;
-/** At shutdown, how long the cancelled jobs get before the wait is noted in the log. */
+/** At shutdown, how long the cancelled jobs get before they are left to end on their own. */
 constexpr int backgroundJobShutdownPatienceMs = 2000;
 
 class BackgroundPoolJob final : public juce::ThreadPoolJob
@@ -30,25 +30,26 @@ private:
 JUCE_IMPLEMENT_SINGLETON (JobThreads)
 
 JobThreads::JobThreads()
-    : pool (numBackgroundJobThreads)
+    : pool (std::make_unique<juce::ThreadPool> (numBackgroundJobThreads))
 {
 }
 
 JobThreads::~JobThreads()
 {
-    stopPoolThreads (pool, backgroundJobShutdownPatienceMs);
+    // A job stuck in a read must not hold up the quit: it goes on with its pool on its own.
+    stopPoolOrLeaveIt (std::move (pool), backgroundJobShutdownPatienceMs);
     clearSingletonInstance();
 }
 
 void JobThreads::run (const juce::String& name, std::function<void()> work)
 {
-    ++running;
-    pool.addJob (new BackgroundPoolJob (name, [this, work = std::move (work)]
-                               {
-                                   work();
-                                   --running;
-                               }),
-                 true);
+    ++*running;
+    pool->addJob (new BackgroundPoolJob (name, [count = running, work = std::move (work)]
+                                {
+                                    work();
+                                    --*count;
+                                }),
+                  true);
 }
 
 BackgroundJob::BackgroundJob (juce::String jobName) : name (std::move (jobName))

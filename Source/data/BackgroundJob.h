@@ -11,7 +11,7 @@ namespace data
 /** The worker threads every background job runs on. They belong to the application, not to
     the job's owner: work whose owner has gone finishes here, once it sees its cancel flag,
     while the owner's destruction has long returned. Deleted when the framework shuts down,
-    which joins whatever still runs. */
+    which waits a little for whatever still runs and leaves the rest to AbandonedThreads. */
 class JobThreads final : public juce::DeletedAtShutdown
 {
 public:
@@ -25,13 +25,14 @@ public:
     void run (const juce::String& name, std::function<void()> work);
 
     /** Jobs handed over and not yet returned, the abandoned ones included. */
-    int getNumRunning() const noexcept { return running.load(); }
+    int getNumRunning() const noexcept { return running->load(); }
 
     JUCE_DECLARE_SINGLETON (JobThreads, false)
 
 private:
-    juce::ThreadPool pool;
-    std::atomic<int> running { 0 };
+    std::unique_ptr<juce::ThreadPool> pool;
+    /** Shared with the jobs, which may outlive this object when it is left to them. */
+    std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>> (0);
 };
 
 /** One piece of work a view or model starts away from the message thread. Owned by its owner

@@ -3,6 +3,7 @@
 #include "audio/ControllerManager.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 #include "platform/AppDataFolders.h"
 
@@ -129,6 +130,9 @@ juce::String ExportPathConfigModel::loadFromFile (const juce::File& file, std::u
 
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return "File does not exist";
+
+    if (const auto error = data::checkRegularFile (file); error.isNotEmpty())
+        return error;
 
     juce::FileInputStream stream (file);
 

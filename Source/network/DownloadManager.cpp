@@ -85,9 +85,8 @@ void DownloadManager_FileList::cancelDownload()
 
 void DownloadManager_FileList::releasePool()
 {
-    if (pool != nullptr)
-        data::stopPoolThreads (*pool, jobStopTimeoutMilliseconds);
-    pool.reset();
+    // A download stuck in a read is left to end on its own: each job holds all it needs.
+    data::stopPoolOrLeaveIt (std::move (pool), jobStopTimeoutMilliseconds);
 }
 
 void DownloadManager_FileList::run()

@@ -2,6 +2,8 @@
 
 #include "data/InputGuard.h"
 
+#include <string>
+
 namespace platform::PathText
 {
 namespace
@@ -27,22 +29,26 @@ bool isAbsolute (const juce::String& path)
 
 juce::StringArray split (const juce::String& path)
 {
+    // Cut from the text by pointers: a segment grown character by character is copied each time.
     juce::StringArray segments;
-    juce::String current;
-    for (auto c : path)
+    auto start = path.getCharPointer();
+    for (auto position = start;; )
     {
-        if (isSeparator (c))
+        const auto atEnd = position.isEmpty();
+        if (atEnd || isSeparator (*position))
         {
-            if (current.isNotEmpty())
-                segments.add (std::exchange (current, {}));
+            if (position != start)
+                segments.add (juce::String (start, position));
+            if (atEnd)
+                break;
+            ++position;
+            start = position;
         }
         else
         {
-            current += juce::String::charToString (c);
+            ++position;
         }
     }
-    if (current.isNotEmpty())
-        segments.add (current);
     return segments;
 }
 
@@ -80,15 +86,23 @@ std::optional<juce::File> resolveInside (const juce::File& folder, const juce::S
     if (segments.isEmpty())
         return std::nullopt;
 
-    auto file = folder;
+    // Built in one pass and checked against the folder's own text: joining segment by segment
+    // and asking the framework's recursive isAChildOf took time in the square of the depth.
+    const auto base = folder.getFullPathName();
+    std::string joined (base.toStdString());
+    joined.reserve (joined.size() + static_cast<size_t> (relativePath.getNumBytesAsUTF8()) + static_cast<size_t> (segments.size()));
     for (const auto& segment : segments)
     {
         if (segment == "." || segment == "..")
             return std::nullopt;
-        file = juce::File (file.getFullPathName() + juce::File::getSeparatorString() + segment);
+        if (joined.empty() || joined.back() != '/')
+            joined += '/';
+        joined += segment.toStdString();
     }
 
-    if (! file.isAChildOf (folder))
+    const juce::File file (juce::String::fromUTF8 (joined.data(), static_cast<int> (joined.size())));
+    const auto prefix = base.endsWithChar ('/') ? base : base + "/";
+    if (! file.getFullPathName().startsWith (prefix) || file.getFullPathName().length() <= prefix.length())
         return std::nullopt;
     return file;
 }

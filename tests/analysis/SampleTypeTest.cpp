@@ -1,4 +1,5 @@
 #include "analysis/SampleType.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,11 @@ TEST (SampleType, UnreadableOrUnsupportedAudioIsUnknown)
     EXPECT_EQ (classifySampleType (garbage, formats, 10.0f), SampleType::unknown);
     EXPECT_EQ (classifySampleType (folder.getChildFile ("missing.wav"), formats, 10.0f), SampleType::unknown);
     EXPECT_EQ (classifySampleType (nullptr, {}, formats, 10.0f), SampleType::unknown);
+
+    const auto fifo = folder.getChildFile ("pipe.wav");
+    ASSERT_TRUE (quarn_test::makeFifo (fifo));
+    EXPECT_EQ (quarn_test::returnsInTime ("classifying a FIFO", [&] { return classifySampleType (fifo, formats, 10.0f); }),
+               SampleType::unknown);
 
     const auto surround = writeEnvelope (folder.getChildFile ("surround.wav"), 0.5, [] (double) { return 0.5f; }, 3);
     EXPECT_EQ (classifySampleType (surround, formats, 10.0f), SampleType::unknown);

@@ -2,6 +2,7 @@
 
 #include "audio/SampleBufferLoader.h"
 #include "LoaderPasses.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <atomic>
@@ -365,6 +366,41 @@ TEST (SampleBufferLoaderLifetime, DestroyingTheLoaderStopsItsRunningJobs)
     EXPECT_EQ (source.exitsSeen.load(), 1) << "the destructor asked the job to exit and waited for it";
     request.handle.reset(); // a handle that outlives its loader does nothing
     EXPECT_TRUE (request.completions.empty());
+}
+
+TEST (SampleBufferLoaderLifetime, ALoadStuckInAReadIsLeftToEndOnItsOwnWhenTheLoaderGoes)
+{
+    // A read that never returns until the test lets it go, and knows of no exit request.
+    struct StuckRead
+    {
+        juce::WaitableEvent release { true };
+        std::atomic<bool> started { false }, returned { false };
+    };
+    auto read = std::make_shared<StuckRead>();
+    const juce::ScopedValueSetter<int> quickEnd (Loader::shutdownTimeoutMilliseconds, 50);
+    {
+        auto loader = std::make_unique<Loader> (false);
+        loader->setSampleRate (48000.0);
+        std::unique_ptr<Loader::JobHandle> handle;
+        loader->load (handle, "stuck.wav",
+                      [read] (double, std::function<bool()>, std::function<void (float)>) -> BufferPtr
+                      {
+                          read->started = true;
+                          read->release.wait (-1);
+                          read->returned = true;
+                          return {};
+                      },
+                      {}, [] (bool, BufferPtr) {});
+        ASSERT_TRUE (waitFor ([&] { return read->started.load(); }));
+
+        quarn_test::returnsInTime ("ending a loader with a stuck load", [&] { loader.reset(); return true; });
+        handle.reset();
+        EXPECT_FALSE (read->returned.load());
+    }
+
+    read->release.signal();
+    EXPECT_TRUE (waitFor ([&] { return read.use_count() == 1; })) << "the job is deleted once its load has returned";
+    EXPECT_TRUE (read->returned.load());
 }
 
 TEST (SampleBufferLoaderLifetime, TheSampleRateMayBeSetFromAnotherThread)

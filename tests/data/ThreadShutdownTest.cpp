@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "data/BackgroundJob.h"
 #include "data/GarbageCollector.h"
 #include "data/ThreadShutdown.h"
+#include "support/FileFaults.h"
 
 #include <atomic>
+#include <future>
 
 // Work that overruns its owner's patience must be waited for, never killed: a killed thread
 // never finishes what it was doing, which is what these tests look for.
@@ -71,6 +74,58 @@ void waitUntil (const std::atomic<bool>& flag)
     while (! flag.load())
         juce::Thread::sleep (1);
 }
+
+/** True once the condition holds; false after a minute. */
+bool holdsWithinAMinute (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 60000 && ! condition(); ++i)
+        juce::Thread::sleep (1);
+    return condition();
+}
+
+/** A reader stuck where no exit request reaches it (a read that never returns), until the
+    test lets it go. */
+struct StuckRead
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> started { false }, returned { false }, deleted { false };
+
+    void wait()
+    {
+        started = true;
+        released.wait();
+        returned = true;
+    }
+};
+
+class StuckThread final : public juce::Thread
+{
+public:
+    explicit StuckThread (std::shared_ptr<StuckRead> readToUse) : juce::Thread ("StuckThread"), read (std::move (readToUse)) {}
+    ~StuckThread() override { read->deleted = true; }
+
+    void run() override { read->wait(); }
+
+private:
+    const std::shared_ptr<StuckRead> read;
+};
+
+class StuckJob final : public juce::ThreadPoolJob
+{
+public:
+    explicit StuckJob (std::shared_ptr<StuckRead> readToUse) : juce::ThreadPoolJob ("StuckJob"), read (std::move (readToUse)) {}
+    ~StuckJob() override { read->deleted = true; }
+
+    JobStatus runJob() override
+    {
+        read->wait();
+        return jobHasFinished;
+    }
+
+private:
+    const std::shared_ptr<StuckRead> read;
+};
 } // namespace
 
 TEST (ThreadShutdown, AThreadSlowerThanThePatienceIsJoinedNotKilled)
@@ -128,4 +183,51 @@ TEST (ThreadShutdown, TheGarbageCollectorWaitsForADeletionLongerThanItsPatience)
         waitUntil (started);
     }
     EXPECT_TRUE (deleted.load());
+}
+
+TEST (ThreadShutdown, AStuckThreadPoolOrJobIsLeftToEndOnItsOwnAndDeletedOnceItHas)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::shared_ptr<StuckRead>)> startAndStop;
+    };
+    const Case cases[] {
+        { "a thread",
+          [] (std::shared_ptr<StuckRead> read)
+          {
+              auto thread = std::make_unique<StuckThread> (read);
+              thread->startThread();
+              waitUntil (read->started);
+              EXPECT_FALSE (data::stopThreadOrLeaveIt (std::move (thread), patienceMilliseconds));
+          } },
+        { "a pool",
+          [] (std::shared_ptr<StuckRead> read)
+          {
+              auto pool = std::make_unique<juce::ThreadPool> (2);
+              pool->addJob (new StuckJob (read), true);
+              waitUntil (read->started);
+              EXPECT_FALSE (data::stopPoolOrLeaveIt (std::move (pool), patienceMilliseconds));
+          } },
+        { "the background jobs' threads at shutdown",
+          [] (std::shared_ptr<StuckRead> read)
+          {
+              data::JobThreads::getInstance()->run ("stuck", [read] { read->wait(); read->deleted = true; });
+              waitUntil (read->started);
+              data::JobThreads::deleteInstance();
+          } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        const auto keptBefore = data::AbandonedThreads::getNumKept();
+        auto read = std::make_shared<StuckRead>();
+
+        quarn_test::returnsInTime (testCase.what, [&] { testCase.startAndStop (read); return true; });
+        EXPECT_FALSE (read->returned.load());
+
+        read->release.set_value();
+        EXPECT_TRUE (holdsWithinAMinute ([&] { return read->deleted.load() && data::AbandonedThreads::getNumKept() == keptBefore; }));
+    }
 }

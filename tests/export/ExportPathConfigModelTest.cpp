@@ -3,6 +3,7 @@
 #include "model/ExportPathConfigModel.h"
 #include "export/ExportSequenceModel.h"
 #include "platform/Folders.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 using model::ExportPathConfigModel;
@@ -157,6 +158,13 @@ TEST_F (ExportPathConfigFileTest, LoadFailuresEmptyTheHolder)
     EXPECT_EQ (ExportPathConfigModel::loadFromFile (temp.get(), loaded), "File does not exist");
     EXPECT_EQ (loaded, nullptr);
     EXPECT_EQ (ExportPathConfigModel::loadFromFile (juce::File(), loaded), "File does not exist");
+
+    const auto fifo = temp.getChildFile ("ExportPathConfig.dat");
+    ASSERT_TRUE (quarn_test::makeFifo (fifo));
+    loaded = std::make_unique<ExportPathConfigModel>();
+    EXPECT_TRUE (quarn_test::returnsInTime ("loading a FIFO", [&] { return ExportPathConfigModel::loadFromFile (fifo, loaded); })
+                     .contains ("is not a readable file"));
+    EXPECT_EQ (loaded, nullptr);
 
     auto valid = bytesOf (ExportPathConfigModel().getValueTree());
     const juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);

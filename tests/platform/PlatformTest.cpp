@@ -46,6 +46,10 @@ TEST (PathText, ResolvesOnlyInsideTheFolder)
     for (auto* path : refused)
         EXPECT_FALSE (PathText::resolveInside (base, path).has_value()) << path;
     EXPECT_FALSE (PathText::resolveInside (juce::File(), "kick.wav").has_value());
+
+    const auto deep = juce::String::repeatedString ("a/", 20000) + "kick.wav";
+    EXPECT_EQ (PathText::resolveInside (base, deep), juce::File (base.getFullPathName() + "/" + deep));
+    EXPECT_EQ (PathText::resolveInside (juce::File ("/"), "Samples/kick.wav"), juce::File ("/Samples/kick.wav"));
 }
 
 TEST (Folders, OverridesAreScoped)

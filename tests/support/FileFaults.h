@@ -2,10 +2,18 @@
 
 // Faults of the file system made on purpose, for tests of what a writer does when they happen.
 
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <future>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quarn_test
@@ -67,4 +75,24 @@ private:
     __user_cap_data_struct saved[2] {};
     bool changed = false;
 };
+/** A FIFO at the path: opening it for reading waits for a writer that never comes. */
+inline bool makeFifo (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0;
+}
+
+/** Runs the call on a thread of its own and returns its result; ends the test program when it
+    has not returned within ten seconds, since a reader stuck in open() would hold the run for
+    ever (its thread cannot be joined). */
+template <typename Call>
+auto returnsInTime (const char* what, Call&& call)
+{
+    auto result = std::async (std::launch::async, std::forward<Call> (call));
+    if (result.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << what << " did not return";
+        std::abort();
+    }
+    return result.get();
+}
 } // namespace quarn_test

@@ -2,6 +2,7 @@
 
 #include "model/analysis/LibraryAnalyzer.h"
 #include "data/DataGroupFactory.h"
+#include "data/ThreadShutdown.h"
 #include "model/map/LibraryElement.h"
 
 namespace analysis
@@ -142,6 +143,22 @@ AbandonedAnalyses::~AbandonedAnalyses()
     waitForThreadToExit (-1);
 }
 
+void AbandonedAnalyses::endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, int patienceMilliseconds)
+{
+    if (joiner == nullptr)
+        return;
+
+    joiner->signalThreadShouldExit();
+    joiner->notify();
+    if (joiner->waitForThreadToExit (patienceMilliseconds))
+        return;
+
+    juce::Logger::writeToLog ("An analysis of a deleted map did not end within " + juce::String (patienceMilliseconds)
+                              + " ms; it is left to end on its own");
+    std::shared_ptr<AbandonedAnalyses> kept (std::move (joiner));
+    data::AbandonedThreads::keep (kept, [raw = kept.get()] { return ! raw->isThreadRunning(); });
+}
+
 void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
 {
     enqueue ({ std::move (analyzer), std::move (data), nullptr });
@@ -211,6 +228,17 @@ LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& own
 LibraryAnalysisController::~LibraryAnalysisController()
 {
     stopAnalysis();
+
+    // An analyzer stuck in a read must not hold up the end: its stop, which owns it, its data
+    // and the write of its records, is left to finish on its own.
+    // Its map file then has that one writer: the model is not written after it.
+    if (stopThread != nullptr && ! stopThread->waitForThreadToExit (stopWaitMilliseconds + saveWaitMilliseconds))
+    {
+        const auto what = "The stop of the analysis of \"" + mapFile.getFullPathName() + "\"";
+        juce::Logger::writeToLog (what + " did not end in time; it is left to end on its own");
+        std::shared_ptr<LibraryStopThread> kept (std::move (stopThread));
+        data::AbandonedThreads::keep (kept, [raw = kept.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
+    }
     waitForStop();
     saveThread.reset();
     data.reset();

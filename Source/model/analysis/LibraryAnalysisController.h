@@ -91,13 +91,17 @@ private:
 
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
     asked to stop, finishes the samples it has in flight while this thread waits for it, then
-    frees it with its data. Nothing of them is stored. The destructor waits for all of them, so
-    that no analysis outlives the library that owned it. */
+    frees it with its data. Nothing of them is stored. The destructor waits for all of them. */
 class AbandonedAnalyses final : private juce::Thread
 {
 public:
     AbandonedAnalyses();
     ~AbandonedAnalyses() override;
+
+    /** Asks the thread to end once it has freed what it holds and waits up to the patience;
+        an analysis stuck in a read keeps it longer, and it is then left to end on its own
+        (noted in the log), so that the library's end does not wait for it. */
+    static void endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, int patienceMilliseconds);
 
     /** Takes over an analyzer asked to stop and the data it works on. */
     void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);

@@ -6,6 +6,8 @@
 #include "model/content/ContentFolderHandlers.h"
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
+#include "platform/WholeFileWriter.h"
+#include "data/RegularFile.h"
 
 namespace model
 {
@@ -100,7 +102,77 @@ juce::String capitaliseWords (const juce::String& text)
 
     return capitalised;
 }
+/** A copy is whole or not made: the framework's copyFileTo counts the bytes it buffered, not
+    those written, and a full disk leaves a cut-off copy reported as made. */
+juce::Result copyFileWhole (const juce::File& source, const juce::File& destination)
+{
+    if (const auto error = data::checkRegularFile (source); error.isNotEmpty())
+        return juce::Result::fail (error);
+
+    juce::FileInputStream input (source);
+    if (input.failedToOpen())
+        return juce::Result::fail ("Could not read " + source.getFullPathName() + ": " + input.getStatus().getErrorMessage());
+
+    return platform::saveFileWhole (destination, [&input, &source] (juce::OutputStream& output)
+    {
+        const auto expected = input.getTotalLength();
+        if (output.writeFromInputStream (input, -1) != expected || input.getStatus().failed() || ! input.isExhausted())
+            return juce::Result::fail ("Could not read " + source.getFullPathName());
+        return juce::Result::ok();
+    });
+}
+
+/** Linked folders are not followed: they may lead back up into the folder being copied. */
+juce::Result copyWhole (const juce::File& source, const juce::File& destination)
+{
+    if (! source.isDirectory())
+        return copyFileWhole (source, destination);
+
+    if (const auto made = destination.createDirectory(); made.failed())
+        return made;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        if (entry.isDirectory() && file.isSymbolicLink())
+            continue;
+
+        if (const auto copied = copyWhole (file, destination.getChildFile (file.getFileName())); copied.failed())
+            return copied;
+    }
+
+    return juce::Result::ok();
+}
+
+/** SQLite's own files beside a pack or map being written: never content. */
+bool isDatabaseCompanion (const std::string& path)
+{
+    for (const std::string suffix : { "-journal", "-wal", "-shm" })
+        if (path.size() > suffix.size() && path.compare (path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
+
+    return false;
+}
+
+bool isSameOrBelow (const std::string& path, const std::string& folder)
+{
+    return path.compare (0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+/** Often enough that a kit saved beside this program shows within seconds; one walk of the
+    folder's entries each time. */
+constexpr int defaultContentWatchIntervalMs = 3000;
+std::atomic<int> contentWatchIntervalMs { defaultContentWatchIntervalMs };
 } // namespace
+
+ScopedContentWatchInterval::ScopedContentWatchInterval (int milliseconds) : previous (contentWatchIntervalMs.exchange (milliseconds))
+{
+}
+
+ScopedContentWatchInterval::~ScopedContentWatchInterval()
+{
+    contentWatchIntervalMs = previous;
+}
 
 BrowserModel::BrowserModel()
     : DataGroup (typeName, firstSchemaVersion),
@@ -111,7 +183,7 @@ BrowserModel::BrowserModel()
       showJoinShareContentView ("show_join_share_content_view", false, data::notUndoable),
       showShareKey ("show_share_key", juce::String(), data::notUndoable),
       showPackCreateScreen ("show_pack_create_screen", false, data::notUndoable),
-      databaseBuilder (contentTypes),
+      databaseBuilder (sharedContentTypes),
       mountDetector (databaseBuilder)
 {
     contentTypes.registerStandardTypes();
@@ -135,6 +207,7 @@ BrowserModel::BrowserModel()
 
 BrowserModel::~BrowserModel()
 {
+    stopTimer();
     contentNameChanged.clear();
     contentTree.removeListener (this);
     contentIndex.clear();
@@ -226,6 +299,11 @@ void BrowserModel::loadContentDatabase()
             {
                 if (weak.lock() != nullptr)
                     loadFailed (needsRescan);
+            },
+            [this, weak] (ContentFolderSnapshot& read)
+            {
+                if (weak.lock() != nullptr)
+                    adoptSnapshot (read);
             });
         return;
     }
@@ -269,6 +347,11 @@ void BrowserModel::rebuildContentDatabase()
                 replacingContent = false;
                 setState (contentNotLoaded);
             }
+        },
+        [this, weak] (ContentFolderSnapshot& read)
+        {
+            if (weak.lock() != nullptr)
+                adoptSnapshot (read);
         });
 }
 
@@ -349,10 +432,135 @@ void BrowserModel::saveDatabaseAtShutdown()
         packsRoot.removeAllChildren (nullptr);
 
     // The tree holds this session's own changes to the folder: they are no reason to scan again.
-    copy.setProperty (getContentFingerprintKey(), fingerprintContentFolder (juce::File (contentFolder)), nullptr);
+    // Changes by others since the last check are not in it: the folder as the tree shows it is
+    // kept, so that the next start finds them.
+    const auto now = takeContentFolderSnapshot (juce::File (contentFolder));
+    copy.setProperty (getContentFingerprintKey(), explainsChanges (shownFolder, now) ? now.getFingerprint() : shownFingerprint, nullptr);
 
     writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), copy);
     contentChanged = false;
+}
+
+//==============================================================================
+void BrowserModel::adoptSnapshot (ContentFolderSnapshot& read)
+{
+    folderCheck.cancel();
+    shownFolder = std::move (read);
+    shownFingerprint = shownFolder.getFingerprint();
+    unsettledFolder.reset();
+    ownChanges.clear();
+    startTimer (contentWatchIntervalMs.load());
+}
+
+void BrowserModel::timerCallback()
+{
+    if (getState() != contentDatabaseLoaded || folderCheck.isRunning() || contentFolder.isEmpty())
+        return;
+
+    const auto weak = lifetimeGuard.getWeakPtr();
+    const auto changesBefore = ownChangeCount;
+    folderCheck.start<ContentFolderSnapshot> ([folder = juce::File (contentFolder)] (data::BackgroundJob::Control&)
+                                              { return takeContentFolderSnapshot (folder); },
+                                              [this, weak, changesBefore] (ContentFolderSnapshot snapshot)
+                                              {
+                                                  if (weak.lock() != nullptr)
+                                                      folderSnapshotTaken (snapshot, changesBefore);
+                                              });
+}
+
+void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& snapshot, int changesBefore)
+{
+    if (getState() != contentDatabaseLoaded)
+        return;
+
+    const auto fingerprint = snapshot.getFingerprint();
+    if (fingerprint == shownFingerprint)
+    {
+        unsettledFolder.reset();
+        forgetOwnChangesBefore (changesBefore);
+        return;
+    }
+
+    if (! unsettledFolder.has_value() || unsettledFolder->getFingerprint() != fingerprint)
+    {
+        unsettledFolder = std::move (snapshot);
+        return;
+    }
+
+    unsettledFolder.reset();
+    if (explainsChanges (shownFolder, snapshot))
+    {
+        shownFolder = std::move (snapshot);
+        shownFingerprint = fingerprint;
+        forgetOwnChangesBefore (changesBefore);
+        return;
+    }
+
+    juce::Logger::writeToLog ("The content folder was changed by another program; it is scanned again");
+    rebuildContentDatabase();
+}
+
+bool BrowserModel::explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const
+{
+    const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
+    const auto explained = [&] (const std::string& path, bool rewritten)
+    {
+        if (isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps)))
+            return true;
+
+        for (const auto& change : ownChanges)
+            if (isSameOrBelow (path, change.first))
+                return true;
+
+        return false;
+    };
+
+    // Both are sorted by path: one walk finds what was added, removed or rewritten.
+    auto old = before.entries.begin();
+    auto now = after.entries.begin();
+    while (old != before.entries.end() || now != after.entries.end())
+    {
+        if (now == after.entries.end() || (old != before.entries.end() && old->first < now->first))
+        {
+            if (! explained ((old++)->first, false))
+                return false;
+        }
+        else if (old == before.entries.end() || now->first < old->first)
+        {
+            if (! explained ((now++)->first, false))
+                return false;
+        }
+        else
+        {
+            if (old->second != now->second && ! explained (now->first, true))
+                return false;
+            ++old;
+            ++now;
+        }
+    }
+
+    return true;
+}
+
+void BrowserModel::noteOwnChange (const juce::ValueTree& node)
+{
+    // An embedded item (a kit's sample) is written with the file that holds it.
+    for (auto holder = node; holder.isValid(); holder = holder.getParent())
+    {
+        const auto location = contentTypes.getDiskPath (holder);
+        const auto kind = location.getKind();
+        if (kind != ResourcePath::filePath && kind != ResourcePath::packEntry)
+            continue;
+
+        if (const auto file = platform::PathText::toAbsoluteFile (location.getField (kind == ResourcePath::packEntry ? 1 : 0)))
+            ownChanges.emplace_back (file->getFullPathName().toStdString(), ownChangeCount++);
+        return;
+    }
+}
+
+void BrowserModel::forgetOwnChangesBefore (int generation)
+{
+    std::erase_if (ownChanges, [generation] (const auto& change) { return change.second < generation; });
 }
 
 //==============================================================================
@@ -418,9 +626,9 @@ juce::Result BrowserModel::pasteContent (juce::ValueTree target)
     if (destination.exists())
         return juce::Result::fail ("A '" + type + "' with this name already exists.");
 
-    const auto copied = source->isDirectory() ? source->copyDirectoryTo (destination) : source->copyFileTo (destination);
-    if (! copied)
+    if (const auto copied = copyWhole (*source, destination); copied.failed())
     {
+        juce::Logger::writeToLog ("Paste failed: " + copied.getErrorMessage());
         // Nothing existed there before: whatever part arrived is taken away again.
         destination.deleteRecursively();
         return juce::Result::fail ("Could not copy '" + type + "' file system objects.");
@@ -636,20 +844,30 @@ void BrowserModel::contentTreeChanged()
     pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier&)
 {
     contentTreeChanged();
+    if (! readingDeferredContent)
+    {
+        // A rename moves the file within its folder.
+        noteOwnChange (node);
+        noteOwnChange (node.getParent());
+    }
 }
 
 void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     contentTreeChanged();
+    if (! readingDeferredContent)
+        noteOwnChange (child);
     contentIndex.addTree (child);
 }
 
-void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
+void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     contentTreeChanged();
+    if (! readingDeferredContent)
+        noteOwnChange (parent);
     if (clipboard == child)
         clipboard = {};
 

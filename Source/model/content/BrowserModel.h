@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/DataGroup.h"
 #include "data/LifetimeGuard.h"
 #include "model/content/AdditionalContentMountDetector.h"
@@ -10,17 +11,33 @@
 #include "model/SequenceGeneration.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace model
 {
 class BrowserSettings;
 
+/** While it lives, browsers check their content folder for changes by others at this interval
+    rather than the usual one. */
+class ScopedContentWatchInterval
+{
+public:
+    explicit ScopedContentWatchInterval (int milliseconds);
+    ~ScopedContentWatchInterval();
+
+    ScopedContentWatchInterval (const ScopedContentWatchInterval&) = delete;
+    ScopedContentWatchInterval& operator= (const ScopedContentWatchInterval&) = delete;
+
+private:
+    const int previous;
+};
+
 /** The content browser's model, a child of the Core: the tree of everything in the user's
     content folder, built or loaded in the background, its handlers, index, clipboard and
     selection, and the preview samples (its Sample children) that the browser and the map
     audition. Message thread only; the builder thread hands finished trees over. */
-class BrowserModel : public data::DataGroup, public RandomSequenceSource, private juce::ValueTree::Listener
+class BrowserModel : public data::DataGroup, public RandomSequenceSource, private juce::ValueTree::Listener, private juce::Timer
 {
 public:
     static constexpr const char* typeName = "Browser";
@@ -125,6 +142,18 @@ private:
     int getState() const;
     void saveDatabaseAtShutdown();
 
+    /** Other programs (a second instance, a file manager) change the content folder too: the
+        folder is checked now and then off the message thread, and a change this program did
+        not make through its tree is scanned in. */
+    void timerCallback() override;
+    void adoptSnapshot (ContentFolderSnapshot& read);
+    void folderSnapshotTaken (ContentFolderSnapshot& snapshot, int changesBefore);
+    /** True when every entry that differs between the two lies where this program's own tree
+        changes went, or is a map this program rewrote. */
+    bool explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const;
+    void noteOwnChange (const juce::ValueTree& node);
+    void forgetOwnChangesBefore (int generation);
+
     /** The folders a destructive step may touch: inside the content, additional and legacy kit
         folders, or one of those folders itself when asked. */
     bool liesInsideContent (const juce::File& file, bool orIsARoot) const;
@@ -142,7 +171,9 @@ private:
     juce::String contentFolder;
     std::vector<juce::String> additionalContentFolders;
     BrowserSettings* browserSettings = nullptr;
-    ContentTypeRegistry contentTypes;
+    /** Shared with the builder's thread, which may outlive this model when a read holds it. */
+    const std::shared_ptr<ContentTypeRegistry> sharedContentTypes = std::make_shared<ContentTypeRegistry>();
+    ContentTypeRegistry& contentTypes = *sharedContentTypes;
     bool contentChanged = false;
     ContentDatabaseBuilder databaseBuilder;
     AdditionalContentMountDetector mountDetector;
@@ -162,6 +193,16 @@ private:
     bool readingDeferredContent = false;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;
+    /** The folder as the tree shows it: as read, with this program's own changes since. */
+    ContentFolderSnapshot shownFolder;
+    juce::String shownFingerprint;
+    /** A changed folder is judged once two checks in a row find it the same, so that a save
+        still being written is not taken for the change. */
+    std::optional<ContentFolderSnapshot> unsettledFolder;
+    /** Where this program's tree changes went on disk, each with the number of the change. */
+    std::vector<std::pair<std::string, int>> ownChanges;
+    int ownChangeCount = 0;
+    data::BackgroundJob folderCheck { "Content folder check" };
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles settingsHandles, groupHandles;
     const char ownerTag = 0;

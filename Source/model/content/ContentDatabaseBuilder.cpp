@@ -53,11 +53,11 @@ std::uint64_t hashBytes (std::uint64_t hash, const char* bytes, size_t numBytes)
     return hash;
 }
 
-/** Sums a mixed hash per entry, so the order in which the system lists a folder does not matter.
-    Hidden entries are skipped as the scan skips them; linked folders are not followed, since
-    they may lead back up. One status call per file: the framework's walk, which asks for more,
-    took several times as long. */
-void addFolderToFingerprint (const juce::File& folder, const std::string& label, std::uint64_t& sum, std::uint64_t& count)
+/** One mixed hash per entry, so that their sum does not depend on the order in which the system
+    lists a folder. Hidden entries are skipped as the scan skips them; linked folders are not
+    followed, since they may lead back up. One status call per file: the framework's walk, which
+    asks for more, took several times as long. */
+void addFolderToSnapshot (const juce::File& folder, const std::string& label, ContentFolderSnapshot& snapshot)
 {
     namespace fs = std::filesystem;
     const fs::path root (folder.getFullPathName().toStdString());
@@ -90,14 +90,19 @@ void addFolderToFingerprint (const juce::File& folder, const std::string& label,
             hash = mix (hash ^ static_cast<std::uint64_t> (details.st_size));
             hash = mix (hash ^ static_cast<std::uint64_t> (details.st_mtim.tv_sec * 1000000000ll + details.st_mtim.tv_nsec));
         }
-        sum += hash;
-        ++count;
+        snapshot.entries[path] = hash;
     }
 }
 
-void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree)
+void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree,
+               const ContentDatabaseBuilder::SnapshotCallback& onSnapshot = {}, ContentFolderSnapshot snapshot = {})
 {
-    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree)]() mutable { callback (delivered); });
+    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree), onSnapshot, read = std::move (snapshot)]() mutable
+                                     {
+                                         if (onSnapshot != nullptr)
+                                             onSnapshot (read);
+                                         callback (delivered);
+                                     });
 }
 
 void postFailure (const ContentDatabaseBuilder::FailedCallback& callback, const juce::String& message)
@@ -115,6 +120,7 @@ struct ContentDatabaseBuilder::Task_LoadDatabase : TaskBase
     juce::String path;
     TreeCallback onLoaded;
     LoadFailedCallback onFailed;
+    SnapshotCallback onSnapshot;
 };
 
 struct ContentDatabaseBuilder::Task_BuildFullDatabase : TaskBase
@@ -123,6 +129,7 @@ struct ContentDatabaseBuilder::Task_BuildFullDatabase : TaskBase
     std::vector<juce::String> additionalFolders;
     TreeCallback onBuilt;
     FailedCallback onFailed;
+    SnapshotCallback onSnapshot;
 };
 
 struct ContentDatabaseBuilder::Task_ScanFolder : TaskBase
@@ -132,8 +139,52 @@ struct ContentDatabaseBuilder::Task_ScanFolder : TaskBase
     FailedCallback onFailed;
 };
 
-ContentDatabaseBuilder::ContentDatabaseBuilder (const ContentTypeRegistry& registryToUse)
-    : juce::Thread ("AsyncDatabaseLoader"), registry (registryToUse)
+/** The thread "AsyncDatabaseLoader" and all it touches: a stop may leave it to end on its own. */
+class ContentDatabaseBuilder::Worker final : public juce::Thread
+{
+public:
+    Worker (std::shared_ptr<const ContentTypeRegistry> registryToUse, ProgressCallback progress)
+        : juce::Thread ("AsyncDatabaseLoader"), registry (std::move (registryToUse)), progressCallback (std::move (progress))
+    {
+    }
+
+    ~Worker() override
+    {
+        // Only ever deleted once run has returned: by the builder after a join, or by the keeper.
+        jassert (! isThreadRunning());
+    }
+
+    void enqueue (std::unique_ptr<TaskBase> task)
+    {
+        {
+            const juce::ScopedLock lock (queueLock);
+            tasks.push_back (std::move (task));
+        }
+
+        notify();
+        if (! isThreadRunning())
+            startThread();
+    }
+
+private:
+    void run() override;
+    void runLoadDatabase (Task_LoadDatabase&);
+    void runBuildFullDatabase (Task_BuildFullDatabase&);
+    void runScanFolder (Task_ScanFolder&);
+    void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
+
+    bool shouldCancel() const { return threadShouldExit(); }
+
+    ScanProgress makeBuildProgress();
+
+    const std::shared_ptr<const ContentTypeRegistry> registry;
+    const ProgressCallback progressCallback;
+    std::deque<std::unique_ptr<TaskBase>> tasks;
+    juce::CriticalSection queueLock;
+};
+
+ContentDatabaseBuilder::ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registryToUse)
+    : registry (std::move (registryToUse))
 {
 }
 
@@ -144,31 +195,19 @@ ContentDatabaseBuilder::~ContentDatabaseBuilder()
 
 void ContentDatabaseBuilder::stop()
 {
-    if (isThreadRunning())
-    {
-        signalThreadShouldExit();
-        wakeEvent.signal();
-        data::stopThreadAndJoin (*this, 10000);
-    }
-
-    const juce::ScopedLock lock (queueLock);
-    tasks.clear();
+    if (worker != nullptr)
+        data::stopThreadOrLeaveIt (std::move (worker), stopPatienceMilliseconds);
 }
 
 void ContentDatabaseBuilder::setProgressCallback (ProgressCallback callback)
 {
-    const juce::ScopedLock lock (queueLock);
+    // The next thread takes it; it is set once, before the first task.
     progressCallback = std::move (callback);
 }
 
-ScanProgress ContentDatabaseBuilder::makeBuildProgress()
+ScanProgress ContentDatabaseBuilder::Worker::makeBuildProgress()
 {
-    ProgressCallback callback;
-    {
-        const juce::ScopedLock lock (queueLock);
-        callback = progressCallback;
-    }
-
+    const auto callback = progressCallback;
     if (callback == nullptr)
         return {};
 
@@ -188,19 +227,20 @@ ScanProgress ContentDatabaseBuilder::makeBuildProgress()
 }
 
 void ContentDatabaseBuilder::queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded,
-                                                LoadFailedCallback onFailed)
+                                                LoadFailedCallback onFailed, SnapshotCallback onSnapshot)
 {
     auto task = std::make_unique<Task_LoadDatabase>();
     task->kind = loadDatabaseKind;
     task->path = databasePath;
     task->onLoaded = std::move (onLoaded);
     task->onFailed = std::move (onFailed);
+    task->onSnapshot = std::move (onSnapshot);
     enqueue (std::move (task));
 }
 
 void ContentDatabaseBuilder::queueBuildFullDatabase (const juce::String& contentFolderPath,
                                                      std::vector<juce::String> additionalFolders, TreeCallback onBuilt,
-                                                     FailedCallback onFailed)
+                                                     FailedCallback onFailed, SnapshotCallback onSnapshot)
 {
     auto task = std::make_unique<Task_BuildFullDatabase>();
     task->kind = buildFullDatabaseKind;
@@ -208,6 +248,7 @@ void ContentDatabaseBuilder::queueBuildFullDatabase (const juce::String& content
     task->additionalFolders = std::move (additionalFolders);
     task->onBuilt = std::move (onBuilt);
     task->onFailed = std::move (onFailed);
+    task->onSnapshot = std::move (onSnapshot);
     enqueue (std::move (task));
 }
 
@@ -223,18 +264,13 @@ void ContentDatabaseBuilder::queueScanFolder (const juce::String& folderPath, Tr
 
 void ContentDatabaseBuilder::enqueue (std::unique_ptr<TaskBase> task)
 {
-    {
-        const juce::ScopedLock lock (queueLock);
-        tasks.push_back (std::move (task));
-    }
+    if (worker == nullptr)
+        worker = std::make_unique<Worker> (registry, progressCallback);
 
-    wakeEvent.signal();
-
-    if (! isThreadRunning())
-        startThread();
+    worker->enqueue (std::move (task));
 }
 
-void ContentDatabaseBuilder::run()
+void ContentDatabaseBuilder::Worker::run()
 {
     while (! threadShouldExit())
     {
@@ -250,7 +286,7 @@ void ContentDatabaseBuilder::run()
 
         if (task == nullptr)
         {
-            wakeEvent.wait (-1);
+            wait (-1);
             continue;
         }
 
@@ -264,7 +300,7 @@ void ContentDatabaseBuilder::run()
     }
 }
 
-void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
+void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
 {
     const auto fail = [&task] (const juce::String& message, bool needsRescan)
     {
@@ -298,8 +334,9 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
 
     // Files added, removed or changed while the program was closed are found by a new scan.
     // Databases without a fingerprint (older ones) are taken as they are.
+    auto read = takeContentFolderSnapshot (juce::File (tree[content_keys::resourcePath].toString()));
     if (const auto stored = tree[getContentFingerprintKey()].toString(); stored.isNotEmpty())
-        if (stored != fingerprintContentFolder (juce::File (tree[content_keys::resourcePath].toString())))
+        if (stored != read.getFingerprint())
             return fail ("Database needs rescan", true);
 
     std::function<void (juce::ValueTree&)> visit = [&] (juce::ValueTree& node)
@@ -317,24 +354,24 @@ void ContentDatabaseBuilder::runLoadDatabase (Task_LoadDatabase& task)
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
     if (! shouldCancel())
-        postTree (task.onLoaded, tree);
+        postTree (task.onLoaded, tree, task.onSnapshot, std::move (read));
 }
 
-void ContentDatabaseBuilder::refreshInstalledPacks (juce::ValueTree& packsRoot) const
+void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& packsRoot) const
 {
-    const auto folder = getPlainFile (registry.getDiskPath (packsRoot));
+    const auto folder = getPlainFile (registry->getDiskPath (packsRoot));
     if (! folder.has_value())
         return;
 
     packsRoot.removeAllChildren (nullptr);
-    ContentObject_PackInstalledRoot (registry)
+    ContentObject_PackInstalledRoot (*registry)
         .scanFolder (packsRoot, *folder, false, [this] { return shouldCancel(); }, {});
 
     // Older "Pack" nodes have no converter yet: they are left out rather than shown wrongly.
     removeChildrenOfType (packsRoot, content_keys::packType, false);
 }
 
-void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
+void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabase& task)
 {
     const juce::File contentFolder (task.contentFolder);
     juce::ValueTree root (content_keys::rootType, { { content_keys::resourcePath, task.contentFolder },
@@ -344,7 +381,8 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
     if (! juce::File::isAbsolutePath (task.contentFolder))
         return postFailure (task.onFailed, "Folder does not exist: " + task.contentFolder);
 
-    if (const auto error = buildContentRoots (registry, root, contentFolder, cancel, makeBuildProgress()); error.isNotEmpty())
+    ContentFolderSnapshot read;
+    if (const auto error = buildContentRoots (*registry, root, contentFolder, cancel, makeBuildProgress(), &read); error.isNotEmpty())
         return postFailure (task.onFailed, error);
 
     // The saved database never holds the installed packs: they are read from disk at every load.
@@ -362,7 +400,7 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
             return postFailure (task.onFailed, error);
     }
 
-    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    auto* additional = registry->getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
     if (additional == nullptr)
         return postFailure (task.onFailed, "Internal Error: Missing Controller");
 
@@ -385,13 +423,13 @@ void ContentDatabaseBuilder::runBuildFullDatabase (Task_BuildFullDatabase& task)
     if (auto packsRoot = root.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
-    postTree (task.onBuilt, root);
+    postTree (task.onBuilt, root, task.onSnapshot, std::move (read));
 }
 
-void ContentDatabaseBuilder::runScanFolder (Task_ScanFolder& task)
+void ContentDatabaseBuilder::Worker::runScanFolder (Task_ScanFolder& task)
 {
-    auto* additional = registry.getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
-    if (additional == nullptr || registry.getContentObjectOfClass<ContentObject_Folder>() == nullptr)
+    auto* additional = registry->getContentObjectOfClass<ContentObject_AdditionalContentRoot>();
+    if (additional == nullptr || registry->getContentObjectOfClass<ContentObject_Folder>() == nullptr)
         return postFailure (task.onFailed, "Internal Error: Missing Controller");
 
     if (! juce::File::isAbsolutePath (task.folder))
@@ -414,7 +452,7 @@ void ContentDatabaseBuilder::runScanFolder (Task_ScanFolder& task)
 }
 
 juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
-                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress)
+                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress, ContentFolderSnapshot* read)
 {
     if (! contentFolder.isDirectory())
         return "Folder does not exist: " + contentFolder.getFullPathName();
@@ -422,7 +460,10 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     createContentFolders (contentFolder);
 
     // Read before the scan: a file changed while it runs makes the next start scan again.
-    root.setProperty (getContentFingerprintKey(), fingerprintContentFolder (contentFolder), nullptr);
+    auto snapshot = takeContentFolderSnapshot (contentFolder);
+    root.setProperty (getContentFingerprintKey(), snapshot.getFingerprint(), nullptr);
+    if (read != nullptr)
+        *read = std::move (snapshot);
 
     const auto userFolder = contentFolder.getChildFile ("User");
     const auto packsFolder = contentFolder.getChildFile ("Packs Installed");
@@ -488,17 +529,31 @@ const juce::Identifier& getContentFingerprintKey()
     return key;
 }
 
-juce::String fingerprintContentFolder (const juce::File& contentFolder)
+juce::String ContentFolderSnapshot::getFingerprint() const
 {
-    std::uint64_t sum = 0, count = 0;
+    std::uint64_t sum = 0;
+    for (const auto& entry : entries)
+        sum += entry.second;
+
+    return juce::String::toHexString (static_cast<juce::int64> (mix (sum ^ mix (static_cast<std::uint64_t> (entries.size())))));
+}
+
+ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder)
+{
+    ContentFolderSnapshot snapshot;
     const auto userFolder = contentFolder.getChildFile ("User");
-    addFolderToFingerprint (userFolder, "User/", sum, count);
-    addFolderToFingerprint (contentFolder.getChildFile (getMapsFolderName()), "Maps/", sum, count);
+    addFolderToSnapshot (userFolder, "User/", snapshot);
+    addFolderToSnapshot (contentFolder.getChildFile (getMapsFolderName()), "Maps/", snapshot);
 
     const auto legacy = getLegacyDrumKitsFolder();
     if (! legacy.isAChildOf (userFolder) && legacy != userFolder)
-        addFolderToFingerprint (legacy, "Legacy/", sum, count);
+        addFolderToSnapshot (legacy, "Legacy/", snapshot);
 
-    return juce::String::toHexString (static_cast<juce::int64> (mix (sum ^ mix (count))));
+    return snapshot;
+}
+
+juce::String fingerprintContentFolder (const juce::File& contentFolder)
+{
+    return takeContentFolderSnapshot (contentFolder).getFingerprint();
 }
 } // namespace model

@@ -3,37 +3,63 @@
 #include "model/content/ContentObject.h"
 
 #include <deque>
+#include <map>
+#include <string>
 
 namespace model
 {
+/** What fingerprintContentFolder (below) sums, entry by entry: each entry's full path with the hash of
+    its relative path, size and modification time. Two snapshots tell which entries changed. */
+struct ContentFolderSnapshot
+{
+    std::map<std::string, std::uint64_t> entries;
+
+    /** Equal to fingerprintContentFolder of the folder as the snapshot found it. */
+    juce::String getFingerprint() const;
+};
+
 /** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
     trees from disk and scans additional folders, one task at a time in the order queued.
     Every task builds a tree of its own and posts it, or a failure, to the message thread;
-    it never touches a tree that is shown. */
-class ContentDatabaseBuilder : private juce::Thread
+    it never touches a tree that is shown. The thread and what it reads with (the queue, the
+    content types) are its own: a task stuck in a read is left to end on its own at a stop,
+    so that neither the browser's end nor the quit waits for it. */
+class ContentDatabaseBuilder
 {
 public:
     using TreeCallback = std::function<void (juce::ValueTree&)>;
     using LoadFailedCallback = std::function<void (juce::Result&, bool needsRescan)>;
     using FailedCallback = std::function<void (juce::Result&)>;
     using ProgressCallback = std::function<void (double share)>;
+    /** Called on the message thread just before the tree of the content folder is delivered,
+        with the folder as the task read it. */
+    using SnapshotCallback = std::function<void (ContentFolderSnapshot&)>;
 
-    explicit ContentDatabaseBuilder (const ContentTypeRegistry& registry);
+    explicit ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registry);
 
     /** Stops the thread (waiting up to ten seconds); tasks that never ran call nothing. */
-    ~ContentDatabaseBuilder() override;
+    ~ContentDatabaseBuilder();
 
-    void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed);
+    ContentDatabaseBuilder (const ContentDatabaseBuilder&) = delete;
+    ContentDatabaseBuilder& operator= (const ContentDatabaseBuilder&) = delete;
+
+    void queueLoadDatabase (const juce::String& databasePath, TreeCallback onLoaded, LoadFailedCallback onFailed,
+                            SnapshotCallback onSnapshot = {});
     void queueBuildFullDatabase (const juce::String& contentFolderPath, std::vector<juce::String> additionalFolders,
-                                 TreeCallback onBuilt, FailedCallback onFailed);
+                                 TreeCallback onBuilt, FailedCallback onFailed, SnapshotCallback onSnapshot = {});
     void queueScanFolder (const juce::String& folderPath, TreeCallback onScanned, FailedCallback onFailed);
 
     /** Called on the message thread as a full build reads the content's files: 0 when it
         starts, then the share of the files read, 1 when all are read. */
     void setProgressCallback (ProgressCallback callback);
 
-    /** Asks a running task to stop at its next check and waits for the thread. */
+    /** Asks a running task to stop at its next check and waits for the thread up to ten
+        seconds; a task still running then is left to end on its own (noted in the log), and
+        what it delivers is still posted. Tasks queued later run on a new thread. */
     void stop();
+
+    /** How long stop waits for a running task to see the request; tests shorten it. */
+    static inline int stopPatienceMilliseconds = 10000;
 
     struct TaskBase
     {
@@ -45,31 +71,22 @@ private:
     struct Task_LoadDatabase;
     struct Task_BuildFullDatabase;
     struct Task_ScanFolder;
+    class Worker;
 
-    void run() override;
     void enqueue (std::unique_ptr<TaskBase> task);
 
-    void runLoadDatabase (Task_LoadDatabase&);
-    void runBuildFullDatabase (Task_BuildFullDatabase&);
-    void runScanFolder (Task_ScanFolder&);
-    void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
-
-    bool shouldCancel() const { return threadShouldExit(); }
-
-    ScanProgress makeBuildProgress();
-
-    const ContentTypeRegistry& registry;
+    const std::shared_ptr<const ContentTypeRegistry> registry;
     ProgressCallback progressCallback;
-    std::deque<std::unique_ptr<TaskBase>> tasks;
-    juce::CriticalSection queueLock;
-    juce::WaitableEvent wakeEvent;
+    std::unique_ptr<Worker> worker;
 };
 
 /** Appends the content roots of the folder to an empty root: "User", the first-generation
     kits when there are any, "PacksInstalledRoot" and the maps root. The item files are read
-    on several threads first; progress counts them (files read, all files). */
+    on several threads first; progress counts them (files read, all files). The folder as the
+    build found it before reading goes to read when given. */
 juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::ValueTree& root, const juce::File& contentFolder,
-                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
+                                const ScanShouldCancel& shouldCancel, const ScanProgress& progress,
+                                ContentFolderSnapshot* read = nullptr);
 
 /** A summary of what a build reads from the content folder: the relative path of every
     visible entry below "User", the maps folder and the legacy kits folder (when it lies outside
@@ -77,6 +94,8 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     rewriting an item changes it; the order of a listing does not. Installed packs are read from
     disk at every load and are left out. */
 juce::String fingerprintContentFolder (const juce::File& contentFolder);
+
+ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder);
 
 /** "content_fingerprint": the root property where a full build keeps the fingerprint it read. */
 const juce::Identifier& getContentFingerprintKey();

@@ -2,6 +2,7 @@
 
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
+#include "data/RegularFile.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentObject.h"
 #include "model/content/ContentPackHandlers.h"
@@ -700,7 +701,8 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
     {
         if (packagingCancelled (shouldCancel))
             return cancelledPackageMessage;
-        if (isPackagedContent (entry.getFile()) && ! entry.getFile().isAChildOf (work))
+        // A FIFO or device would hold the read of the package for ever.
+        if (isPackagedContent (entry.getFile()) && ! entry.getFile().isAChildOf (work) && data::isRegularFile (entry.getFile()))
             contents.emplace_back (entry.getFile(),
                                    entry.getFile().getRelativePathFrom (sourceFolder).replaceCharacter ('\\', '/'));
     }
@@ -832,7 +834,7 @@ juce::String getExpansionInstallDestination (const juce::File& installedPacksFol
 juce::String installExpansionFromInstaller (const juce::File& destination, const juce::File& installer, const juce::ValueTree& metadata,
                                             const InstallShouldCancel& shouldCancel, const InstallProgress& progress)
 {
-    if (installer == juce::File() || installer.isDirectory() || ! installer.exists())
+    if (installer == juce::File() || ! data::isRegularFile (installer))
         return "Expansion install file does not exist.";
 
     // The destination is replaced as a whole: it must be one named folder, never a root.

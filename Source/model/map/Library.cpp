@@ -18,6 +18,8 @@ namespace model
 {
 namespace
 {
+/** How long the library's end waits for analyses of deleted maps before leaving them. */
+constexpr int abandonedAnalysesPatienceMs = 5000;
 const juce::Identifier uuidKey ("uuid");
 const juce::Identifier nameKey ("name");
 
@@ -144,6 +146,7 @@ Library::~Library()
     restoreHandles.clear();
     nodeHandles.clear();
     restoreGuard.reset();
+    analysis::AbandonedAnalyses::endOrLeave (std::move (abandonedAnalyses), abandonedAnalysesPatienceMs);
 }
 
 int Library::getNumAbandonedAnalyses() const noexcept

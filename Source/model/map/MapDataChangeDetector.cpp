@@ -1,14 +1,41 @@
 #include "MapDataChangeDetector.h"
 
+#include "data/ThreadShutdown.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 
 namespace model
 {
+/** One walk, with copies of all it reads: it may be left to end on its own. */
+class MapDataChangeDetector::Check final : public juce::Thread
+{
+public:
+    Check (juce::int64 time, juce::StringArray folderList, juce::StringArray formats)
+        : juce::Thread ("AudioFileChangeDetection"), referenceTime (time), folders (std::move (folderList)), fileFormats (std::move (formats))
+    {
+    }
+
+    void run() override
+    {
+        const auto unchanged = LibraryElement::areFoldersUnchangedSince (referenceTime, folders, fileFormats, [this] { return threadShouldExit(); });
+        result = unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
+
+        if (! threadShouldExit())
+            resultReady = true;
+    }
+
+    std::atomic<bool> resultReady { false };
+    std::atomic<ModifiedCheckResult> result { ModifiedCheckResult::NotModified };
+
+private:
+    const juce::int64 referenceTime;
+    const juce::StringArray folders;
+    const juce::StringArray fileFormats;
+};
+
 MapDataChangeDetector::MapDataChangeDetector (std::function<void (ModifiedCheckResult)> resultCallback)
-    : juce::Thread ("AudioFileChangeDetection"),
-      onResult (std::move (resultCallback))
+    : onResult (std::move (resultCallback))
 {
 }
 
@@ -21,13 +48,9 @@ void MapDataChangeDetector::start (juce::int64 time, const juce::StringArray& fo
 {
     endCheck();
 
-    referenceTime = time;
-    folders = folderList;
-    fileFormats = formats;
-    abortFlag = false;
-    resultReady = false;
+    check = std::make_unique<Check> (time, folderList, formats);
     startTimer (250);
-    startThread();
+    check->startThread();
 }
 
 void MapDataChangeDetector::startForMap (const LibraryElement& element)
@@ -55,37 +78,24 @@ void MapDataChangeDetector::stop()
 void MapDataChangeDetector::endCheck()
 {
     // The walk answers a stop at its next entry; a thread killed mid-walk could keep locks.
-    abortFlag = true;
-    signalThreadShouldExit();
-    waitForThreadToExit (-1);
-}
-
-void MapDataChangeDetector::run()
-{
-    const auto time = referenceTime;
-    const auto folderList = folders;
-    const auto formats = fileFormats;
-
-    const auto unchanged = LibraryElement::areFoldersUnchangedSince (time, folderList, formats, [this] { return abortFlag.load() || threadShouldExit(); });
-    result = unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
-
-    if (! abortFlag)
-        resultReady = true;
+    if (check != nullptr)
+        data::stopThreadOrLeaveIt (std::move (check), stopPatienceMilliseconds);
 }
 
 void MapDataChangeDetector::timerCallback()
 {
-    if (abortFlag)
+    if (check == nullptr)
     {
         stopTimer();
         return;
     }
 
-    if (! resultReady)
+    if (! check->resultReady)
         return;
 
-    resultReady = false;
+    const auto result = check->result.load();
     stopTimer();
+    endCheck();
 
     if (onResult)
         onResult (result);

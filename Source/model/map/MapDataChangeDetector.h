@@ -2,8 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace model
 {
@@ -12,9 +12,9 @@ class LibraryElement;
 /** Finds out off the message thread whether an analysed map's sample folders changed since
     its analysis, and reports it once on the message thread. Only folder times are read: a
     file added or removed shows through its folder's modification time. A new start abandons
-    a check still running; its result is never delivered. */
-class MapDataChangeDetector : private juce::Thread,
-                              private juce::Timer
+    a check still running; its result is never delivered. A check stuck in a read (a stalled
+    volume) is left to end on its own after a short wait. */
+class MapDataChangeDetector : private juce::Timer
 {
 public:
     enum class ModifiedCheckResult
@@ -32,18 +32,17 @@ public:
     /** Drops any pending result. */
     void stop();
 
+    /** How long ending a check waits for its walk to see the request; tests shorten it. */
+    static inline int stopPatienceMilliseconds = 2000;
+
 private:
-    void run() override;
+    class Check;
+
     void timerCallback() override;
-    /** Asks a running check to end and waits for it; never kills the thread. */
+    /** Asks a running check to end; never kills its thread. */
     void endCheck();
 
-    std::atomic<bool> abortFlag { false };
-    juce::int64 referenceTime = 0;
-    juce::StringArray folders;
-    juce::StringArray fileFormats;
+    std::unique_ptr<Check> check;
     std::function<void (ModifiedCheckResult)> onResult;
-    std::atomic<bool> resultReady { false };
-    std::atomic<ModifiedCheckResult> result { ModifiedCheckResult::NotModified };
 };
 } // namespace model

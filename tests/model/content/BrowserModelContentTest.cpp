@@ -7,9 +7,11 @@
 #include "model/content/BrowserSettings.h"
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <filesystem>
+#include <future>
 
 namespace
 {
@@ -27,6 +29,40 @@ juce::ValueTree findNode (const juce::ValueTree& node, const juce::String& type,
 
     return {};
 }
+
+/** A read of one file that never returns until the test lets it go, as a file on a stalled
+    network volume would; it knows of no exit request. */
+struct StuckRead
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> started { false };
+};
+std::shared_ptr<StuckRead> stuckRead;
+
+class StuckReader final : public model::ContentObject_Base
+{
+public:
+    explicit StuckReader (const model::ContentTypeRegistry& registry) : ContentObject_Base (registry, "Stuck"), read (stuckRead) {}
+
+    bool canHandleFile (const juce::File& file) const override
+    {
+        if (file.getFileName() == "stuck.x")
+        {
+            read->started = true;
+            read->released.wait();
+        }
+        return false;
+    }
+
+    model::ResourcePath getResourcePath (const juce::File&, const juce::ValueTree&) const override { return {}; }
+    juce::String rename (juce::ValueTree&, const juce::String&) override { return "no"; }
+    juce::String deleteFromDisk (juce::ValueTree&) override { return "no"; }
+    juce::ValueTree createNodeFromFile (const juce::File&) const override { return {}; }
+
+private:
+    const std::shared_ptr<StuckRead> read;
+};
 
 class BrowserModelContent : public ::testing::Test
 {
@@ -338,6 +374,95 @@ TEST_F (BrowserModelContent, AContentFolderChangedWhileClosedIsScannedAgainAtThe
     EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
 }
 
+TEST_F (BrowserModelContent, TwoProgramsOnOneFolderSeeEachOthersChangesWhileTheyRun)
+{
+    const model::ScopedContentWatchInterval quickChecks (20);
+    auto first = loadedModel();
+    auto second = loadedModel();
+
+    std::vector<int> firstStates;
+    data::CallbackHandles firstHandles;
+    first->contentState.addCallback (firstHandles, [&firstStates] (juce::var& state) { firstStates.push_back (static_cast<int> (state)); },
+                                     &stateOwner);
+
+    const auto lists = [] (model::BrowserModel& browser, const char* type, const char* name)
+    {
+        return stateOf (browser) == 7 && findNode (browser.getContentTree(), type, name).isValid();
+    };
+    const auto listedByBoth = [&] (const char* type, const char* name)
+    {
+        return quarn_test::pumpUntil ([&] { return lists (*first, type, name) && lists (*second, type, name); }, 10000);
+    };
+
+    ASSERT_TRUE (first->addNewFolder (first->getContentTree().getChildWithName ("Folder"), "Made By First").isValid());
+    EXPECT_TRUE (listedByBoth ("Folder", "Made By First"));
+
+    writeKitFile (content.getChildFile ("User/Drums/By Hand.qdkp"), "By Hand");
+    EXPECT_TRUE (listedByBoth ("DrumKit", "By Hand"));
+
+    ASSERT_TRUE (second->deleteContent (findNode (second->getContentTree(), "DrumKit", "Kit 2")).wasOk());
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return stateOf (*first) == 7 && ! findNode (first->getContentTree(), "DrumKit", "Kit 2").isValid(); },
+                                        10000));
+
+    // Its own folder made the first program scan nothing again; each change by others, once.
+    EXPECT_EQ (firstStates, (std::vector<int> { 7, 3, 4, 7, 3, 4, 7 }));
+}
+
+TEST_F (BrowserModelContent, AChangeByAnotherProgramJustBeforeTheQuitIsScannedAtTheNextStart)
+{
+    const model::ScopedContentWatchInterval noCheckBeforeTheQuit (3600 * 1000);
+    {
+        auto browser = loadedModel();
+        ASSERT_TRUE (browser->addNewFolder (browser->getContentTree().getChildWithName ("Folder"), "Made Here").isValid());
+        writeKitFile (content.getChildFile ("User/Drums/Meanwhile.qdkp"), "Meanwhile");
+    }
+
+    states.clear();
+    stateHandles.clear();
+    auto browser = makeModel();
+    browser->loadContentDatabase();
+    quarn_test::pumpUntil ([&] { return states.size() >= 6 && stateOf (*browser) == 7; }, 10000);
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 1, 3, 4, 7 }));
+    EXPECT_TRUE (findNode (browser->getContentTree(), "DrumKit", "Meanwhile").isValid());
+    EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
+}
+
+TEST_F (BrowserModelContent, ABuilderStuckInAReadIsLeftToEndOnItsOwnAndTheStopReturns)
+{
+    stuckRead = std::make_shared<StuckRead>();
+    const auto read = stuckRead;
+    auto registry = std::make_shared<model::ContentTypeRegistry>();
+    registry->registerType<StuckReader>();
+    registry->registerStandardTypes();
+    const std::weak_ptr<model::ContentTypeRegistry> registryInUse (registry);
+
+    const auto folder = temp.getChildFile ("Stalled");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("stuck.x").replaceWithText ("x"));
+    bool delivered = false;
+    {
+        model::ContentDatabaseBuilder builder (std::move (registry));
+        builder.queueScanFolder (folder.getFullPathName(), [&delivered] (juce::ValueTree&) { delivered = true; },
+                                 [&delivered] (juce::Result&) { delivered = true; });
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return read->started.load(); }));
+
+        const juce::ScopedValueSetter<int> quickStop (model::ContentDatabaseBuilder::stopPatienceMilliseconds, 50);
+        quarn_test::returnsInTime ("stopping a builder stuck in a read", [&builder] { builder.stop(); return true; });
+
+        // A builder that gave up a stuck thread takes new work on a thread of its own.
+        bool scanned = false;
+        builder.queueScanFolder (content.getChildFile ("User").getFullPathName(), [&scanned] (juce::ValueTree&) { scanned = true; },
+                                 [] (juce::Result&) {});
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return scanned; }));
+    }
+    EXPECT_FALSE (registryInUse.expired()) << "the stuck thread still reads with its content types";
+
+    read->release.set_value();
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return registryInUse.expired(); }, 60000)) << "the thread is deleted once it has ended";
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return delivered; })) << "what a task left running reports is still posted";
+    stuckRead.reset();
+}
+
 TEST_F (BrowserModelContent, ACraftedDatabaseNeverMakesADestructiveStepLeaveTheContent)
 {
     const auto victims = temp.getChildFile ("Victims");
@@ -510,6 +635,14 @@ TEST_F (BrowserModelContent, PasteCopiesOnDiskAndAFailedCopyLeavesNothing)
     EXPECT_FALSE (browser->addNewFolder (juce::ValueTree ("Folder", { { "name", "Detached" } }), "X").isValid());
     ASSERT_TRUE (browser->pasteContent (folder).wasOk());
     EXPECT_TRUE (content.getChildFile ("User/Empty/New Folder/Kit 10.qdkp").existsAsFile());
+
+    // A disk that fills up during the copy: a cut-off copy is no pasted kit.
+    {
+        const quarn_test::ScopedFileSizeLimit nearlyFull (100);
+        EXPECT_EQ (browser->pasteContent (findNode (tree, "Folder", "Empty")).getErrorMessage(), "Could not copy 'DrumKit' file system objects.");
+    }
+    EXPECT_FALSE (content.getChildFile ("User/Empty/Kit 10.qdkp").exists());
+    EXPECT_FALSE (findNode (tree, "Folder", "Empty").getChildWithProperty ("name", "Kit 10").isValid());
 }
 
 TEST_F (BrowserModelContent, ShutdownNeverSavesAnUnfinishedTreeOverAGoodDatabase)

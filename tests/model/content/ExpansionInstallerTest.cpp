@@ -7,6 +7,7 @@
 #include "model/content/ExpansionInstaller.h"
 #include "model/online/ExpansionMetadata.h"
 #include "platform/Trash.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,30 @@ TEST (ExpansionInstaller, ACancelledPackagingLeavesNoPackage)
     juce::String path;
     EXPECT_EQ (model::createExpansionInstaller (source.folder, source.node, env.output, path, {}, [] { return false; }), "");
     EXPECT_TRUE (juce::File (path).existsAsFile());
+}
+
+TEST (ExpansionInstaller, SpecialFilesNeverHoldPackagingOrAnInstall)
+{
+    Installed env;
+    Source source (env.root.get());
+    ASSERT_TRUE (quarn_test::makeFifo (source.folder.getChildFile ("Sub/Pipe.wav")));
+    juce::String path;
+    EXPECT_EQ (quarn_test::returnsInTime ("packaging a folder with a FIFO",
+                                          [&] { return model::createExpansionInstaller (source.folder, source.node, env.output, path); }),
+               "");
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+
+    for (const auto* name : { "pipe.exz", "pipe.exw", "pipe.pkz" })
+    {
+        const auto installer = env.root.getChildFile (name);
+        ASSERT_TRUE (quarn_test::makeFifo (installer));
+        const auto destination = env.packs.getChildFile ("Piped");
+        EXPECT_EQ (quarn_test::returnsInTime ("installing from a FIFO",
+                                              [&] { return model::installExpansionFromInstaller (destination, installer); }),
+                   "Expansion install file does not exist.")
+            << name;
+        EXPECT_FALSE (destination.exists()) << name;
+    }
 }
 
 TEST (ExpansionInstaller, ACreatedPackageInstallsAsAnExpansionFolder)
