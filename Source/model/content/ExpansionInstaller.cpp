@@ -15,6 +15,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace model
@@ -540,6 +541,8 @@ bool isPackagedContent (const juce::File& file)
     return extensions.contains (file.getFileExtension().toLowerCase());
 }
 
+std::atomic<const std::function<void (const juce::File&)>*> packagingReadHook { nullptr };
+
 bool packagingCancelled (const InstallShouldCancel& shouldCancel)
 {
     return shouldCancel != nullptr && shouldCancel();
@@ -567,8 +570,14 @@ private:
     juce::FileInputStream* opened()
     {
         if (stream == nullptr && ! packagingCancelled (shouldCancel))
+        {
+            if (const auto* hook = packagingReadHook.load())
+                (*hook) (file);
+            if (packagingCancelled (shouldCancel))
+                return nullptr;
             if (auto candidate = std::make_unique<juce::FileInputStream> (file); candidate->openedOk())
                 stream = std::move (candidate);
+        }
         return stream.get();
     }
 
@@ -915,6 +924,18 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
     const auto error = buildPackage (sourceFolder, folderNode, outputFolder, work, description, packagePath, shouldCancel);
     work.deleteRecursively();
     return error;
+}
+
+ScopedPackagingReadHook::ScopedPackagingReadHook (std::function<void (const juce::File&)> hookToUse)
+    : hook (std::move (hookToUse))
+{
+    jassert (packagingReadHook.load() == nullptr);
+    packagingReadHook = &hook;
+}
+
+ScopedPackagingReadHook::~ScopedPackagingReadHook()
+{
+    packagingReadHook = nullptr;
 }
 
 juce::String makeExpansionId (const juce::String& name)

@@ -98,6 +98,22 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
                                        const ExpansionDescription& description = {},
                                        const InstallShouldCancel& shouldCancel = {});
 
+/** While alive, packaging hands each file to the hook, on its own thread, just before it reads
+    the file: tests hold a save in progress there. One at a time; it must outlive the saves that
+    run meanwhile. */
+class ScopedPackagingReadHook
+{
+public:
+    explicit ScopedPackagingReadHook (std::function<void (const juce::File&)> hookToUse);
+    ~ScopedPackagingReadHook();
+
+    ScopedPackagingReadHook (const ScopedPackagingReadHook&) = delete;
+    ScopedPackagingReadHook& operator= (const ScopedPackagingReadHook&) = delete;
+
+private:
+    std::function<void (const juce::File&)> hook;
+};
+
 /** The name in upper case, spaces as "_", anything but A-Z, 0-9 and "_" removed. */
 juce::String makeExpansionId (const juce::String& name);
 } // namespace model

@@ -9,33 +9,15 @@
 #include "view/browser/BrowserView.h"
 #include "view/browser/TreeItem_Folder.h"
 #include "data/BackgroundJob.h"
+#include "model/content/ExpansionInstaller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
+#include <atomic>
 #include <thread>
 
 using browser_test::BrowserModels;
 
 namespace
 {
-/** True while a thread of this program waits in opening a pipe that has no writer yet. */
-bool aThreadWaitsForAPipeWriter()
-{
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator ("/proc/self/task", error))
-    {
-        std::ifstream wchan (task.path() / "wchan");
-        std::string where;
-        if (std::getline (wchan, where) && where == "wait_for_partner")
-            return true;
-    }
-    return false;
-}
-
 /** A browser panel over a content folder of real Hydrogen kits, with the photo service on
     this machine. */
 struct PackForm : public ::testing::Test
@@ -271,19 +253,21 @@ TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNo
         fillForm (output);
         ASSERT_TRUE (form().getThumbnailOverlay().loadFile (pack_form_test::writePng (models.folder.getChildFile ("t.png"), 50, 50, juce::Colours::red)));
 
-        // A pipe among the samples: the save stops in opening it until a writer comes, which
-        // only this test provides.
-        const auto pipe = models.content.getChildFile ("User/Acoustic/Stuck.wav");
-        pipe.deleteFile();
-        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
-        const auto releasePipe = [&pipe]
-        {
-            if (const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK); writer >= 0)
-                ::close (writer);
-        };
+        // The save stops before reading one sample until it is let go, which only this test does.
+        const auto stuck = models.content.getChildFile ("User/Acoustic/Stuck.wav");
+        ASSERT_TRUE (stuck.replaceWithText ("RIFF"));
+        juce::WaitableEvent reached, release;
+        const model::ScopedPackagingReadHook hold ([&] (const juce::File& file)
+                                                   {
+                                                       if (file == stuck)
+                                                       {
+                                                           reached.signal();
+                                                           release.wait (60000);
+                                                       }
+                                                   });
 
         form().save();
-        ASSERT_TRUE (quarn_test::pumpUntil (aThreadWaitsForAPipeWriter, 20000)) << "the save never reached the pipe";
+        ASSERT_TRUE (reached.wait (20000)) << "the save never reached the held sample";
 
         // Should the close wait for the save, only this would end the wait, and the check below fails.
         std::atomic<bool> releasedByWatchdog { false };
@@ -293,20 +277,20 @@ TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNo
                                   if (! closed.wait (20000))
                                   {
                                       releasedByWatchdog = true;
-                                      releasePipe();
+                                      release.signal();
                                   }
                               });
         c.close (*this);
         EXPECT_FALSE (releasedByWatchdog.load()) << "the close waited for the save";
         closed.signal();
         watchdog.join();
-        releasePipe();
+        release.signal();
 
         ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 20000));
         quarn_test::pumpMessages (50);
         EXPECT_TRUE (output.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
         EXPECT_TRUE (models.launched.isEmpty());
-        pipe.deleteFile();
+        stuck.deleteFile();
     }
 }
 
