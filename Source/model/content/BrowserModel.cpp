@@ -1,6 +1,8 @@
 #include "BrowserModel.h"
 
+#include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
+#include "data/TreeRelease.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
@@ -22,43 +24,6 @@ void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& ty
 
     for (const auto& child : node)
         collectNodesOfType (child, type, accept, found);
-}
-
-/** A channel has steps when any digit of its preview, a string of binary digits, is 1. */
-bool hasSteps (const juce::var* preview)
-{
-    return preview != nullptr && preview->toString().containsChar ('1');
-}
-
-/** Channels with steps, found without walking into kits (whose embedded samples are most of a
-    large tree's nodes) or into channels (which hold no channels), nor making the channels a
-    loaded database left unmade: the first pick after the content changed walks the whole tree
-    on the message thread. */
-template <typename Found>
-void collectPickableChannels (const juce::ValueTree& node, Found&& found)
-{
-    int index = 0;
-    data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
-    {
-        if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (previewKey)))
-            found (node, index, child.getProperty (categoryKey));
-        ++index;
-    });
-
-    for (const auto& child : node)
-    {
-        const auto& type = child.getType();
-        if (type == content_keys::sequenceChannelType)
-        {
-            if (hasSteps (child.getPropertyPointer (previewKey)))
-                found (node, index, child.getPropertyPointer (categoryKey));
-        }
-        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
-        {
-            collectPickableChannels (child, found);
-        }
-        ++index;
-    }
 }
 
 int randomIndex (size_t count)
@@ -217,10 +182,10 @@ void BrowserModel::loadContentDatabase()
         const auto weak = lifetimeGuard.getWeakPtr();
         databaseBuilder.queueLoadDatabase (
             database.getFullPathName(),
-            [this, weak] (juce::ValueTree& tree)
+            [this, weak] (juce::ValueTree& tree, ContentListing& listing)
             {
                 if (weak.lock() != nullptr)
-                    adoptLoadedTree (tree);
+                    adoptLoadedTree (tree, listing);
             },
             [this, weak] (juce::Result&, bool needsRescan)
             {
@@ -248,17 +213,16 @@ void BrowserModel::rebuildContentDatabase()
     // Followers keep what they made of the old nodes until the new tree arrives or the build fails.
     replacingContent = true;
     contentIndex.clear();
-    if (contentTree.isValid())
-        contentTree.removeAllChildren (nullptr);
+    releaseChildrenOfContentTree();
 
     const auto weak = lifetimeGuard.getWeakPtr();
     databaseBuilder.queueBuildFullDatabase (
         contentFolder, additionalContentFolders,
-        [this, weak] (juce::ValueTree& tree)
+        [this, weak] (juce::ValueTree& tree, ContentListing& listing)
         {
             if (weak.lock() != nullptr)
             {
-                adoptTree (tree);
+                adoptTree (tree, listing);
                 setState (contentDatabaseLoaded);
             }
         },
@@ -272,21 +236,43 @@ void BrowserModel::rebuildContentDatabase()
         });
 }
 
-void BrowserModel::adoptTree (juce::ValueTree& delivered)
+void BrowserModel::releaseChildrenOfContentTree()
 {
+    if (! contentTree.isValid())
+        return;
+
+    // Taken off here, freed a slice at a time: all at once, a tree of 200,000 items held the
+    // message thread for a long moment.
+    std::vector<juce::ValueTree> children (contentTree.begin(), contentTree.end());
+    contentTree.removeAllChildren (nullptr);
+    for (auto& child : children)
+        data::TreeRelease::getInstance()->release (std::move (child));
+}
+
+void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listing)
+{
+    data::assertMessageThread();
+    replacingContent = true;
+    contentIndex.clear();
+    if (contentTree.isValid() && contentTree != delivered)
+        data::TreeRelease::getInstance()->release (contentTree);
+
     contentTree = delivered;
     contentTree.addListener (this);
     contentReady = true;
     contentChanged = false;
-    replacingContent = true;
-    contentIndex.clear();
-    contentIndex.addTree (contentTree);
+
+    // The listing was made where the tree was: here the lists are only taken over.
+    contentIndex.adopt (listing);
+    pickableChannels = std::move (listing.pickableChannels);
+    pickableChannelsStale = false;
+    lastChannelPick = -1;
     replacingContent = false;
 }
 
-void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered)
+void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing)
 {
-    adoptTree (delivered);
+    adoptTree (delivered, listing);
 
     for (const auto& path : additionalContentFolders)
     {
@@ -317,7 +303,7 @@ void BrowserModel::loadFailed (bool needsRescan)
 void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
 {
     const auto weak = lifetimeGuard.getWeakPtr();
-    auto attach = [this, weak, folderPath] (juce::ValueTree& node)
+    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing&)
     {
         if (weak.lock() == nullptr || ! contentTree.isValid())
             return;
@@ -343,15 +329,17 @@ void BrowserModel::saveDatabaseAtShutdown()
         || contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
         return;
 
-    auto copy = contentTree.createCopy();
-    removeChildrenOfType (copy, content_keys::additionalFolderType, false);
-    if (auto packsRoot = copy.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
-        packsRoot.removeAllChildren (nullptr);
-
     // The tree holds this session's own changes to the folder: they are no reason to scan again.
-    copy.setProperty (getContentFingerprintKey(), fingerprintContentFolder (juce::File (contentFolder)), nullptr);
-
-    writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), copy);
+    // Nobody listens any more; the tree is written as it stands, without what is never saved
+    // (additional folders, installed packs): a copy of a large tree to leave them out cost
+    // as much as the write.
+    contentTree.setProperty (getContentFingerprintKey(), fingerprintContentFolder (juce::File (contentFolder)), nullptr);
+    writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), contentTree,
+                          [] (const juce::ValueTree& parent, const juce::ValueTree& child)
+                          {
+                              return ! (parent.hasType (content_keys::rootType) && child.hasType (content_keys::additionalFolderType))
+                                     && ! parent.hasType (content_keys::packsInstalledRootType);
+                          });
     contentChanged = false;
 }
 
@@ -590,29 +578,41 @@ void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, Reso
 
 BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::String& category)
 {
+    data::assertMessageThread();
     if (pickableChannelsStale)
     {
         pickableChannels.clear();
-        collectPickableChannels (contentTree, [this] (const juce::ValueTree& sequence, int index, const juce::var* category)
-        {
-            pickableChannels[category != nullptr ? category->toString() : juce::String()].push_back ({ sequence, index });
-        });
+        collectPickableChannels (contentTree, pickableChannels);
         pickableChannelsStale = false;
+        lastChannelPick = -1;
     }
 
     const auto found = pickableChannels.find (category);
-    if (found == pickableChannels.end() || found->second.empty())
+    if (found == pickableChannels.end())
         return {};
 
-    const auto& channels = found->second;
+    auto& channels = found->second;
+    while (! channels.empty())
+    {
+        auto position = randomIndex (channels.size());
+        while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
+            position = randomIndex (channels.size());
 
-    auto position = randomIndex (channels.size());
-    while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
-        position = randomIndex (channels.size());
+        // A sequence taken out of the tree leaves its channels listed until a pick meets them.
+        if (! channels[static_cast<size_t> (position)].sequence.isAChildOf (contentTree))
+        {
+            channels[static_cast<size_t> (position)] = std::move (channels.back());
+            channels.pop_back();
+            lastChannelPick = -1;
+            continue;
+        }
 
-    lastChannelPick = position;
-    const auto& channel = channels[static_cast<size_t> (position)];
-    return { channel.index, contentTypes.getDiskPath (channel.sequence) };
+        lastChannelPick = position;
+        const auto& channel = channels[static_cast<size_t> (position)];
+        return { channel.index, contentTypes.getDiskPath (channel.sequence) };
+    }
+
+    return {};
 }
 
 void BrowserModel::readDeferredContent (juce::ValueTree& node)
@@ -633,18 +633,31 @@ void BrowserModel::contentTreeChanged()
         return;
 
     contentChanged = true;
-    pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     contentTreeChanged();
+
+    // Only a channel's steps and category decide whether and for what it is picked.
+    if (node.hasType (content_keys::sequenceChannelType) && (property == previewKey || property == categoryKey))
+        pickableChannelsStale = true;
 }
 
 void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
 {
     contentTreeChanged();
     contentIndex.addTree (child);
+
+    // Made from deferred children, channels keep the places they were listed at.
+    if (readingDeferredContent || pickableChannelsStale)
+        return;
+
+    // A channel put among others moves their places; anything else brings its own channels.
+    if (child.hasType (content_keys::sequenceChannelType))
+        pickableChannelsStale = true;
+    else
+        collectPickableChannels (child, pickableChannels);
 }
 
 void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& child, int)
@@ -654,11 +667,18 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree& chi
         clipboard = {};
 
     contentIndex.removeTree (child);
+
+    // A removed sequence's channels go when a pick meets them; a removed channel moves the
+    // places of those after it.
+    if (child.hasType (content_keys::sequenceChannelType))
+        pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
+    if (parent.hasType (content_keys::sequenceType))
+        pickableChannelsStale = true;
 }
 
 void BrowserModel::valueTreeParentChanged (juce::ValueTree&)

@@ -97,7 +97,8 @@ void addFolderToFingerprint (const juce::File& folder, const std::string& label,
 
 void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree)
 {
-    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree)]() mutable { callback (delivered); });
+    auto listing = std::make_shared<ContentListing> (ContentListing::of (tree));
+    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree), listing]() mutable { callback (delivered, *listing); });
 }
 
 void postFailure (const ContentDatabaseBuilder::FailedCallback& callback, const juce::String& message)

@@ -2,6 +2,7 @@
 
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
+#include "data/TreeRelease.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
@@ -647,4 +648,42 @@ TEST_F (BrowserModelContent, ChannelPicksFromAReloadedDatabaseMakeNoChannelAndMa
     EXPECT_GT (fill.getNumChildren(), 0);
     EXPECT_EQ (collectPicks (*reloaded), builtPicks) << "a sequence made meanwhile is the same sequence";
     EXPECT_FALSE (reloaded->hasContentChanged());
+}
+
+TEST_F (BrowserModelContent, PicksForgetSequencesTakenOutAndARebuildFreesTheOldTreeInSlices)
+{
+    auto browser = loadedModel();
+    const auto picksOf = [&browser] (const char* category)
+    {
+        std::set<juce::String> picked;
+        for (int i = 0; i < 60; ++i)
+            if (const auto pick = browser->getRandomSequenceChannel (category); pick.channelIndex >= 0)
+                picked.insert (pick.sequence.toString());
+        return picked;
+    };
+    const auto all = picksOf ("kick");
+    ASSERT_EQ (all.size(), 3u);
+
+    auto fill = findNode (browser->getContentTree(), "Sequence", "Fill");
+    const auto fillPath = browser->getContentTypes().getDiskPath (fill).toString();
+    ASSERT_EQ (all.count (fillPath), 1u);
+    const auto fillChannels = fill.getNumChildren();
+    fill.getParent().removeChild (fill, nullptr);
+    auto withoutFill = all;
+    withoutFill.erase (fillPath);
+    EXPECT_EQ (picksOf ("kick"), withoutFill) << "a sequence taken out is never picked";
+
+    findNode (browser->getContentTree(), "Folder", "Deep").appendChild (fill, nullptr);
+    EXPECT_EQ (picksOf ("kick"), all) << "and found again once back";
+
+    // The old tree's nodes are freed a slice at a time after the rebuild took them off; a node
+    // someone still holds keeps what it holds.
+    browser->rebuildContentDatabase();
+    EXPECT_EQ (browser->getContentTree().getNumChildren(), 0);
+    EXPECT_TRUE (data::TreeRelease::getInstance()->isReleasing());
+    ASSERT_TRUE (settle (*browser));
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return ! data::TreeRelease::getInstance()->isReleasing(); }));
+    EXPECT_EQ (fill.getNumChildren(), fillChannels);
+    EXPECT_EQ (picksOf ("kick"), all);
+    EXPECT_EQ (browser->getContentIndex().getNumItems ("Sequence"), 3u);
 }
