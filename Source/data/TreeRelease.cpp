@@ -8,7 +8,7 @@ JUCE_IMPLEMENT_SINGLETON (TreeRelease)
 
 TreeRelease::~TreeRelease()
 {
-    cancelPendingUpdate();
+    stopTimer();
     incoming.clear();
     pending.clear();
     clearSingletonInstance();
@@ -21,7 +21,8 @@ void TreeRelease::release (juce::ValueTree tree)
         return;
 
     incoming.push_back (std::move (tree));
-    triggerAsyncUpdate();
+    if (! isTimerRunning())
+        startTimer (sliceIntervalMilliseconds);
 }
 
 bool TreeRelease::releaseSlice()
@@ -38,20 +39,24 @@ bool TreeRelease::releaseSlice()
     // The clock is read once per batch of nodes: reading it per node would cost more than most frees.
     while (! pending.empty() && juce::Time::getMillisecondCounterHiRes() < end)
     {
-        for (int batch = 0; batch < 256 && ! pending.empty(); ++batch)
+        for (int batch = 0; batch < 64 && ! pending.empty(); ++batch)
         {
             auto& node = pending.back();
             const auto last = node.getNumChildren() - 1;
             if (last < 0)
             {
-                // Its children are gone: this frees it, unless someone else still holds it.
+                // Its children are gone: this frees it, or leaves it to its parent, which takes
+                // it off as the leaf it now is.
                 pending.pop_back();
                 continue;
             }
 
+            // Taking a child off tells every node below it of the change: only leaves are taken
+            // off, and a node someone else holds (beside its parent and this walk) goes whole.
             auto child = node.getChild (last);
-            node.removeChild (last, nullptr);
-            if (child.getReferenceCount() == 1)
+            if (child.getNumChildren() == 0 || child.getReferenceCount() > 2)
+                node.removeChild (last, nullptr);
+            else
                 pending.push_back (std::move (child));
         }
     }
@@ -59,9 +64,9 @@ bool TreeRelease::releaseSlice()
     return ! pending.empty() || ! incoming.empty();
 }
 
-void TreeRelease::handleAsyncUpdate()
+void TreeRelease::timerCallback()
 {
-    if (releaseSlice())
-        triggerAsyncUpdate();
+    if (! releaseSlice())
+        stopTimer();
 }
 } // namespace data

@@ -109,6 +109,8 @@ BrowserModel::~BrowserModel()
     mountDetector.clearWatchList();
     databaseBuilder.stop();
     saveDatabaseAtShutdown();
+    pickableChannels.clear();
+    data::TreeRelease::getInstance()->release (std::exchange (contentTree, {}));
 
     settingsHandles.clear();
     groupHandles.clear();
@@ -241,12 +243,18 @@ void BrowserModel::releaseChildrenOfContentTree()
     if (! contentTree.isValid())
         return;
 
-    // Taken off here, freed a slice at a time: all at once, a tree of 200,000 items held the
-    // message thread for a long moment.
-    std::vector<juce::ValueTree> children (contentTree.begin(), contentTree.end());
-    contentTree.removeAllChildren (nullptr);
-    for (auto& child : children)
-        data::TreeRelease::getInstance()->release (std::move (child));
+    // The model moves to an empty root and the old tree is freed a slice at a time: taking the
+    // children off tells every node below them, and with freeing them, a tree of 200,000 items
+    // held the message thread for seconds. The views let go of the old nodes as the state
+    // said the rebuild starts.
+    juce::ValueTree empty (contentTree.getType());
+    empty.copyPropertiesFrom (contentTree, nullptr);
+    auto old = contentTree;
+    contentTree = empty;
+    clipboard = {};
+    // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
+    pickableChannels.clear();
+    data::TreeRelease::getInstance()->release (std::move (old));
 }
 
 void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listing)
@@ -254,6 +262,7 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listin
     data::assertMessageThread();
     replacingContent = true;
     contentIndex.clear();
+    pickableChannels.clear();
     if (contentTree.isValid() && contentTree != delivered)
         data::TreeRelease::getInstance()->release (contentTree);
 
@@ -329,18 +338,25 @@ void BrowserModel::saveDatabaseAtShutdown()
         || contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
         return;
 
-    // The tree holds this session's own changes to the folder: they are no reason to scan again.
-    // Nobody listens any more; the tree is written as it stands, without what is never saved
-    // (additional folders, installed packs): a copy of a large tree to leave them out cost
-    // as much as the write.
-    contentTree.setProperty (getContentFingerprintKey(), fingerprintContentFolder (juce::File (contentFolder)), nullptr);
-    writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), contentTree,
-                          [] (const juce::ValueTree& parent, const juce::ValueTree& child)
-                          {
-                              return ! (parent.hasType (content_keys::rootType) && child.hasType (content_keys::additionalFolderType))
-                                     && ! parent.hasType (content_keys::packsInstalledRootType);
-                          });
     contentChanged = false;
+
+    // Writing a tree of 200,000 items takes seconds: it is written on the application's job
+    // threads, which the framework's shutdown waits for, as it stands (a copy leaving out what is
+    // never saved cost as much as the write). The model is gone by then and nobody else changes
+    // the tree; it goes back to the message thread to be freed.
+    data::JobThreads::getInstance()->run ("Save content database", [tree = contentTree, folder = juce::File (contentFolder)]() mutable
+    {
+        // The tree holds this session's own changes to the folder: they are no reason to scan again.
+        tree.setProperty (getContentFingerprintKey(), fingerprintContentFolder (folder), nullptr);
+        writeContentDatabase (folder.getChildFile (getContentDatabaseName()), tree,
+                              [] (const juce::ValueTree& parent, const juce::ValueTree& child)
+                              {
+                                  return ! (parent.hasType (content_keys::rootType) && child.hasType (content_keys::additionalFolderType))
+                                         && ! parent.hasType (content_keys::packsInstalledRootType);
+                              });
+        // Moved, so that no reference is left on this thread to free the tree here.
+        juce::MessageManager::callAsync ([tree = std::move (tree)]() mutable { data::TreeRelease::getInstance()->release (std::move (tree)); });
+    });
 }
 
 //==============================================================================
@@ -587,8 +603,8 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
         lastChannelPick = -1;
     }
 
-    const auto found = pickableChannels.find (category);
-    if (found == pickableChannels.end())
+    const auto found = pickableChannels.byCategory.find (category);
+    if (found == pickableChannels.byCategory.end())
         return {};
 
     auto& channels = found->second;
@@ -599,17 +615,18 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
             position = randomIndex (channels.size());
 
         // A sequence taken out of the tree leaves its channels listed until a pick meets them.
-        if (! channels[static_cast<size_t> (position)].sequence.isAChildOf (contentTree))
+        const auto channel = channels[static_cast<size_t> (position)];
+        const auto& sequence = pickableChannels.sequences[static_cast<size_t> (channel.sequence)];
+        if (! sequence.isAChildOf (contentTree))
         {
-            channels[static_cast<size_t> (position)] = std::move (channels.back());
+            channels[static_cast<size_t> (position)] = channels.back();
             channels.pop_back();
             lastChannelPick = -1;
             continue;
         }
 
         lastChannelPick = position;
-        const auto& channel = channels[static_cast<size_t> (position)];
-        return { channel.index, contentTypes.getDiskPath (channel.sequence) };
+        return { channel.index, contentTypes.getDiskPath (sequence) };
     }
 
     return {};

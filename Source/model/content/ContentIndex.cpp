@@ -30,11 +30,22 @@ juce::String categoryOf (const juce::var* category)
 
 void collectPickableChannels (const juce::ValueTree& node, PickableChannels& channels)
 {
+    int slot = -1;
+    const auto add = [&] (int index, const juce::var* category)
+    {
+        if (slot < 0)
+        {
+            slot = static_cast<int> (channels.sequences.size());
+            channels.sequences.push_back (node);
+        }
+        channels.byCategory[categoryOf (category)].push_back ({ slot, index });
+    };
+
     int index = 0;
     data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
     {
         if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (contentIndexPreviewKey)))
-            channels[categoryOf (child.getProperty (contentIndexCategoryKey))].push_back ({ node, index });
+            add (index, child.getProperty (contentIndexCategoryKey));
         ++index;
     });
 
@@ -44,7 +55,7 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
         if (type == content_keys::sequenceChannelType)
         {
             if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
-                channels[categoryOf (child.getPropertyPointer (contentIndexCategoryKey))].push_back ({ node, index });
+                add (index, child.getPropertyPointer (contentIndexCategoryKey));
         }
         else if (type != content_keys::drumKitType && type != content_keys::sampleType)
         {

@@ -10,15 +10,28 @@
 
 namespace model
 {
-/** A stored channel with at least one step: its sequence and its place in it. */
+/** A stored channel with at least one step: its sequence, by its place in the sequences of
+    its PickableChannels, and its own place in the sequence. */
 struct PickableChannel
 {
-    juce::ValueTree sequence;
+    int sequence = -1;
     int index = -1;
 };
 
-/** The pickable channels by category. */
-using PickableChannels = std::map<juce::String, std::vector<PickableChannel>>;
+/** The pickable channels by category. A large tree has millions of channels: each sequence is
+    held once, so that letting go of them all frees a few blocks rather than a node reference
+    per channel. */
+struct PickableChannels
+{
+    std::vector<juce::ValueTree> sequences;
+    std::map<juce::String, std::vector<PickableChannel>> byCategory;
+
+    void clear()
+    {
+        byCategory.clear();
+        sequences.clear();
+    }
+};
 
 /** Appends the channels with steps that lie below the node, found without walking into kits
     (whose embedded samples are most of a large tree's nodes) or into channels, nor making the

@@ -1,5 +1,6 @@
 #include "ContentFixtures.h"
 
+#include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
 #include "data/TreeRelease.h"
@@ -29,12 +30,24 @@ juce::ValueTree findNode (const juce::ValueTree& node, const juce::String& type,
     return {};
 }
 
+/** A model whose destruction waits for its save at closing, which runs on the job threads, so
+    that the database a test reads next is the one it saved. */
+struct DestroyAndWaitForTheSave
+{
+    void operator() (model::BrowserModel* browser) const
+    {
+        delete browser;
+        EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 60000));
+    }
+};
+using Browser = std::unique_ptr<model::BrowserModel, DestroyAndWaitForTheSave>;
+
 class BrowserModelContent : public ::testing::Test
 {
 protected:
-    std::unique_ptr<model::BrowserModel> makeModel (std::vector<juce::String> additionalFolders = {})
+    Browser makeModel (std::vector<juce::String> additionalFolders = {})
     {
-        auto browser = std::make_unique<model::BrowserModel>();
+        Browser browser (new model::BrowserModel());
         browser->setAdditionalContentFolders (std::move (additionalFolders));
         auto settings = std::make_unique<model::BrowserSettings>();
         settings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
@@ -54,7 +67,7 @@ protected:
         return quarn_test::pumpUntil ([&browser] { return stateOf (browser) == 7 || stateOf (browser) == 1; });
     }
 
-    std::unique_ptr<model::BrowserModel> loadedModel (std::vector<juce::String> additionalFolders = {})
+    Browser loadedModel (std::vector<juce::String> additionalFolders = {})
     {
         auto browser = makeModel (std::move (additionalFolders));
         browser->loadContentDatabase();
@@ -686,4 +699,18 @@ TEST_F (BrowserModelContent, PicksForgetSequencesTakenOutAndARebuildFreesTheOldT
     EXPECT_EQ (fill.getNumChildren(), fillChannels);
     EXPECT_EQ (picksOf ("kick"), all);
     EXPECT_EQ (browser->getContentIndex().getNumItems ("Sequence"), 3u);
+}
+
+TEST_F (BrowserModelContent, TheSaveAtClosingKeepsTheSessionsEditsAndLeavesOutInstalledPacks)
+{
+    auto browser = loadedModel();
+    auto user = browser->getContentTree().getChildWithName ("Folder");
+    user.setProperty ("touched", true, nullptr);
+    browser.reset();
+
+    juce::ValueTree saved ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");
+    EXPECT_TRUE (static_cast<bool> (saved.getChildWithName ("Folder")["touched"]));
+    EXPECT_TRUE (saved[model::getContentFingerprintKey()].toString().isNotEmpty());
+    EXPECT_EQ (saved.getChildWithName ("PacksInstalledRoot").getNumChildren(), 0) << "installed packs are read at every load";
 }
