@@ -5,7 +5,11 @@
 // load, since the figures only hold on a quiet one.
 #include "audio/SampleBufferLoader.h"
 #include "data/BackgroundJob.h"
+#include "data/CompactTree.h"
 #include "data/DataGroupFactory.h"
+#include "data/InputGuard.h"
+#include "data/OutsideImage.h"
+#include "data/TreeRelease.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -17,11 +21,21 @@
 #include "model/SequenceGeneration.h"
 #include "model/SequenceTypes.h"
 #include "model/Settings.h"
+#include "model/content/BrowserModel.h"
+#include "model/content/BrowserSettings.h"
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/ContentIndex.h"
 #include "model/map/KitFromMap.h"
+#include "model/map/Library.h"
+#include "model/online/ExpansionManagerModel.h"
 #include "view/SharedThumbnailCache.h"
-#include "view/kit/DrumComponent.h"
+#include "view/browser/BrowserCreatePackThumbnailOverlay.h"
 #include "view/kit/AdvancedSampleView.h"
+#include "view/kit/DrumComponent.h"
 #include "view/kit/DrumKitComponent.h"
+#include "view/store/ExpansionItem.h"
+#include "view/toolkit/MultiFileList.h"
 #include "model/analysis/LibraryData.h"
 #include "model/content/ExpansionInstaller.h"
 #include "model/map/FolderTreeModelBuilder.h"
@@ -107,6 +121,14 @@ void paint (juce::Component& component)
     turn of the message loop. The old constructor built the tree in place. */
 void openingTheFilterPanel (model::Map& map)
 {
+    // The panel opens in an editor that is already up: the fonts and looks every view shares
+    // are made once, before either path is timed (the first panel of a run took 70 ms for that).
+    {
+        view::MapFilterView warm (map, map.getFilterModel());
+        warm.setBounds (0, 0, 260, 750);
+        paint (warm);
+    }
+
     double longestNow = 0.0, longestBefore = 0.0;
     for (int i = 0; i < runs; ++i)
     {
@@ -183,18 +205,276 @@ void closingThePackFormWhileItSaves()
     root.deleteRecursively();
     printMeasured ("closing the pack form while it saves", longestNow, longestBefore);
 }
-
 //==============================================================================
-// The sequencer's and the pads' actions.
+// The content folder's actions, at 200,000 items: 5,000 folders of 40 kits and sequences,
+// each with 16 samples or channels, as a loaded database holds them.
+constexpr int contentFolders = 5000;
+constexpr int contentItemsPerFolder = 40;
+constexpr int contentChildrenPerItem = 16;
 
-/** The longest single turn of the message loop until done() holds: each turn is one hold. */
+juce::ValueTree makeContentTree (const juce::String& resourcePath)
+{
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", resourcePath }, { "model_version", model::contentModelVersion } });
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    for (int f = 0; f < contentFolders; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "Folder " + juce::String (f) } });
+        for (int i = 0; i < contentItemsPerFolder; ++i)
+        {
+            const auto isKit = i % 2 == 0;
+            juce::ValueTree item (isKit ? "DrumKit" : "Sequence", { { "name", "Item " + juce::String (i) }, { "packed", false },
+                                                                  { "source_file", "Item " + juce::String (i) + (isKit ? ".qdkp" : ".qnd") } });
+            for (int c = 0; c < contentChildrenPerItem; ++c)
+                item.appendChild (isKit ? juce::ValueTree ("Sample", { { "name", "Pad " + juce::String (c) + ".wav" }, { "category", "Kick" } })
+                                        : juce::ValueTree ("SequenceChannel", { { "name", "Kick" }, { "category", c % 4 == 0 ? "kick" : "snare" },
+                                                                                 { "index", c }, { "preview", "1000100010001000" } }),
+                                  nullptr);
+            folder.appendChild (item, nullptr);
+        }
+        user.appendChild (folder, nullptr);
+    }
+    root.appendChild (user, nullptr);
+    return root;
+}
+
+/** The longest single turn of the message loop until the condition holds. */
 double longestTurnUntil (const std::function<bool()>& done)
 {
     double longest = 0.0;
-    while (! done())
+    const auto giveUp = juce::Time::getMillisecondCounter() + 300000;
+    while (! done() && juce::Time::getMillisecondCounter() < giveUp)
         longest = std::max (longest, millisecondsOf ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
     return longest;
 }
+
+std::unique_ptr<model::BrowserModel> makeBrowser (const juce::File& content)
+{
+    auto browser = std::make_unique<model::BrowserModel>();
+    auto settings = std::make_unique<model::BrowserSettings>();
+    settings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    browser->addChildGroup (std::move (settings), nullptr);
+    return browser;
+}
+
+int stateOf (const model::BrowserModel& browser)
+{
+    return static_cast<int> (browser.contentState.getValue());
+}
+
+/** Loading the database, the first channel pick, a rebuild and the save at closing. The old
+    paths are what the message thread did before, run on the same tree: the index and the
+    pick walked the delivered tree there, the save copied the tree first, and the rebuild
+    freed the old tree at once. */
+void contentFolderActions()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_holds_content", "");
+    const auto content = root.getChildFile ("Content");
+    content.createDirectory();
+    const model::ScopedLegacyDrumKitsFolder legacy (root.getChildFile ("Legacy"));
+    model::createContentFolders (content);
+    model::writeContentDatabase (content.getChildFile (model::getContentDatabaseName()), makeContentTree (content.getFullPathName()));
+
+    auto browser = makeBrowser (content);
+    double indexNow = millisecondsOf ([&] { browser->loadContentDatabase(); });
+    indexNow = std::max (indexNow, longestTurnUntil ([&] { return stateOf (*browser) == model::BrowserModel::contentDatabaseLoaded; }));
+    const auto indexBefore = millisecondsOf ([&]
+    {
+        model::ContentIndex index;
+        index.addTree (browser->getContentTree());
+    });
+
+    const auto pickNow = millisecondsOf ([&] { juce::ignoreUnused (browser->getRandomSequenceChannel ("kick")); });
+    const auto pickBefore = millisecondsOf ([&]
+    {
+        model::PickableChannels channels;
+        model::collectPickableChannels (browser->getContentTree(), channels);
+    });
+
+    // The save as it was: a copy without the parts never saved, then the write.
+    const auto saveBefore = millisecondsOf ([&]
+    {
+        auto copy = browser->getContentTree().createCopy();
+        model::removeChildrenOfType (copy, "FolderAdditional", false);
+        if (auto packs = copy.getChildWithName ("PacksInstalledRoot"); packs.isValid())
+            packs.removeAllChildren (nullptr);
+        copy.setProperty (model::getContentFingerprintKey(), model::fingerprintContentFolder (content), nullptr);
+        model::writeContentDatabase (root.getChildFile ("old.db"), copy);
+    });
+    browser->getContentTree().getChildWithName ("Folder").setProperty ("touched", true, nullptr);
+    const auto saveNow = millisecondsOf ([&] { browser.reset(); });
+    longestTurnUntil ([] { return ! data::TreeRelease::getInstance()->isReleasing(); });
+
+    // A rebuild after a rebuild: the tree it replaces is made whole, as a build makes it.
+    browser = makeBrowser (content);
+    browser->loadContentDatabase();
+    longestTurnUntil ([&] { return stateOf (*browser) == model::BrowserModel::contentDatabaseLoaded; });
+    data::compact_tree::readAllDeferredChildren (browser->getContentTree());
+    double rebuildNow = millisecondsOf ([&] { browser->rebuildContentDatabase(); });
+    rebuildNow = std::max (rebuildNow, longestTurnUntil ([&]
+    {
+        return stateOf (*browser) == model::BrowserModel::contentDatabaseLoaded && ! data::TreeRelease::getInstance()->isReleasing();
+    }));
+    auto oldTree = makeContentTree (content.getFullPathName());
+    const auto rebuildBefore = millisecondsOf ([&] { oldTree.removeAllChildren (nullptr); });
+    browser.reset();
+    longestTurnUntil ([] { return ! data::TreeRelease::getInstance()->isReleasing(); });
+    root.deleteRecursively();
+
+    printMeasured ("indexing a 200,000-item content tree", indexNow, indexBefore);
+    printMeasured ("first channel pick in that tree", pickNow, pickBefore);
+    printMeasured ("the save at closing, 200,000 items", saveNow, saveBefore);
+    printMeasured ("a rebuild of that tree (the old one freed)", rebuildNow, rebuildBefore);
+}
+
+//==============================================================================
+/** A noisy picture within the thumbnail limits: slow to decode, as a large photo is. */
+juce::MemoryBlock noisyJpeg (int side, int seed)
+{
+    juce::Image image (juce::Image::RGB, side, side, false);
+    juce::Random random (seed);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat jpeg;
+    jpeg.setQuality (0.5f);
+    jpeg.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+juce::ValueTree storeMetadata (const juce::String& id, const juce::MemoryBlock& thumbnail)
+{
+    juce::ValueTree metadata ("metadata", { { "id", id }, { "name", "Expansion " + id }, { "version", 10000 } });
+    juce::ValueTree images ("images");
+    images.appendChild (juce::ValueTree ("image", { { "key", "thumbnail" }, { "data", juce::var (thumbnail) } }), nullptr);
+    metadata.appendChild (images, nullptr);
+    return metadata;
+}
+
+constexpr int thumbnailSide = 900;
+constexpr int storeTiles = 8;
+
+/** A store page of tiles, each with a thumbnail of its own, and the thumbnail drop box given a
+    picture. The old paths decoded (and for tiles blurred) in place. */
+void thumbnailActions()
+{
+    model::ExpansionManagerModel manager;
+    std::vector<std::unique_ptr<model::ExpansionManagerModel::ExpansionItem>> items;
+    std::vector<juce::ValueTree> metadata;
+    for (int i = 0; i < storeTiles; ++i)
+    {
+        metadata.push_back (storeMetadata ("T" + juce::String (i), noisyJpeg (thumbnailSide, 100 + i)));
+        items.push_back (std::make_unique<model::ExpansionManagerModel::ExpansionItem>());
+        items.back()->setTree (metadata.back(), model::ExpansionManagerModel::ExpansionItem::Store);
+    }
+
+    double tilesNow = 0.0, tilesBefore = 0.0;
+    std::vector<std::unique_ptr<view::ExpansionItem>> tiles;
+    for (auto& item : items)
+        tilesNow = std::max (tilesNow, millisecondsOf ([&]
+        {
+            tiles.push_back (std::make_unique<view::ExpansionItem> (manager, *item, model::ExpansionManagerModel::ExpansionItem::Store));
+        }));
+    tilesNow = std::max (tilesNow, longestTurnUntil ([&]
+    {
+        return std::none_of (tiles.begin(), tiles.end(), [] (const auto& tile) { return tile->isMakingBanner(); });
+    }));
+    for (const auto& tree : metadata)
+        tilesBefore = std::max (tilesBefore, millisecondsOf ([&] { juce::ignoreUnused (view::ExpansionItem::makeBanner (tree)); }));
+    tiles.clear();
+
+    const auto picture = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_holds_picture", ".jpg");
+    const auto bytes = noisyJpeg (thumbnailSide, 7);
+    picture.replaceWithData (bytes.getData(), bytes.getSize());
+    double dropNow = 0.0, dropBefore = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        view::BrowserCreatePackView::ThumbnailOverlay box;
+        dropNow = std::max (dropNow, millisecondsOf ([&] { box.filesDropped ({ picture.getFullPathName() }, 0, 0); }));
+        dropNow = std::max (dropNow, longestTurnUntil ([&] { return ! box.isDecoding(); }));
+        dropBefore = std::max (dropBefore, millisecondsOf ([&]
+        {
+            const data::ImageLimits limits;
+            juce::MemoryBlock read;
+            juce::String error;
+            data::InputGuard::readFile (picture, { limits.maxBytes, 1, 1 }, read, error);
+            juce::ignoreUnused (data::readOutsideImage (read.getData(), read.getSize(), error, limits));
+        }));
+    }
+    picture.deleteFile();
+
+    printMeasured ("store tiles with their thumbnails", tilesNow, tilesBefore);
+    printMeasured ("a picture dropped on the thumbnail box", dropNow, dropBefore);
+}
+
+//==============================================================================
+/** Painting the sample-folder list: before, each visible row asked the disk whether its
+    folder exists, which a network folder can take seconds to answer. */
+void paintingTheFolderList()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_holds_folders", "");
+    std::vector<juce::File> folders;
+    for (int i = 0; i < 40; ++i)
+    {
+        folders.push_back (root.getChildFile ("Folder " + juce::String (i)));
+        folders.back().createDirectory();
+    }
+
+    view::MultiFileList list { {} };
+    list.setBounds (0, 0, 380, 300);
+    list.addFiles (folders, false);
+    longestTurnUntil ([&] { return ! list.isCheckingFolders(); });
+
+    const auto visibleRows = 300 / 24;
+    double now = 0.0, before = 0.0;
+    for (int i = 0; i < runs; ++i)
+    {
+        now = std::max (now, millisecondsOf ([&] { paint (list); }));
+        before = std::max (before, millisecondsOf ([&]
+        {
+            paint (list);
+            for (int row = 0; row < visibleRows; ++row)
+                juce::ignoreUnused (folders[(size_t) row].exists());
+        }));
+    }
+    root.deleteRecursively();
+    printMeasured ("painting the sample-folder list (local disk)", now, before);
+}
+
+//==============================================================================
+/** Deleting the open map of 50,000 samples. Before, a save of the map under way was waited
+    for: the old figure is how long that save takes, measured here. */
+void deletingAMap()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_holds_delete", "");
+    root.createDirectory();
+    const auto file = root.getChildFile ("Doomed.qnmap2");
+    auto data = makeMapData();
+    double before = millisecondsOf ([&] { analysis::LibraryData::saveToMapFile (file, *data, false); });
+
+    model::Library library;
+    const auto reference = model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName()));
+    auto element = std::make_unique<model::LibraryElement>();
+    element->uuid.setValue ("doomed", nullptr);
+    element->setResourcePath (reference);
+    auto* listed = library.addChildGroup (std::move (element), nullptr);
+
+    model::Map map;
+    auto open = std::make_unique<model::LibraryElement>();
+    open->uuid.setValue ("doomed", nullptr);
+    open->setResourcePath (reference);
+    open->setLibraryData (std::move (data));
+    map.setLibraryElement (std::move (open));
+
+    const auto now = millisecondsOf ([&] { juce::ignoreUnused (model::Library::deleteMap (library, *listed, &map, nullptr)); });
+    root.deleteRecursively();
+    printMeasured ("deleting the open map of 50,000 samples", now, before);
+    std::printf ("%-44s %10s %8s   (old path: the save of that map it waited for)\n", "", "", "");
+}
+
+
+//==============================================================================
+// The sequencer's and the pads' actions.
 
 /** A clip of 16 channels of 16 beats at resolution 64, each with a note on every step. */
 struct BenchClip
@@ -535,8 +815,10 @@ int main()
     closingThePackFormWhileItSaves();
     sequencerAndPadRows();
 
-    const char* notYet = "not moved yet";
-    printFiled ("indexing a 200,000-item content tree", "181-411 ms", notYet);
-    printFiled ("first channel pick in that tree", "178-623 ms", notYet);
+    contentFolderActions();
+    thumbnailActions();
+    paintingTheFolderList();
+    deletingAMap();
+
     return 0;
 }

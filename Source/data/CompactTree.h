@@ -29,8 +29,12 @@ namespace compact_tree
         type name, which never begins with this header's first byte. */
     bool hasHeader (const void* data, size_t numBytes) noexcept;
 
-    /** False when the stream refused the bytes. */
-    bool write (const juce::ValueTree& tree, juce::OutputStream& stream);
+    /** Says whether a child of the parent is written; what it holds goes with it. */
+    using ChildFilter = std::function<bool (const juce::ValueTree& parent, const juce::ValueTree& child)>;
+
+    /** False when the stream refused the bytes. With a filter, only the children it keeps are
+        written, so that part of a tree is saved without first making a copy of the rest. */
+    bool write (const juce::ValueTree& tree, juce::OutputStream& stream, const ChildFilter& keepChild = {});
 
     /** Reads a whole stored tree, refusing anything the limits do not allow: every count must
         fit in the bytes that remain and stay within maxCount, trees and arrays nest at most

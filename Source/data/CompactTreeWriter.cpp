@@ -57,6 +57,8 @@ int getNumStoredProperties (const juce::ValueTree& node)
 class Writer
 {
 public:
+    explicit Writer (const ChildFilter& filter) : keepChild (filter) {}
+
     void collect (const juce::ValueTree& node)
     {
         names.add (node.getType().toString());
@@ -125,18 +127,22 @@ private:
 
     size_t getNumChildren (const juce::ValueTree& node)
     {
-        const auto* made = getMadeChildren (node);
-        return (made != nullptr ? made->size() : 0) + static_cast<size_t> (node.getNumChildren());
+        size_t count = 0;
+        forEachChild (node, [&count] (const juce::ValueTree&) { ++count; });
+        return count;
     }
 
     template <typename Visit>
     void forEachChild (const juce::ValueTree& node, Visit&& visit)
     {
+        const auto kept = [this, &node] (const juce::ValueTree& child) { return keepChild == nullptr || keepChild (node, child); };
         if (const auto* made = getMadeChildren (node))
             for (const auto& child : *made)
-                visit (child);
+                if (kept (child))
+                    visit (child);
         for (const auto& child : node)
-            visit (child);
+            if (kept (child))
+                visit (child);
     }
 
     void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes) const
@@ -189,14 +195,15 @@ private:
         }
     }
 
+    const ChildFilter& keepChild;
     TextTable names, texts;
     std::unordered_map<const DeferredChildren*, std::vector<juce::ValueTree>> madeChildren;
 };
 } // namespace
 
-bool write (const juce::ValueTree& tree, juce::OutputStream& stream)
+bool write (const juce::ValueTree& tree, juce::OutputStream& stream, const ChildFilter& keepChild)
 {
-    Writer writer;
+    Writer writer (keepChild);
     writer.collect (tree);
     const auto bytes = writer.write (tree);
     return stream.write (bytes.data(), bytes.size());

@@ -583,3 +583,33 @@ TEST (CompactTree, CopiesOfOneDeferredNodeAreMadeOnSeveralThreadsAtOnce)
     EXPECT_EQ (wrong.load(), 0);
     EXPECT_TRUE (read.isEquivalentTo (tree));
 }
+
+TEST (CompactTree, AFilteredWriteLeavesOutWhatTheFilterDropsAndTheTreeAsItIs)
+{
+    const auto tree = makeContentTree();
+    const auto original = tree.createCopy();
+    const data::compact_tree::ChildFilter dropExtrasAndPacks = [] (const juce::ValueTree& parent, const juce::ValueTree& child)
+    {
+        return ! (parent.hasType ("BrowserContentModel") && child.hasType ("FolderAdditional")) && ! parent.hasType ("PacksInstalledRoot");
+    };
+
+    auto expected = tree.createCopy();
+    expected.removeChild (expected.getChildWithName ("FolderAdditional"), nullptr);
+    expected.getChildWithName ("PacksInstalledRoot").removeAllChildren (nullptr);
+
+    // Deferred children pass the filter too: a tree read deferring its items is written whole.
+    for (const auto deferring : { false, true })
+    {
+        SCOPED_TRACE (deferring ? "read deferring" : "made in memory");
+        juce::String error;
+        const auto source = deferring ? readDeferring (storeCompact (tree), error) : tree;
+        ASSERT_EQ (error, "");
+
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (data::compact_tree::write (source, out, dropExtrasAndPacks));
+        auto written = readCompact (out.getMemoryBlock(), error);
+        ASSERT_EQ (error, "");
+        EXPECT_TRUE (written.isEquivalentTo (expected)) << written.toXmlString();
+    }
+    EXPECT_TRUE (tree.isEquivalentTo (original)) << "the written tree itself keeps everything";
+}

@@ -93,15 +93,10 @@ LibraryStopThread::~LibraryStopThread()
 
 void LibraryStopThread::run()
 {
-    {
-        // Held while the save writes, so that a cancelled write waits for it to end.
-        const std::scoped_lock guard (writeLock);
+    if (pendingSave != nullptr)
+        joinThread (*pendingSave, saveWaitMilliseconds);
 
-        if (pendingSave != nullptr)
-            joinThread (*pendingSave, saveWaitMilliseconds);
-
-        pendingSave.reset();
-    }
+    pendingSave.reset();
 
     if (analyzer != nullptr)
         analyzer->waitForThreadToExit (-1);
@@ -114,20 +109,10 @@ void LibraryStopThread::run()
         data->setMapFile (mapFile);
     }
 
-    {
-        const std::scoped_lock guard (writeLock);
-
-        if (! writeCancelled && data != nullptr)
-            result = LibraryData::saveToMapFile (mapFile, *data, false);
-    }
+    if (! writeCancelled && data != nullptr)
+        result = LibraryData::saveToMapFile (mapFile, *data, false);
 
     done = true;
-}
-
-void LibraryStopThread::cancelWrite()
-{
-    const std::scoped_lock guard (writeLock);
-    writeCancelled = true;
 }
 
 //==============================================================================
@@ -161,12 +146,17 @@ void AbandonedAnalyses::endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, i
 
 void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
 {
-    enqueue ({ std::move (analyzer), std::move (data), nullptr });
+    enqueue ({ std::move (analyzer), nullptr, std::move (data), nullptr, {} });
 }
 
-void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop)
+void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop, const juce::File& fileToDelete)
 {
-    enqueue ({ nullptr, nullptr, std::move (stop) });
+    enqueue ({ nullptr, nullptr, nullptr, std::move (stop), fileToDelete });
+}
+
+void AbandonedAnalyses::add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data, const juce::File& fileToDelete)
+{
+    enqueue ({ nullptr, std::move (save), std::move (data), nullptr, fileToDelete });
 }
 
 void AbandonedAnalyses::enqueue (Abandoned abandoned)
@@ -204,10 +194,14 @@ void AbandonedAnalyses::run()
             if (next.analyzer != nullptr)
                 next.analyzer->waitForThreadToExit (-1);
 
-            // The analyzer works on the data: it goes first.
+            // The analyzer and the save work on the data: they go first. Each thread is joined
+            // as it is freed.
             next.analyzer.reset();
+            next.save.reset();
             next.data.reset();
             next.stop.reset();
+            if (next.fileToDelete != juce::File())
+                next.fileToDelete.deleteFile();
             --pending;
             continue;
         }
@@ -427,15 +421,17 @@ void LibraryAnalysisController::waitForStop()
     element.saveToMapFile();
 }
 
-void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
+void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner, const juce::File& mapFileToDelete)
 {
     stopTimer();
-    finishSave();
+
+    if (saveThread != nullptr)
+        joiner.add (std::move (saveThread), std::move (data), mapFileToDelete);
 
     if (stopThread != nullptr)
     {
         stopThread->cancelWrite();
-        joiner.add (std::move (stopThread));
+        joiner.add (std::move (stopThread), mapFileToDelete);
     }
 
     if (analyzer != nullptr)

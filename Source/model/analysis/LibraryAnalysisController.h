@@ -66,8 +66,9 @@ public:
 
     void run() override;
 
-    /** Makes sure the map file is not written from now on: a write under way is waited for. */
-    void cancelWrite();
+    /** Makes sure the map file is not written from a write not yet begun; one under way goes
+        on, and whoever cancels removes what it wrote once this thread has ended. Returns at once. */
+    void cancelWrite() noexcept { writeCancelled = true; }
 
     bool isDone() const noexcept { return done.load(); }
     bool keepsRecords() const noexcept { return keepRecords; }
@@ -83,15 +84,16 @@ private:
     std::unique_ptr<LibraryData> data;
     std::unique_ptr<LibrarySaveThread> pendingSave;
     std::unique_ptr<LibraryAnalyzer> analyzer;
-    std::mutex writeLock;
-    bool writeCancelled = false;
+    std::atomic<bool> writeCancelled { false };
     std::atomic<bool> done { false };
     juce::String result;
 };
 
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
     asked to stop, finishes the samples it has in flight while this thread waits for it, then
-    frees it with its data. Nothing of them is stored. The destructor waits for all of them. */
+    frees it with its data. Nothing of them is stored: a save or stop still writing the deleted
+    map's file is let finish here, and the file it wrote is then deleted again. The destructor
+    waits for all of them, so that no analysis outlives the library that owned it. */
 class AbandonedAnalyses final : private juce::Thread
 {
 public:
@@ -105,8 +107,12 @@ public:
 
     /** Takes over an analyzer asked to stop and the data it works on. */
     void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);
-    /** Takes over the stop of an analysis whose write has been cancelled. */
-    void add (std::unique_ptr<LibraryStopThread> stop);
+    /** Takes over the stop of an analysis whose write has been cancelled, and deletes the
+        file once it has ended. */
+    void add (std::unique_ptr<LibraryStopThread> stop, const juce::File& fileToDelete);
+    /** Takes over a save still writing the data, with the data, and deletes the file once the
+        save has ended. */
+    void add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data, const juce::File& fileToDelete);
 
     /** Analyses handed over whose analyzer has not yet been joined and freed. */
     int getNumPending() const noexcept { return pending.load(); }
@@ -115,8 +121,10 @@ private:
     struct Abandoned
     {
         std::unique_ptr<LibraryAnalyzer> analyzer;
+        std::unique_ptr<LibrarySaveThread> save;
         std::unique_ptr<LibraryData> data;
         std::unique_ptr<LibraryStopThread> stop;
+        juce::File fileToDelete;
     };
 
     void run() override;
@@ -160,9 +168,10 @@ public:
         data or the map file must come after it. */
     void waitForStop();
     /** Ends the analysis of a map about to be deleted, storing nothing: the analyzer, asked to
-        stop, goes with its data to the joiner instead of being waited for. A save under way
-        is waited for, so that it cannot write the map file once that is gone. */
-    void abandonAnalysis (AbandonedAnalyses& joiner);
+        stop, goes with its data to the joiner instead of being waited for, and so do a stop and
+        a save under way, which the message thread used to wait for. The joiner deletes the map
+        file again once they have ended, so that a write they finish late leaves nothing. */
+    void abandonAnalysis (AbandonedAnalyses& joiner, const juce::File& mapFileToDelete);
 
     /** The data of a complete analysis, once no thread uses it; null otherwise. */
     std::unique_ptr<LibraryData> takeCompletedData();

@@ -51,7 +51,7 @@ void AdditionalContentMountDetector::updateFolderNode (const juce::String& folde
     if (present)
     {
         // The callbacks fill the node they were given; it stays alive as long as they do.
-        auto fill = [node] (juce::ValueTree& delivered) mutable
+        auto fill = [node] (juce::ValueTree& delivered, ContentListing&) mutable
         { node.copyPropertiesAndChildrenFrom (delivered, nullptr); };
 
         const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());

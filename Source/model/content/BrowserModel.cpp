@@ -1,6 +1,8 @@
 #include "BrowserModel.h"
 
+#include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
+#include "data/TreeRelease.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
@@ -24,43 +26,6 @@ void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& ty
 
     for (const auto& child : node)
         collectNodesOfType (child, type, accept, found);
-}
-
-/** A channel has steps when any digit of its preview, a string of binary digits, is 1. */
-bool hasSteps (const juce::var* preview)
-{
-    return preview != nullptr && preview->toString().containsChar ('1');
-}
-
-/** Channels with steps, found without walking into kits (whose embedded samples are most of a
-    large tree's nodes) or into channels (which hold no channels), nor making the channels a
-    loaded database left unmade: the first pick after the content changed walks the whole tree
-    on the message thread. */
-template <typename Found>
-void collectPickableChannels (const juce::ValueTree& node, Found&& found)
-{
-    int index = 0;
-    data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
-    {
-        if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (previewKey)))
-            found (node, index, child.getProperty (categoryKey));
-        ++index;
-    });
-
-    for (const auto& child : node)
-    {
-        const auto& type = child.getType();
-        if (type == content_keys::sequenceChannelType)
-        {
-            if (hasSteps (child.getPropertyPointer (previewKey)))
-                found (node, index, child.getPropertyPointer (categoryKey));
-        }
-        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
-        {
-            collectPickableChannels (child, found);
-        }
-        ++index;
-    }
 }
 
 int randomIndex (size_t count)
@@ -159,6 +124,50 @@ bool isSameOrBelow (const std::string& path, const std::string& folder)
     return path.compare (0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+/** Whether every difference between the two lies where this program's own edits went (or is
+    SQLite's, or a map rewritten in place). Any thread: it reads only what it is given. */
+bool folderChangesExplained (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after, const std::string& maps,
+                             const std::vector<std::pair<std::string, int>>& ownChanges)
+{
+    const auto explained = [&] (const std::string& path, bool rewritten)
+    {
+        if (isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps)))
+            return true;
+
+        for (const auto& change : ownChanges)
+            if (isSameOrBelow (path, change.first))
+                return true;
+
+        return false;
+    };
+
+    // Both are sorted by path: one walk finds what was added, removed or rewritten.
+    auto old = before.entries.begin();
+    auto now = after.entries.begin();
+    while (old != before.entries.end() || now != after.entries.end())
+    {
+        if (now == after.entries.end() || (old != before.entries.end() && old->first < now->first))
+        {
+            if (! explained ((old++)->first, false))
+                return false;
+        }
+        else if (old == before.entries.end() || now->first < old->first)
+        {
+            if (! explained ((now++)->first, false))
+                return false;
+        }
+        else
+        {
+            if (old->second != now->second && ! explained (now->first, true))
+                return false;
+            ++old;
+            ++now;
+        }
+    }
+
+    return true;
+}
+
 /** Often enough that a kit saved beside this program shows within seconds; one walk of the
     folder's entries each time. */
 constexpr int defaultContentWatchIntervalMs = 3000;
@@ -217,6 +226,8 @@ BrowserModel::~BrowserModel()
     mountDetector.clearWatchList();
     databaseBuilder.stop();
     saveDatabaseAtShutdown();
+    pickableChannels.clear();
+    data::TreeRelease::getInstance()->release (std::exchange (contentTree, {}));
 
     settingsHandles.clear();
     groupHandles.clear();
@@ -290,10 +301,10 @@ void BrowserModel::loadContentDatabase()
         const auto weak = lifetimeGuard.getWeakPtr();
         databaseBuilder.queueLoadDatabase (
             database.getFullPathName(),
-            [this, weak] (juce::ValueTree& tree)
+            [this, weak] (juce::ValueTree& tree, ContentListing& listing)
             {
                 if (weak.lock() != nullptr)
-                    adoptLoadedTree (tree);
+                    adoptLoadedTree (tree, listing);
             },
             [this, weak] (juce::Result&, bool needsRescan)
             {
@@ -326,17 +337,16 @@ void BrowserModel::rebuildContentDatabase()
     // Followers keep what they made of the old nodes until the new tree arrives or the build fails.
     replacingContent = true;
     contentIndex.clear();
-    if (contentTree.isValid())
-        contentTree.removeAllChildren (nullptr);
+    releaseChildrenOfContentTree();
 
     const auto weak = lifetimeGuard.getWeakPtr();
     databaseBuilder.queueBuildFullDatabase (
         contentFolder, additionalContentFolders,
-        [this, weak] (juce::ValueTree& tree)
+        [this, weak] (juce::ValueTree& tree, ContentListing& listing)
         {
             if (weak.lock() != nullptr)
             {
-                adoptTree (tree);
+                adoptTree (tree, listing);
                 setState (contentDatabaseLoaded);
             }
         },
@@ -355,21 +365,50 @@ void BrowserModel::rebuildContentDatabase()
         });
 }
 
-void BrowserModel::adoptTree (juce::ValueTree& delivered)
+void BrowserModel::releaseChildrenOfContentTree()
 {
+    if (! contentTree.isValid())
+        return;
+
+    // The model moves to an empty root and the old tree is freed a slice at a time: taking the
+    // children off tells every node below them, and with freeing them, a tree of 200,000 items
+    // held the message thread for seconds. The views let go of the old nodes as the state
+    // said the rebuild starts.
+    juce::ValueTree empty (contentTree.getType());
+    empty.copyPropertiesFrom (contentTree, nullptr);
+    auto old = contentTree;
+    contentTree = empty;
+    clipboard = {};
+    // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
+    pickableChannels.clear();
+    data::TreeRelease::getInstance()->release (std::move (old));
+}
+
+void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listing)
+{
+    data::assertMessageThread();
+    replacingContent = true;
+    contentIndex.clear();
+    pickableChannels.clear();
+    if (contentTree.isValid() && contentTree != delivered)
+        data::TreeRelease::getInstance()->release (contentTree);
+
     contentTree = delivered;
     contentTree.addListener (this);
     contentReady = true;
     contentChanged = false;
-    replacingContent = true;
-    contentIndex.clear();
-    contentIndex.addTree (contentTree);
+
+    // The listing was made where the tree was: here the lists are only taken over.
+    contentIndex.adopt (listing);
+    pickableChannels = std::move (listing.pickableChannels);
+    pickableChannelsStale = false;
+    lastChannelPick = -1;
     replacingContent = false;
 }
 
-void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered)
+void BrowserModel::adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing)
 {
-    adoptTree (delivered);
+    adoptTree (delivered, listing);
 
     for (const auto& path : additionalContentFolders)
     {
@@ -400,7 +439,7 @@ void BrowserModel::loadFailed (bool needsRescan)
 void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
 {
     const auto weak = lifetimeGuard.getWeakPtr();
-    auto attach = [this, weak, folderPath] (juce::ValueTree& node)
+    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing&)
     {
         if (weak.lock() == nullptr || ! contentTree.isValid())
             return;
@@ -426,19 +465,32 @@ void BrowserModel::saveDatabaseAtShutdown()
         || contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
         return;
 
-    auto copy = contentTree.createCopy();
-    removeChildrenOfType (copy, content_keys::additionalFolderType, false);
-    if (auto packsRoot = copy.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
-        packsRoot.removeAllChildren (nullptr);
-
-    // The tree holds this session's own changes to the folder: they are no reason to scan again.
-    // Changes by others since the last check are not in it: the folder as the tree shows it is
-    // kept, so that the next start finds them.
-    const auto now = takeContentFolderSnapshot (juce::File (contentFolder));
-    copy.setProperty (getContentFingerprintKey(), explainsChanges (shownFolder, now) ? now.getFingerprint() : shownFingerprint, nullptr);
-
-    writeContentDatabase (juce::File (contentFolder).getChildFile (getContentDatabaseName()), copy);
     contentChanged = false;
+
+    // Writing a tree of 200,000 items takes seconds: it is written on the application's job
+    // threads, which the framework's shutdown waits for, as it stands (a copy leaving out what is
+    // never saved cost as much as the write). The model is gone by then and nobody else changes
+    // the tree; it goes back to the message thread to be freed.
+    data::JobThreads::getInstance()->run ("Save content database",
+                                          [tree = contentTree, folder = juce::File (contentFolder), shown = shownFolder,
+                                           shownPrint = shownFingerprint, own = ownChanges]() mutable
+    {
+        // The tree holds this session's own changes to the folder: they are no reason to scan again.
+        // Changes by others since the last check are not in it: the folder as the tree shows it is
+        // kept, so that the next start finds them.
+        const auto now = takeContentFolderSnapshot (folder);
+        const auto maps = folder.getChildFile (getMapsFolderName()).getFullPathName().toStdString();
+        tree.setProperty (getContentFingerprintKey(),
+                          folderChangesExplained (shown, now, maps, own) ? now.getFingerprint() : shownPrint, nullptr);
+        writeContentDatabase (folder.getChildFile (getContentDatabaseName()), tree,
+                              [] (const juce::ValueTree& parent, const juce::ValueTree& child)
+                              {
+                                  return ! (parent.hasType (content_keys::rootType) && child.hasType (content_keys::additionalFolderType))
+                                         && ! parent.hasType (content_keys::packsInstalledRootType);
+                              });
+        // Moved, so that no reference is left on this thread to free the tree here.
+        juce::MessageManager::callAsync ([tree = std::move (tree)]() mutable { data::TreeRelease::getInstance()->release (std::move (tree)); });
+    });
 }
 
 //==============================================================================
@@ -503,43 +555,7 @@ void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& snapshot, int cha
 bool BrowserModel::explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const
 {
     const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
-    const auto explained = [&] (const std::string& path, bool rewritten)
-    {
-        if (isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps)))
-            return true;
-
-        for (const auto& change : ownChanges)
-            if (isSameOrBelow (path, change.first))
-                return true;
-
-        return false;
-    };
-
-    // Both are sorted by path: one walk finds what was added, removed or rewritten.
-    auto old = before.entries.begin();
-    auto now = after.entries.begin();
-    while (old != before.entries.end() || now != after.entries.end())
-    {
-        if (now == after.entries.end() || (old != before.entries.end() && old->first < now->first))
-        {
-            if (! explained ((old++)->first, false))
-                return false;
-        }
-        else if (old == before.entries.end() || now->first < old->first)
-        {
-            if (! explained ((now++)->first, false))
-                return false;
-        }
-        else
-        {
-            if (old->second != now->second && ! explained (now->first, true))
-                return false;
-            ++old;
-            ++now;
-        }
-    }
-
-    return true;
+    return folderChangesExplained (before, after, maps, ownChanges);
 }
 
 void BrowserModel::noteOwnChange (const juce::ValueTree& node)
@@ -798,29 +814,42 @@ void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, Reso
 
 BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::String& category)
 {
+    data::assertMessageThread();
     if (pickableChannelsStale)
     {
         pickableChannels.clear();
-        collectPickableChannels (contentTree, [this] (const juce::ValueTree& sequence, int index, const juce::var* category)
-        {
-            pickableChannels[category != nullptr ? category->toString() : juce::String()].push_back ({ sequence, index });
-        });
+        collectPickableChannels (contentTree, pickableChannels);
         pickableChannelsStale = false;
+        lastChannelPick = -1;
     }
 
-    const auto found = pickableChannels.find (category);
-    if (found == pickableChannels.end() || found->second.empty())
+    const auto found = pickableChannels.byCategory.find (category);
+    if (found == pickableChannels.byCategory.end())
         return {};
 
-    const auto& channels = found->second;
+    auto& channels = found->second;
+    while (! channels.empty())
+    {
+        auto position = randomIndex (channels.size());
+        while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
+            position = randomIndex (channels.size());
 
-    auto position = randomIndex (channels.size());
-    while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
-        position = randomIndex (channels.size());
+        // A sequence taken out of the tree leaves its channels listed until a pick meets them.
+        const auto channel = channels[static_cast<size_t> (position)];
+        const auto& sequence = pickableChannels.sequences[static_cast<size_t> (channel.sequence)];
+        if (! sequence.isAChildOf (contentTree))
+        {
+            channels[static_cast<size_t> (position)] = channels.back();
+            channels.pop_back();
+            lastChannelPick = -1;
+            continue;
+        }
 
-    lastChannelPick = position;
-    const auto& channel = channels[static_cast<size_t> (position)];
-    return { channel.index, contentTypes.getDiskPath (channel.sequence) };
+        lastChannelPick = position;
+        return { channel.index, contentTypes.getDiskPath (sequence) };
+    }
+
+    return {};
 }
 
 void BrowserModel::readDeferredContent (juce::ValueTree& node)
@@ -841,10 +870,9 @@ void BrowserModel::contentTreeChanged()
         return;
 
     contentChanged = true;
-    pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier&)
+void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     contentTreeChanged();
     if (! readingDeferredContent)
@@ -853,6 +881,10 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
         noteOwnChange (node);
         noteOwnChange (node.getParent());
     }
+
+    // Only a channel's steps and category decide whether and for what it is picked.
+    if (node.hasType (content_keys::sequenceChannelType) && (property == previewKey || property == categoryKey))
+        pickableChannelsStale = true;
 }
 
 void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
@@ -861,6 +893,16 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
     if (! readingDeferredContent)
         noteOwnChange (child);
     contentIndex.addTree (child);
+
+    // Made from deferred children, channels keep the places they were listed at.
+    if (readingDeferredContent || pickableChannelsStale)
+        return;
+
+    // A channel put among others moves their places; anything else brings its own channels.
+    if (child.hasType (content_keys::sequenceChannelType))
+        pickableChannelsStale = true;
+    else
+        collectPickableChannels (child, pickableChannels);
 }
 
 void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
@@ -872,11 +914,18 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
         clipboard = {};
 
     contentIndex.removeTree (child);
+
+    // A removed sequence's channels go when a pick meets them; a removed channel moves the
+    // places of those after it.
+    if (child.hasType (content_keys::sequenceChannelType))
+        pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
+    if (parent.hasType (content_keys::sequenceType))
+        pickableChannelsStale = true;
 }
 
 void BrowserModel::valueTreeParentChanged (juce::ValueTree&)

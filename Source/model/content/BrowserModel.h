@@ -135,8 +135,9 @@ private:
     void settingsAttached (BrowserSettings* settings);
     void settingsDetached (BrowserSettings* settings);
     void contentFolderChanged (const juce::var& value);
-    void adoptTree (juce::ValueTree& delivered);
-    void adoptLoadedTree (juce::ValueTree& delivered);
+    void adoptTree (juce::ValueTree& delivered, ContentListing& listing);
+    void adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing);
+    void releaseChildrenOfContentTree();
     void loadFailed (bool needsRescan);
     void setState (int state);
     int getState() const;
@@ -159,10 +160,10 @@ private:
     bool liesInsideContent (const juce::File& file, bool orIsARoot) const;
     juce::String checkInsideContent (const juce::ValueTree& node) const;
 
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
     void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int index) override;
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
     void valueTreeParentChanged (juce::ValueTree&) override;
     void valueTreeRedirected (juce::ValueTree&) override;
     void contentTreeChanged();
@@ -181,15 +182,10 @@ private:
     bool replacingContent = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
-    /** The stored channels with at least one step, by category, as their sequence and their
-        place in it; rebuilt after the tree changes, so a pick for each of many channels walks the
-        tree once rather than once per channel. */
-    struct PickableChannel
-    {
-        juce::ValueTree sequence;
-        int index = -1;
-    };
-    std::map<juce::String, std::vector<PickableChannel>> pickableChannels;
+    /** The stored channels with at least one step, by category. Made with a delivered tree on
+        the builder's thread, kept up as items come and go, and walked again only after a
+        channel itself changed. */
+    PickableChannels pickableChannels;
     bool readingDeferredContent = false;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;

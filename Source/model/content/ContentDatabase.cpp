@@ -115,16 +115,17 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
     return "Content Database is corrupt.";
 }
 
-juce::String writeContentDatabase (const juce::File& databaseFile, const juce::ValueTree& tree)
+juce::String writeContentDatabase (const juce::File& databaseFile, const juce::ValueTree& tree,
+                                   const data::compact_tree::ChildFilter& keepChild)
 {
     const juce::String failure ("Could not write to database file.");
 
     if (! databaseFile.getParentDirectory().isDirectory())
         return failure;
 
-    const auto saved = platform::saveFileWhole (databaseFile, [&tree] (juce::OutputStream& stream)
+    const auto saved = platform::saveFileWhole (databaseFile, [&tree, &keepChild] (juce::OutputStream& stream)
     {
-        return data::compact_tree::write (tree, stream) ? juce::Result::ok() : juce::Result::fail ("Could not write the tree.");
+        return data::compact_tree::write (tree, stream, keepChild) ? juce::Result::ok() : juce::Result::fail ("Could not write the tree.");
     });
 
     return saved.wasOk() ? juce::String() : failure;

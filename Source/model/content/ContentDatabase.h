@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/CompactTree.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <vector>
@@ -24,6 +26,7 @@ const std::vector<juce::Identifier>& getDeferredContentTypes();
 juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTree& tree);
 
 /** Writes the tree through a hidden temporary file beside the target, which replaces the
-    target only when complete. */
-juce::String writeContentDatabase (const juce::File& databaseFile, const juce::ValueTree& tree);
+    target only when complete; with a filter, only the children it keeps. */
+juce::String writeContentDatabase (const juce::File& databaseFile, const juce::ValueTree& tree,
+                                   const data::compact_tree::ChildFilter& keepChild = {});
 } // namespace model

@@ -97,11 +97,12 @@ void addFolderToSnapshot (const juce::File& folder, const std::string& label, Co
 void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree,
                const ContentDatabaseBuilder::SnapshotCallback& onSnapshot = {}, ContentFolderSnapshot snapshot = {})
 {
-    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree), onSnapshot, read = std::move (snapshot)]() mutable
+    auto listing = std::make_shared<ContentListing> (ContentListing::of (tree));
+    juce::MessageManager::callAsync ([callback, delivered = juce::ValueTree (tree), listing, onSnapshot, read = std::move (snapshot)]() mutable
                                      {
                                          if (onSnapshot != nullptr)
                                              onSnapshot (read);
-                                         callback (delivered);
+                                         callback (delivered, *listing);
                                      });
 }
 

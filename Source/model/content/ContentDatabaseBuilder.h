@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/content/ContentIndex.h"
 #include "model/content/ContentObject.h"
 
 #include <deque>
@@ -20,14 +21,15 @@ struct ContentFolderSnapshot
 
 /** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
     trees from disk and scans additional folders, one task at a time in the order queued.
-    Every task builds a tree of its own and posts it, or a failure, to the message thread;
-    it never touches a tree that is shown. The thread and what it reads with (the queue, the
-    content types) are its own: a task stuck in a read is left to end on its own at a stop,
-    so that neither the browser's end nor the quit waits for it. */
+    Every task builds a tree of its own and posts it, or a failure, to the message thread,
+    with the tree's listing made here beside it; it never touches a tree that is shown. The
+    thread and what it reads with (the queue, the content types) are its own: a task stuck in a
+    read is left to end on its own at a stop, so that neither the browser's end nor the quit
+    waits for it. */
 class ContentDatabaseBuilder
 {
 public:
-    using TreeCallback = std::function<void (juce::ValueTree&)>;
+    using TreeCallback = std::function<void (juce::ValueTree&, ContentListing&)>;
     using LoadFailedCallback = std::function<void (juce::Result&, bool needsRescan)>;
     using FailedCallback = std::function<void (juce::Result&)>;
     using ProgressCallback = std::function<void (double share)>;

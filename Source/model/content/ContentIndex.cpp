@@ -1,19 +1,97 @@
 #include "ContentIndex.h"
 
+#include "data/CompactTree.h"
+#include "model/content/ContentObject.h"
+
 namespace model
 {
-ContentIndex::ContentIndex() : indexedTypes { "QuarnSampleMap", "DrumKit", "Sequence" }
+namespace
 {
-    for (const auto& type : indexedTypes)
+const juce::Identifier contentIndexCategoryKey ("category");
+const juce::Identifier contentIndexPreviewKey ("preview");
+
+const std::vector<juce::Identifier>& getIndexedIdentifiers()
+{
+    static const std::vector<juce::Identifier> types { content_keys::mapType, content_keys::drumKitType, content_keys::sequenceType };
+    return types;
+}
+
+/** A channel has steps when any digit of its preview, a string of binary digits, is 1. */
+bool hasSteps (const juce::var* preview)
+{
+    return preview != nullptr && preview->toString().containsChar ('1');
+}
+
+juce::String categoryOf (const juce::var* category)
+{
+    return category != nullptr ? category->toString() : juce::String();
+}
+} // namespace
+
+void collectPickableChannels (const juce::ValueTree& node, PickableChannels& channels)
+{
+    int slot = -1;
+    const auto add = [&] (int index, const juce::var* category)
     {
-        nodesByType[type];
-        indexedIdentifiers.emplace_back (type);
+        if (slot < 0)
+        {
+            slot = static_cast<int> (channels.sequences.size());
+            channels.sequences.push_back (node);
+        }
+        channels.byCategory[categoryOf (category)].push_back ({ slot, index });
+    };
+
+    int index = 0;
+    data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
+    {
+        if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (contentIndexPreviewKey)))
+            add (index, child.getProperty (contentIndexCategoryKey));
+        ++index;
+    });
+
+    for (const auto& child : node)
+    {
+        const auto& type = child.getType();
+        if (type == content_keys::sequenceChannelType)
+        {
+            if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
+                add (index, child.getPropertyPointer (contentIndexCategoryKey));
+        }
+        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
+        {
+            collectPickableChannels (child, channels);
+        }
+        ++index;
     }
 }
 
-bool ContentIndex::isIndexedType (const juce::Identifier& type) const noexcept
+ContentListing ContentListing::of (const juce::ValueTree& tree)
 {
-    return std::find (indexedIdentifiers.begin(), indexedIdentifiers.end(), type) != indexedIdentifiers.end();
+    ContentListing listing;
+    ContentIndex::listTree (tree, listing.nodesByType);
+    collectPickableChannels (tree, listing.pickableChannels);
+    return listing;
+}
+
+ContentIndex::ContentIndex()
+{
+    for (const auto& type : getIndexedIdentifiers())
+    {
+        indexedTypes.insert (type.toString());
+        nodesByType[type.toString()];
+    }
+}
+
+bool ContentIndex::isIndexedType (const juce::Identifier& type) noexcept
+{
+    const auto& types = getIndexedIdentifiers();
+    return std::find (types.begin(), types.end(), type) != types.end();
+}
+
+bool ContentIndex::hasCallbacks (const std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type)
+{
+    const auto found = lists.find (type);
+    return found != lists.end() && found->second != nullptr && found->second->size() > 0;
 }
 
 ContentIndex::Callbacks& ContentIndex::getCallbacks (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists,
@@ -90,6 +168,37 @@ void ContentIndex::addTree (const juce::ValueTree& node)
         addTree (child);
 }
 
+void ContentIndex::listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes)
+{
+    if (isIndexedType (node.getType()))
+    {
+        nodes[node.getType().toString()].push_back (node);
+        return;
+    }
+
+    for (const auto& child : node)
+        listTree (child, nodes);
+}
+
+void ContentIndex::adopt (ContentListing& listing)
+{
+    for (auto& [type, list] : nodesByType)
+    {
+        auto found = listing.nodesByType.find (type);
+        if (found == listing.nodesByType.end())
+            continue;
+
+        list = std::move (found->second);
+        if (! hasCallbacks (addedCallbacks, type))
+            continue;
+
+        // A copy, so that a listener changing the tree does not disturb the walk.
+        auto added = list;
+        for (auto& node : added)
+            call (addedCallbacks, type, node);
+    }
+}
+
 void ContentIndex::removeTree (const juce::ValueTree& node)
 {
     if (isIndexedType (node.getType()))
@@ -142,6 +251,9 @@ void ContentIndex::clear()
 {
     for (auto& [type, list] : nodesByType)
     {
+        if (! hasCallbacks (removedCallbacks, type))
+            continue;
+
         auto listed = list;
         for (auto& node : listed)
             call (removedCallbacks, type, node);

@@ -4,11 +4,52 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <map>
 #include <set>
 #include <unordered_map>
 
 namespace model
 {
+/** A stored channel with at least one step: its sequence, by its place in the sequences of
+    its PickableChannels, and its own place in the sequence. */
+struct PickableChannel
+{
+    int sequence = -1;
+    int index = -1;
+};
+
+/** The pickable channels by category. A large tree has millions of channels: each sequence is
+    held once, so that letting go of them all frees a few blocks rather than a node reference
+    per channel. */
+struct PickableChannels
+{
+    std::vector<juce::ValueTree> sequences;
+    std::map<juce::String, std::vector<PickableChannel>> byCategory;
+
+    void clear()
+    {
+        byCategory.clear();
+        sequences.clear();
+    }
+};
+
+/** Appends the channels with steps that lie below the node, found without walking into kits
+    (whose embedded samples are most of a large tree's nodes) or into channels, nor making the
+    channels a loaded database left unmade. Any thread, for a tree no other thread changes. */
+void collectPickableChannels (const juce::ValueTree& node, PickableChannels& channels);
+
+/** What the index and the channel picks need of a content tree, gathered on the thread that
+    made the tree before it is handed to the message thread: walking a tree of 200,000 items
+    there held it for hundreds of milliseconds. */
+struct ContentListing
+{
+    std::unordered_map<juce::String, std::vector<juce::ValueTree>> nodesByType;
+    PickableChannels pickableChannels;
+
+    /** Any thread, for a tree no other thread touches yet. */
+    static ContentListing of (const juce::ValueTree& tree);
+};
+
 /** The drum kits, sequences and maps of the content tree, by type, for random picks and for
     listeners of one node type. A removal fills the freed place with the last node of its
     list, so nothing is ever shifted. A node is found in its list by identity (the framework
@@ -35,6 +76,13 @@ public:
     void removeTree (const juce::ValueTree& node);
     void clear();
 
+    /** Takes the nodes of a listing made of the whole content tree in place of what it held,
+        as if each had been added. Message thread; clear first. */
+    void adopt (ContentListing& listing);
+
+    /** The nodes of the indexed types below the node, as addTree lists them. Any thread. */
+    static void listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes);
+
     bool isIndexedType (const juce::String& type) const { return indexedTypes.count (type) > 0; }
     size_t getNumItems (const juce::String& type) const;
 
@@ -43,15 +91,15 @@ private:
 
     /** Compares the identifiers themselves: every node of a loaded tree is asked, and a tree
         of 200,000 items has millions of nodes, almost none of them indexed. */
-    bool isIndexedType (const juce::Identifier& type) const noexcept;
+    static bool isIndexedType (const juce::Identifier& type) noexcept;
     void addNode (const juce::ValueTree& node);
     void removeNode (const juce::ValueTree& node);
     Callbacks& getCallbacks (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type);
     static void call (std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type,
                       juce::ValueTree& node);
+    static bool hasCallbacks (const std::unordered_map<juce::String, std::unique_ptr<Callbacks>>& lists, const juce::String& type);
 
     std::set<juce::String> indexedTypes;
-    std::vector<juce::Identifier> indexedIdentifiers;
     std::unordered_map<juce::String, std::vector<juce::ValueTree>> nodesByType;
     std::unordered_map<juce::String, std::unique_ptr<Callbacks>> addedCallbacks, removedCallbacks;
 };

@@ -541,10 +541,14 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
         element.analysisRunning.setValue (false, nullptr);
     }
 
-    // The map's analysis needs no final save, and waiting for its samples in flight would hold
-    // the message thread: it runs down in the background. A save under way ends first, so
-    // nothing writes the file after it is deleted below.
-    element.getAnalysisController().abandonAnalysis (*library.abandonedAnalyses);
+    const auto& reference = element.getResourcePath();
+    const auto file = getLocalFileOfResource (reference);
+
+    // The map's analysis needs no final save, and waiting for its samples in flight, or for a
+    // save of a large map under way, would hold the message thread: they run down in the
+    // background, which deletes the file again after whatever they still write.
+    element.getAnalysisController().abandonAnalysis (*library.abandonedAnalyses,
+                                                     reference.getKind() == ResourcePath::filePath ? file : juce::File());
 
     if (openMap != nullptr && openMap->getLibraryElement() != nullptr && isSameMap (*openMap->getLibraryElement(), element))
     {
@@ -556,9 +560,6 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
             parent->removeGivenChildGroup (openMap, parent->getSenderToken());
         }
     }
-
-    const auto& reference = element.getResourcePath();
-    const auto file = getLocalFileOfResource (reference);
 
     if (reference.getKind() == ResourcePath::filePath && file != juce::File())
     {

@@ -36,26 +36,68 @@ void BrowserCreatePackView::ThumbnailOverlay::setShowPlaceholder (bool show)
         repaint();
 }
 
+namespace
+{
+/** The extension only decides whether the file is meant as a picture; what it holds is
+    decided by the checked decoder, which reads whole undamaged PNGs within the limits. */
+bool isMeantAsPicture (const juce::File& file)
+{
+    return juce::ImageFileFormat::findImageFormatForFileExtension (file) != nullptr;
+}
+
+struct DecodedPicture
+{
+    juce::Image image;
+    /** The file it came from, or the last one tried when none held a picture. */
+    juce::File file;
+};
+
+/** The first of the files that holds a picture we read, decoded. Any thread. */
+DecodedPicture decodeFirstPicture (const juce::Array<juce::File>& files, const data::BackgroundJob::Control& control)
+{
+    const data::ImageLimits limits;
+    DecodedPicture decoded;
+    for (const auto& file : files)
+    {
+        if (control.isCancelled())
+            break;
+
+        decoded.file = file;
+        juce::MemoryBlock bytes;
+        juce::String error;
+        if (! isMeantAsPicture (file) || ! data::InputGuard::readFile (file, { limits.maxBytes, 1, 1 }, bytes, error))
+            continue;
+
+        decoded.image = data::readOutsideImage (bytes.getData(), bytes.getSize(), error, limits);
+        if (decoded.image.isValid())
+            break;
+    }
+    return decoded;
+}
+} // namespace
+
 bool BrowserCreatePackView::ThumbnailOverlay::loadFile (const juce::File& file)
 {
-    // The extension only decides whether the file is meant as a picture; what it holds is
-    // decided by the checked decoder, which reads whole undamaged PNGs within the limits.
-    if (juce::ImageFileFormat::findImageFormatForFileExtension (file) == nullptr)
+    if (! isMeantAsPicture (file))
         return false;
 
-    const data::ImageLimits limits;
-    juce::MemoryBlock bytes;
-    juce::String error;
-    if (! data::InputGuard::readFile (file, { limits.maxBytes, 1, 1 }, bytes, error))
-        return false;
-
-    auto image = data::readOutsideImage (bytes.getData(), bytes.getSize(), error, limits);
-    if (! image.isValid())
-        return false;
-
-    onImageLoaded.call (image, &ownerTag);
-    setShowPlaceholder (false);
+    decodeFiles ({ file });
     return true;
+}
+
+void BrowserCreatePackView::ThumbnailOverlay::decodeFiles (const juce::Array<juce::File>& files)
+{
+    // A large or many-scan picture takes longer to read and decode than the message thread may
+    // be held; what was shown stays until the new one is there.
+    decodeJob.start<DecodedPicture> ([files] (data::BackgroundJob::Control& control) { return decodeFirstPicture (files, control); },
+                                     [this] (DecodedPicture decoded)
+                                     {
+                                         thumbnailFile = decoded.file;
+                                         if (! decoded.image.isValid())
+                                             return;
+                                         onImageLoaded.call (decoded.image, &ownerTag);
+                                         setShowPlaceholder (false);
+                                     });
 }
 
 juce::File BrowserCreatePackView::ThumbnailOverlay::getChooserStartFolder() const
@@ -79,7 +121,7 @@ void BrowserCreatePackView::ThumbnailOverlay::chooseFile()
                               if (safeThis == nullptr || finished.getResults().isEmpty())
                                   return;
                               safeThis->thumbnailFile = finished.getResult();
-                              safeThis->loadFile (safeThis->thumbnailFile);
+                              safeThis->loadFile (finished.getResult());
                           });
 }
 
@@ -130,13 +172,12 @@ bool BrowserCreatePackView::ThumbnailOverlay::isInterestedInFileDrag (const juce
 
 void BrowserCreatePackView::ThumbnailOverlay::filesDropped (const juce::StringArray& files, int, int)
 {
+    juce::Array<juce::File> absolute;
     for (const auto& path : files)
-    {
-        if (! juce::File::isAbsolutePath (path))
-            continue;
-        thumbnailFile = juce::File (path);
-        if (loadFile (thumbnailFile))
-            return;
-    }
+        if (juce::File::isAbsolutePath (path))
+            absolute.add (juce::File (path));
+
+    if (! absolute.isEmpty())
+        decodeFiles (absolute);
 }
 } // namespace view

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "view/browser/BrowserCreatePackView.h"
 #include "view/toolkit/Tween.h"
 
@@ -17,8 +18,10 @@ public:
     void setShowPlaceholder (bool show);
     bool isShowingPlaceholder() const noexcept { return showPlaceholder; }
 
-    /** Decodes the file and hands the picture on; false when it is no picture we read. */
+    /** Starts decoding the file, away from the message thread, and hands the picture on
+        when it is one we read; false when the file is not meant as a picture. */
     bool loadFile (const juce::File& file);
+    bool isDecoding() const noexcept { return decodeJob.isRunning(); }
     /** Opens the file chooser; it answers later. */
     void chooseFile();
 
@@ -40,11 +43,14 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
+    void decodeFiles (const juce::Array<juce::File>& files);
+
     bool showPlaceholder = true;
     juce::File thumbnailFile;
     Tween<float> hover { *this };
     std::unique_ptr<juce::FileChooser> chooser;
     const char ownerTag = 0;
+    data::BackgroundJob decodeJob { "Pack form thumbnail" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumbnailOverlay)
 };

@@ -76,17 +76,15 @@ TreeItem_Pack::TreeItem_Pack (ExplorerTreeViewItemBase& itemToUse, juce::ValueTr
     const auto entry = metadata.getChildWithName ("images").getChildWithProperty ("key", "thumbnail");
     if (const auto* block = entry["data"].getBinaryData(); block != nullptr && block->getSize() > 0)
     {
-        // The thumbnail comes with the pack, from whoever made it: its size is checked before decoding.
-        juce::String error;
-        if (auto image = data::readOutsideImage (block->getData(), block->getSize(), error); image.isValid())
-        {
-            thumbnail = std::make_unique<juce::DrawableComposite>();
-            auto drawable = std::make_unique<juce::DrawableImage>();
-            drawable->setImage (image);
-            thumbnail->addAndMakeVisible (drawable.release());
-            thumbnail->resetBoundingBoxToContentArea();
-            setIcons (thumbnail.get(), thumbnail.get());
-        }
+        // The thumbnail comes with the pack, from whoever made it: its size is checked before
+        // decoding, and the decode runs away from the message thread. The row shows the
+        // pack's usual icon until then.
+        thumbnailJob.start<juce::Image> ([bytes = *block] (data::BackgroundJob::Control&)
+                                         {
+                                             juce::String error;
+                                             return data::readOutsideImage (bytes.getData(), bytes.getSize(), error);
+                                         },
+                                         [this] (juce::Image image) { showThumbnail (image); });
     }
 
     infoBox.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
@@ -103,6 +101,20 @@ TreeItem_Pack::TreeItem_Pack (ExplorerTreeViewItemBase& itemToUse, juce::ValueTr
     addInfoLine ("Author", describeAuthors (childTexts (metadata.getChildWithName ("author"), "name")));
     addInfoLine ("Genre", genres.isEmpty() ? juce::String ("none") : genres.joinIntoString ("/"));
     addChildComponent (infoBox);
+}
+
+void TreeItem_Pack::showThumbnail (const juce::Image& image)
+{
+    if (! image.isValid())
+        return;
+
+    thumbnail = std::make_unique<juce::DrawableComposite>();
+    auto drawable = std::make_unique<juce::DrawableImage>();
+    drawable->setImage (image);
+    thumbnail->addAndMakeVisible (drawable.release());
+    thumbnail->resetBoundingBoxToContentArea();
+    setIcons (thumbnail.get(), thumbnail.get());
+    repaint();
 }
 
 juce::String TreeItem_Pack::describeAuthors (const juce::StringArray& authors)

@@ -3,6 +3,7 @@
 #include "view/browser/TreeItemCustomComponentBase.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/Tween.h"
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 
 namespace view
@@ -49,6 +50,7 @@ public:
     void menuItemChosen (int id);
 
     bool hasThumbnail() const noexcept { return thumbnail != nullptr; }
+    bool isDecodingThumbnail() const noexcept { return thumbnailJob.isRunning(); }
     const juce::TextEditor& getInfoBox() const noexcept { return infoBox; }
 
     /** "none", the first author, or the first author and how many more. */
@@ -56,10 +58,12 @@ public:
 
 private:
     void addInfoLine (const juce::String& caption, const juce::String& value);
+    void showThumbnail (const juce::Image& image);
 
     std::unique_ptr<juce::DrawableComposite> thumbnail;
     bool expanded = false;
     juce::TextEditor infoBox;
+    data::BackgroundJob thumbnailJob { "Pack row thumbnail" };
 };
 
 /** The row under "Packs Installed" that opens the expansion store. */

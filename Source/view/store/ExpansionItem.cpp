@@ -19,38 +19,41 @@ constexpr int blurCrop = 4;
 class BannerCache final : private juce::DeletedAtShutdown
 {
 public:
+    using Key = std::pair<size_t, juce::uint64>;
+
     ~BannerCache() override { clearSingletonInstance(); }
 
-    juce::Image get (const juce::ValueTree& metadata)
+    /** Spread over the whole picture but bounded, so that a grid of large thumbnails is looked
+        up without reading every byte of every one. */
+    static Key keyOf (const juce::MemoryBlock& bytes) noexcept
     {
-        const auto* bytes = metadata.hasType ("metadata")
-                                ? metadata.getChildWithName ("images").getChildWithProperty ("key", "thumbnail").getProperty ("data").getBinaryData()
-                                : nullptr;
-        if (bytes == nullptr || bytes->getSize() == 0)
-            return ExpansionItem::makeBanner (metadata);
+        constexpr size_t samples = 4096;
+        const auto size = bytes.getSize();
+        const auto stride = std::max<size_t> (1, size / samples);
+        juce::uint64 hash = 14695981039346656037ull;
+        for (size_t i = 0; i < size; i += stride)
+            hash = (hash ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+        return { size, hash };
+    }
 
-        const auto key = std::make_pair (bytes->getSize(), hashOf (*bytes));
-        if (const auto found = banners.find (key); found != banners.end())
-            return found->second;
+    const juce::Image* find (const Key& key) const
+    {
+        const auto found = banners.find (key);
+        return found != banners.end() ? &found->second : nullptr;
+    }
 
+    void store (const Key& key, const juce::Image& banner)
+    {
         if (banners.size() >= maxBanners)
             banners.clear();
-        return banners[key] = ExpansionItem::makeBanner (metadata);
+        banners[key] = banner;
     }
 
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (BannerCache)
 
 private:
-    static juce::uint64 hashOf (const juce::MemoryBlock& block) noexcept
-    {
-        juce::uint64 hash = 14695981039346656037ull;
-        for (size_t i = 0; i < block.getSize(); ++i)
-            hash = (hash ^ (juce::uint8) block[i]) * 1099511628211ull;
-        return hash;
-    }
-
     static constexpr size_t maxBanners = 1000;
-    std::map<std::pair<size_t, juce::uint64>, juce::Image> banners;
+    std::map<Key, juce::Image> banners;
 };
 
 JUCE_IMPLEMENT_SINGLETON (BannerCache)
@@ -70,12 +73,18 @@ std::unique_ptr<juce::Label> createPremiumBadge()
 
 juce::Image ExpansionItem::makeBanner (const juce::ValueTree& metadata)
 {
-    const auto source = getExpansionImage (metadata, "thumbnail");
+    return makeBanner (getExpansionImage (metadata, "thumbnail"));
+}
+
+juce::Image ExpansionItem::makePlaceholderBanner()
+{
+    return juce::Image (juce::Image::RGB, (int) bannerWidth, (int) bannerHeight, true);
+}
+
+juce::Image ExpansionItem::makeBanner (const juce::Image& source)
+{
     if (! source.isValid())
-    {
-        juce::Image black (juce::Image::RGB, (int) bannerWidth, (int) bannerHeight, true);
-        return black;
-    }
+        return makePlaceholderBanner();
     if (source.getWidth() != source.getHeight())
         return source;
 
@@ -95,6 +104,36 @@ juce::Image ExpansionItem::makeBanner (const juce::ValueTree& metadata)
     return banner;
 }
 
+void ExpansionItem::showBanner (const juce::ValueTree& metadata)
+{
+    auto bytes = getExpansionImageBytes (metadata, "thumbnail");
+    if (bytes.isEmpty())
+    {
+        thumbnail.setImage (makePlaceholderBanner());
+        return;
+    }
+
+    const auto key = BannerCache::keyOf (bytes);
+    if (const auto* cached = BannerCache::getInstance()->find (key))
+    {
+        thumbnail.setImage (*cached);
+        return;
+    }
+
+    // Decoding and blurring a large thumbnail takes longer than a turn of the message loop may.
+    thumbnail.setImage (makePlaceholderBanner());
+    bannerJob.start<juce::Image> ([bytes = std::move (bytes)] (data::BackgroundJob::Control& control)
+                                  {
+                                      const auto source = decodeExpansionImage (bytes);
+                                      return control.isCancelled() ? juce::Image() : makeBanner (source);
+                                  },
+                                  [this, key] (juce::Image banner)
+                                  {
+                                      BannerCache::getInstance()->store (key, banner);
+                                      thumbnail.setImage (banner);
+                                  });
+}
+
 ExpansionItem::ExpansionItem (model::ExpansionManagerModel& modelToUse, Item& itemToShow, Item::Type typeToShow)
     : model (&modelToUse), item (&itemToShow), type (typeToShow)
 {
@@ -105,7 +144,7 @@ ExpansionItem::ExpansionItem (model::ExpansionManagerModel& modelToUse, Item& it
     const auto tree = item->getTree (type);
     premium = isPremiumExpansion (tree);
 
-    thumbnail.setImage (BannerCache::getInstance()->get (tree));
+    showBanner (tree);
     thumbnail.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     thumbnail.addMouseListener (this, false);
     thumbnail.setTitle ("Details");

@@ -2,6 +2,7 @@
 
 #include "MouseHoverDetector.h"
 #include "StateActionControls.h"
+#include "data/BackgroundJob.h"
 #include "view/toolkit/Tween.h"
 
 namespace view
@@ -38,6 +39,12 @@ public:
 
     /** The banner a tile shows for a metadata tree: a square thumbnail over its own blur. */
     static juce::Image makeBanner (const juce::ValueTree& metadata);
+    /** The same from the decoded thumbnail. Any thread. */
+    static juce::Image makeBanner (const juce::Image& thumbnail);
+    /** What a tile shows without a thumbnail, and while its banner is being made. */
+    static juce::Image makePlaceholderBanner();
+    /** True while the thumbnail is decoded and blurred away from the message thread. */
+    bool isMakingBanner() const noexcept { return bannerJob.isRunning(); }
 
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -46,6 +53,7 @@ public:
     void resized() override;
 
 private:
+    void showBanner (const juce::ValueTree& metadata);
     void onHover (bool isHovered);
     void layoutGrid();
     void layoutList();
@@ -67,6 +75,7 @@ private:
     Tween<float> hoverTween { *this };
     Tween<float> detailsTween { *this };
     data::CallbackHandles handles;
+    data::BackgroundJob bannerJob { "Store tile banner" };
 };
 
 /** The "PREMIUM" badge of tiles and the details panel; the caller places it on top. */

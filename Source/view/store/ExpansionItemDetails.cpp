@@ -107,12 +107,21 @@ ExpansionItemDetails::ExpansionItemDetails (model::ExpansionManagerModel& modelT
     style::styleStaticLabel (titleLabel, style::fonts::panel (30.0f), juce::Colour (style::colours::text::highlight));
     addAndMakeVisible (titleLabel);
 
-    auto image = getExpansionImage (item->getTree (type), "thumbnail");
-    if (! image.isValid())
-        image = juce::Image (juce::Image::RGB, 300, 300, true);
-    thumbnail.setImage (image);
+    // The square placeholder stands until the picture is decoded away from the message thread.
+    thumbnail.setImage (juce::Image (juce::Image::RGB, 300, 300, true));
     addAndMakeVisible (thumbnail);
     computeHeaderColour();
+    if (auto bytes = getExpansionImageBytes (item->getTree (type), "thumbnail"); ! bytes.isEmpty())
+        thumbnailJob.start<juce::Image> ([bytes = std::move (bytes)] (data::BackgroundJob::Control&) { return decodeExpansionImage (bytes); },
+                                         [this] (juce::Image image)
+                                         {
+                                             if (! image.isValid())
+                                                 return;
+                                             thumbnail.setImage (image);
+                                             computeHeaderColour();
+                                             resized();
+                                             repaint();
+                                         });
 
     style::styleStaticLabel (byLabel, style::fonts::main (19.2f), juce::Colour (style::colours::text::dim));
     byLabel.setText ("By:", juce::dontSendNotification);

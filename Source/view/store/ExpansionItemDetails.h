@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StateActionControls.h"
+#include "data/BackgroundJob.h"
 #include "view/toolkit/Button2Group.h"
 #include "view/toolkit/GSiHtmlTextEdit.h"
 #include "view/toolkit/IconButton.h"
@@ -35,6 +36,7 @@ public:
     const juce::Label& getAuthorsLabel() const noexcept { return authorsLabel; }
     const juce::Label* getPremiumBadge() const noexcept { return premiumBadge.get(); }
     const juce::ImageComponent& getThumbnail() const noexcept { return thumbnail; }
+    bool isDecodingThumbnail() const noexcept { return thumbnailJob.isRunning(); }
     Button2& getInfoTab() noexcept { return infoTab; }
     Button2& getVersionsTab() noexcept { return versionsTab; }
     html::GSiHtmlTextEdit& getInfoText() noexcept { return infoText; }
@@ -66,6 +68,7 @@ private:
     juce::DropShadower shadower { juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 12, {}) };
     juce::String versionsHtml;
     data::CallbackHandles handles;
+    data::BackgroundJob thumbnailJob { "Store details thumbnail" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExpansionItemDetails)
 };

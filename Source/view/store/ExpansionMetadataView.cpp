@@ -53,15 +53,25 @@ juce::String buildVersionHistoryHtml (const juce::ValueTree& metadata)
     return entries.joinIntoString ("<br>");
 }
 
-juce::Image getExpansionImage (const juce::ValueTree& metadata, const juce::String& key)
+juce::MemoryBlock getExpansionImageBytes (const juce::ValueTree& metadata, const juce::String& key)
 {
     if (! isMetadata (metadata) || key.isEmpty())
         return {};
     const auto* block = metadata.getChildWithName ("images").getChildWithProperty ("key", key).getProperty ("data").getBinaryData();
-    if (block == nullptr || block->getSize() <= 4)
+    return block != nullptr ? *block : juce::MemoryBlock();
+}
+
+juce::Image decodeExpansionImage (const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() <= 4)
         return {};
     juce::String error;
-    return data::readOutsideImage (block->getData(), block->getSize(), error, { maxThumbnailBytes, maxThumbnailSide });
+    return data::readOutsideImage (bytes.getData(), bytes.getSize(), error, { maxThumbnailBytes, maxThumbnailSide });
+}
+
+juce::Image getExpansionImage (const juce::ValueTree& metadata, const juce::String& key)
+{
+    return decodeExpansionImage (getExpansionImageBytes (metadata, key));
 }
 
 juce::StringArray getExpansionAuthors (const juce::ValueTree& metadata)

@@ -14,6 +14,13 @@ juce::String buildVersionHistoryHtml (const juce::ValueTree& metadata);
     2048 pixels a side are left undecoded. */
 juce::Image getExpansionImage (const juce::ValueTree& metadata, const juce::String& key);
 
+/** A copy of the stored bytes of that picture, empty when there are none: what a decode away
+    from the message thread takes with it, as the tree itself stays there. */
+juce::MemoryBlock getExpansionImageBytes (const juce::ValueTree& metadata, const juce::String& key);
+
+/** The bytes as getExpansionImage decodes them. Any thread. */
+juce::Image decodeExpansionImage (const juce::MemoryBlock& bytes);
+
 juce::StringArray getExpansionAuthors (const juce::ValueTree& metadata);
 
 /** The authors joined by ", ", or "unknown". */

@@ -91,6 +91,7 @@ void MultiFileList::addFiles (const std::vector<juce::File>& newFiles, bool noti
     }
 
     box.updateContent();
+    checkFoldersExist();
     if (notify)
         notifyChanged();
     updateEmptyComponent();
@@ -114,6 +115,7 @@ void MultiFileList::removeSelectedFiles()
     box.updateContent();
     box.updateContent();
     box.deselectAllRows();
+    checkFoldersExist();
     notifyChanged();
     updateEmptyComponent();
     repaint();
@@ -124,6 +126,7 @@ void MultiFileList::clear()
     if (files.empty())
         return;
     files.clear();
+    checkFoldersExist();
     box.deselectAllRows();
     box.updateContent();
     updateMinimumRowWidth();
@@ -241,7 +244,7 @@ void MultiFileList::updateButtons()
     removeButton.setEnabled (box.getNumSelectedRows() > 0);
 
     const auto row = box.getNumSelectedRows() == 1 ? box.getSelectedRow (0) : -1;
-    const bool missing = juce::isPositiveAndBelow (row, (int) files.size()) && ! files[(size_t) row].exists();
+    const bool missing = isMissing (row);
     findButton.setEnabled (missing);
     Button::Colours colours;
     if (missing)
@@ -298,6 +301,7 @@ void MultiFileList::relocateSelected (const juce::File& newFolder)
         return;
 
     files[(size_t) row] = newFolder;
+    checkFoldersExist();
     std::vector<juce::File> chosen { newFolder };
     onFoldersChosen.call (chosen, &ownerTag);
     box.updateContent();
@@ -347,14 +351,13 @@ juce::String MultiFileList::getRowText (int row) const
 {
     if (! juce::isPositiveAndBelow (row, (int) files.size()))
         return {};
-    const auto& file = files[(size_t) row];
-    return file.getFullPathName() + (file.exists() ? "" : " (missing)");
+    return files[(size_t) row].getFullPathName() + (isMissing (row) ? " (missing)" : "");
 }
 
 juce::Colour MultiFileList::getRowColour (int row, bool selected) const
 {
     const auto* style = Style::getInstance();
-    const bool exists = juce::isPositiveAndBelow (row, (int) files.size()) && files[(size_t) row].exists();
+    const bool exists = juce::isPositiveAndBelow (row, (int) files.size()) && ! isMissing (row);
     juce::Colour colour;
     if (exists)
         colour = selected ? juce::Colours::white : juce::Colour (style::colours::text::primary);
@@ -375,6 +378,40 @@ void MultiFileList::paintListBoxItem (int row, juce::Graphics& g, int width, int
     g.setFont (font);
     g.drawText (getRowText (row), juce::Rectangle<float> ((float) textInset, 0.0f, (float) width, (float) height),
                 juce::Justification::centredLeft, false);
+}
+
+bool MultiFileList::isMissing (int row) const
+{
+    if (! juce::isPositiveAndBelow (row, (int) files.size()))
+        return false;
+    const auto found = missingByPath.find (files[(size_t) row].getFullPathName());
+    return found != missingByPath.end() && found->second;
+}
+
+void MultiFileList::checkFoldersExist()
+{
+    // A folder on a network volume or a drive gone to sleep can take seconds to answer: the
+    // paint shows what the last look found, and the look runs away from the message thread.
+    existenceCheck.start<std::map<juce::String, bool>> ([checked = files] (data::BackgroundJob::Control& control)
+                                                        {
+                                                            std::map<juce::String, bool> missing;
+                                                            for (const auto& file : checked)
+                                                                if (! control.isCancelled())
+                                                                    missing[file.getFullPathName()] = ! file.exists();
+                                                            return missing;
+                                                        },
+                                                        [this] (std::map<juce::String, bool> missing)
+                                                        {
+                                                            missingByPath = std::move (missing);
+                                                            updateButtons();
+                                                            box.repaint();
+                                                        });
+}
+
+void MultiFileList::visibilityChanged()
+{
+    if (isVisible())
+        checkFoldersExist();
 }
 
 void MultiFileList::enablementChanged()

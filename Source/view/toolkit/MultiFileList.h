@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/Highlightable.h"
@@ -8,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,7 +60,13 @@ public:
     juce::String getRowText (int row) const;
     juce::Colour getRowColour (int row, bool selected) const;
 
+    /** Looks again, away from the message thread, which folders are missing; the list does
+        so itself whenever it changes or is shown. */
+    void checkFoldersExist();
+    bool isCheckingFolders() const noexcept { return existenceCheck.isRunning(); }
+
     void enablementChanged() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
@@ -79,6 +87,7 @@ public:
 
 private:
     static bool isAbsolutePath (const juce::String& path);
+    bool isMissing (int row) const;
     int pathWidth (const juce::File& file) const;
     void updateMinimumRowWidth();
     void updateButtons();
@@ -112,6 +121,9 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     data::CallbackHandles handles;
     const char ownerTag = 0;
+    /** By path, what the last look found; a folder not looked at yet counts as present. */
+    std::map<juce::String, bool> missingByPath;
+    data::BackgroundJob existenceCheck { "Sample folder check" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultiFileList)
 };

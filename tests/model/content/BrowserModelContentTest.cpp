@@ -1,7 +1,9 @@
 #include "ContentFixtures.h"
 
+#include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
 #include "data/InputGuard.h"
+#include "data/TreeRelease.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
@@ -64,12 +66,24 @@ private:
     const std::shared_ptr<StuckRead> read;
 };
 
+/** A model whose destruction waits for its save at closing, which runs on the job threads, so
+    that the database a test reads next is the one it saved. */
+struct DestroyAndWaitForTheSave
+{
+    void operator() (model::BrowserModel* browser) const
+    {
+        delete browser;
+        EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 60000));
+    }
+};
+using Browser = std::unique_ptr<model::BrowserModel, DestroyAndWaitForTheSave>;
+
 class BrowserModelContent : public ::testing::Test
 {
 protected:
-    std::unique_ptr<model::BrowserModel> makeModel (std::vector<juce::String> additionalFolders = {})
+    Browser makeModel (std::vector<juce::String> additionalFolders = {})
     {
-        auto browser = std::make_unique<model::BrowserModel>();
+        Browser browser (new model::BrowserModel());
         browser->setAdditionalContentFolders (std::move (additionalFolders));
         auto settings = std::make_unique<model::BrowserSettings>();
         settings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
@@ -89,7 +103,7 @@ protected:
         return quarn_test::pumpUntil ([&browser] { return stateOf (browser) == 7 || stateOf (browser) == 1; });
     }
 
-    std::unique_ptr<model::BrowserModel> loadedModel (std::vector<juce::String> additionalFolders = {})
+    Browser loadedModel (std::vector<juce::String> additionalFolders = {})
     {
         auto browser = makeModel (std::move (additionalFolders));
         browser->loadContentDatabase();
@@ -442,7 +456,7 @@ TEST_F (BrowserModelContent, ABuilderStuckInAReadIsLeftToEndOnItsOwnAndTheStopRe
     bool delivered = false;
     {
         model::ContentDatabaseBuilder builder (std::move (registry));
-        builder.queueScanFolder (folder.getFullPathName(), [&delivered] (juce::ValueTree&) { delivered = true; },
+        builder.queueScanFolder (folder.getFullPathName(), [&delivered] (juce::ValueTree&, model::ContentListing&) { delivered = true; },
                                  [&delivered] (juce::Result&) { delivered = true; });
         ASSERT_TRUE (quarn_test::pumpUntil ([&] { return read->started.load(); }));
 
@@ -451,7 +465,7 @@ TEST_F (BrowserModelContent, ABuilderStuckInAReadIsLeftToEndOnItsOwnAndTheStopRe
 
         // A builder that gave up a stuck thread takes new work on a thread of its own.
         bool scanned = false;
-        builder.queueScanFolder (content.getChildFile ("User").getFullPathName(), [&scanned] (juce::ValueTree&) { scanned = true; },
+        builder.queueScanFolder (content.getChildFile ("User").getFullPathName(), [&scanned] (juce::ValueTree&, model::ContentListing&) { scanned = true; },
                                  [] (juce::Result&) {});
         EXPECT_TRUE (quarn_test::pumpUntil ([&] { return scanned; }));
     }
@@ -780,4 +794,56 @@ TEST_F (BrowserModelContent, ChannelPicksFromAReloadedDatabaseMakeNoChannelAndMa
     EXPECT_GT (fill.getNumChildren(), 0);
     EXPECT_EQ (collectPicks (*reloaded), builtPicks) << "a sequence made meanwhile is the same sequence";
     EXPECT_FALSE (reloaded->hasContentChanged());
+}
+
+TEST_F (BrowserModelContent, PicksForgetSequencesTakenOutAndARebuildFreesTheOldTreeInSlices)
+{
+    auto browser = loadedModel();
+    const auto picksOf = [&browser] (const char* category)
+    {
+        std::set<juce::String> picked;
+        for (int i = 0; i < 60; ++i)
+            if (const auto pick = browser->getRandomSequenceChannel (category); pick.channelIndex >= 0)
+                picked.insert (pick.sequence.toString());
+        return picked;
+    };
+    const auto all = picksOf ("kick");
+    ASSERT_EQ (all.size(), 3u);
+
+    auto fill = findNode (browser->getContentTree(), "Sequence", "Fill");
+    const auto fillPath = browser->getContentTypes().getDiskPath (fill).toString();
+    ASSERT_EQ (all.count (fillPath), 1u);
+    const auto fillChannels = fill.getNumChildren();
+    fill.getParent().removeChild (fill, nullptr);
+    auto withoutFill = all;
+    withoutFill.erase (fillPath);
+    EXPECT_EQ (picksOf ("kick"), withoutFill) << "a sequence taken out is never picked";
+
+    findNode (browser->getContentTree(), "Folder", "Deep").appendChild (fill, nullptr);
+    EXPECT_EQ (picksOf ("kick"), all) << "and found again once back";
+
+    // The old tree's nodes are freed a slice at a time after the rebuild took them off; a node
+    // someone still holds keeps what it holds.
+    browser->rebuildContentDatabase();
+    EXPECT_EQ (browser->getContentTree().getNumChildren(), 0);
+    EXPECT_TRUE (data::TreeRelease::getInstance()->isReleasing());
+    ASSERT_TRUE (settle (*browser));
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return ! data::TreeRelease::getInstance()->isReleasing(); }));
+    EXPECT_EQ (fill.getNumChildren(), fillChannels);
+    EXPECT_EQ (picksOf ("kick"), all);
+    EXPECT_EQ (browser->getContentIndex().getNumItems ("Sequence"), 3u);
+}
+
+TEST_F (BrowserModelContent, TheSaveAtClosingKeepsTheSessionsEditsAndLeavesOutInstalledPacks)
+{
+    auto browser = loadedModel();
+    auto user = browser->getContentTree().getChildWithName ("Folder");
+    user.setProperty ("touched", true, nullptr);
+    browser.reset();
+
+    juce::ValueTree saved ("BrowserContentModel");
+    ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");
+    EXPECT_TRUE (static_cast<bool> (saved.getChildWithName ("Folder")["touched"]));
+    EXPECT_TRUE (saved[model::getContentFingerprintKey()].toString().isNotEmpty());
+    EXPECT_EQ (saved.getChildWithName ("PacksInstalledRoot").getNumChildren(), 0) << "installed packs are read at every load";
 }

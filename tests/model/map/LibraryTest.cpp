@@ -713,3 +713,27 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
         }
     }
 }
+
+TEST (MapDeletion, ASaveUnderWayIsLeftToRunDownAndItsFileDeletedAfterIt)
+{
+    TemporaryFolder folder;
+    const auto samples = folder.getChildFile ("samples");
+    const auto mapFile = folder.getChildFile ("Maps/Saving.qnmap2");
+
+    {
+        Library library;
+        auto* element = startAnalysingFortyHits (library, samples, mapFile);
+        ASSERT_NE (element, nullptr);
+        ASSERT_TRUE (quarn_test::pumpUntil ([element] { return element->getAnalysisController().isSaving(); }, 60000));
+
+        // The save goes on with the data it writes, which the deleted element no longer owns.
+        ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+        EXPECT_EQ (library.getNumChildGroups(), 0);
+        EXPECT_EQ (library.getNumAbandonedAnalyses(), 1) << "the message thread did not wait for the save";
+        EXPECT_FALSE (mapFile.exists());
+
+        ASSERT_TRUE (quarn_test::pumpUntil ([&library] { return library.getNumAbandonedAnalyses() == 0; }, 60000));
+        EXPECT_FALSE (mapFile.exists()) << "what the save still wrote went with it";
+    }
+    EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFiles), 40) << "the samples stay";
+}

@@ -198,6 +198,7 @@ TEST_F (PackForm, SaveWaitsForEveryValueAndBuildsTheInstallerBesideTheMessageThr
     // A 640 by 480 picture is stretched to the thumbnail's square.
     const auto picture = pack_form_test::writePng (models.folder.getChildFile ("wide.png"), 640, 480, juce::Colours::orange);
     ASSERT_TRUE (form().getThumbnailOverlay().loadFile (picture));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! form().getThumbnailOverlay().isDecoding(); }));
     EXPECT_EQ (packModel->thumbnail.getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
     EXPECT_FALSE (form().getThumbnailOverlay().isShowingPlaceholder());
     EXPECT_TRUE (form().getSaveButton().isEnabled());
@@ -252,6 +253,7 @@ TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNo
         const auto output = models.folder.getChildFile (juce::String ("Desktop ") + c.name);
         fillForm (output);
         ASSERT_TRUE (form().getThumbnailOverlay().loadFile (pack_form_test::writePng (models.folder.getChildFile ("t.png"), 50, 50, juce::Colours::red)));
+        ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! form().getThumbnailOverlay().isDecoding(); }));
 
         // The save stops before reading one sample until it is let go, which only this test does.
         const auto stuck = models.content.getChildFile ("User/Acoustic/Stuck.wav");
@@ -299,6 +301,7 @@ TEST_F (PackForm, ASaveThatFailsSaysWhyAndKeepsTheForm)
     auto* packModel = openForm();
     fillForm (models.folder.getChildFile ("Desktop"));
     ASSERT_TRUE (form().getThumbnailOverlay().loadFile (pack_form_test::writePng (models.folder.getChildFile ("t.png"), 50, 50, juce::Colours::red)));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! form().getThumbnailOverlay().isDecoding(); }));
 
     // The content node goes stale: the installer refuses it.
     packModel->folderNode = juce::ValueTree ("DrumKit");
@@ -332,6 +335,7 @@ TEST_F (PackForm, RandomPhotosFillTheCreditAndFileThumbnailsClearIt)
 
     const auto picture = pack_form_test::writePng (models.folder.getChildFile ("file.png"), 64, 64, juce::Colours::blue);
     ASSERT_TRUE (form().getThumbnailOverlay().loadFile (picture));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! form().getThumbnailOverlay().isDecoding(); }));
     EXPECT_TRUE (form().getPhotoCredit().getEditor().getText().isEmpty());
     EXPECT_TRUE (packModel->thumbnailSourcePage.isEmpty());
     EXPECT_TRUE (packModel->thumbnailDownloadLocation.isEmpty());
@@ -387,11 +391,14 @@ TEST_F (PackForm, TheDropBoxTakesTheFirstPictureItCanReadAndFadesItsOutline)
     const auto named = models.folder.getChildFile ("imagexpng");
     good.copyFileTo (named);
     box.filesDropped ({ named.getFullPathName(), "relative.png", damaged.getFullPathName() }, 0, 0);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&box] { return ! box.isDecoding(); }));
     EXPECT_EQ (loaded, 0);
     EXPECT_TRUE (box.isShowingPlaceholder());
     EXPECT_EQ (box.getThumbnailFile(), damaged);
 
     box.filesDropped ({ damaged.getFullPathName(), good.getFullPathName() }, 0, 0);
+    EXPECT_TRUE (box.isShowingPlaceholder()) << "the placeholder stays until the picture is decoded";
+    ASSERT_TRUE (quarn_test::pumpUntil ([&box] { return ! box.isDecoding(); }));
     EXPECT_EQ (loaded, 1);
     EXPECT_FALSE (box.isShowingPlaceholder());
     EXPECT_EQ (box.getChooserStartFolder(), models.folder.get());

@@ -73,6 +73,8 @@ TEST_F (ExplorerFixture, PackRowsShowThumbnailAuthorsAndGenres)
     {
         LoosePackRow<view::TreeItem_Pack> row (packNode (c.name, c.authors, c.genres, c.thumbnail), *explorer);
         EXPECT_EQ (row->getInfoBox().getText(), c.info) << c.name;
+        EXPECT_FALSE (row->hasThumbnail()) << "the pack's icon stands until the decode away from the message thread ends";
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! row->isDecodingThumbnail(); }));
         EXPECT_EQ (row->hasThumbnail(), c.hasThumbnail) << c.name;
         EXPECT_EQ (row->getRowHeight(), 40);
         EXPECT_FALSE (row->getInfoBox().isVisible());

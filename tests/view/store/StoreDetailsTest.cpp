@@ -13,6 +13,7 @@ TEST (StoreDetails, LayoutOfASquareAndAWideThumbnail)
     Item item;
     item.setTree (metadata ("A", 10000, true, { "Ann" }, pictureBytes (300, 300, juce::Colours::red, true)), Item::Store);
     Details details (manager, item, Item::Store);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! details.isDecodingThumbnail(); }));
     EXPECT_EQ (juce::Rectangle<int> (0, 0, 560, 560), details.getLocalBounds());
     EXPECT_EQ (juce::Rectangle<int> (0, 0, 200, 200), details.getThumbnail().getBounds());
     EXPECT_EQ (juce::Rectangle<int> (210, 75, 350, 30), details.getTitleLabel().getBounds());
@@ -26,6 +27,8 @@ TEST (StoreDetails, LayoutOfASquareAndAWideThumbnail)
     Item wide;
     wide.setTree (metadata ("B", 10000, false, {}, pictureBytes (400, 200, juce::Colours::red)), Item::Store);
     Details wideDetails (manager, wide, Item::Store);
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, 200, 200), wideDetails.getThumbnail().getBounds()) << "the square placeholder first";
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! wideDetails.isDecodingThumbnail(); }));
     EXPECT_EQ (juce::Rectangle<int> (0, 0, 400, 200), wideDetails.getThumbnail().getBounds());
     EXPECT_EQ (410, wideDetails.getTitleLabel().getX());
     EXPECT_EQ (nullptr, wideDetails.getPremiumBadge());
@@ -53,6 +56,7 @@ TEST (StoreDetails, HeaderColourFromTheThumbnail)
     Item item;
     item.setTree (metadata ("A", 10000, false, {}, pictureBytes (40, 40, juce::Colours::red)), Item::Store);
     Details details (manager, item, Item::Store);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! details.isDecodingThumbnail(); }));
     EXPECT_EQ (Details::defaultHeaderColour(), details.getHeaderColour());
     EXPECT_TRUE (details.getHeaderColour().isOpaque());
     const auto image = quarn_test::renderComponent (details, 560, 560);

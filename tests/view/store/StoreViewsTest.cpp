@@ -294,6 +294,37 @@ TEST (StoreTile, BannerFromSquareWideAndMissingThumbnails)
     EXPECT_EQ (juce::Colours::black, none.getPixelAt (100, 40));
 }
 
+TEST (StoreTile, TheBannerIsMadeAwayFromTheMessageThreadBehindAPlaceholder)
+{
+    model::ExpansionManagerModel manager;
+    // A colour of its own, so that no banner cached by another test answers at once.
+    const auto bytes = pictureBytes (300, 300, juce::Colour (0xff1060e0), true);
+    Item item;
+    item.setTree (metadata ("A", 10000, false, { "Ann" }, bytes), Item::Store);
+
+    {
+        // A tile gone before its banner is made takes nothing and leaves nothing behind.
+        view::ExpansionItem gone (manager, item, Item::Store);
+        EXPECT_TRUE (gone.isMakingBanner());
+    }
+
+    view::ExpansionItem tile (manager, item, Item::Store);
+    tile.setLayoutMode (0);
+    tile.setBounds (0, 0, 220, 180);
+    EXPECT_TRUE (tile.isMakingBanner());
+    EXPECT_EQ (juce::Colours::black, tile.getThumbnail().getImage().getPixelAt (104, 43)) << "the placeholder while it is made";
+    quarn_test::writePicture (quarn_test::renderComponent (tile, 220, 180), "store-tile-banner-placeholder");
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! tile.isMakingBanner(); }));
+    const auto centre = tile.getThumbnail().getImage().getPixelAt (104, 43);
+    EXPECT_GT (centre.getBlue(), 200) << "the thumbnail arrived";
+    quarn_test::writePicture (quarn_test::renderComponent (tile, 220, 180), "store-tile-banner-made");
+
+    view::ExpansionItem again (manager, item, Item::Store);
+    EXPECT_FALSE (again.isMakingBanner()) << "a banner made once is shown at once";
+    EXPECT_EQ (again.getThumbnail().getImage().getPixelAt (104, 43), centre);
+}
+
 TEST (StoreTile, ClicksOnThumbnailOrNameOpenDetailsButButtonsDoNot)
 {
     model::ExpansionManagerModel manager;

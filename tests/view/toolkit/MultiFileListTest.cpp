@@ -89,7 +89,14 @@ TEST_F (MultiFileListFixture, AMissingFolderShowsRedAndCanBeRelocated)
     const auto gone = folder ("Gone");
     const auto moved = folder ("Moved");
     list.addFiles ({ gone }, false);
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! list.isCheckingFolders(); }));
+    EXPECT_EQ (list.getRowText (0), gone.getFullPathName());
     gone.deleteRecursively();
+
+    // The paint shows what the last look found; the list looks again as it is shown.
+    list.setVisible (false);
+    list.setVisible (true);
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! list.isCheckingFolders(); }));
     EXPECT_EQ (list.getRowText (0), gone.getFullPathName() + " (missing)");
     EXPECT_EQ (list.getRowColour (0, false), juce::Colour (0xfff20000));
     select ({ 0 });

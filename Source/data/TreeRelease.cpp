@@ -1,0 +1,72 @@
+#include "TreeRelease.h"
+
+#include "BackgroundJob.h"
+
+namespace data
+{
+JUCE_IMPLEMENT_SINGLETON (TreeRelease)
+
+TreeRelease::~TreeRelease()
+{
+    stopTimer();
+    incoming.clear();
+    pending.clear();
+    clearSingletonInstance();
+}
+
+void TreeRelease::release (juce::ValueTree tree)
+{
+    assertMessageThread();
+    if (! tree.isValid())
+        return;
+
+    incoming.push_back (std::move (tree));
+    if (! isTimerRunning())
+        startTimer (sliceIntervalMilliseconds);
+}
+
+bool TreeRelease::releaseSlice()
+{
+    assertMessageThread();
+    const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMilliseconds;
+
+    // By now the callers' own references are gone; a tree still held elsewhere, or put into
+    // another, is not ours to take apart.
+    for (auto& tree : std::exchange (incoming, {}))
+        if (! tree.getParent().isValid() && tree.getReferenceCount() == 1)
+            pending.push_back (std::move (tree));
+
+    // The clock is read once per batch of nodes: reading it per node would cost more than most frees.
+    while (! pending.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        for (int batch = 0; batch < 64 && ! pending.empty(); ++batch)
+        {
+            auto& node = pending.back();
+            const auto last = node.getNumChildren() - 1;
+            if (last < 0)
+            {
+                // Its children are gone: this frees it, or leaves it to its parent, which takes
+                // it off as the leaf it now is.
+                pending.pop_back();
+                continue;
+            }
+
+            // Taking a child off tells every node below it of the change: only leaves are taken
+            // off, and a node someone else holds (beside its parent and this walk) goes whole.
+            auto child = node.getChild (last);
+            if (child.getNumChildren() == 0 || child.getReferenceCount() > 2)
+                node.removeChild (last, nullptr);
+            else
+                pending.push_back (std::move (child));
+        }
+    }
+
+    return ! pending.empty() || ! incoming.empty();
+}
+
+void TreeRelease::timerCallback()
+{
+    if (! releaseSlice())
+        stopTimer();
+}
+} // namespace data
