@@ -80,11 +80,6 @@ void printMeasured (const char* action, double nowMs, double earlierMs)
     std::printf ("%-44s %7.1f ms %8.3f   %.1f ms, old path in this run\n", action, nowMs, nowMs / goalMs, earlierMs);
 }
 
-void printFiled (const char* action, const char* filedFigure, const char* why)
-{
-    std::printf ("%-44s %10s %8s   %s (filed figure; %s)\n", action, "-", "-", filedFigure, why);
-}
-
 /** Leaf folder f lies at Top<f / 400>/A<f / 100 % 4>/B<f / 25 % 4>/C<f / 5 % 5>/D<f % 5>. */
 std::unique_ptr<analysis::LibraryData> makeMapData()
 {
