@@ -460,6 +460,7 @@ void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
 
 void BrowserModel::saveDatabaseAtShutdown()
 {
+    // Only the destructor calls this: what the folder looked like moves to the save, uncopied.
     // Only a complete tree is saved: never the emptied root of a rebuild, never no tree.
     if (! contentChanged || ! contentReady || ! contentTree.isValid() || getState() != contentDatabaseLoaded
         || contentFolder.isEmpty() || ! juce::File (contentFolder).isDirectory())
@@ -472,8 +473,8 @@ void BrowserModel::saveDatabaseAtShutdown()
     // never saved cost as much as the write). The model is gone by then and nobody else changes
     // the tree; it goes back to the message thread to be freed.
     data::JobThreads::getInstance()->run ("Save content database",
-                                          [tree = contentTree, folder = juce::File (contentFolder), shown = shownFolder,
-                                           shownPrint = shownFingerprint, own = ownChanges]() mutable
+                                          [tree = contentTree, folder = juce::File (contentFolder), shown = std::move (shownFolder),
+                                           shownPrint = shownFingerprint, own = std::move (ownChanges)]() mutable
     {
         // The tree holds this session's own changes to the folder: they are no reason to scan again.
         // Changes by others since the last check are not in it: the folder as the tree shows it is
