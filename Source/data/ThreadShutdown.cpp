@@ -129,6 +129,32 @@ private:
     const std::shared_ptr<Departures> departures;
 };
 
+/** Queues one leaving job per thread of the pool: a thread that has run one takes no other, so
+    it leaves as soon as it returns. */
+std::shared_ptr<LeavePoolJob::Departures> sendThreadsAway (juce::ThreadPool& pool, size_t numThreads)
+{
+    auto departures = std::make_shared<LeavePoolJob::Departures>();
+    for (size_t i = 0; i < numThreads; ++i)
+        pool.addJob (new LeavePoolJob (departures), true);
+    return departures;
+}
+
+/** Waits until every thread has taken its leaving job; false once stillPatient says no. */
+bool awaitDepartures (LeavePoolJob::Departures& departures, size_t numThreads, const std::function<bool()>& stillPatient)
+{
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (departures.lock);
+            if (departures.threads.size() >= numThreads)
+                return true;
+        }
+        if (! stillPatient())
+            return false;
+        departures.arrived.wait (10);
+    }
+}
+
 /** Ends the pool's threads within the patience; false, with the pool still holding the
     jobs that did not return, when that was not enough. */
 bool stopPoolThreadsWithin (juce::ThreadPool& pool, int patienceMilliseconds)
@@ -144,21 +170,9 @@ bool stopPoolThreadsWithin (juce::ThreadPool& pool, int patienceMilliseconds)
         return false;
 
     const auto numThreads = static_cast<size_t> (pool.getNumThreads());
-    auto departures = std::make_shared<LeavePoolJob::Departures>();
-    for (size_t i = 0; i < numThreads; ++i)
-        pool.addJob (new LeavePoolJob (departures), true);
-
-    for (;;)
-    {
-        {
-            const juce::ScopedLock sl (departures->lock);
-            if (departures->threads.size() >= numThreads)
-                break;
-        }
-        if (remaining() == 0)
-            return false;
-        departures->arrived.wait (10);
-    }
+    const auto departures = sendThreadsAway (pool, numThreads);
+    if (! awaitDepartures (*departures, numThreads, [&remaining] { return remaining() > 0; }))
+        return false;
 
     const juce::ScopedLock sl (departures->lock);
     for (auto* thread : departures->threads)
@@ -231,21 +245,8 @@ void stopPoolThreads (juce::ThreadPool& pool, int patienceMilliseconds)
     }
 
     const auto numThreads = static_cast<size_t> (pool.getNumThreads());
-    auto departures = std::make_shared<LeavePoolJob::Departures>();
-
-    // A thread that has run one of these jobs takes no other: it leaves as soon as it returns.
-    for (size_t i = 0; i < numThreads; ++i)
-        pool.addJob (new LeavePoolJob (departures), true);
-
-    for (;;)
-    {
-        {
-            const juce::ScopedLock sl (departures->lock);
-            if (departures->threads.size() >= numThreads)
-                break;
-        }
-        departures->arrived.wait (10);
-    }
+    const auto departures = sendThreadsAway (pool, numThreads);
+    awaitDepartures (*departures, numThreads, [] { return true; });
 
     const juce::ScopedLock sl (departures->lock);
     for (auto* thread : departures->threads)
