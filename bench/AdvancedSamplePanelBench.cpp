@@ -4,10 +4,7 @@
 // relaid, waveform repainted) under 8 ms. Each prints its time in milliseconds beside its goal.
 #include <benchmark/benchmark.h>
 
-#include "model/Application.h"
-#include "model/DrumKit.h"
-#include "model/Sample.h"
-#include "view/SharedThumbnailCache.h"
+#include "KitBenchFixture.h"
 #include "view/kit/AdvancedSampleView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -37,41 +34,10 @@ void report (benchmark::State& state, double totalMs, double goalMs)
     state.counters["goal_ms"] = goalMs;
 }
 
-struct Models : data::DataGroup
+/** The benches' kit with 10 s of stereo audio on its first pad. */
+struct Models : kit_bench::BenchKit
 {
-    Models() : DataGroup ("Core", 0)
-    {
-        registerIDs (registry);
-        application = static_cast<model::Application*> (addChildGroup (std::make_unique<model::Application>(), nullptr));
-        setUndoManager (&application->getInstanceUndoManager());
-        kit = static_cast<model::DrumKit*> (application->addChildGroup (std::make_unique<model::DrumKit>(), nullptr));
-        for (int i = 0; i < model::DrumKit::numPads; ++i)
-            kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
-
-        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarn_bench_long.wav");
-        file.replaceWithText ("");
-        auto& sample = *kit->getChildOfTypeAt<model::Sample> (0);
-        audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("long", 2, 441000, 44100.0);
-        for (int c = 0; c < 2; ++c)
-            for (int s = 0; s < 441000; ++s)
-                buffer->getAudio().setSample (c, s, std::sin ((float) s * 0.01f) * std::exp (-(float) s / 100000.0f));
-        sample.samplePath.setValue (file.getFullPathName(), nullptr);
-        sample.sampleColour.setValue ("ff50b4d4", nullptr);
-        sample.loadedBuffer = buffer;
-        sample.loadProgress.setValue (1.0, nullptr);
-    }
-
-    std::vector<model::Sample*> pads (int count)
-    {
-        std::vector<model::Sample*> result;
-        for (int i = 0; i < count; ++i)
-            result.push_back (kit->getChildOfTypeAt<model::Sample> (i));
-        return result;
-    }
-
-    data::DataIDRegistry registry;
-    model::Application* application = nullptr;
-    model::DrumKit* kit = nullptr;
+    const kit_bench::LongSampleOnPad longSample { pad (0) };
 };
 
 void openOnALongSample (benchmark::State& state)

@@ -4,14 +4,7 @@
 // and assigned, within 300 ms. Each prints its time in milliseconds beside its goal.
 #include <benchmark/benchmark.h>
 
-#include "audio/SampleBufferLoader.h"
-#include "data/UndoManager.h"
-#include "model/Application.h"
-#include "model/DrumKit.h"
-#include "model/Sample.h"
-#include "model/Settings.h"
-#include "view/SharedThumbnailCache.h"
-#include "view/kit/DrumKitComponent.h"
+#include "KitBenchFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,48 +19,6 @@ void ensureGui()
     static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     juce::ignoreUnused (initialiser);
 }
-
-struct KitModels : data::DataGroup
-{
-    KitModels() : DataGroup ("Core", 0)
-    {
-        registerIDs (registry);
-        application = static_cast<model::Application*> (addChildGroup (std::make_unique<model::Application>(), nullptr));
-        setUndoManager (&application->getInstanceUndoManager());
-        kit = static_cast<model::DrumKit*> (application->addChildGroup (std::make_unique<model::DrumKit>(), nullptr));
-        for (int i = 0; i < model::DrumKit::numPads; ++i)
-            kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
-    }
-
-    std::unique_ptr<view::DrumKitComponent> makePanel()
-    {
-        return std::make_unique<view::DrumKitComponent> (*kit, *application, settings, application->getInstanceUndoManager(),
-                                                         thumbnails->get(), loader);
-    }
-
-    /** Every pad holds 0.3 s of a decaying tone, as the engine would have loaded it. */
-    void loadWaveforms()
-    {
-        for (int i = 0; i < model::DrumKit::numPlayablePads; ++i)
-        {
-            auto& sample = *kit->getChildOfTypeAt<model::Sample> (i);
-            audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("bench", 1, 13230, 44100.0);
-            for (int s = 0; s < buffer->getAudio().getNumSamples(); ++s)
-                buffer->getAudio().setSample (0, s, std::sin ((float) s * 0.05f * (float) (i + 1)) * std::exp (-(float) s / 3000.0f));
-            sample.samplePath.setValue ("/bench/pad" + juce::String (i) + ".wav", nullptr);
-            sample.sampleColour.setValue (juce::String::toHexString ((juce::int64) (0xff203040u + (juce::uint32) i * 0x030507u)), nullptr);
-            sample.loadedBuffer = buffer;
-            sample.loadProgress.setValue (1.0, nullptr);
-        }
-    }
-
-    data::DataIDRegistry registry;
-    model::Application* application = nullptr;
-    model::DrumKit* kit = nullptr;
-    model::Settings settings;
-    audio::SampleBufferLoader loader { false };
-    juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
-};
 
 void report (benchmark::State& state, double totalMs, double goalMs)
 {
@@ -88,7 +39,7 @@ void buildAndSwitchLayouts (benchmark::State& state)
     double total = 0.0;
     for (auto _ : state)
     {
-        KitModels models;
+        kit_bench::BenchKit models;
         models.kit->activeDrumLayout.setValue (3, nullptr);
         const auto start = Clock::now();
         auto panel = models.makePanel();
@@ -103,9 +54,10 @@ void buildAndSwitchLayouts (benchmark::State& state)
 void paintSixtyFourPads (benchmark::State& state)
 {
     ensureGui();
-    KitModels models;
+    kit_bench::BenchKit models;
     models.kit->activeDrumLayout.setValue (3, nullptr);
-    models.loadWaveforms();
+    models.loadTones();
+    models.markTonesLoaded();
     auto panel = models.makePanel();
     panel->setSize (1200, 750);
     juce::Image image (juce::Image::ARGB, 1200, 750, true);
@@ -124,7 +76,7 @@ void paintSixtyFourPads (benchmark::State& state)
 void selectionReachesEveryPad (benchmark::State& state)
 {
     ensureGui();
-    KitModels models;
+    kit_bench::BenchKit models;
     models.kit->activeDrumLayout.setValue (3, nullptr);
     auto panel = models.makePanel();
     panel->setSize (1200, 750);
@@ -160,7 +112,7 @@ void dropSixteenDrumFiles (benchmark::State& state)
     double total = 0.0;
     for (auto _ : state)
     {
-        KitModels models;
+        kit_bench::BenchKit models;
         models.kit->activeDrumLayout.setValue (1, nullptr);
         auto panel = models.makePanel();
         panel->setSize (1200, 750);

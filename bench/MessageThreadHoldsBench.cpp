@@ -3,6 +3,7 @@
 // exists; where it is gone, or where the action was not moved yet, the figure filed with the
 // issue (range from a loaded machine) is printed instead and marked so. Prints the machine's
 // load, since the figures only hold on a quiet one.
+#include "KitBenchFixture.h"
 #include "audio/SampleBufferLoader.h"
 #include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
@@ -499,21 +500,39 @@ struct BenchClip
     model::SequenceClip* clip = nullptr;
 };
 
-/** "New Sequence" on that clip, Random Chaos and Variation. It stays on the message thread,
-    made cheaper (one write of the next note id a channel, not one a note); the earlier path is
-    gone, so the filed figure stands beside it. */
+/** What the notes cost before each value made its juce::Value only when asked: every value
+    of every note held one, listening to the note's tree. Asking each value for its object
+    after the notes are made adds that cost back; the other savings of the cheaper note
+    (empty callback lists, descriptions written when read) are not added back, so the
+    earlier figure it gives is a floor. */
+void giveEveryNoteValueItsValueObject (model::SequenceClip& clip)
+{
+    for (auto* channel : clip.getChannels())
+        for (auto* note : channel->getNotes())
+            for (auto* value : note->getValues())
+                juce::ignoreUnused (value->getValueObject());
+}
+
+/** "New Sequence" on that clip, Random Chaos and Variation, on the message thread. The
+    earlier path is the same with the note objects as they were. */
 void newSequence()
 {
     BenchClip bench;
-    double longest = 0.0;
+    double longestNow = 0.0, longestBefore = 0.0;
     for (const auto option : { model::generateRandomChaosOption, model::generateVariationOption })
     {
         bench.clip->generateSequenceOption.setValue ((int) option, nullptr);
         for (int i = 0; i < runs; ++i)
-            longest = std::max (longest, millisecondsOf ([&] { bench.clip->generateSequence (nullptr); }));
+        {
+            longestNow = std::max (longestNow, millisecondsOf ([&] { bench.clip->generateSequence (nullptr); }));
+            longestBefore = std::max (longestBefore, millisecondsOf ([&]
+            {
+                bench.clip->generateSequence (nullptr);
+                giveEveryNoteValueItsValueObject (*bench.clip);
+            }));
+        }
     }
-    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "\"New Sequence\" (16 x 256 notes)", longest, longest / goalMs,
-                 "55-319 ms (filed figure; the old path is gone)");
+    printMeasured ("\"New Sequence\" (16 x 256 notes)", longestNow, longestBefore);
 }
 
 /** A MIDI file of 4,096 notes: 16 pads, a note on every 1/16 beat for 16 beats. */
@@ -535,8 +554,9 @@ juce::MemoryBlock midiFileOfManyNotes()
     return out.getMemoryBlock();
 }
 
-/** A dropped MIDI file: the view reads it on a job and the message thread only applies it.
-    The earlier path read and applied it in place. */
+/** A dropped MIDI file: the view reads it on a job and the message thread only applies it,
+    as one undo step. The earlier path read and applied it in place, with the note objects
+    as they were. */
 void droppingAMidiFile()
 {
     BenchClip bench;
@@ -548,13 +568,19 @@ void droppingAMidiFile()
         juce::MemoryInputStream in (bytes, false);
         if (model::SequenceClip::readMidiFile (in, read).isNotEmpty())
             return;
-        longestNow = std::max (longestNow, millisecondsOf ([&] { bench.clip->applyMidiFile (read, nullptr, 36); }));
+        longestNow = std::max (longestNow, millisecondsOf ([&]
+        {
+            const data::ScopedTransaction step (&bench.undo, "Load midi file");
+            bench.clip->applyMidiFile (read, nullptr, 36);
+        }));
 
         longestBefore = std::max (longestBefore, millisecondsOf ([&]
         {
+            const data::ScopedTransaction step (&bench.undo, "Load midi file");
             juce::MemoryInputStream again (bytes, false);
             juce::String message;
             bench.clip->importMidiFile (message, again, nullptr, 36);
+            giveEveryNoteValueItsValueObject (*bench.clip);
         }));
     }
     printMeasured ("a dropped MIDI file (4,096 notes)", longestNow, longestBefore);
@@ -601,40 +627,16 @@ void newChannelsFromTheBrowser()
     printMeasured ("New Channel from the browser (16 channels)", longestNow, longestBefore);
 }
 
-/** A kit of 64 pads under an application, as the panel sees it. */
-struct BenchKit : data::DataGroup
+/** The benches' kit on the 64-pad layout, its panel at the editor's size. */
+struct BenchKit : kit_bench::BenchKit
 {
-    BenchKit() : DataGroup ("Core", 0)
-    {
-        registerIDs (registry);
-        application = static_cast<model::Application*> (addChildGroup (std::make_unique<model::Application>(), nullptr));
-        setUndoManager (&application->getInstanceUndoManager());
-        kit = static_cast<model::DrumKit*> (application->addChildGroup (std::make_unique<model::DrumKit>(), nullptr));
-        for (int i = 0; i < model::DrumKit::numPads; ++i)
-            kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
-        kit->activeDrumLayout.setValue (3, nullptr);
-    }
+    BenchKit() { kit->activeDrumLayout.setValue (3, nullptr); }
 
     std::unique_ptr<view::DrumKitComponent> makePanel()
     {
-        auto panel = std::make_unique<view::DrumKitComponent> (*kit, *application, settings, application->getInstanceUndoManager(),
-                                                               thumbnails->get(), loader);
+        auto panel = kit_bench::BenchKit::makePanel();
         panel->setSize (1200, 750);
         return panel;
-    }
-
-    /** Every playable pad holds 0.3 s of a decaying tone, loaded, without features. */
-    void loadPads()
-    {
-        for (int i = 0; i < model::DrumKit::numPlayablePads; ++i)
-        {
-            auto& sample = *kit->getChildOfTypeAt<model::Sample> (i);
-            audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("bench", 1, 13230, 44100.0);
-            for (int s = 0; s < buffer->getAudio().getNumSamples(); ++s)
-                buffer->getAudio().setSample (0, s, std::sin ((float) s * 0.05f * (float) (i + 1)) * std::exp (-(float) s / 3000.0f));
-            sample.samplePath.setValue ("/bench/pad" + juce::String (i) + ".wav", nullptr);
-            sample.loadedBuffer = buffer;
-        }
     }
 
     void forgetFeatures()
@@ -642,13 +644,6 @@ struct BenchKit : data::DataGroup
         for (auto* sample : kit->getChildrenOfType<model::Sample>())
             sample->featureVector.clear();
     }
-
-    data::DataIDRegistry registry;
-    model::Application* application = nullptr;
-    model::DrumKit* kit = nullptr;
-    model::Settings settings;
-    audio::SampleBufferLoader loader { false };
-    juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
 };
 
 /** Building the 64-pad panel. Each pad used to register a process-wide focus listener; that
@@ -688,7 +683,7 @@ std::unique_ptr<analysis::LibraryData> makeMapDataWithFeatures()
 void settingSamplesToMapColours()
 {
     BenchKit bench;
-    bench.loadPads();
+    bench.loadTones();
     auto* map = bench.application->addChildGroup (std::make_unique<model::Map>(), nullptr);
     auto element = std::make_unique<model::LibraryElement>();
     element->uuid.setValue ("bench-dna", nullptr);
@@ -756,17 +751,8 @@ void droppingAudioFilesOnPads()
 void openingTheAdvancedSamplePanel()
 {
     BenchKit bench;
-    auto& sample = *bench.kit->getChildOfTypeAt<model::Sample> (0);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_long", ".wav");
-    file.replaceWithText ("");
-    audio::ReferenceCountedBuffer::Ptr buffer = new audio::ReferenceCountedBuffer ("long", 2, 441000, 44100.0);
-    for (int c = 0; c < 2; ++c)
-        for (int s = 0; s < 441000; ++s)
-            buffer->getAudio().setSample (c, s, std::sin ((float) s * 0.01f) * std::exp (-(float) s / 100000.0f));
-    sample.samplePath.setValue (file.getFullPathName(), nullptr);
-    sample.sampleColour.setValue ("ff50b4d4", nullptr);
-    sample.loadedBuffer = buffer;
-    sample.loadProgress.setValue (1.0, nullptr);
+    auto& sample = bench.pad (0);
+    const kit_bench::LongSampleOnPad longSample (sample);
 
     double longest = 0.0;
     for (int i = 0; i < runs; ++i)
@@ -777,7 +763,6 @@ void openingTheAdvancedSamplePanel()
             panel.setSamples ({ &sample });
             paint (panel);
         }));
-    file.deleteFile();
     std::printf ("%-44s %7.1f ms %8.3f   %s\n", "advanced sample panel on a 10 s sample", longest, longest / goalMs,
                  "38-78 ms filed; not moved, the same path");
 }

@@ -60,14 +60,17 @@ using CallbackHandles = std::vector<std::unique_ptr<CallbackHandle>>;
     Callbacks may unsubscribe any callback of the list, themselves included, while the
     list is calling, also from calls nested inside each other: removed entries are not
     called again, and they are only unlinked once the outermost call has returned, so
-    no call ever walks over a freed entry. Message thread only. */
+    no call ever walks over a freed entry. Message thread only.
+
+    The subscriptions are made on the first add: most lists of a large model (five a
+    note) never hear from anyone, and an empty list then costs a pointer. */
 template <typename... Args>
 class CallbackList final : public CallbackOwner
 {
 public:
     using Callback = std::function<void (Args...)>;
 
-    CallbackList() { handles.reserve (8); }
+    CallbackList() = default;
 
     /** Handles still alive are cut loose, so that they may safely outlive the list. */
     ~CallbackList() override { detachAllHandles(); }
@@ -77,9 +80,13 @@ public:
 
     std::unique_ptr<CallbackHandle> add (Callback callback, const void* ownerTag)
     {
+        if (subscriptions == nullptr)
+            subscriptions = std::make_unique<Subscriptions>();
+
         auto handle = std::make_unique<CallbackHandle> (*this);
+        auto& entries = subscriptions->entries;
         entries.push_back ({ ownerTag, std::move (callback), false });
-        handles.emplace (handle.get(), std::prev (entries.end()));
+        subscriptions->handles.emplace (handle.get(), std::prev (entries.end()));
         return handle;
     }
 
@@ -91,7 +98,11 @@ public:
 
     void call (Args... args, const void* sender)
     {
+        if (subscriptions == nullptr)
+            return;
+
         const CallScope scope (*this);
+        const auto& entries = subscriptions->entries;
 
         // Entries appended during the walk are reached too: the end is re-read each step,
         // and nothing is unlinked while any call of this list runs.
@@ -102,6 +113,10 @@ public:
 
     void removeCallback (CallbackHandle* handle) override
     {
+        if (subscriptions == nullptr)
+            return;
+
+        auto& handles = subscriptions->handles;
         const auto found = handles.find (handle);
         if (found == handles.end())
             return;
@@ -118,13 +133,16 @@ public:
     {
         detachAllHandles();
 
+        if (subscriptions == nullptr)
+            return;
+
         if (callDepth == 0)
         {
-            entries.clear();
+            subscriptions->entries.clear();
             return;
         }
 
-        for (auto& entry : entries)
+        for (auto& entry : subscriptions->entries)
         {
             if (! entry.removed)
             {
@@ -134,7 +152,7 @@ public:
         }
     }
 
-    int size() const noexcept { return static_cast<int> (handles.size()); }
+    int size() const noexcept { return subscriptions != nullptr ? static_cast<int> (subscriptions->handles.size()) : 0; }
     bool isCalling() const noexcept { return callDepth > 0; }
 
 private:
@@ -146,6 +164,12 @@ private:
     };
 
     using EntryList = std::list<Entry>;
+
+    struct Subscriptions
+    {
+        EntryList entries;
+        std::unordered_map<CallbackHandle*, typename EntryList::iterator> handles;
+    };
 
     struct CallScope
     {
@@ -168,7 +192,7 @@ private:
         }
         else
         {
-            entries.erase (entry);
+            subscriptions->entries.erase (entry);
         }
     }
 
@@ -177,20 +201,22 @@ private:
         if (numPendingRemovals == 0)
             return;
 
-        entries.remove_if ([] (const Entry& e) { return e.removed; });
+        subscriptions->entries.remove_if ([] (const Entry& e) { return e.removed; });
         numPendingRemovals = 0;
     }
 
     void detachAllHandles() noexcept
     {
-        for (auto& subscription : handles)
+        if (subscriptions == nullptr)
+            return;
+
+        for (auto& subscription : subscriptions->handles)
             detach (*subscription.first);
 
-        handles.clear();
+        subscriptions->handles.clear();
     }
 
-    EntryList entries;
-    std::unordered_map<CallbackHandle*, typename EntryList::iterator> handles;
+    std::unique_ptr<Subscriptions> subscriptions;
     int numPendingRemovals = 0;
     int callDepth = 0;
 };

@@ -15,9 +15,9 @@ namespace
 std::atomic<std::int64_t> nextSequenceNumber { 1 };
 } // namespace
 
-DataGroup::DataGroup (const juce::String& typeName, int version)
+DataGroup::DataGroup (const juce::Identifier& typeName, int version)
     : schemaVersion (version),
-      tree (juce::Identifier (typeName))
+      tree (typeName)
 {
     if (schemaVersion > 0 && ! tree.hasProperty (schemaVersionKey))
         tree.setProperty (schemaVersionKey, schemaVersion, nullptr);
@@ -68,6 +68,10 @@ void DataGroup::addDataValue (DataValue* value, bool bind)
 
     if (bind)
         value->bindTo (tree);
+
+    // One allocation for the few values most types have, rather than one per doubling.
+    if (values.empty())
+        values.reserve (8);
 
     values.push_back (value);
 
@@ -138,7 +142,7 @@ std::unique_ptr<DataGroup> DataGroup::detachChildGroup (int index, const void* s
         return nullptr;
 
     child->parent = nullptr;
-    tree.removeChild (child->tree, nullptr);
+    removeChildTree (current, child->tree);
 
     auto owned = std::move (children[static_cast<size_t> (current)]);
     children.erase (children.begin() + current);
@@ -195,7 +199,7 @@ void DataGroup::moveChildGroupsTo (DataGroup* target, const void* sender, const 
         if (index < 0)
             continue;
 
-        tree.removeChild (child->tree, nullptr);
+        removeChildTree (index, child->tree);
         child->parent = nullptr;
         auto owned = std::move (children[static_cast<size_t> (index)]);
         children.erase (children.begin() + index);
@@ -306,10 +310,21 @@ DataGroup* DataGroup::getChildGroup (int index) const noexcept
 
 int DataGroup::indexOfChildGroup (const DataGroup* child) const noexcept
 {
-    for (size_t i = 0; i < children.size(); ++i)
+    // From the back: the child just added, or the next of a clear that runs backwards, is
+    // found at once, which keeps building or clearing thousands of notes linear.
+    for (auto i = children.size(); i-- > 0;)
         if (children[i].get() == child)
             return static_cast<int> (i);
 
     return -1;
+}
+
+void DataGroup::removeChildTree (int groupIndex, const juce::ValueTree& childTree)
+{
+    // The tree may hold children of its own that are no groups; only then is it searched.
+    if (tree.getChild (groupIndex) == childTree)
+        tree.removeChild (groupIndex, nullptr);
+    else
+        tree.removeChild (childTree, nullptr);
 }
 } // namespace data

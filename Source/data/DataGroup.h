@@ -27,7 +27,7 @@ public:
     /** The type name of the model root, which is never part of a path. */
     static constexpr const char* rootTypeName = "Core";
 
-    DataGroup (const juce::String& typeName, int schemaVersion);
+    DataGroup (const juce::Identifier& typeName, int schemaVersion);
     ~DataGroup() override;
 
     /** A fixed text describing the group type, ending in "CHILDREN: " and its child types. */
@@ -190,6 +190,7 @@ private:
         hands it to the caller. */
     std::unique_ptr<DataGroup> detachChildGroup (int index, const void* sender);
     void notifyChildrenRemovedRecursively (const void* sender);
+    void removeChildTree (int groupIndex, const juce::ValueTree& childTree);
     void clearValueCallbacks();
     bool isRecording() const;
 

@@ -4,13 +4,23 @@
 
 namespace data
 {
-ChildGroupUndoAction::ChildGroupUndoAction (DataGroup& parent, DataGroup& child, DataIDRegistry* idRegistry)
+ChildGroupUndoAction::ChildGroupUndoAction (DataGroup& parent, DataGroup& child, DataIDRegistry* idRegistry,
+                                            const char* verbToUse, const char* prepositionToUse)
     : registry (idRegistry),
       parentId (parent.getID()),
       parentGeneration (parent.getGeneration()),
       childId (child.getID()),
-      childGeneration (child.getGeneration())
+      childGeneration (child.getGeneration()),
+      parentType (parent.getValueTree().getType()),
+      childType (child.getValueTree().getType()),
+      verb (verbToUse),
+      preposition (prepositionToUse)
 {
+}
+
+juce::String ChildGroupUndoAction::getDescription() const
+{
+    return juce::String (verb) + " " + childType.toString() + " " + preposition + " " + parentType.toString();
 }
 
 ChildGroupUndoAction::~ChildGroupUndoAction() = default;
@@ -56,9 +66,8 @@ bool ChildGroupUndoAction::sameGroupsAs (const ChildGroupUndoAction& other) cons
 }
 
 AddChildGroupUndoAction::AddChildGroupUndoAction (DataGroup& parent, DataGroup& child, DataIDRegistry* idRegistry)
-    : ChildGroupUndoAction (parent, child, idRegistry)
+    : ChildGroupUndoAction (parent, child, idRegistry, "Adding", "to")
 {
-    description = "Adding " + child.getTypeName() + " to " + parent.getTypeName();
 }
 
 bool AddChildGroupUndoAction::isInverseOf (const UndoAction* other) const
@@ -69,9 +78,8 @@ bool AddChildGroupUndoAction::isInverseOf (const UndoAction* other) const
 
 RemoveChildGroupUndoAction::RemoveChildGroupUndoAction (DataGroup& parent, std::unique_ptr<DataGroup> child,
                                                         DataIDRegistry* idRegistry)
-    : ChildGroupUndoAction (parent, *child, idRegistry)
+    : ChildGroupUndoAction (parent, *child, idRegistry, "Removing", "from")
 {
-    description = "Removing " + child->getTypeName() + " from " + parent.getTypeName();
     ownedChild = std::move (child);
 }
 

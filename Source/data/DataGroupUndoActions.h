@@ -2,6 +2,8 @@
 
 #include "UndoAction.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -22,9 +24,12 @@ public:
 
     std::uint64_t getParentId() const noexcept { return parentId; }
     std::uint64_t getChildId() const noexcept { return childId; }
+    juce::String getDescription() const override;
 
 protected:
-    ChildGroupUndoAction (DataGroup& parent, DataGroup& child, DataIDRegistry* registry);
+    /** The verb and preposition word the description: "Adding Note to SequenceChannel". */
+    ChildGroupUndoAction (DataGroup& parent, DataGroup& child, DataIDRegistry* registry, const char* verb,
+                          const char* preposition);
 
     DataGroup* findParent() const;
     DataGroup* findChild() const;
@@ -40,6 +45,9 @@ protected:
     DataIDRegistry* registry;
     std::uint64_t parentId, parentGeneration, childId, childGeneration;
     std::unique_ptr<DataGroup> ownedChild;
+    juce::Identifier parentType, childType;
+    const char* verb;
+    const char* preposition;
 };
 
 class AddChildGroupUndoAction final : public ChildGroupUndoAction

@@ -14,9 +14,15 @@ juce::Identifier makeName (const char* text)
 
 DataValue::DataValue (const char* valueName, const juce::var& defaultValueToUse, int notUndoableFlag,
                       std::unique_ptr<Limits> valueLimits)
-    : name (makeName (valueName)),
+    : DataValue (makeName (valueName), defaultValueToUse, notUndoableFlag, std::move (valueLimits))
+{
+}
+
+DataValue::DataValue (const juce::Identifier& valueName, const juce::var& defaultValueToUse, int notUndoableFlag,
+                      std::unique_ptr<Limits> valueLimits)
+    : name (valueName),
       defaultValue (defaultValueToUse),
-      valueHolder (defaultValueToUse),
+      ownValue (defaultValueToUse),
       notUndoable (notUndoableFlag != 0 ? 1 : 0),
       limits (std::move (valueLimits))
 {
@@ -30,16 +36,43 @@ bool DataValue::shouldRecordUndo (const juce::var& newValue) const
         && undoManager != nullptr
         && ! undoManager->isUndoingOrRedoing()
         && getRegistry() != nullptr
-        && valueHolder.getValue() != newValue;
+        && getValue() != newValue;
+}
+
+juce::var DataValue::getValue() const
+{
+    if (boundTree.isValid())
+        return boundTree[name];
+
+    return valueObject != nullptr ? valueObject->getValue() : ownValue;
+}
+
+juce::Value& DataValue::getValueObject()
+{
+    if (valueObject == nullptr)
+        valueObject = std::make_unique<juce::Value> (boundTree.isValid() ? boundTree.getPropertyAsValue (name, nullptr)
+                                                                          : juce::Value (ownValue));
+    return *valueObject;
+}
+
+void DataValue::write (const juce::var& newValue)
+{
+    // A bound value object listens to the tree, so the tree alone is written.
+    if (boundTree.isValid())
+        boundTree.setProperty (name, newValue, nullptr);
+    else if (valueObject != nullptr)
+        valueObject->setValue (newValue);
+    else
+        ownValue = newValue;
 }
 
 void DataValue::setValue (const juce::var& newValue, const void* sender)
 {
     if (shouldRecordUndo (newValue))
-        undoManager->perform (std::make_unique<DataValueUndoAction> (this, getRegistry(), valueHolder.getValue(), newValue));
+        undoManager->perform (std::make_unique<DataValueUndoAction> (this, getRegistry(), getValue(), newValue));
 
     writing = true;
-    valueHolder = newValue;
+    write (newValue);
     writing = false;
 
     if (callbacksEnabled)
@@ -51,7 +84,7 @@ void DataValue::setValue (const juce::var& newValue, const void* sender)
 
 void DataValue::resetToDefault (const void* sender)
 {
-    if (valueHolder.getValue() != defaultValue)
+    if (getValue() != defaultValue)
         setValue (defaultValue, sender);
 }
 
@@ -62,7 +95,7 @@ void DataValue::addCallback (CallbackHandles& handles, std::function<void (juce:
 
     if (callbacksEnabled)
     {
-        auto current = valueHolder.getValue();
+        auto current = getValue();
         callNow (current);
     }
 }
@@ -70,7 +103,7 @@ void DataValue::addCallback (CallbackHandles& handles, std::function<void (juce:
 std::unique_ptr<CallbackHandle> DataValue::addCallbackAndInvoke (std::function<void (juce::var&)> callback, const void* owner)
 {
     auto handle = onChange.add (callback, owner);
-    auto current = valueHolder.getValue();
+    auto current = getValue();
     callback (current);
     return handle;
 }
@@ -102,8 +135,12 @@ void DataValue::setUndoManager (UndoManager* manager) noexcept
 
 void DataValue::bindTo (juce::ValueTree& tree)
 {
-    tree.setProperty (name, valueHolder.getValue(), nullptr);
-    valueHolder.referTo (tree.getPropertyAsValue (name, nullptr));
+    tree.setProperty (name, getValue(), nullptr);
+    boundTree = tree;
+    ownValue = juce::var();
+
+    if (valueObject != nullptr)
+        valueObject->referTo (boundTree.getPropertyAsValue (name, nullptr));
 }
 
 DataValueUndoAction::DataValueUndoAction (DataValue* value, DataIDRegistry* valueRegistry,
@@ -111,10 +148,16 @@ DataValueUndoAction::DataValueUndoAction (DataValue* value, DataIDRegistry* valu
     : registry (valueRegistry),
       valueId (value->getID()),
       valueGeneration (value->getGeneration()),
+      valueName (value->getIdentifier()),
       oldValue (oldValueToUse),
-      newValue (newValueToUse)
+      newValue (newValueToUse),
+      describedOldValue (oldValueToUse)
 {
-    description = "Changing " + value->getName() + " " + oldValue.toString() + " to " + newValue.toString();
+}
+
+juce::String DataValueUndoAction::getDescription() const
+{
+    return "Changing " + valueName.toString() + " " + describedOldValue.toString() + " to " + newValue.toString();
 }
 
 DataValue* DataValueUndoAction::findValue() const

@@ -23,6 +23,10 @@ class DataValue : public DataIDBase
 public:
     DataValue (const char* name, const juce::var& defaultValue, int notUndoable = 0,
                std::unique_ptr<Limits> limits = nullptr);
+
+    /** For types made by the thousand: a name already pooled skips the global pool's lock. */
+    DataValue (const juce::Identifier& name, const juce::var& defaultValue, int notUndoable = 0,
+               std::unique_ptr<Limits> limits = nullptr);
     ~DataValue() override;
 
     /** Records an undo step when the value changes and undo applies, writes the value and
@@ -64,8 +68,12 @@ public:
     juce::String getName() const { return name.toString(); }
     const juce::Identifier& getIdentifier() const noexcept { return name; }
     juce::var getDefaultValue() const { return defaultValue; }
-    juce::var getValue() const { return valueHolder.getValue(); }
-    juce::Value& getValueObject() noexcept { return valueHolder; }
+    juce::var getValue() const;
+
+    /** A juce::Value of the same state, made on first request: most values (every note of a
+        sequence has five) are never watched that way, and each Value costs an async updater
+        and, once bound, a listener on the tree. */
+    juce::Value& getValueObject();
     Limits* getLimits() const noexcept { return limits.get(); }
 
 private:
@@ -78,10 +86,13 @@ private:
     void clearCallbacks() { onChange.clear(); }
 
     bool shouldRecordUndo (const juce::var& newValue) const;
+    void write (const juce::var& newValue);
 
     juce::Identifier name;
     juce::var defaultValue;
-    juce::Value valueHolder;
+    juce::var ownValue; // until bound, and for a value never bound that has no value object
+    juce::ValueTree boundTree;
+    std::unique_ptr<juce::Value> valueObject;
     int notUndoable;
     bool writing = false;
     CallbackList<juce::var&> onChange;
@@ -106,6 +117,8 @@ public:
     /** Absorbs an earlier change of the same value, keeping its old value. */
     bool mergeWith (UndoAction* previous) override;
 
+    juce::String getDescription() const override;
+
     const juce::var& getOldValue() const noexcept { return oldValue; }
     const juce::var& getNewValue() const noexcept { return newValue; }
 
@@ -115,6 +128,8 @@ private:
     DataIDRegistry* registry;
     std::uint64_t valueId;
     std::uint64_t valueGeneration;
+    juce::Identifier valueName;
     juce::var oldValue, newValue;
+    juce::var describedOldValue; // the description names the change made, not what merging absorbed
 };
 } // namespace data

@@ -32,7 +32,9 @@ public:
         return false;
     }
 
-    const juce::String& getDescription() const noexcept { return description; }
+    /** What the step does, for a person reading the history; the structural and value
+        steps, of which a large edit makes thousands, write theirs only when asked. */
+    virtual juce::String getDescription() const { return description; }
 
 protected:
     juce::String description;

@@ -3,7 +3,7 @@
 
 namespace model
 {
-Note::Note() : DataGroup ("Note", currentSchemaVersion)
+Note::Note() : DataGroup (noteType, currentSchemaVersion)
 {
     addDataValue (&start, true);
     addDataValue (&end, true);
@@ -21,8 +21,6 @@ juce::String Note::getDescription() const
 
 int Note::compareByStart (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    static const juce::Identifier startKey ("start");
-
     const auto aIsNote = a.hasType (noteType);
     const auto bIsNote = b.hasType (noteType);
 

@@ -11,6 +11,8 @@ public:
     static constexpr int currentSchemaVersion = 2021030200;
     /** The type of a stored note's value tree. */
     static inline const juce::Identifier noteType { "Note" };
+    static inline const juce::Identifier startKey { "start" }, endKey { "end" }, noteKey { "note" },
+                                         velocityKey { "velocity" }, uuidKey { "uuid" };
 
     Note();
     ~Note() override;
@@ -21,10 +23,10 @@ public:
         other children after them; -1, 0 or 1. */
     static int compareByStart (const juce::ValueTree& a, const juce::ValueTree& b);
 
-    data::DataValue start { "start", 0 };
-    data::DataValue end { "end", 1 };
-    data::DataValue note { "note", 0 };
-    data::DataValue velocity { "velocity", 1.0 };
-    data::DataValue uuid { "uuid", -1 };
+    data::DataValue start { startKey, 0 };
+    data::DataValue end { endKey, 1 };
+    data::DataValue note { noteKey, 0 };
+    data::DataValue velocity { velocityKey, 1.0 };
+    data::DataValue uuid { uuidKey, -1 };
 };
 } // namespace model

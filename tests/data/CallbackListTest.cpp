@@ -186,6 +186,20 @@ TEST (CallbackList, NestedCallsKeepRemovalsDeferredUntilTheOutermostCallEnds)
     EXPECT_EQ (calls, "3(5)");
 }
 
+TEST (CallbackList, AListNobodyJoinedYetCallsClearsAndTakesItsFirstSubscriber)
+{
+    data::CallbackList<int> list;
+    list.call (1, &ownerA);
+    list.clear();
+    EXPECT_EQ (list.size(), 0);
+
+    Recorder recorder;
+    auto a = list.add (recorder.note ('A'), nullptr);
+    list.call (2, &ownerA);
+    EXPECT_EQ (recorder.calls, "A");
+    EXPECT_EQ (list.size(), 1);
+}
+
 TEST (CallbackList, ClearingLeavesHandlesHarmless)
 {
     data::CallbackList<int> list;

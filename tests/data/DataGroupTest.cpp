@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestGroups.h"
+#include "support/TestHelpers.h"
 
 using namespace test_groups;
 
@@ -52,6 +53,81 @@ TEST (DataGroup, MirrorsItsBoundValuesInItsTree)
     EXPECT_EQ (pad.getValues(), (std::vector<data::DataValue*> { &pad.gain, &pad.label, &pad.scratch }));
     EXPECT_EQ (pad.getParameterValues(), (std::vector<data::DataValue*> { &pad.gain }));
     EXPECT_TRUE (pad.getDescription().endsWith ("CHILDREN: Node"));
+}
+
+namespace
+{
+/** Counts the changes a juce::Value announces to its listeners. */
+struct ChangeCounter : juce::Value::Listener
+{
+    void valueChanged (juce::Value&) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+// Every way in to a value reaches every way out: setValue, the tree's property (for a bound
+// value) and a juce::Value asked for before or after its group adopted it.
+TEST (DataGroup, AValueReadsAndWritesTheSameStateByEveryRoute)
+{
+    struct Case
+    {
+        const char* name;
+        bool bound;
+        bool objectBeforeAdoption;
+    };
+
+    for (const auto& c : { Case { "bound, object asked for after", true, false },
+                           Case { "bound, object asked for before", true, true },
+                           Case { "unbound, object asked for after", false, false },
+                           Case { "unbound, object asked for before", false, true } })
+    {
+        SCOPED_TRACE (c.name);
+        struct Holder : data::DataGroup
+        {
+            explicit Holder (const Case& c) : DataGroup ("Holder", version)
+            {
+                if (c.objectBeforeAdoption)
+                    early = &value.getValueObject();
+                value.setValue (4, nullptr);
+                addDataValue (&value, c.bound);
+            }
+
+            data::DataValue value { "value", 1 };
+            juce::Value* early = nullptr;
+        };
+
+        Holder holder (c);
+        auto& tree = holder.getValueTree();
+        EXPECT_EQ (holder.value.getValue(), juce::var (4)) << "a value set before adoption keeps it";
+        EXPECT_EQ (tree.hasProperty ("value"), c.bound);
+
+        auto& object = holder.value.getValueObject();
+        if (c.objectBeforeAdoption)
+        {
+            EXPECT_EQ (&object, holder.early) << "one object for the value's life";
+        }
+        ChangeCounter counter;
+        object.addListener (&counter);
+        EXPECT_EQ (object.getValue(), juce::var (4));
+
+        holder.value.setValue (5, nullptr);
+        EXPECT_EQ (object.getValue(), juce::var (5));
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return counter.changes == 1; })) << "the object's listeners hear setValue";
+
+        object = 6;
+        EXPECT_EQ (holder.value.getValue(), juce::var (6));
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return counter.changes == 2; }));
+        EXPECT_EQ (tree["value"], c.bound ? juce::var (6) : juce::var());
+
+        if (c.bound)
+        {
+            tree.setProperty ("value", 7, nullptr);
+            EXPECT_EQ (holder.value.getValue(), juce::var (7)) << "a bound value is the tree's property";
+            EXPECT_EQ (object.getValue(), juce::var (7));
+            EXPECT_TRUE (quarn_test::pumpUntil ([&] { return counter.changes == 3; }));
+        }
+        object.removeListener (&counter);
+    }
 }
 
 TEST (DataGroup, AddingPassesRegistryAndUndoManagerDownTheSubtree)
