@@ -187,6 +187,7 @@ BrowserModel::BrowserModel()
     : DataGroup (typeName, firstSchemaVersion),
       contentState ("content_state", 0, data::notUndoable),
       fileScanProgress ("file_scan_progress", 0.0, data::notUndoable),
+      additionalFolderReads ("additional_folder_reads", 0, data::notUndoable),
       showShareContentView ("show_share_content_view", false, data::notUndoable),
       showCreateShareContentView ("show_create_share_content_view", false, data::notUndoable),
       showJoinShareContentView ("show_join_share_content_view", false, data::notUndoable),
@@ -198,7 +199,7 @@ BrowserModel::BrowserModel()
     contentTypes.registerStandardTypes();
 
     addDataValue (&contentState, true);
-    for (auto* value : { &fileScanProgress, &showShareContentView, &showCreateShareContentView,
+    for (auto* value : { &fileScanProgress, &additionalFolderReads, &showShareContentView, &showCreateShareContentView,
                          &showJoinShareContentView, &showShareKey })
         addDataValue (value, false);
 
@@ -208,6 +209,11 @@ BrowserModel::BrowserModel()
                                              if (weak.lock() != nullptr)
                                                  fileScanProgress.setValue (share, nullptr);
                                          });
+    mountDetector.setFolderFiller ([this, weak] (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
+                                   {
+                                       if (weak.lock() != nullptr)
+                                           fillListedContent (node, delivered, listing);
+                                   });
 
     watchChildrenOfType<BrowserSettings> (
         groupHandles, [this] (BrowserSettings* settings) { settingsAttached (settings); },
@@ -438,24 +444,69 @@ void BrowserModel::loadFailed (bool needsRescan)
 
 void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
 {
+    data::assertMessageThread();
     const auto weak = lifetimeGuard.getWeakPtr();
-    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing&)
+    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing& listing)
     {
-        if (weak.lock() == nullptr || ! contentTree.isValid())
+        if (weak.lock() == nullptr)
             return;
 
-        contentTree.appendChild (node, nullptr);
+        additionalFolderReadEnded();
+        if (! contentTree.isValid())
+            return;
+
+        attachListedContent (node, listing);
 
         // Linux gives no drive types: every additional folder is watched, as its volume may go.
         if (folderPath.isNotEmpty())
             mountDetector.watchFolderNode (folderPath, node);
     };
+    const auto failed = [this, weak]
+    {
+        if (weak.lock() != nullptr)
+            additionalFolderReadEnded();
+    };
 
+    additionalFolderReads.setValue (static_cast<int> (additionalFolderReads.getValue()) + 1, &ownerTag);
     const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());
     if (juce::File::isAbsolutePath (folderPath) && database.existsAsFile())
-        databaseBuilder.queueLoadDatabase (database.getFullPathName(), attach, [] (juce::Result&, bool) {});
+        databaseBuilder.queueLoadDatabase (database.getFullPathName(), attach, [failed] (juce::Result&, bool) { failed(); });
     else
-        databaseBuilder.queueScanFolder (folderPath, attach, [] (juce::Result&) {});
+        databaseBuilder.queueScanFolder (folderPath, attach, [failed] (juce::Result&) { failed(); });
+}
+
+void BrowserModel::additionalFolderReadEnded()
+{
+    additionalFolderReads.setValue (std::max (0, static_cast<int> (additionalFolderReads.getValue()) - 1), &ownerTag);
+}
+
+void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListing& listing)
+{
+    {
+        const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
+        contentTree.appendChild (delivered, nullptr);
+    }
+    takeListing (listing);
+}
+
+void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
+{
+    // A node taken out of the tree, or whose volume went again, while it was read stays as it is.
+    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[content_keys::exists]))
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
+        moveContentInto (node, delivered);
+    }
+    takeListing (listing);
+}
+
+void BrowserModel::takeListing (ContentListing& listing)
+{
+    contentIndex.addListing (listing);
+    if (! pickableChannelsStale)
+        pickableChannels.append (std::move (listing.pickableChannels));
 }
 
 void BrowserModel::saveDatabaseAtShutdown()
@@ -893,6 +944,8 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
     contentTreeChanged();
     if (! readingDeferredContent)
         noteOwnChange (child);
+    if (attachingListedContent)
+        return;
     contentIndex.addTree (child);
 
     // Made from deferred children, channels keep the places they were listed at.

@@ -117,6 +117,9 @@ public:
 
     data::DataValue contentState;
     data::DataValue fileScanProgress;
+    /** "additional_folder_reads": how many additional folders are being read or scanned to be
+        attached; not stored. */
+    data::DataValue additionalFolderReads;
     data::DataValue showShareContentView;
     data::DataValue showCreateShareContentView;
     data::DataValue showJoinShareContentView;
@@ -139,6 +142,13 @@ private:
     void adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing);
     void releaseChildrenOfContentTree();
     void loadFailed (bool needsRescan);
+    /** Appends a delivered folder node, or fills a watched one, with the listing the builder's
+        thread made of it: the tree's own walk of each added node is left out, which for a
+        folder of 200,000 items held the message thread for as long as the main tree's did. */
+    void attachListedContent (juce::ValueTree& delivered, ContentListing& listing);
+    void fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing);
+    void takeListing (ContentListing& listing);
+    void additionalFolderReadEnded();
     void setState (int state);
     int getState() const;
     void saveDatabaseAtShutdown();
@@ -187,6 +197,8 @@ private:
         channel itself changed. */
     PickableChannels pickableChannels;
     bool readingDeferredContent = false;
+    /** While a listed folder goes in: its nodes are indexed from its listing afterwards. */
+    bool attachingListedContent = false;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;
     /** The folder as the tree shows it: as read, with this program's own changes since. */

@@ -65,6 +65,20 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
     }
 }
 
+void PickableChannels::append (PickableChannels&& other)
+{
+    const auto offset = static_cast<int> (sequences.size());
+    sequences.insert (sequences.end(), std::make_move_iterator (other.sequences.begin()), std::make_move_iterator (other.sequences.end()));
+    for (auto& [category, channels] : other.byCategory)
+    {
+        auto& list = byCategory[category];
+        list.reserve (list.size() + channels.size());
+        for (const auto& channel : channels)
+            list.push_back ({ channel.sequence + offset, channel.index });
+    }
+    other.clear();
+}
+
 ContentListing ContentListing::of (const juce::ValueTree& tree)
 {
     ContentListing listing;
@@ -195,6 +209,28 @@ void ContentIndex::adopt (ContentListing& listing)
         // A copy, so that a listener changing the tree does not disturb the walk.
         auto added = list;
         for (auto& node : added)
+            call (addedCallbacks, type, node);
+    }
+}
+
+void ContentIndex::addListing (ContentListing& listing)
+{
+    for (auto& [type, list] : nodesByType)
+    {
+        auto found = listing.nodesByType.find (type);
+        if (found == listing.nodesByType.end())
+            continue;
+
+        auto& added = found->second;
+        const auto first = list.size();
+        list.insert (list.end(), std::make_move_iterator (added.begin()), std::make_move_iterator (added.end()));
+        added.clear();
+        if (! hasCallbacks (addedCallbacks, type))
+            continue;
+
+        // A copy, so that a listener changing the tree does not disturb the walk.
+        std::vector<juce::ValueTree> fresh (list.begin() + static_cast<std::ptrdiff_t> (first), list.end());
+        for (auto& node : fresh)
             call (addedCallbacks, type, node);
     }
 }

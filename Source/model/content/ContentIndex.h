@@ -31,6 +31,9 @@ struct PickableChannels
         byCategory.clear();
         sequences.clear();
     }
+
+    /** Takes the channels of another list after these, as if they had been collected here. */
+    void append (PickableChannels&& other);
 };
 
 /** Appends the channels with steps that lie below the node, found without walking into kits
@@ -79,6 +82,10 @@ public:
     /** Takes the nodes of a listing made of the whole content tree in place of what it held,
         as if each had been added. Message thread; clear first. */
     void adopt (ContentListing& listing);
+
+    /** Takes the nodes of a listing made of a subtree being attached to the indexed tree,
+        after those it holds, as if each had been added. Message thread. */
+    void addListing (ContentListing& listing);
 
     /** The nodes of the indexed types below the node, as addTree lists them. Any thread. */
     static void listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes);
