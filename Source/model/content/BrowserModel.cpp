@@ -15,6 +15,14 @@ namespace model
 {
 namespace
 {
+constexpr double listingSliceMs = 5.0;
+constexpr int listingSliceIntervalMs = 10;
+constexpr size_t listingNodesPerStep = 1024;
+constexpr size_t listingChannelsPerStep = 8192;
+} // namespace
+
+namespace
+{
 const juce::Identifier categoryKey ("category");
 const juce::Identifier previewKey ("preview");
 
@@ -209,6 +217,7 @@ BrowserModel::BrowserModel()
                                              if (weak.lock() != nullptr)
                                                  fileScanProgress.setValue (share, nullptr);
                                          });
+    listingTimer.tick = [this] { continueListings(); };
     mountDetector.setFolderFiller ([this, weak] (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
                                    {
                                        if (weak.lock() != nullptr)
@@ -223,6 +232,8 @@ BrowserModel::BrowserModel()
 BrowserModel::~BrowserModel()
 {
     stopTimer();
+    listingTimer.stopTimer();
+    pendingListings.clear();
     contentNameChanged.clear();
     contentTree.removeListener (this);
     contentIndex.clear();
@@ -387,6 +398,7 @@ void BrowserModel::releaseChildrenOfContentTree()
     clipboard = {};
     // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
     pickableChannels.clear();
+    dropPendingListings();
     data::TreeRelease::getInstance()->release (std::move (old));
 }
 
@@ -396,6 +408,7 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listin
     replacingContent = true;
     contentIndex.clear();
     pickableChannels.clear();
+    dropPendingListings();
     if (contentTree.isValid() && contentTree != delivered)
         data::TreeRelease::getInstance()->release (contentTree);
 
@@ -451,11 +464,10 @@ void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
         if (weak.lock() == nullptr)
             return;
 
-        additionalFolderReadEnded();
         if (! contentTree.isValid())
-            return;
+            return additionalFolderReadEnded();
 
-        attachListedContent (node, listing);
+        attachListedContent (node, listing, [this] (bool) { additionalFolderReadEnded(); });
 
         // Linux gives no drive types: every additional folder is watched, as its volume may go.
         if (folderPath.isNotEmpty())
@@ -480,13 +492,13 @@ void BrowserModel::additionalFolderReadEnded()
     additionalFolderReads.setValue (std::max (0, static_cast<int> (additionalFolderReads.getValue()) - 1), &ownerTag);
 }
 
-void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListing& listing)
+void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListing& listing, std::function<void (bool)> whenListed)
 {
     {
         const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
         contentTree.appendChild (delivered, nullptr);
     }
-    takeListing (listing);
+    queueListing (delivered, listing, std::move (whenListed));
 }
 
 void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
@@ -499,14 +511,49 @@ void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& de
         const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
         moveContentInto (node, delivered);
     }
-    takeListing (listing);
+    queueListing (node, listing, {});
 }
 
-void BrowserModel::takeListing (ContentListing& listing)
+void BrowserModel::queueListing (const juce::ValueTree& root, ContentListing& listing, std::function<void (bool)> whenListed)
 {
-    contentIndex.addListing (listing);
-    if (! pickableChannelsStale)
-        pickableChannels.append (std::move (listing.pickableChannels));
+    pendingListings.push_back ({ root, std::move (listing), -1, std::move (whenListed) });
+    if (! listingTimer.isTimerRunning())
+        listingTimer.startTimer (listingSliceIntervalMs);
+}
+
+void BrowserModel::dropPendingListings()
+{
+    listingTimer.stopTimer();
+    for (auto pending = std::exchange (pendingListings, {}); auto& dropped : pending)
+        if (dropped.whenListed != nullptr)
+            dropped.whenListed (false);
+}
+
+void BrowserModel::continueListings()
+{
+    // Taking 200,000 items into the lists at once held the message thread for tens of
+    // milliseconds; slices of a few thousand take well under one each.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + listingSliceMs;
+    while (! pendingListings.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        auto& pending = pendingListings.front();
+        const auto stillThere = pending.root.isAChildOf (contentTree);
+        if (stillThere && ! contentIndex.addListing (pending.listing, listingNodesPerStep, contentTree))
+            continue;
+
+        // Channels gone stale are collected again, with the folder's, at the next pick.
+        if (stillThere && ! pickableChannelsStale
+            && ! pickableChannels.takeSome (pending.listing.pickableChannels, pending.sequenceOffset, listingChannelsPerStep))
+            continue;
+
+        auto whenListed = std::move (pending.whenListed);
+        pendingListings.pop_front();
+        if (whenListed != nullptr)
+            whenListed (stillThere);
+    }
+
+    if (pendingListings.empty())
+        listingTimer.stopTimer();
 }
 
 void BrowserModel::saveDatabaseAtShutdown()

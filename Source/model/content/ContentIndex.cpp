@@ -65,18 +65,29 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
     }
 }
 
-void PickableChannels::append (PickableChannels&& other)
+bool PickableChannels::takeSome (PickableChannels& other, int& sequenceOffset, size_t maxChannels)
 {
-    const auto offset = static_cast<int> (sequences.size());
-    sequences.insert (sequences.end(), std::make_move_iterator (other.sequences.begin()), std::make_move_iterator (other.sequences.end()));
-    for (auto& [category, channels] : other.byCategory)
+    if (sequenceOffset < 0)
     {
-        auto& list = byCategory[category];
-        list.reserve (list.size() + channels.size());
-        for (const auto& channel : channels)
-            list.push_back ({ channel.sequence + offset, channel.index });
+        sequenceOffset = static_cast<int> (sequences.size());
+        sequences.insert (sequences.end(), std::make_move_iterator (other.sequences.begin()), std::make_move_iterator (other.sequences.end()));
+        other.sequences.clear();
     }
-    other.clear();
+
+    for (auto found = other.byCategory.begin(); found != other.byCategory.end(); found = other.byCategory.erase (found))
+    {
+        auto& from = found->second;
+        auto& into = byCategory[found->first];
+        const auto count = std::min (from.size(), maxChannels);
+        maxChannels -= count;
+        for (auto i = from.size() - count; i < from.size(); ++i)
+            into.push_back ({ from[i].sequence + sequenceOffset, from[i].index });
+        from.resize (from.size() - count);
+        if (! from.empty())
+            return false;
+    }
+
+    return true;
 }
 
 ContentListing ContentListing::of (const juce::ValueTree& tree)
@@ -213,7 +224,7 @@ void ContentIndex::adopt (ContentListing& listing)
     }
 }
 
-void ContentIndex::addListing (ContentListing& listing)
+bool ContentIndex::addListing (ContentListing& listing, size_t maxNodes, const juce::ValueTree& shownTree)
 {
     for (auto& [type, list] : nodesByType)
     {
@@ -221,18 +232,31 @@ void ContentIndex::addListing (ContentListing& listing)
         if (found == listing.nodesByType.end())
             continue;
 
-        auto& added = found->second;
-        const auto first = list.size();
-        list.insert (list.end(), std::make_move_iterator (added.begin()), std::make_move_iterator (added.end()));
-        added.clear();
-        if (! hasCallbacks (addedCallbacks, type))
-            continue;
+        auto& waiting = found->second;
+        const auto notify = hasCallbacks (addedCallbacks, type);
+        std::vector<juce::ValueTree> added;
+        for (; ! waiting.empty() && maxNodes > 0; --maxNodes)
+        {
+            auto node = std::move (waiting.back());
+            waiting.pop_back();
+            // Taken out (or its folder replaced) since the listing was made.
+            if (! node.isAChildOf (shownTree))
+                continue;
 
-        // A copy, so that a listener changing the tree does not disturb the walk.
-        std::vector<juce::ValueTree> fresh (list.begin() + static_cast<std::ptrdiff_t> (first), list.end());
-        for (auto& node : fresh)
+            list.push_back (node);
+            if (notify)
+                added.push_back (std::move (node));
+        }
+
+        // A listener may change the tree: it hears of the nodes once this slice is listed.
+        for (auto& node : added)
             call (addedCallbacks, type, node);
+
+        if (! waiting.empty())
+            return false;
     }
+
+    return true;
 }
 
 void ContentIndex::removeTree (const juce::ValueTree& node)

@@ -701,7 +701,10 @@ TEST_F (BrowserModelContent, AnAdditionalFolderFollowsItsVolume)
 
     auto browser = loadedModel ({ samples.getFullPathName() });
     auto tree = browser->getContentTree();
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return tree.getChildWithName ("FolderAdditional").getNumChildren() == 1; }));
+    ASSERT_TRUE (quarn_test::pumpUntil ([&]
+    {
+        return tree.getChildWithName ("FolderAdditional").getNumChildren() == 1 && static_cast<int> (browser->additionalFolderReads.getValue()) == 0;
+    }));
     auto node = tree.getChildWithName ("FolderAdditional");
     EXPECT_EQ (node["name"].toString(), "Samples");
     EXPECT_EQ (browser->getContentIndex().findItemByProperty ("DrumKit", "name", "Ext").getParent(), node);
