@@ -26,6 +26,7 @@
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
+#include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentIndex.h"
 #include "model/map/KitFromMap.h"
 #include "model/map/Library.h"
@@ -320,6 +321,59 @@ void contentFolderActions()
     printMeasured ("first channel pick in that tree", pickNow, pickBefore);
     printMeasured ("the save at closing, 200,000 items", saveNow, saveBefore);
     printMeasured ("a rebuild of that tree (the old one freed)", rebuildNow, rebuildBefore);
+}
+
+/** Attaching an additional folder of 200,000 items from its portable database, beside a small
+    content folder. The old path is what the message thread did with the delivered node before:
+    the tree's own walk of it for the index and the channel picks. */
+void attachingAnAdditionalFolder()
+{
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_holds_additional", "");
+    const auto content = root.getChildFile ("Content");
+    const auto additional = root.getChildFile ("Volume/Samples");
+    content.createDirectory();
+    additional.createDirectory();
+    const model::ScopedLegacyDrumKitsFolder legacy (root.getChildFile ("Legacy"));
+    model::createContentFolders (content);
+    juce::ValueTree small ("BrowserContentModel", { { "resource_path", content.getFullPathName() }, { "model_version", model::contentModelVersion } });
+    small.appendChild (juce::ValueTree ("Folder", { { "name", "User" } }), nullptr);
+    model::writeContentDatabase (content.getChildFile (model::getContentDatabaseName()), small);
+
+    auto folderNode = makeContentTree (additional.getFullPathName()).getChild (0);
+    folderNode.getParent().removeChild (folderNode, nullptr);
+    const model::ContentTypeRegistry types;
+    auto node = model::ContentObject_AdditionalContentRoot (types).createNodeFromFile (additional);
+    for (auto child : folderNode)
+        node.appendChild (child.createCopy(), nullptr);
+    model::writeContentDatabase (additional.getChildFile (model::getPortableContentDatabaseName()), node);
+
+    double longestNow = 0.0, longestBefore = 0.0;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto browser = makeBrowser (content);
+        browser->setAdditionalContentFolders ({ additional.getFullPathName() });
+        longestNow = std::max (longestNow, millisecondsOf ([&] { browser->loadContentDatabase(); }));
+        longestNow = std::max (longestNow, longestTurnUntil ([&]
+        {
+            return stateOf (*browser) == model::BrowserModel::contentDatabaseLoaded
+                   && static_cast<int> (browser->additionalFolderReads.getValue()) == 0;
+        }));
+
+        juce::ValueTree read ("BrowserContentModel");
+        model::readContentDatabase (additional.getChildFile (model::getPortableContentDatabaseName()), read);
+        longestBefore = std::max (longestBefore, millisecondsOf ([&]
+        {
+            model::ContentIndex index;
+            index.addTree (read);
+            model::PickableChannels channels;
+            model::collectPickableChannels (read, channels);
+        }));
+
+        browser.reset();
+        longestTurnUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0 && ! data::TreeRelease::getInstance()->isReleasing(); });
+    }
+    root.deleteRecursively();
+    printMeasured ("attaching a 200,000-item additional folder", longestNow, longestBefore);
 }
 
 //==============================================================================
@@ -796,6 +850,7 @@ int main()
     sequencerAndPadRows();
 
     contentFolderActions();
+    attachingAnAdditionalFolder();
     thumbnailActions();
     paintingTheFolderList();
     deletingAMap();

@@ -14,6 +14,18 @@ bool isPresent (const juce::String& path)
 }
 } // namespace
 
+void moveContentInto (juce::ValueTree& node, juce::ValueTree& delivered)
+{
+    // Moved, not copied: the framework's copy of a delivered folder of 200,000 items made every
+    // node again on the message thread, and the builder's listing names the delivered nodes.
+    node.removeAllChildren (nullptr);
+    node.copyPropertiesFrom (delivered, nullptr);
+    std::vector<juce::ValueTree> children (delivered.begin(), delivered.end());
+    delivered.removeAllChildren (nullptr);
+    for (auto& child : children)
+        node.appendChild (child, nullptr);
+}
+
 AdditionalContentMountDetector::AdditionalContentMountDetector (ContentDatabaseBuilder& builderToUse)
     : builder (builderToUse)
 {
@@ -51,8 +63,13 @@ void AdditionalContentMountDetector::updateFolderNode (const juce::String& folde
     if (present)
     {
         // The callbacks fill the node they were given; it stays alive as long as they do.
-        auto fill = [node] (juce::ValueTree& delivered, ContentListing&) mutable
-        { node.copyPropertiesAndChildrenFrom (delivered, nullptr); };
+        auto fill = [node, filler = folderFiller] (juce::ValueTree& delivered, ContentListing& listing) mutable
+        {
+            if (filler != nullptr)
+                return filler (node, delivered, listing);
+
+            moveContentInto (node, delivered);
+        };
 
         const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());
         if (database.existsAsFile())

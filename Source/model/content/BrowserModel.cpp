@@ -15,6 +15,14 @@ namespace model
 {
 namespace
 {
+constexpr double listingSliceMs = 5.0;
+constexpr int listingSliceIntervalMs = 10;
+constexpr size_t listingNodesPerStep = 1024;
+constexpr size_t listingChannelsPerStep = 8192;
+} // namespace
+
+namespace
+{
 const juce::Identifier categoryKey ("category");
 const juce::Identifier previewKey ("preview");
 
@@ -187,6 +195,7 @@ BrowserModel::BrowserModel()
     : DataGroup (typeName, firstSchemaVersion),
       contentState ("content_state", 0, data::notUndoable),
       fileScanProgress ("file_scan_progress", 0.0, data::notUndoable),
+      additionalFolderReads ("additional_folder_reads", 0, data::notUndoable),
       showShareContentView ("show_share_content_view", false, data::notUndoable),
       showCreateShareContentView ("show_create_share_content_view", false, data::notUndoable),
       showJoinShareContentView ("show_join_share_content_view", false, data::notUndoable),
@@ -198,7 +207,7 @@ BrowserModel::BrowserModel()
     contentTypes.registerStandardTypes();
 
     addDataValue (&contentState, true);
-    for (auto* value : { &fileScanProgress, &showShareContentView, &showCreateShareContentView,
+    for (auto* value : { &fileScanProgress, &additionalFolderReads, &showShareContentView, &showCreateShareContentView,
                          &showJoinShareContentView, &showShareKey })
         addDataValue (value, false);
 
@@ -208,6 +217,12 @@ BrowserModel::BrowserModel()
                                              if (weak.lock() != nullptr)
                                                  fileScanProgress.setValue (share, nullptr);
                                          });
+    listingTimer.tick = [this] { continueListings(); };
+    mountDetector.setFolderFiller ([this, weak] (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
+                                   {
+                                       if (weak.lock() != nullptr)
+                                           fillListedContent (node, delivered, listing);
+                                   });
 
     watchChildrenOfType<BrowserSettings> (
         groupHandles, [this] (BrowserSettings* settings) { settingsAttached (settings); },
@@ -217,6 +232,8 @@ BrowserModel::BrowserModel()
 BrowserModel::~BrowserModel()
 {
     stopTimer();
+    listingTimer.stopTimer();
+    pendingListings.clear();
     contentNameChanged.clear();
     contentTree.removeListener (this);
     contentIndex.clear();
@@ -381,6 +398,7 @@ void BrowserModel::releaseChildrenOfContentTree()
     clipboard = {};
     // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
     pickableChannels.clear();
+    dropPendingListings();
     data::TreeRelease::getInstance()->release (std::move (old));
 }
 
@@ -390,6 +408,7 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listin
     replacingContent = true;
     contentIndex.clear();
     pickableChannels.clear();
+    dropPendingListings();
     if (contentTree.isValid() && contentTree != delivered)
         data::TreeRelease::getInstance()->release (contentTree);
 
@@ -438,24 +457,103 @@ void BrowserModel::loadFailed (bool needsRescan)
 
 void BrowserModel::addAdditionalContentFolder (const juce::String& folderPath)
 {
+    data::assertMessageThread();
     const auto weak = lifetimeGuard.getWeakPtr();
-    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing&)
+    auto attach = [this, weak, folderPath] (juce::ValueTree& node, ContentListing& listing)
     {
-        if (weak.lock() == nullptr || ! contentTree.isValid())
+        if (weak.lock() == nullptr)
             return;
 
-        contentTree.appendChild (node, nullptr);
+        if (! contentTree.isValid())
+            return additionalFolderReadEnded();
+
+        attachListedContent (node, listing, [this] (bool) { additionalFolderReadEnded(); });
 
         // Linux gives no drive types: every additional folder is watched, as its volume may go.
         if (folderPath.isNotEmpty())
             mountDetector.watchFolderNode (folderPath, node);
     };
+    const auto failed = [this, weak]
+    {
+        if (weak.lock() != nullptr)
+            additionalFolderReadEnded();
+    };
 
+    additionalFolderReads.setValue (static_cast<int> (additionalFolderReads.getValue()) + 1, &ownerTag);
     const auto database = juce::File (folderPath).getChildFile (getPortableContentDatabaseName());
     if (juce::File::isAbsolutePath (folderPath) && database.existsAsFile())
-        databaseBuilder.queueLoadDatabase (database.getFullPathName(), attach, [] (juce::Result&, bool) {});
+        databaseBuilder.queueLoadDatabase (database.getFullPathName(), attach, [failed] (juce::Result&, bool) { failed(); });
     else
-        databaseBuilder.queueScanFolder (folderPath, attach, [] (juce::Result&) {});
+        databaseBuilder.queueScanFolder (folderPath, attach, [failed] (juce::Result&) { failed(); });
+}
+
+void BrowserModel::additionalFolderReadEnded()
+{
+    additionalFolderReads.setValue (std::max (0, static_cast<int> (additionalFolderReads.getValue()) - 1), &ownerTag);
+}
+
+void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListing& listing, std::function<void (bool)> whenListed)
+{
+    {
+        const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
+        contentTree.appendChild (delivered, nullptr);
+    }
+    queueListing (delivered, listing, std::move (whenListed));
+}
+
+void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
+{
+    // A node taken out of the tree, or whose volume went again, while it was read stays as it is.
+    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[content_keys::exists]))
+        return;
+
+    {
+        const juce::ScopedValueSetter<bool> listed (attachingListedContent, true);
+        moveContentInto (node, delivered);
+    }
+    queueListing (node, listing, {});
+}
+
+void BrowserModel::queueListing (const juce::ValueTree& root, ContentListing& listing, std::function<void (bool)> whenListed)
+{
+    pendingListings.push_back ({ root, std::move (listing), -1, std::move (whenListed) });
+    if (! listingTimer.isTimerRunning())
+        listingTimer.startTimer (listingSliceIntervalMs);
+}
+
+void BrowserModel::dropPendingListings()
+{
+    listingTimer.stopTimer();
+    for (auto pending = std::exchange (pendingListings, {}); auto& dropped : pending)
+        if (dropped.whenListed != nullptr)
+            dropped.whenListed (false);
+}
+
+void BrowserModel::continueListings()
+{
+    // Taking 200,000 items into the lists at once held the message thread for tens of
+    // milliseconds; slices of a few thousand take well under one each.
+    const auto end = juce::Time::getMillisecondCounterHiRes() + listingSliceMs;
+    while (! pendingListings.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        auto& pending = pendingListings.front();
+        const auto stillThere = pending.root.isAChildOf (contentTree);
+        if (stillThere && ! contentIndex.addListing (pending.listing, listingNodesPerStep, contentTree))
+            continue;
+
+        // Channels gone stale are collected again, with the folder's, at the next pick.
+        if (stillThere && ! pickableChannelsStale
+            && ! pickableChannels.takeSome (pending.listing.pickableChannels, pending.sequenceOffset, listingChannelsPerStep))
+            continue;
+
+        auto whenListed = std::move (pending.whenListed);
+        pendingListings.pop_front();
+        if (whenListed != nullptr)
+            whenListed (stillThere);
+    }
+
+    if (pendingListings.empty())
+        listingTimer.stopTimer();
 }
 
 void BrowserModel::saveDatabaseAtShutdown()
@@ -893,6 +991,8 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
     contentTreeChanged();
     if (! readingDeferredContent)
         noteOwnChange (child);
+    if (attachingListedContent)
+        return;
     contentIndex.addTree (child);
 
     // Made from deferred children, channels keep the places they were listed at.

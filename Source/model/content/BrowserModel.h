@@ -10,6 +10,7 @@
 #include "model/ResourcePath.h"
 #include "model/SequenceGeneration.h"
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -117,6 +118,9 @@ public:
 
     data::DataValue contentState;
     data::DataValue fileScanProgress;
+    /** "additional_folder_reads": how many additional folders are being read or scanned to be
+        attached; not stored. */
+    data::DataValue additionalFolderReads;
     data::DataValue showShareContentView;
     data::DataValue showCreateShareContentView;
     data::DataValue showJoinShareContentView;
@@ -139,6 +143,18 @@ private:
     void adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing);
     void releaseChildrenOfContentTree();
     void loadFailed (bool needsRescan);
+    /** Appends a delivered folder node, or fills a watched one, with the listing the builder's
+        thread made of it: the tree's own walk of each added node is left out, which for a
+        folder of 200,000 items held the message thread for as long as the main tree's did.
+        The listing is then taken a slice at a time; whenListed hears whether the folder was
+        still in the tree once it was all taken. */
+    void attachListedContent (juce::ValueTree& delivered, ContentListing& listing, std::function<void (bool)> whenListed);
+    void fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing);
+    void queueListing (const juce::ValueTree& root, ContentListing& listing, std::function<void (bool)> whenListed);
+    void continueListings();
+    /** The tree is replaced: what was still to be listed belongs to the old one. */
+    void dropPendingListings();
+    void additionalFolderReadEnded();
     void setState (int state);
     int getState() const;
     void saveDatabaseAtShutdown();
@@ -187,6 +203,24 @@ private:
         channel itself changed. */
     PickableChannels pickableChannels;
     bool readingDeferredContent = false;
+    /** While a listed folder goes in: its nodes are indexed from its listing afterwards. */
+    bool attachingListedContent = false;
+
+    /** An attached folder's listing, taken into the index and the channel picks in slices. */
+    struct PendingListing
+    {
+        juce::ValueTree root;
+        ContentListing listing;
+        int sequenceOffset = -1;
+        std::function<void (bool)> whenListed;
+    };
+    std::deque<PendingListing> pendingListings;
+    struct ListingTimer final : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    ListingTimer listingTimer;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;
     /** The folder as the tree shows it: as read, with this program's own changes since. */

@@ -65,6 +65,31 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
     }
 }
 
+bool PickableChannels::takeSome (PickableChannels& other, int& sequenceOffset, size_t maxChannels)
+{
+    if (sequenceOffset < 0)
+    {
+        sequenceOffset = static_cast<int> (sequences.size());
+        sequences.insert (sequences.end(), std::make_move_iterator (other.sequences.begin()), std::make_move_iterator (other.sequences.end()));
+        other.sequences.clear();
+    }
+
+    for (auto found = other.byCategory.begin(); found != other.byCategory.end(); found = other.byCategory.erase (found))
+    {
+        auto& from = found->second;
+        auto& into = byCategory[found->first];
+        const auto count = std::min (from.size(), maxChannels);
+        maxChannels -= count;
+        for (auto i = from.size() - count; i < from.size(); ++i)
+            into.push_back ({ from[i].sequence + sequenceOffset, from[i].index });
+        from.resize (from.size() - count);
+        if (! from.empty())
+            return false;
+    }
+
+    return true;
+}
+
 ContentListing ContentListing::of (const juce::ValueTree& tree)
 {
     ContentListing listing;
@@ -197,6 +222,41 @@ void ContentIndex::adopt (ContentListing& listing)
         for (auto& node : added)
             call (addedCallbacks, type, node);
     }
+}
+
+bool ContentIndex::addListing (ContentListing& listing, size_t maxNodes, const juce::ValueTree& shownTree)
+{
+    for (auto& [type, list] : nodesByType)
+    {
+        auto found = listing.nodesByType.find (type);
+        if (found == listing.nodesByType.end())
+            continue;
+
+        auto& waiting = found->second;
+        const auto notify = hasCallbacks (addedCallbacks, type);
+        std::vector<juce::ValueTree> added;
+        for (; ! waiting.empty() && maxNodes > 0; --maxNodes)
+        {
+            auto node = std::move (waiting.back());
+            waiting.pop_back();
+            // Taken out (or its folder replaced) since the listing was made.
+            if (! node.isAChildOf (shownTree))
+                continue;
+
+            list.push_back (node);
+            if (notify)
+                added.push_back (std::move (node));
+        }
+
+        // A listener may change the tree: it hears of the nodes once this slice is listed.
+        for (auto& node : added)
+            call (addedCallbacks, type, node);
+
+        if (! waiting.empty())
+            return false;
+    }
+
+    return true;
 }
 
 void ContentIndex::removeTree (const juce::ValueTree& node)

@@ -31,6 +31,11 @@ struct PickableChannels
         byCategory.clear();
         sequences.clear();
     }
+
+    /** Takes up to maxChannels channels of another list after these, as if they had been
+        collected here, and tells whether all are taken. The other list's sequences come first,
+        at once, placed from sequenceOffset on, which the first call sets (pass it negative). */
+    bool takeSome (PickableChannels& other, int& sequenceOffset, size_t maxChannels);
 };
 
 /** Appends the channels with steps that lie below the node, found without walking into kits
@@ -79,6 +84,11 @@ public:
     /** Takes the nodes of a listing made of the whole content tree in place of what it held,
         as if each had been added. Message thread; clear first. */
     void adopt (ContentListing& listing);
+
+    /** Takes up to maxNodes nodes of a listing made of a subtree attached to the shown tree,
+        as if each had been added, and tells whether the listing is used up. A node no longer
+        in the shown tree by then is left out. Message thread. */
+    bool addListing (ContentListing& listing, size_t maxNodes, const juce::ValueTree& shownTree);
 
     /** The nodes of the indexed types below the node, as addTree lists them. Any thread. */
     static void listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes);

@@ -73,6 +73,8 @@ BrowserView::BrowserView (model::Application& applicationToUse, model::BrowserMo
     loadingView = std::make_unique<BrowserLoadingView> (browserModel);
     addChildComponent (*loadingView);
     loadingView->setVisible (loadingView->isActive());
+    folderReadingView = std::make_unique<AdditionalFoldersReadingView> (browserModel);
+    addChildComponent (*folderReadingView);
 
     // At most one form, for the newest pack model.
     for (auto* form : browserModel.getChildrenOfType<model::BrowserCreatePackModel>())
@@ -92,6 +94,7 @@ BrowserView::~BrowserView()
 {
     callbackHandles.clear();
     createPackView.reset();
+    folderReadingView.reset();
     loadingView.reset();
     accordion.reset();
     randomSection.reset();
@@ -112,6 +115,8 @@ void BrowserView::resized()
     if (height < headerHeight + 1)
         contentArea.setHeight (0);
     accordion->setBounds (contentArea);
+    if (folderReadingView != nullptr)
+        folderReadingView->setBounds (contentArea.withTop (contentArea.getBottom() - AdditionalFoldersReadingView::preferredHeight));
     if (loadingView != nullptr)
         loadingView->setBounds (contentArea);
     if (createPackView != nullptr)

@@ -27,6 +27,7 @@ class UserAccount;
 namespace view
 {
 class BrowserCreatePackView;
+class AdditionalFoldersReadingView;
 class BrowserLoadingView;
 class ContentExplorerView;
 
@@ -50,6 +51,7 @@ public:
     juce::Rectangle<int> getContentArea() const noexcept { return contentArea; }
     TessarinAccordianComponent& getAccordion() noexcept { return *accordion; }
     BrowserLoadingView* getLoadingView() const noexcept { return loadingView.get(); }
+    AdditionalFoldersReadingView* getFolderReadingView() const noexcept { return folderReadingView.get(); }
     /** The pack form, shown over the whole panel while the browser holds a pack model. */
     BrowserCreatePackView* getCreatePackView() const noexcept { return createPackView.get(); }
 
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<TessarinAccordianComponent> accordion;
     ContentExplorerView* explorer = nullptr;
     std::unique_ptr<BrowserLoadingView> loadingView;
+    std::unique_ptr<AdditionalFoldersReadingView> folderReadingView;
     std::unique_ptr<BrowserCreatePackView> createPackView;
     juce::Rectangle<int> contentArea;
     data::CallbackHandles callbackHandles;

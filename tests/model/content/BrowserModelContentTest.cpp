@@ -701,7 +701,10 @@ TEST_F (BrowserModelContent, AnAdditionalFolderFollowsItsVolume)
 
     auto browser = loadedModel ({ samples.getFullPathName() });
     auto tree = browser->getContentTree();
-    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return tree.getChildWithName ("FolderAdditional").getNumChildren() == 1; }));
+    ASSERT_TRUE (quarn_test::pumpUntil ([&]
+    {
+        return tree.getChildWithName ("FolderAdditional").getNumChildren() == 1 && static_cast<int> (browser->additionalFolderReads.getValue()) == 0;
+    }));
     auto node = tree.getChildWithName ("FolderAdditional");
     EXPECT_EQ (node["name"].toString(), "Samples");
     EXPECT_EQ (browser->getContentIndex().findItemByProperty ("DrumKit", "name", "Ext").getParent(), node);
@@ -846,4 +849,157 @@ TEST_F (BrowserModelContent, TheSaveAtClosingKeepsTheSessionsEditsAndLeavesOutIn
     EXPECT_TRUE (static_cast<bool> (saved.getChildWithName ("Folder")["touched"]));
     EXPECT_TRUE (saved[model::getContentFingerprintKey()].toString().isNotEmpty());
     EXPECT_EQ (saved.getChildWithName ("PacksInstalledRoot").getNumChildren(), 0) << "installed packs are read at every load";
+}
+
+namespace
+{
+/** An additional folder of kits and sequences in a few subfolders. */
+void writeAdditionalFolder (const juce::File& folder, int perSubfolder)
+{
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < perSubfolder; ++i)
+        {
+            const auto sub = folder.getChildFile ("Sub " + juce::String (f));
+            content_fixtures::writeKitFile (sub.getChildFile ("Kit " + juce::String (i) + ".qdkp"), "Ext Kit " + juce::String (f * 100 + i));
+            content_fixtures::writeSequenceFile (sub.getChildFile ("Seq " + juce::String (i) + ".qnd"), "Ext Seq " + juce::String (f * 100 + i));
+        }
+}
+
+size_t countBelow (const juce::ValueTree& node, const juce::Identifier& type)
+{
+    size_t count = node.hasType (type) ? 1 : 0;
+    for (const auto& child : node)
+        count += countBelow (child, type);
+    return count;
+}
+
+int readsOf (const model::BrowserModel& browser)
+{
+    return static_cast<int> (browser.additionalFolderReads.getValue());
+}
+} // namespace
+
+TEST_F (BrowserModelContent, AnAdditionalFolderIsReadOffTheMessageThreadAndListedOnceAttached)
+{
+    constexpr int perSubfolder = 8;
+    const auto samples = temp.getChildFile ("Volume/Samples");
+    writeAdditionalFolder (samples, perSubfolder);
+    const auto portable = samples.getChildFile (model::getPortableContentDatabaseName());
+    const auto items = static_cast<size_t> (3 * perSubfolder);
+
+    // The first attach scans the folder and writes its portable database; the second reads that.
+    for (const auto* way : { "scanned", "from its portable database" })
+    {
+        SCOPED_TRACE (way);
+        EXPECT_EQ (portable.existsAsFile(), juce::String (way) != "scanned");
+        auto browser = loadedModel();
+        auto& index = browser->getContentIndex();
+        const auto kitsBefore = index.getNumItems ("DrumKit");
+        const auto sequencesBefore = index.getNumItems ("Sequence");
+
+        browser->addAdditionalContentFolder (samples.getFullPathName());
+        EXPECT_FALSE (browser->getContentTree().getChildWithName ("FolderAdditional").isValid()) << "the call only queues the read";
+        EXPECT_EQ (readsOf (*browser), 1);
+
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return readsOf (*browser) == 0; }, 60000));
+        const auto node = browser->getContentTree().getChildWithName ("FolderAdditional");
+        ASSERT_TRUE (node.isValid());
+        ASSERT_EQ (countBelow (node, "DrumKit"), items);
+        ASSERT_EQ (countBelow (node, "Sequence"), items);
+        EXPECT_EQ (index.getNumItems ("DrumKit"), kitsBefore + items) << "each attached kit is listed once";
+        EXPECT_EQ (index.getNumItems ("Sequence"), sequencesBefore + items);
+        EXPECT_TRUE (index.findItemByProperty ("DrumKit", "name", "Ext Kit 207").isAChildOf (node));
+
+        // The channel picks take the folder's sequences too, and only sequences that are in the tree.
+        std::set<juce::String> picked;
+        for (int i = 0; i < 400; ++i)
+            picked.insert (browser->getRandomSequenceChannel ("kick").sequence.toString());
+        const auto fromTheFolder = std::count_if (picked.begin(), picked.end(), [&] (const juce::String& path)
+                                                  { return path.startsWith (samples.getFullPathName()); });
+        EXPECT_GT (fromTheFolder, 0);
+        EXPECT_EQ (picked.size(), static_cast<size_t> (fromTheFolder) + 3) << "every sequence once: 3 of the content, the rest attached";
+
+        // Its volume going and coming back lists the folder's items once again, not twice.
+        const auto away = temp.getChildFile ("Unmounted");
+        ASSERT_TRUE (samples.getParentDirectory().moveFileTo (away));
+        browser->getMountDetector().mountedVolumeListChanged();
+        EXPECT_EQ (index.getNumItems ("DrumKit"), kitsBefore);
+        ASSERT_TRUE (away.moveFileTo (samples.getParentDirectory()));
+        browser->getMountDetector().mountedVolumeListChanged();
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return index.getNumItems ("DrumKit") == kitsBefore + items; }, 60000));
+        EXPECT_EQ (countBelow (node, "DrumKit"), items);
+        EXPECT_EQ (index.getNumItems ("Sequence"), sequencesBefore + items);
+        EXPECT_TRUE (index.findItemByProperty ("DrumKit", "name", "Ext Kit 207").isAChildOf (node));
+
+        // What is saved at closing is unchanged: the main database never holds the folder.
+        browser.reset();
+        juce::ValueTree saved ("BrowserContentModel");
+        ASSERT_EQ (model::readContentDatabase (content.getChildFile (model::getContentDatabaseName()), saved), "");
+        EXPECT_FALSE (saved.getChildWithName ("FolderAdditional").isValid());
+        EXPECT_TRUE (portable.existsAsFile());
+    }
+}
+
+TEST_F (BrowserModelContent, AnAdditionalFolderGoingWhileItIsReadNeitherHangsNorCrashes)
+{
+    const auto samples = temp.getChildFile ("Volume/Samples");
+    writeAdditionalFolder (samples, 4);
+    const auto away = temp.getChildFile ("Unmounted");
+    const auto unmount = [&] { return samples.getParentDirectory().moveFileTo (away); };
+    const auto mount = [&] { return away.moveFileTo (samples.getParentDirectory()); };
+
+    {
+        SCOPED_TRACE ("the browser closes while the folder is read");
+        auto browser = loadedModel();
+        browser->addAdditionalContentFolder (samples.getFullPathName());
+        // Closing stops the builder at its next check; what it still posts finds the model gone.
+        browser.reset();
+        EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 60000));
+    }
+    {
+        SCOPED_TRACE ("the folder is gone before its read runs");
+        auto browser = loadedModel();
+        ASSERT_TRUE (unmount());
+        browser->addAdditionalContentFolder (samples.getFullPathName());
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return readsOf (*browser) == 0; }, 60000)) << "a failed read ends too";
+        EXPECT_FALSE (browser->getContentTree().getChildWithName ("FolderAdditional").isValid());
+        ASSERT_TRUE (mount());
+    }
+    {
+        SCOPED_TRACE ("its volume goes again before what was read of its return arrives");
+        auto browser = loadedModel ({ samples.getFullPathName() });
+        const auto attached = [&] { return browser->getContentTree().getChildWithName ("FolderAdditional"); };
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return readsOf (*browser) == 0 && attached().getNumChildren() > 0; }, 60000));
+        auto node = attached();
+        auto& index = browser->getContentIndex();
+        const auto kitsAttached = index.getNumItems ("DrumKit");
+
+        ASSERT_TRUE (unmount());
+        browser->getMountDetector().mountedVolumeListChanged();
+        const auto kitsAway = index.getNumItems ("DrumKit");
+        ASSERT_LT (kitsAway, kitsAttached);
+
+        // Without its portable database the return is scanned, and the scan writes the database
+        // just before it posts what it found: once the file is there, the volume goes again, and
+        // only then may the message thread take what was posted.
+        const auto portable = away.getChildFile ("Samples").getChildFile (model::getPortableContentDatabaseName());
+        ASSERT_TRUE (portable.deleteFile());
+        ASSERT_TRUE (mount());
+        browser->getMountDetector().mountedVolumeListChanged();
+        const auto written = samples.getChildFile (model::getPortableContentDatabaseName());
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (! written.existsAsFile() && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::yield();
+        ASSERT_TRUE (written.existsAsFile());
+        ASSERT_TRUE (unmount());
+        browser->getMountDetector().mountedVolumeListChanged();
+
+        // A read queued after the scan ends after it: by then the scan's delivery has come.
+        browser->addAdditionalContentFolder (temp.getChildFile ("Never There").getFullPathName());
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return readsOf (*browser) == 0; }, 60000));
+        EXPECT_FALSE (static_cast<bool> (node["exists"]));
+        EXPECT_EQ (node.getNumChildren(), 0) << "a gone volume shows nothing";
+        EXPECT_EQ (index.getNumItems ("DrumKit"), kitsAway) << "nor is anything of it listed";
+        ASSERT_TRUE (mount());
+    }
 }

@@ -1,5 +1,6 @@
 #include "BrowserFixture.h"
 #include "view/browser/BrowserView.h"
+#include "view/browser/BrowserLoadingView.h"
 #include "view/browser/TreeItem_Folder.h"
 #include "model/content/EmbeddedContentInstaller.h"
 #include "view/shell/RootViewFixture.h"
@@ -179,4 +180,26 @@ TEST (BrowserInEditor, PicturesOfTheWholeEditorWithTheBrowserAndInSaveMode)
     quarn_test::writePicture (view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f), "browser-save-mode");
     explorer.endSave();
     EXPECT_EQ (explorer.getParentComponent(), &panel->getContentSection());
+}
+
+TEST_F (PanelFixture, AdditionalFoldersBeingReadShowAStripAtTheFootWithTheContentStillShownAbove)
+{
+    ASSERT_NE (open ("Folder", "User"), nullptr);
+    open ("Folder", "Acoustic");
+    auto* strip = panel->getFolderReadingView();
+    ASSERT_NE (strip, nullptr);
+    EXPECT_FALSE (strip->isVisible());
+
+    models.browser->additionalFolderReads.setValue (1, nullptr);
+    strip->waitEnded();
+    strip->tick();
+    const auto picture = settle (*panel);
+    quarn_test::writePicture (picture, "browser-additional-folders-read");
+    EXPECT_TRUE (strip->isVisible());
+    EXPECT_FALSE (panel->getLoadingView()->isVisible()) << "the content stays usable";
+    const auto area = panel->getContentArea();
+    EXPECT_EQ (strip->getBounds(), area.withTop (area.getBottom() - view::AdditionalFoldersReadingView::preferredHeight));
+
+    models.browser->additionalFolderReads.setValue (0, nullptr);
+    EXPECT_FALSE (strip->isVisible());
 }

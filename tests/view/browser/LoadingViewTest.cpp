@@ -50,3 +50,44 @@ TEST (BrowserLoadingView, FollowsTheContentStateAndKeepsItsAnimationAcrossScanSt
     picture = loading.createComponentSnapshot (loading.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (picture.getPixelAt (15, 204), juce::Colour (0xff292a2c));
 }
+
+TEST (AdditionalFoldersReadingView, ShowsOnlyReadsThatLastHalfASecondAndHidesWithTheLast)
+{
+    BrowserModels models;
+    view::AdditionalFoldersReadingView strip (*models.browser);
+    strip.setSize (300, view::AdditionalFoldersReadingView::preferredHeight);
+    auto& reads = models.browser->additionalFolderReads;
+
+    struct Step
+    {
+        const char* what;
+        int reads;
+        bool waitEnds;
+        bool visible;
+    };
+    const Step steps[] = { { "a read starts", 1, false, false },
+                           { "it ends within half a second", 0, true, false },
+                           { "a read starts again", 1, false, false },
+                           { "a second one joins it", 2, false, false },
+                           { "half a second passes", 2, true, true },
+                           { "one ends", 1, false, true },
+                           { "the last ends", 0, false, false },
+                           { "a late wait ends after all ended", 0, true, false } };
+    for (const auto& step : steps)
+    {
+        reads.setValue (step.reads, nullptr);
+        if (step.waitEnds)
+            strip.waitEnded();
+        EXPECT_EQ (strip.isVisible(), step.visible) << step.what;
+        EXPECT_EQ (strip.isActive(), step.visible) << step.what;
+        EXPECT_EQ (strip.isWaitingToShow(), step.reads > 0 && ! step.visible) << step.what;
+    }
+
+    reads.setValue (1, nullptr);
+    strip.waitEnded();
+    strip.tick();
+    const auto picture = strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f);
+    quarn_test::writePicture (picture, "browser-reading-additional-folders");
+    const auto bar = strip.getBarBounds();
+    EXPECT_NE (picture.getPixelAt (bar.getCentreX(), bar.getCentreY()), picture.getPixelAt (bar.getCentreX(), bar.getBottom() + 1));
+}
