@@ -1,8 +1,8 @@
 // The map display at scale, on the 50,000-sample map of MapOpenFilterBench, painted at 1200x750 in
 // Earth and Galaxy: the frames of a zoom, of one-cell pans and of a 5-pixel drag (each sequence's
-// first frame included), the Galaxy frame that shows the tiles drawn for a zoom on a worker
-// (the message thread's time from the zoom frame on, its polling of the wait included), the hover lookups, the worst arrow-key step, and the tile memory at
-// 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
+// first frame included), the Galaxy frame that shows the tiles a worker drew for a zoom (the
+// message thread's time from the zoom frame on, its polling of the wait included), the hover
+// lookups, the worst arrow-key step, and the tile memory at 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
 // frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
 // in the same run laid out and drawn whole, as a change of data draws them; the rest print the
 // mean of several runs against each goal.
