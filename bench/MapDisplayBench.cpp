@@ -1,7 +1,8 @@
 // The map display at scale, on the 50,000-sample map of MapOpenFilterBench, painted at 1200x750 in
 // Earth and Galaxy: the frames of a zoom, of one-cell pans and of a 5-pixel drag (each sequence's
-// first frame included), the hover lookups, the worst arrow-key step, and the tile memory at
-// 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
+// first frame included), the Galaxy frame that shows the tiles a worker drew for a zoom (the
+// message thread's time from the zoom frame on, its polling of the wait included), the hover
+// lookups, the worst arrow-key step, and the tile memory at 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
 // frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
 // in the same run laid out and drawn whole, as a change of data draws them; the rest print the
 // mean of several runs against each goal.
@@ -177,20 +178,55 @@ int main()
         const auto fit = view.getFitZoom();
         const auto* name = mode == 0 ? "Earth" : "Galaxy";
         const auto zoomStep = [&] (int i) { map.dataViewZoom.setValue (fit * (1.0f + 0.1f * (float) (i % 5)), nullptr); };
+        // Each sequence starts on a settled picture, its tiles drawn for its zoom.
+        const auto settleAt = [&] (float z)
         {
-            const auto setUp = [&] { map.dataViewZoom.setValue (fit * 0.9f, nullptr); };
-            const auto frames = measureFrames (view, canvas, setUp, zoomStep, false);
-            const auto reference = measureFrames (view, canvas, setUp, zoomStep, true);
-            report ((juce::String (name) + " zoom frame").toRawUTF8(), frames, reference, 16.0);
+            return [&, z]
+            {
+                map.dataViewZoom.setValue (fit * z, nullptr);
+                view.updateLayoutIfNeeded();
+            };
+        };
+        Frames zoomReference;
+        {
+            const auto frames = measureFrames (view, canvas, settleAt (0.9f), zoomStep, false);
+            zoomReference = measureFrames (view, canvas, settleAt (0.9f), zoomStep, true);
+            report ((juce::String (name) + " zoom frame").toRawUTF8(), frames, zoomReference, 16.0);
         }
-        std::printf ("  of which the layout        %9.3f ms\n", meanMilliseconds (runs, [&] (int i)
+        if (mode == 1)
+        {
+            // The frame that shows the tiles drawn for a zoom once the worker hands them over:
+            // the wait for the worker is the message thread's idle time, not counted.
+            settleAt (0.9f)();
+            paintFrame (view, canvas);
+            Frames settled;
+            double redrawWall = 0.0;
+            constexpr int settles = 20;
+            for (int i = 0; i < settles; ++i)
+            {
+                zoomStep (i);
+                paintFrame (view, canvas);
+                const auto asked = std::chrono::steady_clock::now();
+                const auto start = threadMilliseconds();
+                while (view.isShowingScaledTiles())
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+                paintFrame (view, canvas);
+                const auto ms = threadMilliseconds() - start;
+                redrawWall += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - asked).count() / settles;
+                settled.worst = std::max (settled.worst, ms);
+                settled.mean += ms / settles;
+            }
+            report ("Galaxy zoom settle frame", settled, zoomReference, 16.0);
+            std::printf ("  tiles drawn on the worker  %9.3f ms from the zoom frame to the settled one (wall clock)\n", redrawWall);
+        }
+        std::printf ("  the layout drawn whole     %9.3f ms\n", meanMilliseconds (runs, [&] (int i)
         {
             zoomStep (i);
             view.updateLayoutIfNeeded();
         }));
 
-        // Each sequence starts on a frame just zoomed, so that its first frame is the first
-        // pan after a zoom.
+        // Each sequence starts on a frame just zoomed and settled, so that its first frame is
+        // the first pan after a zoom.
         juce::Point<float> mouse (600.0f, 375.0f);
         const juce::ModifierKeys altDrag (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier);
         const auto panBy = [&] (float pixels)
@@ -207,13 +243,12 @@ int main()
         };
         for (const auto pixels : { view::DataView::cellSize, 5.0f })
         {
-            const auto setUp = [&] { map.dataViewZoom.setValue (fit * 2.0f, nullptr); };
-            const auto frames = measureFrames (view, canvas, setUp, panBy (pixels), false);
-            const auto reference = measureFrames (view, canvas, setUp, panBy (pixels), true);
+            const auto frames = measureFrames (view, canvas, settleAt (2.0f), panBy (pixels), false);
+            const auto reference = measureFrames (view, canvas, settleAt (2.0f), panBy (pixels), true);
             const auto what = juce::String (name) + (pixels == view::DataView::cellSize ? " one-cell pan frame" : " 5-pixel drag frame");
             report (what.toRawUTF8(), frames, reference, 4.0);
         }
-        map.dataViewZoom.setValue (fit * 2.0f, nullptr);
+        settleAt (2.0f)();
         paintFrame (view, canvas);
 
         juce::Random random (9);

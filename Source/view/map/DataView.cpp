@@ -10,6 +10,7 @@
 #include "model/map/MapFilterModel.h"
 #include "view/StyleSheet.h"
 #include "view/map/CategoryLabel.h"
+#include "view/map/GalaxyTilePainter.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +43,8 @@ float lengthOf (juce::Point<float> p) noexcept { return std::hypot (p.x, p.y); }
 } // namespace
 
 DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& settingsToUse)
-    : TooltipSource (tooltipText), mapModel (map), drumKit (kit), settings (settingsToUse)
+    : TooltipSource (tooltipText), mapModel (map), drumKit (kit), settings (settingsToUse),
+      galaxyPainter (std::make_unique<GalaxyTilePainter>())
 {
     lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
     setTitle ("Map Display");
@@ -66,6 +68,7 @@ DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& setti
 
 DataView::~DataView()
 {
+    tileRedraw.cancel();
     selectedPadHandles.clear();
     padRecords.clear();
     settingsHandles.clear();
@@ -99,7 +102,7 @@ void DataView::subscribe()
         zoomTween.stop();
         zoom = static_cast<float> (value);
         zoomTween.setValue (zoom);
-        markForLayout (true);
+        markZoomed();
     }, &ownerToken);
 
     // Only this display writes the translation, under its own token; a stored value arrives
@@ -137,6 +140,7 @@ void DataView::subscribe()
 
     mapModel.onSamplesChanged.addToHandleList (mapHandles, [this] (std::vector<juce::uint64>&)
     {
+        galaxySamples.reset();
         rebuildGrid (true, false);
         optionChanged();
     }, &ownerToken);
@@ -175,16 +179,52 @@ void DataView::markForLayout (bool fullRebuild)
     needsLayout = true;
     frameDirty = true;
     needsFullRebuild = needsFullRebuild || fullRebuild;
+    if (fullRebuild)
+    {
+        // Whatever changed may change the colours or places of the dots a redraw draws.
+        galaxySamples.reset();
+        tileRedraw.cancel();
+    }
     repaint();
 }
 
-void DataView::updateLayoutIfNeeded()
+void DataView::markZoomed()
+{
+    // A change of zoom alone keeps the samples as the tiles show them; the layout sees from
+    // the zoom the cells were laid out at that every cell is to be filled afresh.
+    needsLayout = true;
+    frameDirty = true;
+    repaint();
+}
+
+void DataView::layoutForFrame()
 {
     if (! needsLayout)
         return;
 
-    rebuildGrid (needsFullRebuild, false);
+    if (mapMode == 1 && ! needsFullRebuild && gridFraming.zoom > 0.0f && zoom > 0.0f && zoom != gridFraming.zoom
+        && framing().hasGridOf (gridFraming))
+    {
+        requestTileRedraw();
+        frameDirty = true;
+        finishLayout();
+        return;
+    }
+    updateLayoutIfNeeded();
+}
+
+void DataView::updateLayoutIfNeeded()
+{
+    if (! needsLayout && ! isShowingScaledTiles())
+        return;
+
+    rebuildGrid (needsFullRebuild || zoom != gridFraming.zoom, false);
     needsFullRebuild = false;
+    finishLayout();
+}
+
+void DataView::finishLayout()
+{
     layoutCategoryLabels();
 
     const auto w = static_cast<float> (getWidth());
@@ -194,6 +234,74 @@ void DataView::updateLayoutIfNeeded()
     watermarkTransform = juce::AffineTransform::scale (w * r, 1.5f * h * r)
                              .translated (0.6f * zoom * translation.x + w / 2.0f, 0.6f * zoom * translation.y + h / 2.0f);
     needsLayout = false;
+}
+
+std::shared_ptr<const std::vector<DataView::GalaxySample>> DataView::getGalaxySamples()
+{
+    if (galaxySamples != nullptr)
+        return galaxySamples;
+
+    refreshPlaces();
+    const auto* filterModel = mapModel.getFilterModel();
+    const auto filterActive = filterModel != nullptr && static_cast<bool> (filterModel->filterActive.getValue());
+    const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
+    auto samples = std::make_shared<std::vector<GalaxySample>> (places.size());
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        const auto& place = places[i];
+        auto& sample = (*samples)[i];
+        sample.x = place.x;
+        sample.y = place.y;
+        sample.visible = place.visible;
+        if (! place.visible)
+            continue;
+        // The colour as a layout on the message thread chooses it.
+        const auto point = static_cast<int> (i);
+        const auto out = filterActive && isFilteredOut (point);
+        const auto colour = showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights) : juce::Colour (place.colour);
+        sample.colour = colour.getPixelARGB();
+    }
+    galaxySamples = std::move (samples);
+    return galaxySamples;
+}
+
+void DataView::requestTileRedraw()
+{
+    // A pan keeps the tiles a redraw at this zoom draws: they travel with their cells.
+    const auto now = framing();
+    if (tileRedraw.isRunning() && redrawFraming.zoom == now.zoom && redrawFraming.hasGridOf (now) && subPixelOf (redrawFraming) == subPixelOf (now))
+        return;
+
+    redrawFraming = now;
+    auto samples = getGalaxySamples();
+    const auto placement = GalaxyTilePainter::place (zoom, translation, gridOffset(), columns, rows, getGalaxyDotSize());
+    const auto origin = cellOf ({});
+    tileRedraw.start<TileRedraw> ([samples, placement, now, origin] (data::BackgroundJob::Control& control)
+    {
+        TileRedraw redraw { now, {}, origin };
+        GalaxyTilePainter painter;
+        painter.drawAll (redraw.grid, placement, *samples, control.getCancelFlag());
+        return redraw;
+    }, [this] (TileRedraw redraw) { installTiles (std::move (redraw)); });
+}
+
+void DataView::installTiles (TileRedraw redraw)
+{
+    const auto now = framing();
+    if (needsFullRebuild || mapMode != 1 || redraw.framing.zoom != now.zoom || ! redraw.framing.hasGridOf (now)
+        || subPixelOf (redraw.framing) != subPixelOf (now))
+    {
+        if (isShowingScaledTiles())
+            markForLayout (false);
+        return;
+    }
+
+    cellGrid = std::move (redraw.grid);
+    gridFraming = redraw.framing;
+    lastGridOrigin = redraw.origin;
+    displacedCell = { -1, -1 };
+    // The next layout moves the tiles by the whole cells panned since the redraw was asked for.
+    markForLayout (false);
 }
 
 //==============================================================================
@@ -220,33 +328,60 @@ juce::Point<float> DataView::screenToMap (juce::Point<float> s) const noexcept
              (s.y - static_cast<float> (getHeight()) / 2.0f) / zoom - translation.y };
 }
 
-juce::Point<float> DataView::gridOffset() const noexcept
+DataView::Framing DataView::framing() const noexcept
+{
+    return { zoom, translation, getWidth(), getHeight(), columns, rows };
+}
+
+juce::Point<float> DataView::gridOffsetOf (float zoomToUse, juce::Point<float> translationToUse) noexcept
 {
     const auto m = [] (float a)
     {
         const auto wrapped = a >= 0.0f ? a : cellSize - std::fmod (-a, cellSize);
         return std::fmod (wrapped, cellSize);
     };
-    return { m (zoom * translation.x), m (zoom * translation.y) };
+    return { m (zoomToUse * translationToUse.x), m (zoomToUse * translationToUse.y) };
+}
+
+juce::Point<float> DataView::subPixelOf (const Framing& f) noexcept
+{
+    const auto o = gridOffsetOf (f.zoom, f.translation);
+    return { o.x - std::floor (o.x), o.y - std::floor (o.y) };
+}
+
+juce::Point<float> DataView::gridOffset() const noexcept
+{
+    return gridOffsetOf (zoom, translation);
+}
+
+juce::Point<float> DataView::mapToGridIn (const Framing& f, juce::Point<float> p) noexcept
+{
+    const juce::Point<float> s (f.zoom * (p.x + f.translation.x) + static_cast<float> (f.width) / 2.0f,
+                                f.zoom * (p.y + f.translation.y) + static_cast<float> (f.height) / 2.0f);
+    const auto o = gridOffsetOf (f.zoom, f.translation);
+    return { (s.x - static_cast<float> (f.width) / 2.0f - std::floor (o.x)) / cellSize + static_cast<float> (gridMargin)
+                 + static_cast<float> (f.columns) / 2.0f,
+             (s.y - static_cast<float> (f.height) / 2.0f - std::floor (o.y)) / cellSize + static_cast<float> (gridMargin)
+                 + static_cast<float> (f.rows) / 2.0f };
+}
+
+juce::Point<float> DataView::gridToScreenIn (const Framing& f, juce::Point<float> g) noexcept
+{
+    const auto o = gridOffsetOf (f.zoom, f.translation);
+    return { (g.x - static_cast<float> (f.columns) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.x
+                 + static_cast<float> (f.width) / 2.0f,
+             (g.y - static_cast<float> (f.rows) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.y
+                 + static_cast<float> (f.height) / 2.0f };
 }
 
 juce::Point<float> DataView::mapToGrid (juce::Point<float> p) const noexcept
 {
-    const auto s = mapToScreen (p);
-    const auto o = gridOffset();
-    return { (s.x - static_cast<float> (getWidth()) / 2.0f - std::floor (o.x)) / cellSize + static_cast<float> (gridMargin)
-                 + static_cast<float> (columns) / 2.0f,
-             (s.y - static_cast<float> (getHeight()) / 2.0f - std::floor (o.y)) / cellSize + static_cast<float> (gridMargin)
-                 + static_cast<float> (rows) / 2.0f };
+    return mapToGridIn (framing(), p);
 }
 
 juce::Point<float> DataView::gridToScreen (juce::Point<float> g) const noexcept
 {
-    const auto o = gridOffset();
-    return { (g.x - static_cast<float> (columns) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.x
-                 + static_cast<float> (getWidth()) / 2.0f,
-             (g.y - static_cast<float> (rows) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.y
-                 + static_cast<float> (getHeight()) / 2.0f };
+    return gridToScreenIn (framing(), g);
 }
 
 juce::Point<int> DataView::cellOf (juce::Point<float> p) const noexcept
@@ -334,13 +469,13 @@ void DataView::resetView()
     panTween.stop();
     translation = {};
     writeTranslation();
-    markForLayout (true);
+    markZoomed();
 }
 
 void DataView::zoomChanged()
 {
     mapModel.dataViewZoom.setValue (zoom, &ownerToken);
-    markForLayout (true);
+    markZoomed();
 }
 
 void DataView::writeTranslation()

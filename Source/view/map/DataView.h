@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "view/kit/CloudMapDownloadButton.h"
 #include "view/toolkit/HelpItem.h"
@@ -37,6 +38,7 @@ class Settings;
 namespace view
 {
 class CategoryLabel;
+class GalaxyTilePainter;
 
 /** The picture of the open map: every sample a dot at its place in the layout, drawn as a
     grid of round cells ("Earth") or as small dots in cached tiles ("Galaxy"). The user zooms,
@@ -82,6 +84,14 @@ public:
         int contentRight = 0, contentBottom = 0;
         /** Per row of the tile, a bit for each pixel a dot was drawn on. */
         std::array<juce::uint32, 22> drawnPixels {};
+    };
+
+    /** A sample as Galaxy tiles are drawn from it, its colour already chosen. */
+    struct GalaxySample
+    {
+        float x = 0.0f, y = 0.0f;
+        juce::PixelARGB colour;
+        bool visible = false;
     };
 
     /** A fading mark on one sample: a ring when it is played, a dot where the selection was. */
@@ -165,8 +175,13 @@ public:
     /** The command a key character is bound to, -1 when none. */
     int getShortcutCommand (juce::juce_wchar character) const;
     CloudMapDownloadButton& getDownloadButton() noexcept { return *downloadButton; }
-    /** Lays out the picture now, as the next paint would; tests and the first paint use it. */
+    /** Lays out the picture now and settles it: Galaxy tiles for a new zoom are drawn here
+        rather than away from the frame. Tests and the benches use it. */
     void updateLayoutIfNeeded();
+    /** True while Galaxy tiles for a new zoom are drawn away from the message thread. */
+    bool isRedrawingTiles() const noexcept { return tileRedraw.isRunning(); }
+    /** True while the frame shows Galaxy tiles drawn at another zoom, scaled to this one. */
+    bool isShowingScaledTiles() const noexcept { return mapMode == 1 && gridFraming.zoom > 0.0f && gridFraming.zoom != zoom; }
     /** Makes the next paint lay out and draw the whole picture afresh, keeping nothing from
         earlier frames, as a change of data does: what a pan or zoom draws from what it kept
         is measured and checked against it. */
@@ -220,18 +235,46 @@ private:
     void pan (juce::Point<float> delta);
     float snapZoom (float z) const;
     void markForLayout (bool fullRebuild);
+    void markZoomed();
+    /** Lays out what the next frame needs: after a Galaxy zoom, the kept tiles are shown scaled
+        while new ones are drawn on a worker, so that no frame pays for every tile. */
+    void layoutForFrame();
+    void finishLayout();
     void buildWatermark();
 
     // Grid.
+    /** Where the view stands: the grid of cells and what its tiles show follow from it. */
+    struct Framing
+    {
+        float zoom = 0.0f;
+        juce::Point<float> translation;
+        int width = 0, height = 0, columns = 0, rows = 0;
+
+        bool hasGridOf (const Framing& other) const noexcept
+        {
+            return width == other.width && height == other.height && columns == other.columns && rows == other.rows;
+        }
+    };
+    /** Galaxy tiles drawn away from the message thread, for the framing asked. */
+    struct TileRedraw
+    {
+        Framing framing;
+        std::vector<GridCell> grid;
+        juce::Point<int> origin;
+    };
+    Framing framing() const noexcept;
+    static juce::Point<float> gridOffsetOf (float zoom, juce::Point<float> translation) noexcept;
+    static juce::Point<float> subPixelOf (const Framing& f) noexcept;
+    static juce::Point<float> mapToGridIn (const Framing& f, juce::Point<float> p) noexcept;
+    static juce::Point<float> gridToScreenIn (const Framing& f, juce::Point<float> g) noexcept;
+    std::shared_ptr<const std::vector<GalaxySample>> getGalaxySamples();
+    void requestTileRedraw();
+    void installTiles (TileRedraw redraw);
+    void stampScaledTiles (const juce::Image::BitmapData& target);
     size_t cellIndex (int column, int row) const noexcept { return (size_t) column * (size_t) rows + (size_t) row; }
     bool isInGrid (juce::Point<int> cell) const noexcept;
     juce::Point<float> gridOffset() const noexcept;
     void resizeGrid();
-    void clearCell (GridCell& cell);
-    static void zeroTile (GridCell& cell);
-    void ensureTile (GridCell& cell);
-    void queueGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour);
-    void drawGalaxyDots (juce::Point<int> wholeCells, float diameter);
     void shadeEarthCells (bool filterActive);
     const juce::Image& getDotMask (int inset);
     juce::Colour pointColour (int point) const;
@@ -313,15 +356,17 @@ private:
     /** One flag per point: near a dirty cell in this rebuild. Visited in point order, so that
         overlapping dots and the cells' choice of sample come out as a walk of all points gives. */
     std::vector<juce::uint8> candidates;
-    /** A Galaxy dot's share of one dirty cell, queued in the order of the points. */
-    struct GalaxyDot
-    {
-        juce::uint32 cell = 0;
-        juce::Point<float> local;
-        juce::PixelARGB source;
-    };
-    std::vector<GalaxyDot> galaxyDots, sortedGalaxyDots;
-    std::vector<int> dotCounts;
+    std::unique_ptr<GalaxyTilePainter> galaxyPainter;
+    /** Where the view stood when the cells were last laid out. */
+    Framing gridFraming;
+    /** Where the view stood when the running tile redraw was asked for. */
+    Framing redrawFraming;
+    /** The samples as the tiles show them, shared with a redraw; taken afresh after any
+        change but the view's own. */
+    std::shared_ptr<const std::vector<GalaxySample>> galaxySamples;
+    /** For each column and row of the frame, the column and row of the kept tiles' frame it
+        shows while they are scaled. */
+    std::vector<int> scaledColumns, scaledRows;
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */
@@ -350,6 +395,7 @@ private:
 
     data::CallbackHandles mapHandles, settingsHandles, selectedPadHandles;
     const char ownerToken = 0;
+    data::BackgroundJob tileRedraw { "Galaxy tiles" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataView)
 };

@@ -327,7 +327,7 @@ void DataView::mouseMove (const juce::MouseEvent& event)
             label->setHovered (inside);
     }
 
-    updateLayoutIfNeeded();
+    layoutForFrame();
 
     if (mapMode == 1)
     {

@@ -1,12 +1,14 @@
 #include "DataView.h"
 
+#include "view/map/GalaxyTilePainter.h"
+
 #include "model/analysis/LibraryData.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
 #include "view/StyleSheet.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace view
@@ -15,8 +17,6 @@ namespace
 {
 constexpr float dotSizeRangeShare = 1.4285715f;
 constexpr float smallestDot = 2.0f;
-constexpr float largestSquareDot = 3.0f;
-constexpr int maxSquareSpan = 4;
 static_assert (static_cast<int> (DataView::cellSize) == 22 && DataView::cellSize == 22.0f, "a tile row's drawn pixels fit one word");
 constexpr float densityShare = 0.8f;
 constexpr float densityDarkening = 0.9f;
@@ -190,50 +190,6 @@ void DataView::resizeGrid()
     lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
 }
 
-void DataView::clearCell (GridCell& cell)
-{
-    cell.pointIndex = -1;
-    cell.hitCount = 0;
-    cell.dotInset = 0.0f;
-    cell.filteredOut = false;
-    cell.dotColour = {};
-    // A tile without content is never shown; its old dots are zeroed when the next dot comes,
-    // while the tile is at hand anyway.
-    cell.tileStale = cell.tileStale || cell.hasContent;
-    cell.hasContent = false;
-}
-
-void DataView::zeroTile (GridCell& cell)
-{
-    // Zeroed in place, only where dots were drawn: the framework's clear makes a graphics
-    // context per call, too slow for thousands of tiles a frame.
-    for (int y = cell.contentTop; y < cell.contentBottom; ++y)
-        std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride + (size_t) cell.contentLeft * sizeof (juce::PixelARGB), 0,
-                     (size_t) (cell.contentRight - cell.contentLeft) * sizeof (juce::PixelARGB));
-    cell.tileStale = false;
-    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
-    cell.contentBottom = cell.contentRight = 0;
-    cell.drawnPixels.fill (0);
-}
-
-void DataView::ensureTile (GridCell& cell)
-{
-    if (cell.tileImage.isValid())
-        return;
-    const auto size = static_cast<int> (std::ceil (cellSize));
-    cell.tileImage = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
-    // A software image keeps its pixels where they are for its whole life: the dots of a
-    // rebuild are drawn straight through this pointer.
-    const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readWrite);
-    cell.tilePixels = pixels.data;
-    cell.tileLineStride = pixels.lineStride;
-    cell.hasContent = false;
-    cell.tileStale = false;
-    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
-    cell.contentBottom = cell.contentRight = 0;
-    cell.drawnPixels.fill (0);
-}
-
 float DataView::getGalaxyDotSize() const noexcept
 {
     if (pointCount >= manySamples)
@@ -265,6 +221,9 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         return;
 
     frameDirty = true;
+    // Laid out here and now, the cells make any redraw still running for them stale.
+    tileRedraw.cancel();
+    gridFraming = framing();
     if (fullReset)
         lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
 
@@ -277,7 +236,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     const auto galaxy = mapMode == 1;
     if (galaxy)
         for (auto& cell : cellGrid)
-            ensureTile (cell);
+            GalaxyTilePainter::ensureTile (cell);
 
     // The selection shows in its Earth cell in place of the cell's own sample; give the cell
     // back its own before anything moves.
@@ -306,7 +265,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
                     if (isInGrid (source))
                         std::swap (target, cellGrid[cellIndex (source.x, source.y)]);
                     else
-                        clearCell (target);
+                        GalaxyTilePainter::clearCell (target);
                 }
             }
 
@@ -339,12 +298,12 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             // picture a full rebuild gives, whatever the pan's history.
             for (size_t c = 0; c < cellGrid.size(); ++c)
                 if (dirtyCells[c])
-                    clearCell (cellGrid[c]);
+                    GalaxyTilePainter::clearCell (cellGrid[c]);
         }
         else
         {
             for (auto& cell : cellGrid)
-                clearCell (cell);
+                GalaxyTilePainter::clearCell (cell);
             std::fill (dirtyCells.begin(), dirtyCells.end(), true);
             dirtyAreas[0] = { 0, 0, columns, rows };
         }
@@ -374,17 +333,8 @@ void DataView::rebuildGrid (bool fullReset, bool force)
 
     if (fill && galaxy)
     {
-        // Dots are placed from the map position and the sub-pixel part of the grid offset
-        // only, with the whole cells of the pan added apart: a tile drawn after a pan is then
-        // the very tile a full rebuild would draw, whatever the pan's history.
-        const auto o = gridOffset();
-        const juce::Point<float> fraction (o.x - std::floor (o.x), o.y - std::floor (o.y));
-        const juce::Point<int> wholeCells (juce::roundToInt ((zoom * translation.x - o.x) / cellSize),
-                                           juce::roundToInt ((zoom * translation.y - o.y) / cellSize));
-        const juce::Point<float> base (fraction.x / cellSize + static_cast<float> (gridMargin) + static_cast<float> (columns) / 2.0f,
-                                       fraction.y / cellSize + static_cast<float> (gridMargin) + static_cast<float> (rows) / 2.0f);
+        const auto placement = GalaxyTilePainter::place (zoom, translation, gridOffset(), columns, rows, getGalaxyDotSize());
         const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
-        const auto diameter = getGalaxyDotSize();
         for (size_t i = 0; i < points.size(); ++i)
         {
             if (candidates[i] == 0)
@@ -394,16 +344,14 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             if (! place.visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const juce::Point<float> local (zoom * place.x / cellSize + base.x, zoom * place.y / cellSize + base.y);
-            const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
-            const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
-            if (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows))
+            const auto local = placement.localOf (place.x, place.y);
+            if (! placement.reaches (local))
                 continue;
             const auto out = filterActive && isFilteredOut (point);
             const auto colour = showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights) : juce::Colour (place.colour);
-            queueGalaxyDot (local, wholeCells, diameter, colour);
+            galaxyPainter->queue (placement, local, colour.getPixelARGB(), dirtyCells);
         }
-        drawGalaxyDots (wholeCells, diameter);
+        galaxyPainter->draw (cellGrid, placement);
     }
     else if (fill)
     {
@@ -503,138 +451,6 @@ void DataView::shadeEarthCells (bool filterActive)
     }
 }
 
-void DataView::queueGalaxyDot (juce::Point<float> local, juce::Point<int> wholeCells, float diameter, juce::Colour colour)
-{
-    const auto q = diameter / cellSize;
-    const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
-    const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
-    const auto k0 = static_cast<int> (std::floor (within.x - q / 2.0f));
-    const auto k1 = static_cast<int> (std::floor (within.x - q / 2.0f + q));
-    const auto j0 = static_cast<int> (std::floor (within.y - q / 2.0f));
-    const auto j1 = static_cast<int> (std::floor (within.y - q / 2.0f + q));
-    const juce::PixelARGB source = colour.getPixelARGB();
-
-    for (auto dk = k0; dk <= k1; ++dk)
-    {
-        const auto k = home.x + wholeCells.x + dk;
-        if (k < 0 || k >= columns)
-            continue;
-        for (auto dj = j0; dj <= j1; ++dj)
-        {
-            const auto j = home.y + wholeCells.y + dj;
-            if (j < 0 || j >= rows)
-                continue;
-            const auto index = cellIndex (k, j);
-            if (dirtyCells[index])
-                galaxyDots.push_back ({ static_cast<juce::uint32> (index), local, source });
-        }
-    }
-}
-
-void DataView::drawGalaxyDots (juce::Point<int> wholeCells, float diameter)
-{
-    // Sorted by cell, stably: each tile is then drawn while it is at hand, and its dots still
-    // blend in the order of the points, as one walk over the points would blend them.
-    dotCounts.assign (cellGrid.size() + 1, 0);
-    for (const auto& dot : galaxyDots)
-        ++dotCounts[dot.cell + 1];
-    for (size_t c = 1; c < dotCounts.size(); ++c)
-        dotCounts[c] += dotCounts[c - 1];
-    sortedGalaxyDots.resize (galaxyDots.size());
-    for (const auto& dot : galaxyDots)
-        sortedGalaxyDots[(size_t) dotCounts[dot.cell]++] = dot;
-    galaxyDots.clear();
-
-    const auto q = diameter / cellSize;
-    const auto square = diameter <= largestSquareDot;
-    const auto radius = diameter / 2.0f;
-    constexpr auto tileSize = static_cast<int> (cellSize);
-
-    for (const auto& dot : sortedGalaxyDots)
-    {
-        const auto local = dot.local;
-        const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
-        const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
-        const auto k = static_cast<int> (dot.cell) / rows;
-        const auto j = static_cast<int> (dot.cell) % rows;
-        const auto dk = k - home.x - wholeCells.x;
-        const auto dj = j - home.y - wholeCells.y;
-
-        auto& cell = cellGrid[dot.cell];
-        if (cell.tileStale)
-            zeroTile (cell);
-        cell.hasContent = true;
-        const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
-        const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
-
-        const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
-        const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
-        const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
-        const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
-
-        if (x0 >= x1 || y0 >= y1)
-            continue;
-        cell.contentTop = juce::jmin (cell.contentTop, y0);
-        cell.contentBottom = juce::jmax (cell.contentBottom, y1);
-        cell.contentLeft = juce::jmin (cell.contentLeft, x0);
-        cell.contentRight = juce::jmax (cell.contentRight, x1);
-
-        if (square && x1 - x0 <= maxSquareSpan)
-        {
-            // A square's coverage is the product of its column's and its row's share.
-            std::array<float, maxSquareSpan> across {};
-            for (auto x = x0; x < x1; ++x)
-            {
-                const auto fx = static_cast<float> (x);
-                across[(size_t) (x - x0)] = juce::jmax (0.0f, juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left));
-            }
-            for (auto y = y0; y < y1; ++y)
-            {
-                auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
-                const auto fy = static_cast<float> (y);
-                const auto down = juce::jmax (0.0f, juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top));
-                for (auto x = x0; x < x1; ++x)
-                {
-                    const auto coverage = across[(size_t) (x - x0)] * down;
-                    if (coverage > 0.0f)
-                    {
-                        line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
-                        cell.drawnPixels[(size_t) y] |= 1u << x;
-                    }
-                }
-            }
-            continue;
-        }
-
-        for (auto y = y0; y < y1; ++y)
-        {
-            auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
-            const auto fy = static_cast<float> (y);
-            for (auto x = x0; x < x1; ++x)
-            {
-                const auto fx = static_cast<float> (x);
-                float coverage;
-                if (square)
-                {
-                    const auto cx = juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left);
-                    const auto cy = juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top);
-                    coverage = juce::jmax (0.0f, cx) * juce::jmax (0.0f, cy);
-                }
-                else
-                {
-                    const auto d = std::hypot (fx + 0.5f - (left + radius), fy + 0.5f - (top + radius));
-                    coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
-                }
-                if (coverage > 0.0f)
-                {
-                    line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
-                    cell.drawnPixels[(size_t) y] |= 1u << x;
-                }
-            }
-        }
-    }
-}
-
 //==============================================================================
 juce::Colour DataView::pointColour (int point) const
 {
@@ -702,7 +518,7 @@ juce::Colour DataView::earthDotColour (const GridCell& cell) const
 //==============================================================================
 void DataView::paint (juce::Graphics& g)
 {
-    updateLayoutIfNeeded();
+    layoutForFrame();
     if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         composeFrame();
     g.drawImageAt (frame, 0, 0);
@@ -733,6 +549,11 @@ void DataView::composeFrame()
     // The cells are stamped straight into the frame's pixels: thousands of small images
     // through the graphics context would cost far more than a frame allows.
     const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
+    if (isShowingScaledTiles())
+    {
+        stampScaledTiles (target);
+        return;
+    }
     const auto galaxy = mapMode == 1;
     for (int i = 0; i < columns; ++i)
     {
@@ -777,6 +598,56 @@ void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell&
             const auto x = juce::findHighestSetBit (bits & (~bits + 1u));
             bits &= bits - 1u;
             reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
+        }
+    }
+}
+
+void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
+{
+    // Each pixel of the frame shows the pixel of the kept tiles' frame that its centre came
+    // from: every tile is drawn once, scaled, with no dot drawn again.
+    const auto r = zoom / gridFraming.zoom;
+    const juce::Point<float> centre (static_cast<float> (getWidth()) / 2.0f, static_cast<float> (getHeight()) / 2.0f);
+    const auto shift = centre - centre * r + (translation - gridFraming.translation) * zoom;
+    const auto source = [r] (int v, float by) { return static_cast<int> (std::floor ((static_cast<float> (v) + 0.5f - by) / r)); };
+    scaledColumns.resize ((size_t) target.width);
+    scaledRows.resize ((size_t) target.height);
+    for (int x = 0; x < target.width; ++x)
+        scaledColumns[(size_t) x] = source (x, shift.x);
+    for (int y = 0; y < target.height; ++y)
+        scaledRows[(size_t) y] = source (y, shift.y);
+
+    // The frame's pixels showing the kept frame's pixels from..until, found in the sorted table.
+    const auto span = [] (const std::vector<int>& table, int from, int until)
+    {
+        const auto first = std::lower_bound (table.begin(), table.end(), from);
+        const auto last = std::lower_bound (first, table.end(), until);
+        return std::pair<int, int> (static_cast<int> (first - table.begin()), static_cast<int> (last - table.begin()));
+    };
+
+    for (int i = 0; i < columns; ++i)
+    {
+        for (int j = 0; j < rows; ++j)
+        {
+            const auto& cell = cellGrid[cellIndex (i, j)];
+            if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+                continue;
+            const auto corner = gridToScreenIn (gridFraming, { static_cast<float> (i), static_cast<float> (j) });
+            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
+            const auto [x0, x1] = span (scaledColumns, at.x + cell.contentLeft, at.x + cell.contentRight);
+            const auto [y0, y1] = span (scaledRows, at.y + cell.contentTop, at.y + cell.contentBottom);
+            for (auto y = y0; y < y1; ++y)
+            {
+                const auto row = scaledRows[(size_t) y] - at.y;
+                const auto bits = cell.drawnPixels[(size_t) row];
+                if (bits == 0)
+                    continue;
+                const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) row * (size_t) cell.tileLineStride);
+                auto* to = target.getLinePointer (y);
+                for (auto x = x0; x < x1; ++x)
+                    if (const auto column = scaledColumns[(size_t) x] - at.x; (bits >> column) & 1u)
+                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[column]);
+            }
         }
     }
 }

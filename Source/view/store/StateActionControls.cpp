@@ -8,7 +8,7 @@ namespace view
 {
 namespace
 {
-constexpr float captionHeight = 19.2f;
+constexpr float actionCaptionHeight = 19.2f;
 constexpr int margin = 4;
 constexpr int buttonHeight = 28;
 constexpr int centredButtonWidth = 120;
@@ -42,7 +42,7 @@ void styleActionButton (Button2& button, const juce::String& caption, const juce
     const auto transparent = juce::Colours::transparentBlack;
     const juce::Colour hover (style::colours::accent::store);
     button.setText (caption);
-    button.setFont (style::fonts::main (captionHeight));
+    button.setFont (style::fonts::main (actionCaptionHeight));
     button.setLabelMargins (juce::BorderSize<int> (2, 0, 0, 0));
     button.setIcon (makeActionIcon (installIcon));
     button.setColours ({ juce::Colour (style::colours::text::primary), transparent, hover, transparent,
@@ -62,7 +62,7 @@ StateActionControls::StateActionControls (model::ExpansionManagerModel& modelToU
     styleActionButton (uninstallButton, "UNINSTALL", "Uninstall this Expansion", false);
 
     installingLabel.setText ("INSTALLING...", juce::dontSendNotification);
-    installingLabel.setFont (style::fonts::main (captionHeight));
+    installingLabel.setFont (style::fonts::main (actionCaptionHeight));
     installingLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::dim));
     installingLabel.setJustificationType (juce::Justification::centredLeft);
     installingLabel.setBorderSize (juce::BorderSize<int> (0));

@@ -81,6 +81,45 @@ TEST_F (BuiltInMapPictures, EarthAndGalaxyZoomedOutAndIn)
     }
 }
 
+TEST_F (BuiltInMapPictures, MidZoomAndAfterTheZoom)
+{
+    const auto paint = [] (view::DataView& view)
+    {
+        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+        return image;
+    };
+    for (const auto mode : { 0, 1 })
+    {
+        f->map->mapMode.setValue (mode, nullptr);
+        auto& view = f->show (pictureWidth, pictureHeight);
+        const auto name = juce::String (mode == 0 ? "map-earth" : "map-galaxy");
+        (void) paint (view);
+
+        // Halfway through a wheel zoom about a point off the centre.
+        const juce::Point<float> mouse (800.0f, 250.0f);
+        view.mouseWheelMove (eventAt (view, mouse, {}, mouse), { 0.0f, 1.0f, false, false, false });
+        f->stage.step (0.1f);
+        const auto during = paint (view);
+        EXPECT_EQ (view.isShowingScaledTiles(), mode == 1) << name;
+        EXPECT_GT (drawnPixels (during), 500) << name;
+        quarn_test::writePicture (during, name + "-mid-zoom");
+
+        f->stage.step (1.0f);
+        ASSERT_TRUE (quarn_test::pumpUntil ([&]
+        {
+            (void) paint (view);
+            return ! view.isShowingScaledTiles();
+        })) << name;
+        const auto after = paint (view);
+        EXPECT_GT (drawnPixels (after), 500) << name;
+        quarn_test::writePicture (after, name + "-after-zoom");
+        f->view.reset();
+        f->map->hasPerformedInitialZoom.setValue (false, nullptr);
+    }
+}
+
 TEST_F (BuiltInMapPictures, HoverSelectionTrailAndTriggerRings)
 {
     for (const auto mode : { 0, 1 })

@@ -1,6 +1,7 @@
 #include "view/map/DataViewFixture.h"
 
 #include "model/map/MapFilterModel.h"
+#include "view/StyleSheet.h"
 #include "view/map/CategoryLabel.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,34 @@ std::vector<view::DataView::GridCell> copyGrid (const view::DataView& view)
             cells.push_back (cell);
         }
     return cells;
+}
+
+juce::Image paint (view::DataView& view)
+{
+    juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+    juce::Graphics g (image);
+    view.paintEntireComponent (g, false);
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    auto count = 0;
+    for (int y = 0; y < pa.height; ++y)
+        for (int x = 0; x < pa.width; ++x)
+            count += pa.getPixelColour (x, y) != pb.getPixelColour (x, y) ? 1 : 0;
+    return count;
+}
+
+void altDrag (view::DataView& view, juce::Point<float>& mouse, juce::Point<float> delta)
+{
+    const auto down = mouse;
+    view.mouseDown (eventAt (view, down, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+    mouse += delta;
+    view.mouseDrag (eventAt (view, mouse, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+    view.mouseUp (eventAt (view, mouse, buttons (juce::ModifierKeys::altModifier), down));
 }
 } // namespace
 
@@ -259,24 +288,6 @@ TEST (DataViewGrid, AnIncrementalPanGivesExactlyThePictureOfAFullRebuild)
 
 TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
 {
-    const auto paint = [] (view::DataView& view)
-    {
-        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
-        juce::Graphics g (image);
-        view.paintEntireComponent (g, false);
-        return image;
-    };
-    const auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
-        auto count = 0;
-        for (int y = 0; y < pa.height; ++y)
-            for (int x = 0; x < pa.width; ++x)
-                count += pa.getPixelColour (x, y) != pb.getPixelColour (x, y) ? 1 : 0;
-        return count;
-    };
-
     for (const auto mode : { 0, 1 })
     {
         for (const auto filtered : { false, true })
@@ -309,6 +320,8 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
                     view.mouseUp (eventAt (view, mouse, buttons (juce::ModifierKeys::altModifier), down));
                 }
 
+                // A Galaxy zoom's tiles, drawn away from the frame, are settled here at once.
+                view.updateLayoutIfNeeded();
                 const auto kept = paint (view);
                 view.redrawEverything();
                 const auto afresh = paint (view);
@@ -318,6 +331,133 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
                                                         + "-50k-after-pans-and-zooms");
             }
         }
+    }
+}
+
+TEST (DataViewGrid, AGalaxyZoomFrameKeepsItsTilesAndTheSettledPictureIsTheFullRedraw)
+{
+    // What happens between the zoom and the arrival of the tiles drawn for it.
+    enum class Then
+    {
+        nothing,
+        pan,
+        zoomAgain,
+        zoomBack,
+        filter,
+        earth
+    };
+    struct Case
+    {
+        const char* name;
+        float zoom;
+        Then then;
+        bool scaledAfter;
+    };
+    const Case cases[] = {
+        { "zoom in", 1.3f, Then::nothing, true },    { "zoom out", 0.7f, Then::nothing, true },
+        { "zoom, then pan", 1.2f, Then::pan, true }, { "zoom twice", 1.2f, Then::zoomAgain, true },
+        { "zoom and back", 1.5f, Then::zoomBack, false }, { "zoom, then filter", 1.2f, Then::filter, false },
+        { "zoom, then Earth", 1.2f, Then::earth, false },
+    };
+
+    DisplayFixture f (spreadMap (view::DataView::manySamples, 60.0f, 11));
+    for (const auto& c : cases)
+    {
+        f.map->mapMode.setValue (1, nullptr);
+        f.map->getFilterModel()->clearAllFilters();
+        auto& view = f.show (600, 400);
+        f.place (exactZoom);
+        (void) paint (view);
+        const auto before = copyGrid (view);
+
+        juce::Point<float> mouse (300.0f, 200.0f);
+        f.map->dataViewZoom.setValue (exactZoom * c.zoom, nullptr);
+        (void) paint (view);
+        switch (c.then)
+        {
+            case Then::nothing: break;
+            case Then::pan:
+                // Slow enough to leave no inertia behind.
+                for (int i = 0; i < 10; ++i)
+                    altDrag (view, mouse, { 3.0f, -2.0f });
+                break;
+            case Then::zoomAgain: f.map->dataViewZoom.setValue (exactZoom * c.zoom * c.zoom, nullptr); break;
+            case Then::zoomBack: f.map->dataViewZoom.setValue (exactZoom, nullptr); break;
+            case Then::filter:
+                f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b101)), nullptr);
+                break;
+            case Then::earth: f.map->mapMode.setValue (0, nullptr); break;
+        }
+        auto kept = paint (view);
+
+        EXPECT_EQ (view.isShowingScaledTiles(), c.scaledAfter) << c.name;
+        if (c.scaledAfter)
+        {
+            // The frame drew no tile: the cells hold what they held before the zoom.
+            const auto during = copyGrid (view);
+            ASSERT_EQ (during.size(), before.size()) << c.name;
+            auto redrawn = 0;
+            for (size_t i = 0; i < before.size(); ++i)
+                redrawn += sameCell (before[i], during[i], true) ? 0 : 1;
+            EXPECT_EQ (redrawn, 0) << c.name;
+        }
+
+        // Painted as the program paints on every repaint, so that a redraw overtaken by the pan's
+        // inertia is asked for again.
+        ASSERT_TRUE (quarn_test::pumpUntil ([&]
+        {
+            (void) paint (view);
+            return ! view.isShowingScaledTiles() && ! view.isRedrawingTiles();
+        })) << c.name;
+        kept = paint (view);
+        view.redrawEverything();
+        EXPECT_EQ (differingPixels (kept, paint (view)), 0) << c.name;
+        f.view.reset();
+    }
+}
+
+TEST (DataViewGrid, TheKeptTilesScaledShowEachSampleWhereTheNewZoomAndPanPutIt)
+{
+    // A lattice of samples far apart, so that each dot stands alone.
+    std::vector<juce::Point<float>> places;
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -4; j <= 4; ++j)
+            places.push_back ({ static_cast<float> (i), static_cast<float> (j) });
+    DisplayFixture f (quarn_test::makeOpenMap (makePlacedData (places)));
+    f.map->mapMode.setValue (1, nullptr);
+    const auto background = juce::Colour (view::style::colours::map::background);
+
+    struct Case
+    {
+        float zoom;
+        juce::Point<float> pan;
+    };
+    for (const auto& c : { Case { 1.6f, {} }, Case { 0.6f, {} }, Case { 1.3f, { 45.0f, -20.0f } }, Case { 2.5f, { -30.0f, 12.0f } } })
+    {
+        auto& view = f.show (600, 400);
+        f.place (exactZoom);
+        (void) paint (view);
+        juce::Point<float> mouse (300.0f, 200.0f);
+        // About the mouse, as the wheel zooms, then panned while the tiles are still on their way.
+        view.mouseWheelMove (eventAt (view, { 420.0f, 130.0f }, {}, { 420.0f, 130.0f }), { 0.0f, c.zoom - 1.0f, false, false, false });
+        f.stage.step (1.0f);
+        if (! c.pan.isOrigin())
+            altDrag (view, mouse, c.pan);
+        const auto scaled = paint (view);
+        ASSERT_TRUE (view.isShowingScaledTiles()) << c.zoom;
+
+        auto shown = 0, missing = 0;
+        for (const auto& point : f.map->getPoints())
+        {
+            const auto at = view.mapToScreen ({ point.x, point.y }).roundToInt();
+            if (! scaled.getBounds().reduced (4).contains (at))
+                continue;
+            ++shown;
+            missing += scaled.getPixelAt (at.x, at.y) == background ? 1 : 0;
+        }
+        EXPECT_GT (shown, 20) << c.zoom;
+        EXPECT_EQ (missing, 0) << c.zoom;
+        f.view.reset();
     }
 }
 

@@ -1,0 +1,247 @@
+#include "GalaxyTilePainter.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace view
+{
+namespace
+{
+constexpr float cellSize = DataView::cellSize;
+constexpr float largestSquareDot = 3.0f;
+constexpr int maxSquareSpan = 4;
+/** How many samples a worker draws between looks at its cancel flag. */
+constexpr size_t samplesBetweenChecks = 4096;
+} // namespace
+
+bool GalaxyTilePainter::Placement::reaches (juce::Point<float> local) const noexcept
+{
+    const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
+    const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
+    return ! (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows));
+}
+
+GalaxyTilePainter::Placement GalaxyTilePainter::place (float zoom, juce::Point<float> translation, juce::Point<float> o, int columns,
+                                                       int rows, float diameter) noexcept
+{
+    // Dots are placed from the map position and the sub-pixel part of the grid offset only,
+    // with the whole cells of the pan added apart: a tile drawn after a pan is then the very
+    // tile a full rebuild would draw, whatever the pan's history.
+    Placement p;
+    const juce::Point<float> fraction (o.x - std::floor (o.x), o.y - std::floor (o.y));
+    p.wholeCells = { juce::roundToInt ((zoom * translation.x - o.x) / cellSize), juce::roundToInt ((zoom * translation.y - o.y) / cellSize) };
+    p.base = { fraction.x / cellSize + static_cast<float> (DataView::gridMargin) + static_cast<float> (columns) / 2.0f,
+               fraction.y / cellSize + static_cast<float> (DataView::gridMargin) + static_cast<float> (rows) / 2.0f };
+    p.zoom = zoom;
+    p.diameter = diameter;
+    p.columns = columns;
+    p.rows = rows;
+    return p;
+}
+
+void GalaxyTilePainter::clearCell (GridCell& cell) noexcept
+{
+    cell.pointIndex = -1;
+    cell.hitCount = 0;
+    cell.dotInset = 0.0f;
+    cell.filteredOut = false;
+    cell.dotColour = {};
+    // A tile without content is never shown; its old dots are zeroed when the next dot comes,
+    // while the tile is at hand anyway.
+    cell.tileStale = cell.tileStale || cell.hasContent;
+    cell.hasContent = false;
+}
+
+void GalaxyTilePainter::zeroTile (GridCell& cell) noexcept
+{
+    // Zeroed in place, only where dots were drawn: the framework's clear makes a graphics
+    // context per call, too slow for thousands of tiles a frame.
+    for (int y = cell.contentTop; y < cell.contentBottom; ++y)
+        std::memset (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride + (size_t) cell.contentLeft * sizeof (juce::PixelARGB), 0,
+                     (size_t) (cell.contentRight - cell.contentLeft) * sizeof (juce::PixelARGB));
+    cell.tileStale = false;
+    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
+    cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
+}
+
+void GalaxyTilePainter::ensureTile (GridCell& cell)
+{
+    if (cell.tileImage.isValid())
+        return;
+    const auto size = static_cast<int> (std::ceil (cellSize));
+    cell.tileImage = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    // A software image keeps its pixels where they are for its whole life: the dots of a
+    // rebuild are drawn straight through this pointer.
+    const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readWrite);
+    cell.tilePixels = pixels.data;
+    cell.tileLineStride = pixels.lineStride;
+    cell.hasContent = false;
+    cell.tileStale = false;
+    cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
+    cell.contentBottom = cell.contentRight = 0;
+    cell.drawnPixels.fill (0);
+}
+
+void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB source, const std::vector<bool>& dirty)
+{
+    const auto q = placement.diameter / cellSize;
+    const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
+    const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
+    const auto k0 = static_cast<int> (std::floor (within.x - q / 2.0f));
+    const auto k1 = static_cast<int> (std::floor (within.x - q / 2.0f + q));
+    const auto j0 = static_cast<int> (std::floor (within.y - q / 2.0f));
+    const auto j1 = static_cast<int> (std::floor (within.y - q / 2.0f + q));
+
+    for (auto dk = k0; dk <= k1; ++dk)
+    {
+        const auto k = home.x + placement.wholeCells.x + dk;
+        if (k < 0 || k >= placement.columns)
+            continue;
+        for (auto dj = j0; dj <= j1; ++dj)
+        {
+            const auto j = home.y + placement.wholeCells.y + dj;
+            if (j < 0 || j >= placement.rows)
+                continue;
+            const auto index = (size_t) k * (size_t) placement.rows + (size_t) j;
+            if (dirty[index])
+                dots.push_back ({ static_cast<juce::uint32> (index), local, source });
+        }
+    }
+}
+
+void GalaxyTilePainter::drawAll (std::vector<GridCell>& grid, const Placement& placement, const std::vector<Sample>& samples,
+                                 const std::atomic<bool>& cancelled)
+{
+    grid.resize ((size_t) placement.columns * (size_t) placement.rows);
+    for (auto& cell : grid)
+    {
+        ensureTile (cell);
+        clearCell (cell);
+    }
+    allDirty.assign (grid.size(), true);
+    dots.clear();
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        if (i % samplesBetweenChecks == 0 && cancelled.load (std::memory_order_relaxed))
+            return;
+        const auto& sample = samples[i];
+        if (! sample.visible)
+            continue;
+        const auto local = placement.localOf (sample.x, sample.y);
+        if (placement.reaches (local))
+            queue (placement, local, sample.colour, allDirty);
+    }
+    if (! cancelled.load (std::memory_order_relaxed))
+        draw (grid, placement);
+}
+
+void GalaxyTilePainter::draw (std::vector<GridCell>& grid, const Placement& placement)
+{
+    const auto wholeCells = placement.wholeCells;
+    const auto diameter = placement.diameter;
+    const auto rows = placement.rows;
+    // Sorted by cell, stably: each tile is then drawn while it is at hand, and its dots still
+    // blend in the order of the points, as one walk over the points would blend them.
+    dotCounts.assign (grid.size() + 1, 0);
+    for (const auto& dot : dots)
+        ++dotCounts[dot.cell + 1];
+    for (size_t c = 1; c < dotCounts.size(); ++c)
+        dotCounts[c] += dotCounts[c - 1];
+    sortedDots.resize (dots.size());
+    for (const auto& dot : dots)
+        sortedDots[(size_t) dotCounts[dot.cell]++] = dot;
+    dots.clear();
+
+    const auto q = diameter / cellSize;
+    const auto square = diameter <= largestSquareDot;
+    const auto radius = diameter / 2.0f;
+    constexpr auto tileSize = static_cast<int> (cellSize);
+
+    for (const auto& dot : sortedDots)
+    {
+        const auto local = dot.local;
+        const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
+        const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
+        const auto k = static_cast<int> (dot.cell) / rows;
+        const auto j = static_cast<int> (dot.cell) % rows;
+        const auto dk = k - home.x - wholeCells.x;
+        const auto dj = j - home.y - wholeCells.y;
+
+        auto& cell = grid[dot.cell];
+        if (cell.tileStale)
+            zeroTile (cell);
+        cell.hasContent = true;
+        const auto left = (within.x - static_cast<float> (dk) - q / 2.0f) * cellSize;
+        const auto top = (within.y - static_cast<float> (dj) - q / 2.0f) * cellSize;
+
+        const auto x0 = juce::jmax (0, static_cast<int> (std::floor (left)));
+        const auto x1 = juce::jmin (tileSize, static_cast<int> (std::ceil (left + diameter)));
+        const auto y0 = juce::jmax (0, static_cast<int> (std::floor (top)));
+        const auto y1 = juce::jmin (tileSize, static_cast<int> (std::ceil (top + diameter)));
+
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        cell.contentTop = juce::jmin (cell.contentTop, y0);
+        cell.contentBottom = juce::jmax (cell.contentBottom, y1);
+        cell.contentLeft = juce::jmin (cell.contentLeft, x0);
+        cell.contentRight = juce::jmax (cell.contentRight, x1);
+
+        if (square && x1 - x0 <= maxSquareSpan)
+        {
+            // A square's coverage is the product of its column's and its row's share.
+            std::array<float, maxSquareSpan> across {};
+            for (auto x = x0; x < x1; ++x)
+            {
+                const auto fx = static_cast<float> (x);
+                across[(size_t) (x - x0)] = juce::jmax (0.0f, juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left));
+            }
+            for (auto y = y0; y < y1; ++y)
+            {
+                auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
+                const auto fy = static_cast<float> (y);
+                const auto down = juce::jmax (0.0f, juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top));
+                for (auto x = x0; x < x1; ++x)
+                {
+                    const auto coverage = across[(size_t) (x - x0)] * down;
+                    if (coverage > 0.0f)
+                    {
+                        line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                        cell.drawnPixels[(size_t) y] |= 1u << x;
+                    }
+                }
+            }
+            continue;
+        }
+
+        for (auto y = y0; y < y1; ++y)
+        {
+            auto* line = reinterpret_cast<juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
+            const auto fy = static_cast<float> (y);
+            for (auto x = x0; x < x1; ++x)
+            {
+                const auto fx = static_cast<float> (x);
+                float coverage;
+                if (square)
+                {
+                    const auto cx = juce::jmin (fx + 1.0f, left + diameter) - juce::jmax (fx, left);
+                    const auto cy = juce::jmin (fy + 1.0f, top + diameter) - juce::jmax (fy, top);
+                    coverage = juce::jmax (0.0f, cx) * juce::jmax (0.0f, cy);
+                }
+                else
+                {
+                    const auto d = std::hypot (fx + 0.5f - (left + radius), fy + 0.5f - (top + radius));
+                    coverage = juce::jlimit (0.0f, 1.0f, radius - d + 0.5f);
+                }
+                if (coverage > 0.0f)
+                {
+                    line[x].blend (dot.source, static_cast<juce::uint32> (coverage * 256.0f));
+                    cell.drawnPixels[(size_t) y] |= 1u << x;
+                }
+            }
+        }
+    }
+}
+
+} // namespace view

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "view/map/DataView.h"
+
+#include <atomic>
+#include <vector>
+
+namespace view
+{
+/** Draws the Galaxy dots of a map into the tiles of a grid of cells: the bands a pan uncovers
+    on the message thread, or every tile at a new zoom on a worker. Keeps its scratch buffers
+    between uses; one thread at a time. */
+class GalaxyTilePainter
+{
+public:
+    using GridCell = DataView::GridCell;
+
+    /** Where the dots of one layout fall, in cells of the grid. */
+    struct Placement
+    {
+        /** A map position's place in the grid, before the pan's whole cells. */
+        juce::Point<float> base;
+        juce::Point<int> wholeCells;
+        float zoom = 0.0f, diameter = 0.0f;
+        int columns = 0, rows = 0;
+
+        juce::Point<float> localOf (float x, float y) const noexcept
+        {
+            return { zoom * x / DataView::cellSize + base.x, zoom * y / DataView::cellSize + base.y };
+        }
+
+        /** Whether a dot at this place can reach a cell of the grid. */
+        bool reaches (juce::Point<float> local) const noexcept;
+    };
+
+    using Sample = DataView::GalaxySample;
+
+    static Placement place (float zoom, juce::Point<float> translation, juce::Point<float> gridOffset, int columns, int rows,
+                            float diameter) noexcept;
+
+    /** Queues a dot's share of every dirty cell it covers; dots blend in the order queued. */
+    void queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB colour, const std::vector<bool>& dirty);
+    /** Draws the queued dots into their tiles. */
+    void draw (std::vector<GridCell>& grid, const Placement& placement);
+
+    /** Gives every cell of the grid a tile, cleared, and draws every sample into it, as a full
+        rebuild does. Gives up, leaving the grid half drawn, once the flag is raised. */
+    void drawAll (std::vector<GridCell>& grid, const Placement& placement, const std::vector<Sample>& samples,
+                  const std::atomic<bool>& cancelled);
+
+    static void clearCell (GridCell& cell) noexcept;
+    static void zeroTile (GridCell& cell) noexcept;
+    static void ensureTile (GridCell& cell);
+
+private:
+    /** A dot's share of one dirty cell, queued in the order of the points. */
+    struct Dot
+    {
+        juce::uint32 cell = 0;
+        juce::Point<float> local;
+        juce::PixelARGB source;
+    };
+    std::vector<Dot> dots, sortedDots;
+    std::vector<int> dotCounts;
+    std::vector<bool> allDirty;
+};
+} // namespace view
