@@ -99,8 +99,8 @@ private:
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
     asked to stop, finishes the samples it has in flight while this thread waits for it, then
     frees it with its data. Nothing of them is stored: a save or stop still writing the deleted
-    map's file, its write cancelled, is let end here. The destructor
-    waits for all of them, so that no analysis outlives the library that owned it. */
+    map's file, its write cancelled, is let end here. The destructor waits for all of them, so
+    that no analysis outlives the library that owned it. */
 class AbandonedAnalyses final : private juce::Thread
 {
 public:

@@ -818,3 +818,32 @@ TEST (MapSaveEnd, ASaveStillRunningWhenItsLibraryGoesFinishesOnItsOwn)
     ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished model was written";
 }
+
+TEST (MapSaveEnd, AMapWhoseWriteTheProcessEndCutShortIsReadAsItWasBefore)
+{
+    TemporaryFolder folder;
+    const auto mapFile = folder.getChildFile ("Maps/Cut.qnmap2");
+    const auto left = folder.getChildFile ("Left/Cut.qnmap2");
+    writeMap (mapFile, "cut-short");
+    left.getParentDirectory().createDirectory();
+
+    {
+        auto raw = quarn_test::openRawMapFile (mapFile);
+        raw->exec ("PRAGMA cache_size = 1");
+        SQLite::Transaction change (*raw);
+        raw->exec ("DELETE FROM Samples");
+        raw->exec ("DELETE FROM Model");
+
+        // The process ends here: the file and its journal stay as they are now.
+        ASSERT_TRUE (mapFile.copyFileTo (left));
+        ASSERT_TRUE (juce::File (mapFile.getFullPathName() + "-journal").copyFileTo (juce::File (left.getFullPathName() + "-journal")));
+    }
+
+    // As the library reads it at the next start, before anything writes it.
+    std::unique_ptr<LibraryElement> stored;
+    ASSERT_EQ (model::readMapFileModel (left, stored), "") << "the map would not be listed";
+    EXPECT_EQ (stored->uuid.getValue().toString(), "cut-short");
+    std::unique_ptr<analysis::LibraryData> records;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false), "");
+    EXPECT_EQ (records->records.size(), size_t (2));
+}
