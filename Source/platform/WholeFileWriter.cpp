@@ -1,6 +1,7 @@
 #include "WholeFileWriter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,6 +97,34 @@ juce::Result moveIntoPlace (const juce::File& temporary, const juce::File& targe
             return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + synced.getErrorMessage());
 
     return juce::Result::ok();
+}
+
+/** Renames without replacing: fails with EEXIST when the target exists, however close another
+    writer's file came to the check. A file system that cannot rename so takes a hard link; one
+    that has neither (FAT) is checked first, with the race that leaves. */
+bool renameIfAbsent (const char* from, const char* to)
+{
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    if (::link (from, to) == 0)
+    {
+        // The finished file is in place; its side name left behind is only untidy.
+        ::unlink (from);
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return false;
+
+    struct stat existing;
+    if (::lstat (to, &existing) == 0)
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename (from, to) == 0;
 }
 
 /** Buffered writes to a descriptor that remember the first error, so that a short write
@@ -310,6 +339,25 @@ juce::Result commitWholeFile (const juce::File& finished, const juce::File& targ
             return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + synced.getErrorMessage());
 
     return moveIntoPlace (finished, target, syncToDisk);
+}
+
+juce::Result commitNewWholeFile (const juce::File& finished, const juce::File& target, bool syncToDisk)
+{
+    if (! finished.existsAsFile())
+        return juce::Result::fail ("Could not write " + target.getFullPathName() + ": the new file was never written");
+
+    if (syncToDisk)
+        if (const auto synced = syncPath (finished, O_RDONLY); synced.failed())
+            return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + synced.getErrorMessage());
+
+    if (! renameIfAbsent (finished.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()))
+        return failure (target, errno);
+
+    if (syncToDisk)
+        if (const auto synced = syncPath (target.getParentDirectory(), O_RDONLY | O_DIRECTORY); synced.failed())
+            return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + synced.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 juce::Result syncFolder (const juce::File& folder)

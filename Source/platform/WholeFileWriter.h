@@ -79,6 +79,10 @@ private:
     On failure the finished file stays where it is. */
 juce::Result commitWholeFile (const juce::File& finished, const juce::File& target, bool syncToDisk = true);
 
+/** As commitWholeFile, but never over a file already at the target: one that another writer
+    made there meanwhile stays, and so does the finished file, for the caller to remove. */
+juce::Result commitNewWholeFile (const juce::File& finished, const juce::File& target, bool syncToDisk = true);
+
 /** Makes everything written unsynced on the folder's disk durable, its renames included: the
     last step of a batch of files (an installed expansion) that is synced once as a whole. */
 juce::Result syncFolder (const juce::File& folder);

@@ -11,6 +11,7 @@
 #include "engine/RootNoteController.h"
 #include "engine/SequencePlayer.h"
 #include "engine/SequencePlayerBinding.h"
+#include "model/analysis/MapWrite.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -50,9 +51,17 @@ constexpr int numPadSamples = 65;
 constexpr int numSequenceChannels = 16;
 constexpr int spareMidiBytes = 600;
 constexpr int offlineLoadPollMilliseconds = 2;
+/** A map write of tens of thousands of samples takes about a second; only a stuck disk takes this long. */
+constexpr int mapWritesPatienceAtEndMilliseconds = 30000;
 } // namespace
 
 int PluginAudioProcessor::getNumInstances() noexcept { return instanceCount.load(); }
+
+PluginAudioProcessor::MapWritesAtEnd::~MapWritesAtEnd()
+{
+    if (instanceCount.load() == 0)
+        analysis::MapWrite::waitForAll (mapWritesPatienceAtEndMilliseconds);
+}
 
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
 {

@@ -184,6 +184,12 @@ private:
     std::unique_ptr<view::PluginAudioProcessorEditor> cachedEditor;
     bool fastLoad = false;
     data::DataIDRegistry registry;
+    /** Goes after the model: the last instance's end waits, within a patience, for the map
+        writes its library handed over, so that the process does not end in the middle of one. */
+    struct MapWritesAtEnd
+    {
+        ~MapWritesAtEnd();
+    } mapWritesAtEnd;
     model::Core core;
     model::Application* application = nullptr;
     model::Library* library = nullptr;

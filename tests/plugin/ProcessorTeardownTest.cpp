@@ -1,6 +1,7 @@
 #include "ProcessorFixture.h"
 
 #include "model/analysis/LibraryAnalysisController.h"
+#include "model/analysis/MapWrite.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 
@@ -57,4 +58,25 @@ TEST (ProcessorTeardown, InstancesDestroyedWhileTheirMapIsAnalysed)
 
         host.reset();
     }
+}
+
+TEST (ProcessorTeardown, TheLastInstanceToGoWaitsForTheMapWritesStillRunning)
+{
+    auto host = std::make_unique<HeadlessProcessor>();
+    // A save its library handed over when it went, still writing.
+    auto write = std::make_unique<analysis::MapWrite> (juce::File ("/nowhere/Saving.qnmap2"));
+    std::atomic<bool> ending { false }, released { false };
+    std::thread writer ([&]
+                        {
+                            while (! ending.load())
+                                juce::Thread::sleep (1);
+                            juce::Thread::sleep (200);
+                            released = true;
+                            write->release();
+                        });
+
+    ending = true;
+    host.reset();
+    EXPECT_TRUE (released.load()) << "the process could end in the middle of the write";
+    writer.join();
 }

@@ -11,6 +11,8 @@ namespace
 {
 constexpr int stopWaitMilliseconds = 5000;
 constexpr int saveWaitMilliseconds = 40000;
+/** How long a controller that goes waits for its save before handing it over. */
+constexpr int saveHandOverMilliseconds = 5000;
 
 /** Waits the usual time, then as long as it takes: a running thread is never deleted. */
 void joinThread (juce::Thread& thread, int patienceMilliseconds)
@@ -25,6 +27,7 @@ LibrarySaveThread::LibrarySaveThread (const juce::File& file, LibraryData& d, co
                                       const model::ResourcePath& ref, double progress)
     : juce::Thread ("Library save thread"),
       mapFile (file),
+      write (file),
       data (d),
       elementModel (model.createCopy()),
       reference (ref),
@@ -39,11 +42,12 @@ LibrarySaveThread::~LibrarySaveThread()
 
 void LibrarySaveThread::run()
 {
-    result = LibraryData::saveToMapFile (mapFile, data, false);
+    result = LibraryData::saveToMapFile (mapFile, data, false, &write);
 
     if (const auto saved = saveElementCopy(); result.isEmpty())
         result = saved;
 
+    write.release();
     done = true;
 }
 
@@ -70,7 +74,7 @@ juce::String LibrarySaveThread::saveElementCopy()
     copy->setResourcePath (reference);
     // The copy starts out unchanged; it exists to be written.
     copy->markModelChanged();
-    return copy->saveToMapFile();
+    return copy->saveToMapFile (&write);
 }
 
 //==============================================================================
@@ -80,6 +84,7 @@ LibraryStopThread::LibraryStopThread (const juce::File& file, std::unique_ptr<Li
     : juce::Thread ("Library stop thread"),
       mapFile (file),
       keepRecords (keep),
+      write (file),
       data (std::move (itsData)),
       pendingSave (std::move (itsSave)),
       analyzer (std::move (ending))
@@ -91,12 +96,24 @@ LibraryStopThread::~LibraryStopThread()
     joinThread (*this, stopWaitMilliseconds + saveWaitMilliseconds);
 }
 
+void LibraryStopThread::cancelWrite()
+{
+    write.withdraw();
+
+    const std::scoped_lock guard (pendingSaveLock);
+    if (pendingSave != nullptr)
+        pendingSave->cancelWrite();
+}
+
 void LibraryStopThread::run()
 {
     if (pendingSave != nullptr)
         joinThread (*pendingSave, saveWaitMilliseconds);
 
-    pendingSave.reset();
+    {
+        const std::scoped_lock guard (pendingSaveLock);
+        pendingSave.reset();
+    }
 
     if (analyzer != nullptr)
         analyzer->waitForThreadToExit (-1);
@@ -109,9 +126,10 @@ void LibraryStopThread::run()
         data->setMapFile (mapFile);
     }
 
-    if (! writeCancelled && data != nullptr)
-        result = LibraryData::saveToMapFile (mapFile, *data, false);
+    if (data != nullptr)
+        result = LibraryData::saveToMapFile (mapFile, *data, false, &write);
 
+    write.release();
     done = true;
 }
 
@@ -146,17 +164,17 @@ void AbandonedAnalyses::endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, i
 
 void AbandonedAnalyses::add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data)
 {
-    enqueue ({ std::move (analyzer), nullptr, std::move (data), nullptr, {} });
+    enqueue ({ std::move (analyzer), nullptr, std::move (data), nullptr });
 }
 
-void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop, const juce::File& fileToDelete)
+void AbandonedAnalyses::add (std::unique_ptr<LibraryStopThread> stop)
 {
-    enqueue ({ nullptr, nullptr, nullptr, std::move (stop), fileToDelete });
+    enqueue ({ nullptr, nullptr, nullptr, std::move (stop) });
 }
 
-void AbandonedAnalyses::add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data, const juce::File& fileToDelete)
+void AbandonedAnalyses::add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data)
 {
-    enqueue ({ nullptr, std::move (save), std::move (data), nullptr, fileToDelete });
+    enqueue ({ nullptr, std::move (save), std::move (data), nullptr });
 }
 
 void AbandonedAnalyses::enqueue (Abandoned abandoned)
@@ -200,8 +218,6 @@ void AbandonedAnalyses::run()
             next.save.reset();
             next.data.reset();
             next.stop.reset();
-            if (next.fileToDelete != juce::File())
-                next.fileToDelete.deleteFile();
             --pending;
             continue;
         }
@@ -221,6 +237,7 @@ LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& own
 
 LibraryAnalysisController::~LibraryAnalysisController()
 {
+    handOverSave();
     stopAnalysis();
 
     // An analyzer stuck in a read must not hold up the end: its stop, which owns it, its data
@@ -421,17 +438,37 @@ void LibraryAnalysisController::waitForStop()
     element.saveToMapFile();
 }
 
-void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner, const juce::File& mapFileToDelete)
+void LibraryAnalysisController::waitForWrites()
+{
+    waitForStop();
+
+    if (saveThread != nullptr)
+        finishSaveAndWriteModel();
+}
+
+void LibraryAnalysisController::finishSaveAndWriteModel()
+{
+    finishSave();
+
+    // Changes made to the model while the thread wrote the file were left until now.
+    if (const auto written = element.saveToMapFile(); written.isNotEmpty())
+        element.analysisProgressMessage.setValue (written, this);
+}
+
+void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
 {
     stopTimer();
 
     if (saveThread != nullptr)
-        joiner.add (std::move (saveThread), std::move (data), mapFileToDelete);
+    {
+        saveThread->cancelWrite();
+        joiner.add (std::move (saveThread), std::move (data));
+    }
 
     if (stopThread != nullptr)
     {
         stopThread->cancelWrite();
-        joiner.add (std::move (stopThread), mapFileToDelete);
+        joiner.add (std::move (stopThread));
     }
 
     if (analyzer != nullptr)
@@ -480,13 +517,7 @@ void LibraryAnalysisController::timerCallback()
     }
 
     if (saveThread != nullptr && saveThread->hasStarted() && ! saveThread->isThreadRunning())
-    {
-        finishSave();
-
-        // Changes made to the model while the thread wrote the file were left until now.
-        if (const auto written = element.saveToMapFile(); written.isNotEmpty())
-            element.analysisProgressMessage.setValue (written, this);
-    }
+        finishSaveAndWriteModel();
 
     if (stopThread != nullptr && stopThread->isDone())
         waitForStop();
@@ -528,6 +559,31 @@ void LibraryAnalysisController::AnalysisFinished()
     saveThread = std::make_unique<LibrarySaveThread> (mapFile, *data, element.getValueTree(), element.getResourcePath(), finalProgress);
     saveThread->markStarted();
     saveThread->startThread();
+}
+
+void LibraryAnalysisController::handOverSave()
+{
+    if (saveThread == nullptr || saveThread->waitForThreadToExit (saveHandOverMilliseconds))
+        return;
+
+    // The map file is whole whenever the save is cut short, but the analysis it holds would be
+    // lost: the save keeps its data and finishes on a thread of the application's, and the
+    // process's end waits for it.
+    juce::Logger::writeToLog ("The save of \"" + mapFile.getFullPathName() + "\" did not end within "
+                              + juce::String (saveHandOverMilliseconds) + " ms; it is left to finish on its own");
+
+    struct Kept
+    {
+        std::unique_ptr<LibraryData> data;
+        std::unique_ptr<LibrarySaveThread> save;
+    };
+
+    auto kept = std::make_shared<Kept>();
+    kept->data = std::move (data);
+    kept->save = std::move (saveThread);
+    // Members go in reverse order: the save, which reads the data, first.
+    data::AbandonedThreads::keep (kept, [raw = kept->save.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
+    saving = false;
 }
 
 void LibraryAnalysisController::finishSave()

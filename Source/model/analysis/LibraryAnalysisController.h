@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/analysis/LibraryData.h"
+#include "model/analysis/MapWrite.h"
 #include "model/ResourcePath.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -23,7 +24,8 @@ class LibraryAnalyzer;
 /** Writes a finished analysis into its map file: all records, then a copy of the element's
     model marked with the final progress. Works on a copy of the model taken on the message
     thread, so that the live element is never read from this thread; the data belongs to
-    the controller, which leaves it alone until this thread has ended. */
+    the controller, which leaves it alone until this thread has ended, or hands it over with
+    the thread when it goes first. */
 class LibrarySaveThread final : public juce::Thread
 {
 public:
@@ -38,6 +40,9 @@ public:
     bool hasStarted() const noexcept { return started.load(); }
     bool isDone() const noexcept { return done.load(); }
 
+    /** The map is being deleted: nothing more reaches its path. Returns at once. */
+    void cancelWrite() { write.withdraw(); }
+
     /** The first failure; empty after a complete save. Read once the thread has ended. */
     const juce::String& getResult() const noexcept { return result; }
 
@@ -45,6 +50,7 @@ private:
     juce::String saveElementCopy();
 
     const juce::File mapFile;
+    MapWrite write;
     LibraryData& data;
     const juce::ValueTree elementModel;
     const model::ResourcePath reference;
@@ -66,9 +72,9 @@ public:
 
     void run() override;
 
-    /** Makes sure the map file is not written from a write not yet begun; one under way goes
-        on, and whoever cancels removes what it wrote once this thread has ended. Returns at once. */
-    void cancelWrite() noexcept { writeCancelled = true; }
+    /** The map is being deleted: nothing more reaches its path, from this stop or from the save
+        it waits for. Returns at once. */
+    void cancelWrite();
 
     bool isDone() const noexcept { return done.load(); }
     bool keepsRecords() const noexcept { return keepRecords; }
@@ -80,11 +86,12 @@ public:
 private:
     const juce::File mapFile;
     const bool keepRecords;
+    MapWrite write;
     // The save and the analyzer work on the data: they are declared after it, to go first.
     std::unique_ptr<LibraryData> data;
     std::unique_ptr<LibrarySaveThread> pendingSave;
+    std::mutex pendingSaveLock;
     std::unique_ptr<LibraryAnalyzer> analyzer;
-    std::atomic<bool> writeCancelled { false };
     std::atomic<bool> done { false };
     juce::String result;
 };
@@ -92,8 +99,8 @@ private:
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already
     asked to stop, finishes the samples it has in flight while this thread waits for it, then
     frees it with its data. Nothing of them is stored: a save or stop still writing the deleted
-    map's file is let finish here, and the file it wrote is then deleted again. The destructor
-    waits for all of them, so that no analysis outlives the library that owned it. */
+    map's file, its write cancelled, is let end here. The destructor waits for all of them, so
+    that no analysis outlives the library that owned it. */
 class AbandonedAnalyses final : private juce::Thread
 {
 public:
@@ -107,12 +114,10 @@ public:
 
     /** Takes over an analyzer asked to stop and the data it works on. */
     void add (std::unique_ptr<LibraryAnalyzer> analyzer, std::unique_ptr<LibraryData> data);
-    /** Takes over the stop of an analysis whose write has been cancelled, and deletes the
-        file once it has ended. */
-    void add (std::unique_ptr<LibraryStopThread> stop, const juce::File& fileToDelete);
-    /** Takes over a save still writing the data, with the data, and deletes the file once the
-        save has ended. */
-    void add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data, const juce::File& fileToDelete);
+    /** Takes over the stop of an analysis whose write has been cancelled. */
+    void add (std::unique_ptr<LibraryStopThread> stop);
+    /** Takes over a save whose write has been cancelled, with the data it still reads. */
+    void add (std::unique_ptr<LibrarySaveThread> save, std::unique_ptr<LibraryData> data);
 
     /** Analyses handed over whose analyzer has not yet been joined and freed. */
     int getNumPending() const noexcept { return pending.load(); }
@@ -124,7 +129,6 @@ private:
         std::unique_ptr<LibrarySaveThread> save;
         std::unique_ptr<LibraryData> data;
         std::unique_ptr<LibraryStopThread> stop;
-        juce::File fileToDelete;
     };
 
     void run() override;
@@ -167,11 +171,16 @@ public:
     /** Waits for a stop or clear under way and writes the model; anything else that uses the
         data or the map file must come after it. */
     void waitForStop();
+    /** Waits for a stop or a finished analysis's save still writing the map file and applies
+        their outcome, model included, as the timer does once they end: whatever moves or
+        replaces the file comes after them. */
+    void waitForWrites();
     /** Ends the analysis of a map about to be deleted, storing nothing: the analyzer, asked to
         stop, goes with its data to the joiner instead of being waited for, and so do a stop and
-        a save under way, which the message thread used to wait for. The joiner deletes the map
-        file again once they have ended, so that a write they finish late leaves nothing. */
-    void abandonAnalysis (AbandonedAnalyses& joiner, const juce::File& mapFileToDelete);
+        a save under way, which the message thread used to wait for. Their writes are cancelled
+        first, so that once this returns they open the map's path no more, and whatever is made
+        there next is never theirs to write or delete. */
+    void abandonAnalysis (AbandonedAnalyses& joiner);
 
     /** The data of a complete analysis, once no thread uses it; null otherwise. */
     std::unique_ptr<LibraryData> takeCompletedData();
@@ -197,8 +206,11 @@ private:
     juce::File getMapFileOfElement() const;
     void createAnalyzer (const juce::String& rootFolders, bool rescan);
     void startRunning();
+    /** Lets a save still running after a while finish on its own, with its data. */
+    void handOverSave();
     /** Joins a save thread and applies its outcome to the element. */
     void finishSave();
+    void finishSaveAndWriteModel();
     void startStopThread (std::unique_ptr<LibraryAnalyzer> ending, std::unique_ptr<LibraryData> itsData,
                           std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords);
 

@@ -1,5 +1,6 @@
 #include "LibraryData.h"
 
+#include "model/analysis/MapWrite.h"
 #include "model/ResourcePath.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/PathText.h"
@@ -7,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace analysis
 {
@@ -121,13 +123,22 @@ namespace
         std::vector<std::pair<size_t, int>> inserted;
     };
 
-    void writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved)
+    void writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved, const MapWrite* write)
     {
+        const auto checkHeld = [write]
+        {
+            if (write != nullptr && write->isWithdrawn())
+                throw std::runtime_error (MapWrite::withdrawnMessage);
+        };
+
         if (modifiedOnly)
         {
             for (size_t i = 0; i < data.records.size(); ++i)
+            {
+                checkHeld();
                 if (data.records[i].modified && database.updateSample (toRow (data.records[i])).isEmpty())
                     saved.updated.push_back (i);
+            }
 
             return;
         }
@@ -136,6 +147,7 @@ namespace
 
         for (size_t i = 0; i < data.records.size(); ++i)
         {
+            checkHeld();
             auto row = toRow (data.records[i]);
 
             if (database.insertSample (row).isEmpty())
@@ -207,12 +219,19 @@ juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_p
     return {};
 }
 
-juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly)
+juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write)
 {
     Database database;
+    juce::String opened;
+    const auto open = [&] { opened = openForSaving (database, file); };
 
-    if (auto result = openForSaving (database, file); result.isNotEmpty())
-        return result;
+    if (write == nullptr)
+        open();
+    else if (! write->openUnlessWithdrawn ("records", open))
+        return MapWrite::withdrawnMessage;
+
+    if (opened.isNotEmpty())
+        return opened;
 
     if (auto result = database.beginTransaction(); result.isNotEmpty())
         return result;
@@ -221,7 +240,7 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
 
     try
     {
-        writeSamples (database, data, modifiedOnly, saved);
+        writeSamples (database, data, modifiedOnly, saved, write);
 
         if (auto result = writeMapTables (database, data); result.isNotEmpty())
         {

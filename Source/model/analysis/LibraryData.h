@@ -10,6 +10,8 @@
 
 namespace analysis
 {
+class MapWrite;
+
 /** "qnmap2": the extension of map files. */
 juce::String getMapFileExtension();
 
@@ -78,8 +80,10 @@ public:
 
     static juce::String loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna);
 
-    /** Writes the data in one transaction: on any failure the file keeps what it held before. */
-    static juce::String saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly);
+    /** Writes the data in one transaction: on any failure the file keeps what it held before.
+        A background writer passes its hold on the file: withdrawn, the file is not opened, or
+        the transaction given up at the next record. */
+    static juce::String saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write = nullptr);
 
     /** Centres the layout, turns its longer side horizontal, derives the colour coordinates,
         rebuilds the category member lists and, when asked or missing, the labels. Always empty. */

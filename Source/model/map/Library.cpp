@@ -546,9 +546,9 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
 
     // The map's analysis needs no final save, and waiting for its samples in flight, or for a
     // save of a large map under way, would hold the message thread: they run down in the
-    // background, which deletes the file again after whatever they still write.
-    element.getAnalysisController().abandonAnalysis (*library.abandonedAnalyses,
-                                                     reference.getKind() == ResourcePath::filePath ? file : juce::File());
+    // background, their writes cancelled before the file goes, so that nothing of them reaches
+    // its path again.
+    element.getAnalysisController().abandonAnalysis (*library.abandonedAnalyses);
 
     if (openMap != nullptr && openMap->getLibraryElement() != nullptr && isSameMap (*openMap->getLibraryElement(), element))
     {

@@ -2,6 +2,7 @@
 
 #include "model/analysis/LibraryAnalysisController.h"
 #include "model/analysis/LibraryData.h"
+#include "model/analysis/MapWrite.h"
 #include "data/DataGroupFactory.h"
 #include "model/map/SampleMapDatabase.h"
 
@@ -250,7 +251,7 @@ void LibraryElement::watchForModelChanges()
     modelChanged = false;
 }
 
-juce::String LibraryElement::saveToMapFile()
+juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
 {
     // A stopping analysis still writes its records to the file; the model goes in after them.
     // The controller is gone only from the element's destruction on, and has joined its threads.
@@ -274,8 +275,15 @@ juce::String LibraryElement::saveToMapFile()
         return "Invalid resource path to save to: " + resourcePath.toString();
 
     SampleMapDatabase database;
+    juce::String opened;
+    const auto open = [&] { opened = file.existsAsFile() ? database.open (file, true) : database.create (file); };
 
-    if (const auto opened = file.existsAsFile() ? database.open (file, true) : database.create (file); opened.isNotEmpty())
+    if (write == nullptr)
+        open();
+    else if (! write->openUnlessWithdrawn ("model", open))
+        return analysis::MapWrite::withdrawnMessage;
+
+    if (opened.isNotEmpty())
         return opened;
 
     juce::MemoryOutputStream bytes;

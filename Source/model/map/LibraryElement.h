@@ -10,6 +10,7 @@ namespace analysis
 {
 class LibraryAnalysisController;
 class LibraryData;
+class MapWrite;
 } // namespace analysis
 
 namespace model
@@ -69,8 +70,9 @@ public:
     void clearLibraryDataChanged() noexcept { libraryDataChanged = false; }
 
     /** Writes the model and the "version" and "uuid" settings into the map file, creating the
-        file when there is none; does nothing when the model did not change. */
-    juce::String saveToMapFile();
+        file when there is none; does nothing when the model did not change. A background writer
+        passes its hold on the file, and nothing is written once it has been withdrawn. */
+    juce::String saveToMapFile (analysis::MapWrite* write = nullptr);
 
     /** Builds an element from a stored model tree. Null on failure, with the reader's message,
         or with no message when the tree holds something other than an element. */

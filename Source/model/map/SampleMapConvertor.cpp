@@ -320,7 +320,9 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
     auto result = writeMapDatabase (partial, *element, *data, report, cancelled);
 
     if (result.isEmpty())
-        if (const auto committed = platform::commitWholeFile (partial, mapFile); committed.failed())
+        // A map made at that name since the caller looked (a new map of the same name) is
+        // someone else's file, perhaps being written: it is never replaced.
+        if (const auto committed = platform::commitNewWholeFile (partial, mapFile); committed.failed())
             result = committed.getErrorMessage();
 
     if (result.isNotEmpty())

@@ -97,6 +97,9 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
 
     try
     {
+        if (! writable)
+            rollBackWriteCutShort (file);
+
         openConnection (file, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
 
         if (SQLite::Database::isUnencrypted (file.getFullPathName().toStdString()))
@@ -115,6 +118,27 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
     {
         return e.what();
     }
+}
+
+void SampleMapDatabase::rollBackWriteCutShort (const juce::File& file)
+{
+    if (! juce::File (file.getFullPathName() + "-journal").existsAsFile())
+        return;
+
+    // A write the process's end cut short leaves its journal, which only a connection that may
+    // write can play back; a reader alone would refuse the file until something wrote it. The
+    // first read plays it back, unless it belongs to a write still under way.
+    try
+    {
+        openConnection (file, SQLite::OPEN_READWRITE);
+        database->tableExists ("Model");
+    }
+    catch (const std::exception&)
+    {
+        // A file this program may not write stays as it is, for the read to judge.
+    }
+
+    closeConnection();
 }
 
 juce::String SampleMapDatabase::checkSchemaVersion()

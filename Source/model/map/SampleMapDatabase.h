@@ -115,6 +115,7 @@ private:
     std::unique_ptr<SQLite::Transaction> transaction;
 
     void openConnection (const juce::File&, int flags);
+    void rollBackWriteCutShort (const juce::File&);
     void closeConnection();
     std::unique_ptr<SQLite::Transaction> beginWriteTransaction();
     juce::String checkSchemaVersion();

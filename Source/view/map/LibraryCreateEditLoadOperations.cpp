@@ -106,8 +106,9 @@ juce::String LibraryCreateEditLoad::renameMap (const juce::String& newName)
     if (newName == element->name.getValue().toString())
         return {};
 
-    // A cancelled analysis may still be writing the file about to move.
-    element->getAnalysisController().waitForStop();
+    // A cancelled analysis, or a finished one's save, may still be writing the file about to
+    // move: their writes by its old name would make a second map there.
+    element->getAnalysisController().waitForWrites();
 
     const auto currentFile = getElementFile();
     const auto folder = getMapsFolder();
@@ -183,6 +184,9 @@ void LibraryCreateEditLoad::onOverwriteAnswer (int answer, const juce::String& o
 
     if (message.isEmpty())
     {
+        // The answer may come after this map's analysis has finished and begun its save.
+        element->getAnalysisController().waitForWrites();
+
         if (currentFile != juce::File() && currentFile.existsAsFile())
             message = moveMapFile (currentFile, newFile);
         else if (newFile.existsAsFile() && ! newFile.deleteFile())

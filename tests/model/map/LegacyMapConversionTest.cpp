@@ -240,6 +240,28 @@ TEST (LegacyMapConversion, RefusalsLeaveNoFileBehind)
     }
 }
 
+TEST (LegacyMapConversion, NeverReplacesAMapFileMadeAtItsNameMeanwhile)
+{
+    TemporaryFolder folder;
+    const auto settings = quarn_test::writeLegacyMap (folder.getChildFile ("Libraries"), idA, "Kit", legacyFolders,
+                                                      quarn_test::legacyDataText (makeSamples()));
+    const auto mapFile = folder.getChildFile ("maps/Kit.qnmap2");
+    mapFile.getParentDirectory().createDirectory();
+    const juce::String theirs ("a new map of the same name, perhaps still being written");
+
+    // Made while the samples are converted, after any look at the name could have seen it.
+    const auto result = SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile,
+                                                        [&] (float share)
+                                                        {
+                                                            if (share > 0.1f && share < 1.0f && ! mapFile.exists())
+                                                                mapFile.replaceWithText (theirs);
+                                                        },
+                                                        {});
+    EXPECT_TRUE (result.contains (mapFile.getFullPathName())) << result;
+    EXPECT_EQ (mapFile.loadFileAsString(), theirs);
+    EXPECT_EQ (filesIn (mapFile.getParentDirectory()), juce::StringArray ("Kit.qnmap2")) << "the conversion left its file behind";
+}
+
 class LegacyMapConvertorRun : public ::testing::Test
 {
 protected:

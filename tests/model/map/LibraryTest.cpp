@@ -3,6 +3,7 @@
 #include "model/analysis/LibraryAnalysisController.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
+#include "model/analysis/MapWrite.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -12,6 +13,7 @@
 #include "model/map/MapFileFixtures.h"
 #include "model/map/SampleMapDatabase.h"
 #include "model/Settings.h"
+#include "support/HeldMapWrite.h"
 #include "support/TestHelpers.h"
 #include "support/WavFiles.h"
 
@@ -24,6 +26,7 @@ namespace
 using model::Library;
 using model::LibraryElement;
 using model::ResourcePath;
+using quarn_test::HeldMapWrite;
 using quarn_test::TemporaryFolder;
 
 ResourcePath pathOf (const juce::File& file)
@@ -714,26 +717,133 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
     }
 }
 
-TEST (MapDeletion, ASaveUnderWayIsLeftToRunDownAndItsFileDeletedAfterIt)
+TEST (MapDeletion, ASaveUnderWayIsLeftToRunDownAndWritesNothingMore)
 {
     TemporaryFolder folder;
     const auto samples = folder.getChildFile ("samples");
     const auto mapFile = folder.getChildFile ("Maps/Saving.qnmap2");
+    HeldMapWrite held (mapFile, "model");
 
     {
         Library library;
         auto* element = startAnalysingFortyHits (library, samples, mapFile);
         ASSERT_NE (element, nullptr);
-        ASSERT_TRUE (quarn_test::pumpUntil ([element] { return element->getAnalysisController().isSaving(); }, 60000));
+        ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+        ASSERT_TRUE (element->getAnalysisController().isSaving());
 
         // The save goes on with the data it writes, which the deleted element no longer owns.
         ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
         EXPECT_EQ (library.getNumChildGroups(), 0);
         EXPECT_EQ (library.getNumAbandonedAnalyses(), 1) << "the message thread did not wait for the save";
+        EXPECT_TRUE (held.isHolding());
         EXPECT_FALSE (mapFile.exists());
 
+        held.release();
         ASSERT_TRUE (quarn_test::pumpUntil ([&library] { return library.getNumAbandonedAnalyses() == 0; }, 60000));
-        EXPECT_FALSE (mapFile.exists()) << "what the save still wrote went with it";
+        EXPECT_FALSE (mapFile.exists()) << "the save wrote its model after the deletion";
     }
     EXPECT_EQ (samples.getNumberOfChildFiles (juce::File::findFiles), 40) << "the samples stay";
+}
+
+TEST (MapDeletion, AWriteThatEndsAfterTheDeletionLeavesAMapMadeLaterAtItsPathAlone)
+{
+    struct Case
+    {
+        const char* name;
+        const char* heldStep;
+        bool stopped;
+    };
+
+    for (const auto& c : { Case { "the save, before its records", "records", false },
+                           Case { "the save, before its model", "model", false },
+                           Case { "a stop, before its records", "records", true } })
+    {
+        SCOPED_TRACE (c.name);
+        TemporaryFolder folder;
+        const auto samples = folder.getChildFile ("samples");
+        const auto mapFile = folder.getChildFile ("Maps/Reused.qnmap2");
+        HeldMapWrite held (mapFile, c.heldStep);
+
+        {
+            Library library;
+            auto* element = startAnalysingFortyHits (library, samples, mapFile);
+            ASSERT_NE (element, nullptr);
+
+            if (c.stopped)
+                element->stopAnalysis();
+
+            ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+            ASSERT_FALSE (mapFile.exists());
+
+            writeMap (mapFile, "made-after-the-deletion");
+            held.release();
+            ASSERT_TRUE (quarn_test::pumpUntil ([&library] { return library.getNumAbandonedAnalyses() == 0; }, 60000));
+        }
+
+        ASSERT_TRUE (mapFile.existsAsFile()) << "the end of the deleted map's write took the new map with it";
+        std::unique_ptr<LibraryElement> stored;
+        ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
+        EXPECT_EQ (stored->uuid.getValue().toString(), "made-after-the-deletion");
+        std::unique_ptr<analysis::LibraryData> records;
+        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+        EXPECT_EQ (records->records.size(), size_t (2)) << "the deleted map's records went into the new one";
+    }
+}
+
+TEST (MapSaveEnd, ASaveStillRunningWhenItsLibraryGoesFinishesOnItsOwn)
+{
+    TemporaryFolder folder;
+    const auto samples = folder.getChildFile ("samples");
+    const auto mapFile = folder.getChildFile ("Maps/Finishing.qnmap2");
+    HeldMapWrite held (mapFile, "model");
+
+    {
+        Library library;
+        auto* element = startAnalysingFortyHits (library, samples, mapFile);
+        ASSERT_NE (element, nullptr);
+        ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+    }
+
+    EXPECT_TRUE (held.isHolding()) << "the library's end waited for the save";
+    EXPECT_GE (analysis::MapWrite::getNumUnderWay(), 1) << "the process's end would not wait for it";
+    held.release();
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return analysis::MapWrite::getNumUnderWay() == 0; }, 60000));
+
+    std::unique_ptr<analysis::LibraryData> records;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+    EXPECT_EQ (records->getAnalysisStage(), 3);
+    EXPECT_EQ (records->records.size(), size_t (40));
+    std::unique_ptr<LibraryElement> stored;
+    ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
+    EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished model was written";
+}
+
+TEST (MapSaveEnd, AMapWhoseWriteTheProcessEndCutShortIsReadAsItWasBefore)
+{
+    TemporaryFolder folder;
+    const auto mapFile = folder.getChildFile ("Maps/Cut.qnmap2");
+    const auto left = folder.getChildFile ("Left/Cut.qnmap2");
+    writeMap (mapFile, "cut-short");
+    left.getParentDirectory().createDirectory();
+
+    {
+        auto raw = quarn_test::openRawMapFile (mapFile);
+        raw->exec ("PRAGMA cache_size = 1");
+        SQLite::Transaction change (*raw);
+        raw->exec ("DELETE FROM Samples");
+        raw->exec ("DELETE FROM Model");
+
+        // The process ends here: the file and its journal stay as they are now.
+        ASSERT_TRUE (mapFile.copyFileTo (left));
+        ASSERT_TRUE (juce::File (mapFile.getFullPathName() + "-journal").copyFileTo (juce::File (left.getFullPathName() + "-journal")));
+    }
+
+    // As the library reads it at the next start, before anything writes it.
+    std::unique_ptr<LibraryElement> stored;
+    ASSERT_EQ (model::readMapFileModel (left, stored), "") << "the map would not be listed";
+    EXPECT_EQ (stored->uuid.getValue().toString(), "cut-short");
+    std::unique_ptr<analysis::LibraryData> records;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false), "");
+    EXPECT_EQ (records->records.size(), size_t (2));
 }

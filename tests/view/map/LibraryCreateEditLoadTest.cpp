@@ -1,10 +1,15 @@
 #include "view/map/LibraryViewFixtures.h"
 
 #include "model/content/ContentIndex.h"
+#include "model/analysis/LibraryAnalysisController.h"
 #include "model/map/Map.h"
+#include "support/HeldMapWrite.h"
+#include "support/WavFiles.h"
 #include "view/map/LibraryCreateEditLoad.h"
 #include "view/map/LibraryElement.h"
 #include "view/toolkit/ConfirmationDialog.h"
+
+#include <thread>
 
 namespace
 {
@@ -451,6 +456,46 @@ TEST_F (CreateEditFixture, RenameMovesTheFileAndTheBrowserEntry)
     EXPECT_EQ (panel->renameMap ("new name"), "");
     EXPECT_EQ (map.name.getValue().toString(), "new name");
     EXPECT_TRUE (mapsFolder.getChildFile ("New Name.qnmap2").existsAsFile());
+}
+
+TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
+{
+    auto panel = makePanel();
+    for (int i = 0; i < 40; ++i)
+        quarn_test::writeDrumHitWav (sampleFolder.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+    auto& map = focusMap (addBuiltMap ("Saving", uuidOf (3)));
+    const auto oldFile = mapsFolder.getChildFile ("Saving.qnmap2");
+    const auto newFile = mapsFolder.getChildFile ("Renamed.qnmap2");
+    quarn_test::HeldMapWrite held (oldFile, "model");
+
+    map.analyzeAllowAll.setValue (true, nullptr);
+    map.shouldReanalyze.setValue (true, nullptr);
+    map.forceFullReanalyze.setValue (true, nullptr);
+    map.getAnalysisController().setNumPoolThreads (1);
+    map.analysisRunning.setValue (true, nullptr);
+    map.beginAnalysis();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+
+    // The save goes on once the rename has returned, or after a while if the rename waits for it.
+    std::atomic<bool> renamed { false };
+    std::thread releaser ([&]
+                          {
+                              for (int i = 0; i < 200 && ! renamed; ++i)
+                                  juce::Thread::sleep (1);
+                              held.release();
+                          });
+    EXPECT_EQ (panel->renameMap ("Renamed"), "");
+    renamed = true;
+    releaser.join();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&map] { return ! map.getAnalysisController().isSaving(); }, 60000));
+
+    EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
+    std::unique_ptr<analysis::LibraryData> records;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    EXPECT_EQ (records->records.size(), size_t (40));
+    std::unique_ptr<model::LibraryElement> stored;
+    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 
 TEST_F (CreateEditFixture, RenameOntoAnotherMapsFileAsks)
