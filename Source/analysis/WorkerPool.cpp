@@ -80,6 +80,8 @@ WorkerPool::~WorkerPool()
     exiting = true;
     generation.fetch_add (2);
     generation.notify_all();
+    // Ends at once: forEach returns only once no worker is inside its loop, and a worker
+    // outside one spins or sleeps on the generation, which the exit has just moved on.
     for (auto& worker : workers)
         worker->stopThread (-1);
 }

@@ -2,14 +2,16 @@
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
+#include <memory>
 
 namespace data
 {
 /** Deferred deletion for objects the audio thread holds references to: the collector keeps
     one reference to each, and its thread deletes those that nobody else still holds, so
-    that the audio thread only ever drops references and never runs a destructor. */
-class GarbageCollector : private juce::Thread
+    that the audio thread only ever drops references and never runs a destructor. Its thread
+    shares the references with it: a deletion stuck when the collector goes is left to end on
+    its own, and what the collector still held goes with that thread. */
+class GarbageCollector
 {
 public:
     class CollectedObject : public juce::ReferenceCountedObject
@@ -27,10 +29,12 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<CollectedObject>;
 
     static constexpr int periodMilliseconds = 500;
+    /** How long the collector's end waits for a deletion before leaving it to end on its own. */
+    static constexpr int stopPatienceMilliseconds = 2000;
 
     /** Tests drive the passes by hand with runThread false. */
     explicit GarbageCollector (const juce::String& threadName = "GarbageCollector", bool runThread = true);
-    ~GarbageCollector() override;
+    ~GarbageCollector();
 
     /** Takes a reference to a new object. Locks, so never call it on the audio thread. */
     void add (Ptr object);
@@ -42,9 +46,12 @@ public:
     int getNumAllocated() const;
 
 private:
-    void run() override;
+    struct Store;
+    class Collecting;
 
-    std::vector<Ptr> objects;
-    juce::CriticalSection lock;
+    const std::shared_ptr<Store> store;
+    std::unique_ptr<juce::Thread> thread;
+
+    JUCE_DECLARE_NON_COPYABLE (GarbageCollector)
 };
 } // namespace data

@@ -5,20 +5,25 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace data
 {
 /** A background thread that runs named tasks one after another, oldest first.
     cancelAll() skips everything queued and raises the running task's cancel flag,
-    which a long task polls; the queue never interrupts a task. */
-class TaskQueue final : private juce::Thread
+    which a long task polls; the queue never interrupts a task. The thread owns the tasks, so
+    a task stuck where the flag cannot reach it is left to end on its own when the queue goes. */
+class TaskQueue final
 {
 public:
     /** The flag becomes true when the task is cancelled while it runs. */
     using Body = std::function<void (const std::atomic<bool>& cancelled)>;
 
+    /** How long the queue's end waits for the running task before leaving it to end on its own. */
+    static inline int stopPatienceMilliseconds = 8000;
+
     TaskQueue();
-    ~TaskQueue() override;
+    ~TaskQueue();
 
     TaskQueue (const TaskQueue&) = delete;
     TaskQueue& operator= (const TaskQueue&) = delete;
@@ -30,22 +35,8 @@ public:
     void cancelAll();
 
 private:
-    struct Task
-    {
-        juce::String name;
-        Body body;
-        bool cancelled = false;
-    };
+    class Worker;
 
-    void run() override;
-
-    /** Moves the oldest task into the current-task fields; false when none is queued. */
-    bool takeNextTask();
-
-    std::deque<Task> tasks;
-    juce::String currentName;
-    Body currentBody;
-    std::atomic<bool> currentCancelled { false };
-    juce::CriticalSection lock;
+    std::unique_ptr<Worker> worker;
 };
 } // namespace data

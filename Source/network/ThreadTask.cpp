@@ -5,14 +5,14 @@
 namespace network
 {
 ThreadTask::ThreadTask (const juce::String& threadName, std::function<void()> function, Options optionsToUse)
-    : options (optionsToUse), thread (threadName, std::move (function))
+    : options (optionsToUse), thread (std::make_unique<InternalThread> (threadName, std::move (function)))
 {
-    if (thread.function != nullptr)
-        thread.startThread (options.priority);
+    if (thread->function != nullptr)
+        thread->startThread (options.priority);
 }
 
 ThreadTask::~ThreadTask()
 {
-    data::stopThreadAndJoin (thread, options.stopTimeoutMilliseconds);
+    data::stopThreadOrLeaveIt (std::move (thread), options.stopTimeoutMilliseconds);
 }
 } // namespace network

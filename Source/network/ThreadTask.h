@@ -3,11 +3,14 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 namespace network
 {
 /** Runs one function once on its own named thread; destroying the task asks the thread to
-    exit and waits for it. Owners give a stop time-out longer than any wait their function makes. */
+    exit and waits for it up to the stop time-out, then leaves it to end on its own. The thread
+    owns the function, so what the function captures must be copies or shared: its owner may be
+    gone before it returns. Owners give a stop time-out longer than any wait their function makes. */
 class ThreadTask
 {
 public:
@@ -20,7 +23,7 @@ public:
     ThreadTask (const juce::String& threadName, std::function<void()> function, Options options);
     ~ThreadTask();
 
-    bool isRunning() const { return thread.isThreadRunning(); }
+    bool isRunning() const { return thread != nullptr && thread->isThreadRunning(); }
 
 private:
     class InternalThread : public juce::Thread
@@ -41,7 +44,7 @@ private:
     };
 
     const Options options;
-    InternalThread thread;
+    std::unique_ptr<InternalThread> thread;
 
     JUCE_DECLARE_NON_COPYABLE (ThreadTask)
 };

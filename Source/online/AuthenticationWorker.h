@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 
 namespace online
 {
@@ -39,37 +40,39 @@ struct AuthenticationResult
 };
 
 /** Runs one authentication job at a time on its own thread ("worker"); the job's progress
-    and its result reach the message thread. */
-class AuthenticationWorker : private juce::Thread
+    and its result reach the message thread. The thread owns the job and its callbacks, so a job
+    stuck in a request is left to end on its own when the worker goes. */
+class AuthenticationWorker
 {
 public:
     using ProgressCallback = std::function<void (const juce::String&)>;
     using Job = std::function<AuthenticationResult (const ProgressCallback&)>;
     using CompletionCallback = std::function<void (const AuthenticationResult&)>;
 
-    static constexpr int stopTimeoutMilliseconds = 10000;
+    /** How long the worker's end waits for a job before leaving it to end on its own. */
+    static inline int stopTimeoutMilliseconds = 10000;
 
     AuthenticationWorker();
-    ~AuthenticationWorker() override;
+    ~AuthenticationWorker();
 
     /** Message thread. Starts the job when no job runs; returns false (and drops the job)
         otherwise. Progress texts and the result arrive on the message thread, and only
         while this worker exists. */
     bool startJob (Job job, ProgressCallback progress, CompletionCallback completion);
 
-    bool isRunning() const { return isThreadRunning(); }
+    bool isRunning() const;
 
     /** Asks the running job to stop and wakes its waits. */
     void cancel();
 
-    using juce::Thread::getThreadName;
+    juce::String getThreadName() const { return "worker"; }
 
 private:
-    void run() override;
+    class JobThread;
 
-    Job currentJob;
-    ProgressCallback currentProgress;
-    CompletionCallback currentCompletion;
+    std::unique_ptr<JobThread> thread;
     data::LifetimeGuardRAII lifetimeGuard;
+
+    JUCE_DECLARE_NON_COPYABLE (AuthenticationWorker)
 };
 } // namespace online

@@ -2,13 +2,16 @@
 
 #include "UserAccount.h"
 
+#include "data/ThreadShutdown.h"
+
 namespace online
 {
 namespace
 {
 constexpr int pollIntervalMilliseconds = 1;
 constexpr int shutdownStepMilliseconds = 100;
-constexpr int workerStopTimeoutMilliseconds = -1;
+/** What a worker still running after the manager's own wait is given before it is left. */
+constexpr int workerStopPatienceMilliseconds = 100;
 } // namespace
 
 class OnlineTaskManager::WorkerThread : public juce::Thread
@@ -21,9 +24,10 @@ public:
     {
     }
 
+    /** Reached once the thread has ended (a running one is left, never deleted). */
     ~WorkerThread() override
     {
-        stopThread (workerStopTimeoutMilliseconds);
+        data::stopThreadAndJoin (*this, workerStopPatienceMilliseconds);
     }
 
     void run() override
@@ -97,8 +101,11 @@ OnlineTaskManager::~OnlineTaskManager()
     stopTimer();
     loginStateSubscription.clear();
     liveness.reset();
-    // Workers still running are asked to exit and waited for as their entries go.
+    // A worker still running is left to end on its own: its task is its own, and what it
+    // reports reaches the account only while this manager's liveness, reset above, lasts.
     const std::scoped_lock guard (runningLock);
+    for (auto& entry : running)
+        data::stopThreadOrLeaveIt (std::move (entry->thread), workerStopPatienceMilliseconds);
     running.clear();
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include <memory>
+
 namespace view
 {
 /** The waveform thumbnails the views share, held through juce::SharedResourcePointer: one cache
@@ -12,10 +14,10 @@ public:
     SharedThumbnailCache();
     ~SharedThumbnailCache();
 
-    juce::AudioThumbnailCache& get() noexcept { return cache; }
+    juce::AudioThumbnailCache& get() noexcept { return *cache; }
 
 private:
-    juce::AudioThumbnailCache cache { 70 };
+    std::unique_ptr<juce::AudioThumbnailCache> cache = std::make_unique<juce::AudioThumbnailCache> (70);
 
     JUCE_DECLARE_NON_COPYABLE (SharedThumbnailCache)
 };

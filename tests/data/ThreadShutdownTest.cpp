@@ -2,11 +2,13 @@
 
 #include "data/BackgroundJob.h"
 #include "data/GarbageCollector.h"
+#include "data/TaskQueue.h"
 #include "data/ThreadShutdown.h"
 #include "support/FileFaults.h"
 
 #include <atomic>
 #include <future>
+#include <utility>
 
 // Work that overruns its owner's patience must be waited for, never killed: a killed thread
 // never finishes what it was doing, which is what these tests look for.
@@ -69,6 +71,17 @@ struct SlowToDelete : data::GarbageCollector::CollectedObject
     std::atomic<bool>& deleted;
 };
 
+struct StuckRead;
+
+/** Collected garbage whose destructor is stuck. */
+struct StuckToDelete : data::GarbageCollector::CollectedObject
+{
+    explicit StuckToDelete (std::shared_ptr<StuckRead> readToUse) : CollectedObject ("stuck"), read (std::move (readToUse)) {}
+    ~StuckToDelete() override;
+
+    const std::shared_ptr<StuckRead> read;
+};
+
 void waitUntil (const std::atomic<bool>& flag)
 {
     while (! flag.load())
@@ -98,6 +111,12 @@ struct StuckRead
         returned = true;
     }
 };
+
+StuckToDelete::~StuckToDelete()
+{
+    read->wait();
+    read->deleted = true;
+}
 
 class StuckThread final : public juce::Thread
 {
@@ -172,14 +191,14 @@ TEST (ThreadShutdown, AnIdlePoolStopsWithoutWaitingForItsPatience)
     EXPECT_EQ (pool.getNumJobs(), 0);
 }
 
-TEST (ThreadShutdown, TheGarbageCollectorWaitsForADeletionLongerThanItsPatience)
+TEST (ThreadShutdown, TheGarbageCollectorWaitsForASlowDeletionWithinItsPatience)
 {
     std::atomic<bool> started { false }, deleted { false };
     {
         data::GarbageCollector collector;
         collector.add (new SlowToDelete (started, deleted));
         // The collector's own pass deletes the object; the collector goes while that deletion
-        // still has longer to run than the second the collector gives its thread.
+        // still has longer to run than a pass, though not than the collector's patience.
         waitUntil (started);
     }
     EXPECT_TRUE (deleted.load());
@@ -215,6 +234,25 @@ TEST (ThreadShutdown, AStuckThreadPoolOrJobIsLeftToEndOnItsOwnAndDeletedOnceItHa
               data::JobThreads::getInstance()->run ("stuck", [read] { read->wait(); read->deleted = true; });
               waitUntil (read->started);
               data::JobThreads::deleteInstance();
+          } },
+        { "a task queue",
+          [] (std::shared_ptr<StuckRead> read)
+          {
+              const auto patienceBefore = std::exchange (data::TaskQueue::stopPatienceMilliseconds, patienceMilliseconds);
+              const juce::ScopeGuard restore { [patienceBefore] { data::TaskQueue::stopPatienceMilliseconds = patienceBefore; } };
+              auto queue = std::make_unique<data::TaskQueue>();
+              queue->addTask ("stuck", [read] (const std::atomic<bool>&) { read->wait(); read->deleted = true; });
+              queue->addTask ("never run", [] (const std::atomic<bool>&) { ADD_FAILURE() << "a task queued behind the stuck one ran"; });
+              waitUntil (read->started);
+              queue.reset();
+          } },
+        { "the garbage collector",
+          [] (std::shared_ptr<StuckRead> read)
+          {
+              auto collector = std::make_unique<data::GarbageCollector>();
+              collector->add (new StuckToDelete (read));
+              waitUntil (read->started);
+              collector.reset();
           } },
     };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/StuckWork.h"
+
 #include <atomic>
 
 namespace
@@ -31,5 +33,15 @@ TEST (ThreadTask, RunsOnceAndStopsWithItsOwner)
 
     network::ThreadTask empty ("Empty", {}, {});
     EXPECT_FALSE (empty.isRunning());
+}
+
+TEST (ThreadTask, ATaskStuckInItsWorkIsLeftRunningWhenItsOwnerGoes)
+{
+    quarn_test::expectOwnerLeavesStuckWork ("a thread task", [] (std::shared_ptr<quarn_test::StuckWork> work)
+    {
+        auto task = std::make_shared<std::unique_ptr<network::ThreadTask>> (
+            std::make_unique<network::ThreadTask> ("Stuck", [work] { work->wait(); }, network::ThreadTask::Options { 50, juce::Thread::Priority::low }));
+        return [task] { task->reset(); };
+    });
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "online/UserAccount.h"
 
+#include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -162,3 +163,23 @@ TEST (OnlineTaskManager, HttpResponsesMapToResultTypes)
         EXPECT_EQ (c.type, online::taskResultFromHttpResponse (c.response).type) << c.response.getStatusCode();
 }
 } // namespace
+
+TEST (OnlineTaskManager, ATaskStuckInARequestIsLeftRunningWhenTheManagerGoes)
+{
+    online::UserAccount account;
+    signIn (account);
+    quarn_test::expectOwnerLeavesStuckWork ("the online task manager", [&account] (std::shared_ptr<quarn_test::StuckWork> work)
+    {
+        auto manager = std::make_shared<std::unique_ptr<Manager>> (std::make_unique<Manager> (account));
+        (*manager)->shutdownWaitMilliseconds = 50;
+        auto handle = std::make_shared<std::unique_ptr<Manager::TaskHandle>>();
+        (*manager)->addTask (std::make_unique<StringTask> ([work] (const juce::String&, const network::ShouldCancelFunction&, auto&&)
+                                                           {
+                                                               work->wait();
+                                                               return Result { Manager::TaskBase::NetworkError, "late", {} };
+                                                           },
+                                                           nullptr, nullptr),
+                             {}, *handle);
+        return [manager, handle] { manager->reset(); };
+    });
+}

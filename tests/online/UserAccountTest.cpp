@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
+#include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 
 namespace
@@ -97,5 +99,25 @@ TEST (AuthenticationWorker, AFinishedJobKeepsNothingItWasStartedWith)
     ASSERT_TRUE (quarn_test::pumpUntil ([&completed] { return completed; }, 30000));
     EXPECT_TRUE (quarn_test::pumpUntil ([&watched] { return watched.expired(); }, 5000))
         << "the job and what it captured are dropped once it has run";
+}
+
+TEST (AuthenticationWorker, AJobStuckInARequestIsLeftRunningWhenTheWorkerGoes)
+{
+    const auto patienceBefore = std::exchange (online::AuthenticationWorker::stopTimeoutMilliseconds, 50);
+    quarn_test::expectOwnerLeavesStuckWork ("the login worker", [] (std::shared_ptr<quarn_test::StuckWork> work)
+    {
+        auto worker = std::make_shared<std::unique_ptr<online::AuthenticationWorker>> (std::make_unique<online::AuthenticationWorker>());
+        EXPECT_TRUE ((*worker)->startJob ([work] (const online::AuthenticationWorker::ProgressCallback& report)
+                                          {
+                                              work->wait();
+                                              // What a job reports once its owner has gone reaches nobody.
+                                              report ("late");
+                                              return online::AuthenticationResult { online::LoginResultType::Success, {}, {} };
+                                          },
+                                          [] (const juce::String&) { ADD_FAILURE() << "progress after the worker went"; },
+                                          [] (const online::AuthenticationResult&) { ADD_FAILURE() << "a result after the worker went"; }));
+        return [worker] { worker->reset(); };
+    });
+    online::AuthenticationWorker::stopTimeoutMilliseconds = patienceBefore;
 }
 } // namespace

@@ -213,6 +213,8 @@ juce::File getPartialFile (const juce::File& mapFile)
     return mapFile.getSiblingFile (mapFile.getFileName() + ".partial");
 }
 
+std::atomic<const std::function<void (const juce::File&)>*> conversionHook { nullptr };
+
 void deleteWithJournal (const juce::File& file)
 {
     file.deleteFile();
@@ -221,22 +223,50 @@ void deleteWithJournal (const juce::File& file)
 } // namespace
 
 //==============================================================================
+/** What the conversion hands to the message thread. */
+struct SampleMapConvertor::Mailbox
+{
+    std::atomic<float> progress { 0.0f };
+    juce::String message;
+    juce::StringArray errors;
+    std::deque<juce::String> convertedFiles;
+    juce::SpinLock lock;
+};
+
+class SampleMapConvertor::Conversion final : public juce::Thread
+{
+public:
+    Conversion (const juce::File& destination, std::shared_ptr<Mailbox> mailboxToUse)
+        : juce::Thread ("Quarn1MapConvertor"), destinationFolder (destination), mailbox (std::move (mailboxToUse))
+    {
+    }
+
+    void run() override;
+
+private:
+    void convertOne (const juce::File& settingsFile, int index, int count);
+    void postError (const juce::String& line);
+    void postMessage (const juce::String& text);
+    void setProgressLocked (float value);
+
+    const juce::File destinationFolder;
+    const std::shared_ptr<Mailbox> mailbox;
+};
+
 SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserModel* browser)
     : DataGroup (typeName, schemaVersion),
-      juce::Thread ("Quarn1MapConvertor"),
       state ("state", (int) idle, data::notUndoable),
       browserModel (browser),
-      destinationFolder (destination)
+      destinationFolder (destination),
+      mailbox (std::make_shared<Mailbox>())
 {
     addDataValue (&state, true);
 }
 
 SampleMapConvertor::~SampleMapConvertor()
 {
-    if (isThreadRunning())
-        data::stopThreadAndJoin (*this, 10000);
-
     stopTimer();
+    data::stopThreadOrLeaveIt (std::move (conversion), stopPatienceMilliseconds);
 }
 
 void SampleMapConvertor::start()
@@ -244,21 +274,25 @@ void SampleMapConvertor::start()
     if (running || static_cast<int> (state.getValue()) != idle)
         return;
 
-    progress = 0.0f;
-    message.clear();
+    mailbox->progress = 0.0f;
+    {
+        const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+        mailbox->message.clear();
+    }
     running = true;
     state.setValue ((int) converting, &ownerToken);
-    startThread();
+    conversion = std::make_unique<Conversion> (destinationFolder, mailbox);
+    conversion->startThread();
     startTimer (250);
 }
 
 void SampleMapConvertor::cancel()
 {
-    if (! isThreadRunning() || cancelRequested)
+    if (conversion == nullptr || ! conversion->isThreadRunning() || cancelRequested)
         return;
 
     cancelRequested = true;
-    signalThreadShouldExit();
+    conversion->signalThreadShouldExit();
     juce::String text ("Canceling conversion...");
     onMessage.call (text, &ownerToken);
 }
@@ -336,7 +370,7 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
 }
 
 //==============================================================================
-void SampleMapConvertor::run()
+void SampleMapConvertor::Conversion::run()
 {
     const auto files = findLegacyMaps();
     const auto count = files.size();
@@ -358,8 +392,11 @@ void SampleMapConvertor::run()
         setProgressLocked (1.0f);
 }
 
-void SampleMapConvertor::convertOne (const juce::File& settingsFile, int index, int count)
+void SampleMapConvertor::Conversion::convertOne (const juce::File& settingsFile, int index, int count)
 {
+    if (const auto* hook = conversionHook.load())
+        (*hook) (settingsFile);
+
     const auto dataFile = legacy_maps::getDataFile (settingsFile);
     std::unique_ptr<LibraryElement> element;
 
@@ -411,7 +448,7 @@ void SampleMapConvertor::convertOne (const juce::File& settingsFile, int index, 
 
     const auto result = convertMap (
         settingsFile, dataFile, mapFile,
-        [this, index, count] (float share) { progress = ((float) index + share) / (float) count; },
+        [this, index, count] (float share) { mailbox->progress = ((float) index + share) / (float) count; },
         [this] { return threadShouldExit(); });
 
     if (result.isNotEmpty())
@@ -420,32 +457,32 @@ void SampleMapConvertor::convertOne (const juce::File& settingsFile, int index, 
         return;
     }
 
-    const juce::SpinLock::ScopedLockType scope (lock);
-    convertedFiles.push_back (mapFile.getFullPathName());
+    const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+    mailbox->convertedFiles.push_back (mapFile.getFullPathName());
 }
 
-void SampleMapConvertor::postError (const juce::String& line)
+void SampleMapConvertor::Conversion::postError (const juce::String& line)
 {
-    const juce::SpinLock::ScopedLockType scope (lock);
-    errors.add (line);
+    const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+    mailbox->errors.add (line);
 }
 
-void SampleMapConvertor::postMessage (const juce::String& text)
+void SampleMapConvertor::Conversion::postMessage (const juce::String& text)
 {
-    const juce::SpinLock::ScopedLockType scope (lock);
-    message = text;
+    const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+    mailbox->message = text;
 }
 
-void SampleMapConvertor::setProgressLocked (float value)
+void SampleMapConvertor::Conversion::setProgressLocked (float value)
 {
-    const juce::SpinLock::ScopedLockType scope (lock);
-    progress = value;
+    const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+    mailbox->progress = value;
 }
 
 //==============================================================================
 void SampleMapConvertor::timerCallback()
 {
-    const auto threadEnded = ! isThreadRunning();
+    const auto threadEnded = conversion == nullptr || ! conversion->isThreadRunning();
 
     if (threadEnded)
         stopTimer();
@@ -454,10 +491,10 @@ void SampleMapConvertor::timerCallback()
     juce::String latestMessage;
     juce::StringArray latestErrors;
     {
-        const juce::SpinLock::ScopedLockType scope (lock);
-        latestProgress = progress;
-        std::swap (latestMessage, message);
-        std::swap (latestErrors, errors);
+        const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+        latestProgress = mailbox->progress;
+        std::swap (latestMessage, mailbox->message);
+        std::swap (latestErrors, mailbox->errors);
     }
 
     onProgress.call (latestProgress, &ownerToken);
@@ -483,11 +520,23 @@ void SampleMapConvertor::addConvertedFilesToBrowser()
 {
     std::deque<juce::String> files;
     {
-        const juce::SpinLock::ScopedLockType scope (lock);
-        std::swap (files, convertedFiles);
+        const juce::SpinLock::ScopedLockType scope (mailbox->lock);
+        std::swap (files, mailbox->convertedFiles);
     }
 
     for (const auto& path : files)
         Library::addMapFileToBrowser (juce::File (path), browserModel);
+}
+
+ScopedMapConversionHook::ScopedMapConversionHook (std::function<void (const juce::File&)> hookToUse)
+    : hook (std::move (hookToUse))
+{
+    jassert (conversionHook.load() == nullptr);
+    conversionHook = &hook;
+}
+
+ScopedMapConversionHook::~ScopedMapConversionHook()
+{
+    conversionHook = nullptr;
 }
 } // namespace model

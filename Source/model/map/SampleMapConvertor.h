@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace model
 {
@@ -15,9 +16,9 @@ class BrowserModel;
     and adds the new files to the browser. A child of the Library while it exists, so that
     views can follow its "state". The conversion runs once on its own thread; a timer hands
     its progress, status, error lines and files to the message thread, where the lists are
-    called. The worker never touches the lists or the model tree. */
+    called. The worker never touches the lists or the model tree: it shares only the mailbox
+    with the model, so a conversion stuck in a read is left to end on its own when the model goes. */
 class SampleMapConvertor : public data::DataGroup,
-                           private juce::Thread,
                            private juce::Timer
 {
 public:
@@ -32,8 +33,12 @@ public:
         complete = 3
     };
 
+    /** How long the convertor's end waits for its conversion before leaving it to end on its own. */
+    static inline int stopPatienceMilliseconds = 10000;
+
     SampleMapConvertor (const juce::File& destinationFolder, BrowserModel* browser);
-    /** Stops the conversion, waiting up to ten seconds, before the lists go. */
+    /** Asks the conversion to stop and waits for it within the patience; one still running
+        then is left to end on its own, finishing or removing the map it was writing. */
     ~SampleMapConvertor() override;
 
     /** Runs the conversion; only once, from idle. */
@@ -57,13 +62,10 @@ public:
     data::DataValue state;
 
 private:
-    void run() override;
-    void timerCallback() override;
+    struct Mailbox;
+    class Conversion;
 
-    void convertOne (const juce::File& settingsFile, int index, int count);
-    void postError (const juce::String& line);
-    void postMessage (const juce::String& text);
-    void setProgressLocked (float value);
+    void timerCallback() override;
     void addConvertedFilesToBrowser();
 
     BrowserModel* browserModel;
@@ -71,16 +73,27 @@ private:
     bool running = false;
     bool cancelRequested = false;
 
-    std::atomic<float> progress { 0.0f };
-    juce::String message;
-    juce::StringArray errors;
-    std::deque<juce::String> convertedFiles;
-    juce::SpinLock lock;
+    const std::shared_ptr<Mailbox> mailbox;
+    std::unique_ptr<Conversion> conversion;
 
     data::CallbackList<float> onProgress;
     data::CallbackList<juce::String&> onMessage;
     data::CallbackList<juce::String&> onError;
     data::CallbackList<> onFinished;
     const int ownerToken = 0;
+};
+/** While it exists, the conversion calls the hook (on its thread) before it reads each map's
+    settings file; tests hold a conversion there. One at a time. */
+class ScopedMapConversionHook
+{
+public:
+    explicit ScopedMapConversionHook (std::function<void (const juce::File&)> hookToUse);
+    ~ScopedMapConversionHook();
+
+    ScopedMapConversionHook (const ScopedMapConversionHook&) = delete;
+    ScopedMapConversionHook& operator= (const ScopedMapConversionHook&) = delete;
+
+private:
+    const std::function<void (const juce::File&)> hook;
 };
 } // namespace model

@@ -93,7 +93,8 @@ private:
     std::vector<model::Sample*> selectedSamples;
     bool showLockAndRandomize = false;
     std::unique_ptr<IconButton> lockButton, randomizeButton, muteButton, soloButton, relocateButton;
-    std::unique_ptr<MissingSampleSearch> search;
+    /** Shared with the walk, which may outlive the panel when it is stuck in a folder. */
+    std::shared_ptr<MissingSampleSearch> search;
     std::unique_ptr<DrumControls> drumControls;
     std::unique_ptr<LabeledControl> advancedControl;
     IconButton* advancedButton = nullptr;

@@ -178,18 +178,17 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
             return;
 
         auto* dialog = ConfirmationDialogOwner::findDialog (panel);
-        // A walk still running uses the state it is given: it is cancelled (and joined) first.
+        // A walk still running keeps the state it was given: it is cancelled first.
         if (panel->search != nullptr && dialog != nullptr && dialog->isTaskRunning())
             dialog->pressButton (0);
 
-        panel->search = std::make_unique<MissingSampleSearch>();
+        panel->search = std::make_shared<MissingSampleSearch>();
         panel->search->searchFolder = folder.getFullPathName();
         panel->search->missingSamples = entries;
 
         if (dialog == nullptr)
             return;
-        auto* state = panel->search.get();
-        dialog->showWithTask ("Searching for Samples...", [state] (juce::Thread& thread) { state->run (thread); },
+        dialog->showWithTask ("Searching for Samples...", [state = panel->search] (juce::Thread& thread) { state->run (thread); },
                               [safeThis] (bool cancelled)
                               {
                                   if (auto* p = safeThis.getComponent())

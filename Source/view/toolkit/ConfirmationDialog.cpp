@@ -18,6 +18,9 @@ constexpr int minimumBoxWidth = 700;
 constexpr int minimumButtonWidth = 100;
 constexpr int spinnerSize = 50;
 constexpr int stopTimeoutMs = 1000;
+/** What a cancelled job is given on the message thread before it is left to end on its own:
+    a click on Cancel never holds the window. */
+constexpr int cancelPatienceMs = 20;
 constexpr int taskPollMs = 33;
 constexpr float fadeSeconds = 0.2f;
 
@@ -34,9 +37,19 @@ ConfirmationDialog::ThreadTask::ThreadTask (juce::Component& ownerToRepaint)
 
 ConfirmationDialog::ThreadTask::~ThreadTask()
 {
+    // Reached through release(), which leaves a job that does not end in time: by now it has.
     stopTimer();
     if (isThreadRunning())
         data::stopThreadAndJoin (*this, stopTimeoutMs);
+}
+
+void ConfirmationDialog::ThreadTask::release (std::unique_ptr<ThreadTask> task, int patienceMilliseconds)
+{
+    if (task == nullptr)
+        return;
+    // No callback after this: neither the owner nor the finished callback is touched again.
+    task->stopPolling();
+    data::stopThreadOrLeaveIt (std::move (task), patienceMilliseconds);
 }
 
 void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> jobToRun,
@@ -111,7 +124,9 @@ ConfirmationDialog::~ConfirmationDialog()
     closeHandles.clear();
     buttonHandles.clear();
     stopTimer();
-    task.reset();
+    ThreadTask::release (std::move (task), stopTimeoutMs);
+    for (auto& retired : retiredTasks)
+        ThreadTask::release (std::move (retired), stopTimeoutMs);
     retiredTasks.clear();
 }
 
@@ -261,8 +276,13 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
 
 void ConfirmationDialog::finishTask (int result, std::function<void (bool)> done)
 {
+    // Cancelled: the job is asked to stop; one that has not ended by the time the retired task
+    // goes is left to end on its own.
     if (task != nullptr && task->isThreadRunning())
-        data::stopThreadAndJoin (*task, stopTimeoutMs);
+    {
+        task->signalThreadShouldExit();
+        task->notify();
+    }
     // Retired before the done callback, which may show the dialog or start another job.
     retireTask();
     taskRunning = false;
@@ -286,6 +306,8 @@ void ConfirmationDialog::retireTask()
 
 void ConfirmationDialog::handleAsyncUpdate()
 {
+    for (auto& retired : retiredTasks)
+        ThreadTask::release (std::move (retired), cancelPatienceMs);
     retiredTasks.clear();
 }
 

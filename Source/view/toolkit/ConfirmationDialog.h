@@ -33,12 +33,18 @@ public:
         int timeoutMs = 0;
     };
 
-    /** A named worker thread whose end is noticed on the message thread by polling. */
+    /** A named worker thread whose end is noticed on the message thread by polling. Its job
+        is its own: a job stuck where the exit request does not reach it is left to end on
+        its own when the dialog is done with it, so the job must hold what it uses. */
     class ThreadTask final : public juce::Thread, private juce::Timer
     {
     public:
         explicit ThreadTask (juce::Component& ownerToRepaint);
         ~ThreadTask() override;
+
+        /** Message thread. Stops polling, asks the job to exit and waits for it within the
+            patience; a job still running then is left to end on its own. */
+        static void release (std::unique_ptr<ThreadTask> task, int patienceMilliseconds);
 
         void start (std::function<void (juce::Thread&)> jobToRun, std::function<void (bool)> finishedCallback);
         void run() override;

@@ -13,9 +13,12 @@
 #include "model/map/SampleMapConvertor.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/Folders.h"
+#include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace
 {
@@ -390,4 +393,26 @@ TEST_F (LegacyMapConvertorRun, AddsConvertedMapsToTheBrowser)
     EXPECT_TRUE (errors.isEmpty()) << errors.joinIntoString ("|");
     ASSERT_EQ (maps.getNumChildren(), 1);
     EXPECT_EQ (maps.getChild (0).getProperty ("name").toString(), "Kit");
+}
+
+TEST_F (LegacyMapConvertorRun, AConversionStuckInAReadIsLeftToEndWhenTheConvertorGoesAndWritesNoPartOfAMap)
+{
+    quarn_test::writeLegacyMap (libraries, idA, "First", legacyFolders, quarn_test::legacyDataText (makeSamples()));
+    quarn_test::writeLegacyMap (libraries, idB, "Second", legacyFolders, quarn_test::legacyDataText (makeSamples()));
+    destination.createDirectory();
+
+    std::shared_ptr<quarn_test::StuckWork> stuck;
+    const model::ScopedMapConversionHook hook ([&stuck] (const juce::File&) { stuck->wait(); });
+    const auto patienceBefore = std::exchange (SampleMapConvertor::stopPatienceMilliseconds, 50);
+
+    quarn_test::expectOwnerLeavesStuckWork ("the map convertor", [this, &stuck] (std::shared_ptr<quarn_test::StuckWork> work)
+    {
+        stuck = work;
+        makeConvertor().start();
+        return [this] { convertor.reset(); };
+    });
+    SampleMapConvertor::stopPatienceMilliseconds = patienceBefore;
+
+    // Asked to stop before it let go, the conversion wrote nothing: no half-written map.
+    EXPECT_EQ (filesIn (destination), juce::StringArray());
 }

@@ -1,4 +1,5 @@
 #include "ToolkitTestHelpers.h"
+#include "support/StuckWork.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,36 @@ TEST_F (DialogFixture, ShowingDuringAJobCancelsTheJobFirst)
     dialog.pressButton (0);
     EXPECT_EQ (results, (std::vector<int> { 0 }));
     EXPECT_EQ (done.size(), 1u);
+}
+
+TEST (ConfirmationDialogTask, AJobStuckInAReadIsLeftRunningWhenCancelledOrWhenTheDialogGoes)
+{
+    struct Case
+    {
+        const char* what;
+        bool cancelFirst;
+    };
+    const Case cases[] { { "pressing Cancel, then closing", true }, { "closing the dialog's host", false } };
+
+    for (const auto& testCase : cases)
+    {
+        quarn_test::expectOwnerLeavesStuckWork (testCase.what, [&testCase] (std::shared_ptr<quarn_test::StuckWork> work)
+        {
+            auto host = std::make_shared<std::unique_ptr<Host>> (std::make_unique<Host>());
+            auto done = std::make_shared<std::vector<bool>>();
+            (*host)->setBounds (0, 0, 1000, 700);
+            (*host)->getDialog().showWithTask ("Working", [work] (juce::Thread&) { work->wait(); },
+                                               [done] (bool cancelled) { done->push_back (cancelled); });
+            return [host, done, cancelFirst = testCase.cancelFirst]
+            {
+                if (cancelFirst)
+                {
+                    (*host)->getDialog().pressButton (0);
+                    EXPECT_EQ (*done, (std::vector<bool> { true }));
+                    EXPECT_FALSE ((*host)->getDialog().isTaskRunning());
+                }
+                host->reset();
+            };
+        });
+    }
 }
