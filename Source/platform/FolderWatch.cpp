@@ -127,6 +127,12 @@ public:
 
                 if ((event.mask & IN_Q_OVERFLOW) != 0)
                 {
+                    // Folders made among the dropped events are watched now: a folder watched
+                    // already keeps its watch.
+                    for (const auto& root : roots)
+                        if (! watchTree (root))
+                            return;
+
                     onNotice (FolderWatch::Notice::missedSome);
                     continue;
                 }
