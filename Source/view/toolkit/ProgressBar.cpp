@@ -4,7 +4,7 @@ namespace view
 {
 namespace
 {
-constexpr float cornerSize = 5.0f;
+constexpr float barCornerSize = 5.0f;
 }
 
 ProgressBar::ProgressBar()
@@ -57,10 +57,10 @@ void ProgressBar::paint (juce::Graphics& g)
     g.setGradientFill (gradient);
     g.fillRoundedRectangle (juce::Rectangle<float> ((float) juce::jmin (f, 0), 0.0f, (float) juce::jmax (f, 0),
                                                     (float) getHeight()),
-                            cornerSize);
+                            barCornerSize);
 
     g.setColour (borderColour);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
-                            cornerSize, 1.0f);
+                            barCornerSize, 1.0f);
 }
 } // namespace view
