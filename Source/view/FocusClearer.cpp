@@ -27,8 +27,9 @@ FocusClearer::~FocusClearer()
 
 void FocusClearer::globalFocusChanged (juce::Component* focused)
 {
-    // With the focus on the root or nowhere, a press outside the root has nothing to end.
-    listenEverywhere (focused != nullptr && focused != &focusRoot);
+    // With the focus on the root, on the window that holds it or nowhere, a press outside the
+    // root has nothing to end.
+    listenEverywhere (focused != nullptr && focused != &focusRoot && ! focused->isParentOf (&focusRoot));
 }
 
 void FocusClearer::listenEverywhere (bool everywhere)

@@ -56,16 +56,19 @@ TEST (ShellFocus, PressesOnPlainComponentsHandTheFocusToTheNearestTaker)
 // from outside the root, and presses in the root are heard all the same.
 TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
 {
-    juce::Component root, plain;
+    juce::Component window, root, plain;
     juce::TextEditor field;
+    window.setWantsKeyboardFocus (true);
     root.setWantsKeyboardFocus (true);
+    window.setBounds (0, 0, 300, 200);
     root.setBounds (0, 0, 300, 200);
     plain.setBounds (10, 10, 50, 50);
     field.setBounds (100, 10, 100, 30);
+    window.addAndMakeVisible (root);
     root.addAndMakeVisible (plain);
     root.addAndMakeVisible (field);
-    root.addToDesktop (0);
-    root.setVisible (true);
+    window.addToDesktop (0);
+    window.setVisible (true);
     const view::FocusClearer clearer (nullptr, root);
 
     const auto focusedIs = [] (const juce::Component* expected)
@@ -73,16 +76,20 @@ TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
         return quarn_test::pumpUntil ([expected] { return juce::Component::getCurrentlyFocusedComponent() == expected; });
     };
 
-    root.grabKeyboardFocus();
-    ASSERT_TRUE (focusedIs (&root));
-    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
+    // Neither the root nor the window that holds it has an edit to end.
+    for (auto* holder : { &window, &root })
+    {
+        holder->grabKeyboardFocus();
+        ASSERT_TRUE (focusedIs (holder));
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
+    }
 
     field.grabKeyboardFocus();
     ASSERT_TRUE (focusedIs (&field));
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return clearer.isListeningEverywhere(); }));
 
     // A press on a plain part of the root, as the window system delivers it, ends the edit.
-    auto* peer = root.getPeer();
+    auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
     const auto now = juce::Time::currentTimeMillis();
     for (const int buttons : { static_cast<int> (juce::ModifierKeys::leftButtonModifier), 0 })
@@ -90,5 +97,5 @@ TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
     EXPECT_TRUE (focusedIs (&root));
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
-    root.removeFromDesktop();
+    window.removeFromDesktop();
 }
