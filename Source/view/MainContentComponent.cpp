@@ -83,8 +83,7 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
     tooltipLookAndFeel = std::make_unique<LookAndFeel_ToolTip>();
     tooltipLookAndFeel->setColour (juce::TooltipWindow::backgroundColourId, tooltipBackground);
     tooltipLookAndFeel->setColour (juce::TooltipWindow::textColourId, juce::Colour (style::colours::text::primary));
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, tooltipDelayMs);
-    tooltipWindow->setLookAndFeel (tooltipLookAndFeel.get());
+    tooltips = std::make_unique<MouseActiveTooltips> (*this, tooltipDelayMs, *tooltipLookAndFeel);
 
     helpSystem = std::make_unique<HelpSystem> ("Quarn 2", *this);
     topBar = std::make_unique<TopBar> (application, settings, browserModel, userAccount, *helpSystem,
@@ -128,8 +127,7 @@ MainContentComponent::~MainContentComponent()
     generalHandles.clear();
 
     masterReference.clear();
-    tooltipWindow->setLookAndFeel (nullptr);
-    tooltipWindow.reset();
+    tooltips.reset();
     tooltipLookAndFeel.reset();
     helpSystem.reset();
     expansionStorePlacer.reset();

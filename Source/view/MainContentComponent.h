@@ -9,6 +9,7 @@
 #include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/FileDragOut.h"
 #include "view/toolkit/HelpSection.h"
+#include "view/toolkit/MouseActiveTooltips.h"
 #include "view/toolkit/Tween.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -167,7 +168,9 @@ public:
     juce::Component* findPanel (Panel panel) const;
 
     model::Application& getApplication() noexcept { return application; }
-    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
+    /** Null while the mouse is not active over the editor. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltips->getWindow(); }
+    MouseActiveTooltips& getTooltips() noexcept { return *tooltips; }
 
 private:
     // First, so that the panels drawing thumbnails go before it.
@@ -292,7 +295,7 @@ private:
     std::unique_ptr<OwnedWindowPlacer> expansionStorePlacer;
     std::unique_ptr<HelpSystem> helpSystem;
     std::unique_ptr<juce::LookAndFeel_V4> tooltipLookAndFeel;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<MouseActiveTooltips> tooltips;
     std::vector<juce::File> screenshotFolders;
     bool screenshotNoticeShown = false;
 

@@ -132,21 +132,13 @@ bool isSameOrBelow (const std::string& path, const std::string& folder)
     return path.compare (0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-/** Whether every difference between the two lies where this program's own edits went (or is
-    SQLite's, or a map rewritten in place). Any thread: it reads only what it is given. */
-bool folderChangesExplained (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after, const std::string& maps,
-                             const std::vector<std::pair<std::string, int>>& ownChanges)
+/** Whether every difference between the two is SQLite's or a map rewritten in place: this
+    program's own edits are in before already. Any thread: it reads only what it is given. */
+bool folderChangesExplained (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after, const std::string& maps)
 {
     const auto explained = [&] (const std::string& path, bool rewritten)
     {
-        if (isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps)))
-            return true;
-
-        for (const auto& change : ownChanges)
-            if (isSameOrBelow (path, change.first))
-                return true;
-
-        return false;
+        return isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps));
     };
 
     // Both are sorted by path: one walk finds what was added, removed or rewritten.
@@ -176,19 +168,30 @@ bool folderChangesExplained (const ContentFolderSnapshot& before, const ContentF
     return true;
 }
 
-/** Often enough that a kit saved beside this program shows within seconds; one walk of the
-    folder's entries each time. */
-constexpr int defaultContentWatchIntervalMs = 3000;
-std::atomic<int> contentWatchIntervalMs { defaultContentWatchIntervalMs };
+/** Where the system tells of changes, a change is looked at this long after the first notice;
+    where it does not, the folders are looked at this often, one walk of their entries each time.
+    Either way a kit saved beside this program shows within seconds. */
+constexpr int defaultFolderRestMs = 1000;
+constexpr int defaultFolderPollMs = 3000;
+std::atomic<int> folderRestMs { defaultFolderRestMs };
+std::atomic<int> folderPollMs { defaultFolderPollMs };
+
+/** A property that names where a node lies on disk: its change moved the node's file. */
+bool namesLocation (const juce::Identifier& property)
+{
+    return property == content_keys::name || property == content_keys::sourceFile || property == content_keys::resourcePath;
+}
 } // namespace
 
-ScopedContentWatchInterval::ScopedContentWatchInterval (int milliseconds) : previous (contentWatchIntervalMs.exchange (milliseconds))
+ScopedContentWatchInterval::ScopedContentWatchInterval (int milliseconds)
+    : previous (folderRestMs.exchange (milliseconds)), previousPoll (folderPollMs.exchange (milliseconds))
 {
 }
 
 ScopedContentWatchInterval::~ScopedContentWatchInterval()
 {
-    contentWatchIntervalMs = previous;
+    folderRestMs = previous;
+    folderPollMs = previousPoll;
 }
 
 BrowserModel::BrowserModel()
@@ -234,6 +237,7 @@ BrowserModel::~BrowserModel()
     stopTimer();
     listingTimer.stopTimer();
     pendingListings.clear();
+    folderWatch.reset();
     contentNameChanged.clear();
     contentTree.removeListener (this);
     contentIndex.clear();
@@ -572,7 +576,7 @@ void BrowserModel::saveDatabaseAtShutdown()
     // the tree; it goes back to the message thread to be freed.
     data::JobThreads::getInstance()->run ("Save content database",
                                           [tree = contentTree, folder = juce::File (contentFolder), shown = std::move (shownFolder),
-                                           shownPrint = shownFingerprint, own = std::move (ownChanges)]() mutable
+                                           shownPrint = shownFingerprint]() mutable
     {
         // The tree holds this session's own changes to the folder: they are no reason to scan again.
         // Changes by others since the last check are not in it: the folder as the tree shows it is
@@ -580,7 +584,7 @@ void BrowserModel::saveDatabaseAtShutdown()
         const auto now = takeContentFolderSnapshot (folder);
         const auto maps = folder.getChildFile (getMapsFolderName()).getFullPathName().toStdString();
         tree.setProperty (getContentFingerprintKey(),
-                          folderChangesExplained (shown, now, maps, own) ? now.getFingerprint() : shownPrint, nullptr);
+                          folderChangesExplained (shown, now, maps) ? now.getFingerprint() : shownPrint, nullptr);
         writeContentDatabase (folder.getChildFile (getContentDatabaseName()), tree,
                               [] (const juce::ValueTree& parent, const juce::ValueTree& child)
                               {
@@ -598,84 +602,233 @@ void BrowserModel::adoptSnapshot (ContentFolderSnapshot& read)
     folderCheck.cancel();
     shownFolder = std::move (read);
     shownFingerprint = shownFolder.getFingerprint();
-    unsettledFolder.reset();
-    ownChanges.clear();
-    startTimer (contentWatchIntervalMs.load());
+    shownAdditional.reset();
+    unsettledFingerprints.reset();
+    checkAgain = false;
+    ++ownChangeCount;
+    watchContentFolders();
+
+    // What changed between the read and the watch's start is told by no one: one look now,
+    // which also finds the additional folders as they are.
+    scheduleFolderCheck();
+}
+
+void BrowserModel::watchContentFolders()
+{
+    std::vector<juce::String> roots;
+    for (const auto& root : getContentSnapshotRoots (juce::File (contentFolder)))
+        roots.push_back (root.folder.getFullPathName());
+    for (const auto& root : getAdditionalSnapshotRoots (additionalContentFolders))
+        roots.push_back (root.folder.getFullPathName());
+
+    if (roots == watchedRoots && (folderWatch != nullptr || pollingFolders))
+        return;
+
+    folderWatch.reset();
+    pollingFolders = false;
+    stopTimer();
+    watchedRoots = roots;
+
+    // The watch's thread may outlive this model when a stop gives up on it: what it calls holds
+    // only shared and weak things, and goes to the message thread.
+    const auto weak = lifetimeGuard.getWeakPtr();
+    std::vector<juce::File> folders;
+    for (const auto& root : roots)
+        folders.emplace_back (root);
+
+    folderWatch = platform::FolderWatch::create (folders, [this, weak, pending = noticePending] (platform::FolderWatch::Notice notice)
+    {
+        if (notice == platform::FolderWatch::Notice::changed && pending->exchange (true))
+            return;
+
+        juce::MessageManager::callAsync ([this, weak, pending, notice]
+        {
+            if (notice == platform::FolderWatch::Notice::changed)
+                pending->store (false);
+            if (weak.lock() != nullptr)
+                folderNoticed (notice);
+        });
+    });
+
+    if (folderWatch == nullptr)
+        pollFolders();
+}
+
+void BrowserModel::folderNoticed (platform::FolderWatch::Notice notice)
+{
+    if (notice == platform::FolderWatch::Notice::gaveUp)
+    {
+        folderWatch.reset();
+        pollFolders();
+        return;
+    }
+
+    scheduleFolderCheck();
+}
+
+void BrowserModel::pollFolders()
+{
+    pollingFolders = true;
+    startTimer (folderPollMs.load());
+}
+
+void BrowserModel::scheduleFolderCheck()
+{
+    // The poll looks anyway. A first notice starts the wait and later ones do not prolong it,
+    // so that a folder written to without pause is still looked at.
+    if (! pollingFolders && ! isTimerRunning())
+        startTimer (folderRestMs.load());
 }
 
 void BrowserModel::timerCallback()
 {
-    if (getState() != contentDatabaseLoaded || folderCheck.isRunning() || contentFolder.isEmpty())
+    if (! pollingFolders)
+        stopTimer();
+
+    checkFolders();
+}
+
+void BrowserModel::checkFolders()
+{
+    if (getState() != contentDatabaseLoaded || contentFolder.isEmpty())
         return;
+
+    if (folderCheck.isRunning())
+    {
+        checkAgain = true;
+        return;
+    }
+
+    struct Look
+    {
+        ContentFolderSnapshot content, additional;
+    };
 
     const auto weak = lifetimeGuard.getWeakPtr();
     const auto changesBefore = ownChangeCount;
-    folderCheck.start<ContentFolderSnapshot> ([folder = juce::File (contentFolder)] (data::BackgroundJob::Control&)
-                                              { return takeContentFolderSnapshot (folder); },
-                                              [this, weak, changesBefore] (ContentFolderSnapshot snapshot)
-                                              {
-                                                  if (weak.lock() != nullptr)
-                                                      folderSnapshotTaken (snapshot, changesBefore);
-                                              });
+    folderCheck.start<Look> ([folder = juce::File (contentFolder), additional = additionalContentFolders] (data::BackgroundJob::Control&)
+                             { return Look { takeContentFolderSnapshot (folder), takeSnapshot (getAdditionalSnapshotRoots (additional)) }; },
+                             [this, weak, changesBefore] (Look look)
+                             {
+                                 if (weak.lock() != nullptr)
+                                     folderSnapshotTaken (look.content, look.additional, changesBefore);
+                             });
 }
 
-void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& snapshot, int changesBefore)
+void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& content, ContentFolderSnapshot& additional, int changesBefore)
 {
     if (getState() != contentDatabaseLoaded)
         return;
 
-    const auto fingerprint = snapshot.getFingerprint();
-    if (fingerprint == shownFingerprint)
+    const auto again = std::exchange (checkAgain, false);
+
+    // A change of ours came while the folders were read: the look may have found part of it.
+    if (changesBefore != ownChangeCount)
     {
-        unsettledFolder.reset();
-        forgetOwnChangesBefore (changesBefore);
+        scheduleFolderCheck();
         return;
     }
 
-    if (! unsettledFolder.has_value() || unsettledFolder->getFingerprint() != fingerprint)
+    if (! shownAdditional.has_value())
+        shownAdditional = additional;
+
+    const std::pair<juce::String, juce::String> fingerprints { content.getFingerprint(), additional.getFingerprint() };
+    if (fingerprints == std::pair (shownFingerprint, shownAdditional->getFingerprint()))
     {
-        unsettledFolder = std::move (snapshot);
+        unsettledFingerprints.reset();
+    }
+    else if (unsettledFingerprints != fingerprints)
+    {
+        unsettledFingerprints = fingerprints;
+        scheduleFolderCheck();
         return;
     }
-
-    unsettledFolder.reset();
-    if (explainsChanges (shownFolder, snapshot))
+    else
     {
-        shownFolder = std::move (snapshot);
-        shownFingerprint = fingerprint;
-        forgetOwnChangesBefore (changesBefore);
-        return;
+        unsettledFingerprints.reset();
+        const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
+        if (! folderChangesExplained (shownFolder, content, maps) || ! folderChangesExplained (*shownAdditional, additional, maps))
+        {
+            juce::Logger::writeToLog ("The content folder was changed by another program; it is scanned again");
+            rebuildContentDatabase();
+            return;
+        }
+
+        shownFolder = std::move (content);
+        shownFingerprint = fingerprints.first;
+        shownAdditional = std::move (additional);
     }
 
-    juce::Logger::writeToLog ("The content folder was changed by another program; it is scanned again");
-    rebuildContentDatabase();
+    if (again)
+        scheduleFolderCheck();
 }
 
-bool BrowserModel::explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const
+void BrowserModel::noteWrittenAt (const juce::File& entry)
 {
-    const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
-    return folderChangesExplained (before, after, maps, ownChanges);
+    ++ownChangeCount;
+    refreshSnapshotAt (shownFolder, getContentSnapshotRoots (juce::File (contentFolder)), entry);
+    if (shownAdditional.has_value())
+        refreshSnapshotAt (*shownAdditional, getAdditionalSnapshotRoots (additionalContentFolders), entry);
+    refreshShownFingerprint();
 }
 
-void BrowserModel::noteOwnChange (const juce::ValueTree& node)
+void BrowserModel::noteGoneFrom (const juce::File& folder)
+{
+    ++ownChangeCount;
+    const auto prefix = folder.getFullPathName().toStdString() + "/";
+    const auto contentRoots = getContentSnapshotRoots (juce::File (contentFolder));
+    const auto additionalRoots = getAdditionalSnapshotRoots (additionalContentFolders);
+
+    for (auto* snapshot : { &shownFolder, shownAdditional.has_value() ? &*shownAdditional : nullptr })
+    {
+        if (snapshot == nullptr)
+            continue;
+
+        std::vector<std::string> gone;
+        for (auto entry = snapshot->entries.lower_bound (prefix);
+             entry != snapshot->entries.end() && entry->first.compare (0, prefix.size(), prefix) == 0; ++entry)
+            if (entry->first.find ('/', prefix.size()) == std::string::npos && ! juce::File (entry->first).exists())
+                gone.push_back (entry->first);
+
+        for (const auto& path : gone)
+            refreshSnapshotAt (*snapshot, snapshot == &shownFolder ? contentRoots : additionalRoots, juce::File (path));
+    }
+
+    refreshShownFingerprint();
+}
+
+void BrowserModel::refreshShownFingerprint()
+{
+    shownFingerprint = shownFolder.getFingerprint();
+}
+
+std::optional<juce::File> BrowserModel::holderFileOf (const juce::ValueTree& node) const
 {
     // An embedded item (a kit's sample) is written with the file that holds it.
     for (auto holder = node; holder.isValid(); holder = holder.getParent())
     {
         const auto location = contentTypes.getDiskPath (holder);
         const auto kind = location.getKind();
-        if (kind != ResourcePath::filePath && kind != ResourcePath::packEntry)
-            continue;
-
-        if (const auto file = platform::PathText::toAbsoluteFile (location.getField (kind == ResourcePath::packEntry ? 1 : 0)))
-            ownChanges.emplace_back (file->getFullPathName().toStdString(), ownChangeCount++);
-        return;
+        if (kind == ResourcePath::filePath || kind == ResourcePath::packEntry)
+            return platform::PathText::toAbsoluteFile (location.getField (kind == ResourcePath::packEntry ? 1 : 0));
     }
+
+    return std::nullopt;
 }
 
-void BrowserModel::forgetOwnChangesBefore (int generation)
+std::optional<juce::File> BrowserModel::removedFileOf (const juce::ValueTree& parent, const juce::ValueTree& child) const
 {
-    std::erase_if (ownChanges, [generation] (const auto& change) { return change.second < generation; });
+    // Taken off its parent, the child no longer knows where it lay: its handler says so from the parent's place.
+    auto* handler = contentTypes.getContentObject (child.getType());
+    const auto parentFile = getPlainFile (contentTypes.getDiskPath (parent));
+    if (handler == nullptr || ! parentFile.has_value())
+        return std::nullopt;
+
+    const auto location = handler->getResourcePath (*parentFile, child);
+    if (location.getKind() != ResourcePath::filePath)
+        return std::nullopt;
+
+    return platform::PathText::toAbsoluteFile (location.getField (0));
 }
 
 //==============================================================================
@@ -974,11 +1127,21 @@ void BrowserModel::contentTreeChanged()
 void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property)
 {
     contentTreeChanged();
-    if (! readingDeferredContent)
+    if (! readingDeferredContent && node != contentTree)
     {
-        // A rename moves the file within its folder.
-        noteOwnChange (node);
-        noteOwnChange (node.getParent());
+        if (const auto file = holderFileOf (node))
+        {
+            // A rename moves the file within its folder; any other change of a file's item rewrote it.
+            if (namesLocation (property))
+            {
+                noteWrittenAt (*file);
+                noteGoneFrom (file->getParentDirectory());
+            }
+            else if (! file->isDirectory())
+            {
+                noteWrittenAt (*file);
+            }
+        }
     }
 
     // Only a channel's steps and category decide whether and for what it is picked.
@@ -986,11 +1149,13 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
         pickableChannelsStale = true;
 }
 
-void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child)
+void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     contentTreeChanged();
-    if (! readingDeferredContent)
-        noteOwnChange (child);
+    // The roots (an additional folder's node) are places, not edits.
+    if (! readingDeferredContent && parent != contentTree)
+        if (const auto file = holderFileOf (child))
+            noteWrittenAt (*file);
     if (attachingListedContent)
         return;
     contentIndex.addTree (child);
@@ -1009,8 +1174,15 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree& child
 void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     contentTreeChanged();
-    if (! readingDeferredContent)
-        noteOwnChange (parent);
+    if (! readingDeferredContent && parent != contentTree)
+    {
+        if (const auto file = removedFileOf (parent, child))
+            noteWrittenAt (*file);
+        else if (const auto holder = holderFileOf (parent); holder.has_value() && ! holder->isDirectory())
+            noteWrittenAt (*holder);
+        else if (holder.has_value())
+            noteGoneFrom (*holder);
+    }
     if (clipboard == child)
         clipboard = {};
 

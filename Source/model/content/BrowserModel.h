@@ -9,7 +9,9 @@
 #include "model/content/ContentObject.h"
 #include "model/ResourcePath.h"
 #include "model/SequenceGeneration.h"
+#include "platform/FolderWatch.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <optional>
@@ -19,8 +21,8 @@ namespace model
 {
 class BrowserSettings;
 
-/** While it lives, browsers check their content folder for changes by others at this interval
-    rather than the usual one. */
+/** While it lives, browsers look at their content folder this long after the system told of a
+    change (and, where it tells nothing, at this interval) rather than after the usual times. */
 class ScopedContentWatchInterval
 {
 public:
@@ -31,7 +33,7 @@ public:
     ScopedContentWatchInterval& operator= (const ScopedContentWatchInterval&) = delete;
 
 private:
-    const int previous;
+    const int previous, previousPoll;
 };
 
 /** The content browser's model, a child of the Core: the tree of everything in the user's
@@ -160,16 +162,26 @@ private:
     void saveDatabaseAtShutdown();
 
     /** Other programs (a second instance, a file manager) change the content folder too: the
-        folder is checked now and then off the message thread, and a change this program did
-        not make through its tree is scanned in. */
+        system tells of changes in the content and additional folders, the folders are then
+        looked at off the message thread, and a change this program did not make through its
+        tree is scanned in. Where the system tells nothing, they are looked at now and then. */
+    void watchContentFolders();
+    void folderNoticed (platform::FolderWatch::Notice notice);
+    void pollFolders();
+    void scheduleFolderCheck();
     void timerCallback() override;
+    void checkFolders();
     void adoptSnapshot (ContentFolderSnapshot& read);
-    void folderSnapshotTaken (ContentFolderSnapshot& snapshot, int changesBefore);
-    /** True when every entry that differs between the two lies where this program's own tree
-        changes went, or is a map this program rewrote. */
-    bool explainsChanges (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after) const;
-    void noteOwnChange (const juce::ValueTree& node);
-    void forgetOwnChangesBefore (int generation);
+    void folderSnapshotTaken (ContentFolderSnapshot& content, ContentFolderSnapshot& additional, int changesBefore);
+    /** This program's tree changes are told apart from others' by what they left on disk: the
+        entries where one went are read again into the folder as the tree shows it, so that only
+        what differs from that later is someone else's. */
+    void noteWrittenAt (const juce::File& entry);
+    /** The entries directly in the folder that are gone (a rename or removal of ours). */
+    void noteGoneFrom (const juce::File& folder);
+    std::optional<juce::File> holderFileOf (const juce::ValueTree& node) const;
+    std::optional<juce::File> removedFileOf (const juce::ValueTree& parent, const juce::ValueTree& child) const;
+    void refreshShownFingerprint();
 
     /** The folders a destructive step may touch: inside the content, additional and legacy kit
         folders, or one of those folders itself when asked. */
@@ -223,15 +235,23 @@ private:
     ListingTimer listingTimer;
     bool pickableChannelsStale = true;
     ContentIndex contentIndex;
-    /** The folder as the tree shows it: as read, with this program's own changes since. */
+    /** The folder as the tree shows it: as read, with what this program's own changes left since. */
     ContentFolderSnapshot shownFolder;
     juce::String shownFingerprint;
-    /** A changed folder is judged once two checks in a row find it the same, so that a save
+    /** The additional folders as first looked at after a load, with our changes since. */
+    std::optional<ContentFolderSnapshot> shownAdditional;
+    /** A changed folder is judged once two looks in a row find it the same, so that a save
         still being written is not taken for the change. */
-    std::optional<ContentFolderSnapshot> unsettledFolder;
-    /** Where this program's tree changes went on disk, each with the number of the change. */
-    std::vector<std::pair<std::string, int>> ownChanges;
+    std::optional<std::pair<juce::String, juce::String>> unsettledFingerprints;
+    /** Counts this program's changes: a look that began before one is not judged. */
     int ownChangeCount = 0;
+    std::unique_ptr<platform::FolderWatch> folderWatch;
+    std::vector<juce::String> watchedRoots;
+    bool pollingFolders = false;
+    bool checkAgain = false;
+    /** Set by the watch thread when it hands a notice on, cleared when the notice arrives: one
+        notice waits on the message thread at a time. */
+    std::shared_ptr<std::atomic<bool>> noticePending = std::make_shared<std::atomic<bool>> (false);
     data::BackgroundJob folderCheck { "Content folder check" };
     data::LifetimeGuardRAII lifetimeGuard;
     data::CallbackHandles settingsHandles, groupHandles;

@@ -57,18 +57,29 @@ std::uint64_t hashBytes (std::uint64_t hash, const char* bytes, size_t numBytes)
     lists a folder. Hidden entries are skipped as the scan skips them; linked folders are not
     followed, since they may lead back up. One status call per file: the framework's walk, which
     asks for more, took several times as long. */
-void addFolderToSnapshot (const juce::File& folder, const std::string& label, ContentFolderSnapshot& snapshot)
+std::uint64_t hashEntry (std::uint64_t labelHash, size_t rootLength, const std::string& path, bool isDirectory)
+{
+    auto hash = mix (hashBytes (labelHash, path.data() + rootLength, path.size() - rootLength));
+    struct stat details {};
+    if (! isDirectory && ::stat (path.c_str(), &details) == 0)
+    {
+        hash = mix (hash ^ static_cast<std::uint64_t> (details.st_size));
+        hash = mix (hash ^ static_cast<std::uint64_t> (details.st_mtim.tv_sec * 1000000000ll + details.st_mtim.tv_nsec));
+    }
+    return hash;
+}
+
+std::uint64_t hashLabel (const std::string& label)
+{
+    return hashBytes (0xcbf29ce484222325ull, label.data(), label.size());
+}
+
+/** Adds every visible entry below start (a folder at or below root). */
+void addEntriesBelow (const std::filesystem::path& start, size_t rootLength, std::uint64_t labelHash, ContentFolderSnapshot& snapshot)
 {
     namespace fs = std::filesystem;
-    const fs::path root (folder.getFullPathName().toStdString());
     std::error_code error;
-    if (! fs::is_directory (root, error))
-        return;
-
-    const auto labelHash = hashBytes (0xcbf29ce484222325ull, label.data(), label.size());
-    const auto rootLength = root.native().size();
-
-    fs::recursive_directory_iterator entries (root, fs::directory_options::skip_permission_denied, error);
+    fs::recursive_directory_iterator entries (start, fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; ! error && entries != end; entries.increment (error))
     {
         const auto& entry = *entries;
@@ -83,15 +94,19 @@ void addFolderToSnapshot (const juce::File& folder, const std::string& label, Co
             continue;
         }
 
-        auto hash = mix (hashBytes (labelHash, path.data() + rootLength, path.size() - rootLength));
-        struct stat details {};
-        if (! isDirectory && ::stat (path.c_str(), &details) == 0)
-        {
-            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_size));
-            hash = mix (hash ^ static_cast<std::uint64_t> (details.st_mtim.tv_sec * 1000000000ll + details.st_mtim.tv_nsec));
-        }
-        snapshot.entries[path] = hash;
+        snapshot.entries[path] = hashEntry (labelHash, rootLength, path, isDirectory);
     }
+}
+
+void addFolderToSnapshot (const juce::File& folder, const std::string& label, ContentFolderSnapshot& snapshot)
+{
+    namespace fs = std::filesystem;
+    const fs::path root (folder.getFullPathName().toStdString());
+    std::error_code error;
+    if (! fs::is_directory (root, error))
+        return;
+
+    addEntriesBelow (root, root.native().size(), hashLabel (label), snapshot);
 }
 
 void postTree (const ContentDatabaseBuilder::TreeCallback& callback, const juce::ValueTree& tree,
@@ -539,18 +554,79 @@ juce::String ContentFolderSnapshot::getFingerprint() const
     return juce::String::toHexString (static_cast<juce::int64> (mix (sum ^ mix (static_cast<std::uint64_t> (entries.size())))));
 }
 
-ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder)
+std::vector<SnapshotRoot> getContentSnapshotRoots (const juce::File& contentFolder)
 {
-    ContentFolderSnapshot snapshot;
     const auto userFolder = contentFolder.getChildFile ("User");
-    addFolderToSnapshot (userFolder, "User/", snapshot);
-    addFolderToSnapshot (contentFolder.getChildFile (getMapsFolderName()), "Maps/", snapshot);
+    std::vector<SnapshotRoot> roots { { userFolder, "User/" }, { contentFolder.getChildFile (getMapsFolderName()), "Maps/" } };
 
     const auto legacy = getLegacyDrumKitsFolder();
     if (! legacy.isAChildOf (userFolder) && legacy != userFolder)
-        addFolderToSnapshot (legacy, "Legacy/", snapshot);
+        roots.push_back ({ legacy, "Legacy/" });
+
+    return roots;
+}
+
+std::vector<SnapshotRoot> getAdditionalSnapshotRoots (const std::vector<juce::String>& folders)
+{
+    std::vector<SnapshotRoot> roots;
+    for (const auto& folder : folders)
+        if (juce::File::isAbsolutePath (folder))
+            roots.push_back ({ juce::File (folder), "Additional/" + std::to_string (roots.size()) + "/" });
+
+    return roots;
+}
+
+ContentFolderSnapshot takeSnapshot (const std::vector<SnapshotRoot>& roots)
+{
+    ContentFolderSnapshot snapshot;
+    for (const auto& root : roots)
+        addFolderToSnapshot (root.folder, root.label, snapshot);
 
     return snapshot;
+}
+
+ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder)
+{
+    return takeSnapshot (getContentSnapshotRoots (contentFolder));
+}
+
+void refreshSnapshotAt (ContentFolderSnapshot& snapshot, const std::vector<SnapshotRoot>& roots, const juce::File& entry)
+{
+    namespace fs = std::filesystem;
+    const auto path = entry.getFullPathName().toStdString();
+
+    for (const auto& root : roots)
+    {
+        const auto rootPath = root.folder.getFullPathName().toStdString();
+        if (path.size() <= rootPath.size() || path.compare (0, rootPath.size(), rootPath) != 0 || path[rootPath.size()] != '/')
+            continue;
+
+        // A hidden entry, or one inside a hidden folder, is in no snapshot.
+        if (path.find ("/.", rootPath.size()) != std::string::npos)
+            return;
+
+        // What was there goes: the entry and everything below it, kept in order after it.
+        snapshot.entries.erase (path);
+        const auto below = path + "/";
+        auto first = snapshot.entries.lower_bound (below);
+        auto last = first;
+        while (last != snapshot.entries.end() && last->first.compare (0, below.size(), below) == 0)
+            ++last;
+        snapshot.entries.erase (first, last);
+
+        std::error_code error;
+        const fs::directory_entry found (fs::path (path), error);
+        if (error || ! found.exists (error))
+            return;
+
+        std::error_code typeError;
+        const auto isDirectory = found.is_directory (typeError);
+        const auto labelHash = hashLabel (root.label);
+        snapshot.entries[path] = hashEntry (labelHash, rootPath.size(), path, isDirectory);
+        if (isDirectory && ! found.is_symlink (typeError))
+            addEntriesBelow (found.path(), rootPath.size(), labelHash, snapshot);
+        return;
+    }
 }
 
 juce::String fingerprintContentFolder (const juce::File& contentFolder)

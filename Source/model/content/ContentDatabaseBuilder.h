@@ -99,6 +99,25 @@ juce::String fingerprintContentFolder (const juce::File& contentFolder);
 
 ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder);
 
+/** A folder a snapshot reads, with the label its entries are summed under. */
+struct SnapshotRoot
+{
+    juce::File folder;
+    std::string label;
+};
+
+/** The folders takeContentFolderSnapshot reads. */
+std::vector<SnapshotRoot> getContentSnapshotRoots (const juce::File& contentFolder);
+
+/** The additional content folders, read the same way, each under a label of its own. */
+std::vector<SnapshotRoot> getAdditionalSnapshotRoots (const std::vector<juce::String>& folders);
+
+ContentFolderSnapshot takeSnapshot (const std::vector<SnapshotRoot>& roots);
+
+/** Reads the entry again, and everything below it, as a snapshot of the roots would find it
+    now; an entry gone takes what was below it along. Nothing for an entry outside the roots. */
+void refreshSnapshotAt (ContentFolderSnapshot& snapshot, const std::vector<SnapshotRoot>& roots, const juce::File& entry);
+
 /** "content_fingerprint": the root property where a full build keeps the fingerprint it read. */
 const juce::Identifier& getContentFingerprintKey();
 } // namespace model

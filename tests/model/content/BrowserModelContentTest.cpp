@@ -7,6 +7,7 @@
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/BrowserSettings.h"
+#include "platform/FolderWatch.h"
 #include "platform/Launcher.h"
 #include "platform/Trash.h"
 #include "support/FileFaults.h"
@@ -420,6 +421,70 @@ TEST_F (BrowserModelContent, TwoProgramsOnOneFolderSeeEachOthersChangesWhileThey
 
     // Its own folder made the first program scan nothing again; each change by others, once.
     EXPECT_EQ (firstStates, (std::vector<int> { 7, 3, 4, 7, 3, 4, 7 }));
+}
+
+// Our own edit and someone else's save land in the same folder at the same moment: what tells
+// them apart is what our edit left on disk, not where or when it went.
+TEST_F (BrowserModelContent, AnotherProgramsSaveBesideOneOfOursIsNotTakenForOurs)
+{
+    const model::ScopedContentWatchInterval quickChecks (20);
+    const auto drums = content.getChildFile ("User/Drums");
+    const struct
+    {
+        const char* what;
+        std::function<bool (model::BrowserModel&)> ourEdit;
+        juce::File theirKit;
+    } cases[] = {
+        { "we rename a kit, they save one beside it",
+          [] (model::BrowserModel& browser) { return browser.renameContent (findNode (browser.getContentTree(), "DrumKit", "Kit 10"), "Kit Eleven").wasOk(); },
+          drums.getChildFile ("Beside Renamed.qdkp") },
+        { "we delete a kit, they save one beside it",
+          [] (model::BrowserModel& browser) { return browser.deleteContent (findNode (browser.getContentTree(), "DrumKit", "Kit 2")).wasOk(); },
+          drums.getChildFile ("Beside Deleted.qdkp") },
+        { "we make a folder, they save a kit into it",
+          [] (model::BrowserModel& browser) { return browser.addNewFolder (findNode (browser.getContentTree(), "Folder", "Drums"), "Ours").isValid(); },
+          drums.getChildFile ("Ours/Theirs.qdkp") },
+    };
+
+    auto browser = loadedModel();
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        ASSERT_TRUE (testCase.ourEdit (*browser));
+        writeKitFile (testCase.theirKit, testCase.theirKit.getFileNameWithoutExtension());
+        EXPECT_TRUE (quarn_test::pumpUntil ([&]
+                                            {
+                                                return stateOf (*browser) == 7
+                                                       && findNode (browser->getContentTree(), "DrumKit", testCase.theirKit.getFileNameWithoutExtension()).isValid();
+                                            },
+                                            10000));
+    }
+}
+
+// Folders made after the watch began are watched as well, and a system that runs out of
+// watches falls back to looking now and then: either way a kit saved by hand deep in such a
+// folder shows.
+TEST_F (BrowserModelContent, AKitSavedInAFolderMadeAfterTheWatchBeganShows)
+{
+    const model::ScopedContentWatchInterval quickChecks (20);
+    for (const auto folderLimit : { -1, 1 })
+    {
+        SCOPED_TRACE (folderLimit < 0 ? "every folder watched" : "out of watches after one folder");
+        const platform::FolderWatch::ScopedFolderLimit limit (folderLimit);
+        auto browser = loadedModel();
+        const auto later = content.getChildFile ("User/Drums/Later " + juce::String (folderLimit));
+        const auto lists = [&] (const char* type, const juce::String& name)
+        {
+            return quarn_test::pumpUntil ([&] { return stateOf (*browser) == 7 && findNode (browser->getContentTree(), type, name).isValid(); },
+                                          10000);
+        };
+
+        ASSERT_TRUE (later.getChildFile ("Deeper").createDirectory().wasOk());
+        EXPECT_TRUE (lists ("Folder", "Deeper"));
+
+        writeKitFile (later.getChildFile ("Deeper/Inside.qdkp"), "Inside");
+        EXPECT_TRUE (lists ("DrumKit", "Inside"));
+    }
 }
 
 TEST_F (BrowserModelContent, AChangeByAnotherProgramJustBeforeTheQuitIsScannedAtTheNextStart)

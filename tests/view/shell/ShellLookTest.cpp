@@ -241,6 +241,9 @@ TEST (ShellLook, TheRootViewsTooltipsUseTheTooltipLook)
 {
     quarn_test::RootViewModels models;
     const auto root = models.makeRootView();
+    const juce::Point<float> inside (10.0f, 10.0f);
+    root->getTooltips().mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), inside, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                     root.get(), root.get(), juce::Time::getCurrentTime(), inside, juce::Time::getCurrentTime(), 1, false));
     ASSERT_NE (root->getTooltipWindow(), nullptr);
     EXPECT_NE (dynamic_cast<view::LookAndFeel_ToolTip*> (&root->getTooltipWindow()->getLookAndFeel()), nullptr);
 }

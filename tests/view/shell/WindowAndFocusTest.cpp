@@ -1,6 +1,7 @@
 #include "view/toolkit/ToolkitTestHelpers.h"
 #include "view/DocumentWindowSelfClosing.h"
 #include "view/FocusClearer.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,4 +50,52 @@ TEST (ShellFocus, PressesOnPlainComponentsHandTheFocusToTheNearestTaker)
 
     juce::Component stranger;
     EXPECT_EQ (clearer.findFocusTarget (&stranger), &root);
+}
+
+// Listening to the desktop makes it poll the mouse: only while there is a focus to take away
+// from outside the root, and presses in the root are heard all the same.
+TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
+{
+    juce::Component window, root, plain;
+    juce::TextEditor field;
+    window.setWantsKeyboardFocus (true);
+    root.setWantsKeyboardFocus (true);
+    window.setBounds (0, 0, 300, 200);
+    root.setBounds (0, 0, 300, 200);
+    plain.setBounds (10, 10, 50, 50);
+    field.setBounds (100, 10, 100, 30);
+    window.addAndMakeVisible (root);
+    root.addAndMakeVisible (plain);
+    root.addAndMakeVisible (field);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    const view::FocusClearer clearer (nullptr, root);
+
+    const auto focusedIs = [] (const juce::Component* expected)
+    {
+        return quarn_test::pumpUntil ([expected] { return juce::Component::getCurrentlyFocusedComponent() == expected; });
+    };
+
+    // Neither the root nor the window that holds it has an edit to end.
+    for (auto* holder : { &window, &root })
+    {
+        holder->grabKeyboardFocus();
+        ASSERT_TRUE (focusedIs (holder));
+        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
+    }
+
+    field.grabKeyboardFocus();
+    ASSERT_TRUE (focusedIs (&field));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return clearer.isListeningEverywhere(); }));
+
+    // A press on a plain part of the root, as the window system delivers it, ends the edit.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto now = juce::Time::currentTimeMillis();
+    for (const int buttons : { static_cast<int> (juce::ModifierKeys::leftButtonModifier), 0 })
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f }, juce::ModifierKeys (buttons),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+    EXPECT_TRUE (focusedIs (&root));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
+    window.removeFromDesktop();
 }
