@@ -6,8 +6,6 @@ namespace data
 {
 namespace
 {
-/** Enough for a save, a photo request and a few reads to run side by side. */
-constexpr int numBackgroundJobThreads = 4;
 /** At shutdown, how long the cancelled jobs get before they are left to end on their own. */
 constexpr int backgroundJobShutdownPatienceMs = 2000;
 
@@ -30,7 +28,7 @@ private:
 JUCE_IMPLEMENT_SINGLETON (JobThreads)
 
 JobThreads::JobThreads()
-    : pool (std::make_unique<juce::ThreadPool> (numBackgroundJobThreads))
+    : pool (std::make_unique<juce::ThreadPool> (numThreads))
 {
 }
 

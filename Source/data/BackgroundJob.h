@@ -24,6 +24,9 @@ public:
     /** Any thread. */
     void run (const juce::String& name, std::function<void()> work);
 
+    /** Enough for a save, a photo request and a few reads to run side by side; further jobs queue. */
+    static constexpr int numThreads = 4;
+
     /** Jobs handed over and not yet returned, the abandoned ones included. */
     int getNumRunning() const noexcept { return running->load(); }
 
