@@ -229,6 +229,9 @@ void WhenNoStepOpen::run (std::function<void()> action)
     // The closing may come inside an undo, where no step can open: the action runs after it.
     if (closing.empty())
         undoManager.addOnTransactionClosed (closing, [this] { triggerAsyncUpdate(); });
+    // Asked during an undo with no step open, there is no closing to wait for.
+    if (! undoManager.isTransactionOpen())
+        triggerAsyncUpdate();
 }
 
 void WhenNoStepOpen::cancel()
