@@ -6,8 +6,6 @@ namespace data
 {
 namespace
 {
-/** Enough for a save, a photo request and a few reads to run side by side. */
-constexpr int numBackgroundJobThreads = 4;
 /** At shutdown, how long the cancelled jobs get before they are left to end on their own. */
 constexpr int backgroundJobShutdownPatienceMs = 2000;
 
@@ -30,7 +28,7 @@ private:
 JUCE_IMPLEMENT_SINGLETON (JobThreads)
 
 JobThreads::JobThreads()
-    : pool (std::make_unique<juce::ThreadPool> (numBackgroundJobThreads))
+    : pool (std::make_unique<juce::ThreadPool> (numThreads))
 {
 }
 
@@ -68,7 +66,34 @@ void BackgroundJob::cancel()
         return;
 
     current->control->cancelled = true;
+    finishRun();
+}
+
+void BackgroundJob::finishRun()
+{
+    stopTimer();
     current.reset();
+}
+
+void BackgroundJob::onProgress (std::function<void (double)> callback)
+{
+    assertMessageThread();
+    progressCallback = std::move (callback);
+    if (progressCallback == nullptr)
+        stopTimer();
+    else if (current != nullptr && ! isTimerRunning())
+        startTimer (progressIntervalMs);
+}
+
+void BackgroundJob::timerCallback()
+{
+    const auto progress = getProgress();
+    if (current == nullptr || progressCallback == nullptr || progress == reportedProgress)
+        return;
+    reportedProgress = progress;
+    // A copy: the callback may cancel or restart this job, or drop its own callback.
+    const auto callback = progressCallback;
+    callback (progress);
 }
 
 void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work)
@@ -78,6 +103,9 @@ void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work
 
     auto control = std::make_shared<Control>();
     current = std::make_shared<Run> (Run { this, control });
+    reportedProgress = -1.0;
+    if (progressCallback != nullptr)
+        startTimer (progressIntervalMs);
 
     JobThreads::getInstance()->run (name, [work = std::move (work), control, weakRun = std::weak_ptr<Run> (current)]
     {
@@ -92,7 +120,7 @@ void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work
                 return;
 
             // Finished before the callback runs, so that the callback may start the next run.
-            run->job->current.reset();
+            run->job->finishRun();
             delivery();
         });
     });

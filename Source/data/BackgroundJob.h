@@ -24,6 +24,9 @@ public:
     /** Any thread. */
     void run (const juce::String& name, std::function<void()> work);
 
+    /** Enough for a save, a photo request and a few reads to run side by side; further jobs queue. */
+    static constexpr int numThreads = 4;
+
     /** Jobs handed over and not yet returned, the abandoned ones included. */
     int getNumRunning() const noexcept { return running->load(); }
 
@@ -41,8 +44,8 @@ private:
     with it its owner, still lives and the run was neither cancelled nor replaced. Destroying the
     job cancels it and returns at once: the work runs down on JobThreads.
 
-    start, cancel and the destructor are message thread only. */
-class BackgroundJob
+    start, cancel, onProgress and the destructor are message thread only. */
+class BackgroundJob : private juce::Timer
 {
 public:
     /** What the work sees of its job: its cancel flag and its progress (0 to 1). Any thread. */
@@ -60,7 +63,7 @@ public:
     };
 
     explicit BackgroundJob (juce::String name);
-    ~BackgroundJob();
+    ~BackgroundJob() override;
 
     BackgroundJob (const BackgroundJob&) = delete;
     BackgroundJob& operator= (const BackgroundJob&) = delete;
@@ -81,6 +84,16 @@ public:
     /** Raises the running work's cancel flag and drops its result. */
     void cancel();
 
+    /** Lets the owner show how far a run has got: called on the message thread with the
+        progress, first one interval after the start and then whenever it has changed, at most
+        once an interval. Only while a run goes on: never once it was delivered, cancelled or
+        replaced (its successor reports afresh), nor after this job, and with it the owner, has
+        gone. No timer runs while no run does. */
+    void onProgress (std::function<void (double)> callback);
+
+    /** Often enough for a bar to move smoothly, seldom enough to cost nothing. */
+    static constexpr int progressIntervalMs = 100;
+
     /** True from start until the result was delivered or the run cancelled. */
     bool isRunning() const noexcept { return current != nullptr; }
 
@@ -99,9 +112,13 @@ private:
 
     /** The work runs on a pool thread and returns the delivery for the message thread. */
     void launch (std::function<std::function<void()> (Control&)> work);
+    void finishRun();
+    void timerCallback() override;
 
     const juce::String name;
     std::shared_ptr<Run> current;
+    std::function<void (double)> progressCallback;
+    double reportedProgress = -1.0;
 };
 
 /** Asserts, in builds with assertions, that the caller runs on the message thread. */

@@ -1,5 +1,7 @@
 #include "UndoManager.h"
 
+#include "BackgroundJob.h"
+
 #include <utility>
 
 namespace data
@@ -42,6 +44,7 @@ void UndoManager::closeOpenTransaction()
         position = std::min (position, getNumTransactions() - 1);
         notifyChange();
     }
+    closings.call (getSenderTag());
 }
 
 void UndoManager::perform (std::unique_ptr<UndoAction> action)
@@ -125,6 +128,12 @@ const Transaction* UndoManager::getTransaction (int index) const noexcept
     return juce::isPositiveAndBelow (index, getNumTransactions()) ? transactions[static_cast<size_t> (index)].get() : nullptr;
 }
 
+void UndoManager::addOnTransactionClosed (CallbackHandles& handles, std::function<void()> callback)
+{
+    if (callback != nullptr)
+        closings.addToHandleList (handles, std::move (callback), nullptr);
+}
+
 void UndoManager::notifyChange()
 {
     changes.call (getSenderTag());
@@ -196,5 +205,49 @@ ScopedUndoSuspend::~ScopedUndoSuspend()
 {
     if (disabledRecording)
         undoManager->setRecordingEnabled (true);
+}
+WhenNoStepOpen::WhenNoStepOpen (UndoManager& manager) : undoManager (manager)
+{
+}
+
+WhenNoStepOpen::~WhenNoStepOpen()
+{
+    cancel();
+}
+
+void WhenNoStepOpen::run (std::function<void()> action)
+{
+    assertMessageThread();
+    if (! undoManager.isTransactionOpen() && ! undoManager.isUndoingOrRedoing())
+    {
+        cancel();
+        action();
+        return;
+    }
+
+    waiting = std::move (action);
+    // The closing may come inside an undo, where no step can open: the action runs after it.
+    if (closing.empty())
+        undoManager.addOnTransactionClosed (closing, [this] { triggerAsyncUpdate(); });
+    // Asked during an undo with no step open, there is no closing to wait for.
+    if (! undoManager.isTransactionOpen())
+        triggerAsyncUpdate();
+}
+
+void WhenNoStepOpen::cancel()
+{
+    cancelPendingUpdate();
+    closing.clear();
+    waiting = nullptr;
+}
+
+void WhenNoStepOpen::handleAsyncUpdate()
+{
+    // Another gesture may have opened its step in between: the action waits on for that one.
+    if (waiting == nullptr || undoManager.isTransactionOpen())
+        return;
+    auto action = std::move (waiting);
+    cancel();
+    action();
 }
 } // namespace data

@@ -3,6 +3,8 @@
 #include "CallbackList.h"
 #include "Transaction.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdint>
 
 namespace data
@@ -59,6 +61,10 @@ public:
     /** Subscribes to changes of the history or the position; an empty callback is ignored. */
     void addOnChange (CallbackHandles& handles, std::function<void()> callback);
 
+    /** Subscribes to the closing of the open transaction, whether it kept a step or not. The
+        callback runs inside the closing (perhaps within an undo): it should only take note. */
+    void addOnTransactionClosed (CallbackHandles& handles, std::function<void()> callback);
+
     /** The sender of every undo and redo step and of the change notification. */
     const void* getSenderTag() const noexcept { return &senderTag; }
 
@@ -76,7 +82,7 @@ private:
     int openIndex = -1;
     std::uint64_t openId = 0;
     const char senderTag = 0;
-    CallbackList<> changes;
+    CallbackList<> changes, closings;
     bool undoing = false;
     bool redoing = false;
     bool recordingEnabled = true;
@@ -109,6 +115,31 @@ public:
 private:
     UndoManager* undoManager = nullptr;
     std::uint64_t id = 0;
+};
+
+/** Runs an action that records a step of its own once no other step is open: at once when
+    none is, else soon after the open one has closed (a drag holds its step open between
+    events), so that the action never slips into another gesture's step. A newer action
+    replaces a waiting one; cancel and the destructor drop it. Message thread only. */
+class WhenNoStepOpen : private juce::AsyncUpdater
+{
+public:
+    explicit WhenNoStepOpen (UndoManager& manager);
+    ~WhenNoStepOpen() override;
+
+    WhenNoStepOpen (const WhenNoStepOpen&) = delete;
+    WhenNoStepOpen& operator= (const WhenNoStepOpen&) = delete;
+
+    void run (std::function<void()> action);
+    void cancel();
+    bool isWaiting() const noexcept { return waiting != nullptr; }
+
+private:
+    void handleAsyncUpdate() override;
+
+    UndoManager& undoManager;
+    std::function<void()> waiting;
+    CallbackHandles closing;
 };
 
 /** Suspends undo recording for the length of a scope, unless it was already suspended. */

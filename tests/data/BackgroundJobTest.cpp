@@ -3,8 +3,10 @@
 #include "support/TestHelpers.h"
 #include "data/BackgroundJob.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace background_job_test
 {
@@ -129,5 +131,122 @@ TEST (BackgroundJob, ACancelledOrReplacedRunDeliversNothing)
             quarn_test::pumpMessages (50);
             EXPECT_FALSE (owner.received.has_value());
         }
+    }
+}
+
+namespace background_job_test
+{
+/** Work that reports a progress, then waits until the test lets it go on, cancelled or not,
+    as work that cannot stop at once does. */
+struct Steps
+{
+    juce::WaitableEvent next, finished;
+};
+
+std::function<int (data::BackgroundJob::Control&)> steppedWork (std::shared_ptr<Steps> steps, std::vector<double> fractions)
+{
+    return [steps, fractions] (data::BackgroundJob::Control& control)
+    {
+        for (const auto fraction : fractions)
+        {
+            control.setProgress (fraction);
+            steps->next.wait (generousWaitMs);
+        }
+        steps->finished.signal();
+        return 0;
+    };
+}
+
+/** What the owner's progress callback saw; outlives the owner, so that calls after it has
+    gone are counted rather than written into freed memory. */
+struct Shown
+{
+    std::vector<double> values;
+    bool allOnMessageThread = true;
+};
+
+struct ProgressOwner
+{
+    explicit ProgressOwner (std::shared_ptr<Shown> shownToFill) : shown (std::move (shownToFill))
+    {
+        job.onProgress ([record = shown] (double fraction)
+                        {
+                            record->values.push_back (fraction);
+                            record->allOnMessageThread = record->allOnMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+                        });
+    }
+
+    std::shared_ptr<Shown> shown;
+    bool delivered = false;
+    data::BackgroundJob job { "Progress job" };
+};
+
+bool lastShownIs (const Shown& shown, double fraction)
+{
+    return ! shown.values.empty() && shown.values.back() == fraction;
+}
+
+/** Long enough for several progress intervals to pass. */
+void pumpSeveralIntervals()
+{
+    quarn_test::pumpMessages (4 * data::BackgroundJob::progressIntervalMs);
+}
+} // namespace background_job_test
+
+TEST (BackgroundJob, ShowsProgressOnTheMessageThreadWhileItRunsAndNoneOnceDelivered)
+{
+    using namespace background_job_test;
+    auto shown = std::make_shared<Shown>();
+    ProgressOwner owner (shown);
+    auto steps = std::make_shared<Steps>();
+    owner.job.start<int> (steppedWork (steps, { 0.25, 0.75 }), [&owner] (int) { owner.delivered = true; });
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return lastShownIs (*shown, 0.25); }, generousWaitMs));
+    steps->next.signal();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return lastShownIs (*shown, 0.75); }, generousWaitMs));
+    // Unchanged progress is not shown again, however many intervals pass.
+    pumpSeveralIntervals();
+    EXPECT_EQ (std::count (shown->values.begin(), shown->values.end(), 0.75), 1);
+
+    steps->next.signal();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return owner.delivered; }, generousWaitMs));
+    const auto countAtDelivery = shown->values.size();
+    pumpSeveralIntervals();
+    EXPECT_EQ (shown->values.size(), countAtDelivery);
+    EXPECT_TRUE (shown->allOnMessageThread);
+}
+
+TEST (BackgroundJob, ShowsNoProgressOnceCancelledOrOnceItsOwnerHasGone)
+{
+    using namespace background_job_test;
+    struct Case
+    {
+        const char* name;
+        bool destroyOwner;
+    };
+
+    for (const auto& c : { Case { "cancelled", false }, Case { "owner destroyed", true } })
+    {
+        SCOPED_TRACE (c.name);
+        auto shown = std::make_shared<Shown>();
+        auto owner = std::make_unique<ProgressOwner> (shown);
+        auto steps = std::make_shared<Steps>();
+        owner->job.start<int> (steppedWork (steps, { 0.25, 0.5, 0.75 }), [] (int) {});
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return lastShownIs (*shown, 0.25); }, generousWaitMs));
+
+        if (c.destroyOwner)
+            owner.reset();
+        else
+            owner->job.cancel();
+        const auto countAtCancel = shown->values.size();
+
+        for (int step = 0; step < 3; ++step)
+        {
+            steps->next.signal();
+            pumpSeveralIntervals();
+        }
+        ASSERT_TRUE (steps->finished.wait (generousWaitMs));
+        pumpSeveralIntervals();
+        EXPECT_EQ (shown->values.size(), countAtCancel);
     }
 }

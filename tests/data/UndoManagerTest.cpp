@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/UndoManager.h"
+#include "support/TestHelpers.h"
 
 namespace
 {
@@ -436,4 +437,77 @@ TEST (UndoManager, ReactionsToAnUndoCannotChangeTheHistory)
     EXPECT_EQ (h.manager.getTransaction (1)->getNumActions(), 1);
     EXPECT_EQ (h.manager.getPosition(), 0);
     EXPECT_EQ (h.x, 1);
+}
+
+TEST (UndoManager, AnActionWaitingForTheOpenStepRecordsAStepOfItsOwnOnceThatStepCloses)
+{
+    enum class Close
+    {
+        withChanges,
+        empty,
+        byAnUndo
+    };
+    struct Case
+    {
+        const char* name;
+        Close close;
+    };
+
+    for (const auto& c : { Case { "a drag's step with changes", Close::withChanges }, Case { "an empty step", Close::empty },
+                           Case { "an undo that closes the step", Close::byAnUndo } })
+    {
+        SCOPED_TRACE (c.name);
+        History h;
+        h.commit ("Earlier", h.y, 1);
+        data::WhenNoStepOpen wait (h.manager);
+        auto ran = 0;
+        const auto action = [&h, &ran]
+        {
+            ++ran;
+            const data::ScopedTransaction step (&h.manager, "Loaded");
+            EXPECT_TRUE (step.isOpen());
+            h.set (h.x, 7);
+        };
+
+        ASSERT_TRUE (h.manager.beginTransaction ("Drag", false));
+        if (c.close != Close::empty)
+            h.set (h.y, 2);
+        wait.run (action);
+        quarn_test::pumpMessages (50);
+        EXPECT_EQ (ran, 0) << "nothing runs while the step is open";
+        EXPECT_TRUE (wait.isWaiting());
+
+        if (c.close == Close::byAnUndo)
+            h.manager.undo();
+        else
+            h.manager.endTransaction();
+        EXPECT_EQ (ran, 0) << "never inside the closing";
+        ASSERT_TRUE (quarn_test::pumpUntil ([&ran] { return ran == 1; }));
+        EXPECT_FALSE (wait.isWaiting());
+        ASSERT_NE (h.manager.getUndoDescription(), nullptr);
+        EXPECT_EQ (*h.manager.getUndoDescription(), "Loaded");
+
+        h.manager.undo();
+        EXPECT_EQ (h.x, 0) << "the action's step undoes alone";
+    }
+}
+
+TEST (UndoManager, AWaitingActionIsDroppedWhenCancelledOrItsOwnerGoes)
+{
+    for (const auto destroy : { false, true })
+    {
+        SCOPED_TRACE (destroy ? "destroyed" : "cancelled");
+        History h;
+        auto ran = 0;
+        auto wait = std::make_unique<data::WhenNoStepOpen> (h.manager);
+        ASSERT_TRUE (h.manager.beginTransaction ("Drag", false));
+        wait->run ([&ran] { ++ran; });
+        if (destroy)
+            wait.reset();
+        else
+            wait->cancel();
+        h.manager.endTransaction();
+        quarn_test::pumpMessages (50);
+        EXPECT_EQ (ran, 0);
+    }
 }

@@ -106,16 +106,20 @@ juce::String preparePadColours (DrumKit& kit, const Map& map, std::vector<PadCol
     return {};
 }
 
-void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled)
+void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled,
+                     const std::function<void (double)>& progress)
 {
-    for (auto& pad : pads)
+    for (size_t i = 0; i < pads.size(); ++i)
     {
         if (cancelled.load())
             return;
+        auto& pad = pads[i];
         if (pad.features.empty())
             pad.features = analysePadFeatures (pad.buffer);
         const auto nearest = features.findNearestSamples (pad.features, 1, -1);
         pad.nearest = nearest.empty() ? -1 : nearest.front().index;
+        if (progress != nullptr)
+            progress ((double) (i + 1) / (double) pads.size());
     }
 }
 

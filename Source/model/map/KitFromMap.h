@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,8 +43,9 @@ juce::String preparePadColours (DrumKit& kit, const Map& map, std::vector<PadCol
                                 std::shared_ptr<const analysis::LibraryData>& features);
 
 /** The second, on any thread: analyses the pads without features and finds each one's nearest
-    map sample; stops early once cancelled. */
-void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled);
+    map sample; stops early once cancelled. Reports the share of pads done to progress, if given. */
+void findPadColours (std::vector<PadColour>& pads, const analysis::LibraryData& features, const std::atomic<bool>& cancelled,
+                     const std::function<void (double)>& progress = {});
 
 /** The last, on the message thread: writes the colours as one undo step and keeps the features
     found. A pad that took another sound meanwhile is left as it is. Empty on success. */

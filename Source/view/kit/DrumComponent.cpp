@@ -67,6 +67,11 @@ DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitTo
     dropHighlight.setValue (0.0f);
     dimAmount.setValue (0.0f);
     loadProgress.setValue (0.0f);
+    dropAnalysis.onProgress ([this] (double fraction)
+                             {
+                                 dropProgress = (float) fraction;
+                                 repaint();
+                             });
 
     subscribe();
     constructing = false;

@@ -117,6 +117,9 @@ public:
     void dropFiles (const juce::StringArray& files, juce::ModifierKeys modifiers);
     /** True while dropped files are still being analysed. */
     bool isAnalysingDroppedFiles() const noexcept { return dropAnalysis.isRunning(); }
+    /** How far a long analysis of dropped files has got, as the pad's loading ring shows it;
+        below zero while none shows. */
+    float getDropProgress() const noexcept { return dropProgress; }
     juce::StringArray filterAudioFiles (const juce::StringArray& files);
 
     /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
@@ -227,6 +230,7 @@ private:
     Tween<float> clearHighlight { *this };
     bool dragStarted = false;
     bool reversed = false;
+    float dropProgress = -1.0f;
     data::CallbackHandles modelSubscriptions, buttonSubscriptions;
     const char ownerTag = 0;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */

@@ -293,6 +293,8 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
         },
         [this, byCategory, several = audioFiles.size() > 1] (std::vector<DroppedFile> analysed)
         {
+            dropProgress = -1.0f;
+            repaint();
             placeDroppedFiles (analysed, byCategory, several);
         });
 }

@@ -212,9 +212,12 @@ void DrumComponent::paint (juce::Graphics& g)
         g.drawFittedText ("SOLO", 0, 4, w, std::max (0, h - 4), juce::Justification::centredTop, 1, 1.0f);
     }
 
-    const auto p = loadProgress.getValue();
-    if (p < 1.0f && (model::PadAssignment::isCloudSample (sample->samplePath.getValue().toString()) || loadProgress.isRunning()))
+    // Dropped files being analysed show on the ring a loading sample shows on.
+    const auto loading = loadProgress.getValue() < 1.0f
+                         && (model::PadAssignment::isCloudSample (sample->samplePath.getValue().toString()) || loadProgress.isRunning());
+    if (dropProgress >= 0.0f || loading)
     {
+        const auto p = dropProgress >= 0.0f ? dropProgress : loadProgress.getValue();
         const auto avail = (float) std::max (0, labelTop);
         const auto d = std::min (0.8f * avail, 0.8f * (float) w);
         const auto x = ((float) w - d) / 2.0f;

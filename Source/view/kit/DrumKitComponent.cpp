@@ -29,6 +29,8 @@ constexpr int gridKitMaxHeight = 420;
 constexpr int gridMinTop = 254;
 constexpr int generalMidiId = 3;
 constexpr int numCategoryConfigs = 4;
+constexpr int colourProgressWidth = 120;
+constexpr int colourProgressInset = 5;
 constexpr float triggerFlashSeconds = 0.3f;
 
 juce::Colour brightened (juce::uint32 colour)
@@ -75,15 +77,23 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
         [this] (model::Map* map)
         {
             // Colours found on another map would be wrong on this one.
-            colourAnalysis.cancel();
+            cancelColourAnalysis();
             currentMap = map;
         },
         [this] (model::Map*)
         {
-            colourAnalysis.cancel();
+            cancelColourAnalysis();
             currentMap = nullptr;
         },
         token);
+
+    colourProgress.setColours (juce::Colour (style::colours::panel::body), juce::Colour (style::colours::outline::normal));
+    addChildComponent (colourProgress);
+    colourAnalysis.onProgress ([this] (double fraction)
+                               {
+                                   colourProgress.setProgress ((float) fraction, colourProgress.isVisible());
+                                   colourProgress.setVisible (true);
+                               });
 
     drumSampleDetails = std::make_unique<DrumSampleDetailsView> (kit, application, undoManager);
     mapSampleDetails = std::make_unique<QuarnMapSampleDetailsView> (kit, application, undoManager);
@@ -319,6 +329,14 @@ void DrumKitComponent::resized()
         layoutGridStyle();
     else
         layoutRowStyle();
+    layoutColourProgress();
+}
+
+void DrumKitComponent::layoutColourProgress()
+{
+    // At the title's right end, clear of the centred caption.
+    auto bar = titleLabel.getBounds().reduced (colourProgressInset);
+    colourProgress.setBounds (bar.removeFromRight (juce::jmin (colourProgressWidth, bar.getWidth() / 4)));
 }
 
 void DrumKitComponent::paint (juce::Graphics& g)
@@ -522,14 +540,21 @@ void DrumKitComponent::setSamplesToMapColours()
     colourAnalysis.start<std::shared_ptr<std::vector<model::PadColour>>> (
         [pads, features] (data::BackgroundJob::Control& control)
         {
-            model::findPadColours (*pads, *features, control.getCancelFlag());
+            model::findPadColours (*pads, *features, control.getCancelFlag(), [&control] (double done) { control.setProgress (done); });
             return pads;
         },
         [this] (std::shared_ptr<std::vector<model::PadColour>> found)
         {
+            colourProgress.setVisible (false);
             if (currentMap != nullptr)
                 showError (model::applyPadColours (kit, *currentMap, *found));
         });
+}
+
+void DrumKitComponent::cancelColourAnalysis()
+{
+    colourAnalysis.cancel();
+    colourProgress.setVisible (false);
 }
 
 void DrumKitComponent::mouseUp (const juce::MouseEvent& event)

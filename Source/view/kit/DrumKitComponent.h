@@ -7,6 +7,7 @@
 #include "view/toolkit/DropDownSelect.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/IconButton.h"
+#include "view/toolkit/ProgressBar.h"
 #include "view/toolkit/Tween.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -84,6 +85,8 @@ public:
     void performMenuItem (int id);
     /** True while "Set samples to Map colours" still analyses pads that have no features. */
     bool isAnalysingPadColours() const noexcept { return colourAnalysis.isRunning(); }
+    /** Shown in the title bar while a colour pass runs long enough to report. */
+    const ProgressBar& getColourProgress() const noexcept { return colourProgress; }
 
     void downloadAllHighQuality();
     void changeCategoryConfig (int id);
@@ -112,6 +115,8 @@ private:
     void unwatchQuality (model::Sample* sample);
     void updateDownloadButton();
     void showError (const juce::String& message);
+    void cancelColourAnalysis();
+    void layoutColourProgress();
     void createHeaderButtons();
     bool isGridStyle() const;
 
@@ -140,6 +145,7 @@ private:
     std::unordered_map<model::Sample*, QualityWatch> lowQualityWatches;
     int lowQualityCount = 0;
     const char ownerTag = 0;
+    ProgressBar colourProgress;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
     data::BackgroundJob colourAnalysis { "Analyse pads for Map colours" };
 

@@ -144,13 +144,10 @@ DrumSampleDetailsView::DrumSampleDetailsView (model::DrumKit& kit, model::Applic
 
 DrumSampleDetailsView::~DrumSampleDetailsView()
 {
+    // The walk runs down on its own; the dialog's Cancel must not reach this panel any more.
     if (search != nullptr)
-    {
-        // Closing the dialog as Cancel does stops the walk before its state goes.
-        if (auto* dialog = ConfirmationDialogOwner::findDialog (this); dialog != nullptr && dialog->isTaskRunning())
-            dialog->pressButton (0);
-        search.reset();
-    }
+        if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+            dialog->endBusy();
     chooser.reset();
     sampleHandles.clear();
     panelHandles.clear();

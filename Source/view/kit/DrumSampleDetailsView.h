@@ -2,11 +2,15 @@
 
 #include "DrumControls.h"
 #include "SampleDetailsView.h"
+#include "data/BackgroundJob.h"
 #include "model/ResourcePath.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/LabeledControl.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <memory>
 
 namespace view
 {
@@ -25,7 +29,7 @@ public:
         int padIndex = -1;
     };
 
-    /** The walk for missing files, run on the search dialog's worker thread. */
+    /** The walk for missing files, run on a background job while the dialog shows Cancel. */
     struct MissingSampleSearch
     {
         juce::String searchFolder;
@@ -37,8 +41,8 @@ public:
         /** The patterns of the missing files' extensions, lower case, each once: "*.wav;*.aif". */
         juce::String makePatterns() const;
         /** Walks the folder for files named exactly as the missing ones; stops within one
-            directory entry of the thread being asked to exit. */
-        void run (juce::Thread& thread);
+            directory entry of the cancel flag being raised. */
+        void run (const std::atomic<bool>& cancelled);
     };
 
     /** Chooses a folder and hands it on, or an empty file when the user cancelled. */
@@ -87,13 +91,14 @@ private:
     void updateTitle();
     void updateStripColour();
     void updateRelocateButton();
-    void onSearchFinished (bool cancelled);
+    void onSearchFinished (const MissingSampleSearch& finished);
+    void cancelSearch();
     int padIndexOf (const model::Sample& sample) const;
 
     std::vector<model::Sample*> selectedSamples;
     bool showLockAndRandomize = false;
     std::unique_ptr<IconButton> lockButton, randomizeButton, muteButton, soloButton, relocateButton;
-    /** Shared with the walk, which may outlive the panel when it is stuck in a folder. */
+    /** The running search's state, shared with its walk; null while none runs. */
     std::shared_ptr<MissingSampleSearch> search;
     std::unique_ptr<DrumControls> drumControls;
     std::unique_ptr<LabeledControl> advancedControl;
@@ -102,6 +107,8 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     data::CallbackHandles panelHandles, sampleHandles;
     const char ownerToken = 0;
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob searchJob { "Search for missing samples" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumSampleDetailsView)
 };

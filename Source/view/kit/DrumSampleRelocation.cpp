@@ -45,7 +45,7 @@ juce::String DrumSampleDetailsView::MissingSampleSearch::makePatterns() const
     return patterns.joinIntoString (";");
 }
 
-void DrumSampleDetailsView::MissingSampleSearch::run (juce::Thread& thread)
+void DrumSampleDetailsView::MissingSampleSearch::run (const std::atomic<bool>& cancelled)
 {
     const auto start = juce::Time::getMillisecondCounter();
     juce::StringArray extensions;
@@ -63,7 +63,7 @@ void DrumSampleDetailsView::MissingSampleSearch::run (juce::Thread& thread)
     for (const auto& entry : juce::RangedDirectoryIterator (juce::File (searchFolder), true, "*",
                                                             juce::File::findFiles | juce::File::ignoreHiddenFiles))
     {
-        if (thread.threadShouldExit())
+        if (cancelled.load())
             return;
         if (missingSamples.empty())
             break;
@@ -86,13 +86,13 @@ void DrumSampleDetailsView::MissingSampleSearch::run (juce::Thread& thread)
         }
     }
 
-    // Waits rather than sleeps, so that Cancel still ends the search at once.
-    while (! thread.threadShouldExit())
+    // Short waits, so that Cancel still ends the search at once.
+    while (! cancelled.load())
     {
         const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
         if (elapsed >= minimumDurationMs)
             break;
-        thread.wait (juce::jmin (cancelCheckMs, minimumDurationMs - elapsed));
+        juce::Thread::sleep (juce::jmin (cancelCheckMs, minimumDurationMs - elapsed));
     }
 }
 
@@ -155,17 +155,13 @@ void DrumSampleDetailsView::relocateMissingSample()
     options.buttons = { { "This sample only", nullptr, {} }, { "All missing samples", nullptr, {} } };
     dialog->show (options, [safeThis = juce::Component::SafePointer<DrumSampleDetailsView> (this), own, others] (int result)
                   {
-                      if (result != 0 && result != 1)
+                      auto* panel = safeThis.getComponent();
+                      if (panel == nullptr || (result != 0 && result != 1))
                           return;
                       auto entries = std::vector<MissingSample> { own };
                       if (result == 1)
                           entries.insert (entries.end(), others.begin(), others.end());
-                      // After the dialog has closed, and only while the panel still exists.
-                      juce::MessageManager::callAsync ([safeThis, entries]
-                                                       {
-                                                           if (auto* panel = safeThis.getComponent())
-                                                               panel->searchForMissingSamples (entries);
-                                                       });
+                      panel->searchForMissingSamples (entries);
                   });
 }
 
@@ -178,22 +174,23 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
             return;
 
         auto* dialog = ConfirmationDialogOwner::findDialog (panel);
-        // A walk still running keeps the state it was given: it is cancelled first.
-        if (panel->search != nullptr && dialog != nullptr && dialog->isTaskRunning())
-            dialog->pressButton (0);
-
-        panel->search = std::make_shared<MissingSampleSearch>();
-        panel->search->searchFolder = folder.getFullPathName();
-        panel->search->missingSamples = entries;
-
         if (dialog == nullptr)
             return;
-        dialog->showWithTask ("Searching for Samples...", [state = panel->search] (juce::Thread& thread) { state->run (thread); },
-                              [safeThis] (bool cancelled)
-                              {
-                                  if (auto* p = safeThis.getComponent())
-                                      p->onSearchFinished (cancelled);
-                              });
+
+        // First, as it cancels a walk still running; that walk keeps its own state.
+        dialog->showBusy ("Searching for Samples...", [panel] { panel->cancelSearch(); });
+
+        auto state = std::make_shared<MissingSampleSearch>();
+        state->searchFolder = folder.getFullPathName();
+        state->missingSamples = entries;
+        panel->search = state;
+        panel->searchJob.start<std::shared_ptr<MissingSampleSearch>> (
+            [state] (data::BackgroundJob::Control& control)
+            {
+                state->run (control.getCancelFlag());
+                return state;
+            },
+            [panel] (std::shared_ptr<MissingSampleSearch> finished) { panel->onSearchFinished (*finished); });
     };
 
     if (folderChooser != nullptr)
@@ -202,23 +199,24 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
         return;
     }
 
+    // The chooser belongs to this panel and goes with it, its callback unanswered.
     chooser = std::make_unique<juce::FileChooser> ("Select folder to start searching from...", juce::File(), "*");
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                           [startSearch] (const juce::FileChooser& fc) { startSearch (fc.getResult()); });
 }
 
-void DrumSampleDetailsView::onSearchFinished (bool cancelled)
+void DrumSampleDetailsView::cancelSearch()
 {
-    if (! cancelled && search != nullptr)
-    {
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<DrumSampleDetailsView> (this), found = search->foundSamples,
-                                          missing = search->missingSamples]
-                                         {
-                                             if (auto* panel = safeThis.getComponent())
-                                                 panel->applyRelocatedSamples (found, missing);
-                                         });
-    }
+    searchJob.cancel();
     search.reset();
+}
+
+void DrumSampleDetailsView::onSearchFinished (const MissingSampleSearch& finished)
+{
+    search.reset();
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->endBusy();
+    applyRelocatedSamples (finished.foundSamples, finished.missingSamples);
 }
 
 void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSample>& found, const std::vector<MissingSample>& missing)

@@ -1,6 +1,7 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
+#include "data/InputGuard.h"
 #include "data/RegularFile.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -26,6 +27,26 @@ constexpr int initialHeight = 458;
 constexpr int bottomStripHeight = 34;
 constexpr int selectorHeight = 25;
 constexpr int labelHeight = 22;
+constexpr int jobProgressWidth = 160;
+constexpr int jobProgressHeight = 12;
+/** What one read takes of a dropped file before the progress is shown again. */
+constexpr int readChunkBytes = 64 * 1024;
+
+/** Reads at most limit bytes, reporting the share of the stream read so far. */
+void readWithProgress (juce::InputStream& stream, juce::MemoryBlock& bytes, std::size_t limit, data::BackgroundJob::Control& control)
+{
+    const auto total = (double) juce::jmax ((juce::int64) 1, stream.getTotalLength());
+    std::vector<char> chunk ((size_t) readChunkBytes);
+    while (bytes.getSize() < limit && ! control.isCancelled())
+    {
+        const auto wanted = (int) std::min ((std::size_t) readChunkBytes, limit - bytes.getSize());
+        const auto got = stream.read (chunk.data(), wanted);
+        if (got <= 0)
+            break;
+        bytes.append (chunk.data(), (size_t) got);
+        control.setProgress ((double) bytes.getSize() / total);
+    }
+}
 
 data::DataValue* findVelocitySetting (model::Application& application)
 {
@@ -114,6 +135,11 @@ SequenceView::SequenceView (model::Application& app, model::ClipPlayer& player, 
     setWantsKeyboardFocus (true);
     setOpaque (true);
     setTitle ("Sequencer");
+
+    jobProgress.setColours (juce::Colour (style::colours::panel::body), juce::Colour (style::colours::outline::normal));
+    addChildComponent (jobProgress);
+    for (auto* job : { &randomLoader, &midiReader })
+        job->onProgress ([this] (double fraction) { showJobProgress (fraction); });
 
     transport = std::make_unique<SequencerTransportView> (application, clipPlayer, clip, &browser, &undoManager);
     contextArea = std::make_unique<SequencerContextArea> (clip, &drumKit, &browser, &undoManager);
@@ -309,6 +335,9 @@ void SequenceView::resized()
                                         mirrorGroup.getY() + (bottomStripHeight - selectorHeight) / 2);
 
     dropOverlay.setBounds (getLocalBounds());
+    jobProgress.setBounds (bottomStrip.reduced (style->margin, 0)
+                               .removeFromRight (jobProgressWidth)
+                               .withSizeKeepingCentre (jobProgressWidth, jobProgressHeight));
 }
 
 void SequenceView::paint (juce::Graphics& g)
@@ -492,17 +521,14 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
     // end rather than slip into its undo step.
     if (undoManager.isTransactionOpen())
     {
-        juce::Timer::callAfterDelay (20, [weak = juce::Component::SafePointer<SequenceView> (this), work]
-                                     {
-                                         if (auto* view = weak.getComponent())
-                                             view->applyRandomLoad (work);
-                                     });
+        randomLoadApply.run ([this, work] { applyRandomLoad (work); });
         return;
     }
 
     const auto load = std::move (*pendingRandomLoad);
     pendingRandomLoad.reset();
     showRandomLoadBusy (false);
+    hideJobProgressUnlessBusy();
 
     const data::ScopedTransaction step (&undoManager, load.transactionName);
     for (size_t i = 0; i < load.targets.size(); ++i)
@@ -519,8 +545,22 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
 void SequenceView::abandonRandomLoad()
 {
     randomLoader.cancel();
+    randomLoadApply.cancel();
     pendingRandomLoad.reset();
     showRandomLoadBusy (false);
+    hideJobProgressUnlessBusy();
+}
+
+void SequenceView::showJobProgress (double fraction)
+{
+    jobProgress.setProgress ((float) fraction, jobProgress.isVisible());
+    jobProgress.setVisible (true);
+}
+
+void SequenceView::hideJobProgressUnlessBusy()
+{
+    if (! randomLoader.isRunning() && ! midiReader.isRunning())
+        jobProgress.setVisible (false);
 }
 
 void SequenceView::showRandomLoadBusy (bool busy)
@@ -578,18 +618,22 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
     const juce::File file (files[0]);
     const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
     midiReader.start<std::shared_ptr<ReadFile>> (
-        [file] (data::BackgroundJob::Control&)
+        [file] (data::BackgroundJob::Control& control)
         {
             auto read = std::make_shared<ReadFile>();
             if (auto stream = file.createInputStream())
             {
                 read->opened = true;
-                read->message = model::SequenceClip::readMidiFile (*stream, read->file);
+                juce::MemoryBlock bytes;
+                readWithProgress (*stream, bytes, data::inputLimits::midiFile.maxBytes + 1, control);
+                juce::MemoryInputStream inMemory (bytes, false);
+                read->message = model::SequenceClip::readMidiFile (inMemory, read->file);
             }
             return read;
         },
         [this, name = file.getFileNameWithoutExtension(), rootNote] (std::shared_ptr<ReadFile> read)
         {
+            hideJobProgressUnlessBusy();
             if (! read->opened)
                 return;
 
@@ -601,9 +645,12 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
                 return;
             }
 
-            const data::ScopedTransaction step (&undoManager, "Load midi file");
-            clip.applyMidiFile (read->file, &ownerTag, rootNote);
-            clip.name.setValue (name, &ownerTag);
+            midiFileApply.run ([this, read, name, rootNote]
+                               {
+                                   const data::ScopedTransaction step (&undoManager, "Load midi file");
+                                   clip.applyMidiFile (read->file, &ownerTag, rootNote);
+                                   clip.name.setValue (name, &ownerTag);
+                               });
         });
 }
 

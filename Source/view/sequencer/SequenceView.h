@@ -6,8 +6,10 @@
 #include "SequencerContextArea.h"
 #include "SequencerTransportView.h"
 #include "data/BackgroundJob.h"
+#include "data/UndoManager.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HelpSubSection.h"
+#include "view/toolkit/ProgressBar.h"
 
 #include <optional>
 
@@ -40,6 +42,9 @@ public:
         one is loading does nothing. */
     void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel) override;
     bool isLoadingRandomSequence() const noexcept { return pendingRandomLoad.has_value(); }
+    /** Shown in the bottom strip while a random load or a dropped file's read runs long
+        enough to report. */
+    const ProgressBar& getJobProgress() const noexcept { return jobProgress; }
 
     void resized() override;
     void paint (juce::Graphics& g) override;
@@ -109,6 +114,8 @@ private:
     void applyRandomLoad (const std::shared_ptr<RandomPicks>& picks);
     void abandonRandomLoad();
     void showRandomLoadBusy (bool busy);
+    void showJobProgress (double fraction);
+    void hideJobProgressUnlessBusy();
 
     void addChannel (model::SequenceChannel& channel);
     void removeChannel (model::SequenceChannel& channel);
@@ -144,6 +151,9 @@ private:
 
     data::CallbackHandles handles;
     const char ownerTag = 0;
+    ProgressBar jobProgress;
+    /** What was read waits here while another gesture holds its undo step open. */
+    data::WhenNoStepOpen randomLoadApply { undoManager }, midiFileApply { undoManager };
     /** Reads the picked files; closing the view drops what it reads. */
     data::BackgroundJob randomLoader { "Load Random Sequence" };
     /** Reads and checks a dropped MIDI file; the clip takes it on the message thread. */

@@ -23,6 +23,8 @@ namespace
 {
 constexpr int clipboardWidth = 30;
 constexpr int clipboardIconSize = 16;
+constexpr int pickProgressHeight = 8;
+constexpr int pickProgressGap = 3;
 const juce::Colour headerSeparatorDark { 0x4c000000 }, headerSeparatorLight { 0x0dffffff };
 
 std::unique_ptr<juce::Drawable> clipboardIcon (SequencerIcon which)
@@ -57,6 +59,16 @@ SequencerContext_Channel::SequencerContext_Channel (model::SequenceClip& clipToS
 {
     setAccentColour (juce::Colours::white);
     setHeaderText ("CHANNEL: none selected");
+
+    if (undoManager != nullptr)
+        pickApply = std::make_unique<data::WhenNoStepOpen> (*undoManager);
+    pickProgress.setColours (juce::Colour (style::colours::panel::body), juce::Colour (style::colours::outline::normal));
+    addChildComponent (pickProgress);
+    channelReader.onProgress ([this] (double fraction)
+                              {
+                                  pickProgress.setProgress ((float) fraction, pickProgress.isVisible());
+                                  pickProgress.setVisible (true);
+                              });
 
     setBackStyleFills (backButton);
     backButton.setTitle ("Back to Sequence");
@@ -154,6 +166,7 @@ void SequencerContext_Channel::resized()
     newChannelButton.setCornerRadius (11.0f);
     clearButton.setBounds (x0 + 158, top, rowHeight, rowHeight);
     generationType.setBounds (x0, top + rowHeight, columnWidth, rowHeight);
+    pickProgress.setBounds (x0, generationType.getBottom() + pickProgressGap, columnWidth, pickProgressHeight);
 
     clipboardSection = { generationWidth, top, clipboardWidth, sectionHeight };
     const int clipX = generationWidth + 3 + m / 2;
@@ -419,22 +432,31 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
         },
         [this] (std::shared_ptr<std::vector<Pick>> read)
         {
-            const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
-            const auto channels = clip.getChannels();
-            for (auto& pick : *read)
+            pickProgress.setVisible (false);
+            const auto apply = [this, read]
             {
-                // A channel removed while its file was read is skipped.
-                const auto target = std::find_if (channels.begin(), channels.end(),
-                                                  [&pick] (auto* channel) { return channel->getID() == pick.target; });
-                if (pick.loaded != nullptr && target != channels.end())
-                    model::loadChannelFromClip (*pick.loaded, pick.channelIndex, **target);
-            }
+                const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
+                const auto channels = clip.getChannels();
+                for (auto& pick : *read)
+                {
+                    // A channel removed while its file was read is skipped.
+                    const auto target = std::find_if (channels.begin(), channels.end(),
+                                                      [&pick] (auto* channel) { return channel->getID() == pick.target; });
+                    if (pick.loaded != nullptr && target != channels.end())
+                        model::loadChannelFromClip (*pick.loaded, pick.channelIndex, **target);
+                }
+            };
+            // A drag holds its step open between events: the picks wait rather than slip into it.
+            if (pickApply != nullptr)
+                pickApply->run (apply);
+            else
+                apply();
         });
 }
 
 bool SequencerContext_Channel::isReadingPicks() const noexcept
 {
-    return channelReader.isRunning();
+    return channelReader.isRunning() || (pickApply != nullptr && pickApply->isWaiting());
 }
 
 void SequencerContext_Channel::clearChannels()

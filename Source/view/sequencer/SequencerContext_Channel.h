@@ -4,10 +4,12 @@
 #include "SequencerRecordPulse.h"
 #include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "data/UndoManager.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/DropDownSelect.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/IconButton.h"
+#include "view/toolkit/ProgressBar.h"
 #include "view/toolkit/QuarnKnob.h"
 #include "view/toolkit/QuarnMultiKnob.h"
 
@@ -62,6 +64,8 @@ public:
 
     /** With the browser option, the picked files are read on a job; true until they are applied. */
     bool isReadingPicks() const noexcept;
+    /** Shown under the generation controls while the picks are read long enough to report. */
+    const ProgressBar& getPickProgress() const noexcept { return pickProgress; }
 
     void newChannel();
     void clearChannels();
@@ -107,6 +111,9 @@ private:
 
     data::CallbackHandles panelHandles, selectionHandles, padHandles, contentStateHandles;
     const char ownerTag = 0;
+    ProgressBar pickProgress;
+    /** The picks read wait here while another gesture holds its undo step open. */
+    std::unique_ptr<data::WhenNoStepOpen> pickApply;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
     data::BackgroundJob channelReader { "Pick random Sequence Channels" };
 

@@ -182,8 +182,16 @@ void ConfirmationDialog::addIconButton (const ButtonEntry& entry, int index)
 void ConfirmationDialog::onButtonClicked (int index)
 {
     stopTimer();
-    report (index);
-    setShowing (false);
+    reportAndClose (index);
+}
+
+void ConfirmationDialog::reportAndClose (int result)
+{
+    // A callback that shows the dialog again (the next step of its flow) keeps it up.
+    const auto showsBefore = showCount;
+    report (result);
+    if (showCount == showsBefore)
+        setShowing (false);
 }
 
 void ConfirmationDialog::report (int result)
@@ -196,8 +204,7 @@ void ConfirmationDialog::report (int result)
 void ConfirmationDialog::dismiss()
 {
     stopTimer();
-    report (-1);
-    setShowing (false);
+    reportAndClose (-1);
 }
 
 void ConfirmationDialog::pressButton (int index)
@@ -274,6 +281,45 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
     task->start (std::move (job), [this] (bool cancelled) { report (cancelled ? 1 : 0); });
 }
 
+void ConfirmationDialog::showBusy (const juce::String& title, std::function<void()> onCancel)
+{
+    if (taskRunning)
+        report (-1);
+
+    resultCallback = [this, cancel = std::move (onCancel)] (int)
+    {
+        stopTimer();
+        taskRunning = false;
+        if (cancel != nullptr)
+            cancel();
+    };
+    buttonHandles.clear();
+    titleLabel.setText (title, juce::dontSendNotification);
+    messageLabel.setText ({}, juce::dontSendNotification);
+    messageHeight = spinnerSize;
+
+    clearButtons();
+    addTextButton ("Cancel", [this] { dismiss(); });
+
+    retireTask();
+    options = {};
+    taskRunning = true;
+    resized();
+    setShowing (true);
+    // Turns the spinner, as a task's poll does.
+    startTimer (taskPollMs);
+}
+
+void ConfirmationDialog::endBusy()
+{
+    if (! taskRunning || task != nullptr)
+        return;
+    stopTimer();
+    taskRunning = false;
+    resultCallback = nullptr;
+    setShowing (false);
+}
+
 void ConfirmationDialog::finishTask (int result, std::function<void (bool)> done)
 {
     // Cancelled: the job is asked to stop; one that has not ended by the time the retired task
@@ -346,6 +392,11 @@ void ConfirmationDialog::setShowing (bool shouldShow)
 
 void ConfirmationDialog::timerCallback()
 {
+    if (taskRunning && task == nullptr)
+    {
+        repaint();
+        return;
+    }
     countdownRemaining -= countdownStep;
     if (countdownRemaining > 0)
     {

@@ -71,6 +71,10 @@ public:
     void showSuccess (const juce::String& message);
     void showWithTask (const juce::String& title, std::function<void (juce::Thread&)> job,
                        std::function<void (bool)> doneCallback);
+    /** The task's spinner and Cancel for work its caller runs itself (a background job): Cancel,
+        a dismissal or another message calls onCancel; endBusy takes it down without calling it. */
+    void showBusy (const juce::String& title, std::function<void()> onCancel);
+    void endBusy();
 
     static std::vector<ButtonEntry> okButtons();
     static std::vector<ButtonEntry> yesNoButtons();
@@ -105,6 +109,7 @@ private:
     void setShowing (bool shouldShow);
     void dismiss();
     void report (int result);
+    void reportAndClose (int result);
     void clearButtons();
     void addTextButton (const juce::String& text, std::function<void()> action);
     void addIconButton (const ButtonEntry& entry, int index);

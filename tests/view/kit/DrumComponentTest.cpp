@@ -1,4 +1,5 @@
 #include "KitTestFixtures.h"
+#include "support/HeldJobThreads.h"
 #include "support/TestHelpers.h"
 #include "support/WavFiles.h"
 #include "model/analysis/LibraryData.h"
@@ -388,6 +389,35 @@ TEST_F (PadsFixture, APadRemovedWhileItsDroppedFilesAreAnalysedPlacesNothing)
     for (int pad = 5; pad < 8; ++pad)
         EXPECT_EQ (root.pad (pad).samplePath.getValue().toString(), "") << pad;
     EXPECT_EQ (root.undo().getNumTransactions(), stepsBefore);
+}
+
+TEST_F (PadsFixture, ALongAnalysisOfDroppedFilesShowsOnThePadsLoadingRing)
+{
+    quarn_test::TemporaryFolder folder;
+    juce::StringArray files;
+    // Long sounds, so that the analysis runs long enough to report.
+    for (int i = 0; i < 16; ++i)
+        files.add (quarn_test::writeLevelWav (folder.getChildFile ("long" + juce::String (i) + ".wav"), 0.1f * (float) (i % 8 + 1), 441000, 44100.0)
+                       .getFullPathName());
+
+    EXPECT_LT (pads[0]->getDropProgress(), 0.0f);
+    const auto before = pads[0]->createComponentSnapshot (pads[0]->getLocalBounds());
+    quarn_test::HeldJobThreads held;
+    pads[0]->dropFiles (files, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return pads[0]->getDropProgress() >= 0.0f; }));
+    const auto waiting = pads[0]->createComponentSnapshot (pads[0]->getLocalBounds());
+    // The ring's outline crosses the pad's vertical centre line above its middle.
+    auto differs = false;
+    for (int y = 0; y < pads[0]->getHeight() / 2 && ! differs; ++y)
+        differs = before.getPixelAt (pads[0]->getWidth() / 2, y) != waiting.getPixelAt (pads[0]->getWidth() / 2, y);
+    EXPECT_TRUE (differs) << "the ring shows over the pad";
+
+    held.release();
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return pads[0]->getDropProgress() > 0.2f || ! pads[0]->isAnalysingDroppedFiles(); }, 60000));
+    quarn_test::writePicture (pads[0]->createComponentSnapshot (pads[0]->getLocalBounds()), "pad-dropped-files-progress");
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! pads[0]->isAnalysingDroppedFiles(); }, 60000));
+    EXPECT_LT (pads[0]->getDropProgress(), 0.0f) << "the ring goes once the files are placed";
 }
 
 TEST_F (PadsFixture, LoadProgressShowsMissingFilesAndWaveforms)

@@ -5,6 +5,7 @@
 #include "model/map/Map.h"
 #include "audio/SampleBufferLoader.h"
 #include "model/Settings.h"
+#include "support/HeldJobThreads.h"
 #include "support/TestHelpers.h"
 #include "view/kit/DrumKitComponent.h"
 
@@ -265,4 +266,36 @@ TEST_F (KitPanelFixture, TheAdvancedMenuWritesTheOutputChannels)
     ASSERT_NE (help, nullptr);
     EXPECT_EQ (help->getId(), "drumkit");
     EXPECT_EQ (help->getItems().size(), 6u);
+}
+
+TEST_F (KitPanelFixture, ALongMapColourPassShowsItsProgressInTheTitleBarUntilTheColoursArrive)
+{
+    // Every pad holds a long sound without features: the pass analyses each one.
+    constexpr int longHitSamples = 441000;
+    audio::ReferenceCountedBuffer::Ptr longHit = new audio::ReferenceCountedBuffer ("long hit", 1, longHitSamples, 44100.0);
+    juce::Random random (3);
+    for (int i = 0; i < longHitSamples; ++i)
+        longHit->getAudio().setSample (0, i, random.nextFloat() * 2.0f - 1.0f);
+    for (int pad = 0; pad < 64; ++pad)
+    {
+        root.pad (pad).samplePath.setValue ("/external/long" + juce::String (pad) + ".wav", nullptr);
+        root.pad (pad).loadedBuffer = longHit;
+    }
+    root.application->addChildGroup (quarn_test::makeOpenMap (quarn_test::makeLibraryData (30)), nullptr);
+
+    EXPECT_FALSE (panel->getColourProgress().isVisible());
+    quarn_test::HeldJobThreads held;
+    panel->performMenuItem (view::DrumKitComponent::setMapColoursItem);
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return panel->getColourProgress().isVisible(); }));
+    const auto bar = panel->getColourProgress().getBounds();
+    EXPECT_TRUE (panel->getLocalBounds().contains (bar));
+    EXPECT_TRUE (bar.getY() >= 0 && bar.getBottom() <= 23) << "in the title bar";
+
+    held.release();
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return panel->getColourProgress().getTarget() > 0.2f || ! panel->isAnalysingPadColours(); }, 60000));
+    quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds()), "kit-map-colours-progress");
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([this] { return ! panel->isAnalysingPadColours(); }, 60000));
+    EXPECT_FALSE (panel->getColourProgress().isVisible()) << "the bar goes once the colours are written";
+    EXPECT_FALSE (root.pad (63).featureVector.empty()) << "the pass ran to its end";
 }

@@ -1,6 +1,7 @@
 // The search for missing sample files on temporary folder trees, and how its results are
 // written into the pads.
 #include "SampleDetailsFixtures.h"
+#include "data/BackgroundJob.h"
 #include "model/ResourcePath.h"
 #include "support/TestHelpers.h"
 #include "view/kit/DrumSampleDetailsView.h"
@@ -12,12 +13,13 @@ namespace
 {
 using Panel = view::DrumSampleDetailsView;
 
-/** Runs a search on a thread of its own, as the dialog's task does. */
+/** Runs a search on a thread of its own, as the panel's job does. */
 struct SearchThread final : public juce::Thread
 {
     explicit SearchThread (Panel::MissingSampleSearch& s) : juce::Thread ("Search test"), search (s) {}
-    void run() override { search.run (*this); }
+    void run() override { search.run (cancelled); }
     Panel::MissingSampleSearch& search;
+    std::atomic<bool> cancelled { false };
 };
 
 Panel::MissingSample missing (const juce::String& path, int pad)
@@ -120,8 +122,7 @@ TEST (MissingSampleSearch, CancelEndsTheWalkAtOnce)
     thread.startThread();
     juce::Thread::sleep (20);
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    thread.signalThreadShouldExit();
-    thread.notify();
+    thread.cancelled = true;
     ASSERT_TRUE (thread.waitForThreadToExit (5000));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0) << "the minimum display time waits, it does not sleep";
 }
@@ -244,4 +245,35 @@ TEST (MissingSampleSearch, OtherMissingPadsAreOfferedFirst)
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return root.pad (6).samplePath.getValue().toString().startsWith (folder.get().getFullPathName()); }, 5000));
     EXPECT_EQ (root.pad (0).samplePath.getValue().toString(), folder.getChildFile ("kick.wav").getFullPathName());
     EXPECT_EQ (root.pad (64).samplePath.getValue().toString(), "/old/map.wav");
+}
+
+TEST (MissingSampleSearch, APanelClosedMidSearchWritesNothingAndLeavesNoCancelBehind)
+{
+    kit_test::KitRoot root;
+    DialogHost host;
+    quarn_test::TemporaryFolder folder;
+    touch (folder.getChildFile ("found/kick.wav"));
+    auto panel = std::make_unique<Panel> (*root.kit, *root.application, root.undo());
+    host.addAndMakeVisible (*panel);
+    root.pad (0).samplePath.setValue ("/old/kick.wav", nullptr);
+    root.select ({ 0 });
+    const auto before = root.undo().getNumTransactions();
+
+    panel->folderChooser = [&] (std::function<void (const juce::File&)> chosen) { chosen (folder.get()); };
+    panel->relocateMissingSample();
+    ASSERT_NE (panel->getSearch(), nullptr);
+    ASSERT_TRUE (host.getDialog().isTaskRunning());
+
+    // The walk holds for the dialog's minimum display time: the panel goes while it runs.
+    panel.reset();
+    EXPECT_FALSE (host.getDialog().isTaskRunning());
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 10000));
+    // A result that slipped through would write into the freed panel (ASan) and relocate the pad.
+    quarn_test::pumpMessages (50);
+    EXPECT_EQ (root.pad (0).samplePath.getValue().toString(), "/old/kick.wav");
+    EXPECT_EQ (root.undo().getNumTransactions(), before);
+
+    host.getDialog().pressButton (0);
+    EXPECT_FALSE (host.getDialog().isTaskRunning()) << "the closed panel's Cancel is gone with it";
 }

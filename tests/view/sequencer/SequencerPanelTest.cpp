@@ -4,6 +4,7 @@
 #include "model/content/ContentItemHandlers.h"
 #include "model/content/ContentObject.h"
 #include "view/kit/DrumComponent.h"
+#include "support/HeldJobThreads.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,52 @@ TEST_F (RandomPatternFixture, NewChannelFromTheBrowserReadsTheFilesOnAJobAndAppl
     EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
     EXPECT_TRUE (channel (1).getNotes().empty());
     EXPECT_TRUE (channel (2).getNotes().empty());
+}
+
+TEST_F (RandomPatternFixture, ReadsThatTakeLongShowTheirProgressUntilTheyAreApplied)
+{
+    selectFourRows();
+    {
+        quarn_test::HeldJobThreads held;
+        panel->loadRandomSequence (true, channel (0));
+        ASSERT_TRUE (quarn_test::pumpUntil ([this] { return panel->getJobProgress().isVisible(); }));
+        EXPECT_TRUE (panel->getLocalBounds().contains (panel->getJobProgress().getBounds()));
+        quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds()), "sequencer-panel-random-load-progress");
+        held.release();
+        ASSERT_TRUE (waitForLoad());
+        EXPECT_FALSE (panel->getJobProgress().isVisible()) << "the bar goes once the patterns are applied";
+    }
+
+    auto& context = panel->getContextArea().getChannelPanel();
+    quarn_test::HeldJobThreads held;
+    context.newChannel();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&context] { return context.getPickProgress().isVisible(); }));
+    EXPECT_TRUE (context.getLocalBounds().contains (context.getPickProgress().getBounds()));
+    quarn_test::writePicture (context.createComponentSnapshot (context.getLocalBounds()), "sequencer-channel-context-pick-progress");
+    held.release();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&context] { return ! context.isReadingPicks(); }));
+    EXPECT_FALSE (context.getPickProgress().isVisible());
+}
+
+TEST_F (RandomPatternFixture, NewChannelPicksReadDuringADragWaitForItsStepToClose)
+{
+    selectFourRows();
+    auto& context = panel->getContextArea().getChannelPanel();
+    undo().beginTransaction ("Dragging a note", false);
+    channel (5).addNote (0, 0, 239, 1.0f, nullptr);
+
+    context.newChannel();
+    quarn_test::pumpMessages (300);
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 }) << "the picks wait while a drag holds its undo step open";
+    EXPECT_TRUE (context.isReadingPicks());
+
+    undo().endTransaction();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&context] { return ! context.isReadingPicks(); }));
+    EXPECT_EQ (stepsOf (channel (0)), (StepPattern { 0, 4, 8, 12 }));
+    EXPECT_EQ (lastUndoName(), "Generate Sequence: Pick random Sequence Channel from Browser");
+    undo().undo();
+    EXPECT_EQ (stepsOf (channel (0)), StepPattern { 1 });
+    EXPECT_EQ (channel (5).getNotes().size(), 1u) << "the drag's step is a step of its own";
 }
 
 TEST_F (RandomPatternFixture, ANewChannelPickWhosePanelGoesAwayAppliesNothing)

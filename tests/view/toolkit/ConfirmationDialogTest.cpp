@@ -193,3 +193,58 @@ TEST (ConfirmationDialogTask, AJobStuckInAReadIsLeftRunningWhenCancelledOrWhenTh
         });
     }
 }
+
+TEST_F (DialogFixture, AnAnswerThatShowsTheNextStepKeepsTheDialogUp)
+{
+    struct Case
+    {
+        const char* name;
+        bool dismiss;
+    };
+    for (const auto& c : { Case { "a button", false }, Case { "a dismissal", true } })
+    {
+        SCOPED_TRACE (c.name);
+        dialog.show ({ "Question", "Go on?", view::ConfirmationDialog::yesNoButtons(), 0 },
+                     [this] (int) { show ("The next step", view::ConfirmationDialog::okButtons()); });
+        stage.finishAnimations();
+        if (c.dismiss)
+            dialog.getCloseButton().pressFromCaption();
+        else
+            dialog.pressButton (0);
+        stage.finishAnimations();
+        EXPECT_TRUE (dialog.isVisible()) << "the answer's own message stays";
+        EXPECT_EQ (dialog.getMessageLabel().getText(), "The next step");
+        dialog.pressButton (0);
+        stage.finishAnimations();
+        EXPECT_FALSE (dialog.isVisible());
+    }
+}
+
+TEST_F (DialogFixture, ABusySpinnerCancelsItsWorkOnceAndEndsWithoutCancelling)
+{
+    auto cancels = 0;
+    dialog.showBusy ("Searching", [&cancels] { ++cancels; });
+    stage.finishAnimations();
+    EXPECT_TRUE (dialog.isTaskRunning());
+    EXPECT_TRUE (dialog.isVisible());
+    ASSERT_EQ (dialog.getNumButtons(), 1);
+    dialog.pressButton (0);
+    stage.finishAnimations();
+    EXPECT_EQ (cancels, 1);
+    EXPECT_FALSE (dialog.isTaskRunning());
+    EXPECT_FALSE (dialog.isVisible());
+
+    dialog.showBusy ("Searching", [&cancels] { ++cancels; });
+    dialog.endBusy();
+    stage.finishAnimations();
+    EXPECT_FALSE (dialog.isVisible());
+    dialog.pressButton (0);
+    EXPECT_EQ (cancels, 1) << "an ended spinner's Cancel reaches nobody";
+
+    dialog.showBusy ("Searching", [&cancels] { ++cancels; });
+    show ("Something else", view::ConfirmationDialog::okButtons());
+    EXPECT_EQ (cancels, 2) << "another message cancels the work first";
+    dialog.endBusy();
+    stage.finishAnimations();
+    EXPECT_TRUE (dialog.isVisible()) << "the end of the cancelled work leaves the new message up";
+}
