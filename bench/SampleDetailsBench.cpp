@@ -3,6 +3,7 @@
 // under 2 s; Cancel to the walk's thread exit under 100 ms; and the time the message thread
 // spends cancelling a map's high-quality download (goal 50 ms). Each prints its time in
 // milliseconds beside its goal.
+#include <atomic>
 #include <benchmark/benchmark.h>
 
 #include "data/UndoManager.h"
@@ -109,11 +110,14 @@ const juce::File& generatedTree()
     return folder;
 }
 
+/** The walk on a thread of its own, cancelled as the panel's job cancels it: by its flag. */
 struct WalkThread final : public juce::Thread
 {
     explicit WalkThread (view::DrumSampleDetailsView::MissingSampleSearch& s) : juce::Thread ("Relocation bench"), search (s) {}
-    void run() override { search.run (*this); }
+    void run() override { search.run (cancelled); }
+    void cancel() { cancelled = true; }
     view::DrumSampleDetailsView::MissingSampleSearch& search;
+    std::atomic<bool> cancelled { false };
 };
 
 view::DrumSampleDetailsView::MissingSampleSearch makeSearch()
@@ -155,8 +159,7 @@ void relocationCancelToThreadExit (benchmark::State& state)
         thread.startThread();
         juce::Thread::sleep (30);
         const auto start = Clock::now();
-        thread.signalThreadShouldExit();
-        thread.notify();
+        thread.cancel();
         thread.waitForThreadToExit (-1);
         total += msSince (start);
     }
