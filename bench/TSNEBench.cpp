@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,10 +91,20 @@ Result layOut (int N, int threads)
         std::printf ("N = %d: the layout failed: %s\n", N, tsne.getErrorMessage().toRawUTF8());
 
     const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : platform::getNumUsableCores() };
+
+    // The positions' bits, so that a change meant to leave the layout as it was shows that it did.
+    std::uint64_t checksum = 14695981039346656037ull;
+    for (const auto value : Y)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        checksum = (checksum ^ bits) * 1099511628211ull;
+    }
     std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n"
-                 "    page faults %ld, times a thread slept %ld\n",
+                 "    page faults %ld, times a thread slept %ld, positions' checksum %016llx\n",
                  N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8(),
-                 countsAfter.faults - countsBefore.faults, countsAfter.sleeps - countsBefore.sleeps);
+                 countsAfter.faults - countsBefore.faults, countsAfter.sleeps - countsBefore.sleeps,
+                 (unsigned long long) checksum);
     std::fflush (stdout);
     return result;
 }
