@@ -6,7 +6,10 @@
 // 3 cores, as taskset would hold the program; the 1-core run is the reference. Goal: the analysis
 // stage at least 2.5 times as fast on 3 cores. Beside each run, the cores' worth of processor time
 // the process got: on a loaded machine it gets fewer than it may use, and the wall times then show
-// the other processes rather than the analysis. Pass --scaling to run only that part.
+// the other processes rather than the analysis. The kits are read once before each run, so that
+// the runs measure the analysis and not the disk: on a machine short of memory the files drop out
+// of the page cache between runs, and the threads then wait for the disk in turn. Beside each
+// run, the reads that still went to the disk. Pass --scaling to run only that part.
 #include "RunOnCores.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "analysis/SampleFeatures.h"
@@ -68,8 +71,32 @@ double processorSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
+/** Blocks the process read from the disk so far: zero when every file came from the page cache. */
+long diskReads()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_inblock;
+}
+
+/** Reads every file once, so that the run after it finds them in the page cache. */
+void readIntoCache (const juce::StringArray& files)
+{
+    juce::HeapBlock<char> block (1 << 16);
+
+    for (const auto& path : files)
+    {
+        juce::FileInputStream stream { juce::File (path) };
+
+        while (stream.openedOk() && stream.read (block.get(), 1 << 16) > 0)
+        {
+        }
+    }
+}
+
 struct MapRun
 {
+    long diskReads = 0;
     double total = 0.0, processor = 0.0;
     std::array<double, 4> stageSeconds {};
     std::size_t samples = 0;
@@ -80,13 +107,16 @@ struct MapRun
     this thread may run on. */
 MapRun makeMap()
 {
+    readIntoCache (analysis::LibraryAnalyzer::findFiles (kitsFolder, wildcards));
     analysis::LibraryData data;
     analysis::LibraryAnalyzer analyzer (kitsFolder, wildcards, false, false, true, data, false);
+    const auto readsBefore = diskReads();
     const auto start = std::chrono::steady_clock::now();
     const auto processorStart = processorSeconds();
     analyzer.startThread();
     analyzer.waitForThreadToExit (-1);
-    return { secondsSince (start), processorSeconds() - processorStart, analyzer.stageSeconds, data.records.size(), analyzer.getResult() };
+    return { diskReads() - readsBefore, secondsSince (start), processorSeconds() - processorStart, analyzer.stageSeconds,
+             data.records.size(), analyzer.getResult() };
 }
 
 int measureScaling()
@@ -109,11 +139,13 @@ int measureScaling()
     const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
     std::printf ("scaling, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx (goal at least %.1fx: %s); "
                  "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
-                 "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n",
+                 "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n"
+                 "  blocks still read from the disk: %ld / %ld\n",
                  static_cast<int> (three.samples), one.stageSeconds[analyse], three.stageSeconds[analyse], speedUp,
                  goalSpeedUpOnThreeCores, speedUp >= goalSpeedUpOnThreeCores ? "met" : "missed",
                  one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(),
-                 one.processor / one.total, three.processor / three.total, one.processor, three.processor);
+                 one.processor / one.total, three.processor / three.total, one.processor, three.processor, one.diskReads,
+                 three.diskReads);
     return 0;
 }
 } // namespace
@@ -132,6 +164,7 @@ int main (int argc, char* argv[])
         return measureScaling();
 
     const auto files = analysis::LibraryAnalyzer::findFiles (kitsFolder, wildcards);
+    readIntoCache (files);
     const auto reference = decodeReferenceSeconds (files);
     const auto run = makeMap();
     const auto total = run.total;

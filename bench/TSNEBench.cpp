@@ -13,10 +13,12 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -49,6 +51,20 @@ struct Result
     int threads = 0;
 };
 
+/** Page faults and the times a thread of the process went to sleep: neither depends on how
+    loaded the machine is, so they show first-touch costs and waits where the wall time cannot. */
+struct Counts
+{
+    long faults = 0, sleeps = 0;
+
+    static Counts now()
+    {
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return { usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw };
+    }
+};
+
 /** The machine's load, for reading the figures: other processes share the processors. */
 juce::String loadAverage()
 {
@@ -63,18 +79,32 @@ Result layOut (int N, int threads)
 
     analysis::TSNE tsne;
     tsne.setNumThreads (threads);
+    const auto countsBefore = Counts::now();
     const auto start = std::chrono::steady_clock::now();
     const auto cpuStart = std::clock();
     const auto ok = tsne.run (X.data(), N, numFeatures, Y.data(), 2, 25.0, 0.5, 825, false);
     const auto cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const auto countsAfter = Counts::now();
 
     if (! ok)
         std::printf ("N = %d: the layout failed: %s\n", N, tsne.getErrorMessage().toRawUTF8());
 
     const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : platform::getNumUsableCores() };
-    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n",
-                 N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8());
+
+    // The positions' bits, so that a change meant to leave the layout as it was shows that it did.
+    std::uint64_t checksum = 14695981039346656037ull;
+    for (const auto value : Y)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &value, sizeof (bits));
+        checksum = (checksum ^ bits) * 1099511628211ull;
+    }
+    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n"
+                 "    page faults %ld, times a thread slept %ld, positions' checksum %016llx\n",
+                 N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8(),
+                 countsAfter.faults - countsBefore.faults, countsAfter.sleeps - countsBefore.sleeps,
+                 (unsigned long long) checksum);
     std::fflush (stdout);
     return result;
 }

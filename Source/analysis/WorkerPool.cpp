@@ -108,6 +108,7 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
     error = nullptr;
     nextItem = 0;
     completedItems = 0;
+    loopDone = 0;
 
     generation.fetch_add (1); // odd: running
 
@@ -118,8 +119,11 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
 
     runChunks();
 
-    while (! spinUntil ([this] { return completedItems.load (std::memory_order_acquire) == count; }))
-        std::this_thread::sleep_for (std::chrono::microseconds (50));
+    // Woken by the thread that finishes the last chunk: a timed sleep here would overshoot by
+    // more than a whole loop takes, and the helpers, left without work, would fall asleep too.
+    if (! spinUntil ([this] { return completedItems.load (std::memory_order_acquire) == count; }))
+        while (loopDone.load (std::memory_order_acquire) == 0)
+            loopDone.wait (0, std::memory_order_acquire);
 
     // Closed to late arrivals first, then wait for any worker still looking at this loop.
     generation.fetch_add (1);
@@ -167,7 +171,11 @@ void WorkerPool::runChunks() noexcept
                 error = std::current_exception();
         }
 
-        completedItems.fetch_add (end - begin, std::memory_order_release);
+        if (completedItems.fetch_add (end - begin, std::memory_order_acq_rel) + (end - begin) == count)
+        {
+            loopDone.store (1, std::memory_order_release);
+            loopDone.notify_one();
+        }
     }
 }
 

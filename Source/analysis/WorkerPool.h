@@ -56,6 +56,8 @@ private:
     std::atomic<std::uint32_t> generation { 0 };
     std::atomic<bool> exiting { false };
     std::atomic<std::size_t> nextItem { 0 }, completedItems { 0 };
+    /** Set by the thread that completes the loop's last item, for a caller asleep on it. */
+    std::atomic<std::uint32_t> loopDone { 0 };
     /** Workers that may be reading the current loop. */
     std::atomic<int> active { 0 };
     /** Workers that have given up spinning and wait to be woken. */

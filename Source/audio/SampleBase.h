@@ -40,6 +40,15 @@ public:
     /** Writes the audio from the given read position into the region. */
     virtual void render (int position, const AudioBufferRegion& region) = 0;
 
+    /** The frames of a channel that render would write from the read position, where the
+        sample holds them in that order as they stand; nullptr where it would have to make
+        them (silence, a reversed or missing channel). A reader that has them need not copy. */
+    virtual const float* getFramesInPlace (int channel, int position, int count) const noexcept
+    {
+        juce::ignoreUnused (channel, position, count);
+        return nullptr;
+    }
+
     virtual bool isFinished (int position) const = 0;
     virtual int getNumParameters() const = 0;
 

@@ -169,6 +169,22 @@ void QuarnSample::render (int position, const audio::AudioBufferRegion& region)
     destination.clear (start + copied, count - copied);
 }
 
+const float* QuarnSample::getFramesInPlace (int channel, int position, int count) const noexcept
+{
+    if (buffer == nullptr || reversed || position < 0 || count <= 0)
+        return nullptr;
+
+    const auto& source = buffer->getAudio();
+    const auto bufferLength = source.getNumSamples();
+    const auto end = (playLengthSamples >= 0 && playLengthSamples <= bufferLength) ? playLengthSamples
+                                                                                  : bufferLength;
+
+    if (source.getNumChannels() <= 0 || channel < 0 || position + (juce::int64) count > end)
+        return nullptr;
+
+    return source.getReadPointer (std::min (channel, source.getNumChannels() - 1), position);
+}
+
 bool QuarnSample::isFinished (int position) const
 {
     if (buffer == nullptr)

@@ -63,6 +63,7 @@ public:
     const audio::ReferenceCountedBuffer::Ptr& getBuffer() const noexcept { return buffer; }
 
     void render (int position, const audio::AudioBufferRegion& region) override;
+    const float* getFramesInPlace (int channel, int position, int count) const noexcept override;
     bool isFinished (int position) const override;
     void parameterChanged (int id, double value) override;
 

@@ -96,7 +96,7 @@ int VoiceResampler::render (const audio::AudioBufferRegion& region)
         for (int channel = 0; channel < channels; ++channel)
             out[channel] = region.buffer->getWritePointer (channel, region.startSample);
 
-        applyFilter (out, channels, count);
+        applyFilter (out, out, channels, count);
     }
     else if (ratio <= highestUnfilteredRatio)
     {
@@ -122,20 +122,38 @@ void VoiceResampler::readFrames (int upTo, bool filter, int channels)
         return;
 
     const auto at = framesRead - framesUsed;
+    const auto position = readStart + framesRead;
     jassert (at >= 0 && at + count <= window.getNumSamples());
-    readSample (readStart + framesRead, { &window, at, count });
     framesRead = upTo;
 
-    // Speeding up, the frames are filtered as they are read.
-    if (filter)
+    if (! filter)
     {
-        float* frames[2] {};
+        readSample (position, { &window, at, count });
+        return;
+    }
+
+    // Speeding up, the frames are filtered as they are read: straight from the sample where it
+    // holds them, which spares copying them into the window first.
+    float* frames[2] {};
+    const float* source[2] {};
+    auto inPlace = sample != nullptr;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        frames[channel] = window.getWritePointer (channel, at);
+        source[channel] = inPlace ? sample->getFramesInPlace (channel, position, count) : nullptr;
+        inPlace = inPlace && source[channel] != nullptr;
+    }
+
+    if (! inPlace)
+    {
+        readSample (position, { &window, at, count });
 
         for (int channel = 0; channel < channels; ++channel)
-            frames[channel] = window.getWritePointer (channel, at);
-
-        applyFilter (frames, channels, count);
+            source[channel] = frames[channel];
     }
+
+    applyFilter (source, frames, channels, count);
 }
 
 void VoiceResampler::dropUsedFrames (int used, int channels) noexcept
@@ -341,15 +359,17 @@ __attribute__ ((target ("avx2,fma"))) int feedForwardWide (const float* left, co
 #endif
 
 /** The anti-alias filter over both channels at once: y[n] = u[n] - a1 y[n-1] - a2 y[n-2],
-    with the feed-forward part u worked out ahead. Four outputs come from every step of the
+    with the feed-forward part u worked out ahead; it reads the frames from in and writes
+    them to out, which may be the same place. Four outputs come from every step of the
     recurrence: each is its inputs' own response, worked out apart from the outputs before the
     step, plus those two outputs' weights, so the chain from one step to the next is one
     product and two sums. With one channel, both pointers are the same and both sides of every
     step are equal. */
 template <int chunk, bool wide>
-__attribute__ ((always_inline)) inline void filterChannels (float* left, float* right, int count,
-                                                            const std::array<double, 5>& c, ChannelPair& x1,
-                                                            ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+__attribute__ ((always_inline)) inline void filterChannels (const float* inLeft, const float* inRight, float* left,
+                                                            float* right, int count, const std::array<double, 5>& c,
+                                                            ChannelPair& x1, ChannelPair& x2, ChannelPair& y1,
+                                                            ChannelPair& y2) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = c;
 
@@ -363,9 +383,11 @@ __attribute__ ((always_inline)) inline void filterChannels (float* left, float* 
     for (int done = 0; done < count; done += chunk)
     {
         const auto length = std::min (chunk, count - done);
+        const auto* inL = inLeft + done;
+        const auto* inR = inRight + done;
         auto* l = left + done;
         auto* r = right + done;
-        const auto x = [l, r] (int i) { return ChannelPair { l[i], r[i] }; };
+        const auto x = [inL, inR] (int i) { return ChannelPair { inL[i], inR[i] }; };
         const auto write = [l, r] (int i, ChannelPair y)
         {
             l[i] = (float) y[0];
@@ -380,7 +402,7 @@ __attribute__ ((always_inline)) inline void filterChannels (float* left, float* 
         int first = 2;
 #if QUARN_WIDE_READS
         if constexpr (wide)
-            first = feedForwardWide (l, r, length, b0, b1, b2, u);
+            first = feedForwardWide (inL, inR, length, b0, b1, b2, u);
 #endif
 
         for (int i = first; i < length; ++i)
@@ -423,20 +445,22 @@ __attribute__ ((always_inline)) inline void filterChannels (float* left, float* 
 
 constexpr int filterChunk = 256;
 
-void filterChannelsPortable (float* left, float* right, int count, const std::array<double, 5>& c,
-                             ChannelPair& x1, ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+void filterChannelsPortable (const float* inLeft, const float* inRight, float* left, float* right, int count,
+                             const std::array<double, 5>& c, ChannelPair& x1, ChannelPair& x2, ChannelPair& y1,
+                             ChannelPair& y2) noexcept
 {
-    filterChannels<filterChunk, false> (left, right, count, c, x1, x2, y1, y2);
+    filterChannels<filterChunk, false> (inLeft, inRight, left, right, count, c, x1, x2, y1, y2);
 }
 
 #if QUARN_WIDE_READS
 /** The same filter where the processor has AVX2 and FMA: each product and sum becomes one
     fused instruction, which shortens both the work and the chain from step to step. */
-__attribute__ ((target ("avx2,fma"))) void filterChannelsWide (float* left, float* right, int count,
-                                                               const std::array<double, 5>& c, ChannelPair& x1,
-                                                               ChannelPair& x2, ChannelPair& y1, ChannelPair& y2) noexcept
+__attribute__ ((target ("avx2,fma"))) void filterChannelsWide (const float* inLeft, const float* inRight, float* left,
+                                                               float* right, int count, const std::array<double, 5>& c,
+                                                               ChannelPair& x1, ChannelPair& x2, ChannelPair& y1,
+                                                               ChannelPair& y2) noexcept
 {
-    filterChannels<filterChunk, true> (left, right, count, c, x1, x2, y1, y2);
+    filterChannels<filterChunk, true> (inLeft, inRight, left, right, count, c, x1, x2, y1, y2);
 }
 #endif
 
@@ -447,7 +471,7 @@ double flushTiny (double value) noexcept
 }
 } // namespace
 
-void VoiceResampler::applyFilter (float* const* samples, int channels, int count) noexcept
+void VoiceResampler::applyFilter (const float* const* input, float* const* output, int channels, int count) noexcept
 {
     auto& left = filterStates[0];
     auto& right = filterStates[(size_t) channels - 1];
@@ -456,10 +480,12 @@ void VoiceResampler::applyFilter (float* const* samples, int channels, int count
 
 #if QUARN_WIDE_READS
     if (wide)
-        filterChannelsWide (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+        filterChannelsWide (input[0], input[channels - 1], output[0], output[channels - 1], count, coefficients, x1, x2,
+                            y1, y2);
     else
 #endif
-        filterChannelsPortable (samples[0], samples[channels - 1], count, coefficients, x1, x2, y1, y2);
+        filterChannelsPortable (input[0], input[channels - 1], output[0], output[channels - 1], count, coefficients, x1,
+                                x2, y1, y2);
 
     left = { x1[0], x2[0], flushTiny (y1[0]), flushTiny (y2[0]) };
     right = { x1[1], x2[1], flushTiny (y1[1]), flushTiny (y2[1]) };

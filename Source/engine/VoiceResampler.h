@@ -50,7 +50,7 @@ private:
     void renderStraight (const audio::AudioBufferRegion& region, int channels, int blockTarget);
     void renderInterpolated (const audio::AudioBufferRegion& region, int channels, int blockTarget, bool filter);
     int interpolate (float* const* out, int channels, int count) noexcept;
-    void applyFilter (float* const* samples, int channels, int count) noexcept;
+    void applyFilter (const float* const* input, float* const* output, int channels, int count) noexcept;
     void keepFilterPrimed (const audio::AudioBufferRegion& region, int channels) noexcept;
     int countSounding (int count, int framesBefore, double offsetBefore);
 

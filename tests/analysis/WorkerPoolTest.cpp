@@ -3,7 +3,9 @@
 #include "analysis/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using analysis::WorkerPool;
@@ -32,6 +34,26 @@ TEST (WorkerPool, EveryItemOfManyLoopsRunsExactlyOnce)
                     ASSERT_EQ (visits[i], 1) << threads << " threads, item " << i << " of " << count;
             }
         }
+    }
+}
+
+TEST (WorkerPool, TheCallerWaitsOutItsHelpersPastItsSpinning)
+{
+    // The helpers' chunks outlast the caller's spinning, so it sleeps until the last one ends.
+    const auto caller = std::this_thread::get_id();
+    WorkerPool pool (3);
+
+    for (int repeat = 0; repeat < 20; ++repeat)
+    {
+        std::vector<std::atomic<int>> visits (6);
+        pool.forEach (visits.size(), [&] (std::size_t begin, std::size_t end) {
+            if (std::this_thread::get_id() != caller)
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            for (auto i = begin; i < end; ++i)
+                ++visits[i];
+        });
+        for (std::size_t i = 0; i < visits.size(); ++i)
+            ASSERT_EQ (visits[i].load(), 1) << "item " << i << ", loop " << repeat;
     }
 }
 

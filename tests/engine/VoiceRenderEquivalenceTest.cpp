@@ -1,6 +1,7 @@
 #include "audio/Sampler.h"
 #include "engine/QuarnSample.h"
 #include "engine/QuarnVoiceImpl.h"
+#include "engine/VoiceResampler.h"
 
 #include <gtest/gtest.h>
 
@@ -283,4 +284,84 @@ TEST (VoiceRenderEquivalenceTest, TheSamplerMixesAsWithTheReferenceVoices)
                 ASSERT_NEAR (actual.getSample (channel, i), expected.getSample (channel, i), tolerance)
                     << "mode " << run.channelMode << ", channel " << channel << ", sample " << i;
     }
+}
+
+namespace
+{
+/** Hands the voice's reader only what the sample renders: the reader then takes every frame
+    through a copy, the way it always could. */
+class RenderedOnly final : public audio::SampleBase
+{
+public:
+    explicit RenderedOnly (engine::QuarnSample& s) : audio::SampleBase ({}, "rendered only"), sample (s) {}
+
+    double getSampleRate() const override { return sample.getSampleRate(); }
+    void render (int position, const audio::AudioBufferRegion& region) override { sample.render (position, region); }
+    bool isFinished (int position) const override { return sample.isFinished (position); }
+    int getNumParameters() const override { return 0; }
+
+private:
+    engine::QuarnSample& sample;
+};
+
+struct ReadCase
+{
+    const char* name;
+    double ratio;
+    int sampleChannels = 2;
+    int firstFrame = 0;
+    double sampleEnd = -1.0;
+    bool reversed = false;
+    std::vector<int> blocks { 512 };
+};
+
+juce::AudioBuffer<float> readThrough (audio::SampleBase& sample, const ReadCase& c, bool wide)
+{
+    constexpr int length = 8192;
+    engine::VoiceResampler reader;
+    reader.prepare (wide);
+    reader.setRatio (c.ratio);
+    reader.start (&sample, c.firstFrame);
+    juce::AudioBuffer<float> out (2, length);
+    out.clear();
+
+    for (int done = 0, next = 0; done < length; ++next)
+    {
+        const auto count = std::min (c.blocks[(size_t) next % c.blocks.size()], length - done);
+        reader.render ({ &out, done, count });
+        done += count;
+    }
+    return out;
+}
+} // namespace
+
+TEST (VoiceRenderEquivalenceTest, TheReaderSoundsTheSameWhereverItTakesTheFramesFrom)
+{
+    // Bit for bit: frames read in place and frames copied out first are the same numbers.
+    const std::vector<ReadCase> table {
+        { "a fifth up", 1.4983 },
+        { "two octaves up, mono sample, odd blocks", 3.9, 1, 0, -1.0, false, { 1, 77, 512, 3 } },
+        { "up from a later start, through the end", 1.25, 2, 7000 },
+        { "up to a shortened end", 1.7, 2, 100, 0.09 },
+        { "up, reversed", 1.3, 2, 0, -1.0, true },
+        { "down", 0.71 },
+        { "barely up", 1.00005, 2, 0, -1.0, false, { 100, 512 } },
+    };
+
+    for (const auto wide : { true, false })
+        for (const auto& c : table)
+        {
+            auto sample = makeNoise (c.sampleChannels, 12000, rate);
+            sample->setParameter (P::sampleEnd, c.sampleEnd);
+            sample->setParameter (P::reverse, c.reversed ? 1.0 : 0.0);
+            RenderedOnly copied (*sample);
+            const auto expected = readThrough (copied, c, wide);
+            const auto actual = readThrough (*sample, c, wide);
+            ASSERT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f) << c.name;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < expected.getNumSamples(); ++i)
+                    ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
+                        << c.name << (wide ? " (wide)" : " (portable)") << ", channel " << channel << ", sample " << i;
+        }
 }
