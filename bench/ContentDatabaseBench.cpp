@@ -360,8 +360,9 @@ void FingerprintContentFolder (benchmark::State& state)
     std::printf ("fingerprint of %d files: %.1f ms on the loader thread\n", numFolders * filesPerFolder, milliseconds);
 }
 
-/** What the browser does with a loaded tree on the message thread before it shows it: index its
-    kits, sequences and maps. Aim: well under 50 ms for 20,000 items, so the program never stalls. */
+/** Indexing a loaded tree's kits, sequences and maps. The loader thread makes the listing beside
+    the tree it delivers, so this no longer runs on the message thread for a whole tree (that hold
+    is MessageThreadHoldsBench's "indexing" row); the aim of 50 ms stays for the loader's share. */
 void IndexLoadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -375,12 +376,14 @@ void IndexLoadedContentTree (benchmark::State& state)
         benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
     }
 
-    std::printf ("index %d items: %.1f ms on the message thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
+    std::printf ("index %d items: %.1f ms, made beside the tree on the loader thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
                  milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
 }
 
-/** The first channel pick after a reload, on the message thread: it walks every sequence's
-    stored channels without making them. */
+/** A channel pick with no listing to go by, on the message thread: it walks every sequence's
+    stored channels without making them. A delivered tree comes with its listing (the
+    "first channel pick" row of MessageThreadHoldsBench); this walk is what a pick pays after an
+    edit of a channel's steps or category made the listing stale. */
 void PickChannelFromReloadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -398,7 +401,7 @@ void PickChannelFromReloadedContentTree (benchmark::State& state)
     }
 
     folder.deleteRecursively();
-    std::printf ("first channel pick, %d items reloaded: %.1f ms on the message thread, aim 50 ms: %s\n",
+    std::printf ("channel pick without a listing, %d items reloaded: %.1f ms on the message thread, aim 50 ms: %s\n",
                  static_cast<int> (state.range (0)) * filesPerFolder, milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
 }
 } // namespace
