@@ -287,6 +287,13 @@ void contentFolderActions()
         model::collectPickableChannels (browser->getContentTree(), channels);
     });
 
+    // An edit of one channel's category: the next pick lists that sequence again, where it used
+    // to walk the whole tree as the first pick once did (the old path measured just above).
+    auto edited = browser->getContentTree().getChildWithName ("Folder").getChild (0).getChild (1);
+    browser->readDeferredContent (edited);
+    edited.getChild (0).setProperty ("category", "snare", nullptr);
+    const auto pickAfterEditNow = millisecondsOf ([&] { juce::ignoreUnused (browser->getRandomSequenceChannel ("kick")); });
+
     // The save as it was: a copy without the parts never saved, then the write.
     const auto saveBefore = millisecondsOf ([&]
     {
@@ -319,6 +326,7 @@ void contentFolderActions()
 
     printMeasured ("indexing a 200,000-item content tree", indexNow, indexBefore);
     printMeasured ("first channel pick in that tree", pickNow, pickBefore);
+    printMeasured ("a pick after one channel's category changed", pickAfterEditNow, pickBefore);
     printMeasured ("the save at closing, 200,000 items", saveNow, saveBefore);
     printMeasured ("a rebuild of that tree (the old one freed)", rebuildNow, rebuildBefore);
 }

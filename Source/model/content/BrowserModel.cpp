@@ -248,6 +248,7 @@ BrowserModel::~BrowserModel()
     databaseBuilder.stop();
     saveDatabaseAtShutdown();
     pickableChannels.clear();
+    staleSequences.clear();
     data::TreeRelease::getInstance()->release (std::exchange (contentTree, {}));
 
     settingsHandles.clear();
@@ -402,6 +403,7 @@ void BrowserModel::releaseChildrenOfContentTree()
     clipboard = {};
     // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
     pickableChannels.clear();
+    staleSequences.clear();
     dropPendingListings();
     data::TreeRelease::getInstance()->release (std::move (old));
 }
@@ -412,6 +414,7 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listin
     replacingContent = true;
     contentIndex.clear();
     pickableChannels.clear();
+    staleSequences.clear();
     dropPendingListings();
     if (contentTree.isValid() && contentTree != delivered)
         data::TreeRelease::getInstance()->release (contentTree);
@@ -1072,7 +1075,12 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
         pickableChannels.clear();
         collectPickableChannels (contentTree, pickableChannels);
         pickableChannelsStale = false;
+        staleSequences.clear();
         lastChannelPick = -1;
+    }
+    else if (! staleSequences.empty())
+    {
+        relistStaleSequences();
     }
 
     const auto found = pickableChannels.byCategory.find (category);
@@ -1102,6 +1110,52 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
     }
 
     return {};
+}
+
+void BrowserModel::markChannelsChangedIn (const juce::ValueTree& sequence)
+{
+    if (pickableChannelsStale)
+        return;
+
+    // Past a few dozen sequences one walk of the tree costs less than finding each one's places.
+    constexpr size_t mostRelisted = 64;
+    if (! sequence.hasType (content_keys::sequenceType) || staleSequences.size() >= mostRelisted)
+    {
+        pickableChannelsStale = true;
+        staleSequences.clear();
+        return;
+    }
+
+    if (std::find (staleSequences.begin(), staleSequences.end(), sequence) == staleSequences.end())
+        staleSequences.push_back (sequence);
+}
+
+void BrowserModel::relistStaleSequences()
+{
+    // The changed sequences' places are emptied and their channels listed again at the end;
+    // an emptied place holds no channel, so no pick meets it.
+    std::vector<bool> emptied (pickableChannels.sequences.size(), false);
+    for (size_t slot = 0; slot < pickableChannels.sequences.size(); ++slot)
+    {
+        auto& listed = pickableChannels.sequences[slot];
+        if (std::find (staleSequences.begin(), staleSequences.end(), listed) != staleSequences.end())
+        {
+            emptied[slot] = true;
+            listed = {};
+        }
+    }
+
+    for (auto& [category, channels] : pickableChannels.byCategory)
+        channels.erase (std::remove_if (channels.begin(), channels.end(),
+                                        [&emptied] (const PickableChannel& channel)
+                                        { return emptied[static_cast<size_t> (channel.sequence)]; }),
+                        channels.end());
+
+    for (const auto& sequence : std::exchange (staleSequences, {}))
+        if (sequence.isAChildOf (contentTree))
+            collectPickableChannels (sequence, pickableChannels);
+
+    lastChannelPick = -1;
 }
 
 void BrowserModel::readDeferredContent (juce::ValueTree& node)
@@ -1146,7 +1200,7 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
 
     // Only a channel's steps and category decide whether and for what it is picked.
     if (node.hasType (content_keys::sequenceChannelType) && (property == previewKey || property == categoryKey))
-        pickableChannelsStale = true;
+        markChannelsChangedIn (node.getParent());
 }
 
 void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
@@ -1166,7 +1220,7 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree
 
     // A channel put among others moves their places; anything else brings its own channels.
     if (child.hasType (content_keys::sequenceChannelType))
-        pickableChannelsStale = true;
+        markChannelsChangedIn (parent);
     else
         collectPickableChannels (child, pickableChannels);
 }
@@ -1191,14 +1245,14 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
     // A removed sequence's channels go when a pick meets them; a removed channel moves the
     // places of those after it.
     if (child.hasType (content_keys::sequenceChannelType))
-        pickableChannelsStale = true;
+        markChannelsChangedIn (parent);
 }
 
 void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
     if (parent.hasType (content_keys::sequenceType))
-        pickableChannelsStale = true;
+        markChannelsChangedIn (parent);
 }
 
 void BrowserModel::valueTreeParentChanged (juce::ValueTree&)

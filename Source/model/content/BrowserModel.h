@@ -210,6 +210,8 @@ private:
     bool replacingContent = false;
     juce::ValueTree clipboard;
     int lastChannelPick = -1;
+    void markChannelsChangedIn (const juce::ValueTree& sequence);
+    void relistStaleSequences();
     /** The stored channels with at least one step, by category. Made with a delivered tree on
         the builder's thread, kept up as items come and go, and walked again only after a
         channel itself changed. */
@@ -234,6 +236,10 @@ private:
     };
     ListingTimer listingTimer;
     bool pickableChannelsStale = true;
+    /** Sequences whose own channels changed since they were listed: the next pick lists these
+        again instead of walking the whole tree, which at 200,000 items held the message thread
+        for over 100 ms after one edit. */
+    std::vector<juce::ValueTree> staleSequences;
     ContentIndex contentIndex;
     /** The folder as the tree shows it: as read, with what this program's own changes left since. */
     ContentFolderSnapshot shownFolder;

@@ -837,6 +837,63 @@ TEST_F (BrowserModelContent, ChannelPicksTakeChannelsOfTheCategoryWithStepsAndFo
     EXPECT_TRUE (clap.sequence.toString().endsWith ("Fill.qnd"));
 }
 
+TEST_F (BrowserModelContent, AnEditedSequenceIsListedAgainAloneAndItsPicksFollowTheEdit)
+{
+    // Channels 0 kick, 1 snare, 2 hihat; each case edits them after a first pick has listed them.
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::ValueTree&)> edit;
+        std::map<juce::String, int> expected; // category -> the edited sequence's channel picked, -1 for none
+    };
+    const Case cases[] {
+        { "a category changed", [] (juce::ValueTree& s) { s.getChild (1).setProperty ("category", "clap", nullptr); },
+          { { "kick", 0 }, { "snare", -1 }, { "clap", 1 }, { "hihat", 2 } } },
+        { "a channel taken out", [] (juce::ValueTree& s) { s.removeChild (0, nullptr); },
+          { { "kick", -1 }, { "snare", 0 }, { "hihat", 1 } } },
+        { "a channel's steps cleared", [] (juce::ValueTree& s) { s.getChild (2).setProperty ("preview", "0000", nullptr); },
+          { { "kick", 0 }, { "snare", 1 }, { "hihat", -1 } } },
+        { "a channel moved first", [] (juce::ValueTree& s) { s.moveChild (2, 0, nullptr); },
+          { { "hihat", 0 }, { "kick", 1 }, { "snare", 2 } } },
+        { "a channel added", [] (juce::ValueTree& s)
+          { s.addChild (juce::ValueTree ("SequenceChannel", { { "name", "Clap" }, { "category", "clap" }, { "preview", "0001" } }), 0, nullptr); },
+          { { "clap", 0 }, { "kick", 1 }, { "snare", 2 }, { "hihat", 3 } } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        auto browser = loadedModel();
+        // Named after the case: each model's save at closing keeps the sequences added before.
+        const auto file = juce::String (testCase.what).replaceCharacter (' ', '_') + ".qnd";
+        juce::ValueTree edited ("Sequence", { { "name", testCase.what }, { "source_file", file } });
+        int index = 0;
+        for (const auto* category : { "kick", "snare", "hihat" })
+            edited.appendChild (juce::ValueTree ("SequenceChannel", { { "name", category }, { "category", category }, { "index", index++ }, { "preview", "1000" } }),
+                                nullptr);
+        findNode (browser->getContentTree(), "Folder", "Deep").appendChild (edited, nullptr);
+        ASSERT_GE (browser->getRandomSequenceChannel ("kick").channelIndex, 0);
+
+        testCase.edit (edited);
+
+        std::set<juce::String> kickSequences;
+        for (const auto& [category, channel] : testCase.expected)
+        {
+            std::set<int> pickedInEdited;
+            for (int i = 0; i < 100; ++i)
+                if (const auto pick = browser->getRandomSequenceChannel (category); pick.channelIndex >= 0)
+                {
+                    if (pick.sequence.toString().endsWith (file))
+                        pickedInEdited.insert (pick.channelIndex);
+                    else if (category == juce::String ("kick"))
+                        kickSequences.insert (pick.sequence.toString());
+                }
+            EXPECT_EQ (pickedInEdited, channel < 0 ? std::set<int> {} : std::set<int> { channel }) << category;
+        }
+        EXPECT_GE (kickSequences.size(), 3u) << "the other sequences' channels stay listed";
+    }
+}
+
 TEST_F (BrowserModelContent, ChannelPicksFromAReloadedDatabaseMakeNoChannelAndMatchTheBuiltTree)
 {
     std::map<juce::String, std::set<std::pair<int, juce::String>>> builtPicks;
