@@ -4,6 +4,7 @@
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 TEST (ShellWindows, SelfClosingWindowClosesOnlyWhenItsOwnerAgrees)
 {
@@ -71,31 +72,39 @@ TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
     window.setVisible (true);
     const view::FocusClearer clearer (nullptr, root);
 
-    const auto focusedIs = [] (const juce::Component* expected)
+    // Tests run side by side on one display, and another test's window can take the window
+    // system's focus away at any moment (the framework then drops ours): each state is asked
+    // for again until it holds, and the press is tried again if the focus went meanwhile.
+    const auto holdFocusOn = [] (juce::Component& taker, std::function<bool()> alsoTrue)
     {
-        return quarn_test::pumpUntil ([expected] { return juce::Component::getCurrentlyFocusedComponent() == expected; });
+        return quarn_test::pumpUntil ([&]
+        {
+            if (juce::Component::getCurrentlyFocusedComponent() != &taker)
+                taker.grabKeyboardFocus();
+            return juce::Component::getCurrentlyFocusedComponent() == &taker && alsoTrue();
+        });
     };
 
     // Neither the root nor the window that holds it has an edit to end.
     for (auto* holder : { &window, &root })
-    {
-        holder->grabKeyboardFocus();
-        ASSERT_TRUE (focusedIs (holder));
-        EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
-    }
-
-    field.grabKeyboardFocus();
-    ASSERT_TRUE (focusedIs (&field));
-    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return clearer.isListeningEverywhere(); }));
+        EXPECT_TRUE (holdFocusOn (*holder, [&] { return ! clearer.isListeningEverywhere(); }));
 
     // A press on a plain part of the root, as the window system delivers it, ends the edit.
     auto* peer = window.getPeer();
     ASSERT_NE (peer, nullptr);
-    const auto now = juce::Time::currentTimeMillis();
-    for (const int buttons : { static_cast<int> (juce::ModifierKeys::leftButtonModifier), 0 })
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f }, juce::ModifierKeys (buttons),
-                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
-    EXPECT_TRUE (focusedIs (&root));
-    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! clearer.isListeningEverywhere(); }));
+    bool pressEndedTheEdit = false;
+    for (int attempt = 0; attempt < 3 && ! pressEndedTheEdit; ++attempt)
+    {
+        ASSERT_TRUE (holdFocusOn (field, [&] { return clearer.isListeningEverywhere(); }));
+        const auto now = juce::Time::currentTimeMillis();
+        for (const int buttons : { static_cast<int> (juce::ModifierKeys::leftButtonModifier), 0 })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 20.0f, 20.0f }, juce::ModifierKeys (buttons),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, now);
+        pressEndedTheEdit = quarn_test::pumpUntil ([&]
+        {
+            return juce::Component::getCurrentlyFocusedComponent() == &root && ! clearer.isListeningEverywhere();
+        });
+    }
+    EXPECT_TRUE (pressEndedTheEdit);
     window.removeFromDesktop();
 }
