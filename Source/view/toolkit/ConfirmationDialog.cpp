@@ -264,13 +264,7 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
         report (-1);
 
     resultCallback = [this, done = std::move (doneCallback)] (int result) { finishTask (result, done); };
-    buttonHandles.clear();
-    titleLabel.setText (title, juce::dontSendNotification);
-    messageLabel.setText ({}, juce::dontSendNotification);
-    messageHeight = spinnerSize;
-
-    clearButtons();
-    addTextButton ("Cancel", [this] { dismiss(); });
+    showSpinnerWithCancel (title);
 
     taskRunning = true;
     resized();
@@ -279,6 +273,17 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
     retireTask();
     task = std::make_unique<ThreadTask> (*this);
     task->start (std::move (job), [this] (bool cancelled) { report (cancelled ? 1 : 0); });
+}
+
+void ConfirmationDialog::showSpinnerWithCancel (const juce::String& title)
+{
+    buttonHandles.clear();
+    titleLabel.setText (title, juce::dontSendNotification);
+    messageLabel.setText ({}, juce::dontSendNotification);
+    messageHeight = spinnerSize;
+
+    clearButtons();
+    addTextButton ("Cancel", [this] { dismiss(); });
 }
 
 void ConfirmationDialog::showBusy (const juce::String& title, std::function<void()> onCancel)
@@ -293,13 +298,7 @@ void ConfirmationDialog::showBusy (const juce::String& title, std::function<void
         if (cancel != nullptr)
             cancel();
     };
-    buttonHandles.clear();
-    titleLabel.setText (title, juce::dontSendNotification);
-    messageLabel.setText ({}, juce::dontSendNotification);
-    messageHeight = spinnerSize;
-
-    clearButtons();
-    addTextButton ("Cancel", [this] { dismiss(); });
+    showSpinnerWithCancel (title);
 
     retireTask();
     options = {};

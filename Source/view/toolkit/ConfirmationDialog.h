@@ -111,6 +111,8 @@ private:
     void report (int result);
     void reportAndClose (int result);
     void clearButtons();
+    /** The spinner's look, with Cancel as its only button. */
+    void showSpinnerWithCancel (const juce::String& title);
     void addTextButton (const juce::String& text, std::function<void()> action);
     void addIconButton (const ButtonEntry& entry, int index);
     void onButtonClicked (int index);
