@@ -577,9 +577,10 @@ void BrowserModel::saveDatabaseAtShutdown()
     // threads, which the framework's shutdown waits for, as it stands (a copy leaving out what is
     // never saved cost as much as the write). The model is gone by then and nobody else changes
     // the tree; it goes back to the message thread to be freed.
+    const auto print = getShownFingerprint();
     data::JobThreads::getInstance()->run ("Save content database",
                                           [tree = contentTree, folder = juce::File (contentFolder), shown = std::move (shownFolder),
-                                           shownPrint = shownFingerprint]() mutable
+                                           shownPrint = print]() mutable
     {
         // The tree holds this session's own changes to the folder: they are no reason to scan again.
         // Changes by others since the last check are not in it: the folder as the tree shows it is
@@ -605,6 +606,7 @@ void BrowserModel::adoptSnapshot (ContentFolderSnapshot& read)
     folderCheck.cancel();
     shownFolder = std::move (read);
     shownFingerprint = shownFolder.getFingerprint();
+    shownFingerprintStale = false;
     shownAdditional.reset();
     unsettledFingerprints.reset();
     checkAgain = false;
@@ -736,7 +738,7 @@ void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& content, ContentF
         shownAdditional = additional;
 
     const std::pair<juce::String, juce::String> fingerprints { content.getFingerprint(), additional.getFingerprint() };
-    if (fingerprints == std::pair (shownFingerprint, shownAdditional->getFingerprint()))
+    if (fingerprints == std::pair (getShownFingerprint(), shownAdditional->getFingerprint()))
     {
         unsettledFingerprints.reset();
     }
@@ -759,6 +761,7 @@ void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& content, ContentF
 
         shownFolder = std::move (content);
         shownFingerprint = fingerprints.first;
+        shownFingerprintStale = false;
         shownAdditional = std::move (additional);
     }
 
@@ -772,7 +775,7 @@ void BrowserModel::noteWrittenAt (const juce::File& entry)
     refreshSnapshotAt (shownFolder, getContentSnapshotRoots (juce::File (contentFolder)), entry);
     if (shownAdditional.has_value())
         refreshSnapshotAt (*shownAdditional, getAdditionalSnapshotRoots (additionalContentFolders), entry);
-    refreshShownFingerprint();
+    shownFingerprintStale = true;
 }
 
 void BrowserModel::noteGoneFrom (const juce::File& folder)
@@ -797,12 +800,14 @@ void BrowserModel::noteGoneFrom (const juce::File& folder)
             refreshSnapshotAt (*snapshot, snapshot == &shownFolder ? contentRoots : additionalRoots, juce::File (path));
     }
 
-    refreshShownFingerprint();
+    shownFingerprintStale = true;
 }
 
-void BrowserModel::refreshShownFingerprint()
+const juce::String& BrowserModel::getShownFingerprint()
 {
-    shownFingerprint = shownFolder.getFingerprint();
+    if (std::exchange (shownFingerprintStale, false))
+        shownFingerprint = shownFolder.getFingerprint();
+    return shownFingerprint;
 }
 
 std::optional<juce::File> BrowserModel::holderFileOf (const juce::ValueTree& node) const

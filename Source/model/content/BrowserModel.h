@@ -181,7 +181,9 @@ private:
     void noteGoneFrom (const juce::File& folder);
     std::optional<juce::File> holderFileOf (const juce::ValueTree& node) const;
     std::optional<juce::File> removedFileOf (const juce::ValueTree& parent, const juce::ValueTree& child) const;
-    void refreshShownFingerprint();
+    /** Made again only when asked after a change of ours: each edit would otherwise walk every
+        entry of a large folder's snapshot on the message thread. */
+    const juce::String& getShownFingerprint();
 
     /** The folders a destructive step may touch: inside the content, additional and legacy kit
         folders, or one of those folders itself when asked. */
@@ -244,6 +246,7 @@ private:
     /** The folder as the tree shows it: as read, with what this program's own changes left since. */
     ContentFolderSnapshot shownFolder;
     juce::String shownFingerprint;
+    bool shownFingerprintStale = false;
     /** The additional folders as first looked at after a load, with our changes since. */
     std::optional<ContentFolderSnapshot> shownAdditional;
     /** A changed folder is judged once two looks in a row find it the same, so that a save
