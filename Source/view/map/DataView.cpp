@@ -230,9 +230,10 @@ void DataView::finishLayout()
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
     const auto r = fitZoom > 0.0f ? zoom / fitZoom : 1.0f;
-    // The watermark drifts at 0.6 of the samples' speed, for a sense of depth.
-    watermarkTransform = juce::AffineTransform::scale (w * r, 1.5f * h * r)
-                             .translated (0.6f * zoom * translation.x + w / 2.0f, 0.6f * zoom * translation.y + h / 2.0f);
+    // The watermark drifts at 0.6 of the samples' speed, for a sense of depth, in whole
+    // pixels: a pan then only moves its picture.
+    watermarkScale = { w * r, 1.5f * h * r };
+    watermarkShift = { juce::roundToInt (0.6f * zoom * translation.x + w / 2.0f), juce::roundToInt (0.6f * zoom * translation.y + h / 2.0f) };
     needsLayout = false;
 }
 

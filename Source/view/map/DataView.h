@@ -185,7 +185,11 @@ public:
     /** Makes the next paint lay out and draw the whole picture afresh, keeping nothing from
         earlier frames, as a change of data does: what a pan or zoom draws from what it kept
         is measured and checked against it. */
-    void redrawEverything() { markForLayout (true); }
+    void redrawEverything()
+    {
+        watermarkRaster.valid = false;
+        markForLayout (true);
+    }
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -387,7 +391,30 @@ private:
     std::chrono::steady_clock::time_point lastInertiaTick;
 
     juce::Path watermark;
-    juce::AffineTransform watermarkTransform;
+    /** The watermark's size and whole-pixel place in the frame. */
+    juce::Point<float> watermarkScale;
+    juce::Point<int> watermarkShift;
+    /** The watermark's coverage at one size, for a region about the frame, as runs of pixels
+        line by line: a pan only moves it by whole pixels, so a frame walks the runs again rather
+        than rasterising the letters anew, a band of lines at a time. */
+    struct WatermarkRaster
+    {
+        struct Run
+        {
+            int x = 0, width = 0, alpha = 0;
+        };
+        juce::Point<float> scale;
+        juce::Rectangle<int> region;
+        /** The runs of the region's line y are runs[lineStarts[y]] until runs[lineStarts[y + 1]]. */
+        std::vector<int> lineStarts;
+        std::vector<Run> runs;
+        bool valid = false;
+    };
+    WatermarkRaster watermarkRaster;
+    /** One line of the frame's background colour, copied onto each line. */
+    std::vector<juce::uint8> backgroundLine;
+    void prepareBackground (int width, int height);
+    void paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
     /** Shown while the map is a cloud map. */
     std::unique_ptr<CloudMapDownloadButton> downloadButton;
     std::vector<std::unique_ptr<CategoryLabel>> categoryLabels;

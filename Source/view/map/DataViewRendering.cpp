@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace view
@@ -536,28 +537,32 @@ void DataView::composeFrame()
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
 
-    {
-        juce::Graphics g (frame);
-        g.fillAll (juce::Colour (style::colours::map::background));
-        if (! watermark.isEmpty())
-        {
-            g.setColour (juce::Colour (style::colours::map::background).interpolatedWith (juce::Colour (style::colours::text::highlight), watermarkTint));
-            g.fillPath (watermark, watermarkTransform);
-        }
-    }
-
     // The cells are stamped straight into the frame's pixels: thousands of small images
     // through the graphics context would cost far more than a frame allows.
     const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
+    prepareBackground (target.width, target.height);
     if (isShowingScaledTiles())
     {
+        paintBackground (target, 0, target.height);
         stampScaledTiles (target);
         return;
     }
+
+    // A band of lines at a time, each row of cells stamped just after its lines' background:
+    // the frame's pixels are then at hand, where a whole frame of background would have left
+    // the cache before the dots came.
     const auto galaxy = mapMode == 1;
-    for (int i = 0; i < columns; ++i)
+    auto painted = 0;
+    for (int j = 0; j < rows; ++j)
     {
-        for (int j = 0; j < rows; ++j)
+        const auto top = static_cast<int> (std::floor (gridToScreen ({ 0.0f, static_cast<float> (j) }).y));
+        const auto bottom = juce::jlimit (0, target.height, top + static_cast<int> (cellSize));
+        if (bottom > painted)
+        {
+            paintBackground (target, painted, bottom);
+            painted = bottom;
+        }
+        for (int i = 0; i < columns; ++i)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
             if (cell.pointIndex == -1 && ! (galaxy && cell.hasContent))
@@ -574,6 +579,104 @@ void DataView::composeFrame()
             const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
             const auto& mask = getDotMask (inset);
             stampDisc (target, mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
+        }
+    }
+    paintBackground (target, painted, target.height);
+}
+
+namespace
+{
+/** Takes down the runs of a watermark's edge table, with the line of each. */
+template <typename Run>
+struct WatermarkRecorder
+{
+    std::vector<Run>& runs;
+    std::vector<int>& lineCounts;
+    int top = 0, line = 0;
+
+    void setEdgeTableYPos (int y) noexcept { line = y - top; }
+    void handleEdgeTablePixel (int x, int alpha) { handleEdgeTableLine (x, 1, alpha); }
+    void handleEdgeTablePixelFull (int x) { handleEdgeTableLine (x, 1, 255); }
+    void handleEdgeTableLineFull (int x, int width) { handleEdgeTableLine (x, width, 255); }
+
+    void handleEdgeTableLine (int x, int width, int alpha)
+    {
+        runs.push_back ({ x, width, alpha });
+        ++lineCounts[(size_t) line + 1];
+    }
+};
+} // namespace
+
+void DataView::prepareBackground (int width, int height)
+{
+    const juce::PixelARGB background = juce::Colour (style::colours::map::background).getPixelARGB();
+    if (backgroundLine.size() != (size_t) width * sizeof (juce::PixelRGB))
+    {
+        backgroundLine.resize ((size_t) width * sizeof (juce::PixelRGB));
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<juce::PixelRGB*> (backgroundLine.data() + (size_t) x * sizeof (juce::PixelRGB))->set (background);
+    }
+
+    auto& raster = watermarkRaster;
+    if (watermark.isEmpty() || watermarkScale.x <= 0.0f || watermarkScale.y <= 0.0f)
+    {
+        raster.valid = false;
+        return;
+    }
+
+    // In the raster's own pixels, where the letters have no shift.
+    const auto sizing = juce::AffineTransform::scale (watermarkScale.x, watermarkScale.y);
+    const juce::Rectangle<int> needed (-watermarkShift.x, -watermarkShift.y, width, height);
+    const auto letters = watermark.getBoundsTransformed (sizing).getSmallestIntegerContainer().expanded (2);
+    // A raster clamps the letters at its edges; two pixels more keep that out of the frame, so
+    // any raster that holds them gives the frame the same pixels.
+    const auto wanted = needed.expanded (2).getIntersection (letters);
+    const auto sameSize = raster.valid && raster.scale == watermarkScale;
+    if (wanted.isEmpty() || (sameSize && raster.region.contains (wanted)))
+        return;
+
+    // A zoom makes it for this frame alone; a pan that leaves it, for half a frame more each way.
+    const auto margin = sameSize ? juce::Point<int> (width / 2, height / 2) : juce::Point<int>();
+    raster.region = needed.expanded (margin.x + 2, margin.y + 2).getIntersection (letters);
+    raster.scale = watermarkScale;
+    raster.runs.clear();
+    raster.lineStarts.assign ((size_t) raster.region.getHeight() + 1, 0);
+    raster.valid = true;
+    const juce::EdgeTable table (raster.region, watermark, sizing);
+    // The walk goes down the lines in order: counted per line, the runs' starts are the sums.
+    WatermarkRecorder<WatermarkRaster::Run> recorder { raster.runs, raster.lineStarts, raster.region.getY() };
+    table.iterate (recorder);
+    for (size_t l = 1; l < raster.lineStarts.size(); ++l)
+        raster.lineStarts[l] += raster.lineStarts[l - 1];
+}
+
+void DataView::paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const
+{
+    const auto& raster = watermarkRaster;
+    const juce::PixelARGB tint = juce::Colour (style::colours::map::background)
+                                     .interpolatedWith (juce::Colour (style::colours::text::highlight), watermarkTint)
+                                     .getPixelARGB();
+    const auto lineBytes = juce::jmin (backgroundLine.size(), (size_t) target.width * (size_t) target.pixelStride);
+    for (auto y = juce::jmax (0, fromLine); y < juce::jmin (target.height, untilLine); ++y)
+    {
+        auto* line = target.getLinePointer (y);
+        std::memcpy (line, backgroundLine.data(), lineBytes);
+        if (! raster.valid)
+            continue;
+        const auto l = y - watermarkShift.y - raster.region.getY();
+        if (l < 0 || l >= raster.region.getHeight())
+            continue;
+        for (auto r = raster.lineStarts[(size_t) l]; r < raster.lineStarts[(size_t) l + 1]; ++r)
+        {
+            const auto& run = raster.runs[(size_t) r];
+            const auto from = juce::jmax (0, run.x + watermarkShift.x), until = juce::jmin (target.width, run.x + watermarkShift.x + run.width);
+            const auto pixel = [&] (int x) { return reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride); };
+            if (run.alpha >= 255)
+                for (auto x = from; x < until; ++x)
+                    pixel (x)->set (tint);
+            else
+                for (auto x = from; x < until; ++x)
+                    pixel (x)->blend (tint, static_cast<juce::uint32> (run.alpha));
         }
     }
 }
