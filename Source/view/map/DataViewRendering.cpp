@@ -632,6 +632,8 @@ void DataView::prepareBackground (int width, int height)
     // any raster that holds them gives the frame the same pixels.
     const auto wanted = needed.expanded (2).getIntersection (letters);
     const auto sameSize = raster.valid && raster.scale == watermarkScale;
+    // Runs of another size would draw the wrong letters, even where none are wanted now.
+    raster.valid = sameSize;
     if (wanted.isEmpty() || (sameSize && raster.region.contains (wanted)))
         return;
 
