@@ -103,7 +103,25 @@ int VoiceResampler::render (const audio::AudioBufferRegion& region)
         keepFilterPrimed (region, channels);
     }
 
+    prefetchNextBlock (count, channels);
     return countSounding (count, framesBefore, offsetBefore);
+}
+
+void VoiceResampler::prefetchNextBlock (int count, int channels) const noexcept
+{
+    // Many voices each read their own stretch of a sample too large for the caches; asked for
+    // now, the frames of this voice's next block arrive while the other voices render theirs,
+    // instead of being waited for when it reads them.
+    if (sample == nullptr)
+        return;
+
+    constexpr int framesPerLine = 64 / (int) sizeof (float);
+    const auto frames = (int) std::min ((double) windowFrames, std::ceil (count * ratio)) + framesReadAhead + framesPerLine;
+
+    for (int channel = 0; channel < channels; ++channel)
+        if (const auto* next = sample->getFramesInPlace (channel, readStart + framesRead, frames))
+            for (int i = 0; i < frames; i += framesPerLine)
+                __builtin_prefetch (next + i, 0, 2);
 }
 
 void VoiceResampler::readSample (int position, const audio::AudioBufferRegion& region)
