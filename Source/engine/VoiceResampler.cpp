@@ -280,9 +280,29 @@ __attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames
     return swapMiddlePairs (_mm256_add_ps (before, _mm256_mul_ps (swappedAlpha, _mm256_sub_ps (after, before))));
 }
 
+/** The frames at eight places counted from a base, all within the sixteen frames from it. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 framesNear (__m256 firstEight, __m256 nextEight, __m256i places) noexcept
+{
+    const auto fromNext = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (places, _mm256_set1_epi32 (7)));
+    return _mm256_blendv_ps (_mm256_permutevar8x32_ps (firstEight, places), _mm256_permutevar8x32_ps (nextEight, places),
+                             fromNext);
+}
+
+/** As between(), for eight samples whose frames lie within the sixteen from a base: two loads
+    and a few permutes take the place of the gathers. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 betweenNear (const float* frames, int base, __m256i places,
+                                                                 __m256 alpha) noexcept
+{
+    const auto firstEight = _mm256_loadu_ps (frames + base), nextEight = _mm256_loadu_ps (frames + base + 8);
+    const auto before = framesNear (firstEight, nextEight, places);
+    const auto after = framesNear (firstEight, nextEight, _mm256_add_epi32 (places, _mm256_set1_epi32 (1)));
+    return _mm256_add_ps (before, _mm256_mul_ps (alpha, _mm256_sub_ps (after, before)));
+}
+
 /** Interpolates eight samples at a time, their places worked out as the portable loop does
-    and their frames gathered in pairs; returns how many samples it wrote (whole groups of eight). For
-    processors with AVX2 and FMA only. */
+    and their frames gathered in pairs (or, reading at up to 27/14 times the speed, permuted
+    from the sixteen frames at the first place); returns how many samples it wrote (whole
+    groups of eight). For processors with AVX2 and FMA only. */
 __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, const float* right, float* outLeft,
                                                            float* outRight, double first, double step, int count) noexcept
 {
@@ -291,6 +311,27 @@ __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, co
     const auto lowOffsets = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
     const auto highOffsets = _mm256_set_pd (7.0, 6.0, 5.0, 4.0);
     int i = 0;
+
+    // The eighth sample's frame after lies under seven steps and two frames past the first
+    // sample's frame; seven steps of at most 13.5 frames keep it half a frame clear of the
+    // seventeenth, whatever the places' rounding. (A pass keeps its places out of the
+    // window's last 16 frames, so the sixteen loaded from any of them lie inside it.)
+    if (7.0 * step <= 13.5)
+    {
+        for (; i + 8 <= count; i += 8)
+        {
+            const auto low = placesOf (firstLanes, stepLanes, i, lowOffsets);
+            const auto high = placesOf (firstLanes, stepLanes, i, highOffsets);
+            const auto lowWhole = _mm256_cvttpd_epi32 (low), highWhole = _mm256_cvttpd_epi32 (high);
+            const auto alpha = _mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole));
+            const auto base = _mm_cvtsi128_si32 (lowWhole);
+            const auto places = _mm256_sub_epi32 (_mm256_set_m128i (highWhole, lowWhole), _mm256_set1_epi32 (base));
+            _mm256_storeu_ps (outLeft + i, betweenNear (left, base, places, alpha));
+            _mm256_storeu_ps (outRight + i, betweenNear (right, base, places, alpha));
+        }
+
+        return i;
+    }
 
     for (; i + 8 <= count; i += 8)
     {

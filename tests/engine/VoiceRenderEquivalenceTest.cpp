@@ -124,6 +124,8 @@ const std::vector<Case>& cases()
         { "an octave down and a bit", { { P::pitch, -12.0 }, { P::pitchFine, -31.0 } } },
         { "a fifth up", { { P::pitch, 7.0 } }, 0.8, { 64 } },
         { "two octaves up", { { P::pitch, 24.0 } }, 0.8, { 512, 17 } },
+        { "up by just under 27/14", { { P::pitch, 11.0 }, { P::pitchFine, 35.0 } }, 0.8, { 512, 29 } },
+        { "up by just over an octave", { { P::pitch, 12.0 }, { P::pitchFine, 84.0 } }, 0.8, { 512, 29 } },
         { "just off the original pitch", { { P::pitchFine, 0.1 } } },
         { "random and velocity pitch", { { P::randomPitch, 3.0 }, { P::velocityToPitch, 5.0 }, { P::velocityPitchSnap, 0.0 } } },
         { "reverse", { { P::reverse, 1.0 } } },
