@@ -83,92 +83,175 @@ __attribute__ ((target ("avx2,fma"))) inline __m256d lanes (double low, double h
     return _mm256_set_pd (high, high, low, low);
 }
 
-/** Both filters over an even number of samples in one 4-lane register, two samples a step,
-    each output scaled by its gain as it is written: lanes hold the low-pass left and right
-    and the high-pass left and right. The high-pass runs two steps behind, on the
-    low-pass outputs of the step before the last, so the path from a step's states through the low-pass
-    output to the high-pass states spans several steps and the states' own chain, kept short,
-    sets the pace. For processors with AVX2 and FMA only. */
-template <typename Filter>
-__attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& high, float* left, float* right,
-                                                           int rightStride, const float* gains, int count) noexcept
+/** Both filters' coefficients for one step of two samples, laid out as lanes() does. */
+struct BothFilters
 {
-    const auto outX = lanes (low.out.x, high.out.x), outS1 = lanes (low.out.s1, high.out.s1),
-               outS2 = lanes (low.out.s2, high.out.s2);
-    const auto secondX = lanes (low.secondOut.x, high.secondOut.x), secondS1 = lanes (low.secondOut.s1, high.secondOut.s1),
-               secondS2 = lanes (low.secondOut.s2, high.secondOut.s2);
-    const auto next1X = lanes (low.next1.x, high.next1.x), next2X = lanes (low.next2.x, high.next2.x);
-    const auto after1X = lanes (low.afterTwo1.x, high.afterTwo1.x), after1S1 = lanes (low.afterTwo1.s1, high.afterTwo1.s1),
-               after1S2 = lanes (low.afterTwo1.s2, high.afterTwo1.s2);
-    const auto after2X = lanes (low.afterTwo2.x, high.afterTwo2.x), after2S1 = lanes (low.afterTwo2.s1, high.afterTwo2.s1),
-               after2S2 = lanes (low.afterTwo2.s2, high.afterTwo2.s2);
+    __m256d outX, outS1, outS2, secondX, secondS1, secondS2, next1X, next2X, after1X, after1S1, after1S2, after2X,
+        after2S1, after2S2;
+};
 
-    auto s1 = _mm256_set_pd (high.s1[1], high.s1[0], low.s1[1], low.s1[0]);
-    auto s2 = _mm256_set_pd (high.s2[1], high.s2[0], low.s2[1], low.s2[0]);
+/** The running part of filterBothWide(): both filters' states, and the outputs of the step
+    before the last and of the last. */
+struct BothStates
+{
+    __m256d s1, s2, older0, older1, last0, last1;
+};
 
-    // The outputs of the step before the last and of the last.
-    auto older0 = _mm256_setzero_pd(), older1 = _mm256_setzero_pd();
-    auto last0 = _mm256_setzero_pd(), last1 = _mm256_setzero_pd();
-    const auto steps = count / 2;
+/** One step of two samples: x01 holds the two frames (left and right of the first, then of the
+    second), and the high-pass outputs of two steps before land in y (same layout). In the
+    first two steps (head) the high-pass has nothing to filter yet, in the last two (tail) the
+    low-pass has nothing; only those steps ask for the checks. */
+template <bool edges>
+__attribute__ ((target ("avx2,fma"), always_inline)) inline void bothFiltersStep (const BothFilters& f, BothStates& z,
+                                                                                  __m256d x01, bool head, bool tail,
+                                                                                  double* y) noexcept
+{
+    const auto v0 = _mm256_permute2f128_pd (x01, z.older0, 0x20);
+    const auto v1 = _mm256_permute2f128_pd (x01, z.older1, 0x21);
+    const auto s1 = z.s1, s2 = z.s2;
 
-    // In the first two steps the high-pass has nothing to filter yet, in the last two the
-    // low-pass has nothing.
-    for (int step = 0; step < steps + 2; ++step)
+    // Each state enters through one product or product-sum and one sum, the inputs
+    // through the rest.
+    const auto y0 = _mm256_add_pd (_mm256_fmadd_pd (f.outS1, s1, _mm256_mul_pd (f.outX, v0)), _mm256_mul_pd (f.outS2, s2));
+    const auto y1 = _mm256_add_pd (_mm256_fmadd_pd (f.secondS1, s1, _mm256_fmadd_pd (f.outX, v1, _mm256_mul_pd (f.secondX, v0))),
+                                   _mm256_mul_pd (f.secondS2, s2));
+    auto next1 = _mm256_add_pd (_mm256_fmadd_pd (f.after1S1, s1, _mm256_fmadd_pd (f.next1X, v1, _mm256_mul_pd (f.after1X, v0))),
+                                _mm256_mul_pd (f.after1S2, s2));
+    auto next2 = _mm256_add_pd (_mm256_fmadd_pd (f.after2S1, s1, _mm256_fmadd_pd (f.next2X, v1, _mm256_mul_pd (f.after2X, v0))),
+                                _mm256_mul_pd (f.after2S2, s2));
+
+    if (edges && head)
     {
-        const auto i = 2 * step;
-        const auto inside = step < steps;
-        const auto x0 = inside ? _mm_set_pd (right[i * rightStride], left[i]) : _mm_setzero_pd();
-        const auto x1 = inside ? _mm_set_pd (right[(i + 1) * rightStride], left[i + 1]) : _mm_setzero_pd();
-        const auto v0 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x0), _mm256_castpd256_pd128 (older0), 1);
-        const auto v1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x1), _mm256_castpd256_pd128 (older1), 1);
+        next1 = _mm256_blend_pd (next1, s1, 0b1100);
+        next2 = _mm256_blend_pd (next2, s2, 0b1100);
+    }
+    else
+    {
+        _mm256_store_pd (y, _mm256_permute2f128_pd (y0, y1, 0x31));
+    }
 
-        // Each state enters through one product or product-sum and one sum, the inputs
-        // through the rest.
-        const auto y0 = _mm256_add_pd (_mm256_fmadd_pd (outS1, s1, _mm256_mul_pd (outX, v0)), _mm256_mul_pd (outS2, s2));
-        const auto y1 = _mm256_add_pd (_mm256_fmadd_pd (secondS1, s1, _mm256_fmadd_pd (outX, v1, _mm256_mul_pd (secondX, v0))),
-                                       _mm256_mul_pd (secondS2, s2));
-        auto next1 = _mm256_add_pd (_mm256_fmadd_pd (after1S1, s1, _mm256_fmadd_pd (next1X, v1, _mm256_mul_pd (after1X, v0))),
-                                    _mm256_mul_pd (after1S2, s2));
-        auto next2 = _mm256_add_pd (_mm256_fmadd_pd (after2S1, s1, _mm256_fmadd_pd (next2X, v1, _mm256_mul_pd (after2X, v0))),
-                                    _mm256_mul_pd (after2S2, s2));
+    if (edges && tail)
+    {
+        next1 = _mm256_blend_pd (s1, next1, 0b1100);
+        next2 = _mm256_blend_pd (s2, next2, 0b1100);
+    }
 
-        if (step < 2)
+    z.s1 = next1;
+    z.s2 = next2;
+    z.older0 = z.last0;
+    z.older1 = z.last1;
+    z.last0 = y0;
+    z.last1 = y1;
+}
+
+/** The samples filterBothWide() takes at a time. */
+constexpr int bothFiltersPart = 256;
+
+/** Both filters over an even number of samples, at most bothFiltersPart, in one 4-lane
+    register, two samples a step, each output scaled by its gain: lanes hold the low-pass left
+    and right and the high-pass left and right. The high-pass runs two steps behind, on the
+    low-pass outputs of the step before the last, so the path from a step's states through the
+    low-pass output to the high-pass states spans several steps and the states' own chain,
+    kept short, sets the pace. The frames are widened to pairs of doubles before and narrowed
+    after, a few at a time, so that the steps themselves load and store whole registers. For
+    processors with AVX2 and FMA only. */
+template <typename Filter>
+__attribute__ ((target ("avx2,fma"))) void filterBothWidePart (Filter& low, Filter& high, float* left, float* right,
+                                                               int rightStride, const float* gains, int count) noexcept
+{
+    const BothFilters f { lanes (low.out.x, high.out.x),
+                          lanes (low.out.s1, high.out.s1),
+                          lanes (low.out.s2, high.out.s2),
+                          lanes (low.secondOut.x, high.secondOut.x),
+                          lanes (low.secondOut.s1, high.secondOut.s1),
+                          lanes (low.secondOut.s2, high.secondOut.s2),
+                          lanes (low.next1.x, high.next1.x),
+                          lanes (low.next2.x, high.next2.x),
+                          lanes (low.afterTwo1.x, high.afterTwo1.x),
+                          lanes (low.afterTwo1.s1, high.afterTwo1.s1),
+                          lanes (low.afterTwo1.s2, high.afterTwo1.s2),
+                          lanes (low.afterTwo2.x, high.afterTwo2.x),
+                          lanes (low.afterTwo2.s1, high.afterTwo2.s1),
+                          lanes (low.afterTwo2.s2, high.afterTwo2.s2) };
+
+    BothStates z { _mm256_set_pd (high.s1[1], high.s1[0], low.s1[1], low.s1[0]),
+                   _mm256_set_pd (high.s2[1], high.s2[0], low.s2[1], low.s2[0]),
+                   _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd() };
+
+    // Left and right of each frame side by side; each step's outputs go where the frames two
+    // steps before were read from.
+    alignas (32) double frames[2 * bothFiltersPart];
+    int i = 0;
+
+    if (rightStride == 1)
+    {
+        for (; i + 4 <= count; i += 4)
         {
-            next1 = _mm256_blend_pd (next1, s1, 0b1100);
-            next2 = _mm256_blend_pd (next2, s2, 0b1100);
+            const auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+            _mm256_store_pd (frames + 2 * i, _mm256_cvtps_pd (_mm_unpacklo_ps (l, r)));
+            _mm256_store_pd (frames + 2 * i + 4, _mm256_cvtps_pd (_mm_unpackhi_ps (l, r)));
         }
-        else
-        {
-            const auto at = i - 4;
-            const auto high0 = _mm256_extractf128_pd (y0, 1), high1 = _mm256_extractf128_pd (y1, 1);
-            left[at] = (float) _mm_cvtsd_f64 (high0) * gains[at];
-            right[at * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high0, high0)) * gains[at];
-            left[at + 1] = (float) _mm_cvtsd_f64 (high1) * gains[at + 1];
-            right[(at + 1) * rightStride] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (high1, high1)) * gains[at + 1];
-        }
+    }
 
-        if (! inside)
-        {
-            next1 = _mm256_blend_pd (s1, next1, 0b1100);
-            next2 = _mm256_blend_pd (s2, next2, 0b1100);
-        }
+    for (; i < count; ++i)
+    {
+        frames[2 * i] = left[i];
+        frames[2 * i + 1] = right[i * rightStride];
+    }
 
-        s1 = next1;
-        s2 = next2;
+    const auto steps = count / 2;
+    const auto frameAt = [&frames] (int step) { return frames + 4 * step; };
+    const auto outputAt = [&frames] (int step) { return frames + 4 * (step - 2); };
+    int step = 0;
 
-        older0 = last0;
-        older1 = last1;
-        last0 = y0;
-        last1 = y1;
+    for (; step < std::min (2, steps); ++step)
+        bothFiltersStep<true> (f, z, _mm256_load_pd (frameAt (step)), true, false, nullptr);
+
+    for (; step < 2; ++step)
+        bothFiltersStep<true> (f, z, _mm256_setzero_pd(), true, true, nullptr);
+
+    for (; step < steps; ++step)
+        bothFiltersStep<false> (f, z, _mm256_load_pd (frameAt (step)), false, false, outputAt (step));
+
+    for (; step < steps + 2; ++step)
+        bothFiltersStep<true> (f, z, _mm256_setzero_pd(), false, true, outputAt (step));
+
+    i = 0;
+
+    for (; i + 4 <= count; i += 4)
+    {
+        const auto first = _mm256_cvtpd_ps (_mm256_load_pd (frames + 2 * i));
+        const auto second = _mm256_cvtpd_ps (_mm256_load_pd (frames + 2 * i + 4));
+        const auto g = _mm_loadu_ps (gains + i);
+        _mm_storeu_ps (left + i, _mm_mul_ps (_mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)), g));
+
+        if (rightStride == 1)
+            _mm_storeu_ps (right + i, _mm_mul_ps (_mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)), g));
+    }
+
+    for (; i < count; ++i)
+    {
+        left[i] = (float) frames[2 * i] * gains[i];
+        right[i * rightStride] = (float) frames[2 * i + 1] * gains[i];
     }
 
     alignas (32) double states1[4], states2[4];
-    _mm256_store_pd (states1, s1);
-    _mm256_store_pd (states2, s2);
+    _mm256_store_pd (states1, z.s1);
+    _mm256_store_pd (states2, z.s2);
     low.s1 = { states1[0], states1[1] };
     high.s1 = { states1[2], states1[3] };
     low.s2 = { states2[0], states2[1] };
     high.s2 = { states2[2], states2[3] };
+}
+
+/** filterBothWidePart() over any even number of samples. */
+template <typename Filter>
+__attribute__ ((target ("avx2,fma"))) void filterBothWide (Filter& low, Filter& high, float* left, float* right,
+                                                           int rightStride, const float* gains, int count) noexcept
+{
+    for (int done = 0; done < count; done += bothFiltersPart)
+        filterBothWidePart (low, high, left + done, right + done * rightStride, rightStride, gains + done,
+                            std::min (bothFiltersPart, count - done));
 }
 
 bool processorHasWideInstructions() noexcept

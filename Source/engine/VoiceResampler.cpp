@@ -103,7 +103,25 @@ int VoiceResampler::render (const audio::AudioBufferRegion& region)
         keepFilterPrimed (region, channels);
     }
 
+    prefetchNextBlock (count, channels);
     return countSounding (count, framesBefore, offsetBefore);
+}
+
+void VoiceResampler::prefetchNextBlock (int count, int channels) const noexcept
+{
+    // Many voices each read their own stretch of a sample too large for the caches; asked for
+    // now, the frames of this voice's next block arrive while the other voices render theirs,
+    // instead of being waited for when it reads them.
+    if (sample == nullptr)
+        return;
+
+    constexpr int framesPerLine = 64 / (int) sizeof (float);
+    const auto frames = (int) std::min ((double) windowFrames, std::ceil (count * ratio)) + framesReadAhead + framesPerLine;
+
+    for (int channel = 0; channel < channels; ++channel)
+        if (const auto* next = sample->getFramesInPlace (channel, readStart + framesRead, frames))
+            for (int i = 0; i < frames; i += framesPerLine)
+                __builtin_prefetch (next + i, 0, 2);
 }
 
 void VoiceResampler::readSample (int position, const audio::AudioBufferRegion& region)
@@ -262,9 +280,29 @@ __attribute__ ((target ("avx2,fma"))) inline __m256 between (const float* frames
     return swapMiddlePairs (_mm256_add_ps (before, _mm256_mul_ps (swappedAlpha, _mm256_sub_ps (after, before))));
 }
 
+/** The frames at eight places counted from a base, all within the sixteen frames from it. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 framesNear (__m256 firstEight, __m256 nextEight, __m256i places) noexcept
+{
+    const auto fromNext = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (places, _mm256_set1_epi32 (7)));
+    return _mm256_blendv_ps (_mm256_permutevar8x32_ps (firstEight, places), _mm256_permutevar8x32_ps (nextEight, places),
+                             fromNext);
+}
+
+/** As between(), for eight samples whose frames lie within the sixteen from a base: two loads
+    and a few permutes take the place of the gathers. */
+__attribute__ ((target ("avx2,fma"))) inline __m256 betweenNear (const float* frames, int base, __m256i places,
+                                                                 __m256 alpha) noexcept
+{
+    const auto firstEight = _mm256_loadu_ps (frames + base), nextEight = _mm256_loadu_ps (frames + base + 8);
+    const auto before = framesNear (firstEight, nextEight, places);
+    const auto after = framesNear (firstEight, nextEight, _mm256_add_epi32 (places, _mm256_set1_epi32 (1)));
+    return _mm256_add_ps (before, _mm256_mul_ps (alpha, _mm256_sub_ps (after, before)));
+}
+
 /** Interpolates eight samples at a time, their places worked out as the portable loop does
-    and their frames gathered in pairs; returns how many samples it wrote (whole groups of eight). For
-    processors with AVX2 and FMA only. */
+    and their frames gathered in pairs (or, reading at up to 27/14 times the speed, permuted
+    from the sixteen frames at the first place); returns how many samples it wrote (whole
+    groups of eight). For processors with AVX2 and FMA only. */
 __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, const float* right, float* outLeft,
                                                            float* outRight, double first, double step, int count) noexcept
 {
@@ -273,6 +311,27 @@ __attribute__ ((target ("avx2,fma"))) int interpolateWide (const float* left, co
     const auto lowOffsets = _mm256_set_pd (3.0, 2.0, 1.0, 0.0);
     const auto highOffsets = _mm256_set_pd (7.0, 6.0, 5.0, 4.0);
     int i = 0;
+
+    // The eighth sample's frame after lies under seven steps and two frames past the first
+    // sample's frame; seven steps of at most 13.5 frames keep it half a frame clear of the
+    // seventeenth, whatever the places' rounding. (A pass keeps its places out of the
+    // window's last 16 frames, so the sixteen loaded from any of them lie inside it.)
+    if (7.0 * step <= 13.5)
+    {
+        for (; i + 8 <= count; i += 8)
+        {
+            const auto low = placesOf (firstLanes, stepLanes, i, lowOffsets);
+            const auto high = placesOf (firstLanes, stepLanes, i, highOffsets);
+            const auto lowWhole = _mm256_cvttpd_epi32 (low), highWhole = _mm256_cvttpd_epi32 (high);
+            const auto alpha = _mm256_set_m128 (fractionOf (high, highWhole), fractionOf (low, lowWhole));
+            const auto base = _mm_cvtsi128_si32 (lowWhole);
+            const auto places = _mm256_sub_epi32 (_mm256_set_m128i (highWhole, lowWhole), _mm256_set1_epi32 (base));
+            _mm256_storeu_ps (outLeft + i, betweenNear (left, base, places, alpha));
+            _mm256_storeu_ps (outRight + i, betweenNear (right, base, places, alpha));
+        }
+
+        return i;
+    }
 
     for (; i + 8 <= count; i += 8)
     {
@@ -330,28 +389,58 @@ namespace
 using ChannelPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 
 #if QUARN_WIDE_READS
-/** Two frames of both channels, as doubles: left and right of the first, then of the second. */
-__attribute__ ((target ("avx2,fma"))) inline __m256d twoFramesAt (const float* left, const float* right, int i) noexcept
+/** Widens the frames of both channels to pairs of doubles, four at a time; returns how many
+    it widened (the rest are the caller's). For processors with AVX2 and FMA. */
+__attribute__ ((target ("avx2,fma"))) int widenFramesWide (const float* left, const float* right, int length,
+                                                           ChannelPair* frames) noexcept
 {
-    // Eight bytes from a float's place: a load that asks no alignment.
-    const auto l = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (left + i)));
-    const auto r = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (right + i)));
-    return _mm256_cvtps_pd (_mm_unpacklo_ps (l, r));
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const auto l = _mm_loadu_ps (left + i), r = _mm_loadu_ps (right + i);
+        _mm256_storeu_pd (reinterpret_cast<double*> (frames + i), _mm256_cvtps_pd (_mm_unpacklo_ps (l, r)));
+        _mm256_storeu_pd (reinterpret_cast<double*> (frames + i + 2), _mm256_cvtps_pd (_mm_unpackhi_ps (l, r)));
+    }
+
+    return i;
 }
 
 /** The filter's feed-forward part from the third frame on, two frames a step, each worked out
-    with the same products and sums in the same order as one frame at a time; returns where it
-    stopped (the frame left over, if any, is the caller's). For processors with AVX2 and FMA. */
-__attribute__ ((target ("avx2,fma"))) int feedForwardWide (const float* left, const float* right, int length, double b0,
-                                                           double b1, double b2, ChannelPair* u) noexcept
+    with the same products and sums in the same order as one frame at a time, from the widened
+    frames (frame i at x[i + 2], the two before the first ahead of it); returns where it stopped
+    (the frame left over, if any, is the caller's). For processors with AVX2 and FMA. */
+__attribute__ ((target ("avx2,fma"))) int feedForwardWide (const ChannelPair* x, int length, double b0, double b1,
+                                                           double b2, ChannelPair* u) noexcept
 {
     const auto c0 = _mm256_set1_pd (b0), c1 = _mm256_set1_pd (b1), c2 = _mm256_set1_pd (b2);
+    const auto* frames = reinterpret_cast<const double*> (x + 2);
     int i = 2;
 
     for (; i + 1 < length; i += 2)
     {
-        const auto sum = _mm256_fmadd_pd (c0, twoFramesAt (left, right, i), _mm256_mul_pd (c1, twoFramesAt (left, right, i - 1)));
-        _mm256_storeu_pd (reinterpret_cast<double*> (u + i), _mm256_fmadd_pd (c2, twoFramesAt (left, right, i - 2), sum));
+        const auto* at = frames + 2 * i;
+        const auto sum = _mm256_fmadd_pd (c0, _mm256_loadu_pd (at), _mm256_mul_pd (c1, _mm256_loadu_pd (at - 2)));
+        _mm256_storeu_pd (reinterpret_cast<double*> (u + i), _mm256_fmadd_pd (c2, _mm256_loadu_pd (at - 4), sum));
+    }
+
+    return i;
+}
+
+/** Writes the frames, pairs of doubles, to the two channels as floats, four at a time;
+    returns how many it wrote (the rest are the caller's). With one channel both pointers are
+    the same and both sides of every pair equal. For processors with AVX2 and FMA. */
+__attribute__ ((target ("avx2,fma"))) int narrowFramesWide (const ChannelPair* frames, float* left, float* right,
+                                                            int length) noexcept
+{
+    int i = 0;
+
+    for (; i + 4 <= length; i += 4)
+    {
+        const auto first = _mm256_cvtpd_ps (_mm256_loadu_pd (reinterpret_cast<const double*> (frames + i)));
+        const auto second = _mm256_cvtpd_ps (_mm256_loadu_pd (reinterpret_cast<const double*> (frames + i + 2)));
+        _mm_storeu_ps (left + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm_storeu_ps (right + i, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
     }
 
     return i;
@@ -380,6 +469,9 @@ __attribute__ ((always_inline)) inline void filterChannels (const float* inLeft,
     const auto last3 = -a1 * last2 - a2 * last1, previous3 = -a1 * previous2 - a2 * previous1;
     ChannelPair u[chunk];
 
+    // The frames widened once, the two before the chunk's first ahead of them.
+    ChannelPair frames[chunk + 2];
+
     for (int done = 0; done < count; done += chunk)
     {
         const auto length = std::min (chunk, count - done);
@@ -387,12 +479,21 @@ __attribute__ ((always_inline)) inline void filterChannels (const float* inLeft,
         const auto* inR = inRight + done;
         auto* l = left + done;
         auto* r = right + done;
-        const auto x = [inL, inR] (int i) { return ChannelPair { inL[i], inR[i] }; };
-        const auto write = [l, r] (int i, ChannelPair y)
-        {
-            l[i] = (float) y[0];
-            r[i] = (float) y[1];
-        };
+        frames[0] = x2;
+        frames[1] = x1;
+        int widened = 0;
+#if QUARN_WIDE_READS
+        if constexpr (wide)
+            widened = widenFramesWide (inL, inR, length, frames + 2);
+#endif
+
+        for (int k = widened; k < length; ++k)
+            frames[k + 2] = ChannelPair { inL[k], inR[k] };
+
+        const auto x = [&frames] (int i) { return frames[i + 2]; };
+
+        // Each output takes the place of its feed-forward part; all are narrowed at the end.
+        const auto write = [&u] (int i, ChannelPair y) { u[i] = y; };
 
         u[0] = b0 * x (0) + b1 * x1 + b2 * x2;
 
@@ -402,13 +503,13 @@ __attribute__ ((always_inline)) inline void filterChannels (const float* inLeft,
         int first = 2;
 #if QUARN_WIDE_READS
         if constexpr (wide)
-            first = feedForwardWide (inL, inR, length, b0, b1, b2, u);
+            first = feedForwardWide (frames, length, b0, b1, b2, u);
 #endif
 
         for (int i = first; i < length; ++i)
             u[i] = b0 * x (i) + b1 * x (i - 1) + b2 * x (i - 2);
 
-        x2 = length > 1 ? x (length - 2) : x1;
+        x2 = x (length - 2);
         x1 = x (length - 1);
 
         auto previous = y2, last = y1;
@@ -440,6 +541,18 @@ __attribute__ ((always_inline)) inline void filterChannels (const float* inLeft,
 
         y2 = previous;
         y1 = last;
+
+        int narrowed = 0;
+#if QUARN_WIDE_READS
+        if constexpr (wide)
+            narrowed = narrowFramesWide (u, l, r, length);
+#endif
+
+        for (int k = narrowed; k < length; ++k)
+        {
+            l[k] = (float) u[k][0];
+            r[k] = (float) u[k][1];
+        }
     }
 }
 

@@ -53,6 +53,7 @@ private:
     void applyFilter (const float* const* input, float* const* output, int channels, int count) noexcept;
     void keepFilterPrimed (const audio::AudioBufferRegion& region, int channels) noexcept;
     int countSounding (int count, int framesBefore, double offsetBefore);
+    void prefetchNextBlock (int count, int channels) const noexcept;
 
     audio::SampleBase* sample = nullptr;
     juce::AudioBuffer<float> window;

@@ -203,7 +203,9 @@ private:
             const auto length = std::min (batchLength, count - done);
             const auto strides = (length + interpolationStride - 1) / interpolationStride;
 
-            for (int j = 0; j <= strides; ++j)
+            // Every knot of a whole batch, even past a short one's end (those are not drawn):
+            // over a count the compiler knows, the loop vectorises.
+            for (int j = 0; j <= stridesPerBatch; ++j)
             {
                 const auto i = std::min (done + j * interpolationStride, count);
                 knots[j] = gainAt (juce::jlimit (0.0f, 1.0f, (float) i / (float) count * m + h));
