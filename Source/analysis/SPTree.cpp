@@ -3,8 +3,10 @@
 #include "analysis/WorkerPool.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace analysis
 {
@@ -200,14 +202,27 @@ void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& poo
     reachedDepth.resize (N);
     topStored.assign (numTopNodes, noIndex);
     topSplit.assign (numTopNodes, 0);
-    for (std::uint32_t i = 0; i < N; ++i)
-        if (cellOf[i] != outsideRoot)
-            descendTopLevels (i);
-
+    // The replay counts the points of each cell as they reach it: a point at a cell stays there.
     cellStarts.assign (numCells + 1, 0);
+    cellOpen.assign (numCells, 0);
     for (std::uint32_t i = 0; i < N; ++i)
-        if (cellOf[i] != outsideRoot && reachedDepth[i] == splitDepth)
-            ++cellStarts[(size_t) cellOf[i] + 1];
+    {
+        const auto cell = cellOf[i];
+        if (cell == outsideRoot)
+            continue;
+        // Past the first few points every top node on the way has split: the point goes
+        // straight through to its cell.
+        if (cellOpen[cell])
+        {
+            reachedDepth[i] = (std::uint8_t) splitDepth;
+            ++cellStarts[(size_t) cell + 1];
+        }
+        else
+        {
+            descendTopLevels (i);
+        }
+    }
+
     for (int c = 0; c < numCells; ++c)
         cellStarts[(size_t) c + 1] += cellStarts[(size_t) c];
     cellPoints.resize (cellStarts.back());
@@ -217,15 +232,20 @@ void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& poo
             cellPoints[cellFill[cellOf[i]]++] = i;
 
     cellTrees.resize (numCells);
-    pool.forEach (numTopNodes + numCells, [&] (std::size_t begin, std::size_t end) {
-        for (auto job = begin; job < end; ++job)
-        {
-            if (job < (std::size_t) numTopNodes)
-                summariseTopNode ((int) job);
-            else
-                buildCell ((int) job - numTopNodes);
-        }
-    });
+    orderBuildJobs (N);
+    pool.forEach (
+        buildJobs.size(),
+        [&] (std::size_t begin, std::size_t end) {
+            for (auto position = begin; position < end; ++position)
+            {
+                const auto job = (int) buildJobs[position];
+                if (job < numTopNodes)
+                    summariseTopNode (job);
+                else
+                    buildCell (job - numTopNodes);
+            }
+        },
+        1);
 
     cellOffsets.assign (numCells, unlinked);
     std::size_t size = numTopNodes + numCells;
@@ -235,6 +255,33 @@ void SPTree::buildInParallel (const Node& root, std::uint32_t N, WorkerPool& poo
         for (auto cell = begin; cell < end; ++cell)
             copyCell ((int) cell);
     });
+}
+
+void SPTree::orderBuildJobs (std::uint32_t N)
+{
+    // A few crowded cells hold most of the work, and every summary reads all the points: handed
+    // out costliest first, one at a time, the last job to start is a small one, so no thread
+    // finishes far behind the others.
+    buildJobs.resize (numTopNodes + numCells);
+    jobCosts.resize (numTopNodes + numCells);
+    for (int cell = 0; cell < numCells; ++cell)
+    {
+        const auto points = (std::uint64_t) (cellStarts[(size_t) cell + 1] - cellStarts[(size_t) cell]);
+        // Each point is added on its way down a subtree some log4 (points) levels deep.
+        jobCosts[(size_t) (numTopNodes + cell)] = points * (2 + (std::uint64_t) std::bit_width (points) / 2);
+    }
+    for (int k = 0; k < numTopNodes; ++k)
+    {
+        int depth = 0;
+        while (k >= levelStart (depth + 1))
+            ++depth;
+        const auto count = 1 << (2 * (splitDepth - depth));
+        const auto first = (k - levelStart (depth)) * count;
+        const auto points = (std::uint64_t) (cellStarts[(size_t) (first + count)] - cellStarts[(size_t) first]);
+        jobCosts[(size_t) k] = N / 4 + points;
+    }
+    std::iota (buildJobs.begin(), buildJobs.end(), 0u);
+    std::stable_sort (buildJobs.begin(), buildJobs.end(), [this] (auto a, auto b) { return jobCosts[a] > jobCosts[b]; });
 }
 
 int SPTree::topSlot (std::uint32_t pointIndex, int depth) const noexcept
@@ -268,11 +315,20 @@ void SPTree::descendTopLevels (std::uint32_t pointIndex)
             const auto child = 4 * k + 1 + topSlot (stored, depth);
             reachedDepth[stored] = (std::uint8_t) (depth + 1);
             if (depth + 1 < splitDepth)
+            {
                 topStored[(size_t) child] = stored;
+            }
+            else
+            {
+                ++cellStarts[(size_t) cellOf[stored] + 1];
+                // A node at this depth receives points only once all above it have split.
+                std::fill_n (cellOpen.begin() + 4 * (k - levelStart (depth)), numChildren, 1);
+            }
         }
         k = 4 * k + 1 + topSlot (pointIndex, depth);
     }
     reachedDepth[pointIndex] = (std::uint8_t) splitDepth;
+    ++cellStarts[(size_t) cellOf[pointIndex] + 1];
 }
 
 void SPTree::summariseTopNode (int k)

@@ -94,7 +94,12 @@ private:
     std::vector<std::uint32_t> cellStarts, cellFill, cellPoints;
     std::vector<std::vector<Node>> cellTrees;
     std::vector<std::uint8_t> reachedDepth, topSplit;
+    /** Per cell: every top node above it has split, so a point goes straight down to it. */
+    std::vector<std::uint8_t> cellOpen;
     std::vector<std::uint32_t> topStored;
+    /** The summaries and cell builds of one build, costliest first, and their estimated costs. */
+    std::vector<std::uint32_t> buildJobs;
+    std::vector<std::uint64_t> jobCosts;
     /** Where each cell's nodes after its first go, less one; unlinked below a top leaf. */
     std::vector<std::int64_t> cellOffsets;
 
@@ -105,6 +110,7 @@ private:
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
     void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
     void buildInParallel (const Node& root, std::uint32_t N, WorkerPool&);
+    void orderBuildJobs (std::uint32_t N);
     int topSlot (std::uint32_t pointIndex, int depth) const noexcept;
     void descendTopLevels (std::uint32_t pointIndex);
     void summariseTopNode (int nodeIndex);

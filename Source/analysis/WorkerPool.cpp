@@ -86,7 +86,7 @@ WorkerPool::~WorkerPool()
         worker->stopThread (-1);
 }
 
-void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
+void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext, std::size_t chunkLimit)
 {
     if (numItems == 0)
         return;
@@ -104,7 +104,8 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext)
     context = bodyContext;
     count = numItems;
     participants = helpers + 1;
-    smallestChunk = std::max<std::size_t> (1, numItems / (participants * tailChunksPerShare));
+    largestChunk = std::max<std::size_t> (1, chunkLimit);
+    smallestChunk = std::min (largestChunk, std::max<std::size_t> (1, numItems / (participants * tailChunksPerShare)));
     error = nullptr;
     nextItem = 0;
     completedItems = 0;
@@ -144,7 +145,7 @@ bool WorkerPool::takeChunk (std::size_t& begin, std::size_t& end) noexcept
             return false;
 
         const auto remaining = count - begin;
-        const auto size = std::min (remaining, std::max (smallestChunk, remaining / participants));
+        const auto size = std::min ({ remaining, largestChunk, std::max (smallestChunk, remaining / participants) });
 
         if (nextItem.compare_exchange_weak (begin, begin + size, std::memory_order_relaxed))
         {

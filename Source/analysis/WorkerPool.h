@@ -30,13 +30,15 @@ public:
 
     /** Calls body (begin, end) over consecutive ranges that cover [0, count) and returns when all
         have run. An exception thrown by the body is rethrown here. Allocates nothing. Only one
-        thread may call it at a time. */
+        thread may call it at a time. A loop of a few items of very different cost, taken
+        costliest first, passes a largestChunk of 1: each thread then takes one item at a time,
+        so no thread is handed a run of costly ones. A pool of one thread runs a loop in one call. */
     template <typename Body>
-    void forEach (std::size_t count, Body&& body)
+    void forEach (std::size_t count, Body&& body, std::size_t largestChunk = ~std::size_t (0))
     {
         using Callable = std::remove_reference_t<Body>;
         run (count, [] (void* context, std::size_t begin, std::size_t end) { (*static_cast<Callable*> (context)) (begin, end); },
-             const_cast<void*> (static_cast<const void*> (std::addressof (body))));
+             const_cast<void*> (static_cast<const void*> (std::addressof (body))), largestChunk);
     }
 
 private:
@@ -48,22 +50,27 @@ private:
     // The current loop. Written only while no worker is inside a loop.
     Trampoline trampoline = nullptr;
     void* context = nullptr;
-    std::size_t count = 0, smallestChunk = 1, participants = 1;
+    std::size_t count = 0, smallestChunk = 1, largestChunk = 1, participants = 1;
     std::exception_ptr error;
     std::mutex errorLock;
 
+    // Each on a cache line of its own: idle workers spin on the generation and the caller on the
+    // completed count while the others take chunks, and shared lines would pass back and forth.
+    static constexpr std::size_t cacheLine = 64;
+
     /** Odd while a loop runs; each loop moves it on by two. */
-    std::atomic<std::uint32_t> generation { 0 };
+    alignas (cacheLine) std::atomic<std::uint32_t> generation { 0 };
     std::atomic<bool> exiting { false };
-    std::atomic<std::size_t> nextItem { 0 }, completedItems { 0 };
+    alignas (cacheLine) std::atomic<std::size_t> nextItem { 0 };
+    alignas (cacheLine) std::atomic<std::size_t> completedItems { 0 };
     /** Set by the thread that completes the loop's last item, for a caller asleep on it. */
     std::atomic<std::uint32_t> loopDone { 0 };
     /** Workers that may be reading the current loop. */
-    std::atomic<int> active { 0 };
+    alignas (cacheLine) std::atomic<int> active { 0 };
     /** Workers that have given up spinning and wait to be woken. */
     std::atomic<int> sleeping { 0 };
 
-    void run (std::size_t count, Trampoline, void* context);
+    void run (std::size_t count, Trampoline, void* context, std::size_t largestChunk);
     bool takeChunk (std::size_t& begin, std::size_t& end) noexcept;
     void runChunks() noexcept;
     void workerLoop();

@@ -2,10 +2,12 @@
 
 #include "analysis/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using analysis::WorkerPool;
@@ -32,6 +34,37 @@ TEST (WorkerPool, EveryItemOfManyLoopsRunsExactlyOnce)
                 });
                 for (std::size_t i = 0; i < count; ++i)
                     ASSERT_EQ (visits[i], 1) << threads << " threads, item " << i << " of " << count;
+            }
+        }
+    }
+}
+
+TEST (WorkerPool, ALoopWithALargestChunkNeverHandsOutMore)
+{
+    // Costly items, sorted costliest first, must not be handed out in runs.
+    for (const int threads : { 1, 3, 8 })
+    {
+        WorkerPool pool (threads);
+        for (const auto& [count, largest] : { std::pair<std::size_t, std::size_t> { 85, 1 }, { 5001, 1 }, { 1000, 7 }, { 3, 0 } })
+        {
+            for (int repeat = 0; repeat < 50; ++repeat)
+            {
+                std::vector<std::atomic<int>> visits (count);
+                std::atomic<std::size_t> widest { 0 };
+                pool.forEach (
+                    count,
+                    [&] (std::size_t begin, std::size_t end) {
+                        for (auto seen = widest.load(); end - begin > seen && ! widest.compare_exchange_weak (seen, end - begin);)
+                            ;
+                        for (auto i = begin; i < end; ++i)
+                            ++visits[i];
+                    },
+                    largest);
+                // A pool without helpers has no one to share with and runs the loop in one call.
+                EXPECT_LE (widest.load(), threads == 1 ? count : std::max<std::size_t> (largest, 1))
+                    << threads << " threads, " << count << " items";
+                for (std::size_t i = 0; i < count; ++i)
+                    ASSERT_EQ (visits[i].load(), 1) << threads << " threads, item " << i << " of " << count;
             }
         }
     }
