@@ -281,7 +281,9 @@ void SPTree::orderBuildJobs (std::uint32_t N)
         jobCosts[(size_t) k] = N / 4 + points;
     }
     std::iota (buildJobs.begin(), buildJobs.end(), 0u);
-    std::stable_sort (buildJobs.begin(), buildJobs.end(), [this] (auto a, auto b) { return jobCosts[a] > jobCosts[b]; });
+    // Ties by job number: the same order every time, and no merge buffer to allocate.
+    std::sort (buildJobs.begin(), buildJobs.end(),
+               [this] (auto a, auto b) { return jobCosts[a] != jobCosts[b] ? jobCosts[a] > jobCosts[b] : a < b; });
 }
 
 int SPTree::topSlot (std::uint32_t pointIndex, int depth) const noexcept

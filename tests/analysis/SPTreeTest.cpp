@@ -2,6 +2,7 @@
 
 #include "analysis/SPTree.h"
 #include "analysis/WorkerPool.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <random>
@@ -305,4 +306,20 @@ TEST (SPTree, ParallelBuildGivesTheSameTreeNodeForNode)
         parallel.build (points->data(), N, &pool);
         expectSameTree (sequential, 0, parallel, 0);
     }
+}
+
+TEST (SPTree, RebuildingOnAPoolAllocatesNothingOnceItsStorageHasGrown)
+{
+    // A layout rebuilds its tree at every step; a pool of one thread keeps every allocation of
+    // the build on this thread, where it is counted.
+    constexpr std::uint32_t N = 6000;
+    const auto points = randomPoints ((int) N, 23);
+    analysis::WorkerPool pool (1);
+    SPTree tree;
+    for (int i = 0; i < 2; ++i)
+        tree.build (points.data(), N, &pool);
+
+    quarn_test::ScopedAllocationCount counter;
+    tree.build (points.data(), N, &pool);
+    EXPECT_EQ (counter.stop(), 0);
 }
