@@ -20,7 +20,14 @@ CategoryLabel::CategoryLabel (int category, const juce::String& text, juce::Poin
     hoverFade.setValue (1.0f);
     setInterceptsMouseClicks (false, false);
 
-    textWidth = style::fonts::bold (fontHeight).getStringWidthFloat (labelText);
+    const auto font = style::fonts::bold (fontHeight);
+    textWidth = font.getStringWidthFloat (labelText);
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, labelText, -textWidth / 2.0f, -fontHeight / 2.0f, textWidth, fontHeight,
+                          juce::Justification::centred, 1, 1.0f);
+    glyphs.createPath (textPath);
+    textPath.applyTransform (juce::AffineTransform::scale (1.0f / fontHeight));
 }
 
 void CategoryLabel::setZoomFactor (float factor)
@@ -37,12 +44,9 @@ void CategoryLabel::setZoomFactor (float factor)
 
     const auto width = static_cast<int> (textSize / fontHeight * textWidth);
     const auto height = static_cast<int> (textSize);
-    const auto font = style::fonts::bold (textSize);
-    const auto drawnWidth = font.getStringWidthFloat (labelText);
-    glyphs.clear();
-    // One line, centred, never fitted: fitting would shorten a name a rounding too wide.
-    glyphs.addLineOfText (font, labelText, (static_cast<float> (width) - drawnWidth) / 2.0f,
-                          (static_cast<float> (height) - textSize) / 2.0f + font.getAscent());
+    drawPath = textPath;
+    drawPath.applyTransform (juce::AffineTransform::scale (textSize).translated (static_cast<float> (width) / 2.0f,
+                                                                                  static_cast<float> (height) / 2.0f));
     setSize (width, height);
     repaint();
 }
@@ -77,6 +81,6 @@ void CategoryLabel::paint (juce::Graphics& g)
 
     const auto alphaByte = alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f);
     g.setColour (juce::Colour (style::colours::map::label).withAlpha (static_cast<juce::uint8> (alphaByte)));
-    glyphs.draw (g);
+    g.fillPath (drawPath);
 }
 } // namespace view

@@ -44,9 +44,7 @@ private:
     const juce::Point<float> mapPosition;
     const int sampleCount;
     const float mapScale;
-    /** The letters at the label's size, drawn through the framework's cache of glyphs: a pan
-        moves every label each frame, and a path filled anew would be outlined anew. */
-    juce::GlyphArrangement glyphs;
+    juce::Path textPath, drawPath;
     float textWidth = 0.0f;
     float textSize = -1.0f;
     float lastZoomFactor = -1.0f;
