@@ -35,6 +35,26 @@ juce::Point<int> findSampleOnScreen (const juce::Image& screen, juce::Rectangle<
     return { -1, -1 };
 }
 
+/** A screen point of the map with no sample or label within reach: a press there pans. */
+juce::Point<int> findEmptyOnScreen (const juce::Image& screen, juce::Rectangle<int> display)
+{
+    constexpr int reach = 30;
+    const auto area = display.withTrimmedRight (coveredRightWidth).withTrimmedTop (coveredTopHeight).reduced (reach + 60);
+    const auto isEmpty = [&] (int cx, int cy)
+    {
+        for (int y = cy - reach; y <= cy + reach; y += 2)
+            for (int x = cx - reach; x <= cx + reach; x += 2)
+                if (const auto c = screen.getPixelAt (x, y); c.getSaturation() > 0.3f || c.getBrightness() > 0.3f)
+                    return false;
+        return true;
+    };
+    for (int y = area.getY(); y < area.getBottom(); y += 17)
+        for (int x = area.getX(); x < area.getRight(); x += 17)
+            if (isEmpty (x, y))
+                return { x, y };
+    return { -1, -1 };
+}
+
 TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelectedPad)
 {
     Scenario scenario;
@@ -143,4 +163,42 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
         << "pad 4 kept the dropped sample's colour after undo";
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
+TEST (Standalone, TheMapPansAndZoomsInEarthAndInGalaxy)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    const auto display = scenario.waitForControl ("Map Display");
+    ASSERT_TRUE (display.isValid());
+    const auto shown = display.bounds.withTrimmedRight (coveredRightWidth).withTrimmedTop (coveredTopHeight);
+
+    for (const auto* mode : { "Earth", "Galaxy" })
+    {
+        ASSERT_TRUE (scenario.click (mode)) << mode;
+        scenario.parkPointer();
+        EXPECT_TRUE (scenario.waitForStill (display.bounds)) << mode;
+        const auto before = scenario.picture (juce::String (mode) + "-before-zoom");
+
+        // The wheel zooms about the pointer, then a drag from an empty place pans.
+        scenario.getX().scroll (shown.getCentre(), 3);
+        EXPECT_TRUE (scenario.waitForChange (before, shown)) << mode << ": the wheel did not zoom the map";
+        EXPECT_TRUE (scenario.waitForStill (display.bounds)) << mode;
+        const auto zoomed = scenario.picture (juce::String (mode) + "-zoomed");
+        quarn_test::writePicture (zoomed, juce::String ("e2e-map-") + mode + "-zoomed");
+
+        const auto from = findEmptyOnScreen (zoomed, display.bounds);
+        ASSERT_NE (from.x, -1) << mode << ": no empty place to pan from";
+        scenario.getX().drag (from, from + juce::Point<int> (-120, 70), 12, 30);
+        scenario.parkPointer();
+        EXPECT_TRUE (scenario.waitForChange (zoomed, shown)) << mode << ": the drag did not pan the map";
+        EXPECT_TRUE (scenario.waitForStill (display.bounds)) << mode;
+        quarn_test::writePicture (scenario.picture (juce::String (mode) + "-panned"), juce::String ("e2e-map-") + mode + "-panned");
+        ASSERT_TRUE (scenario.getRun().isRunning()) << mode << ": the program ended while the map moved";
+    }
+
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
+
 } // namespace
