@@ -29,8 +29,10 @@ struct ServiceSettings
         service's address, so that a service address alone is enough to log in. */
     juce::String loginPageAddress;
     juce::String loginPagePath { "login" };
-    /** The online help page, opened in the browser from the bottom bar. */
-    juce::String helpPageAddress { "https://www.tessarin.com/quarn/help" };
+    /** The online help page, opened in the browser from the bottom bar. Empty: the page at the
+        help-page path under the service's address, as for the login page. */
+    juce::String helpPageAddress;
+    juce::String helpPagePath { "help" };
     juce::String loginPageParameterName { "source" };
     juce::String loginPageParameterValue { "plugin" };
     juce::String loginIdParameterName { "login_id" };
