@@ -19,6 +19,7 @@ constexpr int helpGap = 10;
 constexpr float titleFontHeight = 24.0f;
 constexpr float entryFontHeight = 19.2f;
 constexpr float helpHoverBrightness = 0.7f;
+constexpr float unavailableTitleAlpha = 0.5f;
 
 juce::Rectangle<int> squareInColumn (juce::Rectangle<int> column)
 {
@@ -83,6 +84,17 @@ void SettingComponent::setDisabledBy (data::DataValue& disabling)
         if (editor != nullptr)
             editor->setEnabled (! static_cast<bool> (v));
     }, this);
+}
+
+void SettingComponent::setUnavailable (const juce::String& reason)
+{
+    setTooltip (reason);
+    titleLabel.setAlpha (unavailableTitleAlpha);
+    if (editor == nullptr)
+        return;
+    editor->setEnabled (false);
+    if (auto* source = dynamic_cast<TooltipSource*> (editor.get()))
+        source->setTooltip (reason);
 }
 
 void SettingComponent::paint (juce::Graphics& g)
