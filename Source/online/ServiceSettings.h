@@ -33,6 +33,8 @@ struct ServiceSettings
         help-page path under the service's address, as for the login page. */
     juce::String helpPageAddress;
     juce::String helpPagePath { "help" };
+    /** The page on new kit sets, opened from the settings page's "Default 'New Kit' configuration". */
+    juce::String newKitHelpPageAddress { "https://tessarin.com/help/quarn/new-kit-sets" };
     juce::String loginPageParameterName { "source" };
     juce::String loginPageParameterValue { "plugin" };
     juce::String loginIdParameterName { "login_id" };

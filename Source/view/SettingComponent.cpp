@@ -7,6 +7,7 @@
 #include "data/Limits.h"
 #include "platform/Launcher.h"
 #include "view/toolkit/Button.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/DropDownSelect.h"
 
 namespace view
@@ -61,7 +62,7 @@ SettingComponent::SettingComponent (const juce::String& title, data::DataValue* 
         const auto text = juce::Colour (style::colours::text::primary);
         helpButton->setOutlineColours (juce::Colour (style::colours::background::control), text, juce::Colour (style::colours::background::control),
                                        text.brighter (helpHoverBrightness));
-        helpButton->addOnClick (handles, [this] (bool) { platform::Launcher::openLink (helpLink->toString (true)); });
+        helpButton->addOnClick (handles, [this] (bool) { openHelpLink(); });
         addAndMakeVisible (*helpButton);
     }
 
@@ -72,6 +73,16 @@ SettingComponent::~SettingComponent()
 {
     handles.clear();
     masterReference.clear();
+}
+
+void SettingComponent::openHelpLink()
+{
+    const auto address = helpLink->toString (true);
+    if (platform::Launcher::openLink (address))
+        return;
+
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->showError ("The help page could not be opened: no web browser was started for " + address);
 }
 
 void SettingComponent::setDisabledBy (data::DataValue& disabling)

@@ -67,6 +67,8 @@ public:
     juce::WeakReference<SettingComponent>::Master masterReference;
 
 private:
+    void openHelpLink();
+
     data::DataValue* value;
     juce::Label titleLabel;
     std::unique_ptr<juce::Component> editor;

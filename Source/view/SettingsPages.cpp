@@ -3,6 +3,7 @@
 #include "OwningComponent.h"
 #include "SettingsDescription.h"
 #include "online/ServiceAvailability.h"
+#include "online/ServiceSettings.h"
 #include "platform/StandaloneDevices.h"
 #include "SettingsHeader.h"
 #include "SettingsIcons.h"
@@ -24,7 +25,6 @@ constexpr int learnButtonGap = 4;
 constexpr int labelGap = 8;
 constexpr int serviceHintHeight = 60;
 const juce::String noAssignment ("<none>");
-const juce::String newKitHelpLink ("https://tessarin.com/help/quarn/new-kit-sets");
 
 struct MidiLearnParts
 {
@@ -84,7 +84,7 @@ void addDrumKitSection (model::Settings& settings, SettingsView& view)
     view.addSetting (SettingComponent::createDropDown (
         "Default 'New Kit' configuration", settings.newKitCategoryConfig,
         { { "Default", 0 }, { "Native", 1 }, { "Finger Drummer", 2 }, { "General Midi", 3 } },
-        std::make_unique<juce::URL> (newKitHelpLink)));
+        std::make_unique<juce::URL> (online::getServiceSettings().newKitHelpPageAddress)));
     view.addSetting (SettingComponent::createToggle ("Auto-set Drum Sample gains", settings.drumkitAutoGain));
     view.addSpacer();
 }

@@ -8,10 +8,12 @@
 #include "view/OwningComponent.h"
 #include "network/HttpRequest.h"
 #include "online/ServiceAvailability.h"
+#include "online/ServiceSettings.h"
 #include "view/SettingsDescription.h"
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/toolkit/DropDownSelect.h"
+#include "view/toolkit/DialogStage.h"
 #include "view/browser/UnsplashClient.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +256,37 @@ TEST (SettingsPages, HelpOpensOnlyWebLinks)
     auto unsafe = SettingComponent::createDropDown ("x", value, { { "a", 0 } }, std::make_unique<juce::URL> ("file:///etc/passwd"));
     unsafe->getHelpButton()->pressFromCaption();
     EXPECT_TRUE (started.isEmpty());
+}
+
+TEST (SettingsPages, TheNewKitHelpPageIsASettingAndAPageNothingOpensIsSaid)
+{
+    juce::StringArray started;
+    auto starts = true;
+    platform::Launcher::ScopedOverride launcher ([&] (const juce::StringArray& args)
+                                                 {
+                                                     started = args;
+                                                     return starts;
+                                                 });
+    const auto previous = online::getServiceSettings();
+    auto ownPage = previous;
+    ownPage.newKitHelpPageAddress = "https://help.example/new-kits";
+    online::setServiceSettings (ownPage);
+
+    quarn_test::DialogStage host (700, 900);
+    model::Settings settings;
+    Page page (settings);
+    host.addAndMakeVisible (page.panel);
+    auto* help = page.row ("Default 'New Kit' configuration").getHelpButton();
+    ASSERT_NE (help, nullptr);
+    help->pressFromCaption();
+    EXPECT_EQ (started, juce::StringArray ("xdg-open", "https://help.example/new-kits"));
+    EXPECT_FALSE (host.dialog().isVisible());
+
+    starts = false;
+    help->pressFromCaption();
+    ASSERT_TRUE (host.dialog().isVisible()) << "nothing opened, and nothing was said";
+    EXPECT_TRUE (host.dialog().getMessageLabel().getText().contains ("https://help.example/new-kits"));
+    online::setServiceSettings (previous);
 }
 
 TEST (SettingsPages, SnapshotOfThePageRenders)
