@@ -273,8 +273,11 @@ juce::String getRandomChannelLoadRefusal (int generatePatternOption)
            + "\nChoose " + fromBrowser + " in the channel panel, or use its New Channel button to generate.";
 }
 
-juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys)
+juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys, bool contentRead)
 {
+    if (! contentRead)
+        return "The content folder has not been read yet, so no stored sequence is known to load from.";
+
     juce::StringArray names;
     for (const auto& key : categoryKeys)
         if (const juce::String name (getCategoryDisplayName (key.toStdString(), false)); name.isNotEmpty())

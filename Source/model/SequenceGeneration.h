@@ -53,6 +53,7 @@ juce::String getGenerateOptionName (int option);
 juce::String getRandomChannelLoadRefusal (int generatePatternOption);
 
 /** What a randomize icon that found no stored channel says: the categories of the pads it
-    looked for (category keys; empty keys are pads without a sample). */
-juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys);
+    looked for (category keys; empty keys are pads without a sample), or, while the content
+    folder has not been read, that no stored sequence is known yet. */
+juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys, bool contentRead);
 } // namespace model

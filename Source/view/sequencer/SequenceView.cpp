@@ -500,7 +500,8 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     if (load.targets.empty())
     {
         if (! searchedCategories.isEmpty())
-            sayRandomLoadRefused (model::getNoStoredChannelText (searchedCategories));
+            sayRandomLoadRefused (model::getNoStoredChannelText (
+                searchedCategories, (int) browser->contentState.getValue() == model::BrowserModel::contentDatabaseLoaded));
         return;
     }
 

@@ -197,8 +197,14 @@ TEST_F (SequencerPanelFixture, ARandomizeIconThatLoadsNothingSaysWhy)
         close();
     }
 
-    // From Browser with nothing stored: the category looked for is named.
+    // From Browser before the content folder is read: nothing is known yet.
     clip->generatePatternOption.setValue (1, nullptr);
+    panel->loadRandomSequence (false, channel (4));
+    EXPECT_TRUE (said().contains ("not been read")) << said();
+    close();
+
+    // Read, with nothing stored: the category looked for is named.
+    browser->contentState.setValue (model::BrowserModel::contentDatabaseLoaded, nullptr);
     const auto pad = (int) channel (4).target.getValue();
     const auto category = kit->getChildOfTypeAt<model::Sample> (pad)->sampleCategory.getValue().toString();
     const juce::String shown (model::getCategoryDisplayName (category.toStdString(), false));
