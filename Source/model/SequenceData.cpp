@@ -99,7 +99,7 @@ juce::String writeSequenceFile (SequenceClip& clip, const juce::File& file, Drum
     if (! opened)
         return "Internal error: Could not create temp Sequence file.\n" + saved.getErrorMessage();
 
-    return "Could not write to sequence file.\n" + file.getFullPathName();
+    return "Could not write to sequence file.\n" + file.getFullPathName() + "\n" + saved.getErrorMessage();
 }
 
 juce::String saveSequenceToFolder (SequenceClip& clip, const juce::String& name, const juce::File& folder,

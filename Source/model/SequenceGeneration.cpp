@@ -1,6 +1,7 @@
 #include "SequenceGeneration.h"
 
 #include "Core.h"
+#include "DrumCategory.h"
 #include "SequenceClip.h"
 #include "SequenceData.h"
 #include "data/UndoManager.h"
@@ -247,5 +248,45 @@ juce::String SequenceClip::generateFromBrowser (RandomSequenceSource* browser, c
     ppq.setValue (loaded->ppq.getValue(), sender);
 
     return {};
+}
+
+juce::String getGenerateOptionName (int option)
+{
+    switch (option)
+    {
+        case generateFromBrowserOption: return "From Browser";
+        case generateRandomChaosOption: return "Random Chaos";
+        case generateVariationOption: return "Variation";
+        default: return {};
+    }
+}
+
+juce::String getRandomChannelLoadRefusal (int generatePatternOption)
+{
+    if (generatePatternOption == generateFromBrowserOption)
+        return {};
+
+    const auto name = getGenerateOptionName (generatePatternOption);
+    const auto fromBrowser = "\"" + getGenerateOptionName (generateFromBrowserOption) + "\"";
+    return "The randomize icon loads a stored sequence's channel only with the generation " + fromBrowser
+           + (name.isNotEmpty() ? "; it is \"" + name + "\" now." : juce::String ("."))
+           + "\nChoose " + fromBrowser + " in the channel panel, or use its New Channel button to generate.";
+}
+
+juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys, bool contentRead)
+{
+    if (! contentRead)
+        return "The content folder has not been read yet, so no stored sequence is known to load from.";
+
+    juce::StringArray names;
+    for (const auto& key : categoryKeys)
+        if (const juce::String name (getCategoryDisplayName (key.toStdString(), false)); name.isNotEmpty())
+            names.addIfNotAlreadyThere (name);
+
+    if (names.isEmpty())
+        return "There is nothing to look for: the channel's pad holds no sample, so it has no category.";
+
+    return "No stored sequence in the content folder has a channel for " + names.joinIntoString (", ")
+           + ".\nSequences you save there lend their channels to the randomize icon.";
 }
 } // namespace model

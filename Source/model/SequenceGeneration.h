@@ -44,4 +44,16 @@ enum GenerateSequenceOption : int
     generateRandomChaosOption = 12,
     generateVariationOption = 20
 };
+/** The name the generation drop-downs give an option ("From Browser", "Random Chaos",
+    "Variation"); empty for any other value. */
+juce::String getGenerateOptionName (int option);
+
+/** Why a channel's randomize icon loads nothing under this pattern generation option, as the
+    user is told; empty under "From Browser", the one option it loads a stored channel with. */
+juce::String getRandomChannelLoadRefusal (int generatePatternOption);
+
+/** What a randomize icon that found no stored channel says: the categories of the pads it
+    looked for (category keys; empty keys are pads without a sample), or, while the content
+    folder has not been read, that no stored sequence is known yet. */
+juce::String getNoStoredChannelText (const juce::StringArray& categoryKeys, bool contentRead);
 } // namespace model

@@ -1,10 +1,21 @@
 #include "ServiceAvailability.h"
 
+#include "ServiceSettings.h"
 #include "network/HttpRequest.h"
 
 namespace online
 {
 bool isServiceConfigured() { return network::getApiBaseAddress().trim().isNotEmpty(); }
+
+bool isUpdateCheckAvailable() { return isServiceConfigured(); }
+
+juce::String getHelpPageAddress()
+{
+    const auto settings = getServiceSettings();
+    if (settings.helpPageAddress.isNotEmpty())
+        return settings.helpPageAddress;
+    return isServiceConfigured() ? network::makeApiUrl (settings.helpPagePath).toString (false) : juce::String();
+}
 
 juce::String getServiceAddressFromEnvironment()
 {

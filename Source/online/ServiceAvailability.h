@@ -14,6 +14,13 @@ bool isServiceConfigured();
 /** The address named by the environment, with a closing slash; empty when none is named. */
 juce::String getServiceAddressFromEnvironment();
 
+/** Whether the program can look for updates: they are asked of the service. */
+bool isUpdateCheckAvailable();
+
+/** The online help page, under the service's address unless one is set of its own; empty when
+    there is none to open. */
+juce::String getHelpPageAddress();
+
 /** Tooltip of the online buttons while no service is set up. */
 juce::String getServiceNotSetUpText();
 

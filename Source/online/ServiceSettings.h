@@ -29,8 +29,12 @@ struct ServiceSettings
         service's address, so that a service address alone is enough to log in. */
     juce::String loginPageAddress;
     juce::String loginPagePath { "login" };
-    /** The online help page, opened in the browser from the bottom bar. */
-    juce::String helpPageAddress { "https://www.tessarin.com/quarn/help" };
+    /** The online help page, opened in the browser from the bottom bar. Empty: the page at the
+        help-page path under the service's address, as for the login page. */
+    juce::String helpPageAddress;
+    juce::String helpPagePath { "help" };
+    /** The page on new kit sets, opened from the settings page's "Default 'New Kit' configuration". */
+    juce::String newKitHelpPageAddress { "https://tessarin.com/help/quarn/new-kit-sets" };
     juce::String loginPageParameterName { "source" };
     juce::String loginPageParameterValue { "plugin" };
     juce::String loginIdParameterName { "login_id" };

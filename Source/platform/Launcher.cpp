@@ -12,10 +12,26 @@ GuardedSetting<StartProcess>& overrideStarter()
     return starter;
 }
 
+/** The framework's start reports a program that cannot be run as started (the failure comes
+    in the new process); a caller must hear that nothing opens. */
+bool isRunnable (const juce::String& program)
+{
+    if (program.containsChar ('/'))
+        return juce::File (program).existsAsFile();
+
+    for (const auto& folder : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {}))
+        if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder) && juce::File (folder).getChildFile (program).existsAsFile())
+            return true;
+    return false;
+}
+
 bool start (const juce::StringArray& arguments)
 {
     if (const auto starter = overrideStarter().get())
         return starter (arguments);
+
+    if (arguments.isEmpty() || ! isRunnable (arguments[0]))
+        return false;
 
     juce::ChildProcess process;
     return process.start (arguments, 0);

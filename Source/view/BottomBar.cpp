@@ -9,8 +9,9 @@
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
-#include "online/ServiceSettings.h"
+#include "online/ServiceAvailability.h"
 #include "platform/Launcher.h"
+#include "view/toolkit/ConfirmationDialog.h"
 
 namespace view
 {
@@ -75,11 +76,17 @@ BottomBar::BottomBar (model::Application& applicationToUse)
     helpButton->setOutlineColours (juce::Colour (style::colours::background::control), juce::Colour (style::colours::text::primary), juce::Colour (style::colours::background::control),
                                    lightened (juce::Colour (style::colours::text::primary)));
     helpButton->addOnClick (controlHandles,
-                            [] (bool clicked)
+                            [this] (bool clicked)
                             {
                                 if (clicked)
-                                    platform::Launcher::openLink (online::getServiceSettings().helpPageAddress);
+                                    openHelpPage();
                             });
+    // The help page lies with the service: without one the button is off and says why.
+    if (online::getHelpPageAddress().isEmpty())
+    {
+        helpButton->setTooltip (online::getServiceNotSetUpText());
+        helpButton->setEnabled (false);
+    }
     addAndMakeVisible (*helpButton);
 
     layoutSelector = std::make_unique<DropDownSelect> (0, 0, "Change drum kit layout");
@@ -112,6 +119,16 @@ BottomBar::BottomBar (model::Application& applicationToUse)
     settingsButton = std::make_unique<Button> ("Settings", true, "Application Settings");
     settingsButton->bindValue (&application.showSettingsPanel);
     addAndMakeVisible (*settingsButton);
+}
+
+void BottomBar::openHelpPage()
+{
+    const auto address = online::getHelpPageAddress();
+    if (address.isEmpty() || platform::Launcher::openLink (address))
+        return;
+
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->showError ("The online help could not be opened: no web browser was started for " + address);
 }
 
 BottomBar::~BottomBar()

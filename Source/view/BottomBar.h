@@ -43,6 +43,7 @@ public:
     void resized() override;
 
 private:
+    void openHelpPage();
     void layoutKitAdded (model::DrumKit* kit);
     void layoutKitRemoved();
     void rootNoteKitAdded (model::DrumKit* kit);

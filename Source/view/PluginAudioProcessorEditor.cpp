@@ -39,6 +39,8 @@ public:
         attachTo (this);
     }
 
+    ~WelcomeLayer() override { getDialog().removeComponentListener (&dialogWatch); }
+
     WelcomeScreen& getScreen() noexcept { return screen; }
 
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (style::colours::background::editor)); }
@@ -46,12 +48,16 @@ public:
 
     void dismiss (WelcomeScreen&) override
     {
-        // Called from the screen's own click: the layer goes once that call has returned.
-        juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<PluginAudioProcessorEditor> (&owner)]
-                                         {
-                                             if (safeOwner != nullptr)
-                                                 safeOwner->welcomeLayer.reset();
-                                         });
+        // A failure said as the screen finishes (the built-in map not installed) would go with
+        // the layer unread: the screen goes now, the layer once its message is closed.
+        if (getDialog().isVisible())
+        {
+            screen.setVisible (false);
+            dialogWatch.onHidden = [this] { removeLayer(); };
+            getDialog().addComponentListener (&dialogWatch);
+            return;
+        }
+        removeLayer();
     }
 
     std::unique_ptr<WelcomeScreen::ContentFolderView> createContentFolderView (juce::AudioProcessor&,
@@ -69,8 +75,30 @@ public:
     }
 
 private:
+    struct DialogWatch final : public juce::ComponentListener
+    {
+        void componentVisibilityChanged (juce::Component& dialog) override
+        {
+            if (! dialog.isVisible() && onHidden != nullptr)
+                onHidden();
+        }
+
+        std::function<void()> onHidden;
+    };
+
+    void removeLayer()
+    {
+        // Called from the screen's own click or the dialog's: the layer goes once that call has returned.
+        juce::MessageManager::callAsync ([safeOwner = juce::Component::SafePointer<PluginAudioProcessorEditor> (&owner)]
+                                         {
+                                             if (safeOwner != nullptr)
+                                                 safeOwner->welcomeLayer.reset();
+                                         });
+    }
+
     PluginAudioProcessorEditor& owner;
     WelcomeScreen screen;
+    DialogWatch dialogWatch;
 };
 
 PluginAudioProcessorEditor::PluginAudioProcessorEditor (juce::AudioProcessor& processorToUse, model::Core& coreToUse,

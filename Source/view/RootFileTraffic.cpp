@@ -127,10 +127,11 @@ void RootFileTraffic::loadDroppedFile (const juce::File& file, model::DrumKit* d
             error = model::Library::openMapFile (resource, &application, &settings);
     }
 
-    // A file that does not read says why, rather than the drop seeming to do nothing.
+    // A file that does not read says which it was and why, rather than the drop seeming to do
+    // nothing.
     if (error.isNotEmpty())
         if (auto* dialog = ConfirmationDialogOwner::findDialog (&root))
-            dialog->showError (error);
+            dialog->showError ("Could not open \"" + file.getFileName() + "\":\n" + error);
 }
 
 bool RootFileTraffic::collectDraggedOutFiles (const juce::DragAndDropTarget::SourceDetails& details,

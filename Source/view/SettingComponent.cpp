@@ -7,6 +7,7 @@
 #include "data/Limits.h"
 #include "platform/Launcher.h"
 #include "view/toolkit/Button.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/DropDownSelect.h"
 
 namespace view
@@ -19,6 +20,7 @@ constexpr int helpGap = 10;
 constexpr float titleFontHeight = 24.0f;
 constexpr float entryFontHeight = 19.2f;
 constexpr float helpHoverBrightness = 0.7f;
+constexpr float unavailableTitleAlpha = 0.5f;
 
 juce::Rectangle<int> squareInColumn (juce::Rectangle<int> column)
 {
@@ -60,7 +62,7 @@ SettingComponent::SettingComponent (const juce::String& title, data::DataValue* 
         const auto text = juce::Colour (style::colours::text::primary);
         helpButton->setOutlineColours (juce::Colour (style::colours::background::control), text, juce::Colour (style::colours::background::control),
                                        text.brighter (helpHoverBrightness));
-        helpButton->addOnClick (handles, [this] (bool) { platform::Launcher::openLink (helpLink->toString (true)); });
+        helpButton->addOnClick (handles, [this] (bool) { openHelpLink(); });
         addAndMakeVisible (*helpButton);
     }
 
@@ -73,6 +75,16 @@ SettingComponent::~SettingComponent()
     masterReference.clear();
 }
 
+void SettingComponent::openHelpLink()
+{
+    const auto address = helpLink->toString (true);
+    if (platform::Launcher::openLink (address))
+        return;
+
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->showError ("The help page could not be opened: no web browser was started for " + address);
+}
+
 void SettingComponent::setDisabledBy (data::DataValue& disabling)
 {
     if (! disabling.getDefaultValue().isBool())
@@ -83,6 +95,17 @@ void SettingComponent::setDisabledBy (data::DataValue& disabling)
         if (editor != nullptr)
             editor->setEnabled (! static_cast<bool> (v));
     }, this);
+}
+
+void SettingComponent::setUnavailable (const juce::String& reason)
+{
+    setTooltip (reason);
+    titleLabel.setAlpha (unavailableTitleAlpha);
+    if (editor == nullptr)
+        return;
+    editor->setEnabled (false);
+    if (auto* source = dynamic_cast<TooltipSource*> (editor.get()))
+        source->setTooltip (reason);
 }
 
 void SettingComponent::paint (juce::Graphics& g)

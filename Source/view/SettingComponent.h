@@ -33,6 +33,9 @@ public:
     /** The editor is usable exactly while the boolean value reads false. */
     void setDisabledBy (data::DataValue& value);
 
+    /** The editor is off for the row's life, and the row says why. */
+    void setUnavailable (const juce::String& reason);
+
     void setEditorWidth (int width) { editorWidth = width; }
     void setEditorPlacement (Placement placement) { editorPlacement = std::move (placement); }
 
@@ -64,6 +67,8 @@ public:
     juce::WeakReference<SettingComponent>::Master masterReference;
 
 private:
+    void openHelpLink();
+
     data::DataValue* value;
     juce::Label titleLabel;
     std::unique_ptr<juce::Component> editor;

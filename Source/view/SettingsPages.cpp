@@ -3,6 +3,7 @@
 #include "OwningComponent.h"
 #include "SettingsDescription.h"
 #include "online/ServiceAvailability.h"
+#include "online/ServiceSettings.h"
 #include "platform/StandaloneDevices.h"
 #include "SettingsHeader.h"
 #include "SettingsIcons.h"
@@ -10,6 +11,7 @@
 #include "Style.h"
 #include "StyleSheet.h"
 #include "TESStandaloneFilterWindow.h"
+#include "view/browser/UnsplashClient.h"
 #include "control_mapping/MidiMappingValue.h"
 #include "model/Settings.h"
 
@@ -21,8 +23,8 @@ constexpr float assignmentFontHeight = 19.2f;
 constexpr float assignmentBrightening = 0.1f;
 constexpr int learnButtonGap = 4;
 constexpr int labelGap = 8;
+constexpr int serviceHintHeight = 60;
 const juce::String noAssignment ("<none>");
-const juce::String newKitHelpLink ("https://tessarin.com/help/quarn/new-kit-sets");
 
 struct MidiLearnParts
 {
@@ -82,7 +84,7 @@ void addDrumKitSection (model::Settings& settings, SettingsView& view)
     view.addSetting (SettingComponent::createDropDown (
         "Default 'New Kit' configuration", settings.newKitCategoryConfig,
         { { "Default", 0 }, { "Native", 1 }, { "Finger Drummer", 2 }, { "General Midi", 3 } },
-        std::make_unique<juce::URL> (newKitHelpLink)));
+        std::make_unique<juce::URL> (online::getServiceSettings().newKitHelpPageAddress)));
     view.addSetting (SettingComponent::createToggle ("Auto-set Drum Sample gains", settings.drumkitAutoGain));
     view.addSpacer();
 }
@@ -141,18 +143,55 @@ void addShortcutSection (model::Settings& settings, SettingsView& view)
     view.addSpacer();
 }
 
+/** A value shown, not edited: where it comes from is said beneath it. */
+std::unique_ptr<SettingComponent> createShownValue (const juce::String& title, const juce::String& value)
+{
+    auto label = std::make_unique<juce::Label>();
+    label->setText (value, juce::dontSendNotification);
+    label->setFont (style::fonts::main (assignmentFontHeight));
+    label->setJustificationType (juce::Justification::centredLeft);
+    label->setMinimumHorizontalScale (1.0f);
+    label->setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
+    label->setInterceptsMouseClicks (false, false);
+    return std::make_unique<SettingComponent> (title, nullptr, std::move (label), nullptr);
+}
+
+void addPhotoServiceSection (SettingsView& view)
+{
+    view.addHeader (std::make_unique<SettingsHeader> ("Photo service"));
+    view.addComponent (std::make_unique<SettingsDescription> (
+        isPhotoServiceSetUp (getPhotoServiceSettings())
+            ? juce::String ("Random pack thumbnails come from this service.")
+            : juce::String ("Random pack thumbnails are off until the service has an access key.")));
+    for (const auto& shown : describePhotoServiceSettings())
+    {
+        view.addSetting (createShownValue (shown.title, shown.value));
+        view.addComponent (std::make_unique<SettingsDescription> (shown.origin));
+    }
+    view.addSpacer();
+}
+
 void addUpdateAndUiSections (model::Settings& settings, SettingsView& view)
 {
     view.addHeader (std::make_unique<SettingsHeader> ("Updates"));
-    view.addSetting (SettingComponent::createToggle ("Check for updates", settings.checkForUpdates));
+    auto updates = SettingComponent::createToggle ("Check for updates", settings.checkForUpdates);
+    // Updates are asked of the service: without one the toggle is off and says why.
+    if (! online::isUpdateCheckAvailable())
+        updates->setUnavailable (online::getServiceNotSetUpText());
+    view.addSetting (std::move (updates));
     view.addSpacer();
 
     if (! online::isServiceConfigured())
     {
         view.addHeader (std::make_unique<SettingsHeader> ("Online service"));
-        view.addComponent (std::make_unique<SettingsDescription> (online::getServiceSetupHint()));
+        // The hint is longer than a line: it gets room for its whole text.
+        auto hint = std::make_unique<SettingsDescription> (online::getServiceSetupHint());
+        hint->setSize (1, serviceHintHeight);
+        view.addComponent (std::move (hint));
         view.addSpacer();
     }
+
+    addPhotoServiceSection (view);
 
     view.addHeader (std::make_unique<SettingsHeader> ("UI"));
     view.addSetting (SettingComponent::createToggle ("Show corner resizer", settings.showCornerResizer));

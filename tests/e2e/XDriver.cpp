@@ -9,6 +9,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace quarn_e2e
@@ -66,6 +67,56 @@ pid_t getWindowProcessId (Display* display, Window window)
         XFree (data);
 
     return result;
+}
+/** The XDND-aware window under the point, searched from the root down, as a drag source finds
+    its target; 0 when there is none. */
+Window findDropTarget (Display* display, juce::Point<int> screenPoint)
+{
+    const auto aware = XInternAtom (display, "XdndAware", False);
+    auto window = DefaultRootWindow (display);
+    for (int depth = 0; depth < 16 && window != 0; ++depth)
+    {
+        int count = 0;
+        if (auto* properties = XListProperties (display, window, &count))
+        {
+            const auto found = std::find (properties, properties + count, aware) != properties + count;
+            XFree (properties);
+            if (found)
+                return window;
+        }
+
+        Window child = 0;
+        int x = 0, y = 0;
+        if (! XTranslateCoordinates (display, DefaultRootWindow (display), window, screenPoint.x, screenPoint.y, &x, &y, &child))
+            return 0;
+        window = child;
+    }
+    return 0;
+}
+
+juce::String toUriList (const juce::StringArray& paths)
+{
+    juce::String list;
+    for (const auto& path : paths)
+        list << "file://" << path.replace ("%", "%25").replace (" ", "%20") << "\r\n";
+    return list;
+}
+
+void sendClientMessage (Display* display, Window target, Atom type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = target;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = l0;
+    event.xclient.data.l[1] = l1;
+    event.xclient.data.l[2] = l2;
+    event.xclient.data.l[3] = l3;
+    event.xclient.data.l[4] = l4;
+    XSendEvent (display, target, False, NoEventMask, &event);
+    XFlush (display);
 }
 } // namespace
 
@@ -231,6 +282,94 @@ void XDriver::drag (juce::Point<int> from, juce::Point<int> to, int steps, int m
     }
 
     pressButton (display, 1, false);
+}
+
+bool XDriver::dropFiles (juce::Point<int> screenPoint, const juce::StringArray& paths)
+{
+    const auto target = findDropTarget (display, screenPoint);
+    if (target == 0)
+        return false;
+
+    const auto atom = [this] (const char* name) { return XInternAtom (display, name, False); };
+    const auto uriList = atom ("text/uri-list");
+    const auto selection = atom ("XdndSelection");
+    const auto copy = atom ("XdndActionCopy");
+    const auto status = atom ("XdndStatus"), finished = atom ("XdndFinished");
+    const auto data = toUriList (paths);
+
+    // The source is a window of its own that never shows: it owns the selection the target reads.
+    const auto source = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner (display, selection, source, CurrentTime);
+    movePointer (screenPoint);
+
+    const auto position = [&] (juce::Point<int> at)
+    { sendClientMessage (display, target, atom ("XdndPosition"), (long) source, 0, (long) ((at.x << 16) | (at.y & 0xffff)), CurrentTime, (long) copy); };
+
+    // Answers the target until the wanted message comes; false when it does not come in time.
+    const auto serveUntil = [&] (Atom wanted)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (juce::Time::getMillisecondCounter() < deadline)
+        {
+            if (XPending (display) == 0)
+            {
+                juce::Thread::sleep (5);
+                continue;
+            }
+
+            XEvent event {};
+            XNextEvent (display, &event);
+            if (event.type == SelectionRequest && event.xselectionrequest.owner == source)
+            {
+                const auto& request = event.xselectionrequest;
+                XEvent reply {};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.display = display;
+                reply.xselection.requestor = request.requestor;
+                reply.xselection.selection = request.selection;
+                reply.xselection.target = request.target;
+                reply.xselection.time = request.time;
+                reply.xselection.property = None;
+                if (request.target == uriList && request.property != None)
+                {
+                    XChangeProperty (display, request.requestor, request.property, uriList, 8, PropModeReplace,
+                                     reinterpret_cast<const unsigned char*> (data.toRawUTF8()), (int) data.getNumBytesAsUTF8());
+                    reply.xselection.property = request.property;
+                }
+                XSendEvent (display, request.requestor, False, NoEventMask, &reply);
+                XFlush (display);
+            }
+            else if (event.type == ClientMessage && event.xclient.message_type == wanted)
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    sendClientMessage (display, target, atom ("XdndEnter"), (long) source, 3L << 24, (long) uriList, None, None);
+    position (screenPoint);
+    auto dropped = serveUntil (status);
+    // A second position once the files are known: the target's components hear the drag enter.
+    if (dropped)
+    {
+        juce::Thread::sleep (200);
+        position (screenPoint + juce::Point<int> (1, 1));
+        dropped = serveUntil (status);
+    }
+    if (dropped)
+    {
+        sendClientMessage (display, target, atom ("XdndDrop"), (long) source, 0, CurrentTime, 0, 0);
+        dropped = serveUntil (finished);
+    }
+    else
+    {
+        sendClientMessage (display, target, atom ("XdndLeave"), (long) source, 0, 0, 0, 0);
+    }
+
+    XDestroyWindow (display, source);
+    XSync (display, False);
+    return dropped;
 }
 
 void XDriver::scroll (juce::Point<int> screenPoint, int clicks)

@@ -51,6 +51,11 @@ public:
         hand's drag gives it: drag-and-drop and resizers start only after some movement. */
     void drag (juce::Point<int> from, juce::Point<int> to, int steps = 10, int millisecondsPerStep = 30);
 
+    /** Drops the files at the screen point as a file manager does (the XDND protocol, the
+        files as a "text/uri-list"): true once the window under the point has taken the drop
+        and said it finished with it. */
+    bool dropFiles (juce::Point<int> screenPoint, const juce::StringArray& paths);
+
     /** Turns the mouse wheel at the point: positive clicks scroll up, negative down. */
     void scroll (juce::Point<int> screenPoint, int clicks);
 

@@ -161,10 +161,12 @@ TEST (SequenceDataFile, SavingOverASequenceReplacesItWholeOrLeavesItAsItWas)
     auto clip = makeClip();
     juce::File written;
     {
-        // A full disk: the failure is reported and the old file is still there, alone.
+        // A full disk: the failure is reported with the writer's reason, and the old file is
+        // still there, alone.
         const quarn_test::ScopedFileSizeLimit fullDisk (2);
-        EXPECT_EQ (model::saveSequenceToFolder (*clip, "Groove", folder, nullptr, written),
-                   "Could not write to sequence file.\n" + target.getFullPathName());
+        const auto message = model::saveSequenceToFolder (*clip, "Groove", folder, nullptr, written);
+        EXPECT_TRUE (message.startsWith ("Could not write to sequence file.\n" + target.getFullPathName() + "\n")) << message;
+        EXPECT_TRUE (message.endsWith (": disk full")) << message;
     }
     EXPECT_EQ (written, juce::File());
     EXPECT_EQ (target.loadFileAsString(), "old");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/Folders.h"
 #include "platform/Launcher.h"
 #include "platform/MountedVolumes.h"
@@ -114,6 +116,18 @@ TEST (Launcher, OpensOnlyWebLinksWithAnArgumentVector)
             EXPECT_TRUE (started.empty()) << c.url;
         }
     }
+}
+
+TEST (Launcher, AProgramThatIsNowhereOnThePathStartsNothingAndSaysSo)
+{
+    quarn_test::TemporaryFolder emptyFolder;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    ::setenv ("PATH", emptyFolder.get().getFullPathName().toRawUTF8(), 1);
+    const auto opened = Launcher::openLink ("https://example.com/help");
+    const auto revealed = Launcher::revealInFileManager (emptyFolder.get());
+    ::setenv ("PATH", previous.toRawUTF8(), 1);
+    EXPECT_FALSE (opened) << "no browser could be started";
+    EXPECT_FALSE (revealed);
 }
 
 TEST (Launcher, RevealsTheContainingFolder)

@@ -271,6 +271,39 @@ TEST (BuiltInMap, AFirstStartThatCannotMakeTheFolderSaysWhyAndOpensNothing)
     EXPECT_TRUE (dialog->getMessageLabel().getText().isNotEmpty());
 }
 
+TEST (BuiltInMap, AFirstStartOnAFullDiskSaysWhyTheMapIsEmptyOnceTheGreetingHasGone)
+{
+    HeadlessProcessor host;
+    host.prepare();
+    std::unique_ptr<juce::AudioProcessorEditor> container;
+    {
+        const quarn_test::ScopedFileSizeLimit fullDisk (4096);
+        container = goThroughTheFirstStart (host);
+    }
+    auto* editor = editorOf (container);
+    ASSERT_NE (editor, nullptr);
+    editor->setSize (1200, 750);
+    EXPECT_EQ (openMapOf (host.application()), nullptr);
+
+    // The greeting is done with, but its message is not: it stays until the user has read it.
+    quarn_test::pumpMessages (300);
+    auto* welcome = editor->getWelcomeScreen();
+    ASSERT_NE (welcome, nullptr) << "the message went with the greeting, unread";
+    auto* dialog = view::ConfirmationDialogOwner::findDialog (welcome);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->isVisible());
+    const auto text = dialog->getMessageLabel().getText();
+    EXPECT_TRUE (text.contains ("Could not install the map's samples")) << text;
+    EXPECT_TRUE (text.contains ("disk full")) << text;
+    quarn_test::pumpMessages (800);
+    quarn_test::writePicture (quarn_test::renderComponent (*editor, editor->getWidth(), editor->getHeight()),
+                              "welcome-map-not-installed");
+
+    dialog->pressButton (0);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return editor->getWelcomeScreen() == nullptr; }, 2000))
+        << "the greeting ends once its message is read";
+}
+
 TEST (BuiltInMap, TheFirstEditorGreetsOnce)
 {
     HeadlessProcessor host;

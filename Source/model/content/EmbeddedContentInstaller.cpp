@@ -135,6 +135,13 @@ juce::String installEmbeddedMap (const juce::File& contentFolder)
     return installEmbeddedMapFile (contentFolder).getErrorMessage();
 }
 
+juce::String describeEmbeddedMapInstallFailure (const juce::File& contentFolder, const juce::String& reason)
+{
+    // Short lines: the message box gives each line of the text one line of its own.
+    return "The built-in map could not be installed, so no map is open.\nIt goes into "
+           + getMapsFolder (contentFolder).getFullPathName() + "\n\n" + reason;
+}
+
 juce::File getDefaultContentFolder() { return platform::Folders::getUserDocuments().getChildFile ("TessarinContent"); }
 
 QuarnEmbeddedContentInstaller::QuarnEmbeddedContentInstaller (Application* applicationToUse, Settings* settingsToUse)

@@ -20,6 +20,10 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder);
 /** As installEmbeddedMapFile, with the failure as text: empty on success. */
 juce::String installEmbeddedMap (const juce::File& contentFolder);
 
+/** What the user is told when the built-in map could not be installed into the content
+    folder: where it should have gone, that no map opens, and the installer's reason. */
+juce::String describeEmbeddedMapInstallFailure (const juce::File& contentFolder, const juce::String& reason);
+
 /** The built-in map's bytes, as written out. */
 juce::MemoryBlock getEmbeddedMapData();
 

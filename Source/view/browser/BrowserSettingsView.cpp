@@ -259,6 +259,7 @@ void BrowserSettingsView::save()
 
     // The folder is used until the plug-in closes even when it cannot be remembered, but the
     // user has to know that the next start will ask again.
+    juce::StringArray problems;
     juce::String error;
     const auto settingsFile = model::BrowserSettings::getSettingsFile (platform::getVendorDataFolder());
     if (const auto made = settingsFile.getParentDirectory().createDirectory(); made.failed())
@@ -266,8 +267,7 @@ void BrowserSettingsView::save()
     else
         model::saveGroupToSettingsFile (error, browserSettings, settingsFile, model::BrowserSettings::fileVersion);
     if (error.isNotEmpty())
-        if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
-            dialog->showError ("The content folder is in use but could not be remembered: " + error);
+        problems.add ("The content folder is in use but could not be remembered: " + error);
 
     juce::String installError;
     if (contentInstaller != nullptr)
@@ -277,8 +277,15 @@ void BrowserSettingsView::save()
     // whatever became of the folder used before.
     browserModel.loadContentDatabase();
 
+    // A map that could not be installed leaves the map empty: the user learns why.
     if (contentInstaller != nullptr && installError.isEmpty())
         contentInstaller->openInstalledMap();
+    else if (installError.isNotEmpty())
+        problems.add (model::describeEmbeddedMapInstallFailure (folder, installError));
+
+    if (! problems.isEmpty())
+        if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+            dialog->showError (problems.joinIntoString ("\n\n"));
 
     browserSettings.showMustHaveSettingsPanel.setValue (false, &ownerTag);
     doneCallbacks.call (&ownerTag);

@@ -13,13 +13,29 @@ namespace
 {
 constexpr auto badResponse = "Bad response from server";
 
-constexpr auto notSetUp = "The photo service is not set up.";
-
 std::mutex settingsLock;
+
+/** The service's public addresses; the key is each user's own. */
+PhotoServiceSettings builtInSettings() { return { "https://api.unsplash.com", "https://unsplash.com", {} }; }
+
 PhotoServiceSettings& storedSettings()
 {
-    static PhotoServiceSettings settings { "https://api.unsplash.com", "https://unsplash.com", {} };
+    static PhotoServiceSettings settings = builtInSettings();
     return settings;
+}
+
+juce::String readVariable (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}).trim(); }
+
+juce::String describeOrigin (const juce::String& inForce, const juce::String& fromEnvironment, const juce::String& builtIn,
+                             const char* variable)
+{
+    if (fromEnvironment.isNotEmpty() && inForce == fromEnvironment)
+        return "From " + juce::String (variable) + ".";
+    if (inForce == builtIn && builtIn.isEmpty())
+        return "Not set: " + juce::String (variable) + " sets it (the key the service gives you) when Quarn starts.";
+    if (inForce == builtIn)
+        return "Built in; " + juce::String (variable) + " replaces it when Quarn starts.";
+    return "Set while Quarn runs.";
 }
 
 juce::URL withParameters (juce::URL address, const juce::StringPairArray& parameters)
@@ -59,15 +75,39 @@ PhotoServiceSettings getPhotoServiceSettings()
 
 PhotoServiceSettings withPhotoServiceSettingsFromEnvironment (PhotoServiceSettings settings)
 {
-    const auto read = [] (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}).trim(); };
-    if (const auto address = read (photoServiceAddressVariable); address.isNotEmpty())
+    if (const auto address = readVariable (photoServiceAddressVariable); address.isNotEmpty())
         settings.apiBaseAddress = address.trimCharactersAtEnd ("/");
-    if (const auto site = read (photoServiceSiteVariable); site.isNotEmpty())
+    if (const auto site = readVariable (photoServiceSiteVariable); site.isNotEmpty())
         settings.siteAddress = site;
-    if (const auto key = read (photoServiceAccessKeyVariable); key.isNotEmpty())
+    if (const auto key = readVariable (photoServiceAccessKeyVariable); key.isNotEmpty())
         settings.accessKey = key;
     return settings;
 }
+
+std::vector<PhotoServiceSettingShown> describePhotoServiceSettings()
+{
+    const auto inForce = getPhotoServiceSettings();
+    const auto builtIn = builtInSettings();
+    return {
+        { "Photo service address", inForce.apiBaseAddress,
+          describeOrigin (inForce.apiBaseAddress, readVariable (photoServiceAddressVariable).trimCharactersAtEnd ("/"),
+                          builtIn.apiBaseAddress, photoServiceAddressVariable) },
+        { "Photo service site", inForce.siteAddress,
+          describeOrigin (inForce.siteAddress, readVariable (photoServiceSiteVariable), builtIn.siteAddress, photoServiceSiteVariable) },
+        // Whether there is a key, never the key.
+        { "Photo service access key", inForce.accessKey.isEmpty() ? "not set" : "set",
+          describeOrigin (inForce.accessKey, readVariable (photoServiceAccessKeyVariable), builtIn.accessKey,
+                          photoServiceAccessKeyVariable) },
+    };
+}
+
+bool isPhotoServiceSetUp (const PhotoServiceSettings& settings)
+{
+    return settings.apiBaseAddress.isNotEmpty() && settings.accessKey.isNotEmpty()
+           && network::isAllowedAddress (juce::URL (settings.apiBaseAddress + "/photos/random"));
+}
+
+juce::String getPhotoServiceNotSetUpText() { return "The photo service is not set up (see Photo service in Settings)."; }
 
 UnsplashClient::UnsplashClient (const PhotoServiceSettings& settingsToUse, const juce::String& name,
                                 const juce::StringPairArray& parameters, const juce::String& queryToUse)
@@ -114,8 +154,8 @@ juce::String UnsplashClient::requestRandomPhotos (const ShouldCancel& shouldCanc
 
     const auto address = makeRequestAddress();
     // Without a key the service answers every request with a refusal: none is sent.
-    if (settings.apiBaseAddress.isEmpty() || settings.accessKey.isEmpty() || ! network::isAllowedAddress (address))
-        return notSetUp;
+    if (! isPhotoServiceSetUp (settings) || ! network::isAllowedAddress (address))
+        return getPhotoServiceNotSetUpText();
 
     network::LimitedMemoryOutputStream answer ((size_t) maximumAnswerBytes);
     const juce::StringArray headers { "Accept-Version: v1", "Authorization: Client-ID " + settings.accessKey };

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace view
 {
@@ -31,6 +32,22 @@ PhotoServiceSettings getPhotoServiceSettings();
 
 /** The settings given, with each one the environment names in its place. */
 PhotoServiceSettings withPhotoServiceSettingsFromEnvironment (PhotoServiceSettings settings);
+
+/** One photo-service setting as the settings page shows it, with where its value comes from.
+    The access key itself is never shown: only whether there is one. */
+struct PhotoServiceSettingShown
+{
+    juce::String title, value, origin;
+};
+
+/** The settings in force, in the order address, site, access key. Any thread. */
+std::vector<PhotoServiceSettingShown> describePhotoServiceSettings();
+
+/** Whether photos can be asked for: an address requests may go to, and a key. */
+bool isPhotoServiceSetUp (const PhotoServiceSettings& settings);
+
+/** The client's answer while the service is not set up: where the user sets it up. */
+juce::String getPhotoServiceNotSetUpText();
 
 /** The record of one random photo. */
 struct UnsplashPhotoInfo

@@ -121,6 +121,9 @@ public:
         below zero while none shows. */
     float getDropProgress() const noexcept { return dropProgress; }
     juce::StringArray filterAudioFiles (const juce::StringArray& files);
+    /** The paths named as audio that are no regular files (a device, a FIFO): never opened, but
+        a drop of them says why nothing came of it. */
+    juce::StringArray findUnreadableAudioFiles (const juce::StringArray& files);
 
     /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
         undo step of the manager when there is one; empty on success, else the reason. */
@@ -161,7 +164,11 @@ private:
         juce::String error;
     };
 
-    void placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several);
+    /** Files a drop could not place, each with its reason. */
+    using Refusals = std::vector<std::pair<juce::String, juce::String>>;
+
+    void placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several, Refusals refused);
+    void sayRefused (const Refusals& refused);
     int padLimit() const;
     void createButtons();
     void subscribe();

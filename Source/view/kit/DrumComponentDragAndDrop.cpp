@@ -9,6 +9,7 @@
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
 #include "model/map/Map.h"
+#include "view/toolkit/ConfirmationDialog.h"
 #include "view/toolkit/FileDragOut.h"
 
 #include <algorithm>
@@ -29,6 +30,15 @@ const juce::StringArray& acceptedDragKinds()
 {
     static const juce::StringArray kinds { "DrumKitSample", "SimilarSample", "SAMPLE_FILE_DRAG", "MAP_SAMPLE_DRAG" };
     return kinds;
+}
+
+/** Names each refused file with its reason, as the dialog shows them. */
+juce::String describeRefusedFiles (const std::vector<std::pair<juce::String, juce::String>>& refused)
+{
+    juce::String text (refused.size() == 1 ? "This file could not be loaded onto the pad:" : "These files could not be loaded onto the pads:");
+    for (const auto& [path, reason] : refused)
+        text << "\n" << juce::File (path).getFileName() << ": " << reason;
+    return text;
 }
 
 /** Files dropped from outside show in the colour their pads will have. */
@@ -213,9 +223,19 @@ juce::StringArray DrumComponent::filterAudioFiles (const juce::StringArray& file
     return result;
 }
 
+juce::StringArray DrumComponent::findUnreadableAudioFiles (const juce::StringArray& files)
+{
+    juce::StringArray result;
+    for (const auto& path : files)
+        if (const juce::File file (path); path.isNotEmpty() && file.exists() && ! data::isRegularFile (file) && ! data::isFolder (file)
+                                          && formatManager.findFormatForFileExtension (file.getFileExtension()) != nullptr)
+            result.add (path);
+    return result;
+}
+
 bool DrumComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return ! filterAudioFiles (files).isEmpty();
+    return ! filterAudioFiles (files).isEmpty() || ! findUnreadableAudioFiles (files).isEmpty();
 }
 
 void DrumComponent::setDropHighlightOnSiblings (float target)
@@ -260,6 +280,9 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
 {
     data::assertMessageThread();
     const auto audioFiles = filterAudioFiles (files);
+    Refusals refused;
+    for (const auto& path : findUnreadableAudioFiles (files))
+        refused.emplace_back (path, data::checkRegularFile (juce::File (path)));
 
     if (audioFiles.size() < 2)
         animateDropHighlight (0.0f, dropFadeSpeed);
@@ -268,7 +291,10 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
     repaint();
 
     if (audioFiles.isEmpty())
+    {
+        sayRefused (refused);
         return;
+    }
 
     // Files beyond the last pad would never be placed: a plain drop of several stops there.
     const auto byCategory = modifiers.isCtrlDown();
@@ -291,11 +317,11 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
             }
             return analysed;
         },
-        [this, byCategory, several = audioFiles.size() > 1] (std::vector<DroppedFile> analysed)
+        [this, byCategory, several = audioFiles.size() > 1, refused] (std::vector<DroppedFile> analysed)
         {
             dropProgress = -1.0f;
             repaint();
-            placeDroppedFiles (analysed, byCategory, several);
+            placeDroppedFiles (analysed, byCategory, several, refused);
         });
 }
 
@@ -304,7 +330,8 @@ int DrumComponent::padLimit() const
     return std::min ((int) kit->getChildrenOfType<model::Sample>().size(), (int) kit->getActiveLayout().padCount);
 }
 
-void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several)
+void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several,
+                                      Refusals refused)
 {
     data::assertMessageThread();
     const auto index = getPadIndex();
@@ -330,14 +357,19 @@ void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed,
             if (candidates.empty())
                 break;
             if (dropped.error.isNotEmpty())
+            {
+                refused.emplace_back (dropped.path, dropped.error);
                 continue;
+            }
 
             const auto category = juce::String::fromUTF8 (dropped.record.category.c_str());
             const auto found = std::find_if (candidates.begin(), candidates.end(), [&] (const auto& c) { return c.second == category; });
             if (found == candidates.end())
                 continue;
 
-            if (assignDroppedFile (dropped.path, *found->first, autoGain, &dropped.record, nullptr).isEmpty())
+            if (const auto error = assignDroppedFile (dropped.path, *found->first, autoGain, &dropped.record, nullptr); error.isNotEmpty())
+                refused.emplace_back (dropped.path, error);
+            else
             {
                 if (target < 0)
                     target = kit->indexOfChildOfType<model::Sample> (found->first);
@@ -347,11 +379,17 @@ void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed,
     }
     else if (! several)
     {
-        if (analysed.empty())
-            return;
-        const auto& dropped = analysed.front();
-        if (dropped.error.isEmpty() && assignDroppedFile (dropped.path, *sample, autoGain, &dropped.record, undoManager).isEmpty())
-            target = index;
+        if (! analysed.empty())
+        {
+            const auto& dropped = analysed.front();
+            const auto error = dropped.error.isNotEmpty()
+                                   ? dropped.error
+                                   : assignDroppedFile (dropped.path, *sample, autoGain, &dropped.record, undoManager);
+            if (error.isEmpty())
+                target = index;
+            else
+                refused.emplace_back (dropped.path, error);
+        }
     }
     else
     {
@@ -362,10 +400,14 @@ void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed,
         {
             if (pad >= limit)
                 break;
-            if (dropped.error.isEmpty())
-                anyAssigned = assignDroppedFile (dropped.path, *kit->getChildOfTypeAt<model::Sample> (pad), autoGain, &dropped.record,
-                                                 nullptr).isEmpty()
-                              || anyAssigned;
+            const auto error = dropped.error.isNotEmpty()
+                                   ? dropped.error
+                                   : assignDroppedFile (dropped.path, *kit->getChildOfTypeAt<model::Sample> (pad), autoGain,
+                                                        &dropped.record, nullptr);
+            if (error.isEmpty())
+                anyAssigned = true;
+            else
+                refused.emplace_back (dropped.path, error);
             ++pad;
         }
         if (anyAssigned)
@@ -374,6 +416,15 @@ void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed,
 
     if (target >= 0)
         writeSelection ({ target }, kit->getSenderToken());
+    sayRefused (refused);
+}
+
+void DrumComponent::sayRefused (const Refusals& refused)
+{
+    // Each file dropped and not placed says why, as a damaged kit dropped elsewhere does.
+    if (! refused.empty())
+        if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+            dialog->showError (describeRefusedFiles (refused));
 }
 
 juce::String DrumComponent::assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,

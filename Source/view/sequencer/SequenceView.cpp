@@ -11,6 +11,7 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 #include "model/SequenceData.h"
+#include "model/SequenceGeneration.h"
 #include "model/Settings.h"
 #include "model/content/BrowserModel.h"
 #include "view/Style.h"
@@ -466,8 +467,15 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     const auto channels = collectChannels (includeSelection, channel, false);
     auto* core = dynamic_cast<model::Core*> (application.getParentGroup());
     auto* browser = core != nullptr ? core->getChildOfType<model::BrowserModel>() : nullptr;
-    if (channels.empty() || (int) clip.generatePatternOption.getValue() != 1 || browser == nullptr)
+    if (channels.empty() || browser == nullptr)
         return;
+
+    // An icon that loads nothing says why.
+    if (const auto refusal = model::getRandomChannelLoadRefusal ((int) clip.generatePatternOption.getValue()); refusal.isNotEmpty())
+    {
+        sayRandomLoadRefused (refusal);
+        return;
+    }
 
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read and parsed on the loader thread.
@@ -475,19 +483,27 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     auto work = std::make_shared<RandomPicks>();
     work->id = load.id;
     work->clipLength = clip.lengthBeats.getValue();
+    juce::StringArray searchedCategories;
     for (auto* each : channels)
     {
         auto* pad = drumKit.getChildOfTypeAt<model::Sample> ((int) each->target.getValue());
         if (pad == nullptr)
             continue;
-        auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
+        const auto category = pad->sampleCategory.getValue().toString();
+        searchedCategories.add (category);
+        auto pick = browser->getRandomSequenceChannel (category);
         if (pick.channelIndex < 0 || ! pick.sequence.isValid())
             continue;
         load.targets.push_back (each);
         work->picks.push_back ({ std::move (pick.sequence), pick.channelIndex, nullptr });
     }
     if (load.targets.empty())
+    {
+        if (! searchedCategories.isEmpty())
+            sayRandomLoadRefused (model::getNoStoredChannelText (
+                searchedCategories, (int) browser->contentState.getValue() == model::BrowserModel::contentDatabaseLoaded));
         return;
+    }
 
     pendingRandomLoad = std::move (load);
     showRandomLoadBusy (true);
@@ -510,6 +526,12 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
             return work;
         },
         [this] (std::shared_ptr<RandomPicks> loaded) { applyRandomLoad (loaded); });
+}
+
+void SequenceView::sayRandomLoadRefused (const juce::String& reason)
+{
+    if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
+        dialog->show ({ "Load Random Sequence", reason, ConfirmationDialog::okButtons(), 0 }, [] (int) {});
 }
 
 void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)

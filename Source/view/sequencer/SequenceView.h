@@ -111,6 +111,7 @@ private:
         std::vector<model::SequenceChannel*> targets;
     };
 
+    void sayRandomLoadRefused (const juce::String& reason);
     void applyRandomLoad (const std::shared_ptr<RandomPicks>& picks);
     void abandonRandomLoad();
     void showRandomLoadBusy (bool busy);

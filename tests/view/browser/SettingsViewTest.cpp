@@ -242,6 +242,28 @@ TEST (BrowserSettingsView, FailuresAreShownAndCancelDropsThePick)
     unwritable.picture ("browser-settings-unwritable");
 }
 
+TEST (BrowserSettingsView, ABuiltInMapThatCannotBeInstalledIsSaidWithItsReason)
+{
+    BrowserModels models;
+    SettingsStage stage (models, false);
+    const auto reason = juce::String ("Could not install map file\nCould not write Tessarin_Quarn_Map_001.qnmap2: disk full");
+    stage.view.setContentInstaller (std::make_unique<RecordingInstaller> (stage.installs, reason));
+    stage.view.folderPicked (models.folder.get());
+    stage.view.save();
+
+    EXPECT_EQ (stage.installs.size(), 1) << "a map that is not there is not opened";
+    EXPECT_EQ (stage.done, 1) << "the folder is used all the same";
+    ASSERT_TRUE (stage.stage.dialog().isVisible()) << "the empty map is explained";
+    const auto text = stage.stage.dialog().getMessageLabel().getText();
+    EXPECT_TRUE (text.contains (reason)) << text;
+    EXPECT_TRUE (text.contains ("map")) << text;
+    // As wide as the editor that shows it.
+    stage.stage.setSize (1200, 600);
+    stage.stage.finishAnimations();
+    quarn_test::writePicture (quarn_test::renderComponent (stage.stage, stage.stage.getWidth(), stage.stage.getHeight()),
+                              "browser-settings-map-not-installed");
+}
+
 TEST (BrowserSettingsView, LaysOutItsControlsInsideItsBounds)
 {
     BrowserModels models;

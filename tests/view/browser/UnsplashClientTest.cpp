@@ -175,13 +175,13 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
     view::UnsplashPhotoInfo info;
 
     view::UnsplashClient unset ({}, "Quarn", {}, {});
-    EXPECT_EQ (unset.getRandomImage (image, info), "The photo service is not set up.");
+    EXPECT_EQ (unset.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
     view::UnsplashClient insecure ({ "http://photos.example", {}, "key" }, "Quarn", {}, {});
-    EXPECT_EQ (insecure.getRandomImage (image, info), "The photo service is not set up.");
+    EXPECT_EQ (insecure.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
     {
         PhotoService keyless (1);
         view::UnsplashClient withoutKey (keyless.settings ({}), "Quarn", {}, {});
-        EXPECT_EQ (withoutKey.getRandomImage (image, info), "The photo service is not set up.");
+        EXPECT_EQ (withoutKey.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
         EXPECT_TRUE (keyless.server->getRequests().empty()) << "a request without a key is refused anyway";
     }
 

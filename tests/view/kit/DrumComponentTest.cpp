@@ -1,4 +1,5 @@
 #include "KitTestFixtures.h"
+#include "support/CraftedAudioFiles.h"
 #include "support/HeldJobThreads.h"
 #include "support/TestHelpers.h"
 #include "support/WavFiles.h"
@@ -6,6 +7,7 @@
 #include "model/DrumCategory.h"
 #include "model/PadAssignment.h"
 #include "view/kit/DrumComponent.h"
+#include "view/toolkit/ConfirmationDialog.h"
 
 #include <map>
 
@@ -498,4 +500,90 @@ TEST_F (PadsFixture, CtrlDropsMatchFilesToPadsOfTheirCategory)
     EXPECT_EQ (root.pad (11).samplePath.getValue().toString(), second);
     EXPECT_EQ (root.pad (0).samplePath.getValue().toString(), "");
     EXPECT_EQ (root.selection(), std::vector<int> { 6 });
+}
+
+namespace
+{
+/** Stands where the root view stands over the pads: the nearest owner of the editor's dialog. */
+struct PadDialogHost final : public juce::Component, public view::ConfirmationDialogOwner
+{
+    PadDialogHost() { attachTo (this); }
+};
+} // namespace
+
+TEST_F (PadsFixture, RefusedDroppedAudioFilesAreNamedWithTheirReason)
+{
+    quarn_test::TemporaryFolder folder;
+    PadDialogHost host;
+    stage.addAndMakeVisible (host);
+    host.setBounds (0, 0, 900, 400);
+    for (auto& pad : pads)
+        host.addAndMakeVisible (*pad);
+    auto& dialog = host.getDialog();
+
+    const auto write = [&folder] (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto file = folder.getChildFile (name);
+        // Writing no bytes deletes a file: an empty one is made.
+        EXPECT_TRUE (bytes.isEmpty() ? file.create().wasOk() : file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+    juce::MemoryBlock noise (4096);
+    juce::Random (93).fillBitsRandomly (noise.getData(), noise.getSize());
+    const auto device = folder.getChildFile ("device.wav");
+    ASSERT_EQ (::mkfifo (device.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const std::pair<const char*, juce::File> refusedFiles[] = {
+        { "damaged", write ("damaged.wav", noise) },
+        { "empty", write ("empty.wav", {}) },
+        { "absurd header", write ("absurd.wav", quarn_test::crafted_audio::wav (2.0e9, 2, 16, 1000)) },
+        { "a device", device },
+    };
+
+    const auto drop = [this] (int pad, const juce::StringArray& files, juce::ModifierKeys modifiers)
+    {
+        pads[(size_t) pad]->dropFiles (files, modifiers);
+        return quarn_test::pumpUntil ([this, pad] { return ! pads[(size_t) pad]->isAnalysingDroppedFiles(); });
+    };
+
+    // The reason follows the file's name: more than the name alone is said.
+    const auto saysWhy = [&dialog] (const juce::File& file)
+    {
+        const auto text = dialog.getMessageLabel().getText();
+        const auto afterName = text.fromFirstOccurrenceOf (file.getFileName(), false, false);
+        return text.contains (file.getFileName()) && afterName.trimStart().trimCharactersAtStart (":").trim().isNotEmpty();
+    };
+
+    for (const auto& [label, file] : refusedFiles)
+    {
+        SCOPED_TRACE (label);
+        for (const auto modifiers : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::ctrlModifier) })
+        {
+            EXPECT_TRUE (pads[4]->isInterestedInFileDrag ({ file.getFullPathName() })) << "a refusal is said, not a drop turned away";
+            ASSERT_TRUE (drop (4, { file.getFullPathName() }, modifiers));
+            EXPECT_TRUE (dialog.isVisible());
+            EXPECT_TRUE (saysWhy (file)) << dialog.getMessageLabel().getText();
+            EXPECT_EQ (root.pad (4).samplePath.getValue().toString(), "");
+            dialog.pressButton (0);
+        }
+    }
+
+    // Among good files, only the refused ones are named; the good ones land.
+    const auto good = quarn_test::writeDrumHitWav (folder.getChildFile ("good.wav"), 1, 44100.0);
+    ASSERT_TRUE (drop (4, { good.getFullPathName(), refusedFiles[0].second.getFullPathName(), refusedFiles[1].second.getFullPathName() }, {}));
+    EXPECT_EQ (root.pad (4).samplePath.getValue().toString(), good.getFullPathName());
+    ASSERT_TRUE (dialog.isVisible());
+    EXPECT_TRUE (saysWhy (refusedFiles[0].second)) << dialog.getMessageLabel().getText();
+    EXPECT_TRUE (saysWhy (refusedFiles[1].second)) << dialog.getMessageLabel().getText();
+    EXPECT_FALSE (dialog.getMessageLabel().getText().contains (good.getFileName())) << dialog.getMessageLabel().getText();
+    stage.finishAnimations();
+    quarn_test::writePicture (host.createComponentSnapshot (host.getLocalBounds()), "pad-refused-dropped-files");
+    dialog.pressButton (0);
+    stage.finishAnimations();
+    ASSERT_FALSE (dialog.isVisible());
+
+    // Nothing refused, nothing said.
+    ASSERT_TRUE (drop (7, { good.getFullPathName() }, {}));
+    stage.finishAnimations();
+    EXPECT_FALSE (dialog.isVisible());
 }

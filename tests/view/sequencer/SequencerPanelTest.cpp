@@ -1,5 +1,6 @@
 #include "SequencerPanelFixture.h"
 #include "audio/ReferenceCountedBuffer.h"
+#include "model/DrumCategory.h"
 #include "model/SequenceData.h"
 #include "model/content/ContentItemHandlers.h"
 #include "model/content/ContentObject.h"
@@ -169,6 +170,51 @@ TEST_F (SequencerPanelFixture, TransactionNamesOfTheSeveralChannelActions)
     panel->getMirrorSelector().choose (2);
     EXPECT_EQ (undo().getNumTransactions(), afterStep) << "mirror edit records nothing";
     EXPECT_EQ (row (0).getNoteEditor().getMirrorPeriod(), 2);
+}
+
+TEST_F (SequencerPanelFixture, ARandomizeIconThatLoadsNothingSaysWhy)
+{
+    auto& dialog = stage.getDialog();
+    const auto said = [&dialog] { return dialog.isVisible() ? dialog.getMessageLabel().getText() : juce::String(); };
+    const auto close = [this, &dialog]
+    {
+        dialog.pressButton (0);
+        stage.run (1.0f);
+    };
+
+    // Only "From Browser" loads a stored channel: the other generations say so, and what to use.
+    for (const auto& [option, name] : { std::pair<int, const char*> { 12, "Random Chaos" }, { 20, "Variation" } })
+    {
+        clip->generatePatternOption.setValue (option, nullptr);
+        panel->loadRandomSequence (false, channel (4));
+        EXPECT_TRUE (said().contains ("\"From Browser\"")) << name << ": " << said();
+        EXPECT_TRUE (said().contains (name)) << said();
+        if (option == 12)
+        {
+            stage.run (1.0f);
+            quarn_test::writePicture (stage.createComponentSnapshot (stage.getLocalBounds()), "sequencer-random-icon-not-from-browser");
+        }
+        close();
+    }
+
+    // From Browser before the content folder is read: nothing is known yet.
+    clip->generatePatternOption.setValue (1, nullptr);
+    panel->loadRandomSequence (false, channel (4));
+    EXPECT_TRUE (said().contains ("not been read")) << said();
+    close();
+
+    // Read, with nothing stored: the category looked for is named.
+    browser->contentState.setValue (model::BrowserModel::contentDatabaseLoaded, nullptr);
+    const auto pad = (int) channel (4).target.getValue();
+    const auto category = kit->getChildOfTypeAt<model::Sample> (pad)->sampleCategory.getValue().toString();
+    const juce::String shown (model::getCategoryDisplayName (category.toStdString(), false));
+    ASSERT_TRUE (shown.isNotEmpty());
+    panel->loadRandomSequence (false, channel (4));
+    EXPECT_TRUE (said().contains (shown)) << said();
+    EXPECT_FALSE (panel->isLoadingRandomSequence());
+    stage.run (1.0f);
+    quarn_test::writePicture (stage.createComponentSnapshot (stage.getLocalBounds()), "sequencer-random-icon-nothing-stored");
+    close();
 }
 
 namespace

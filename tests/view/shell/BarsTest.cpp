@@ -11,12 +11,17 @@
 #include "model/map/MapFixtures.h"
 #include "model/online/NotificationsModel.h"
 #include "model/Settings.h"
+#include "network/HttpRequest.h"
+#include "online/ServiceAvailability.h"
+#include "online/ServiceSettings.h"
+#include "platform/Launcher.h"
 #include "online/UserAccount.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcessor.h"
 #include "view/BottomBar.h"
 #include "view/HelpSystem.h"
 #include "view/TopBar.h"
+#include "view/toolkit/DialogStage.h"
 
 #include <gtest/gtest.h>
 
@@ -357,4 +362,70 @@ TEST_F (BarsFixture, TitleMenuNeedsAnEditorAndResizingShrinksTheTopWindow)
     EXPECT_EQ (stage.getBounds(), juce::Rectangle<int> (0, 0, 1000, 650));
     title.runMenuAction (0);
     title.runMenuAction (view::TopBarTitle::exportItem);
+}
+
+TEST_F (BarsFixture, TheHelpButtonOpensTheServicesHelpPageOrSaysWhyNot)
+{
+    const auto previousAddress = network::getApiBaseAddress();
+    const auto previousSettings = online::getServiceSettings();
+    juce::StringArray started;
+    auto starts = true;
+    const platform::Launcher::ScopedOverride launcher ([&] (const juce::StringArray& arguments)
+                                                       {
+                                                           started = arguments;
+                                                           return starts;
+                                                       });
+    quarn_test::DialogStage host (1200, 300);
+    const auto makeBar = [this, &host]
+    {
+        auto bar = std::make_unique<view::BottomBar> (*application);
+        host.addAndMakeVisible (*bar);
+        bar->setBounds (0, 300 - view::BottomBar::barHeight, 1200, view::BottomBar::barHeight);
+        return bar;
+    };
+
+    // Without a service there is no help page to open: the button is off and says why.
+    network::setApiBaseAddress ({});
+    {
+        const auto bar = makeBar();
+        EXPECT_FALSE (bar->getHelpButton().isEnabled());
+        EXPECT_EQ (bar->getHelpButton().getTooltip(), online::getServiceNotSetUpText());
+        bar->getHelpButton().pressFromCaption();
+        EXPECT_TRUE (started.isEmpty()) << "no fixed address is opened";
+    }
+
+    // The page lies under the service's address, as the login page does, unless it is set itself.
+    network::setApiBaseAddress ("https://127.0.0.1:1/api/");
+    {
+        const auto bar = makeBar();
+        EXPECT_TRUE (bar->getHelpButton().isEnabled());
+        EXPECT_EQ (bar->getHelpButton().getTooltip(), "Open Quarn online help");
+        bar->getHelpButton().pressFromCaption();
+        EXPECT_EQ (started, juce::StringArray ("xdg-open", "https://127.0.0.1:1/api/help"));
+        EXPECT_FALSE (host.dialog().isVisible());
+
+        // Nothing could open it: the user hears so, and where the page is.
+        starts = false;
+        bar->getHelpButton().pressFromCaption();
+        ASSERT_TRUE (host.dialog().isVisible());
+        EXPECT_TRUE (host.dialog().getMessageLabel().getText().contains ("https://127.0.0.1:1/api/help"))
+            << host.dialog().getMessageLabel().getText();
+        host.finishAnimations();
+        quarn_test::writePicture (quarn_test::renderComponent (host, host.getWidth(), host.getHeight()), "bottom-bar-help-not-opened");
+        host.dialog().pressButton (0);
+        host.finishAnimations();
+    }
+
+    auto ownPage = previousSettings;
+    ownPage.helpPageAddress = "https://help.example/quarn";
+    online::setServiceSettings (ownPage);
+    {
+        starts = true;
+        const auto bar = makeBar();
+        bar->getHelpButton().pressFromCaption();
+        EXPECT_EQ (started, juce::StringArray ("xdg-open", "https://help.example/quarn"));
+    }
+
+    online::setServiceSettings (previousSettings);
+    network::setApiBaseAddress (previousAddress);
 }

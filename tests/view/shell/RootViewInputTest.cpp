@@ -252,7 +252,13 @@ TEST (RootViewFiles, DamagedFilesDroppedOnTheWindowSayWhyAndSpecialFilesAreNever
         ASSERT_TRUE (damaged.replaceWithData (noise.getData(), noise.getSize()));
         root->filesDropped ({ damaged.getFullPathName() }, 0, 0);
         EXPECT_TRUE (dialog->isVisible());
-        EXPECT_TRUE (dialog->getMessageLabel().getText().isNotEmpty());
+        // Which of the files dropped today was it: the message names it.
+        EXPECT_TRUE (dialog->getMessageLabel().getText().contains (name)) << dialog->getMessageLabel().getText();
+        if (juce::String (name) == "kit.qdkp")
+        {
+            models.host.settle();
+            quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds()), "root-damaged-kit-dropped");
+        }
         dialog->pressButton (0);
     }
 

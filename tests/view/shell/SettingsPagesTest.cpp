@@ -8,12 +8,18 @@
 #include "view/OwningComponent.h"
 #include "network/HttpRequest.h"
 #include "online/ServiceAvailability.h"
+#include "online/ServiceSettings.h"
 #include "view/SettingsDescription.h"
 #include "view/SettingsPages.h"
 #include "view/SettingsView.h"
 #include "view/toolkit/DropDownSelect.h"
+#include "view/toolkit/DialogStage.h"
+#include "view/browser/UnsplashClient.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace
 {
@@ -252,6 +258,37 @@ TEST (SettingsPages, HelpOpensOnlyWebLinks)
     EXPECT_TRUE (started.isEmpty());
 }
 
+TEST (SettingsPages, TheNewKitHelpPageIsASettingAndAPageNothingOpensIsSaid)
+{
+    juce::StringArray started;
+    auto starts = true;
+    platform::Launcher::ScopedOverride launcher ([&] (const juce::StringArray& args)
+                                                 {
+                                                     started = args;
+                                                     return starts;
+                                                 });
+    const auto previous = online::getServiceSettings();
+    auto ownPage = previous;
+    ownPage.newKitHelpPageAddress = "https://help.example/new-kits";
+    online::setServiceSettings (ownPage);
+
+    quarn_test::DialogStage host (700, 900);
+    model::Settings settings;
+    Page page (settings);
+    host.addAndMakeVisible (page.panel);
+    auto* help = page.row ("Default 'New Kit' configuration").getHelpButton();
+    ASSERT_NE (help, nullptr);
+    help->pressFromCaption();
+    EXPECT_EQ (started, juce::StringArray ("xdg-open", "https://help.example/new-kits"));
+    EXPECT_FALSE (host.dialog().isVisible());
+
+    starts = false;
+    help->pressFromCaption();
+    ASSERT_TRUE (host.dialog().isVisible()) << "nothing opened, and nothing was said";
+    EXPECT_TRUE (host.dialog().getMessageLabel().getText().contains ("https://help.example/new-kits"));
+    online::setServiceSettings (previous);
+}
+
 TEST (SettingsPages, SnapshotOfThePageRenders)
 {
     model::Settings settings;
@@ -289,4 +326,106 @@ TEST (SettingsPages, WithoutAServiceThePageSaysWhereToSetItUp)
         EXPECT_EQ (juce::String (address).isEmpty(), hintShown) << address;
     }
     network::setApiBaseAddress (previous);
+}
+
+namespace
+{
+juce::StringArray settingsDescriptionsOf (Page& page)
+{
+    juce::StringArray texts;
+    for (auto& r : page.panel.getRows())
+        if (dynamic_cast<view::SettingsDescription*> (r.get()) != nullptr)
+            for (auto* child : r->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                    texts.add (label->getText());
+    return texts;
+}
+
+/** Sets an environment variable for one test and puts back what was there. */
+struct ScopedPhotoVariable
+{
+    ScopedPhotoVariable (const char* nameToSet, const char* value) : name (nameToSet)
+    {
+        if (const auto* old = ::getenv (name))
+            previous = juce::String (old);
+        ::setenv (name, value, 1);
+    }
+
+    ~ScopedPhotoVariable()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    const char* name;
+    std::optional<juce::String> previous;
+};
+} // namespace
+
+TEST (SettingsPages, CheckForUpdatesIsOffAndSaysWhyWithoutAService)
+{
+    const auto previous = network::getApiBaseAddress();
+    for (const auto* address : { "", "https://127.0.0.1:1/api/" })
+    {
+        SCOPED_TRACE (address);
+        network::setApiBaseAddress (address);
+        model::Settings settings;
+        Page page (settings);
+        auto& row = page.row ("Check for updates");
+        const auto available = juce::String (address).isNotEmpty();
+        EXPECT_EQ (row.getEditor()->isEnabled(), available);
+        EXPECT_EQ (row.getTooltip(), available ? juce::String() : online::getServiceNotSetUpText());
+        if (! available)
+        {
+            page.panel.setSize (700, 2400);
+            const auto image = quarn_test::renderComponent (page.panel, 700, 2400);
+            const auto top = page.panel.getLocalArea (&row, row.getLocalBounds()).getY();
+            quarn_test::writePicture (image.getClippedImage ({ 0, top - 60, 700, 600 }), "settings-page-without-service");
+        }
+    }
+    network::setApiBaseAddress (previous);
+}
+
+TEST (SettingsPages, ThePhotoServiceSettingsShowWithWhereTheyComeFromButNeverTheKey)
+{
+    const auto previous = view::getPhotoServiceSettings();
+    const auto secret = juce::String ("k3y0fF0rtyThr33L3tt3rsAndD1g1tsXXXXXXXXXXX");
+    {
+        // As a new user has it: the built-in addresses, and no key yet.
+        view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
+        model::Settings settings;
+        Page page (settings);
+        EXPECT_EQ (page.shown ("Photo service address"), "https://api.unsplash.com");
+        EXPECT_EQ (page.shown ("Photo service site"), "https://unsplash.com");
+        EXPECT_EQ (page.shown ("Photo service access key"), "not set");
+        const auto said = settingsDescriptionsOf (page).joinIntoString ("\n");
+        for (const auto* variable : { view::photoServiceAddressVariable, view::photoServiceSiteVariable, view::photoServiceAccessKeyVariable })
+            EXPECT_TRUE (said.contains (variable)) << variable << " in\n" << said;
+        juce::Image image;
+        view::UnsplashPhotoInfo info;
+        const auto refusal = view::UnsplashClient (view::getPhotoServiceSettings(), "Quarn", {}, {}).getRandomImage (image, info);
+        EXPECT_TRUE (refusal.contains ("Settings")) << "the error says where to look: " << refusal;
+    }
+    {
+        const ScopedPhotoVariable key (view::photoServiceAccessKeyVariable, secret.toRawUTF8());
+        view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
+        model::Settings settings;
+        Page page (settings);
+        EXPECT_EQ (page.shown ("Photo service access key"), "set");
+        for (auto& r : page.panel.getRows())
+            for (auto* child : r->getChildren())
+                if (auto* label = dynamic_cast<juce::Label*> (child))
+                {
+                    EXPECT_FALSE (label->getText().contains (secret)) << "the key itself is a secret";
+                }
+        EXPECT_TRUE (settingsDescriptionsOf (page).joinIntoString ("\n").contains (juce::String ("From ") + view::photoServiceAccessKeyVariable));
+        page.panel.setSize (700, 2600);
+        const auto image = quarn_test::renderComponent (page.panel, 700, 2600);
+        const auto top = page.panel.getLocalArea (&page.row ("Check for updates"), page.row ("Check for updates").getLocalBounds()).getY();
+        const auto bottom = page.panel.getLocalArea (&page.row ("Photo service access key"), page.row ("Photo service access key").getLocalBounds()).getBottom();
+        quarn_test::writePicture (image.getClippedImage ({ 0, top - 60, 700, bottom - top + 120 }), "settings-page-photo-service");
+    }
+    view::setPhotoServiceSettings (previous);
 }
