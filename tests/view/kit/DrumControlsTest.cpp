@@ -248,3 +248,27 @@ TEST_F (Controls, EveryCaptionLiesWholeBelowItsDial)
         quarn_test::writePicture (quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight()), c.picture);
     }
 }
+
+// A value wider than its knob (a gain of "-8.99 db" under a 60-pixel knob) is fitted into the
+// knob's box rather than written over its neighbours: hovering changes nothing outside it.
+TEST_F (Controls, AValueShownUnderTheMouseStaysInsideItsKnob)
+{
+    details_test::fakeLoad (root.pad (1), "/somewhere/kick.wav", "ff8040c0");
+    root.pad (1).gain.setValue (std::pow (10.0, -8.99 / 40.0), nullptr);
+    controls.setSamples ({ &root.pad (1) });
+    auto& knob = controls.getKnob (view::DrumControls::gain);
+    ASSERT_TRUE (knob.isVisible());
+
+    const auto before = quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight());
+    knob.getHoverDetector().mouseEnter (kit_test::mouseEvent (knob, {}, knob.getLocalBounds().getCentre().toFloat()));
+    ASSERT_EQ (knob.getDisplayedText(), "-8.99 db");
+    const auto after = quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight());
+    quarn_test::writePicture (after, "drum-controls-gain-value-shown");
+
+    auto changedOutside = 0;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+            if (! knob.getBounds().contains (x, y) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                ++changedOutside;
+    EXPECT_EQ (changedOutside, 0) << "the value spills past its knob's box " << knob.getBounds().toString();
+}
