@@ -610,9 +610,14 @@ TEST (MapLibrary, AnOpenMapWhoseFileAnotherInstanceDeletedIsClosedWithAMessage)
     EXPECT_NE (application->getChildOfType<model::Map>(), nullptr);
     EXPECT_EQ (library->getMapAreaProblem(), "");
 
+    // A rating given here and not saved yet must not bring the file back.
+    auto* records = application->getChildOfType<model::Map>()->getLibraryElement()->getLibraryDataForEditing();
+    records->records[1].rating = 1;
+    records->records[1].modified = true;
     ASSERT_TRUE (maps.getChildFile ("Snares.qnmap2").deleteFile());
     ASSERT_TRUE (quarn_test::pumpUntil ([application] { return application->getChildOfType<model::Map>() == nullptr; }, 20000))
         << "the deleted map is still shown";
+    EXPECT_FALSE (maps.getChildFile ("Snares.qnmap2").exists()) << "the closing saved the deleted map again";
     EXPECT_EQ (library->getMapAreaProblem(), "The map \"Snares\" was closed: its file " + maps.getChildFile ("Snares.qnmap2").getFullPathName()
                                                   + " was deleted outside this window.");
     EXPECT_EQ (library->getElementByUuid ("uuid-snares"), nullptr);
