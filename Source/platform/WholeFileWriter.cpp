@@ -3,7 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -46,6 +53,43 @@ juce::Result syncPath (const juce::File& file, int flags)
     return synced ? juce::Result::ok() : juce::Result::fail (std::strerror (error));
 }
 
+constexpr const char* sideFileSuffixes[] = { "-journal", "-wal", "-shm" };
+constexpr std::time_t unlockableStaleAgeSeconds = 24 * 60 * 60;
+
+/** The temporary files of this process's saves under way: a sweep never opens one, since
+    closing any descriptor of a database file drops the locks its library holds on it. */
+class WritesInProgress
+{
+public:
+    static WritesInProgress& get()
+    {
+        static WritesInProgress writes;
+        return writes;
+    }
+
+    void add (const std::string& path)
+    {
+        const std::scoped_lock lock (mutex);
+        paths.insert (path);
+    }
+
+    void remove (const std::string& path)
+    {
+        const std::scoped_lock lock (mutex);
+        paths.erase (path);
+    }
+
+    bool contains (const std::string& path)
+    {
+        const std::scoped_lock lock (mutex);
+        return paths.count (path) > 0;
+    }
+
+private:
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
 /** Hidden, so that folder listings skip it, and with the target's extension, so that a library
     that picks its format by the extension (an audio writer) still finds it. */
 juce::File makeTemporarySibling (const juce::File& target, juce::Random& random)
@@ -54,22 +98,31 @@ juce::File makeTemporarySibling (const juce::File& target, juce::Random& random)
                                   + ".partial" + target.getFileExtension());
 }
 
-/** Creates the temporary file exclusively with its final permissions; -1 and errno on failure. */
+/** Creates the temporary file exclusively with its final permissions, registered as a write
+    in progress and locked for as long as a descriptor of it is open; -1 and errno on failure. */
 int createTemporary (const juce::File& target, const WholeFileOptions& options, juce::File& created)
 {
     juce::Random random;
     for (int attempt = 0; attempt < 16; ++attempt)
     {
         const auto candidate = makeTemporarySibling (target, random);
-        const auto descriptor = ::open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                        static_cast<mode_t> (options.permissions));
+        const auto path = candidate.getFullPathName().toStdString();
+        WritesInProgress::get().add (path);
+        const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t> (options.permissions));
         if (descriptor >= 0)
         {
+            // A file system without locks leaves the file to the sweep's age test alone.
+            ::flock (descriptor, LOCK_EX | LOCK_NB);
             created = candidate;
             return descriptor;
         }
-        if (errno != EEXIST)
+        const auto error = errno;
+        WritesInProgress::get().remove (path);
+        if (error != EEXIST)
+        {
+            errno = error;
             return -1;
+        }
     }
     errno = EEXIST;
     return -1;
@@ -216,11 +269,13 @@ private:
 };
 
 /** Closes and removes the temporary file unless it was moved into place, whatever way the
-    save ends (a writer that throws included). */
+    save ends (a writer that throws included); its lock and registration last until then. */
 struct TemporaryFileRemover
 {
     int descriptor = -1;
+    int lockHolder = -1;
     juce::File file;
+    std::string registered;
 
     ~TemporaryFileRemover()
     {
@@ -228,8 +283,43 @@ struct TemporaryFileRemover
             ::close (descriptor);
         if (file != juce::File())
             ::unlink (file.getFullPathName().toRawUTF8());
+        if (lockHolder >= 0)
+            ::close (lockHolder);
+        if (! registered.empty())
+            WritesInProgress::get().remove (registered);
     }
 };
+
+struct ParsedPartialName
+{
+    std::string partialPath;
+    bool isSideFile = false;
+};
+
+/** "." name "." hex ".partial" extension, with a database side file's suffix or without. */
+std::optional<ParsedPartialName> parsePartialName (const std::string& path)
+{
+    static const std::regex pattern (R"(^\..+\.[0-9a-f]{1,16}\.partial(\.[^./]*?)?(-journal|-wal|-shm)?$)");
+    const auto slash = path.find_last_of ('/');
+    const auto name = path.substr (slash == std::string::npos ? 0 : slash + 1);
+    std::smatch match;
+    if (! std::regex_match (name, match, pattern))
+        return std::nullopt;
+
+    const auto suffixLength = static_cast<size_t> (match.length (2));
+    return ParsedPartialName { path.substr (0, path.size() - suffixLength), suffixLength > 0 };
+}
+
+bool isOlderThan (const struct stat& info, std::time_t seconds)
+{
+    return std::time (nullptr) - info.st_mtime >= seconds;
+}
+
+void removeSideFiles (const std::string& partialPath)
+{
+    for (const auto* suffix : sideFileSuffixes)
+        ::unlink ((partialPath + suffix).c_str());
+}
 } // namespace
 
 juce::Result saveFileWhole (const juce::File& target, const void* data, size_t numBytes, const WholeFileOptions& options)
@@ -260,6 +350,10 @@ juce::Result saveFileWhole (const juce::File& target, const StreamWriter& write,
     temporary.descriptor = createTemporary (target, options, temporary.file);
     if (temporary.descriptor < 0)
         return failure (target, errno);
+    temporary.registered = temporary.file.getFullPathName().toStdString();
+    // The lock lives as long as any descriptor of the file: a copy keeps it past the close
+    // that reports a failed write-back, until the file is renamed or removed.
+    temporary.lockHolder = ::fcntl (temporary.descriptor, F_DUPFD_CLOEXEC, 0);
 
     {
         DescriptorOutputStream stream (temporary.descriptor);
@@ -295,23 +389,31 @@ PendingWholeFile::PendingWholeFile (const juce::File& targetFile, bool shouldSyn
     if (status.failed())
         return;
 
-    // Created and removed at once, so that a folder that refuses new files is reported here,
-    // naming the target and the reason, rather than by whichever library opens the file later.
-    const auto descriptor = createTemporary (target, {}, temporary);
-    if (descriptor < 0)
+    // Created here, so that a folder that refuses new files is reported naming the target and
+    // the reason, rather than by whichever library opens the file later; kept open, so that its
+    // lock tells other instances' sweeps that it is being written.
+    heldDescriptor = createTemporary (target, {}, temporary);
+    if (heldDescriptor < 0)
     {
         status = failure (target, errno);
         temporary = juce::File();
-        return;
     }
-    ::close (descriptor);
-    ::unlink (temporary.getFullPathName().toRawUTF8());
 }
 
 PendingWholeFile::~PendingWholeFile()
 {
     if (temporary != juce::File())
         ::unlink (temporary.getFullPathName().toRawUTF8());
+    release();
+}
+
+void PendingWholeFile::release()
+{
+    if (heldDescriptor < 0)
+        return;
+
+    ::close (std::exchange (heldDescriptor, -1));
+    WritesInProgress::get().remove (temporary.getFullPathName().toStdString());
 }
 
 juce::Result PendingWholeFile::commit()
@@ -319,9 +421,16 @@ juce::Result PendingWholeFile::commit()
     if (status.failed())
         return status;
 
+    if (temporary == juce::File())
+        return juce::Result::fail ("Could not write " + target.getFullPathName() + ": the new file was already moved");
+
+    if (temporary.getSize() == 0)
+        return juce::Result::fail ("Could not write " + target.getFullPathName() + ": the new file was never written");
+
     if (const auto committed = commitWholeFile (temporary, target, syncToDisk); committed.failed())
         return committed;
 
+    release();
     temporary = juce::File();
     return juce::Result::ok();
 }
@@ -358,6 +467,50 @@ juce::Result commitNewWholeFile (const juce::File& finished, const juce::File& t
             return juce::Result::fail ("Could not write " + target.getFullPathName() + ": " + synced.getErrorMessage());
 
     return juce::Result::ok();
+}
+
+bool removeStalePartialFile (const juce::File& file)
+{
+    const auto parsed = parsePartialName (file.getFullPathName().toStdString());
+    if (! parsed.has_value() || WritesInProgress::get().contains (parsed->partialPath))
+        return false;
+
+    const auto path = file.getFullPathName().toStdString();
+    struct stat info {};
+    if (::lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    // A side file goes with its temporary file, which its writer's lock speaks for.
+    if (parsed->isSideFile)
+    {
+        struct stat partial {};
+        if (::lstat (parsed->partialPath.c_str(), &partial) == 0 || ! isOlderThan (info, stalePartialAgeSeconds))
+            return false;
+        return ::unlink (path.c_str()) == 0;
+    }
+
+    if (! isOlderThan (info, stalePartialAgeSeconds))
+        return false;
+
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+
+    auto removed = false;
+    const auto locked = ::flock (descriptor, LOCK_EX | LOCK_NB) == 0;
+    const auto canLock = locked || (errno != EWOULDBLOCK && errno != EINTR);
+    struct stat opened {};
+    // The name must still lead to the file locked: a rename in between leaves it alone.
+    if (canLock && (locked || isOlderThan (info, unlockableStaleAgeSeconds)) && ::fstat (descriptor, &opened) == 0
+        && opened.st_dev == info.st_dev && opened.st_ino == info.st_ino)
+    {
+        removed = ::unlink (path.c_str()) == 0;
+        if (removed)
+            removeSideFiles (path);
+    }
+
+    ::close (descriptor);
+    return removed;
 }
 
 juce::Result syncFolder (const juce::File& folder)

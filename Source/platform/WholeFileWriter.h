@@ -45,10 +45,11 @@ private:
     juce::OutputStream& stream;
 };
 
-/** For files that another library creates from a path (a database, an audio writer, a
-    download): names a hidden temporary file beside the target, not yet existing, for the writer
-    to create, fill and close; commit() then syncs it and moves it into place. Unless committed,
-    the temporary file is removed when this object goes. */
+/** For files that another library opens by path (a database, an audio writer, a download):
+    makes a hidden, empty temporary file beside the target for the writer to fill and close;
+    commit() then syncs it and moves it into place. Unless committed, the temporary file is
+    removed when this object goes. Until then it is held as a write in progress (see
+    removeStalePartialFile), so that no sweep of the folder takes it from the writer. */
 class PendingWholeFile
 {
 public:
@@ -62,14 +63,17 @@ public:
     const juce::File& getTarget() const noexcept { return target; }
 
     /** Syncs the finished file and renames it over the target. Call only once the writer has
-        closed it. */
+        closed it. A file the writer left empty was never written, and fails. */
     juce::Result commit();
 
 private:
+    void release();
+
     juce::File target;
     juce::File temporary;
     bool syncToDisk;
     juce::Result status { juce::Result::ok() };
+    int heldDescriptor = -1;
 
     JUCE_DECLARE_NON_COPYABLE (PendingWholeFile)
 };
@@ -82,6 +86,19 @@ juce::Result commitWholeFile (const juce::File& finished, const juce::File& targ
 /** As commitWholeFile, but never over a file already at the target: one that another writer
     made there meanwhile stays, and so does the finished file, for the caller to remove. */
 juce::Result commitNewWholeFile (const juce::File& finished, const juce::File& target, bool syncToDisk = true);
+
+/** Removes a hidden temporary file that a save of this program's (saveFileWhole,
+    PendingWholeFile) left behind when it was killed midway, with the database side files
+    ("-journal", "-wal", "-shm") of it, and such a side file whose temporary file is gone; true
+    when something was removed. Any other name is left alone, and so is a write in progress: one
+    of this process's own, or any whose writer still holds the file's lock, which every save
+    takes as it creates the file (another instance's, sharing the folder). A file made less
+    than stalePartialAgeSeconds ago is kept too, for the instant between its creation and its
+    lock; on a file system without locks, one less than a day old. */
+bool removeStalePartialFile (const juce::File& file);
+
+/** How old an unlocked temporary file must be before it counts as left behind. */
+inline constexpr int stalePartialAgeSeconds = 60;
 
 /** Makes everything written unsynced on the folder's disk durable, its renames included: the
     last step of a batch of files (an installed expansion) that is synced once as a whole. */

@@ -96,6 +96,8 @@ void MainContentComponent::connectPanelFlags()
     notificationTween.setValue (flag (application.showNotificationPanel) ? 1.0f : 0.0f);
     subscribe (application.showNotificationPanel, &MainContentComponent::onShowNotificationPanel);
 
+    // The export dialog is for an export asked for now: one open at the quit stays closed.
+    application.showSequenceExportPanel.setValue (false, this);
     subscribe (application.showSequenceExportPanel, &MainContentComponent::onShowExportPanel);
     subscribe (application.showSampleCategoryCorrectionPanel, &MainContentComponent::onShowCategoryCorrectionPanel);
     subscribe (application.showExpansionBrowser, &MainContentComponent::onShowExpansionBrowser);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -294,7 +296,8 @@ TEST_F (WholeFileWriter, APendingFileIsCommittedOrRemoved)
     {
         platform::PendingWholeFile pending (target);
         ASSERT_TRUE (pending.getStatus().wasOk());
-        EXPECT_FALSE (pending.getFile().exists());
+        EXPECT_TRUE (pending.getFile().existsAsFile()) << "made, empty, for the writer to fill";
+        EXPECT_EQ (pending.getFile().getSize(), 0);
         EXPECT_EQ (pending.getFile().getParentDirectory(), folder);
         EXPECT_EQ (pending.getFile().getFileExtension(), ".settings");
         ASSERT_TRUE (pending.getFile().replaceWithText ("made by another library"));
@@ -331,4 +334,115 @@ TEST_F (WholeFileWriter, SyncsAFolderOrSaysWhyNot)
     const auto missing = folder.getChildFile ("missing");
     EXPECT_EQ (platform::syncFolder (missing).getErrorMessage(),
                "Could not sync " + missing.getFullPathName() + ": the folder does not exist");
+}
+
+namespace
+{
+/** Makes the file look as old as a save killed long ago left it. */
+void age (const juce::File& file)
+{
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+}
+
+juce::File makeAged (const juce::File& file, const juce::String& text = "cut short")
+{
+    EXPECT_TRUE (file.replaceWithText (text));
+    age (file);
+    return file;
+}
+
+/** What another instance writing the file holds: a lock on a descriptor of its own. */
+struct OtherInstanceWrite
+{
+    explicit OtherInstanceWrite (const juce::File& file) : descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC))
+    {
+        EXPECT_GE (descriptor, 0);
+        EXPECT_EQ (::flock (descriptor, LOCK_EX | LOCK_NB), 0);
+    }
+    ~OtherInstanceWrite() { ::close (descriptor); }
+    int descriptor;
+};
+} // namespace
+
+// A save killed midway leaves its hidden temporary file (and a database's journal beside it);
+// the next look at the folder clears them, but never a write still under way, here or in
+// another instance that shares the folder, and never a name that is not a save's.
+TEST_F (WholeFileWriter, ASweepRemovesOnlyWhatKilledSavesLeftBehind)
+{
+    const auto kit = makeAged (folder.getChildFile (".Kit.3fa9c0d1e2b4a5f6.partial.qdkp"));
+    const auto journal = makeAged (folder.getChildFile (".Kit.3fa9c0d1e2b4a5f6.partial.qdkp-journal"));
+    const auto sequence = makeAged (folder.getChildFile (".Groove 2.ff.partial.qseq"));
+    const auto orphanJournal = makeAged (folder.getChildFile (".Old.12ab.partial.qdkp-journal"));
+
+    EXPECT_FALSE (platform::removeStalePartialFile (journal)) << "a journal goes with its file";
+    EXPECT_TRUE (platform::removeStalePartialFile (kit));
+    EXPECT_FALSE (kit.exists());
+    EXPECT_FALSE (journal.exists()) << "the journal went with it";
+    EXPECT_TRUE (platform::removeStalePartialFile (sequence));
+    EXPECT_TRUE (platform::removeStalePartialFile (orphanJournal));
+    expectOldFileAndNothingElse();
+
+    const juce::StringArray notOurs { ".Kit.qdkp", "Kit.3fa9.partial.qdkp", ".Kit.zz.partial.qdkp", ".Kit.3fa9.partial.qdkp.bak",
+                                      ".Kit.3fa9.partialx.qdkp", ".hidden" };
+    for (const auto& name : notOurs)
+    {
+        const auto other = makeAged (folder.getChildFile (name));
+        EXPECT_FALSE (platform::removeStalePartialFile (other)) << name;
+        EXPECT_TRUE (other.existsAsFile()) << name;
+        other.deleteFile();
+    }
+
+    const auto justMade = folder.getChildFile (".Kit.77.partial.qdkp");
+    ASSERT_TRUE (justMade.replaceWithText ("being written"));
+    EXPECT_FALSE (platform::removeStalePartialFile (justMade)) << "too young to tell from a write about to lock it";
+
+    const auto othersWrite = makeAged (folder.getChildFile (".Kit.88.partial.qdkp"), "another instance writes it");
+    const auto othersJournal = makeAged (folder.getChildFile (".Kit.88.partial.qdkp-journal"));
+    {
+        const OtherInstanceWrite write (othersWrite);
+        EXPECT_FALSE (platform::removeStalePartialFile (othersWrite)) << "another instance's write in progress";
+        EXPECT_FALSE (platform::removeStalePartialFile (othersJournal));
+        EXPECT_TRUE (othersWrite.existsAsFile());
+        EXPECT_TRUE (othersJournal.existsAsFile());
+    }
+    EXPECT_TRUE (platform::removeStalePartialFile (othersWrite)) << "its writer is gone";
+    EXPECT_FALSE (othersJournal.exists());
+    justMade.deleteFile();
+    expectOldFileAndNothingElse();
+}
+
+TEST_F (WholeFileWriter, ASweepLeavesThisProcesssOwnSavesInProgressAlone)
+{
+    {
+        platform::PendingWholeFile pending (target);
+        ASSERT_TRUE (pending.getStatus().wasOk());
+        const auto journal = makeAged (juce::File (pending.getFile().getFullPathName() + "-journal"));
+        ASSERT_TRUE (pending.getFile().replaceWithText ("a database being written"));
+        age (pending.getFile());
+        EXPECT_FALSE (platform::removeStalePartialFile (pending.getFile()));
+        EXPECT_FALSE (platform::removeStalePartialFile (journal));
+        EXPECT_TRUE (journal.deleteFile());
+        ASSERT_TRUE (pending.commit().wasOk());
+    }
+    EXPECT_EQ (target.loadFileAsString(), "a database being written");
+
+    auto swept = false;
+    auto seen = 0;
+    const auto saved = saveFileWhole (target, [this, &swept, &seen] (juce::OutputStream& out)
+    {
+        out.writeText ("written meanwhile", false, false, nullptr);
+        out.flush();
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*"))
+        {
+            ++seen;
+            age (file);
+            swept = platform::removeStalePartialFile (file) || swept;
+        }
+        return juce::Result::ok();
+    });
+    ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+    EXPECT_EQ (seen, 1);
+    EXPECT_FALSE (swept);
+    EXPECT_EQ (target.loadFileAsString(), "written meanwhile");
+    EXPECT_EQ (listFolder (folder), juce::StringArray ("Quarn.settings"));
 }

@@ -7,6 +7,7 @@
 #include "model/content/ContentPackHandlers.h"
 #include "model/content/ExpansionInstaller.h"
 #include "model/content/PreparedContentNodes.h"
+#include "platform/WholeFileWriter.h"
 
 #include <filesystem>
 
@@ -91,6 +92,9 @@ void addEntriesBelow (const std::filesystem::path& start, size_t rootLength, std
         {
             if (isDirectory)
                 entries.disable_recursion_pending();
+            // Looking at the folder is the time to clear what a killed save of ours left in it.
+            else if (path.size() > rootLength)
+                platform::removeStalePartialFile (juce::File (path));
             continue;
         }
 

@@ -97,6 +97,8 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     disk at every load and are left out. */
 juce::String fingerprintContentFolder (const juce::File& contentFolder);
 
+/** Also removes, on its way through the folders, the hidden temporary files that killed saves
+    of this program left there (platform::removeStalePartialFile). */
 ContentFolderSnapshot takeContentFolderSnapshot (const juce::File& contentFolder);
 
 /** A folder a snapshot reads, with the label its entries are summed under. */

@@ -330,7 +330,8 @@ juce::Result PackFile::create (const juce::File& path, const juce::String& dataT
 {
     pack.reset();
 
-    if (path.existsAsFile())
+    // An empty file holds nothing to lose: a safe save reserves its temporary file so.
+    if (path.existsAsFile() && path.getSize() > 0)
         return juce::Result::fail ("Pack file already exists");
 
     auto store = Store::open (path, Store::Mode::create);

@@ -20,7 +20,7 @@ class PackFile
 public:
     ~PackFile();
 
-    /** Creates a new file; fails when the path already exists. The pointer is emptied first
+    /** Creates a new file; fails when a file that is not empty is at the path already. The pointer is emptied first
         and holds the new instance on success. */
     static juce::Result create (const juce::File& path, const juce::String& dataType, std::unique_ptr<PackFile>& pack);
 

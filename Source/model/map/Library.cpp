@@ -239,7 +239,7 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
         if (browser != nullptr && browser->isReplacingContent())
             keepUntilContentReplaced (made->second);
         else
-            removeElement (made->second);
+            elementGone (made->second);
 
         return;
     }
@@ -258,7 +258,7 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
         if (browser != nullptr && browser->isReplacingContent())
             keepUntilContentReplaced (element);
         else
-            removeElement (element);
+            elementGone (element);
     }
 }
 
@@ -310,7 +310,34 @@ void Library::removeElementsNotKept()
     keptHandles.clear();
     const auto gone = std::exchange (keptElements, {});
     for (auto* element : gone)
-        removeElement (element);
+        elementGone (element);
+}
+
+void Library::elementGone (LibraryElement* element)
+{
+    closeOpenMapOfDeletedFile (*element);
+    removeElement (element);
+}
+
+void Library::closeOpenMapOfDeletedFile (const LibraryElement& element)
+{
+    // The node went because the file did (another instance deleted the map, or another program):
+    // a map still shown from memory would take edits that can never be saved.
+    auto* core = getParentGroup();
+    auto* application = core != nullptr ? core->getChildOfType<Application>() : nullptr;
+    auto* openMap = application != nullptr ? application->getChildOfType<Map>() : nullptr;
+    if (openMap == nullptr || openMap->getLibraryElement() == nullptr || ! isSameMap (*openMap->getLibraryElement(), element))
+        return;
+
+    const auto file = getLocalFileOfResource (element.getResourcePath());
+    if (file == juce::File() || file.existsAsFile())
+        return;
+
+    setMapAreaProblem ("The map \"" + element.name.getValue().toString() + "\" was closed: its file " + file.getFullPathName()
+                       + " was deleted outside this window.");
+    openMap->closeLibrary();
+    const data::ScopedUndoSuspend noUndo (&application->getInstanceUndoManager());
+    application->removeGivenChildGroup (openMap, application->getSenderToken());
 }
 
 void Library::removeElement (LibraryElement* element)

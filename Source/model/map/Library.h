@@ -91,7 +91,8 @@ public:
     int getNumAbandonedAnalyses() const noexcept;
 
     /** Why the map area is empty where a map was meant to be (the built-in map could not be
-        installed at the first start); empty when nothing went wrong. Not stored. */
+        installed at the first start, the open map's file was deleted outside this window);
+        empty when nothing went wrong. Not stored. */
     const juce::String& getMapAreaProblem() const noexcept { return mapAreaProblem; }
     void setMapAreaProblem (const juce::String& problem) { mapAreaProblem = problem; }
 
@@ -105,6 +106,9 @@ private:
     void addMapFileNowOrRescan (const juce::File& mapFile);
     void openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings);
     void removeElement (LibraryElement* element);
+    /** The element's node went with its file, outside a deletion of this library's. */
+    void elementGone (LibraryElement* element);
+    void closeOpenMapOfDeletedFile (const LibraryElement& element);
     void keepUntilContentReplaced (LibraryElement* element);
     bool adoptKeptElement (juce::ValueTree& node, const juce::File& file);
     void removeElementsNotKept();

@@ -104,6 +104,7 @@ ContentExplorerView::~ContentExplorerView()
     callbackHandles.clear();
     saveModeHandles.clear();
     rootItem.reset();
+    savePathLabel.setLookAndFeel (nullptr);
     masterReference.clear();
 }
 
@@ -234,6 +235,8 @@ void ContentExplorerView::buildSaveBar()
 
     savePathLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     savePathLabel.setMinimumHorizontalScale (1.0f);
+    // Where the save lands is told by the path's end: a long path gives up its start.
+    savePathLabel.setLookAndFeel (&pathLabelLookAndFeel);
     savePathLabel.setJustificationType (juce::Justification::bottomLeft);
     savePathLabel.setFont (style.getFont (16.0f));
 

@@ -6,6 +6,7 @@
 #include "view/browser/ExplorerTreeViewItemBase.h"
 #include "view/browser/TreeView_NoFileDrop.h"
 #include "view/PopupLookAndFeel.h"
+#include "view/toolkit/LookAndFeel_PathLabel.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/IconButton.h"
 
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<ExplorerTreeViewItemBase> rootItem;
     ItemFactory itemFactory;
     juce_look_and_feels::PopupLookAndFeel popupLookAndFeel;
+    juce_look_and_feels::LookAndFeel_PathLabel pathLabelLookAndFeel;
     std::unordered_map<juce::String, std::unique_ptr<juce::Drawable>> icons;
     std::unordered_map<juce::String, juce::Image> typeImages;
     juce::String contentTypeFilter;

@@ -23,6 +23,9 @@ constexpr const char* tooltipText = "Alt + Drag: scroll without selecting. Right
 constexpr float lowestZoom = 0.002f;
 constexpr float highestZoom = 0.3f;
 constexpr float fitShare = 0.9f;
+/** The stored zoom's limits reach far below the fit of most maps, where the map is a speck:
+    zooming out stops at this share of the fit. */
+constexpr float lowestShareOfFit = 0.5f;
 constexpr float wheelZoomSeconds = 0.2f;
 constexpr float keyZoomSeconds = 0.3f;
 constexpr float panSeconds = 1.0f;
@@ -435,8 +438,15 @@ void DataView::computeFitZoom()
     fitZoom = fit < std::numeric_limits<float>::max() ? fit : defaultZoom;
 }
 
+float DataView::getLowestZoom() const
+{
+    return fitZoom > 0.0f && std::isfinite (fitZoom) ? fitZoom * lowestShareOfFit : 0.0f;
+}
+
 float DataView::snapZoom (float z) const
 {
+    // A view already further out (the slider's, a restored one) is not pulled in by zooming out.
+    z = juce::jmax (z, juce::jmin (getLowestZoom(), zoom));
     if (const auto* limits = mapModel.dataViewZoom.getLimits())
         return limits->snap (z);
     return juce::jlimit (lowestZoom, highestZoom, z);
@@ -654,13 +664,53 @@ void DataView::layoutCategoryLabels()
 {
     const auto w = static_cast<float> (getWidth());
     const auto h = static_cast<float> (getHeight());
+    // Labels sized for the map but placed where their categories lie: on a small map they lie on
+    // one another and run out past the edge, under the zoom slider. A label whose place is in view
+    // is kept whole in view, clear of the slider, and out of the way of the labels before it.
+    const auto room = getLocalBounds().withTrimmedRight (fitRightInset);
+    std::vector<juce::Rectangle<int>> placed;
     for (auto& label : categoryLabels)
     {
         label->setZoomFactor (zoom / defaultZoom);
         const auto p = label->getPosition();
-        label->setCentrePosition (static_cast<int> (w / 2.0f + labelSpread * zoom * (p.x + translation.x)),
-                                  static_cast<int> (h / 2.0f + labelSpread * zoom * (p.y + translation.y)));
+        const juce::Point<int> centre (static_cast<int> (w / 2.0f + labelSpread * zoom * (p.x + translation.x)),
+                                       static_cast<int> (h / 2.0f + labelSpread * zoom * (p.y + translation.y)));
+        label->setCentrePosition (centre);
+        if (! room.contains (centre))
+            continue;
+
+        const auto bounds = clearOfLabels (label->getBounds().constrainedWithin (room), room, placed);
+        label->setBounds (bounds);
+        placed.push_back (bounds);
     }
+}
+
+juce::Rectangle<int> DataView::clearOfLabels (juce::Rectangle<int> bounds, juce::Rectangle<int> room,
+                                              const std::vector<juce::Rectangle<int>>& placed)
+{
+    const auto overlapped = [&placed] (juce::Rectangle<int> r) -> const juce::Rectangle<int>*
+    {
+        for (const auto& other : placed)
+            if (other.intersects (r))
+                return &other;
+        return nullptr;
+    };
+
+    // Downwards past each label in the way, then, where that leaves the room, upwards instead.
+    for (const auto down : { true, false })
+    {
+        auto candidate = bounds;
+        for (size_t step = 0; step <= placed.size(); ++step)
+        {
+            const auto* other = overlapped (candidate);
+            if (other == nullptr)
+                return candidate;
+            candidate.setY (down ? other->getBottom() : other->getY() - candidate.getHeight());
+            if (! room.contains (candidate))
+                break;
+        }
+    }
+    return bounds;
 }
 
 std::vector<std::unique_ptr<HelpItem_Base>> DataView::getHelpItems()

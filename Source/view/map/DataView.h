@@ -150,6 +150,8 @@ public:
     float getZoom() const noexcept { return zoom; }
     float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
     float getFitZoom() const noexcept { return fitZoom; }
+    /** How far the user may zoom out: a share of the fit, so that the map never shrinks to a speck. */
+    float getLowestZoom() const;
 
     /** How far the controls laid over the display's right edge reach in: a fit keeps the
         samples clear of them. */
@@ -238,6 +240,10 @@ private:
     void writeTranslation();
     void pan (juce::Point<float> delta);
     float snapZoom (float z) const;
+    /** The bounds moved up or down, inside the room, until they meet none of the placed ones;
+        as they were when there is no such place. */
+    static juce::Rectangle<int> clearOfLabels (juce::Rectangle<int> bounds, juce::Rectangle<int> room,
+                                               const std::vector<juce::Rectangle<int>>& placed);
     void markForLayout (bool fullRebuild);
     void markZoomed();
     /** Lays out what the next frame needs: after a Galaxy zoom, the kept tiles are shown scaled

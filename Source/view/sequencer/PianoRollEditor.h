@@ -48,6 +48,7 @@ public:
     void setStepsPerBeat (int steps);
     void setVisibleLength (double beats);
     void setMirrorPeriod (int beats);
+    /** Lights the step under the position; a negative position lights none. */
     void setPlayhead (double beats);
     void setHighlight (float amount);
     void setDisplayMode (int mode);

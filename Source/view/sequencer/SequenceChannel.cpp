@@ -169,12 +169,9 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                           recomputeColour();
                                       },
                                       &ownerTag);
-    clipPlayer.playheadBeats.addCallback (ownHandles, [this] (juce::var& v)
-                                          {
-                                              if (channelLength > 0.0)
-                                                  noteEditor->setPlayhead (std::fmod ((double) v, channelLength));
-                                          },
-                                          &ownerTag);
+    clipPlayer.playheadBeats.addCallback (ownHandles, [this] (juce::var&) { showPlayhead(); }, &ownerTag);
+    for (auto* transport : { &clipPlayer.playState, &clipPlayer.hostPlayState, &clipPlayer.hostBpmSync })
+        transport->addCallback (ownHandles, [this] (juce::var&) { showPlayhead(); }, &ownerTag);
     hoverDetector.addOnHoverChanged (ownHandles, [this] (bool hovered)
                                      {
                                          updateHoverVisuals();
@@ -269,6 +266,18 @@ void SequenceChannel::applyEditMode()
 }
 
 //==============================================================================
+void SequenceChannel::showPlayhead()
+{
+    if (channelLength <= 0.0)
+        return;
+
+    // The play position outlasts a Stop (a resume starts there), but only a playing sequence
+    // lights its step; the rule is the transport's, whose play button shows the same.
+    const auto playing = (bool) clipPlayer.hostBpmSync.getValue() ? (int) clipPlayer.hostPlayState.getValue() == model::ClipPlayer::playing
+                                                                  : (int) clipPlayer.playState.getValue() == model::ClipPlayer::playing;
+    noteEditor->setPlayhead (playing ? std::fmod ((double) clipPlayer.playheadBeats.getValue(), channelLength) : -1.0);
+}
+
 void SequenceChannel::bindTarget (int index)
 {
     auto* sample = index < 0 ? nullptr : drumKit.getChildOfTypeAt<model::Sample> (index);

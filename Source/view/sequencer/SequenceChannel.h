@@ -120,6 +120,7 @@ private:
     juce::SharedResourcePointer<SharedThumbnailCache> thumbnails;
 
     void bindTarget (int index);
+    void showPlayhead();
     void recomputeColour();
     void placeLengthHandle();
     void layOutLanes();

@@ -29,6 +29,7 @@ constexpr int bottomStripHeight = 34;
 constexpr int selectorHeight = 25;
 constexpr int labelHeight = 22;
 constexpr int jobProgressWidth = 160;
+constexpr int groupLabelRoom = 64;
 constexpr int jobProgressHeight = 12;
 /** What one read takes of a dropped file before the progress is shown again. */
 constexpr int readChunkBytes = 64 * 1024;
@@ -324,13 +325,22 @@ void SequenceView::resized()
                     juce::jmax (0, h - SequencerContextArea::areaHeight - barHeight - 40) };
     layOutRows();
 
+    // A strip too narrow for both groups (the default size with the browser open) drops the
+    // labels, the mirror edit's first, rather than cut off the selectors' last buttons.
+    const auto groupsRight = [&] (int stepLabelRoom, int mirrorLabelRoom)
+    { return 8 + stepSelector->getWidth() + stepLabelRoom + 2 * style->margin + mirrorSelector->getWidth() + mirrorLabelRoom; };
+    const auto mirrorLabelRoom = groupsRight (groupLabelRoom, groupLabelRoom) <= w ? groupLabelRoom : 0;
+    const auto stepLabelRoom = mirrorLabelRoom > 0 || groupsRight (groupLabelRoom, 0) <= w ? groupLabelRoom : 0;
+    mirrorLabel.setVisible (mirrorLabelRoom > 0);
+    stepLabel.setVisible (stepLabelRoom > 0);
+
     bottomStrip = { 2, h - 36, reducedWidth, bottomStripHeight };
-    stepGroup = { 8, bottomStrip.getY(), stepSelector->getWidth() + 64, bottomStripHeight };
+    stepGroup = { 8, bottomStrip.getY(), stepSelector->getWidth() + stepLabelRoom, bottomStripHeight };
     stepLabel.setBounds (8, h - 30, 60, labelHeight);
     stepSelector->setTopLeftPosition (stepGroup.getRight() - stepSelector->getWidth(),
                                       stepGroup.getY() + (bottomStripHeight - selectorHeight) / 2);
 
-    mirrorGroup = { stepGroup.getRight() + 2 * style->margin, stepGroup.getY(), mirrorSelector->getWidth() + 64, bottomStripHeight };
+    mirrorGroup = { stepGroup.getRight() + 2 * style->margin, stepGroup.getY(), mirrorSelector->getWidth() + mirrorLabelRoom, bottomStripHeight };
     mirrorLabel.setBounds (mirrorGroup.getX(), mirrorGroup.getY() + (bottomStripHeight - labelHeight) / 2, 60, labelHeight);
     mirrorSelector->setTopLeftPosition (mirrorGroup.getRight() - mirrorSelector->getWidth(),
                                         mirrorGroup.getY() + (bottomStripHeight - selectorHeight) / 2);

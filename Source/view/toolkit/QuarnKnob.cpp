@@ -14,6 +14,8 @@ constexpr float minimumKeyStep = 0.007874016f; // 1/127 of the range
 constexpr int valueDisplayMs = 2000;
 constexpr int editorHeight = 18;
 constexpr int captionGap = 4;
+constexpr float minimumCaptionScale = 0.6f;
+constexpr int captionMargin = 1;
 constexpr juce::uint8 focusBracketAlpha = 0x1a;
 const juce::String typedCharacters ("+-.1234567890");
 } // namespace
@@ -229,8 +231,11 @@ void QuarnKnob::paint (juce::Graphics& g)
 
     g.setColour (colour);
     g.setFont (labelFont);
-    g.drawText (getDisplayedText(), captionBesideWidth > 0 ? textArea.withTrimmedRight (captionGap) : textArea,
-                captionBesideWidth > 0 ? juce::Justification::centredRight : juce::Justification::centred, false);
+    // A value wider than the knob ("-8.99 db") is narrowed into its box, clear of its edges,
+    // rather than cut there.
+    g.drawFittedText (getDisplayedText(), captionBesideWidth > 0 ? textArea.withTrimmedRight (captionGap) : textArea.reduced (captionMargin, 0),
+                      captionBesideWidth > 0 ? juce::Justification::centredRight : juce::Justification::centred, 1,
+                      minimumCaptionScale);
 }
 
 void QuarnKnob::sliderValueChanged (juce::Slider* changed)

@@ -389,6 +389,33 @@ TEST_F (BrowserModelContent, AContentFolderChangedWhileClosedIsScannedAgainAtThe
     EXPECT_TRUE (findNode (browser->getContentTree(), "Folder", "Made Here").isValid());
 }
 
+// Saves killed midway left their hidden temporary files, and a kit's its journal too, beside the
+// files they were to replace: the next start's look at the folder clears them, and they were
+// never content, so the saved tree is still taken as it is.
+TEST_F (BrowserModelContent, WhatKilledSavesLeftInTheFolderIsGoneAfterTheNextStart)
+{
+    loadedModel().reset();
+
+    const juce::File left[] = { content.getChildFile ("User/Drums/.Kit 10.5e0c1f2a9b3d4e67.partial.qdkp"),
+                                content.getChildFile ("User/Drums/.Kit 10.5e0c1f2a9b3d4e67.partial.qdkp-journal"),
+                                content.getChildFile ("User/Drums/.Kit 10.a1.partial.qdkp"),
+                                content.getChildFile ("User/Beats/Deep/.Fill.7f.partial.qnd") };
+    for (const auto& file : left)
+    {
+        ASSERT_TRUE (file.replaceWithText ("cut short"));
+        ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10)));
+    }
+
+    states.clear();
+    stateHandles.clear();
+    auto browser = loadedModel();
+    EXPECT_EQ (states, (std::vector<int> { 0, 5, 7 }));
+    for (const auto& file : left)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
+    EXPECT_TRUE (content.getChildFile ("User/Drums/Kit 10.qdkp").existsAsFile());
+    EXPECT_TRUE (content.getChildFile ("User/Beats/Deep/Fill.qnd").existsAsFile());
+}
+
 TEST_F (BrowserModelContent, TwoProgramsOnOneFolderSeeEachOthersChangesWhileTheyRun)
 {
     const model::ScopedContentWatchInterval quickChecks (20);

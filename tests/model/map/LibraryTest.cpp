@@ -5,6 +5,7 @@
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/MapWrite.h"
 #include "model/Application.h"
+#include "model/Core.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/map/Library.h"
@@ -575,6 +576,53 @@ TEST_F (LibraryContentTest, ARescanOfTheContentKeepsTheElementsOfMapsThatStayed)
     ASSERT_TRUE (nodeA.isValid());
     ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "C.qnmap2" }));
+}
+
+// Two instances share the content folder; the other one deletes the map this one shows. The
+// folder watch hears of the file's end: the map closes and the map area says why.
+TEST (MapLibrary, AnOpenMapWhoseFileAnotherInstanceDeletedIsClosedWithAMessage)
+{
+    const model::ScopedContentWatchInterval quickLooks (50);
+    TemporaryFolder folder;
+    const auto content = folder.getChildFile ("content");
+    const auto maps = content.getChildFile (model::getMapsFolderName());
+    writeMap (maps.getChildFile ("Snares.qnmap2"), "uuid-snares");
+    writeMap (maps.getChildFile ("Kicks.qnmap2"), "uuid-kicks");
+
+    model::Core core;
+    auto* browser = core.addChildGroup (std::make_unique<model::BrowserModel>(), nullptr);
+    auto browserSettings = std::make_unique<model::BrowserSettings>();
+    browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    browser->addChildGroup (std::move (browserSettings), nullptr);
+    auto* application = core.addChildGroup (std::make_unique<model::Application>(), nullptr);
+    auto* library = core.addChildGroup (std::make_unique<Library>(), nullptr);
+    library->connectToBrowser (browser);
+    browser->loadContentDatabase();
+    ASSERT_TRUE (quarn_test::pumpUntil ([browser] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000));
+
+    model::Settings settings;
+    ASSERT_EQ (Library::openMapFile (pathOf (maps.getChildFile ("Snares.qnmap2")), application, &settings), "");
+    ASSERT_NE (application->getChildOfType<model::Map>(), nullptr);
+
+    // The other map going changes nothing here.
+    ASSERT_TRUE (maps.getChildFile ("Kicks.qnmap2").deleteFile());
+    ASSERT_TRUE (quarn_test::pumpUntil ([library] { return library->getElementByUuid ("uuid-kicks") == nullptr; }, 20000));
+    EXPECT_NE (application->getChildOfType<model::Map>(), nullptr);
+    EXPECT_EQ (library->getMapAreaProblem(), "");
+
+    // A rating given here and not saved yet must not bring the file back.
+    auto* records = application->getChildOfType<model::Map>()->getLibraryElement()->getLibraryDataForEditing();
+    records->records[1].rating = 1;
+    records->records[1].modified = true;
+    ASSERT_TRUE (maps.getChildFile ("Snares.qnmap2").deleteFile());
+    ASSERT_TRUE (quarn_test::pumpUntil ([application] { return application->getChildOfType<model::Map>() == nullptr; }, 20000))
+        << "the deleted map is still shown";
+    EXPECT_FALSE (maps.getChildFile ("Snares.qnmap2").exists()) << "the closing saved the deleted map again";
+    EXPECT_EQ (library->getMapAreaProblem(), "The map \"Snares\" was closed: its file " + maps.getChildFile ("Snares.qnmap2").getFullPathName()
+                                                  + " was deleted outside this window.");
+    EXPECT_EQ (library->getElementByUuid ("uuid-snares"), nullptr);
+    EXPECT_FALSE (application->getInstanceUndoManager().canUndo());
+    library->disconnectFromBrowser();
 }
 
 namespace

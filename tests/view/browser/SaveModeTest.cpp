@@ -56,6 +56,30 @@ TEST_F (SaveModeFixture, SaveModeLiftsTheExplorerAboveTheEditorAndPutsItBack)
     EXPECT_EQ (explorer->getContentTypeFilter(), "");
 }
 
+// A path longer than the line gives up its start: the folder and the name at its end, which
+// tell where the save lands, stay in view. Two names then show as two different lines.
+TEST_F (SaveModeFixture, ALongSavePathShowsItsEndWithTheFolderAndName)
+{
+    holder.setBounds (10, 20, 240, 700);
+    explorer->setBounds (0, 0, 240, 600);
+    explorer->beginSave ("DrumKit");
+    const auto& label = explorer->getSavePathLabel();
+    const auto lineOf = [this, &label] (const juce::String& name)
+    {
+        explorer->getNameEditor().setText (name, true);
+        EXPECT_TRUE (quarn_test::pumpUntil ([&label, name] { return label.getText().endsWith ("/User/" + name); }))
+            << "the label keeps the whole path: " << label.getText();
+        return const_cast<juce::Label&> (label).createComponentSnapshot (label.getLocalBounds(), false, 1.0f);
+    };
+
+    const auto first = lineOf ("Kick Kit One");
+    const auto second = lineOf ("Kick Kit Two");
+    ASSERT_GT (label.getFont().getStringWidthFloat (label.getText()), (float) label.getWidth()) << "the path must not fit";
+    EXPECT_TRUE (toolkit_test::differ (first, second)) << "both lines show the same start of the path and neither name";
+    quarn_test::writePicture (explorer->createComponentSnapshot (explorer->getLocalBounds(), false, 1.0f), "browser-save-long-path");
+    explorer->endSave();
+}
+
 TEST_F (SaveModeFixture, SwitchingTheTypeRenamesOnlyTheDefaultName)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "support/TestHelpers.h"
 #include "view/StyleSheet.h"
 #include "view/kit/DrumControls.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 
 #include <cmath>
 
@@ -247,4 +248,36 @@ TEST_F (Controls, EveryCaptionLiesWholeBelowItsDial)
         }
         quarn_test::writePicture (quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight()), c.picture);
     }
+}
+
+// A value wider than its knob's box ("-8.99 db" fills all but a few pixels of a 60-pixel cell,
+// and the lock beside the gain knob takes some of it) is narrowed into the box whole: drawn at
+// its size it lost its end at the box's edge, and read as a value it is not.
+TEST_F (Controls, AValueShownUnderTheMouseIsShownWholeInsideItsKnob)
+{
+    details_test::fakeLoad (root.pad (1), "/somewhere/kick.wav", "ff8040c0");
+    root.pad (1).gain.setValue (std::pow (10.0, -8.99 / 40.0), nullptr);
+    controls.setSamples ({ &root.pad (1) });
+    auto& knob = controls.getKnob (view::DrumControls::gain);
+    ASSERT_TRUE (knob.isVisible());
+    knob.setBounds (knob.getBounds().withSizeKeepingCentre (48, knob.getHeight()));
+
+    knob.getHoverDetector().mouseEnter (kit_test::mouseEvent (knob, {}, knob.getLocalBounds().getCentre().toFloat()));
+    ASSERT_EQ (knob.getDisplayedText(), "-8.99 db");
+    ASSERT_GT (view::style::fonts::panel (16.0f).getStringWidthFloat ("-8.99 db"), (float) knob.getCaptionArea().getWidth())
+        << "the value must be wider than its knob";
+    const auto whole = quarn_test::renderComponent (knob, knob.getWidth(), knob.getHeight());
+    quarn_test::writePicture (quarn_test::renderComponent (controls, controls.getWidth(), controls.getHeight()),
+                              "drum-controls-gain-value-shown");
+
+    knob.setValueToTextFunction ([] (float) { return juce::String ("-8.99 d"); });
+    ASSERT_EQ (knob.getDisplayedText(), "-8.99 d");
+    const auto cut = quarn_test::renderComponent (knob, knob.getWidth(), knob.getHeight());
+    EXPECT_TRUE (toolkit_test::differ (whole, cut)) << "the value loses its end at the knob's edge";
+
+    auto inkOnTheEdges = 0;
+    for (int y = knob.getCaptionArea().getY(); y < knob.getCaptionArea().getBottom(); ++y)
+        for (const auto x : { 0, whole.getWidth() - 1 })
+            inkOnTheEdges += whole.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_EQ (inkOnTheEdges, 0) << "the value runs over its knob's edges";
 }

@@ -97,3 +97,42 @@ TEST (CategoryLabels, AMapWithoutLabelRowsOrPointsShowsNone)
     DisplayFixture empty (std::make_unique<model::Map>());
     EXPECT_TRUE (empty.show (300, 200).getCategoryLabels().empty());
 }
+
+// A map of one's own with a handful of samples: its categories lie close together and one lies at
+// its right end, where the zoom slider covers the display. At the fit every label is whole in
+// view, clear of the slider, and none lies on another.
+TEST (CategoryLabels, TheLabelsOfASmallMapNeitherOverlapNorRunUnderTheZoomSlider)
+{
+    auto data = makePlacedData ({ { -4.0f, -1.0f }, { -3.0f, 1.5f }, { -1.0f, 0.5f }, { 0.5f, -0.5f }, { 1.0f, 1.0f },
+                                  { 2.0f, 0.0f }, { 3.5f, -1.0f }, { 4.0f, 1.0f } });
+    data->categoryLabels["kick"] = { 2, -0.5f, 0.2f };
+    data->categoryLabels["snare"] = { 2, 0.0f, 0.0f };
+    data->categoryLabels["tom"] = { 1, 0.4f, 0.3f };
+    data->categoryLabels["clap"] = { 1, -0.3f, -0.4f };
+    data->categoryLabels["hihat_closed"] = { 1, 3.8f, 0.1f };
+    DisplayFixture f (quarn_test::makeOpenMap (std::move (data)));
+    f.map->hasPerformedInitialZoom.setValue (false, nullptr);
+    auto& view = f.show (700, 420);
+    constexpr int sliderInset = 36;
+    view.setFitRightInset (sliderInset);
+    view.resetView();
+    view.updateLayoutIfNeeded();
+    ASSERT_EQ (view.getCategoryLabels().size(), 5u);
+
+    const auto room = view.getLocalBounds().withTrimmedRight (sliderInset);
+    const auto& labels = view.getCategoryLabels();
+    for (size_t i = 0; i < labels.size(); ++i)
+    {
+        const auto& label = *labels[i];
+        EXPECT_TRUE (room.contains (label.getBounds())) << label.getText() << " " << label.getBounds().toString();
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE (label.getBounds().intersects (labels[j]->getBounds())) << label.getText() << " lies on " << labels[j]->getText();
+    }
+    quarn_test::writePicture (f.stage.createComponentSnapshot (f.stage.getLocalBounds(), false, 1.0f), "map-small-category-labels");
+
+    // Zoomed in, a label whose category lies out of view goes with it, as the samples do.
+    f.place (0.3f, { 3800.0f, 0.0f });
+    const auto* kick = findLabel (view, "kick");
+    ASSERT_NE (kick, nullptr);
+    EXPECT_FALSE (kick->getBounds().intersects (view.getLocalBounds()));
+}

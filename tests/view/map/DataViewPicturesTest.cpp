@@ -210,3 +210,30 @@ TEST (EditorWithBuiltInMap, TheWholeEditorShowsTheOpenMapInPlace)
     quarn_test::writePicture (models.host.createComponentSnapshot (models.host.getLocalBounds(), false, 1.0f), "editor-map-galaxy");
     root.reset();
 }
+
+// What the library does when the open map's file is deleted by another instance: the map goes
+// and the map area says which file went (the model's test follows the whole way there).
+TEST (EditorWithBuiltInMap, AMapClosedBecauseItsFileWasDeletedSaysSoInTheMapArea)
+{
+    quarn_test::RootViewModels models;
+    const auto mapData = model::getEmbeddedMapData();
+    const auto file = models.folder.getChildFile (model::Map::builtInMapFileName);
+    ASSERT_TRUE (file.replaceWithData (mapData.getData(), mapData.getSize()));
+    ASSERT_EQ (model::Library::openMapFile (model::ResourcePath (file.getFullPathName()), models.application, &models.settings), "");
+    auto root = models.makeRootView (1200, 750);
+    models.host.settle();
+    ASSERT_NE (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr);
+
+    const auto before = models.host.createComponentSnapshot (models.host.getLocalBounds(), false, 1.0f);
+    models.library.setMapAreaProblem ("The map \"Tessarin_Quarn_Map_001\" was closed: its file " + file.getFullPathName()
+                                      + " was deleted outside this window.");
+    auto* map = models.application->getChildOfType<model::Map>();
+    map->closeLibrary();
+    models.application->removeGivenChildGroup (map, nullptr);
+    models.host.settle();
+    EXPECT_EQ (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr);
+    const auto after = models.host.createComponentSnapshot (models.host.getLocalBounds(), false, 1.0f);
+    EXPECT_TRUE (toolkit_test::differ (before, after));
+    quarn_test::writePicture (after, "editor-map-deleted-elsewhere");
+    root.reset();
+}

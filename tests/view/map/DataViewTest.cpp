@@ -140,15 +140,16 @@ TEST (DataViewGeometry, ZoomNeverLeavesItsLimits)
     f.stage.finishAnimations();
     EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
 
+    // Zooming out stops short of the stored zoom's lower limit: at a share of the fit.
     for (int i = 0; i < 40; ++i)
         view.mouseWheelMove (eventAt (view, mouse, {}, mouse), { 0.0f, -0.9f, false, false, false });
     f.stage.finishAnimations();
-    EXPECT_NEAR (view.getZoom(), 0.002f, 1e-7f);
+    EXPECT_NEAR (view.getZoom(), view.getLowestZoom(), 1e-5f);
 
     view.mouseMagnify (eventAt (view, mouse, {}, mouse), 1000.0f);
     EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
     view.mouseMagnify (eventAt (view, mouse, {}, mouse), 0.0001f);
-    EXPECT_NEAR (view.getZoom(), 0.002f, 1e-7f);
+    EXPECT_NEAR (view.getZoom(), view.getLowestZoom(), 1e-5f);
 
     f.settings.shortcutZoomIn.setValue ("=+", nullptr);
     for (int i = 0; i < 30; ++i)
@@ -157,6 +158,38 @@ TEST (DataViewGeometry, ZoomNeverLeavesItsLimits)
         f.stage.finishAnimations();
     }
     EXPECT_FLOAT_EQ (view.getZoom(), 0.3f);
+}
+
+// The stored zoom may go down to 0.002, where a map of a few thousand units is a speck of a few
+// pixels: wheel, keys and pinch stop zooming out near the fit instead. (The zoom slider sets the
+// stored zoom over its whole range, as a restored view does.)
+TEST (DataViewGeometry, ZoomingOutStopsNearTheFitAndNeverShrinksTheMapToASpeck)
+{
+    DisplayFixture f (spreadMap (100, 10.0f));
+    auto& view = f.show (600, 400);
+    const auto fit = view.getFitZoom();
+    ASSERT_GT (fit * 0.5f, 0.002f) << "the map's fit must lie well above the stored zoom's lower limit";
+    const juce::Point<float> mouse (300.0f, 200.0f);
+    const auto nearTheFit = [&] { return view.getZoom() >= fit * 0.5f && view.getZoom() <= fit; };
+
+    for (int i = 0; i < 60; ++i)
+        view.mouseWheelMove (eventAt (view, mouse, {}, mouse), { 0.0f, -0.9f, false, false, false });
+    f.stage.finishAnimations();
+    EXPECT_TRUE (nearTheFit()) << "wheel: zoom " << view.getZoom() << ", fit " << fit;
+
+    view.resetView();
+    view.mouseMagnify (eventAt (view, mouse, {}, mouse), 0.0001f);
+    EXPECT_TRUE (nearTheFit()) << "pinch: zoom " << view.getZoom();
+
+    view.resetView();
+    for (int i = 0; i < 40; ++i)
+    {
+        view.keyPressed (juce::KeyPress ('-', {}, '-'));
+        f.stage.finishAnimations();
+    }
+    EXPECT_TRUE (nearTheFit()) << "keys: zoom " << view.getZoom();
+    EXPECT_FLOAT_EQ (static_cast<float> (f.map->dataViewZoom.getValue()), view.getZoom());
+    quarn_test::writePicture (f.stage.createComponentSnapshot (f.stage.getLocalBounds(), false, 1.0f), "map-zoomed-out-as-far-as-it-goes");
 }
 
 TEST (DataViewGeometry, TheFirstFitIsClampedAndAMapWithoutExtentFitsAtTheDefaultZoom)
@@ -419,9 +452,11 @@ TEST (DataViewGrid, AGalaxyZoomFrameKeepsItsTilesAndTheSettledPictureIsTheFullRe
 TEST (DataViewGrid, TheKeptTilesScaledShowEachSampleWhereTheNewZoomAndPanPutIt)
 {
     // A lattice of samples far apart, so that each dot stands alone.
+    // Wide enough that zooming out from the exact zoom stays above the zoom-out limit near the
+    // fit, small enough to be seen whole at the exact zoom.
     std::vector<juce::Point<float>> places;
-    for (int i = -6; i <= 6; ++i)
-        for (int j = -4; j <= 4; ++j)
+    for (int i = -8; i <= 8; ++i)
+        for (int j = -5; j <= 5; ++j)
             places.push_back ({ static_cast<float> (i), static_cast<float> (j) });
     DisplayFixture f (quarn_test::makeOpenMap (makePlacedData (places)));
     f.map->mapMode.setValue (1, nullptr);

@@ -7,6 +7,7 @@
 #include "view/kit/DrumComponent.h"
 #include "support/HeldJobThreads.h"
 #include "support/TestHelpers.h"
+#include "view/toolkit/ToolkitTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -664,6 +665,38 @@ TEST_F (SequencerPanelFixture, ChannelColourAlphasFollowMuteSoloAndNotePlayback)
     EXPECT_EQ (strip.getChannelColour().withAlpha ((juce::uint8) 255), juce::Colour (0xff4fc3f7));
 }
 
+// The play position stays where Stop left it (a resume starts there), but the step under it is
+// lit only while the sequence plays, by the transport's own rule: the host's play state under
+// host sync, the sequencer's own otherwise.
+TEST_F (SequencerPanelFixture, OnlyAPlayingSequenceLightsTheStepUnderThePlayPosition)
+{
+    auto& editor = row (0).getNoteEditor();
+    const auto litStep = [&editor] { return editor.getPlayheadStep(); };
+
+    player->hostBpmSync.setValue (false, nullptr);
+    player->playState.setValue (model::ClipPlayer::playing, nullptr);
+    player->playheadBeats.setValue (2.6, nullptr);
+    EXPECT_EQ (litStep(), 10);
+    const auto playing = sequencer_test::snapshot (*panel);
+
+    player->playState.setValue (model::ClipPlayer::stopped, nullptr);
+    EXPECT_LT (litStep(), 0) << "the step where playback stopped stays lit";
+    EXPECT_DOUBLE_EQ (static_cast<double> (player->playheadBeats.getValue()), 2.6) << "the position itself stays";
+    const auto stopped = sequencer_test::snapshot (*panel);
+    EXPECT_TRUE (toolkit_test::differ (playing, stopped));
+    quarn_test::writePicture (stopped, "sequencer-panel-after-stop");
+
+    player->playState.setValue (model::ClipPlayer::playing, nullptr);
+    EXPECT_EQ (litStep(), 10) << "a resume lights it again";
+
+    player->hostBpmSync.setValue (true, nullptr);
+    player->hostPlayState.setValue (model::ClipPlayer::stopped, nullptr);
+    EXPECT_LT (litStep(), 0) << "under host sync the host's stop counts";
+    player->hostPlayState.setValue (model::ClipPlayer::playing, nullptr);
+    player->playheadBeats.setValue (1.1, nullptr);
+    EXPECT_EQ (litStep(), 4);
+}
+
 TEST_F (SequencerPanelFixture, SoloingARowSilencesEveryOtherPadInOneUndoStep)
 {
     const auto soloStates = [this]
@@ -835,6 +868,8 @@ TEST_F (SequencerPanelFixture, Pictures)
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-collapsed");
 
     click (0);
+    player->hostBpmSync.setValue (false, nullptr);
+    player->playState.setValue (model::ClipPlayer::playing, nullptr);
     player->playheadBeats.setValue (2.6, nullptr);
     quarn_test::writePicture (sequencer_test::snapshot (*panel), "sequencer-panel-one-row-expanded");
 

@@ -290,6 +290,28 @@ TEST (RootView, ExportWithoutAContentFolderExplainsAndOpensTheBrowserSettings)
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return root->findPanel (Panel::exportOverlay) == nullptr; }));
 }
 
+// A state saved with the export dialog open (the standalone saves its state at the quit) does
+// not bring the dialog back at the next start.
+TEST (RootView, TheExportDialogOpenAtTheQuitStaysClosedAtTheNextStart)
+{
+    quarn_test::RootViewModels models;
+    const auto content = models.folder.getChildFile ("content");
+    ASSERT_TRUE (content.createDirectory().wasOk());
+    models.browserSettings->mainContentFolder.setValue (content.getFullPathName(), nullptr);
+    models.application->showSequenceExportPanel.setValue (true, nullptr);
+
+    const auto root = models.makeRootView();
+    quarn_test::pumpMessages (50);
+    EXPECT_EQ (root->findPanel (Panel::exportOverlay), nullptr);
+    EXPECT_FALSE (static_cast<bool> (models.application->showSequenceExportPanel.getValue()));
+    quarn_test::writePicture (root->createComponentSnapshot (root->getLocalBounds(), false, 1.0f), "editor-start-after-quit-with-export-open");
+
+    models.application->showSequenceExportPanel.setValue (true, nullptr);
+    EXPECT_NE (root->findPanel (Panel::exportOverlay), nullptr) << "asked for now, it opens";
+    models.application->showSequenceExportPanel.setValue (false, nullptr);
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return root->findPanel (Panel::exportOverlay) == nullptr; }));
+}
+
 TEST (RootView, AClickOnTheDimmedBackgroundClosesTheAccountPanel)
 {
     // The account panel opens only where there is a service to sign in with.
