@@ -1,5 +1,6 @@
 #include "NativeWindow.h"
 #include "TestHelpers.h"
+#include "platform/FaultReport.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,8 @@ int judgeSkips (int result)
 // JUCE is initialised once per test program and the main thread is its message thread.
 int main (int argc, char** argv)
 {
+    // QUARN_FAULT_REPORT=1 names the stacks of assertions and crashes, and leaked classes at exit.
+    platform::FaultReport::installWhenAsked();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new UserFoldersStayUntouched());
     quarn_test::prepareXForNativeWindows();
