@@ -231,7 +231,7 @@ alignas (AssertionStackLogger) unsigned char loggerStorage[sizeof (AssertionStac
 #endif
 } // namespace
 
-void FaultReport::installWhenAsked()
+void FaultReport::installWhenAsked (bool handleCrashes)
 {
 #if JUCE_LINUX
     static std::atomic<bool> installed { false };
@@ -239,7 +239,8 @@ void FaultReport::installWhenAsked()
     if (asked == nullptr || std::strcmp (asked, "1") != 0 || installed.exchange (true))
         return;
 
-    installCrashHandler();
+    if (handleCrashes)
+        installCrashHandler();
     juce::Logger::setCurrentLogger (new (loggerStorage) AssertionStackLogger());
 #endif
 }

@@ -10,15 +10,17 @@ namespace platform
     written as the C library names them, the program's own as offsets into its file, which the
     tests turn into functions and lines with the program's debug information.
 
-    Nothing happens unless the environment variable names it: a plug-in in a host, or a user's
-    program, keeps the host's and the system's own handling. The sanitizers' builds keep theirs. */
+    Nothing happens unless the environment variable names it: a user's program keeps the system's
+    own handling. The sanitizers' builds keep their own crash reports. */
 class FaultReport final
 {
 public:
     static constexpr const char* environmentVariable = "QUARN_FAULT_REPORT";
 
-    /** Installs the report when the environment variable is set to 1; once per process. */
-    static void installWhenAsked();
+    /** Installs the report when the environment variable is set to 1; once per process. A
+        library that a host may unload (a plug-in) asks for no crash handler: the handler would go
+        with it, and the host's signals are the host's. */
+    static void installWhenAsked (bool handleCrashes = true);
 
     /** The line written before a crashing thread's stack; it names the signal and the thread. */
     static constexpr const char* crashMarker = "*** fatal signal ";

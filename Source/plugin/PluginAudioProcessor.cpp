@@ -617,8 +617,9 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    // A program driven by the end-to-end tests reports where a crash or an assertion happened.
-    platform::FaultReport::installWhenAsked();
+    // A program driven by the end-to-end tests reports where a crash or an assertion happened;
+    // inside a host, only the assertions.
+    platform::FaultReport::installWhenAsked (juce::JUCEApplicationBase::isStandaloneApp());
 
     // A VST3 host on Linux makes the instance on a thread of its own while the plug-in's
     // message thread already runs timers and delivers posted work. The model, the engine and
