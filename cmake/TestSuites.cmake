@@ -6,8 +6,9 @@
 # quarn_add_test_suites(<target> LABELS <labels...> CASE_TIMEOUT <seconds>) registers the
 # suites when CTest starts (the program lists its tests then, after each build of it).
 # A suite's timeout is CASE_TIMEOUT times its number of cases, so no case gets less time
-# than it had when it ran on its own. A skipped case shows in the suite's output; the suite
-# itself passes (a skip pattern on the whole suite could hide a failing case beside it).
+# than it had when it ran on its own. A case may skip only for want of something the machine
+# lacks (a display, a package): the program then exits 77 and CTest shows the suite as skipped,
+# unless a case beside it failed; any other skip fails the suite (tests/support/TestMain.cpp).
 #
 # Included by CTest with QUARN_TEST_SUITES_PROGRAM set, this file does the listing.
 
@@ -98,7 +99,8 @@ if(NOT EXISTS "${QUARN_TEST_SUITES_LIST}"
         string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES"
             " WORKING_DIRECTORY [==[${QUARN_TEST_SUITES_WORKING_DIR}]==]"
             " LABELS [==[${QUARN_TEST_SUITES_LABELS}]==]"
-            " TIMEOUT ${timeout})\n")
+            " TIMEOUT ${timeout}"
+            " SKIP_RETURN_CODE 77)\n")
     endforeach()
     file(WRITE "${QUARN_TEST_SUITES_LIST}" "${script}")
 endif()

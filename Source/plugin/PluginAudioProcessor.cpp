@@ -40,6 +40,7 @@
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 #include "platform/AppDataFolders.h"
+#include "platform/FaultReport.h"
 
 #include <optional>
 
@@ -616,6 +617,10 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // A program driven by the end-to-end tests reports where a crash or an assertion happened;
+    // inside a host, only the assertions.
+    platform::FaultReport::installWhenAsked (juce::JUCEApplicationBase::isStandaloneApp());
+
     // A VST3 host on Linux makes the instance on a thread of its own while the plug-in's
     // message thread already runs timers and delivers posted work. The model, the engine and
     // everything they start are built with that thread held, as the framework holds it while

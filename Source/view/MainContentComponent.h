@@ -14,6 +14,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace audio
 {
 class ControllerManager;
@@ -209,6 +211,8 @@ private:
     void onShowExportPanel (bool show);
     void onShowCategoryCorrectionPanel (bool show);
     void onShowExpansionBrowser (bool show);
+    /** Deletes the store window, keeping where the user left it for its next opening. */
+    void closeExpansionStore();
     void updateAdvancedSamplePanel();
     void deleteOverlayLater (std::unique_ptr<OverlayContainer> MainContentComponent::*overlay);
     bool contentFolderExists() const;
@@ -293,6 +297,8 @@ private:
 
     std::unique_ptr<DocumentWindowSelfClosing> expansionStoreWindow;
     std::unique_ptr<OwnedWindowPlacer> expansionStorePlacer;
+    /** Where the store window was when it last closed; it opens there again. */
+    std::optional<juce::Rectangle<int>> expansionStoreLeftAt;
     std::unique_ptr<HelpSystem> helpSystem;
     std::unique_ptr<juce::LookAndFeel_V4> tooltipLookAndFeel;
     std::unique_ptr<MouseActiveTooltips> tooltips;

@@ -390,8 +390,7 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
 {
     if (! show)
     {
-        expansionStorePlacer.reset();
-        expansionStoreWindow.reset();
+        closeExpansionStore();
         return;
     }
 
@@ -413,8 +412,7 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
                                                 if (auto* self = safeThis.get())
                                                 {
                                                     self->application.showExpansionBrowser.setValue (false, self);
-                                                    self->expansionStorePlacer.reset();
-                                                    self->expansionStoreWindow.reset();
+                                                    self->closeExpansionStore();
                                                 }
                                                 return false;
                                             });
@@ -424,7 +422,18 @@ void MainContentComponent::onShowExpansionBrowser (bool show)
     expansionStoreWindow->setUsingNativeTitleBar (true);
     expansionStoreWindow->setContentOwned (content.release(), true);
     expansionStoreWindow->setResizable (true, false);
-    // Restored at start, the store is asked for before this view's window is on the screen.
-    expansionStorePlacer = std::make_unique<OwnedWindowPlacer> (*this, *expansionStoreWindow);
+    // Restored at start, the store is asked for before this view's window is on the screen. Opened
+    // again, it goes where the user left it, which is often beside the main window, not over it.
+    expansionStorePlacer = std::make_unique<OwnedWindowPlacer> (*this, *expansionStoreWindow, expansionStoreLeftAt);
+}
+
+void MainContentComponent::closeExpansionStore()
+{
+    // A store that waited for the main window and never showed was left nowhere.
+    if (expansionStoreWindow != nullptr && expansionStoreWindow->isVisible())
+        expansionStoreLeftAt = expansionStoreWindow->getBounds();
+
+    expansionStorePlacer.reset();
+    expansionStoreWindow.reset();
 }
 } // namespace view

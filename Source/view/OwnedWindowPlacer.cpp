@@ -2,8 +2,9 @@
 
 namespace view
 {
-OwnedWindowPlacer::OwnedWindowPlacer (juce::Component& ownerToFollow, juce::Component& windowToShow)
-    : juce::ComponentMovementWatcher (&ownerToFollow), owner (ownerToFollow), window (&windowToShow)
+OwnedWindowPlacer::OwnedWindowPlacer (juce::Component& ownerToFollow, juce::Component& windowToShow,
+                                      std::optional<juce::Rectangle<int>> whereLeft)
+    : juce::ComponentMovementWatcher (&ownerToFollow), owner (ownerToFollow), window (&windowToShow), leftAt (whereLeft)
 {
     showWhenOwnerShows();
 }
@@ -13,7 +14,13 @@ OwnedWindowPlacer::~OwnedWindowPlacer() = default;
 juce::Rectangle<int> OwnedWindowPlacer::placeOver (juce::Rectangle<int> ownerWindow, juce::Point<int> size,
                                                    juce::Rectangle<int> displayArea, juce::BorderSize<int> frame)
 {
-    const auto framed = frame.addedTo (juce::Rectangle<int> (size.x, size.y).withCentre (ownerWindow.getCentre()));
+    return keepInside (juce::Rectangle<int> (size.x, size.y).withCentre (ownerWindow.getCentre()), displayArea, frame);
+}
+
+juce::Rectangle<int> OwnedWindowPlacer::keepInside (juce::Rectangle<int> bounds, juce::Rectangle<int> displayArea,
+                                                    juce::BorderSize<int> frame)
+{
+    const auto framed = frame.addedTo (bounds);
     const auto fitting = framed.withSizeKeepingCentre (juce::jmin (framed.getWidth(), displayArea.getWidth()),
                                                        juce::jmin (framed.getHeight(), displayArea.getHeight()));
     return frame.subtractedFrom (fitting.constrainedWithin (displayArea));
@@ -27,7 +34,7 @@ void OwnedWindowPlacer::showWhenOwnerShows()
     shown = true;
     const auto ownerWindow = owner.getTopLevelComponent()->getScreenBounds();
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (ownerWindow);
+    const auto* display = displays.getDisplayForRect (leftAt.value_or (ownerWindow));
     if (display == nullptr)
         display = displays.getPrimaryDisplay();
 
@@ -36,7 +43,8 @@ void OwnedWindowPlacer::showWhenOwnerShows()
         const auto* peer = window->getPeer();
         const auto frameIfKnown = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
         const auto frame = frameIfKnown ? *frameIfKnown : juce::BorderSize<int>();
-        window->setBounds (placeOver (ownerWindow, { window->getWidth(), window->getHeight() }, display->userArea, frame));
+        window->setBounds (leftAt ? keepInside (*leftAt, display->userArea, frame)
+                                  : placeOver (ownerWindow, { window->getWidth(), window->getHeight() }, display->userArea, frame));
     }
 
     window->setVisible (true);

@@ -194,8 +194,9 @@ void PluginAudioProcessorEditor::resized()
         return;
 
     application->uiScale.setValue (static_cast<double> (scale), this);
-    if (getWidth() != 0 && getHeight() != 0)
+    if (getWidth() != 0 && getHeight() != 0 && getLocalBounds() != sizeFittedToDisplay)
     {
+        sizeFittedToDisplay = {};
         application->windowWidth.setValue (getWidth(), this);
         application->windowHeight.setValue (getHeight(), this);
     }
@@ -258,13 +259,10 @@ void PluginAudioProcessorEditor::applicationAdded (model::Application* added)
 
     // The stored size comes first: laying out the root view writes the editor's size into the
     // Application, which would replace a size restored with the plug-in state by the default.
-    application->windowWidth.addCallback (
-        applicationHandles, [this] (juce::var& value) { applyStoredWidth (static_cast<int> (value)); }, this);
-    application->windowHeight.addCallback (
-        applicationHandles, [this] (juce::var& value) { applyStoredHeight (static_cast<int> (value)); }, this);
+    application->windowWidth.addCallback (applicationHandles, [this] (juce::var&) { applyStoredSize(); }, this);
+    application->windowHeight.addCallback (applicationHandles, [this] (juce::var&) { applyStoredSize(); }, this);
 
     showMainContent();
-    fitWindowSizeToDisplay();
 }
 
 void PluginAudioProcessorEditor::applicationRemoved (model::Application* removed)
@@ -277,32 +275,24 @@ void PluginAudioProcessorEditor::applicationRemoved (model::Application* removed
     application = nullptr;
 }
 
-void PluginAudioProcessorEditor::fitWindowSizeToDisplay()
-{
-    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenPosition());
-    if (display == nullptr)
-        return;
-
-    const auto limitTo = [this] (data::DataValue& value, int available)
-    {
-        if (available < static_cast<int> (value.getValue()))
-            value.setValue (available, this);
-    };
-    limitTo (application->windowWidth, display->totalArea.getWidth() - displayMargin);
-    limitTo (application->windowHeight, display->totalArea.getHeight() - displayMargin);
-}
-
-void PluginAudioProcessorEditor::applyStoredWidth (int width)
-{
-    const auto height = static_cast<int> (application->windowHeight.getValue());
-    if (width > 0 && width != getWidth() && height > 0)
-        setBounds (getX(), getY(), width, height);
-}
-
-void PluginAudioProcessorEditor::applyStoredHeight (int height)
+void PluginAudioProcessorEditor::applyStoredSize()
 {
     const auto width = static_cast<int> (application->windowWidth.getValue());
-    if (height > 0 && height != getHeight() && width > 0)
-        setBounds (getX(), getY(), width, height);
+    const auto height = static_cast<int> (application->windowHeight.getValue());
+    // A stored size of 0 leaves the editor as it is.
+    if (width <= 0 || height <= 0)
+        return;
+
+    auto shown = juce::Rectangle<int> (width, height);
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (getScreenPosition()))
+    {
+        const auto available = display->totalArea.reduced (displayMargin / 2).withZeroOrigin();
+        if (! available.isEmpty())
+            shown = shown.getIntersection (available);
+    }
+
+    sizeFittedToDisplay = shown.getWidth() != width || shown.getHeight() != height ? shown : juce::Rectangle<int>();
+    if (shown.getWidth() != getWidth() || shown.getHeight() != getHeight())
+        setBounds (getX(), getY(), shown.getWidth(), shown.getHeight());
 }
 } // namespace view

@@ -82,9 +82,8 @@ private:
     void timerCallback() override;
     void applicationAdded (model::Application* added);
     void applicationRemoved (model::Application* removed);
-    void fitWindowSizeToDisplay();
-    void applyStoredWidth (int width);
-    void applyStoredHeight (int height);
+    /** Shows the Application's stored size, fitted to the display when it is larger. */
+    void applyStoredSize();
 
     juce::AudioProcessor& processor;
     model::Core& core;
@@ -102,6 +101,9 @@ private:
     data::CallbackHandles settingsHandles;
     data::CallbackHandles applicationHandles;
     std::unique_ptr<ControlMapWriter> controlMap;
+    /** The size shown for a stored size that the display cannot hold: the stored one is the
+        user's and stays for a larger screen, so this one is never written back. Empty otherwise. */
+    juce::Rectangle<int> sizeFittedToDisplay;
     platform::WindowEventPump windowEventPump { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessorEditor)

@@ -140,7 +140,7 @@ TEST (CategoryClassifier, ClassifiesRealKitSamplesAsTheirKitSays)
 {
     const juce::File kits ("/usr/share/hydrogen/data/drumkits");
     if (! kits.isDirectory())
-        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
 
     SampleFeatures features;
     CategoryClassifier classifier;

@@ -78,9 +78,8 @@ TEST (Standalone, ClickingASampleOnTheMapPlaysItAndARightClickPutsItOnTheSelecte
     quarn_test::writePicture (scenario.picture ("sample-clicked"), "e2e-map-sample-clicked");
 
     // Hot-swapping needs the kit's pads on screen.
-    const auto pad = scenario.findControl ("Drum pad 3");
-    if (! pad.isValid())
-        GTEST_SKIP() << "the kit shows no pads to select yet";
+    const auto pad = scenario.waitForControl ("Drum pad 3");
+    ASSERT_TRUE (pad.isValid()) << "the kit shows no pad 3 to select";
 
     ASSERT_TRUE (scenario.click ("Drum pad 3"));
     const auto other = findSampleOnScreen (scenario.picture ("pad-selected"), display.bounds, sample);

@@ -32,9 +32,7 @@ TEST (Standalone, InListModeAClickedRowPlaysAndTheLeftArrowPutsItOnTheSelectedPa
     EXPECT_TRUE (scenario.waitForSound()) << "the clicked row did not play";
     quarn_test::writePicture (scenario.picture ("row-clicked"), "e2e-map-list-row-clicked");
 
-    const auto pad = scenario.findControl ("Drum pad 2");
-    if (! pad.isValid())
-        GTEST_SKIP() << "the kit shows no pads to select yet";
+    ASSERT_TRUE (scenario.waitForControl ("Drum pad 2").isValid()) << "the kit shows no pad 2 to select";
 
     ASSERT_TRUE (scenario.click ("Drum pad 2"));
     scenario.getX().click (secondRow);
@@ -56,8 +54,7 @@ TEST (Standalone, InListModeARowDraggedOntoAPadPutsItsSampleThere)
     ASSERT_TRUE (table.isValid()) << "list mode shows no table";
     EXPECT_TRUE (scenario.waitForStill (table.bounds));
     const auto pad = scenario.waitForControl ("Drum pad 3");
-    if (! pad.isValid())
-        GTEST_SKIP() << "the kit shows no pads to drop on yet";
+    ASSERT_TRUE (pad.isValid()) << "the kit shows no pad 3 to drop on";
     EXPECT_TRUE (scenario.waitForStill (pad.bounds));
     scenario.parkPointer();
     const auto before = scenario.picture ("before-drag");

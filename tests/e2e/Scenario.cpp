@@ -1,5 +1,7 @@
 #include "Scenario.h"
 
+#include "platform/FaultReport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,7 +93,17 @@ void Scenario::endRun()
     if (! quit)
         ADD_FAILURE() << "the program did not quit by its close button in time and was killed";
     else
+    {
         EXPECT_EQ (run->getExitStatus(), 0) << "the program's exit status (128 + n: ended by signal n)";
+        // A crash is no flake of the display or of timing: tests/e2e/run-in-xvfb does not repeat it.
+        if (run->getExitStatus() > 128)
+        {
+            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+            std::printf ("[ crashed  ] %s.%s: the program ended by signal %d\n", test->test_suite_name(), test->name(),
+                         run->getExitStatus() - 128);
+            std::fflush (stdout);
+        }
+    }
 
     const auto problems = findProblemsIn (output);
     EXPECT_TRUE (problems.isEmpty()) << "the program reported:\n" << problems.joinIntoString ("\n");
@@ -417,15 +429,84 @@ bool Scenario::waitForSound (int timeoutMilliseconds)
     return waitFor ([this] { return audio->takePeak() > 0.001f; }, timeoutMilliseconds);
 }
 
+namespace
+{
+/** Frames as the C library writes them ("file(+0xoffset)[0xaddress]"), those of the program's own
+    file turned into functions and lines through its debug information. In a crashing thread's
+    stack the frame after the signal's (the first of the C library's) is where the fault was. */
+juce::StringArray describeFrames (const juce::StringArray& frames, bool crashed)
+{
+    constexpr int shownFrames = 40;
+    const auto prefix = getProgram().getFullPathName() + "(+0x";
+    juce::StringArray arguments { "addr2line", "-C", "-f", "-i", "-p", "-e", getProgram().getFullPathName() };
+    int faulting = -1;
+    for (int i = 0; i < juce::jmin (shownFrames, frames.size()); ++i)
+    {
+        if (! frames[i].startsWith (prefix))
+        {
+            if (crashed && faulting < 0)
+                faulting = i + 1;
+            continue;
+        }
+
+        // A return address lies past its call: the call's line is the one before it. The faulting
+        // instruction's own address is exact.
+        const auto offset = frames[i].fromFirstOccurrenceOf (prefix, false, false).upToFirstOccurrenceOf (")", false, false).getHexValue64();
+        arguments.add ("0x" + juce::String::toHexString (juce::jmax<juce::int64> (0, i == faulting ? offset : offset - 1)));
+    }
+
+    juce::StringArray located;
+    juce::ChildProcess addr2line;
+    if (arguments.size() > 7 && addr2line.start (arguments, juce::ChildProcess::wantStdOut))
+    {
+        // One line an address, each inlined caller on a line of its own after it.
+        for (const auto& line : juce::StringArray::fromLines (addr2line.readAllProcessOutput()))
+        {
+            if (line.startsWith (" (inlined by)") && ! located.isEmpty())
+                located.getReference (located.size() - 1) << "\n        " << line.trim();
+            else if (line.isNotEmpty())
+                located.add (line);
+        }
+        addr2line.waitForProcessToFinish (60000);
+    }
+
+    juce::StringArray described;
+    int next = 0;
+    for (int i = 0; i < juce::jmin (shownFrames, frames.size()); ++i)
+        described.add ("    #" + juce::String (i) + " "
+                       + (frames[i].startsWith (prefix) && next < located.size() ? located[next++] : frames[i]));
+    if (frames.size() > shownFrames)
+        described.add ("    ... " + juce::String (frames.size() - shownFrames) + " frames more");
+    return described;
+}
+
+} // namespace
+
 juce::StringArray Scenario::findProblemsIn (const juce::String& output)
 {
     juce::StringArray problems;
-    for (const auto& line : juce::StringArray::fromLines (output))
+    const auto lines = juce::StringArray::fromLines (output);
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto& line = lines[i];
         for (const auto* sign : { "ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer",
                                   "Sanitizer:DEADLYSIGNAL", "runtime error:", "JUCE Assertion failure",
-                                  "Leaked objects detected" })
+                                  "Leaked objects detected", platform::FaultReport::crashMarker })
             if (line.contains (sign))
                 problems.add (line);
+
+        // The program's report of a crash or an assertion: the stack where it happened follows.
+        if (line.startsWith (platform::FaultReport::crashMarker) || line.startsWith (platform::FaultReport::assertionStackMarker))
+        {
+            juce::StringArray frames;
+            while (++i < lines.size() && ! lines[i].startsWith (platform::FaultReport::endMarker))
+                frames.add (lines[i]);
+
+            problems.add (line.startsWith (platform::FaultReport::crashMarker) ? "  the crashing thread's stack:"
+                                                                              : "  the stack of that assertion:");
+            problems.addArray (describeFrames (frames, line.startsWith (platform::FaultReport::crashMarker)));
+        }
+    }
 
     return problems;
 }

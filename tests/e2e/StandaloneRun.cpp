@@ -1,5 +1,7 @@
 #include "StandaloneRun.h"
 
+#include "platform/FaultReport.h"
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -15,7 +17,7 @@ namespace
 {
 bool isVariableWeSet (const char* entry)
 {
-    for (const auto* name : { "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "QUARN_UI_MAP=" })
+    for (const auto* name : { "HOME=", "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME=", "QUARN_UI_MAP=", "QUARN_FAULT_REPORT=" })
         if (std::strncmp (entry, name, std::strlen (name)) == 0)
             return true;
 
@@ -55,6 +57,8 @@ bool StandaloneRun::start()
     variables.add ("XDG_DATA_HOME=" + home.getChildFile (".local/share").getFullPathName());
     variables.add ("XDG_CACHE_HOME=" + home.getChildFile (".cache").getFullPathName());
     variables.add ("QUARN_UI_MAP=" + getControlMapFile().getFullPathName());
+    // A crash or an assertion then leaves the stack where it happened in the output.
+    variables.add (juce::String (platform::FaultReport::environmentVariable) + "=1");
 
     std::vector<char*> environment;
     for (auto& variable : variables)

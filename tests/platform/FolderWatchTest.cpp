@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         if (platform::FolderWatch::willPoll())
-            GTEST_SKIP() << "this system tells of no folder changes";
+            GTEST_SKIP() << quarn_test::absentFromMachine << "this system tells of no folder changes";
 
         ASSERT_TRUE (root.getChildFile ("Drums/Old").createDirectory().wasOk());
         ASSERT_TRUE (root.getChildFile ("Drums/Old/Kit.qdkp").replaceWithText ("kit"));

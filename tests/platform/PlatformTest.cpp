@@ -168,7 +168,7 @@ TEST (MountedVolumes, AVolumeThatIsMountedAndUnmountedIsHeardWithoutPolling)
     VolumeListWatcher watcher;
     EXPECT_FALSE (watcher.isPolling());
     if (::mount ("quarn-test", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, nullptr) != 0)
-        GTEST_SKIP() << "mounting needs privileges this run does not have";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "mounting needs privileges this run does not have";
 
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return watcher.changes == 1; }));
     EXPECT_TRUE (platform::MountedVolumeListChangeDetector::getMountedVolumes().contains (mountPoint.getFullPathName()));

@@ -8,6 +8,8 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 using namespace processor_fixture;
@@ -16,7 +18,7 @@ TEST (MapSamplePlayback, AnAnalysedKitSampleReachesAPadThroughTheListAndPlays)
 {
     const juce::File kitFolder ("/usr/share/hydrogen/data/drumkits/Audiophob");
     if (! kitFolder.isDirectory())
-        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
 
     HeadlessProcessor host;
     host.prepare();

@@ -62,6 +62,7 @@ bool isDisplayAvailable()
 NativeWindow::NativeWindow (juce::Component& content) : window (std::make_unique<ContentHolder>())
 {
     window->setSize (content.getWidth(), content.getHeight());
+    EXPECT_TRUE (screenIsAtLeastTheSmallestAssumed()) << "a window of " << content.getWidth() << " x " << content.getHeight();
     window->addAndMakeVisible (content);
     window->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
 }

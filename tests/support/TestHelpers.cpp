@@ -7,6 +7,21 @@
 
 namespace quarn_test
 {
+::testing::AssertionResult screenIsAtLeastTheSmallestAssumed()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return ::testing::AssertionFailure() << "there is no display";
+
+    const auto area = display->totalArea;
+    if (area.getWidth() < smallestScreenWidth || area.getHeight() < smallestScreenHeight)
+        return ::testing::AssertionFailure() << "the screen is " << area.getWidth() << " x " << area.getHeight()
+                                             << ", smaller than the " << smallestScreenWidth << " x "
+                                             << smallestScreenHeight << " this test is written for";
+
+    return ::testing::AssertionSuccess();
+}
+
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

@@ -1,11 +1,26 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
 namespace quarn_test
 {
+/** Begins the message of a skip for want of something this machine lacks (a display, a package):
+    GTEST_SKIP() << absentFromMachine << "no X display". Such a skip makes its CTest test show as
+    skipped in the summary; any other skip fails the run (support/TestMain.cpp). */
+inline constexpr const char* absentFromMachine = "absent from this machine: ";
+
+/** The smallest screen the tests that open windows are written for: the one `xvfb-run -a`
+    gives (README), 1280 x 1024. */
+inline constexpr int smallestScreenWidth = 1280;
+inline constexpr int smallestScreenHeight = 1024;
+
+/** Whether the primary display is at least the smallest screen the window tests assume; says
+    the size it found when it is not. A window test asserts it before it opens its window. */
+::testing::AssertionResult screenIsAtLeastTheSmallestAssumed();
+
 /** Runs the message loop for about the given time, so that timers and async calls fire. */
 void pumpMessages (int milliseconds);
 

@@ -1,14 +1,19 @@
 #include "NativeWindow.h"
+#include "TestHelpers.h"
+#include "platform/FaultReport.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -85,16 +90,62 @@ private:
     std::map<std::string, decltype (describeFolder ({}))> before;
     std::string temporaryHome;
 };
+/** The exit status CTest counts as skipped (SKIP_RETURN_CODE of every test program's tests). */
+constexpr int skippedExitCode = 77;
+
+/** A skip is a failure unless what the test needs is absent from the machine: a test that skips
+    on its own account (a scenario with nothing to check, a race it did not win) guards nothing.
+    Skips for want of the machine's display or packages make the whole run show as skipped in
+    CTest's summary, with what was missing in its output; failures still fail. */
+int judgeSkips (int result)
+{
+    std::vector<std::string> absent, refused;
+    const auto& unit = *::testing::UnitTest::GetInstance();
+    for (int s = 0; s < unit.total_test_suite_count(); ++s)
+    {
+        const auto& suite = *unit.GetTestSuite (s);
+        for (int t = 0; t < suite.total_test_count(); ++t)
+        {
+            const auto& test = *suite.GetTestInfo (t);
+            if (! test.should_run() || ! test.result()->Skipped())
+                continue;
+
+            std::string message;
+            for (int p = 0; p < test.result()->total_part_count(); ++p)
+                if (const auto& part = test.result()->GetTestPartResult (p); part.skipped())
+                    message = part.message();
+
+            const auto name = std::string (suite.name()) + "." + test.name();
+            if (const auto at = message.find (quarn_test::absentFromMachine); at != std::string::npos)
+                absent.push_back (name + ": " + message.substr (at + std::strlen (quarn_test::absentFromMachine)));
+            else
+                refused.push_back (name + ": " + message);
+        }
+    }
+
+    for (const auto& skip : absent)
+        std::cout << "[ ABSENT   ] " << skip << "\n";
+    for (const auto& skip : refused)
+        std::cout << "[  FAILED  ] " << skip << "\n    skipped, but nothing it needs is absent from the machine: a skip counts "
+                     "only for want of a display or a package (quarn_test::absentFromMachine)\n";
+    std::cout << std::flush;
+
+    if (result != 0 || ! refused.empty())
+        return 1;
+    return absent.empty() ? 0 : skippedExitCode;
+}
 } // namespace
 
 // JUCE is initialised once per test program and the main thread is its message thread.
 int main (int argc, char** argv)
 {
+    // QUARN_FAULT_REPORT=1 names the stacks of assertions and crashes, and leaked classes at exit.
+    platform::FaultReport::installWhenAsked();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new UserFoldersStayUntouched());
     quarn_test::prepareXForNativeWindows();
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto result = RUN_ALL_TESTS();
+    const auto result = judgeSkips (RUN_ALL_TESTS());
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "model/Settings.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
+#include "support/TestHelpers.h"
 #include "support/TestProcessor.h"
 #include "view/MainContentComponent.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
@@ -115,6 +116,7 @@ TEST (PluginEditorShell, TheAutomaticScaleGrowsOnlyPastTheReferenceSize)
 
 TEST (PluginEditorShell, TheRootViewFollowsTheApplicationAndTheFixedScale)
 {
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "a stored size is fitted to the screen";
     EditorModels models;
     const auto editor = models.makeEditor();
     EXPECT_EQ (editor->getMainContent(), nullptr);
@@ -134,43 +136,101 @@ TEST (PluginEditorShell, TheRootViewFollowsTheApplicationAndTheFixedScale)
     models.settings.uiScale.setValue (1.0, nullptr);
     EXPECT_EQ (editor->getMainContent()->getWidth(), 1600) << "a scale change lays out at once";
 
-    app->windowWidth.setValue (1300, nullptr);
+    app->windowWidth.setValue (1200, nullptr);
     app->windowHeight.setValue (0, nullptr);
-    EXPECT_EQ (editor->getWidth(), 1300);
+    EXPECT_EQ (editor->getWidth(), 1200);
     EXPECT_EQ (editor->getHeight(), 900) << "a stored size of 0 leaves the editor as it is";
 
     models.core.removeGivenChildGroup (app, nullptr);
     EXPECT_EQ (editor->getMainContent(), nullptr);
 }
 
+// The editor fits its size to the screen it opens on (a margin less than the screen): the sizes
+// below fit the smallest screen the window tests assume, 1280 x 1024.
 TEST (PluginEditorShell, AnEditorOpensAtTheSizeRestoredWithTheState)
 {
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
     EditorModels models;
     auto restored = std::make_unique<model::Application>();
-    restored->windowWidth.setValue (1400, nullptr);
+    restored->windowWidth.setValue (1220, nullptr);
     restored->windowHeight.setValue (820, nullptr);
     auto* app = models.core.addChildGroup (std::move (restored), nullptr);
 
     // The editor comes after the state, as in a host or the standalone program at start.
     const auto editor = models.makeEditor();
-    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1400, 820));
-    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), 1400);
+    EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (1220, 820));
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), 1220);
     EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), 820);
     ASSERT_NE (editor->getMainContent(), nullptr);
     EXPECT_EQ (editor->getMainContent()->getBounds(), editor->getLocalBounds());
 
     view::PluginAudioProcessorEditorContainer container (models.processor, editor.get(), models.settings, false);
-    EXPECT_EQ (container.getLocalBounds(), juce::Rectangle<int> (1400, 820));
+    EXPECT_EQ (container.getLocalBounds(), juce::Rectangle<int> (1220, 820));
+}
+
+// A size stored on a larger screen is the user's: a smaller screen shows the editor fitted to it
+// and keeps the stored size for the next larger one, whether the size comes before the editor
+// (at start) or after it (a restored state). Only a resize stores a size.
+TEST (PluginEditorShell, AStoredSizeLargerThanTheScreenIsFittedToItAndKept)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->totalArea;
+
+    EditorModels models;
+    auto restored = std::make_unique<model::Application>();
+    restored->windowWidth.setValue (screen.getWidth() * 2, nullptr);
+    restored->windowHeight.setValue (screen.getHeight() * 2, nullptr);
+    auto* app = models.core.addChildGroup (std::move (restored), nullptr);
+    const auto editor = models.makeEditor();
+    const auto fitsTheScreen = [&]
+    {
+        return editor->getWidth() < screen.getWidth() && editor->getHeight() < screen.getHeight()
+               && editor->getWidth() > screen.getWidth() / 2 && editor->getHeight() > screen.getHeight() / 2;
+    };
+    EXPECT_TRUE (fitsTheScreen()) << editor->getBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), screen.getWidth() * 2) << "the stored size is kept";
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), screen.getHeight() * 2);
+
+    // In a window: the window takes the editor's size, and lays the editor out again.
+    view::PluginAudioProcessorEditorContainer container (models.processor, editor.get(), models.settings, false);
+    EXPECT_TRUE (fitsTheScreen()) << editor->getBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (container.getLocalBounds(), editor->getBounds());
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), screen.getWidth() * 2);
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), screen.getHeight() * 2);
+
+    app->windowWidth.setValue (screen.getWidth() * 3, nullptr);
+    app->windowHeight.setValue (screen.getHeight() * 3, nullptr);
+    EXPECT_TRUE (fitsTheScreen()) << editor->getBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), screen.getWidth() * 3);
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), screen.getHeight() * 3);
+    EXPECT_EQ (container.getLocalBounds(), editor->getBounds());
+
+    // A state restored while the editor shows in its window is shown the same way.
+    models.core.removeGivenChildGroup (app, nullptr);
+    auto later = std::make_unique<model::Application>();
+    later->windowWidth.setValue (screen.getWidth() * 2, nullptr);
+    later->windowHeight.setValue (screen.getHeight() * 2, nullptr);
+    app = models.core.addChildGroup (std::move (later), nullptr);
+    EXPECT_TRUE (fitsTheScreen()) << editor->getBounds().toString() << " on " << screen.toString();
+    EXPECT_EQ (container.getLocalBounds(), editor->getBounds());
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), screen.getWidth() * 2);
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), screen.getHeight() * 2);
+
+    container.setSize (1000, 700);
+    EXPECT_EQ (static_cast<int> (app->windowWidth.getValue()), 1000) << "the user's resize is stored";
+    EXPECT_EQ (static_cast<int> (app->windowHeight.getValue()), 700);
 }
 
 TEST (PluginEditorShell, AnApplicationReopensAtTheSizeItWasLeftAt)
 {
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
     EditorModels models;
     auto kept = models.makeEditor();
     view::PluginAudioProcessorEditorContainer container (models.processor, kept.get(), models.settings, false);
 
     // The first application comes at start, the second as a restored state replaces it.
-    for (const auto size : { juce::Point<int> (1500, 900), juce::Point<int> (1300, 800) })
+    for (const auto size : { juce::Point<int> (1220, 900), juce::Point<int> (1100, 800) })
     {
         auto restored = std::make_unique<model::Application>();
         restored->windowWidth.setValue (size.x, nullptr);

@@ -46,35 +46,38 @@ bool sendClick (::Window target)
 // The framework reads its display connection only when bytes wait on it. A question to the
 // display asked outside its handler (here: where the pointer is, as paints and hover checks
 // ask) reads the click into the client library's queue, and then nothing wakes the loop for it.
+// The message loop does not run between the click and the pump's hand-over, so no other event
+// can take the click in by chance: the server sent the click before the answer to the question,
+// so the question's round trip always leaves it in the queue.
 TEST (WindowEventPump, HandsOverEventsThatARoundTripLeftInTheQueue)
 {
     if (! quarn_test::isDisplayAvailable())
-        GTEST_SKIP() << "no X display";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "no X display";
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
 
     ClickCounter content;
     content.setSize (100, 100);
     quarn_test::NativeWindow window (content);
     ASSERT_TRUE (window.show());
     quarn_test::pumpMessages (100);
-
     const auto target = reinterpret_cast<::Window> (window.getWindow().getPeer()->getNativeHandle());
 
-    // Any other event for the window (a late expose or focus change on a loaded machine) wakes
-    // the loop and hands the click over by chance; try again until the click is left stranded.
-    bool stranded = false;
-    for (int attempt = 0; attempt < 5 && ! stranded; ++attempt)
-    {
-        content.downs = content.ups = 0;
-        ASSERT_TRUE (sendClick (target));
-        juce::Desktop::getMousePosition(); // the round trip that takes the click off the connection
-        quarn_test::pumpMessages (300);
-        stranded = content.downs + content.ups == 0;
-    }
-    if (! stranded)
-        GTEST_SKIP() << "other events kept waking the loop: the click was never left in the queue";
+    // Whatever the showing left in the queue goes first.
+    platform::WindowEventPump::pumpQueuedEvents();
+    content.downs = content.ups = 0;
 
-    const platform::WindowEventPump pump (content);
-    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return content.ups == 1; }, 2000));
+    ASSERT_TRUE (sendClick (target));
+    juce::Desktop::getMousePosition(); // the round trip that takes the click off the connection
+    EXPECT_EQ (content.downs + content.ups, 0) << "nothing has handled the click yet";
+    ASSERT_TRUE (platform::WindowEventPump::pumpQueuedEvents()) << "the round trip left the click in the queue";
     EXPECT_EQ (content.downs, 1);
+    EXPECT_EQ (content.ups, 1);
     EXPECT_FALSE (platform::WindowEventPump::pumpQueuedEvents()) << "nothing is left in the queue";
+
+    // A pump that follows the window does the same at its refresh.
+    const platform::WindowEventPump pump (content);
+    ASSERT_TRUE (sendClick (target));
+    juce::Desktop::getMousePosition();
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return content.ups == 2; }, 2000));
+    EXPECT_EQ (content.downs, 2);
 }

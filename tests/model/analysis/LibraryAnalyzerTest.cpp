@@ -355,7 +355,7 @@ TEST (LibraryAnalyzer, RealKitBecomesAMapFile)
 {
     const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
     if (! kit.isDirectory())
-        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
 
     TemporaryFolder folder;
     const auto mapFile = folder.getChildFile ("kit.qnmap2");

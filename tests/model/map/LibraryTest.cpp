@@ -324,7 +324,7 @@ TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategoris
 {
     const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
     if (! kit.isDirectory())
-        GTEST_SKIP() << "hydrogen-drumkits is not installed";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
 
     TemporaryFolder folder;
     const auto mapFile = folder.getChildFile ("Audiophob.qnmap2");
@@ -399,8 +399,10 @@ TEST (MapFileOperations, AnalyseToolWritesAMapThatOpens)
 {
     const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
     const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
-    if (! tool.existsAsFile() || ! kit.isDirectory())
-        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+    if (! kit.isDirectory())
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
+    // The tool is built beside the tests (the model tests depend on it).
+    ASSERT_TRUE (tool.existsAsFile()) << "quarn-analyse is not built beside the tests";
 
     TemporaryFolder folder;
     const auto output = folder.getChildFile ("Tool.qnmap2");
@@ -433,8 +435,10 @@ TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
 {
     const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
     const juce::File flacKit ("/usr/share/hydrogen/data/drumkits/HardElectro1");
-    if (! tool.existsAsFile() || ! flacKit.isDirectory())
-        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+    if (! flacKit.isDirectory())
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
+    // The tool is built beside the tests (the model tests depend on it).
+    ASSERT_TRUE (tool.existsAsFile()) << "quarn-analyse is not built beside the tests";
 
     TemporaryFolder folder;
     const auto run = [&] (const juce::StringArray& arguments, juce::String& printed)
@@ -488,8 +492,10 @@ TEST (MapFileOperations, AnalyseToolTakesAThreadCount)
 {
     const auto tool = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("quarn-analyse");
     const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
-    if (! tool.existsAsFile() || ! kit.isDirectory())
-        GTEST_SKIP() << "needs quarn-analyse beside the tests and hydrogen-drumkits";
+    if (! kit.isDirectory())
+        GTEST_SKIP() << quarn_test::absentFromMachine << "hydrogen-drumkits is not installed";
+    // The tool is built beside the tests (the model tests depend on it).
+    ASSERT_TRUE (tool.existsAsFile()) << "quarn-analyse is not built beside the tests";
 
     TemporaryFolder folder;
 

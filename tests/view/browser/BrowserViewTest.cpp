@@ -127,6 +127,8 @@ TEST_F (PanelFixture, Pictures)
     ASSERT_NE (folderRow, nullptr);
     auto menu = folderRow->makeMenu();
     menu.setLookAndFeel (&explorer().getPopupLookAndFeel());
+    // The stage and the menu at 100,100 lie well inside the smallest screen assumed.
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
     stage.addToDesktop (0);
     stage.setVisible (true);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }));

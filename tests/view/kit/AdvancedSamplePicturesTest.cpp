@@ -33,7 +33,7 @@ struct AdvancedPictures : public ::testing::Test
     void SetUp() override
     {
         if (! advancedRockKit.isDirectory())
-            GTEST_SKIP() << "needs the hydrogen-drumkits package";
+            GTEST_SKIP() << quarn_test::absentFromMachine << "needs the hydrogen-drumkits package";
 
         loadRealSample (root.pad (0), "Snare-Hard.wav", "fff2a541");
         loadRealSample (root.pad (1), "Kick-Hard.wav", "ffe8554e");

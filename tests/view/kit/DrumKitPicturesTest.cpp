@@ -56,7 +56,7 @@ struct KitPictures : public ::testing::Test
     void SetUp() override
     {
         if (! rockKit.isDirectory())
-            GTEST_SKIP() << "needs the hydrogen-drumkits package";
+            GTEST_SKIP() << quarn_test::absentFromMachine << "needs the hydrogen-drumkits package";
     }
 
     void fill (int count)

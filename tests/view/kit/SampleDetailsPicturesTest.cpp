@@ -13,7 +13,7 @@ struct DetailsPictures : public ::testing::Test
     void SetUp() override
     {
         if (! details_test::realKit.isDirectory())
-            GTEST_SKIP() << "needs the hydrogen-drumkits package";
+            GTEST_SKIP() << quarn_test::absentFromMachine << "needs the hydrogen-drumkits package";
         ASSERT_TRUE (details_test::loadRealSound (root.pad (0), "Kick-Hard.wav", "ffe8554e"));
         ASSERT_TRUE (details_test::loadRealSound (root.pad (1), "Snare-Hard.wav", "fff2a541"));
         ASSERT_TRUE (details_test::loadRealSound (root.pad (2), "HatClosed-Hard.wav", "ff8bd450"));

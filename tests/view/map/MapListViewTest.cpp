@@ -60,6 +60,7 @@ struct ListWindow : juce::Component, juce::DragAndDropContainer, view::FileDragO
                                          return true;
                                      });
         setBounds (60, 60, 600, 300);
+        EXPECT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "the window is 600 x 300 at 60,60";
         addToDesktop (0);
         setVisible (true);
     }

@@ -853,7 +853,7 @@ TEST_F (SequencerPanelFixture, Pictures)
         const auto file = sequencer_test::gmRockKitFolder().getChildFile (sequencer_test::gmRockKitPads()[(size_t) i].file);
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
-            GTEST_SKIP() << "needs the hydrogen-drumkits package";
+            GTEST_SKIP() << quarn_test::absentFromMachine << "needs the hydrogen-drumkits package";
         const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) reader->sampleRate);
         audio::ReferenceCountedBuffer::Ptr buffer
             = new audio::ReferenceCountedBuffer (file.getFileName(), (int) reader->numChannels, length, reader->sampleRate);

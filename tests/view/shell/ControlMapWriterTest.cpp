@@ -43,6 +43,7 @@ struct ControlTree
     void putOnDesktop()
     {
         root.setOpaque (true);
+        EXPECT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "the window is " << root.getBounds().toString();
         root.addToDesktop (0);
         root.setVisible (true);
     }
@@ -72,7 +73,7 @@ juce::var readMap (const juce::File& file) { return juce::JSON::parse (file); }
 TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsTheirLayout)
 {
     if (! quarn_test::isDisplayAvailable())
-        GTEST_SKIP() << "no X display: run under xvfb-run";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "no X display: run under xvfb-run";
 
     quarn_test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("controls.json");
@@ -109,7 +110,7 @@ TEST (ControlMapWriter, WritesTheScreenBoundsOfShowingNamedControlsAndFollowsThe
 TEST (ControlMapWriter, ANamedLabelCarriesTheTextItShows)
 {
     if (! quarn_test::isDisplayAvailable())
-        GTEST_SKIP() << "no X display: run under xvfb-run";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "no X display: run under xvfb-run";
 
     quarn_test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("controls.json");
@@ -136,7 +137,7 @@ TEST (ControlMapWriter, ANamedLabelCarriesTheTextItShows)
 TEST (ControlMapWriter, TellsWhetherAClickAtAControlsCentreWouldMeetIt)
 {
     if (! quarn_test::isDisplayAvailable())
-        GTEST_SKIP() << "no X display: run under xvfb-run";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "no X display: run under xvfb-run";
 
     quarn_test::TemporaryFolder folder;
     const auto file = folder.getChildFile ("controls.json");

@@ -5,6 +5,8 @@
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
 
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,7 +24,7 @@ const juce::Rectangle<int> windowSizes[] = {
 TEST (NativeWindow, TheEditorShowsResizesHidesAndClosesInARealWindowManyTimes)
 {
     if (! quarn_test::isDisplayAvailable())
-        GTEST_SKIP() << "no X display: run under xvfb-run";
+        GTEST_SKIP() << quarn_test::absentFromMachine << "no X display: run under xvfb-run";
 
     quarn_test::RootViewModels models;
     quarn_test::TestProcessor processor;

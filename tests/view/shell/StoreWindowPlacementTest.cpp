@@ -2,6 +2,7 @@
 
 #include "model/online/ExpansionManagerModel.h"
 #include "view/OwnedWindowPlacer.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ TEST (StoreWindowPlacement, CentresOverTheOwnerAndStaysInsideTheDisplay)
 
 TEST (StoreWindowPlacement, AStoreRestoredAtStartWaitsForTheMainWindowAndOpensOnTheScreen)
 {
+    // The store (1200 x 800) fits on the screen whole.
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
     quarn_test::RootViewModels models;
     models.core.addChildGroup (std::make_unique<model::ExpansionManagerModel>(), nullptr);
     // Restored open, as the saved state of the last run has it.
@@ -66,7 +69,10 @@ TEST (StoreWindowPlacement, AStoreRestoredAtStartWaitsForTheMainWindowAndOpensOn
     EXPECT_TRUE (store->isVisible());
     EXPECT_TRUE (area.contains (store->getScreenBounds())) << store->getScreenBounds().toString();
 
-    // Closed and opened again while the main window shows: at once, over it.
+    // Moved aside by the user, closed and opened again while the main window shows: at once,
+    // where the user left it, not back over the main window.
+    const Rect leftAt (area.getX() + 20, area.getY() + 30, store->getWidth(), store->getHeight());
+    store->setBounds (leftAt);
     models.application->showExpansionBrowser.setValue (false, nullptr);
     EXPECT_EQ (findStoreWindow(), nullptr);
     models.host.setTopLeftPosition (area.getX() + 100, area.getY() + 100);
@@ -74,8 +80,17 @@ TEST (StoreWindowPlacement, AStoreRestoredAtStartWaitsForTheMainWindowAndOpensOn
     auto* reopened = findStoreWindow();
     ASSERT_NE (reopened, nullptr);
     EXPECT_TRUE (reopened->isVisible());
-    EXPECT_TRUE (area.contains (reopened->getScreenBounds())) << reopened->getScreenBounds().toString();
-    EXPECT_EQ (reopened->getScreenBounds().getCentre(), models.host.getScreenBounds().getCentre());
+    EXPECT_EQ (reopened->getScreenBounds(), leftAt);
+
+    // Left hanging off the screen's right edge: it comes back whole, at the height it was left.
+    reopened->setTopLeftPosition (area.getRight() - 100, leftAt.getY());
+    models.application->showExpansionBrowser.setValue (false, nullptr);
+    models.application->showExpansionBrowser.setValue (true, nullptr);
+    auto* clamped = findStoreWindow();
+    ASSERT_NE (clamped, nullptr);
+    EXPECT_TRUE (area.contains (clamped->getScreenBounds())) << clamped->getScreenBounds().toString();
+    EXPECT_EQ (clamped->getScreenBounds().getY(), leftAt.getY());
+    EXPECT_EQ (clamped->getScreenBounds().getRight(), area.getRight());
 
     models.application->showExpansionBrowser.setValue (false, nullptr);
     models.host.removeFromDesktop();

@@ -68,6 +68,7 @@ TEST (ShellFocus, PressesOutsideTheRootAreHeardOnlyWhileAFieldHasTheFocus)
     window.addAndMakeVisible (root);
     root.addAndMakeVisible (plain);
     root.addAndMakeVisible (field);
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "the window is 300 x 200 at the origin";
     window.addToDesktop (0);
     window.setVisible (true);
     const view::FocusClearer clearer (nullptr, root);

@@ -60,6 +60,7 @@ struct Window : juce::Component, juce::DragAndDropContainer, view::FileDragOut::
                                          return platformStartsDrags;
                                      });
         setBounds (60, 60, 400, 300);
+        EXPECT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "the window is 400 x 300 at 60,60";
         addToDesktop (0);
         setVisible (true);
     }
@@ -246,6 +247,7 @@ TEST (FileDragOut, ViewsOutsideAnOwnedWindowDragInsideTheirContainerOnly)
     plain.addAndMakeVisible (source);
     plain.setBounds (60, 60, 200, 200);
     source.setBounds (10, 10, 100, 100);
+    ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed()) << "the window is 200 x 200 at 60,60";
     plain.addToDesktop (0);
     plain.setVisible (true);
 

@@ -1,0 +1,2 @@
+// A view's header, which the data layer below must not reach.
+#pragma once
