@@ -7,6 +7,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapSampleDeletion.h"
+#include "model/PadAssignment.h"
 #include "model/Settings.h"
 #include "platform/Trash.h"
 #include "view/StyleSheet.h"
@@ -176,11 +177,9 @@ void MapControlsView::setMap (model::Map* newMap)
 
 bool MapControlsView::sampleBelongsToMap() const
 {
-    if (sample == nullptr || map == nullptr || map->getLibraryElement() == nullptr)
-        return false;
-    const auto uuid = sample->libraryUuid.getValue().toString();
-    return static_cast<int> (sample->sampleIndex.getValue()) != -1 && ! uuid.startsWith (reservedIdPrefix)
-           && uuid.isNotEmpty() && map->library.getValue().toString() == uuid;
+    // A map not saved yet has no identity of its own to remove a sample from.
+    return sample != nullptr && map != nullptr && model::PadAssignment::pointOnMap (*sample, *map) != -1
+           && ! sample->libraryUuid.getValue().toString().startsWith (reservedIdPrefix);
 }
 
 void MapControlsView::updateRemoveEnablement()
