@@ -175,7 +175,7 @@ void MapControlsView::setMap (model::Map* newMap)
         layoutRows();
 }
 
-bool MapControlsView::sampleBelongsToMap() const
+bool MapControlsView::canRemoveSample() const
 {
     // A map not saved yet has no identity of its own to remove a sample from.
     return sample != nullptr && map != nullptr && model::PadAssignment::pointOnMap (*sample, *map) != -1
@@ -184,7 +184,7 @@ bool MapControlsView::sampleBelongsToMap() const
 
 void MapControlsView::updateRemoveEnablement()
 {
-    removeControl->setEnabled (sampleBelongsToMap());
+    removeControl->setEnabled (canRemoveSample());
 }
 
 //==============================================================================
@@ -193,7 +193,7 @@ juce::File MapControlsView::findDeletableFile (juce::String& reason) const
     reason = {};
     auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
     const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
-    if (data == nullptr || ! sampleBelongsToMap())
+    if (data == nullptr || ! canRemoveSample())
     {
         reason = "The sample is not part of the open map.";
         return {};
@@ -237,7 +237,7 @@ void MapControlsView::removeSample (int button)
         return;
 
     auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
-    if (element == nullptr || ! element->hasLibraryData() || ! sampleBelongsToMap())
+    if (element == nullptr || ! element->hasLibraryData() || ! canRemoveSample())
         return;
 
     const auto index = static_cast<int> (sample->sampleIndex.getValue());
