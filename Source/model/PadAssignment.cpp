@@ -111,6 +111,23 @@ private:
 };
 } // namespace
 
+bool PadAssignment::holdsSample (const Sample& pad)
+{
+    return static_cast<int> (pad.sampleIndex.getValue()) != -1 || pad.samplePath.getValue().toString().isNotEmpty();
+}
+
+int PadAssignment::pointOnMap (const Sample& pad, const Map& map)
+{
+    const auto index = static_cast<int> (pad.sampleIndex.getValue());
+    const auto isPoint = index >= 0 && static_cast<size_t> (index) < map.getPoints().size();
+    return isPoint && map.containsSample (pad) ? index : -1;
+}
+
+bool PadAssignment::holdsPoint (const Sample& pad, const Map& map, int pointIndex)
+{
+    return pointIndex != -1 && pointOnMap (pad, map) == pointIndex;
+}
+
 bool PadAssignment::isCloudSample (const juce::String& path)
 {
     return ResourcePath::getTypeOfText (path) == ResourcePath::downloadable;

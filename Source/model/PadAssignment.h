@@ -58,6 +58,18 @@ public:
         bool audition = false;
     };
 
+    /** Whether the pad holds a sample at all: a cleared pad has neither a source index nor a
+        file, while a kit stored with file paths alone has a file and no index. */
+    static bool holdsSample (const Sample& pad);
+
+    /** The point of the map that the pad holds: its index when the map holds the pad's sample
+        (Map::containsSample) and the index names one of its points, else -1. An index is a
+        place in the map it came from, so the same number from another map is never this map's. */
+    static int pointOnMap (const Sample& pad, const Map& map);
+
+    /** Whether the pad holds exactly that point of the map. */
+    static bool holdsPoint (const Sample& pad, const Map& map, int pointIndex);
+
     /** A cloud sample is one its path says must be downloaded; every other path is local. */
     static bool isCloudSample (const juce::String& path);
 

@@ -17,6 +17,12 @@ juce::String getControlName (const juce::Component& component)
     if (dynamic_cast<const juce::TextEditor*> (&component) != nullptr)
         return component.getName().isNotEmpty() ? component.getName() : juce::String ("text field");
 
+    // The framework's menu items, children of its window named "menu", carry their text only for
+    // accessibility (a disabled one too); asking for the handler changes nothing the program shows.
+    if (const auto* parent = component.getParentComponent(); parent != nullptr && parent->getName() == "menu")
+        if (const auto* handler = const_cast<juce::Component&> (component).getAccessibilityHandler())
+            return handler->getTitle();
+
     return dynamic_cast<const juce::Button*> (&component) != nullptr ? component.getName() : juce::String();
 }
 

@@ -14,8 +14,8 @@ namespace view
     "window": true, so that a reader can tell a map written before the window last moved. The
     controls of the program's other windows (a file chooser, say) follow those of the main one;
     as JUCE's own dialogs name none of their text fields, a text field without a name is listed
-    as "text field". Each control also says whether a click at its centre would reach it
-    ("reachable"), and if not, what takes the click instead ("covered_by"): a panel sliding
+    as "text field", and the items of an open pop-up menu are named by their text. Each control
+    also says whether a click at its centre would reach it ("reachable"), and if not, what takes the click instead ("covered_by"): a panel sliding
     over it, an overlay or a modal dialog. It is replaced whole, never seen half-written.
     Every mouse press and release the windows take is written to the standard error with the
     control it met, so that a driver's click can be told apart from one the program never saw. */

@@ -4,6 +4,7 @@
 #include "model/SettingsFile.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -164,4 +165,40 @@ TEST (Standalone, TheBrowserLoadsAKitAndSavesTheKitIntoAFolder)
     scenario.picture ("reloaded-kit-open");
     EXPECT_TRUE (samplesShown()) << "the reloaded kit's row showed no samples when opened";
     ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
+}
+
+// "User" is the content folder's own place: its menu offers neither Rename nor Delete, which
+// renamed it on disk (an empty one was made again) or sent every kit to the trash.
+TEST (Standalone, TheContentRootsMenuOffersNeitherRenameNorDelete)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+
+    const auto content = scenario.getContentFolder();
+    content.getChildFile ("User/Mine").createDirectory();
+
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.click ("Browser"));
+    ASSERT_TRUE (scenario.waitForControl ("Refresh Browser to File System").isValid());
+    ASSERT_TRUE (scenario.click ("Refresh Browser to File System"));
+    ASSERT_TRUE (openFoldersTo (scenario, { "User" }, "Mine"));
+
+    // A folder's menu names both; the root's names neither.
+    ASSERT_TRUE (scenario.rightClick ("Mine"));
+    ASSERT_TRUE (scenario.waitForControl ("New Folder").isValid()) << "the folder's menu did not open";
+    EXPECT_TRUE (scenario.findControl ("Rename").isValid());
+    EXPECT_TRUE (scenario.findControl ("Delete").isValid());
+    scenario.getX().pressKey ("Escape");
+    ASSERT_TRUE (scenario.waitForControlGone ("New Folder"));
+
+    ASSERT_TRUE (scenario.rightClick ("User"));
+    ASSERT_TRUE (scenario.waitForControl ("New Folder").isValid()) << "the root's menu did not open";
+    quarn_test::writePicture (scenario.picture ("root-menu"), "e2e-browser-root-menu");
+    EXPECT_FALSE (scenario.findControl ("Rename").isValid()) << "the content root offers Rename";
+    EXPECT_FALSE (scenario.findControl ("Delete").isValid()) << "the content root offers Delete";
+    scenario.getX().pressKey ("Escape");
+    ASSERT_TRUE (scenario.waitForControlGone ("New Folder"));
+
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
+    EXPECT_TRUE (content.getChildFile ("User/Mine").isDirectory());
 }

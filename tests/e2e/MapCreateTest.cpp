@@ -84,3 +84,65 @@ TEST (Standalone, ANewMapIsBuiltFromAChosenFolderAndOpens)
     ASSERT_TRUE (scenario.waitForStill (display.bounds));
     quarn_test::writePicture (scenario.picture ("new-map-open"), "e2e-create-new-map-open");
 }
+
+
+// What a user types into the folder chooser's name field is the folder added, and Return adds
+// it: the field had not the keys, and Return or Open added the folder the chooser showed (the
+// home folder), without a word on how large that is. The home folder itself is added only when
+// the user says so to a question that names it.
+TEST (Standalone, AFolderTypedIntoTheChooserIsAddedByReturnAndTheHomeFolderOnlyWhenConfirmed)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    const auto typed = scenario.getHome().getChildFile ("Samples/Typed Kit");
+    ASSERT_TRUE (typed.createDirectory().wasOk());
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    ASSERT_TRUE (scenario.click ("Create a new map or switch to a previous one"));
+    auto opened = false;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt)
+    {
+        ASSERT_TRUE (scenario.waitForControl ("Refresh list").isValid());
+        ASSERT_TRUE (scenario.click ("Create New Map"));
+        opened = quarn_e2e::waitFor ([&] { return scenario.findControl ("Build Map").isValid(); }, 15000);
+    }
+    ASSERT_TRUE (opened) << "the create panel did not open";
+
+    // Typing goes to the name field as the chooser opens; Return takes the typed folder.
+    const auto typeIntoChooser = [&] (const juce::File& folder)
+    {
+        ASSERT_TRUE (scenario.click ("Add a folder"));
+        ASSERT_TRUE (quarn_e2e::waitFor ([&] { return scenario.findLastControl ("Open").isValid(); }));
+        const auto nameBox = scenario.findLastControl ("text field");
+        ASSERT_TRUE (nameBox.isValid());
+        scenario.getX().focusWindowAt (nameBox.bounds.getCentre());
+        scenario.getX().typeText (folder.getFullPathName());
+        scenario.picture ("typed " + folder.getFileName());
+        scenario.getX().pressKey ("Return");
+        EXPECT_TRUE (scenario.waitForControlGone ("Open")) << "Return did not take the typed folder";
+    };
+
+    // The list shows what was added: the empty list's words first, then the typed folder.
+    const auto list = scenario.waitForControl ("Folder list");
+    ASSERT_TRUE (list.isValid());
+    scenario.parkPointer();
+    const auto empty = scenario.picture ("empty-list");
+    typeIntoChooser (typed);
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForChange (empty, list.bounds)) << "the typed folder was not listed";
+    EXPECT_TRUE (scenario.waitForStill (list.bounds));
+    const auto added = scenario.picture ("typed-folder-added");
+    quarn_test::writePicture (added, "e2e-create-typed-folder-added");
+
+    typeIntoChooser (scenario.getHome());
+    const auto question = scenario.waitForControl ("dialogMessage");
+    ASSERT_TRUE (question.isValid()) << "the home folder was added without a word";
+    EXPECT_TRUE (question.text.contains (scenario.getHome().getFullPathName())) << question.text;
+    scenario.parkPointer();
+    quarn_test::writePicture (scenario.picture ("home-folder-question"), "e2e-create-home-folder-question");
+    ASSERT_TRUE (scenario.clickUntilGone ("Cancel"));
+    scenario.parkPointer();
+    EXPECT_TRUE (scenario.waitForStill (list.bounds));
+    EXPECT_TRUE (Scenario::looksTheSame (added, scenario.picture ("home-folder-refused"), list.bounds)) << "Cancel added the home folder";
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}

@@ -200,4 +200,77 @@ TEST (Standalone, TheMapPansAndZoomsInEarthAndInGalaxy)
     EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
 }
 
+// A sample index is a place in the map it came from. A pad holding index N of another map was
+// taken for one that holds point N of the open map: a click on that point, or a right-click
+// hot-swapping it, replayed the other map's sound and loaded nothing. The first run puts point
+// N on the Map Select pad and on pad 3; the state is then given another map's sample at index N
+// on both, as a kit from another map leaves them; in the second run the same clicks must load
+// the open map's point N on both.
+TEST (Standalone, APointOfTheOpenMapLoadsOverTheSameIndexOfAnotherMap)
+{
+    Scenario scenario;
+    ASSERT_TRUE (scenario.getX().isOpen()) << "no X display with the XTest extension";
+    ASSERT_TRUE (scenario.startPastWelcome()) << scenario.getRun().getOutput();
+
+    const auto display = scenario.waitForControl ("Map Display");
+    ASSERT_TRUE (display.isValid());
+    EXPECT_TRUE (scenario.waitForStill (display.bounds));
+    if (! scenario.findControl ("Drum pad 3").isValid())
+        GTEST_SKIP() << "the kit shows no pads to select yet";
+    const auto sample = findSampleOnScreen (scenario.picture ("map-open"), display.bounds);
+    ASSERT_NE (sample.x, -1) << "no sample drawn on the map";
+
+    const auto putOnBothPads = [&] (const juce::String& step)
+    {
+        scenario.getX().movePointer (sample);
+        scenario.getX().click (sample);
+        ASSERT_TRUE (scenario.click ("Drum pad 3"));
+        scenario.getX().movePointer (sample);
+        scenario.getX().rightClick (sample);
+        scenario.parkPointer();
+        EXPECT_TRUE (scenario.waitForStill (scenario.findControl ("Drum pad 3").bounds));
+        scenario.picture (step);
+    };
+    putOnBothPads ("first-clicks");
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
+
+    const auto settings = scenario.getRun().getWrapperSettingsFile();
+    auto state = quarn_e2e::readSavedPluginState (settings);
+    auto samples = quarn_e2e::findKitSamples (state);
+    ASSERT_EQ (samples.size(), size_t (65));
+    const auto audition = samples[64], pad = samples[2];
+    const auto library = audition["library_uuid"].toString();
+    const auto index = static_cast<int> (audition["sample_index"]);
+    const auto path = audition["sample_path"].toString();
+    ASSERT_TRUE (library.isNotEmpty() && index >= 0 && path.isNotEmpty()) << "the click put nothing on the Map Select pad";
+    ASSERT_EQ (pad["sample_path"].toString(), path) << "the right-click put another sample on pad 3";
+
+    const auto otherSound = juce::File ("/usr/share/hydrogen/data/drumkits/GMRockKit").findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_FALSE (otherSound.isEmpty()) << "the setup script installs hydrogen-data";
+    for (auto held : { audition, pad })
+    {
+        held.setProperty ("library_uuid", "fedcba9876543210fedcba9876543210", nullptr);
+        held.setProperty ("sample_path", otherSound[0].getFullPathName(), nullptr);
+    }
+    ASSERT_TRUE (quarn_e2e::writeSavedPluginState (settings, state));
+
+    ASSERT_TRUE (scenario.startProgram()) << scenario.getRun().getOutput();
+    ASSERT_TRUE (scenario.waitForControl ("Map Display").isValid());
+    EXPECT_TRUE (scenario.waitForStill (display.bounds));
+    ASSERT_TRUE (scenario.waitForControl ("Drum pad 3").isValid());
+    putOnBothPads ("second-clicks");
+    quarn_test::writePicture (scenario.picture ("second-clicks-done"), "e2e-map-index-of-another-map-loaded");
+    ASSERT_TRUE (scenario.quitByCloseButton()) << "the program did not quit";
+
+    samples = quarn_e2e::findKitSamples (quarn_e2e::readSavedPluginState (settings));
+    ASSERT_EQ (samples.size(), size_t (65));
+    for (const auto& [name, held] : { std::pair { "the Map Select pad", samples[64] }, std::pair { "pad 3", samples[2] } })
+    {
+        EXPECT_EQ (static_cast<int> (held["sample_index"]), index) << name << ": the same place showed another sample";
+        EXPECT_EQ (held["library_uuid"].toString(), library) << name << " kept the other map's sample";
+        EXPECT_EQ (held["sample_path"].toString(), path) << name << " kept the other map's sound";
+    }
+    EXPECT_TRUE (scenario.findProblemsInOutput().isEmpty()) << scenario.findProblemsInOutput().joinIntoString ("\n");
+}
+
 } // namespace

@@ -542,4 +542,45 @@ void Scenario::keepEvidence()
 
     std::cout << "[ evidence ] " << folder.getFullPathName() << std::endl;
 }
+juce::ValueTree readSavedPluginState (const juce::File& wrapperSettings)
+{
+    juce::PropertiesFile::Options options;
+    const juce::PropertiesFile settings (wrapperSettings, options);
+    juce::MemoryBlock state;
+    if (! state.fromBase64Encoding (settings.getValue ("filterState")))
+        return {};
+    return juce::ValueTree::readFromData (state.getData(), state.getSize());
+}
+
+bool writeSavedPluginState (const juce::File& wrapperSettings, const juce::ValueTree& state)
+{
+    juce::PropertiesFile::Options options;
+    juce::PropertiesFile settings (wrapperSettings, options);
+    juce::MemoryOutputStream data;
+    state.writeToStream (data);
+    settings.setValue ("filterState", data.getMemoryBlock().toBase64Encoding());
+    return settings.save();
+}
+
+std::vector<juce::ValueTree> findKitSamples (const juce::ValueTree& state)
+{
+    std::vector<juce::ValueTree> samples;
+    std::function<bool (const juce::ValueTree&)> find = [&] (const juce::ValueTree& node)
+    {
+        if (node.hasType ("DrumKit"))
+        {
+            for (const auto& child : node)
+                if (child.hasType ("Sample"))
+                    samples.push_back (child);
+            return true;
+        }
+        for (const auto& child : node)
+            if (find (child))
+                return true;
+        return false;
+    };
+    find (state);
+    return samples;
+}
+
 } // namespace quarn_e2e

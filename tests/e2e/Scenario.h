@@ -14,6 +14,16 @@ constexpr int conditionTimeoutMilliseconds = 60000;
 /** Waits for the condition, checking it again and again; returns it. */
 bool waitFor (const std::function<bool()>& condition, int timeoutMilliseconds = conditionTimeoutMilliseconds);
 
+/** The plug-in state the standalone saved at its last quit, or an invalid tree. */
+juce::ValueTree readSavedPluginState (const juce::File& wrapperSettings);
+
+/** Puts a plug-in state where the standalone reads it at its next start; false when it could
+    not be written. */
+bool writeSavedPluginState (const juce::File& wrapperSettings, const juce::ValueTree& state);
+
+/** The drum kit's samples in the state, in pad order (the Map Select sample last). */
+std::vector<juce::ValueTree> findKitSamples (const juce::ValueTree& state);
+
 /** A named control as the program's map of controls has it. */
 struct Control
 {

@@ -127,6 +127,16 @@ bool isDatabaseCompanion (const std::string& path)
     return false;
 }
 
+/** A trash move may take the folder that held the removed item along (a first-generation kit's
+    folder, emptied of its files): what went is the outermost folder that is gone with it. */
+juce::File outermostGoneFolderOf (const juce::File& removed)
+{
+    auto gone = removed;
+    for (auto parent = gone.getParentDirectory(); parent != gone && ! parent.exists(); parent = gone.getParentDirectory())
+        gone = parent;
+    return gone;
+}
+
 bool isSameOrBelow (const std::string& path, const std::string& folder)
 {
     return path.compare (0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
@@ -1236,7 +1246,7 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
     if (! readingDeferredContent && parent != contentTree)
     {
         if (const auto file = removedFileOf (parent, child))
-            noteWrittenAt (*file);
+            noteWrittenAt (outermostGoneFolderOf (*file));
         else if (const auto holder = holderFileOf (parent); holder.has_value() && ! holder->isDirectory())
             noteWrittenAt (*holder);
         else if (holder.has_value())

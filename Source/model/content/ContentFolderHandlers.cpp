@@ -80,7 +80,7 @@ ResourcePath ContentObject_Folder::getResourcePath (const juce::File& parentLoca
 juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::String& newName)
 {
     auto parent = node.getParent();
-    if (! parent.isValid())
+    if (! parent.isValid() || isContentRoot (node))
         return "Can't rename the root folder";
 
     if (newName.isEmpty())

@@ -131,7 +131,7 @@ juce::String ContentTypeRegistry::deleteFolderFromDisk (juce::ValueTree& node) c
         return "Invalid model to delete.";
 
     auto parent = node.getParent();
-    if (! parent.isValid())
+    if (! parent.isValid() || isContentRoot (node))
         return "Can't delete root model.";
 
     const auto location = getDiskPath (node);
@@ -299,6 +299,11 @@ const juce::String& getMapsFolderName()
 {
     static const juce::String name ("QuarnMaps");
     return name;
+}
+
+bool isContentRoot (const juce::ValueTree& node)
+{
+    return node.isValid() && node.getParent().hasType (content_keys::rootType);
 }
 
 bool isSinglePathComponent (const juce::String& name)

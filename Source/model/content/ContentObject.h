@@ -148,6 +148,12 @@ private:
     juce::File previous;
 };
 
+/** Whether the node is one of the content tree's roots: the content folder's "User" folder, the
+    first-generation kits, the packs and maps roots, an additional folder. A root is a place the
+    content settings choose, not content: its folder on disk is never renamed or deleted from
+    the tree. */
+bool isContentRoot (const juce::ValueTree& node);
+
 /** "QuarnMaps": the folder of map files inside the content folder. */
 const juce::String& getMapsFolderName();
 

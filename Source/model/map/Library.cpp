@@ -6,11 +6,14 @@
 #include "data/RegularFile.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
+#include "model/DrumKit.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentMapHandlers.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/SampleMapDatabase.h"
+#include "model/PadAssignment.h"
+#include "model/Sample.h"
 #include "model/Settings.h"
 #include "platform/AppDataFolders.h"
 
@@ -491,6 +494,23 @@ juce::String Library::addMapFileToBrowser (const juce::File& mapFile, BrowserMod
     return {};
 }
 
+namespace
+{
+/** The Map Select pad auditions the open map: a sample of another map left on it would stay in
+    the map sample panel, where it can be neither liked nor removed. No edit of the kit. */
+void forgetAuditionOfAnotherMap (Application& application, const juce::String& openingLibrary)
+{
+    auto* kit = application.getChildOfType<DrumKit>();
+    auto* audition = kit != nullptr ? kit->getPad (DrumKit::mapSelectPad) : nullptr;
+    if (audition == nullptr || ! PadAssignment::holdsSample (*audition)
+        || audition->libraryUuid.getValue().toString() == openingLibrary)
+        return;
+
+    const data::ScopedUndoSuspend unrecorded (audition->getUndoManager());
+    audition->clear();
+}
+} // namespace
+
 juce::String Library::openMapFile (const ResourcePath& reference, Application* application, Settings* settings)
 {
     const auto file = getLocalFileOfResource (reference);
@@ -540,6 +560,7 @@ juce::String Library::openMapFile (const ResourcePath& reference, Application* a
     const auto uuid = element->uuid.getValue();
     map->setLibraryElement (std::move (element));
     map->library.setValue (uuid, nullptr);
+    forgetAuditionOfAnotherMap (*application, uuid.toString());
     application->addChildGroup (std::move (map), application->getSenderToken());
     return {};
 }

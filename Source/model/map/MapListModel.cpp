@@ -332,7 +332,9 @@ void MapListModel::setMapSample (int row)
     if (record == nullptr || drumKit == nullptr || mapSelectSample == nullptr)
         return;
 
-    const data::ScopedTransaction transaction (drumKit->getUndoManager(), "Set Map Sample");
+    // An audition is no edit of the kit, as on the map display: it leaves no undo step and keeps redo.
+    const data::ScopedUndoSuspend unrecorded (drumKit->getUndoManager());
+    const data::ScopedUndoSuspend unrecordedPad (mapSelectSample->getUndoManager());
     PadAssignment::assign (*mapSelectSample, PadAssignment::fromMap (map, *record, static_cast<int> (sampleIndex)),
                            { PadAssignment::Gain::reset, true });
 
@@ -370,7 +372,7 @@ void MapListModel::syncSelectedRow()
     auto row = -1;
 
     if (mapSelectSample != nullptr)
-        row = rowForRecord (static_cast<juce::int64> (mapSelectSample->sampleIndex.getValue()));
+        row = rowForRecord (PadAssignment::pointOnMap (*mapSelectSample, map));
 
     selectedListIndex.setValue (row, &ownerToken);
 }

@@ -2,6 +2,7 @@
 
 #include "model/content/BrowserCreatePackModel.h"
 #include "model/content/BrowserModel.h"
+#include "model/content/ContentObject.h"
 #include "platform/PathText.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
@@ -11,7 +12,7 @@ namespace view
 TreeItem_Folder::TreeItem_Folder (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
-    setRenameable (true);
+    setRenameable (! model::isContentRoot (node));
     setIcons (explorer.getIcon ("folder_closed"), explorer.getIcon ("folder_open"));
 }
 
@@ -29,8 +30,12 @@ juce::PopupMenu TreeItem_Folder::makeMenu() const
     menu.addSeparator();
     menu.addItem (copy, "Copy");
     menu.addItem (paste, browser.getPasteMenuText(), browser.canPasteInto (node));
-    menu.addItem (remove, "Delete");
-    menu.addItem (rename, "Rename");
+    // A root is the content folder's own place, which only the content settings change.
+    if (! model::isContentRoot (node))
+    {
+        menu.addItem (remove, "Delete");
+        menu.addItem (rename, "Rename");
+    }
     menu.addSeparator();
     menu.addItem (createExpansion, "Create Expansion...");
     menu.addSeparator();
@@ -52,8 +57,14 @@ void TreeItem_Folder::menuItemChosen (int id)
         case saveSequence: explorer.beginSave ("Sequence"); break;
         case copy: browser.setClipboard (node); break;
         case paste: browser.pasteContent (node); break;
-        case remove: explorer.confirmMoveToTrash (node, "Folder"); break;
-        case rename: startRename(); break;
+        case remove:
+            if (! model::isContentRoot (node))
+                explorer.confirmMoveToTrash (node, "Folder");
+            break;
+        case rename:
+            if (! model::isContentRoot (node))
+                startRename();
+            break;
         case createExpansion:
         {
             const auto location = browser.getContentTypes().getDiskPath (node);

@@ -4,6 +4,7 @@
 #include "SampleDragImage.h"
 #include "audio/AudioFileReader.h"
 #include "data/UndoManager.h"
+#include "model/PadAssignment.h"
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/SampleAnalysisJob.h"
 #include "data/VarConversion.h"
@@ -322,15 +323,7 @@ void DrumComponent::onSamplePath (const juce::var& value)
 
 bool DrumComponent::hasContent() const
 {
-    const auto mapLibrary = currentMap != nullptr && currentMap->getLibraryElement() != nullptr
-                                    && currentMap->getLibraryElement()->getLibraryData() != nullptr
-                                ? currentMap->library.getValue().toString()
-                                : juce::String();
-
-    if (sample->libraryUuid.getValue().toString() == mapLibrary)
-        return static_cast<int> (sample->sampleIndex.getValue()) != -1;
-
-    return sample->samplePath.getValue().toString().isNotEmpty();
+    return model::PadAssignment::holdsSample (*sample);
 }
 
 void DrumComponent::updateDimming()

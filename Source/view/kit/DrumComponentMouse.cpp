@@ -1,6 +1,7 @@
 #include "DrumComponent.h"
 
 #include "DrumComponentShared.h"
+#include "model/PadAssignment.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/SoloStateGroup.h"
@@ -180,7 +181,7 @@ bool DrumComponent::keyPressed (const juce::KeyPress& key)
 
     data::ScopedTransaction transaction (undoManager, text);
     for (auto* s : samples)
-        if (static_cast<int> (s->sampleIndex.getValue()) != -1)
+        if (model::PadAssignment::holdsSample (*s))
             s->clear();
     return true;
 }

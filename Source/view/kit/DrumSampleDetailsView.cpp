@@ -4,6 +4,7 @@
 #include "PadIcons.h"
 #include "data/UndoManager.h"
 #include "data/VarConversion.h"
+#include "model/PadAssignment.h"
 #include "model/Application.h"
 #include "model/Core.h"
 #include "model/DrumKit.h"
@@ -250,7 +251,7 @@ void DrumSampleDetailsView::updateStripColour()
 {
     if (selectedSamples.empty())
         setStripColour (juce::Colour (style::colours::text::primary));
-    else if (selectedSamples.size() == 1 && (int) selectedSamples.front()->sampleIndex.getValue() != -1)
+    else if (selectedSamples.size() == 1 && model::PadAssignment::holdsSample (*selectedSamples.front()))
         setStripColour (juce::Colour ((juce::uint32) selectedSamples.front()->sampleColour.getValue().toString().getHexValue64()));
     else
         setStripColour (juce::Colours::white);

@@ -2,6 +2,7 @@
 
 #include "DetailsIcons.h"
 #include "model/analysis/LibraryData.h"
+#include "model/PadAssignment.h"
 #include "model/Sample.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -54,9 +55,9 @@ LikeDislikeComponent::LikeDislikeComponent (model::Map& mapToUse) : map (mapToUs
                                           {
                                               for (auto* sample : samples)
                                               {
-                                                  const auto index = (juce::int64) sample->sampleIndex.getValue();
-                                                  if (belongsToMap (*sample) && index >= 0
-                                                      && std::find (indices.begin(), indices.end(), (juce::uint64) index) != indices.end())
+                                                  const auto point = model::PadAssignment::pointOnMap (*sample, map);
+                                                  if (point != -1
+                                                      && std::find (indices.begin(), indices.end(), (juce::uint64) point) != indices.end())
                                                   {
                                                       setSamples (std::vector<model::Sample*> (samples));
                                                       return;
@@ -72,13 +73,6 @@ LikeDislikeComponent::~LikeDislikeComponent()
 {
     sampleHandles.clear();
     mapHandles.clear();
-}
-
-bool LikeDislikeComponent::belongsToMap (const model::Sample& sample) const
-{
-    const auto* element = map.getLibraryElement();
-    const auto library = element != nullptr && element->hasLibraryData() ? map.library.getValue().toString() : juce::String();
-    return sample.libraryUuid.getValue().toString() == library;
 }
 
 void LikeDislikeComponent::setSamples (const std::vector<model::Sample*>& newSamples)
@@ -104,7 +98,7 @@ void LikeDislikeComponent::evaluateState()
     auto anyFromMap = false;
     for (auto* sample : samples)
     {
-        if (! belongsToMap (*sample))
+        if (! map.containsSample (*sample))
             continue;
         anyFromMap = true;
         // A sample whose entry is missing from the map's data counts as not liked.
@@ -126,8 +120,8 @@ void LikeDislikeComponent::setRating (bool liked)
     std::vector<juce::uint64> changed;
     for (auto* sample : samples)
     {
-        const auto index = (juce::int64) sample->sampleIndex.getValue();
-        if (! belongsToMap (*sample) || index < 0 || index >= (juce::int64) data->records.size())
+        const auto index = (juce::int64) model::PadAssignment::pointOnMap (*sample, map);
+        if (index < 0 || index >= (juce::int64) data->records.size())
             continue;
         auto wasChanged = false;
         if (data->setSampleRating ((size_t) index, liked, wasChanged).isEmpty() && wasChanged)

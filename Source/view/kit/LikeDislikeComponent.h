@@ -37,7 +37,6 @@ public:
     void enablementChanged() override;
 
 private:
-    bool belongsToMap (const model::Sample& sample) const;
     void evaluateState();
 
     model::Map& map;

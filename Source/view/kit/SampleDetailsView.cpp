@@ -2,6 +2,7 @@
 
 #include "DetailsIcons.h"
 #include "data/UndoManager.h"
+#include "model/PadAssignment.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
 #include "model/ResourcePath.h"
@@ -394,7 +395,7 @@ void SampleDetailsView::paint (juce::Graphics& g)
     if (gridLayout)
     {
         drawStrip ({ 0, 0, w, stripHeight });
-        if (! selection.empty() && (int) selection.front()->sampleIndex.getValue() != -1)
+        if (! selection.empty() && model::PadAssignment::holdsSample (*selection.front()))
             drawStrip ({ 0, h - stripHeight, w, stripHeight });
     }
     else

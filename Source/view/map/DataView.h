@@ -141,7 +141,6 @@ public:
     int hitTestGalaxy (juce::Point<float> mousePosition) const;
     Neighbour findNeighbour (int index, int direction) const;
     void moveSelection (int index, int direction, bool hotSwap);
-    bool isFromThisMap (const model::Sample& pad) const;
 
     /** What a drag from the display carries: the plain point index of the sample that the
         kit's selected pad holds, when it is one of this map's; void otherwise. */

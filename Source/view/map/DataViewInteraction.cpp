@@ -54,10 +54,9 @@ int firstEntry (const juce::var& selection)
 void DataView::padAdded (model::Sample* pad)
 {
     auto& record = padRecords[pad];
-    pad->sampleIndex.addCallback (record.handles, [this, pad] (juce::var& value)
+    pad->sampleIndex.addCallback (record.handles, [this, pad] (juce::var&)
     {
-        const auto index = static_cast<int> (value);
-        padRecords[pad].shownPoint = isFromThisMap (*pad) && isExistingPoint (index) ? index : -1;
+        padRecords[pad].shownPoint = model::PadAssignment::pointOnMap (*pad, mapModel);
     }, &ownerToken);
 
     pad->onPlayed.addToHandleList (record.handles, [this, pad]
@@ -93,23 +92,12 @@ void DataView::selectedDrumsChanged (const juce::var& selection)
                                       { selectedPadSampleChanged (*pad, static_cast<int> (value)); }, &ownerToken);
 }
 
-void DataView::selectedPadSampleChanged (model::Sample& pad, int value)
+void DataView::selectedPadSampleChanged (model::Sample& pad, int)
 {
-    if (value != -1 && isFromThisMap (pad) && isExistingPoint (value))
-    {
-        selectMapSample (value, false, false);
-        padRecords[&pad].shownPoint = value;
-        return;
-    }
-    selectMapSample (-1, false, false);
-}
-
-bool DataView::isFromThisMap (const model::Sample& pad) const
-{
-    const auto uuid = pad.libraryUuid.getValue().toString();
-    const auto* element = mapModel.getLibraryElement();
-    return uuid.isNotEmpty() && element != nullptr && element->getLibraryData() != nullptr
-           && uuid == mapModel.library.getValue().toString();
+    const auto point = model::PadAssignment::pointOnMap (pad, mapModel);
+    if (point != -1)
+        padRecords[&pad].shownPoint = point;
+    selectMapSample (point, false, false);
 }
 
 //==============================================================================
@@ -142,7 +130,7 @@ void DataView::selectMapSample (int index, bool hotSwap, bool load)
         if (unlocked && load)
         {
             const auto previous = static_cast<int> (pad->sampleIndex.getValue());
-            if (index == previous)
+            if (model::PadAssignment::holdsPoint (*pad, mapModel, index))
             {
                 pad->onAuditionRequested.call (&ownerToken);
             }
@@ -198,7 +186,7 @@ void DataView::loadSelectedIntoFreeDrum()
     for (int i = 0; i < drumKit.getActiveLayout().padCount; ++i)
     {
         auto* pad = drumKit.getPad (i);
-        if (pad == nullptr || static_cast<int> (pad->sampleIndex.getValue()) != -1)
+        if (pad == nullptr || model::PadAssignment::holdsSample (*pad))
             continue;
 
         const data::ScopedTransaction transaction (mapModel.getUndoManager() != nullptr ? mapModel.getUndoManager()
@@ -228,7 +216,7 @@ void DataView::loadSelectedIntoCategoryDrum()
         if (category != key)
             continue;
 
-        if (static_cast<int> (pad->sampleIndex.getValue()) == selectedPoint)
+        if (model::PadAssignment::holdsPoint (*pad, mapModel, selectedPoint))
         {
             pad->onAuditionRequested.call (&ownerToken);
             pad->onPlayed.call (&ownerToken);
@@ -412,8 +400,8 @@ juce::var DataView::getDragDescription() const
     const auto* pad = drumKit.getPad (firstSelectedPad());
     if (pad == nullptr)
         return {};
-    const auto index = static_cast<int> (pad->sampleIndex.getValue());
-    return isExistingPoint (index) ? juce::var (index) : juce::var();
+    const auto point = model::PadAssignment::pointOnMap (*pad, mapModel);
+    return point != -1 ? juce::var (point) : juce::var();
 }
 
 void DataView::startDragOut()

@@ -7,6 +7,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapSampleDeletion.h"
+#include "model/PadAssignment.h"
 #include "model/Settings.h"
 #include "platform/Trash.h"
 #include "view/StyleSheet.h"
@@ -174,18 +175,16 @@ void MapControlsView::setMap (model::Map* newMap)
         layoutRows();
 }
 
-bool MapControlsView::sampleBelongsToMap() const
+bool MapControlsView::canRemoveSample() const
 {
-    if (sample == nullptr || map == nullptr || map->getLibraryElement() == nullptr)
-        return false;
-    const auto uuid = sample->libraryUuid.getValue().toString();
-    return static_cast<int> (sample->sampleIndex.getValue()) != -1 && ! uuid.startsWith (reservedIdPrefix)
-           && uuid.isNotEmpty() && map->library.getValue().toString() == uuid;
+    // A map not saved yet has no identity of its own to remove a sample from.
+    return sample != nullptr && map != nullptr && model::PadAssignment::pointOnMap (*sample, *map) != -1
+           && ! sample->libraryUuid.getValue().toString().startsWith (reservedIdPrefix);
 }
 
 void MapControlsView::updateRemoveEnablement()
 {
-    removeControl->setEnabled (sampleBelongsToMap());
+    removeControl->setEnabled (canRemoveSample());
 }
 
 //==============================================================================
@@ -194,7 +193,7 @@ juce::File MapControlsView::findDeletableFile (juce::String& reason) const
     reason = {};
     auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
     const auto* data = element != nullptr ? element->getLibraryData() : nullptr;
-    if (data == nullptr || ! sampleBelongsToMap())
+    if (data == nullptr || ! canRemoveSample())
     {
         reason = "The sample is not part of the open map.";
         return {};
@@ -238,7 +237,7 @@ void MapControlsView::removeSample (int button)
         return;
 
     auto* element = map != nullptr ? map->getLibraryElement() : nullptr;
-    if (element == nullptr || ! element->hasLibraryData() || ! sampleBelongsToMap())
+    if (element == nullptr || ! element->hasLibraryData() || ! canRemoveSample())
         return;
 
     const auto index = static_cast<int> (sample->sampleIndex.getValue());

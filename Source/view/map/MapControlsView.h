@@ -83,7 +83,8 @@ public:
     void resized() override;
 
 private:
-    bool sampleBelongsToMap() const;
+    /** The open map holds the sample and has an identity of its own to remove it from. */
+    bool canRemoveSample() const;
     void updateRemoveEnablement();
     juce::Rectangle<int> columnBounds (int column, int y, int height) const;
 

@@ -1,7 +1,10 @@
 #include "view/toolkit/MultiFileList.h"
 
+#include "model/map/VeryLargeSampleFolder.h"
 #include "view/Style.h"
 #include "view/StyleSheet.h"
+#include "view/toolkit/ConfirmationDialog.h"
+#include "view/toolkit/FolderChooser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +38,7 @@ MultiFileList::MultiFileList (const juce::String& extensionList)
         extensions.push_back (token);
 
     box.setModel (this);
+    box.setTitle ("Folder list");
     box.setMultipleSelectionEnabled (true);
     box.setRowHeight (rowHeight);
     box.getVerticalScrollBar().setSingleStepSize (20.0);
@@ -169,9 +173,69 @@ void MultiFileList::addOnFoldersChosen (data::CallbackHandles& subscriber,
 
 void MultiFileList::addChosenFiles (std::vector<juce::File> chosen)
 {
+    std::vector<juce::File> veryLarge;
+    const auto large = std::stable_partition (chosen.begin(), chosen.end(), [] (const juce::File& folder)
+                                              { return model::describeVeryLargeSampleFolder (folder).isEmpty(); });
+    veryLarge.assign (large, chosen.end());
+    chosen.erase (large, chosen.end());
+
     addFiles (chosen, true);
     if (! chosen.empty())
         onFoldersChosen.call (chosen, &ownerTag);
+
+    askToAddVeryLargeFolders (std::move (veryLarge));
+}
+
+void MultiFileList::askToAddVeryLargeFolders (std::vector<juce::File> folders)
+{
+    if (folders.empty())
+        return;
+
+    // Without a place to ask, such a folder is not added unasked.
+    auto* dialog = ConfirmationDialogOwner::findDialog (this);
+    if (dialog == nullptr)
+        return;
+
+    const auto folder = folders.front();
+    folders.erase (folders.begin());
+    ConfirmationDialog::Options options;
+    options.title = "Add a very large folder?";
+    options.message = model::askToAddVeryLargeSampleFolder (folder, model::describeVeryLargeSampleFolder (folder));
+    options.buttons = { { "Add folder", nullptr, {} }, { "Cancel", nullptr, {} } };
+    dialog->show (options, [safe = juce::Component::SafePointer<MultiFileList> (this), folder, rest = std::move (folders)] (int pressed) mutable
+    {
+        if (safe == nullptr)
+            return;
+        if (pressed == 0)
+        {
+            std::vector<juce::File> added { folder };
+            safe->addFiles (added, true);
+            safe->onFoldersChosen.call (added, &safe->ownerTag);
+        }
+        safe->askToAddVeryLargeFolders (std::move (rest));
+    });
+}
+
+void MultiFileList::chooseFolder (const juce::String& title, std::function<void (const juce::File&)> whenChosen)
+{
+    const auto safe = juce::Component::SafePointer<MultiFileList> (this);
+    const auto chosen = [safe, whenChosen = std::move (whenChosen)] (const juce::File& folder)
+    {
+        if (safe != nullptr && folder != juce::File())
+            whenChosen (folder);
+    };
+
+    // Without a folder dialog of the system's own, the framework's stands in, mended.
+    if (! juce::FileChooser::isPlatformDialogAvailable())
+    {
+        folderChooser = std::make_unique<FolderChooser> (title, lastFolder);
+        folderChooser->launch (chosen);
+        return;
+    }
+
+    chooser = std::make_unique<juce::FileChooser> (title, lastFolder, juce::String());
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                          [chosen] (const juce::FileChooser& fc) { chosen (fc.getResult()); });
 }
 
 void MultiFileList::notifyChanged()
@@ -265,29 +329,14 @@ void MultiFileList::deleteKeyPressed (int)
 
 void MultiFileList::chooseFoldersToAdd()
 {
-    chooser = std::make_unique<juce::FileChooser> ("Please select the folder to add...", lastFolder, juce::String());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [safe = juce::Component::SafePointer<MultiFileList> (this)] (const juce::FileChooser& fc) {
-                              // getResults() returns a copy: one copy's begin and another's end make no range.
-                              const auto results = fc.getResults();
-                              if (safe == nullptr || results.isEmpty())
-                                  return;
-                              std::vector<juce::File> chosen (results.begin(), results.end());
-                              safe->addChosenFiles (std::move (chosen));
-                          });
+    chooseFolder ("Please select the folder to add...", [this] (const juce::File& folder) { addChosenFiles ({ folder }); });
 }
 
 void MultiFileList::chooseRelocation()
 {
     if (box.getNumSelectedRows() != 1)
         return;
-    chooser = std::make_unique<juce::FileChooser> ("Please select the new location of the folder...", lastFolder,
-                                                   juce::String());
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                          [safe = juce::Component::SafePointer<MultiFileList> (this)] (const juce::FileChooser& fc) {
-                              if (safe != nullptr && fc.getResults().size() > 0)
-                                  safe->relocateSelected (fc.getResult());
-                          });
+    chooseFolder ("Please select the new location of the folder...", [this] (const juce::File& folder) { relocateSelected (folder); });
 }
 
 void MultiFileList::relocateSelected (const juce::File& newFolder)

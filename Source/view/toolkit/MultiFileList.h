@@ -15,6 +15,8 @@
 
 namespace view
 {
+class FolderChooser;
+
 /** The editable list of sample folders: add by chooser or drop, remove by selection, and
     point a missing folder to its new place. Every user change publishes the whole list. */
 class MultiFileList final : public juce::Component,
@@ -93,7 +95,11 @@ private:
     void updateButtons();
     void updateEmptyComponent();
     void notifyChanged();
+    /** Adds what the user chose; a very large folder (the home folder, say) only once the user
+        said so to a question that names it. */
     void addChosenFiles (std::vector<juce::File> chosen);
+    void askToAddVeryLargeFolders (std::vector<juce::File> folders);
+    void chooseFolder (const juce::String& title, std::function<void (const juce::File&)> whenChosen);
     void chooseFoldersToAdd();
     void chooseRelocation();
     void animateDragHighlight (float target);
@@ -119,6 +125,7 @@ private:
     RelocateHandler relocateHandler;
     std::function<void()> onRelocated;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FolderChooser> folderChooser;
     data::CallbackHandles handles;
     const char ownerTag = 0;
     /** By path, what the last look found; a folder not looked at yet counts as present. */

@@ -488,6 +488,51 @@ TEST_F (BrowserModelContent, AnotherProgramsSaveBesideOneOfOursIsNotTakenForOurs
     }
 }
 
+// Our own trash moves and renames are no change by another program: the folder is not scanned
+// again for them, and the log does not say it was changed by someone else.
+TEST_F (BrowserModelContent, OurOwnRenamesAndTrashMovesAreNotTakenForAnotherProgramsChanges)
+{
+    const model::ScopedContentWatchInterval quickChecks (20);
+    struct CapturingLogger : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } logger;
+    juce::Logger::setCurrentLogger (&logger);
+    struct LoggerReset
+    {
+        ~LoggerReset() { juce::Logger::setCurrentLogger (nullptr); }
+    } loggerReset;
+
+    const struct
+    {
+        const char* what;
+        std::function<bool (model::BrowserModel&)> edit;
+    } cases[] = {
+        { "a sequence deleted", [] (model::BrowserModel& b) { return b.deleteContent (findNode (b.getContentTree(), "Sequence", "Fill")).wasOk(); } },
+        { "a kit renamed", [] (model::BrowserModel& b) { return b.renameContent (findNode (b.getContentTree(), "DrumKit", "Kit 10"), "Kit Eleven").wasOk(); } },
+        { "a kit deleted", [] (model::BrowserModel& b) { return b.deleteContent (findNode (b.getContentTree(), "DrumKit", "Kit 2")).wasOk(); } },
+        { "a first-generation kit deleted", [] (model::BrowserModel& b) { return b.deleteContent (findNode (b.getContentTree(), "DrumKit", "Old")).wasOk(); } },
+        { "a loop renamed", [] (model::BrowserModel& b) { return b.renameContent (findNode (b.getContentTree(), "Loop", "Groove"), "Swing").wasOk(); } },
+        { "a loop deleted", [] (model::BrowserModel& b) { return b.deleteContent (findNode (b.getContentTree(), "Loop", "Swing")).wasOk(); } },
+        { "a folder renamed", [] (model::BrowserModel& b) { return b.renameContent (findNode (b.getContentTree(), "Folder", "Beats"), "Grooves").wasOk(); } },
+        { "a folder deleted", [] (model::BrowserModel& b) { return b.deleteContent (findNode (b.getContentTree(), "Folder", "Grooves")).wasOk(); } },
+    };
+
+    auto browser = loadedModel();
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        states.clear();
+        logger.messages.clear();
+        ASSERT_TRUE (testCase.edit (*browser));
+        // Nothing is to come: a scan of ours would have begun within a few of the checks' rests.
+        EXPECT_FALSE (quarn_test::pumpUntil ([this] { return std::find (states.begin(), states.end(), 3) != states.end(); }, 800));
+        EXPECT_EQ (states, std::vector<int>());
+        EXPECT_FALSE (logger.messages.joinIntoString ("\n").contains ("another program")) << logger.messages.joinIntoString ("\n");
+    }
+}
+
 // Folders made after the watch began are watched as well, and a system that runs out of
 // watches falls back to looking now and then: either way a kit saved by hand deep in such a
 // folder shows.
@@ -702,6 +747,25 @@ TEST_F (BrowserModelContent, DeletingAndRenamingReportWhatHappenedOnDisk)
     auto loop = findNode (tree, "Loop", "Groove");
     EXPECT_EQ (browser->deleteContent (loop).getErrorMessage(), "Could not delete Loop file");
     EXPECT_TRUE (loop.getParent().isValid());
+}
+
+// "User" is the content folder's own place, chosen in the content settings: renamed, an empty
+// one was made again and what it held left the browser; deleted, it took every kit along.
+TEST_F (BrowserModelContent, TheContentRootIsNeitherRenamedNorDeleted)
+{
+    auto browser = loadedModel();
+    auto user = browser->getContentTree().getChildWithName ("Folder");
+    ASSERT_EQ (user["name"].toString(), "User");
+    EXPECT_TRUE (model::isContentRoot (user));
+    EXPECT_FALSE (model::isContentRoot (findNode (browser->getContentTree(), "Folder", "Drums")));
+
+    EXPECT_TRUE (browser->renameContent (user, "Mine").failed());
+    EXPECT_TRUE (browser->deleteContent (user).failed());
+    EXPECT_TRUE (content.getChildFile ("User/Drums/Kit 10.qdkp").existsAsFile());
+    EXPECT_FALSE (content.getChildFile ("Mine").exists());
+    EXPECT_FALSE (trash.exists() && trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFilesAndDirectories) > 0);
+    EXPECT_EQ (user["name"].toString(), "User");
+    EXPECT_TRUE (user.getParent().isValid());
 }
 
 TEST_F (BrowserModelContent, PasteCopiesOnDiskAndAFailedCopyLeavesNothing)

@@ -103,15 +103,18 @@ TEST (ContentHandlers, FolderOperationsReportTheirFailures)
     TemporaryFolder folder;
     platform::Trash::ScopedOverride trash (folder.getChildFile ("Trash"));
     auto root = types.rootAt (folder.get());
+    juce::ValueTree user ("Folder", { { "name", "User" } });
+    root.appendChild (user, nullptr);
     juce::ValueTree a ("Folder", { { "name", "A" } });
-    root.appendChild (a, nullptr);
+    user.appendChild (a, nullptr);
+    const auto userFolder = folder.getChildFile ("User");
     auto& folders = *types.registry.getContentObjectOfClass<model::ContentObject_Folder>();
 
     EXPECT_EQ (folders.deleteFromDisk (a), "Folder doesn't exist on disk");
     EXPECT_TRUE (a.getParent().isValid());
 
-    ASSERT_TRUE (folder.getChildFile ("A").createDirectory().wasOk());
-    ASSERT_TRUE (folder.getChildFile ("Taken").replaceWithText ("x"));
+    ASSERT_TRUE (userFolder.getChildFile ("A").createDirectory().wasOk());
+    ASSERT_TRUE (userFolder.getChildFile ("Taken").replaceWithText ("x"));
     EXPECT_EQ (folders.rename (a, "B:C"), "New name is not a valid folder name");
     EXPECT_EQ (folders.rename (a, juce::String::repeatedString ("n", 129)), "New name is not a valid folder name");
     EXPECT_EQ (folders.rename (a, ""), "No new folder name");
@@ -119,22 +122,28 @@ TEST (ContentHandlers, FolderOperationsReportTheirFailures)
     EXPECT_EQ (folders.rename (root, "X"), "Can't rename the root folder");
     EXPECT_EQ (a["name"].toString(), "A");
 
+    // A root of the tree is the content folder's own place: neither renamed nor deleted.
+    EXPECT_EQ (folders.rename (user, "Mine"), "Can't rename the root folder");
+    EXPECT_EQ (folders.deleteFromDisk (user), "Can't delete root model.");
+    EXPECT_TRUE (userFolder.isDirectory());
+    EXPECT_TRUE (user.getParent().isValid());
+
     auto& shortcuts = *types.registry.getContentObjectOfClass<model::ContentObject_ShortcutFolder>();
     auto& additional = *types.registry.getContentObjectOfClass<model::ContentObject_AdditionalContentRoot>();
     EXPECT_EQ (shortcuts.rename (a, "X"), "@todo");
     EXPECT_EQ (shortcuts.deleteFromDisk (a), "@todo");
 
-    auto extra = additional.createNodeFromFile (folder.getChildFile ("A"));
+    auto extra = additional.createNodeFromFile (userFolder.getChildFile ("A"));
     EXPECT_EQ (additional.rename (extra, ""), "Invalid name");
     EXPECT_EQ (additional.rename (extra, "Renamed"), "");
     EXPECT_EQ (extra["name"].toString(), "Renamed");
-    EXPECT_TRUE (folder.getChildFile ("A").isDirectory());
+    EXPECT_TRUE (userFolder.getChildFile ("A").isDirectory());
     EXPECT_EQ (additional.deleteFromDisk (extra), "Unable to delete.");
     EXPECT_FALSE (additional.createNodeFromFile (folder.getChildFile ("Missing")).isValid());
 
     ASSERT_EQ (folders.deleteFromDisk (a), "");
     EXPECT_FALSE (a.getParent().isValid());
-    EXPECT_FALSE (folder.getChildFile ("A").exists());
+    EXPECT_FALSE (userFolder.getChildFile ("A").exists());
 }
 
 TEST (ContentHandlers, FolderScanSkipsHiddenAndExtractedEntriesAndStopsWhenCancelled)

@@ -8,6 +8,8 @@
 #include "model/Core.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
+#include "model/DrumKit.h"
+#include "model/Sample.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -237,6 +239,42 @@ TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
     std::unique_ptr<analysis::LibraryData> reread;
     ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false), "");
     EXPECT_EQ (reread->records[1].rating, 1);
+}
+
+// The map sample panel shows the Map Select pad: a sample of the map that was open before
+// would stay there, neither likeable nor removable, after another map opened.
+TEST (MapFileOperations, AnotherMapOpeningEmptiesTheMapSelectPadAndNothingElse)
+{
+    TemporaryFolder folder;
+    const auto first = folder.getChildFile ("first.qnmap2");
+    const auto second = folder.getChildFile ("second.qnmap2");
+    writeMap (first, "first");
+    writeMap (second, "second");
+
+    model::Application application;
+    auto* kit = application.addChildGroup (std::make_unique<model::DrumKit>(), nullptr);
+    for (int i = 0; i < model::DrumKit::numPads; ++i)
+        kit->addChildGroup (std::make_unique<model::Sample>(), nullptr);
+    const auto holdFirstMapsSample = [] (model::Sample& pad)
+    {
+        pad.libraryUuid.setValue ("first", nullptr);
+        pad.sampleIndex.setValue (1, nullptr);
+        pad.samplePath.setValue ("/samples/one.wav", nullptr);
+    };
+    auto& audition = *kit->getPad (model::DrumKit::mapSelectPad);
+    auto& pad = *kit->getPad (3);
+    holdFirstMapsSample (audition);
+    holdFirstMapsSample (pad);
+
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr), "");
+    EXPECT_EQ (audition.samplePath.getValue().toString(), "/samples/one.wav") << "the same map keeps its audition";
+
+    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, nullptr), "");
+    EXPECT_EQ (audition.libraryUuid.getValue().toString(), "");
+    EXPECT_EQ (static_cast<int> (audition.sampleIndex.getValue()), -1);
+    EXPECT_EQ (audition.samplePath.getValue().toString(), "");
+    EXPECT_EQ (pad.samplePath.getValue().toString(), "/samples/one.wav") << "a pad of the kit is the user's";
+    EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
 }
 
 TEST_F (LibraryContentTest, FollowsMapNodesAndRegistersNewFiles)

@@ -130,13 +130,21 @@ TEST (MapListModel, StarClickTogglesTheRatingAndNamesTheSample)
     EXPECT_EQ (f.kit.undo.getNumTransactions(), 0);
 }
 
-TEST (MapListModel, SetMapSampleAuditionsOnTheMapSelectPadAsOneUndoStep)
+// An audition is no edit of the kit: Undo and Redo still walk the kit's own edits.
+TEST (MapListModel, SetMapSampleAuditionsOnTheMapSelectPadWithoutAnUndoStep)
 {
     ListFixture f (makeLibraryData (8));
     f.list.sortOrderChanged (0, true);
     auto& kit = f.kit.kit;
     auto* mapSelect = kit.getPad (model::DrumKit::mapSelectPad);
     EXPECT_EQ (static_cast<int> (f.list.selectedListIndex.getValue()), -1);
+    {
+        const data::ScopedTransaction edit (&f.kit.undo, "Kit edit");
+        kit.getPad (2)->gain.setValue (0.25, nullptr);
+    }
+    ASSERT_EQ (f.kit.undo.getNumTransactions(), 1);
+    f.kit.undo.undo();
+    ASSERT_TRUE (f.kit.undo.canRedo());
 
     struct Case { juce::Array<juce::var> selection, expected; };
     const Case cases[] = { { { 5 }, { 64 } }, { { 5, 7 }, { 5, 7 } }, { { 64 }, { 64 } } };
@@ -155,8 +163,9 @@ TEST (MapListModel, SetMapSampleAuditionsOnTheMapSelectPadAsOneUndoStep)
     EXPECT_EQ (mapSelect->sampleColour.getValue().toString(), juce::String::toHexString ((juce::int64) f.map->getPointColour (3)));
     EXPECT_TRUE (mapSelect->featureVector.empty()) << "a map sample's features stay in its map";
     EXPECT_EQ (static_cast<int> (f.list.selectedListIndex.getValue()), 3);
-    ASSERT_NE (f.kit.undo.getUndoDescription(), nullptr);
-    EXPECT_EQ (*f.kit.undo.getUndoDescription(), "Set Map Sample");
+    EXPECT_EQ (f.kit.undo.getNumTransactions(), 1) << "each audition became a step";
+    ASSERT_NE (f.kit.undo.getRedoDescription(), nullptr) << "an audition cleared redo";
+    EXPECT_EQ (*f.kit.undo.getRedoDescription(), "Kit edit");
 
     f.list.sortOrderChanged (3, false);
     EXPECT_NE (f.list.rowForRecord (3), 3);
@@ -203,7 +212,7 @@ TEST (MapListModel, SelectionMovedByKeysAuditionsOrHotSwaps)
     f.list.selectedRowsChanged (2, { .navigationKey = true });
     EXPECT_EQ (kit.getPad (64)->samplePath.getValue().toString(), "/samples/Folder2/Sub/clap_2.wav");
     EXPECT_EQ (kit.getPad (9)->samplePath.getValue().toString(), "");
-    EXPECT_EQ (*f.kit.undo.getUndoDescription(), "Set Map Sample");
+    EXPECT_EQ (f.kit.undo.getUndoDescription(), nullptr) << "an audition is no step";
 
     kit.selectedDrums.setValue (juce::Array<juce::var> { 9 }, nullptr);
     f.list.selectedRowsChanged (6, { .navigationKey = true, .command = true });

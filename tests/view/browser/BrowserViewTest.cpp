@@ -147,6 +147,63 @@ TEST_F (PanelFixture, Pictures)
     quarn_test::pumpMessages (50);
 }
 
+// "User" is the content folder's own place: renamed, an empty one was made again and what it
+// held left the browser; deleted, every kit and sequence went to the trash.
+TEST_F (PanelFixture, TheContentRootOffersNeitherDeleteNorRenameWhileItsFoldersDo)
+{
+    const auto menuTexts = [] (const juce::PopupMenu& menu)
+    {
+        juce::StringArray texts;
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            texts.add (item.getItem().text);
+        return texts;
+    };
+
+    auto* user = open ("Folder", "User");
+    ASSERT_NE (user, nullptr);
+    auto* acoustic = open ("Folder", "Acoustic");
+    ASSERT_NE (acoustic, nullptr);
+    settle (*panel);
+    auto* userRow = dynamic_cast<view::TreeItem_Folder*> (user->getRowComponent());
+    auto* acousticRow = dynamic_cast<view::TreeItem_Folder*> (acoustic->getRowComponent());
+    ASSERT_NE (userRow, nullptr);
+    ASSERT_NE (acousticRow, nullptr);
+
+    const auto rootMenu = menuTexts (userRow->makeMenu());
+    EXPECT_FALSE (rootMenu.contains ("Delete")) << rootMenu.joinIntoString (", ");
+    EXPECT_FALSE (rootMenu.contains ("Rename")) << rootMenu.joinIntoString (", ");
+    EXPECT_TRUE (rootMenu.contains ("New Folder"));
+    EXPECT_FALSE (userRow->isRenameable()) << "a slow second click would rename it too";
+
+    const auto folderMenu = menuTexts (acousticRow->makeMenu());
+    EXPECT_TRUE (folderMenu.contains ("Delete"));
+    EXPECT_TRUE (folderMenu.contains ("Rename"));
+    EXPECT_TRUE (acousticRow->isRenameable());
+
+    // A choice that came from an older menu changes nothing either.
+    userRow->menuItemChosen (view::TreeItem_Folder::rename);
+    EXPECT_EQ (userRow->getLabel().getInnerLabel().getCurrentTextEditor(), nullptr);
+
+    auto menu = userRow->makeMenu();
+    menu.setLookAndFeel (&explorer().getPopupLookAndFeel());
+    stage.addToDesktop (0);
+    stage.setVisible (true);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }));
+    juce::Component::SafePointer<juce::Component> window;
+    quarn_test::pumpUntil ([&window, this]
+                           {
+                               for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                                   if (auto* c = juce::Desktop::getInstance().getComponent (i);
+                                       c != &stage && c->isShowing() && c->getHeight() > 100)
+                                       window = c;
+                               return window != nullptr;
+                           }, 2000);
+    ASSERT_NE (window.getComponent(), nullptr);
+    quarn_test::writePicture (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), "browser-root-context-menu");
+    juce::PopupMenu::dismissAllActiveMenus();
+    quarn_test::pumpMessages (50);
+}
+
 TEST (BrowserInEditor, PicturesOfTheWholeEditorWithTheBrowserAndInSaveMode)
 {
     quarn_test::RootViewModels root;

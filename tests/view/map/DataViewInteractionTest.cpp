@@ -74,6 +74,63 @@ TEST (DataViewSelection, ClicksAuditionHotSwapsWriteOneUndoStepAndLockedPadsAreL
     EXPECT_EQ (f.undo.getNumTransactions(), stepsBefore);
 }
 
+// A sample index is a place in the map it came from: a pad holding index N of another map does
+// not hold point N of this one, so each way of putting point N on it loads it rather than
+// replaying the other map's sound.
+TEST (DataViewSelection, APadHoldingTheSameIndexFromAnotherMapIsLoadedNotReplayed)
+{
+    DisplayFixture f (quarn_test::makeOpenMap (quarn_test::makeLibraryData (60)));
+    auto& view = f.show (600, 400);
+    constexpr int point = 12;
+    const auto thisMapsPath = f.map->getLibrarySample (point)->file_name;
+    const auto category = juce::String (f.map->getLibrarySample (point)->category);
+
+    const auto holdFromAnotherMap = [&f] (int pad)
+    {
+        f.pad (pad).libraryUuid.setValue ("fedcba9876543210fedcba9876543210", nullptr);
+        f.pad (pad).sampleIndex.setValue (point, nullptr);
+        f.pad (pad).samplePath.setValue ("/another/map/kick.wav", nullptr);
+    };
+    // The shortcut fills the first pad of the sample's category: one named so, or one given it.
+    const auto firstPadOfCategory = [&f, &category]
+    {
+        for (int i = 0; i < f.kit.getActiveLayout().padCount; ++i)
+            if (juce::String (f.kit.getPadName (i)) == category)
+                return i;
+        f.pad (5).sampleCategory.setValue (category, nullptr);
+        return 5;
+    };
+
+    struct Case
+    {
+        const char* way;
+        int pad;
+        std::function<void()> put;
+    };
+    const Case cases[] = {
+        { "a click auditions it", model::DrumKit::mapSelectPad, [&view] { view.selectMapSample (point, false, true); } },
+        { "the category shortcut loads it", firstPadOfCategory(), [&view]
+          {
+              view.selectMapSample (point, false, false);
+              view.loadSelectedIntoCategoryDrum();
+          } },
+        { "a right-click hot-swaps it", 3, [&f, &view] { selectPad (f, 3); view.selectMapSample (point, true, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.way);
+        ASSERT_NE (c.pad, -1);
+        holdFromAnotherMap (c.pad);
+        PlayCounter replays (f.pad (c.pad));
+        c.put();
+        EXPECT_EQ (f.pad (c.pad).libraryUuid.getValue(), f.map->library.getValue());
+        EXPECT_TRUE (f.pad (c.pad).samplePath.getValue().toString().endsWith (juce::String (thisMapsPath)))
+            << f.pad (c.pad).samplePath.getValue().toString();
+        EXPECT_EQ (replays.plays, 0) << "the other map's sound was played again";
+    }
+}
+
 TEST (DataViewSelection, HotSwapWithoutARealPadDoesNothing)
 {
     DisplayFixture f (quarn_test::makeOpenMap (quarn_test::makeLibraryData (40)));

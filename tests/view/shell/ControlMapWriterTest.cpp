@@ -134,6 +134,40 @@ TEST (ControlMapWriter, ANamedLabelCarriesTheTextItShows)
     tree.root.removeFromDesktop();
 }
 
+// A driver checks what a context menu offers: the framework's items are named only for
+// accessibility, so the map names them by their text.
+TEST (ControlMapWriter, AnOpenMenuListsItsItemsByTheirText)
+{
+    if (! quarn_test::isDisplayAvailable())
+        GTEST_SKIP() << "no X display: run under xvfb-run";
+
+    quarn_test::TemporaryFolder folder;
+    const auto file = folder.getChildFile ("controls.json");
+    ControlTree tree;
+    tree.putOnDesktop();
+    view::ControlMapWriter writer (tree.panel, file);
+
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Folder");
+    menu.addItem (1, "New Folder");
+    menu.addItem (2, "Copy", false);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&tree.play));
+
+    const auto named = [&file] (const juce::String& name)
+    {
+        const auto map = readMap (file);
+        if (const auto* controls = map.getArray())
+            for (const auto& control : *controls)
+                if (control["name"].toString() == name)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return named ("New Folder") && named ("Copy"); }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! named ("New Folder"); }));
+    tree.root.removeFromDesktop();
+}
+
 TEST (ControlMapWriter, TellsWhetherAClickAtAControlsCentreWouldMeetIt)
 {
     if (! quarn_test::isDisplayAvailable())
