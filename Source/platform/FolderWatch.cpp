@@ -1,5 +1,6 @@
 #include "FolderWatch.h"
 
+#include "data/FileNames.h"
 #include "data/ThreadShutdown.h"
 
 #include <atomic>
@@ -216,7 +217,7 @@ private:
         if (errno == ENOENT || errno == EACCES || errno == ENOTDIR)
             return true;
 
-        giveUp (errno == ENOSPC ? juce::String ("the system's limit of watched folders was reached at " + juce::String (folder))
+        giveUp (errno == ENOSPC ? juce::String ("the system's limit of watched folders was reached at " + data::FileNames::describe (folder))
                                 : "a folder could not be watched (" + juce::String (std::strerror (errno)) + ")");
         return false;
     }

@@ -31,6 +31,9 @@ const std::vector<Target>& allTargets()
         { "outside_image", outsideImage },
         { "photo_answer", photoAnswer },
         { "pad_audio", padAudio },
+        { "content_names", contentNames },
+        { "installer_names", installerNames },
+        { "map_journal", mapJournal },
     };
     return targets;
 }

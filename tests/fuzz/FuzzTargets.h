@@ -38,6 +38,9 @@ int storeThumbnail (const std::uint8_t* data, std::size_t size);
 int outsideImage (const std::uint8_t* data, std::size_t size);
 int photoAnswer (const std::uint8_t* data, std::size_t size);
 int padAudio (const std::uint8_t* data, std::size_t size);
+int contentNames (const std::uint8_t* data, std::size_t size);
+int installerNames (const std::uint8_t* data, std::size_t size);
+int mapJournal (const std::uint8_t* data, std::size_t size);
 
 struct Target
 {

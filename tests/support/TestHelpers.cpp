@@ -65,7 +65,18 @@ TemporaryFolder::TemporaryFolder()
 
 TemporaryFolder::~TemporaryFolder()
 {
-    folder.deleteRecursively();
+    // By bytes: a test may leave names in it that are not UTF-8, which the framework's own
+    // walk would read past.
+    std::error_code error;
+    std::filesystem::remove_all (folder.getFullPathName().toStdString(), error);
+}
+
+std::string renameToBytes (const juce::File& entry, const std::string& nameBytes)
+{
+    const auto target = entry.getParentDirectory().getFullPathName().toStdString() + "/" + nameBytes;
+    std::error_code error;
+    std::filesystem::rename (entry.getFullPathName().toStdString(), target, error);
+    return error ? std::string() : target;
 }
 
 void writePicture (const juce::Image& image, const juce::String& name)

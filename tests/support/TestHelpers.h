@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <string>
 
 namespace quarn_test
 {
@@ -46,4 +47,9 @@ public:
 private:
     juce::File folder;
 };
+
+/** Renames the file or folder to a name given as bytes, in the folder it is in: a name that
+    need not be UTF-8, as another program may make. Returns the new path's bytes, empty when
+    the rename failed. */
+std::string renameToBytes (const juce::File& entry, const std::string& nameBytes);
 } // namespace quarn_test

@@ -6,6 +6,7 @@
 #include "model/content/PackFile.h"
 #include "model/map/FileFormatChoice.h"
 #include "model/ResourcePath.h"
+#include "data/FileNames.h"
 #include "data/InputGuard.h"
 #include "platform/UsableCores.h"
 
@@ -111,7 +112,7 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
         const auto pathBytes = entry.string();
 
         // Such a name cannot become text, so no file object can open the file again.
-        if (! data::InputGuard::isValidUtf8 (pathBytes.data(), pathBytes.size()))
+        if (! data::FileNames::isUsable (pathBytes))
         {
             if (leftOut != nullptr && matchesAny (asciiOnly (nameBytes), wildcards))
                 leftOut->push_back ({ pathBytes, LibraryAnalyzer::invalidNameMessage });
@@ -149,6 +150,8 @@ juce::String groupOfReason (const juce::String& reason)
         return "not a one-shot";
     if (reason == SampleAnalysisJob::notADrumMessage)
         return "not a drum sound";
+    if (reason == LibraryAnalyzer::invalidNameMessage)
+        return "with a name that is not UTF-8";
     return "unreadable";
 }
 } // namespace
@@ -327,7 +330,8 @@ juce::String LibraryAnalyzer::describeLeftOut (const std::vector<LeftOutFile>& f
         return {};
 
     // Groups in a fixed order, so that the same run always reads the same.
-    const char* const order[] = { "in a format not chosen", "too quiet", "not a one-shot", "not a drum sound", "unreadable" };
+    const char* const order[] = { "in a format not chosen", "too quiet", "not a one-shot", "not a drum sound",
+                                  "with a name that is not UTF-8", "unreadable" };
     std::map<juce::String, int> counts;
     for (const auto& file : files)
         ++counts[groupOfReason (file.reason)];

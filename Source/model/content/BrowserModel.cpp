@@ -2,6 +2,7 @@
 
 #include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
+#include "data/FileNames.h"
 #include "data/TreeRelease.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
@@ -104,10 +105,9 @@ juce::Result copyWhole (const juce::File& source, const juce::File& destination)
     if (const auto made = destination.createDirectory(); made.failed())
         return made;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    for (const auto& file : data::FileNames::listUsable (source, juce::File::findFilesAndDirectories))
     {
-        const auto& file = entry.getFile();
-        if (entry.isDirectory() && file.isSymbolicLink())
+        if (file.isDirectory() && file.isSymbolicLink())
             continue;
 
         if (const auto copied = copyWhole (file, destination.getChildFile (file.getFileName())); copied.failed())

@@ -1,5 +1,6 @@
 #include "ContentDatabaseBuilder.h"
 
+#include "data/FileNames.h"
 #include "data/ThreadShutdown.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
@@ -32,8 +33,8 @@ juce::ValueTree makeExpansionManagerNode()
 int countEntries (const juce::File& folder, const juce::String& pattern, int whatToFind)
 {
     int count = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, pattern, whatToFind))
-        if (! entry.isHidden())
+    for (const auto& entry : data::FileNames::listUsable (folder, whatToFind, true, pattern))
+        if (! entry.getFileName().startsWithChar ('.'))
             ++count;
 
     return count;

@@ -1,18 +1,16 @@
 #include "ContentFolderHandlers.h"
 
+#include "data/FileNames.h"
 #include "data/RegularFile.h"
 #include "model/content/PreparedContentNodes.h"
 #include "platform/PathText.h"
+
+#include <filesystem>
 
 namespace model
 {
 namespace
 {
-bool isHiddenEntry (const juce::File& entry)
-{
-    return entry.isHidden() || entry.getFileName().startsWithChar ('.');
-}
-
 bool isDriveRoot (const juce::File& folder)
 {
     return folder.getParentDirectory() == folder;
@@ -39,14 +37,23 @@ bool isExtractionFolderOfFile (const juce::File& folder)
 
     return false;
 }
-/** A link to the folder being scanned or to one above it would make the scan endless. */
+/** A link to the folder being scanned or to one above it would make the scan endless. The
+    comparison is of the real paths' bytes: a link's target may name what is no text. */
 bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
 {
     if (! entry.isSymbolicLink())
         return false;
 
-    const auto target = entry.getLinkedTarget();
-    return target == scannedFolder || scannedFolder.isAChildOf (target);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto target = fs::canonical (fs::path (entry.getFullPathName().toStdString()), error).native();
+    if (error)
+        return false;
+    const auto scanned = fs::canonical (fs::path (scannedFolder.getFullPathName().toStdString()), error).native();
+    if (error)
+        return false;
+    return scanned == target || target == "/" || (scanned.size() > target.size() && scanned.compare (0, target.size(), target) == 0
+                                                  && scanned[target.size()] == '/');
 }
 } // namespace
 
@@ -54,9 +61,8 @@ juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatTo
 {
     juce::Array<juce::File> entries;
     // A FIFO, socket or device is never content: opening one may wait for ever.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, pattern, whatToFind))
-        if (const auto& file = entry.getFile();
-            ! isHiddenEntry (file) && (data::isRegularFile (file) || data::isFolder (file)))
+    for (const auto& file : data::FileNames::listUsable (folder, whatToFind | juce::File::ignoreHiddenFiles, false, pattern))
+        if (data::isRegularFile (file) || data::isFolder (file))
             entries.add (file);
 
     return entries;

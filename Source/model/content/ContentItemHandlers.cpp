@@ -1,6 +1,7 @@
 #include "ContentItemHandlers.h"
 
 #include "data/DataGroupFactory.h"
+#include "data/FileNames.h"
 #include "data/InputGuard.h"
 #include "data/StoredTreeCheck.h"
 #include "model/DrumCategory.h"
@@ -403,8 +404,8 @@ bool ContentObject_DrumKit::canHandleFile (const juce::File& fileOrFolder) const
 {
     if (fileOrFolder.isDirectory())
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (fileOrFolder, false, "*", juce::File::findFiles))
-            if (lowerExtension (entry.getFile()) == ".qkd")
+        for (const auto& entry : data::FileNames::listUsable (fileOrFolder, juce::File::findFiles))
+            if (lowerExtension (entry) == ".qkd")
                 return true;
 
         return false;
@@ -761,14 +762,14 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFolder (const juce::File& 
     const ContentObject_DrumKit kits (getRegistry());
     const ContentObject_Sequence sequences (getRegistry());
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.qkd", juce::File::findFiles))
-        if (! entry.isHidden())
-            if (auto kit = kits.createNodeFromFile (entry.getFile()); kit.isValid())
+    for (const auto& entry : data::FileNames::listUsable (folder, juce::File::findFiles, true, "*.qkd"))
+        if (! entry.getFileName().startsWithChar ('.'))
+            if (auto kit = kits.createNodeFromFile (entry); kit.isValid())
                 node.appendChild (kit, nullptr);
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        if (! entry.isHidden() && lowerExtension (entry.getFile()) == ".qnd")
-            if (auto sequence = sequences.createNodeFromFile (entry.getFile()); sequence.isValid())
+    for (const auto& entry : data::FileNames::listUsable (folder, juce::File::findFiles, true))
+        if (! entry.getFileName().startsWithChar ('.') && lowerExtension (entry) == ".qnd")
+            if (auto sequence = sequences.createNodeFromFile (entry); sequence.isValid())
                 node.appendChild (sequence, nullptr);
 
     sortContentChildren (getRegistry(), node);

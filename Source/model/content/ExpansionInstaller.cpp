@@ -1,6 +1,7 @@
 #include "ExpansionInstaller.h"
 
 #include "data/CompactTree.h"
+#include "data/FileNames.h"
 #include "data/InputGuard.h"
 #include "data/RegularFile.h"
 #include "model/content/BrowserModel.h"
@@ -147,7 +148,16 @@ juce::String readStoredEntries (const juce::File& archive, std::vector<StoredEnt
         entry.compressedSize = readLittleEndian (record + 20, 4);
         entry.uncompressedSize = readLittleEndian (record + 24, 4);
         entry.localOffset = readLittleEndian (record + 42, 4);
-        position += recordSize + readLittleEndian (record + 28, 2) + readLittleEndian (record + 30, 2) + readLittleEndian (record + 32, 2);
+        const auto nameSize = readLittleEndian (record + 28, 2);
+        if (position + recordSize + nameSize > directorySize)
+            return corrupt;
+
+        // The name as stored: a name that is not UTF-8 would be read past its end as text.
+        const std::string_view name (reinterpret_cast<const char*> (record + recordSize), nameSize);
+        if (! data::FileNames::isUsable (name))
+            return "Refused entry name in archive: " + data::FileNames::describe (name);
+
+        position += recordSize + nameSize + readLittleEndian (record + 30, 2) + readLittleEndian (record + 32, 2);
 
         juce::uint8 local[30];
         if (! readAt (stream, entry.localOffset, local, (int) sizeof (local)) || readLittleEndian (local, 4) != 0x04034b50)
@@ -385,7 +395,7 @@ juce::String unpackPackage (const juce::File& installer, const juce::File& tempo
                 return error;
     }
 
-    const auto archives = temporary.findChildFiles (juce::File::findFiles, false, "*.exz");
+    const auto archives = data::FileNames::listUsable (temporary, juce::File::findFiles, false, "*.exz");
     if (archives.size() != 1)
         return "Expansion installer is corrupt [3].";
 
@@ -491,7 +501,7 @@ void removeInstallLeftovers (const juce::File& destination, const juce::File& st
     restoreInterruptedExpansionInstalls (destination.getParentDirectory());
 
     const auto name = destination.getFileName();
-    for (const auto& leftover : stagingFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (const auto& leftover : data::FileNames::listUsable (stagingFolder, juce::File::findDirectories))
     {
         const auto isReplaced = leftover.getFileName().startsWith (name + ".previous");
         if (isReplaced && platform::Trash::moveToTrash (leftover).isEmpty())
@@ -705,16 +715,19 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
         return "Could not overwrite existing expansion data file.";
 
     std::vector<std::pair<juce::File, juce::String>> contents { { index, "tes_index.dat" } };
-    for (const auto& entry : juce::RangedDirectoryIterator (sourceFolder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::no))
-    {
-        if (packagingCancelled (shouldCancel))
-            return cancelledPackageMessage;
-        // A FIFO or device would hold the read of the package for ever.
-        if (isPackagedContent (entry.getFile()) && ! entry.getFile().isAChildOf (work) && data::isRegularFile (entry.getFile()))
-            contents.emplace_back (entry.getFile(),
-                                   entry.getFile().getRelativePathFrom (sourceFolder).replaceCharacter ('\\', '/'));
-    }
+    auto cancelled = false;
+    data::FileNames::forEachEntry (sourceFolder, juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no,
+                                   [&] (const juce::File& entry, bool)
+                                   {
+                                       if ((cancelled = packagingCancelled (shouldCancel)))
+                                           return false;
+                                       // A FIFO or device would hold the read of the package for ever.
+                                       if (isPackagedContent (entry) && ! entry.isAChildOf (work) && data::isRegularFile (entry))
+                                           contents.emplace_back (entry, entry.getRelativePathFrom (sourceFolder).replaceCharacter ('\\', '/'));
+                                       return true;
+                                   });
+    if (cancelled)
+        return cancelledPackageMessage;
 
     if (const auto error = writeZip (archive, contents, 9, "Could not create content zip file: ",
                                      "Could not save content zip file: ", "Could not save content zip file.", shouldCancel);
@@ -818,7 +831,7 @@ juce::File getExpansionStagingFolder (const juce::File& installedPacksFolder)
 void restoreInterruptedExpansionInstalls (const juce::File& installedPacksFolder)
 {
     const auto staging = getExpansionStagingFolder (installedPacksFolder);
-    for (const auto& previous : staging.findChildFiles (juce::File::findDirectories, false, "*.previous*", juce::File::FollowSymlinks::no))
+    for (const auto& previous : data::FileNames::listUsable (staging, juce::File::findDirectories, false, "*.previous*"))
     {
         const auto name = previous.getFileName().upToLastOccurrenceOf (".previous", false, false);
         const auto destination = installedPacksFolder.getChildFile (name);

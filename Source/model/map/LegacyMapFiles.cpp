@@ -1,6 +1,7 @@
 #include "LegacyMapFiles.h"
 
 #include "data/InputGuard.h"
+#include "data/FileNames.h"
 #include "model/map/LibraryElement.h"
 
 namespace model::legacy_maps
@@ -24,12 +25,12 @@ juce::Array<juce::File> findSettingsFiles (const juce::File& folder)
     if (! folder.isDirectory())
         return found;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.txt", juce::File::findFiles))
+    for (const auto& entry : data::FileNames::listUsable (folder, juce::File::findFiles, false, "*.txt"))
     {
-        const auto stem = entry.getFile().getFileNameWithoutExtension();
+        const auto stem = entry.getFileNameWithoutExtension();
 
         if (stem.endsWith (settingsSuffix) && stem.length() == idLength + settingsSuffix.length())
-            found.add (entry.getFile());
+            found.add (entry);
     }
 
     return found;

@@ -4,6 +4,7 @@
 #include "model/analysis/LibraryData.h"
 #include "model/analysis/MapWrite.h"
 #include "data/DataGroupFactory.h"
+#include "data/FileNames.h"
 #include "model/map/SampleMapDatabase.h"
 
 namespace model
@@ -348,15 +349,21 @@ bool LibraryElement::areFoldersUnchangedSince (juce::int64 referenceMilliseconds
 
         // Files are walked too, though only folder times count: a folder of a few hundred
         // thousand files must still answer a stop at once.
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::noCycles))
-        {
-            if (stopRequested())
-                return true;
+        auto stopped = false, changed = false;
+        data::FileNames::forEachEntry (folder, juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::noCycles,
+                                       [&] (const juce::File& entry, bool isFolder)
+                                       {
+                                           if ((stopped = stopRequested()))
+                                               return false;
+                                           changed = isFolder && latestChange (entry) > referenceMilliseconds;
+                                           return ! changed;
+                                       });
 
-            if (entry.isDirectory() && latestChange (entry.getFile()) > referenceMilliseconds)
-                return false;
-        }
+        if (stopped)
+            return true;
+
+        if (changed)
+            return false;
 
         if (stopRequested())
             return true;

@@ -1,6 +1,7 @@
 // The open map's operations that move sample files: cloud downloads and the two exports.
 #include "Map.h"
 
+#include "data/FileNames.h"
 #include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
@@ -78,8 +79,8 @@ int countCompleteFiles (const juce::File& folder)
 {
     int count = 0;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
-        if (! isPartialDownload (entry.getFile()))
+    for (const auto& entry : data::FileNames::listUsable (folder, juce::File::findFiles, true))
+        if (! isPartialDownload (entry))
             ++count;
 
     return count;

@@ -10,7 +10,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace model
 {
@@ -36,6 +41,77 @@ namespace
             value = std::min (limit, value * 10 + (*p - '0'));
 
         return negative ? -value : value;
+    }
+
+    /** Where SQLite keeps the map's journal: beside the file its name leads to. */
+    std::string journalPathOf (const juce::File& file)
+    {
+        std::error_code error;
+        const auto real = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
+        return (error ? file.getFullPathName().toStdString() : real.native()) + "-journal";
+    }
+
+    juce::String quoted (const juce::String& text)
+    {
+        return "\"" + text + "\"";
+    }
+
+    /** Empty when nothing is at the journal's name or a regular file is, else what is there.
+        Asked of the name itself, without opening it: a FIFO would hold the open for ever. */
+    juce::String describeJournalPlace (const juce::File& file)
+    {
+        struct stat status {};
+        if (::lstat (journalPathOf (file).c_str(), &status) != 0 || S_ISREG (status.st_mode))
+            return {};
+
+        const auto kind = S_ISLNK (status.st_mode) ? "a link" : S_ISDIR (status.st_mode) ? "a folder" : "a FIFO, socket or device";
+        return "Map file " + quoted (file.getFullPathName()) + " cannot be opened: " + quoted (file.getFileName() + "-journal")
+               + " beside it is " + kind + ", where the map's journal belongs. Move it away to open the map.";
+    }
+
+    bool hasJournal (const juce::File& file)
+    {
+        struct stat status {};
+        return ::lstat (journalPathOf (file).c_str(), &status) == 0 && S_ISREG (status.st_mode);
+    }
+
+    /** Asked with the effective rights, which a process running as another user (or without
+        the rights to pass over permissions) writes with. */
+    bool isWritable (const juce::File& fileOrFolder)
+    {
+        return ::faccessat (AT_FDCWD, fileOrFolder.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) == 0;
+    }
+
+    /** Why a map file or its journal could not be written, when the file system tells. */
+    juce::String findWhyNotWritable (const juce::File& file, bool fileMustBeWritable)
+    {
+        const auto folder = file.getParentDirectory();
+        if (! folder.isDirectory())
+            return "the folder " + quoted (folder.getFullPathName()) + " does not exist";
+        if (! isWritable (folder))
+            return "the folder " + quoted (folder.getFullPathName()) + " is read-only";
+        if (fileMustBeWritable && file.existsAsFile() && ! isWritable (file))
+            return "the file is read-only";
+        return {};
+    }
+
+    /** A failed open or create in words that name the file and, where the file system tells,
+        why; other failures of an open keep SQLite's text. */
+    juce::String describeOpenFailure (const juce::File& file, const juce::String& reason, bool creating)
+    {
+        const auto why = findWhyNotWritable (file, ! creating);
+
+        if (creating)
+            return "Could not create map file " + quoted (file.getFullPathName()) + ": " + (why.isNotEmpty() ? why : reason);
+
+        // A journal SQLite could not play back stays where it is: it holds what the write cut
+        // short had not yet changed back, and only a write of the map removes it.
+        if (hasJournal (file))
+            return "Map file " + quoted (file.getFullPathName()) + " cannot be opened: the journal of a write cut short beside it, "
+                   + quoted (file.getFileName() + "-journal") + ", could not be played back (" + (why.isNotEmpty() ? why : reason)
+                   + "). The journal is kept.";
+
+        return reason;
     }
 
     const char* const createStatements[] {
@@ -95,6 +171,9 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
     if (const auto notAFile = data::checkRegularFile (file); notAFile.isNotEmpty())
         return notAFile;
 
+    if (const auto notAJournal = describeJournalPlace (file); notAJournal.isNotEmpty())
+        return notAJournal;
+
     try
     {
         if (! writable)
@@ -116,13 +195,13 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return describeOpenFailure (file, e.what(), false);
     }
 }
 
 void SampleMapDatabase::rollBackWriteCutShort (const juce::File& file)
 {
-    if (! juce::File (file.getFullPathName() + "-journal").existsAsFile())
+    if (! hasJournal (file))
         return;
 
     // A write the process's end cut short leaves its journal, which only a connection that may
@@ -219,7 +298,7 @@ juce::String SampleMapDatabase::create (const juce::File& file)
     catch (const std::exception& e)
     {
         closeConnection();
-        return e.what();
+        return describeOpenFailure (file, e.what(), true);
     }
 }
 

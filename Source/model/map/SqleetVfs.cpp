@@ -6,10 +6,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace model::sqleet
 {
@@ -215,6 +220,14 @@ namespace
         uint32_t plainSample = 0, storedSample = 0;
         sqlite3_int64 lastPageEnd = -1;
 
+        // A journal read back: the seed of its checksums, from the header SQLite read last,
+        // and whether the page just read did not decrypt. A journal this connection wrote
+        // is never read past a page that does not decrypt.
+        bool written = false;
+        sqlite3_int64 headerOffset = -1;
+        bool knowsChecksumSeed = false, pageUndecryptable = false;
+        uint32_t checksumSeed = 0;
+
         ~FileState() { OPENSSL_cleanse (password.data(), password.size()); }
     };
 
@@ -388,6 +401,7 @@ namespace
     {
         auto& state = *file.state;
         const auto* bytes = static_cast<const uint8_t*> (data);
+        state.written = true;
 
         if (amount == pageSize && offset == state.expectedPageOffset)
         {
@@ -421,6 +435,11 @@ namespace
         return file.real->pMethods->xWrite (file.real, data, amount, offset);
     }
 
+    /** The eight bytes each journal header starts with. */
+    constexpr uint8_t journalMagic[8] { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+    /** Where in a journal header its checksum seed lies. */
+    constexpr int checksumSeedOffset = 12;
+
     int readJournal (CipherFile& file, uint8_t* out, int amount, sqlite3_int64 offset)
     {
         auto& state = *file.state;
@@ -432,8 +451,23 @@ namespace
         if (amount == 4 && offset == state.lastPageEnd)
         {
             state.lastPageEnd = -1;
-            writeBigEndian32 (readBigEndian32 (out) - state.storedSample + state.plainSample, out);
+            const auto checksum = state.pageUndecryptable ? state.checksumSeed + state.plainSample + 1
+                                                          : readBigEndian32 (out) - state.storedSample + state.plainSample;
+            state.pageUndecryptable = false;
+            writeBigEndian32 (checksum, out);
             return SQLITE_OK;
+        }
+
+        // A hot journal's playback reads each header's magic, then its record count and seed.
+        if (amount == int (sizeof (journalMagic)) && std::memcmp (out, journalMagic, sizeof (journalMagic)) == 0)
+        {
+            state.headerOffset = offset;
+            state.knowsChecksumSeed = false;
+        }
+        else if (amount == 4 && state.headerOffset >= 0 && offset == state.headerOffset + checksumSeedOffset)
+        {
+            state.checksumSeed = readBigEndian32 (out);
+            state.knowsChecksumSeed = true;
         }
 
         if (amount != pageSize || offset < 4)
@@ -445,9 +479,20 @@ namespace
             return numberRead;
 
         state.storedSample = checksumSample (out);
+        state.pageUndecryptable = false;
 
         if (! state.cipher->decrypt (readBigEndian32 (pageNumber), out))
-            return SQLITE_NOTADB;
+        {
+            // SQLite syncs a journal before it overwrites a page the journal keeps, so a
+            // record of a journal left behind that is not whole was never synced and its page
+            // never overwritten: the playback must end at it, which SQLite's own rule does once
+            // the record's checksum, read next, fails. The page's bytes are then never used.
+            if (state.written || ! state.knowsChecksumSeed)
+                return SQLITE_NOTADB;
+
+            std::memset (out, 0, size_t (amount));
+            state.pageUndecryptable = true;
+        }
 
         state.plainSample = checksumSample (out);
         state.lastPageEnd = offset + pageSize;
@@ -691,11 +736,59 @@ namespace
 
     constexpr const char* vfsName = "quarn-sqleet";
 
+    using OpenCall = int (*) (const char*, int, int);
+    OpenCall systemOpen = nullptr;
+
+    /** Every open of the system's file layer that SQLite makes: a FIFO at the name of a
+        database or journal would hold open(2) for ever (and a device would never end), so
+        the open does not wait, and what it opened must be a regular file or a folder (which
+        SQLite opens to sync), or one of the two devices SQLite itself opens: its randomness
+        source and the null device it fills closed standard descriptors with. The check is of
+        the opened file itself, so nothing can be put in its place between a check and the open. */
+    bool isSqlitesDevice (const char* path)
+    {
+        return std::strcmp (path, "/dev/urandom") == 0 || std::strcmp (path, "/dev/null") == 0;
+    }
+
+    int openRegularFilesOnly (const char* path, int flags, int mode)
+    {
+        const auto descriptor = systemOpen (path, flags | O_NONBLOCK, mode);
+
+        if (descriptor < 0)
+            return descriptor;
+
+        struct stat status {};
+        const auto isKind = [&status] (mode_t kind) { return (status.st_mode & S_IFMT) == kind; };
+
+        if (::fstat (descriptor, &status) != 0
+            || ! (isKind (S_IFREG) || isKind (S_IFDIR) || (isKind (S_IFCHR) && isSqlitesDevice (path))))
+        {
+            ::close (descriptor);
+            errno = ENXIO;
+            return -1;
+        }
+
+        if ((flags & O_NONBLOCK) == 0)
+            ::fcntl (descriptor, F_SETFL, ::fcntl (descriptor, F_GETFL) & ~O_NONBLOCK);
+
+        return descriptor;
+    }
+
+    bool guardSystemOpen (sqlite3_vfs& vfs)
+    {
+        if (vfs.iVersion < 3 || vfs.xGetSystemCall == nullptr || vfs.xSetSystemCall == nullptr)
+            return false;
+
+        systemOpen = reinterpret_cast<OpenCall> (vfs.xGetSystemCall (&vfs, "open"));
+        return systemOpen != nullptr
+            && vfs.xSetSystemCall (&vfs, "open", reinterpret_cast<sqlite3_syscall_ptr> (openRegularFilesOnly)) == SQLITE_OK;
+    }
+
     bool registerVfs()
     {
         underlyingVfs = sqlite3_vfs_find (nullptr);
 
-        if (underlyingVfs == nullptr)
+        if (underlyingVfs == nullptr || ! guardSystemOpen (*underlyingVfs))
             return false;
 
         static sqlite3_vfs vfs {};

@@ -2,6 +2,7 @@
 
 #include "DrumSampleDetailsView.h"
 
+#include "data/FileNames.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/PadAssignment.h"
@@ -60,17 +61,15 @@ void DrumSampleDetailsView::MissingSampleSearch::run (const std::atomic<bool>& c
                             { return e.startsWithChar ('.') ? lower.endsWith (e) : lower == e.substring (0); });
     };
 
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File (searchFolder), true, "*",
-                                                            juce::File::findFiles | juce::File::ignoreHiddenFiles))
+    data::FileNames::forEachEntry (juce::File (searchFolder), juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*",
+                                   juce::File::FollowSymlinks::noCycles, [&] (const juce::File& entry, bool)
     {
-        if (cancelled.load())
-            return;
-        if (missingSamples.empty())
-            break;
+        if (cancelled.load() || missingSamples.empty())
+            return false;
 
-        const auto name = entry.getFile().getFileName();
+        const auto name = entry.getFileName();
         if (! passes (name))
-            continue;
+            return true;
 
         for (auto it = missingSamples.begin(); it != missingSamples.end();)
         {
@@ -80,11 +79,15 @@ void DrumSampleDetailsView::MissingSampleSearch::run (const std::atomic<bool>& c
                 continue;
             }
             auto found = *it;
-            found.fileName = entry.getFile().getFullPathName();
+            found.fileName = entry.getFullPathName();
             foundSamples.push_back (std::move (found));
             it = missingSamples.erase (it);
         }
-    }
+        return true;
+    });
+
+    if (cancelled.load())
+        return;
 
     // Short waits, so that Cancel still ends the search at once.
     while (! cancelled.load())

@@ -626,7 +626,8 @@ TEST (SampleFolderScan, TheLeftOutFilesAreSummedUpByReason)
         { { { "q.wav", "Buffer is too quiet" }, { "a.flac", LibraryAnalyzer::formatNotChosenMessage }, { "l.wav", "Sound is not a one-shot" },
             { "b.wav", "Could not create an audio reader for the file.  File might be corrupt." },
             { "n\xff.wav", LibraryAnalyzer::invalidNameMessage }, { "v.wav", "Not a drum sound" }, { "c.ogg", LibraryAnalyzer::formatNotChosenMessage } },
-          "7 files left out: 2 in a format not chosen, 1 too quiet, 1 not a one-shot, 1 not a drum sound, 2 unreadable" },
+          "7 files left out: 2 in a format not chosen, 1 too quiet, 1 not a one-shot, 1 not a drum sound, "
+          "1 with a name that is not UTF-8, 1 unreadable" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (LibraryAnalyzer::describeLeftOut (c.files), c.summary);

@@ -1,11 +1,14 @@
 #include "ContentFixtures.h"
 
+#include "data/InputGuard.h"
+#include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentItemHandlers.h"
 #include "model/content/PreparedContentNodes.h"
 #include "support/TestHelpers.h"
 
+#include <filesystem>
 #include <functional>
 
 // The reader that builds kit, sequence and loop nodes without model objects must give the
@@ -339,5 +342,71 @@ TEST_F (ContentItemReading, CancellingStopsTheParallelReadingPromptly)
 
     EXPECT_FALSE (finished);
     EXPECT_LT (filesRead, total);
+}
+/** Entries named by bytes that are not UTF-8, among the mixed folder's, each made as a good
+    item or folder first and then renamed, as another program or an old archive leaves them. */
+std::vector<std::string> addNamesThatAreNotUtf8 (const juce::File& content)
+{
+    const auto user = content.getChildFile ("User");
+    const struct
+    {
+        const char* madeAs;
+        std::string name;
+    } entries[] {
+        { "Set 0/Latin.qdkp", "Caf\xe9.qdkp" },          // Latin-1
+        { "Set 1/Over.qdkp", "a\xc1\xbf.qdkp" },          // overlong: fewer bytes as text than as a name
+        { "Set 2/Lead.qnd", "Kits\xd4" },                // a lead byte at the end
+        { "Old Archive", "Caf\xe9" },                     // a folder, with an item inside
+        { "Set 3/Ext.qdkp", "kit.qdk\xf0" },             // in the extension
+    };
+
+    writeKitFile (user.getChildFile ("Set 0/Latin.qdkp"), "Latin", { "Kick.wav" });
+    writeKitFile (user.getChildFile ("Set 1/Over.qdkp"), "Over", { "Kick.wav" });
+    writeKitFile (user.getChildFile ("Set 3/Ext.qdkp"), "Ext", { "Kick.wav" });
+    writeKitFile (user.getChildFile ("Old Archive/Inside.qdkp"), "Inside", { "Kick.wav" });
+    writeBytes (user.getChildFile ("Set 2/Lead.qnd"), juce::MemoryBlock ("x", 1));
+
+    std::vector<std::string> made;
+    for (const auto& entry : entries)
+        made.push_back (quarn_test::renameToBytes (user.getChildFile (entry.madeAs), entry.name));
+    return made;
+}
+
+bool holdsOnlyText (const juce::ValueTree& node)
+{
+    for (int i = 0; i < node.getNumProperties(); ++i)
+        if (const auto& value = node[node.getPropertyName (i)]; value.isString() && ! data::InputGuard::isValidUtf8 (value.toString()))
+            return false;
+    for (const auto& child : node)
+        if (! holdsOnlyText (child))
+            return false;
+    return true;
+}
+
+TEST_F (ContentItemReading, NamesThatAreNotUtf8AreLeftOutOfTheBuildSoItsStoredDatabaseReadsBack)
+{
+    const auto content = folder.get().getChildFile ("Content");
+    populateMixedFolder (content);
+    const auto made = addNamesThatAreNotUtf8 (content);
+    for (const auto& path : made)
+        ASSERT_FALSE (path.empty());
+
+    juce::ValueTree root ("BrowserContentModel", { { "resource_path", content.getFullPathName() },
+                                                   { model::content_keys::modelVersion, model::contentModelVersion } });
+    ASSERT_EQ (model::buildContentRoots (registry, root, content, [] { return false; }, {}), "");
+    EXPECT_TRUE (holdsOnlyText (root));
+
+    const auto database = content.getChildFile (model::getContentDatabaseName());
+    ASSERT_EQ (model::writeContentDatabase (database, root), "");
+    juce::ValueTree read;
+    EXPECT_EQ (model::readContentDatabase (database, read), "") << "else the folder is scanned again at every start";
+
+
+    // The rest is as it would be without them.
+    for (const auto& path : made)
+        std::filesystem::remove_all (path);
+    juce::ValueTree without ("BrowserContentModel", { { "resource_path", content.getFullPathName() } });
+    ASSERT_EQ (model::buildContentRoots (registry, without, content, [] { return false; }, {}), "");
+    EXPECT_TRUE (root.getChildWithName ("Folder").isEquivalentTo (without.getChildWithName ("Folder")));
 }
 } // namespace

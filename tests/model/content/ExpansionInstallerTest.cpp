@@ -671,9 +671,10 @@ TEST (ExpansionInstaller, APackageFromThePackFormCarriesItsDescriptionAndAThumbn
 
 namespace
 {
-/** A zip of deflated entries that all hold the same bytes, each under its own name and local
-    header: no entry shares data with another, each is as small as deflate makes it. */
-Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
+/** A zip of deflated entries that all hold the same bytes, each under its own name (stored as
+    the bytes given) and local header: no entry shares data with another, each is as small as
+    deflate makes it. */
+Bytes makeZipOfNamedCopies (const std::vector<std::string>& names, const juce::MemoryBlock& plain)
 {
     juce::MemoryOutputStream deflatedStream;
     {
@@ -693,7 +694,7 @@ Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
     crc = ~crc;
 
     Bytes zip;
-    const auto header = [&] (juce::uint32 signature, const juce::String& name, bool central, juce::uint32 localOffset)
+    const auto header = [&] (juce::uint32 signature, const std::string& name, bool central, juce::uint32 localOffset)
     {
         putLittleEndian (zip, signature, 4);
         if (central)
@@ -705,7 +706,7 @@ Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
         putLittleEndian (zip, crc, 4);
         putLittleEndian (zip, (juce::uint32) deflated.getSize(), 4);
         putLittleEndian (zip, (juce::uint32) plain.getSize(), 4);
-        putLittleEndian (zip, (juce::uint32) name.getNumBytesAsUTF8(), 2);
+        putLittleEndian (zip, (juce::uint32) name.size(), 2);
         putLittleEndian (zip, 0, 2); // extra
         if (central)
         {
@@ -715,21 +716,21 @@ Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
             putLittleEndian (zip, 0, 4); // external attributes
             putLittleEndian (zip, localOffset, 4);
         }
-        zip.insert (zip.end(), name.toRawUTF8(), name.toRawUTF8() + name.getNumBytesAsUTF8());
+        zip.insert (zip.end(), name.begin(), name.end());
     };
 
-    const auto nameOf = [] (int i) { return "zeros-" + juce::String (i) + ".wav"; };
+    const auto numEntries = names.size();
     std::vector<juce::uint32> offsets;
-    for (int i = 0; i < numEntries; ++i)
+    for (const auto& name : names)
     {
         offsets.push_back ((juce::uint32) zip.size());
-        header (0x04034b50, nameOf (i), false, 0);
+        header (0x04034b50, name, false, 0);
         zip.insert (zip.end(), deflatedBytes, deflatedBytes + deflated.getSize());
     }
 
     const auto directoryOffset = (juce::uint32) zip.size();
-    for (int i = 0; i < numEntries; ++i)
-        header (0x02014b50, nameOf (i), true, offsets[(size_t) i]);
+    for (size_t i = 0; i < numEntries; ++i)
+        header (0x02014b50, names[i], true, offsets[i]);
     const auto directorySize = (juce::uint32) zip.size() - directoryOffset;
 
     putLittleEndian (zip, 0x06054b50, 4);
@@ -740,6 +741,14 @@ Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
     putLittleEndian (zip, directoryOffset, 4);
     putLittleEndian (zip, 0, 2);
     return zip;
+}
+
+Bytes makeZipOfCopies (int numEntries, const juce::MemoryBlock& plain)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < numEntries; ++i)
+        names.push_back ("zeros-" + std::to_string (i) + ".wav");
+    return makeZipOfNamedCopies (names, plain);
 }
 } // namespace
 
@@ -814,6 +823,39 @@ TEST (ExpansionInstaller, EntryNamesAreBoundedInLengthAndDepth)
                 << c.what << ": nothing written before the names are checked";
         }
     }
+}
+
+TEST (ExpansionInstaller, EntryNamesThatAreNotUtf8AreRefusedBeforeAnyIsRead)
+{
+    Installed env;
+    const juce::MemoryBlock payload ("payload", 7);
+    const struct
+    {
+        const char* what;
+        std::string name, shown;
+    } cases[] {
+        { "a lone lead byte at the end", "Kits/\xd4", "Kits/\\xD4" },
+        { "a Latin-1 name", "Caf\xe9/kick.wav", "Caf\\xE9/kick.wav" },
+        { "an overlong form", "a\xc1\xbf.wav", "a\\xC1\\xBF.wav" },
+        { "a four-byte lead with one byte after it", "x/\xf0" "a.wav", "x/\\xF0a.wav" },
+        { "a zero byte", std::string ("a\0b.wav", 7), "a\\x00b.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto archive = writeBytes (env.root.getChildFile ("in").getNonexistentChildFile ("names", ".zip"),
+                                         makeZipOfNamedCopies ({ "first.wav", c.name }, payload));
+        const auto target = env.root.getChildFile ("out").getNonexistentChildFile ("names", "");
+        EXPECT_EQ (model::extractInstallerArchive (archive, target), juce::String ("Refused entry name in archive: ") + c.shown) << c.what;
+        EXPECT_TRUE (target.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty()) << c.what;
+    }
+
+    const auto fine = env.root.getChildFile ("out/fine");
+    EXPECT_EQ (model::extractInstallerArchive (writeBytes (env.root.getChildFile ("in/fine.zip"),
+                                                           makeZipOfNamedCopies ({ "Kits/\xc3\xa9t\xc3\xa9.wav" }, payload)),
+                                               fine),
+               "");
+    EXPECT_EQ (fine.getChildFile (juce::String::fromUTF8 ("Kits/\xc3\xa9t\xc3\xa9.wav")).loadFileAsString(), "payload");
 }
 
 TEST (ExpansionInstaller, ACancelIsHeardWhileALargeEntryIsWritten)

@@ -1,5 +1,6 @@
 #include "MapFileFixtures.h"
 #include "model/map/SampleMapDatabase.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <gmock/gmock.h>
@@ -161,6 +162,71 @@ TEST_F (SampleMapDatabaseTest, CreateKeepsTheOldFileAsBackupAndMakesAnEmptyEncry
         EXPECT_TRUE (raw->tableExists (table)) << table;
         EXPECT_EQ (raw->execAndGet (std::string ("SELECT COUNT(*) FROM ") + table).getInt(), 0) << table;
     }
+}
+
+TEST_F (SampleMapDatabaseTest, WhatStandsAtTheJournalsNameIsCheckedBeforeAnyOpen)
+{
+    {
+        SampleMapDatabase database;
+        createReadableMap (database);
+    }
+    const juce::File journal (mapFile.getFullPathName() + "-journal");
+    const auto target = folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (target.replaceWithText ("x"));
+
+    const struct
+    {
+        const char* kind;
+        std::function<bool()> make;
+        bool stopsSqlite;
+    } cases[] {
+        { "a FIFO, socket or device", [&] { return quarn_test::makeFifo (journal); }, true },
+        { "a folder", [&] { return journal.createDirectory().wasOk(); }, true },
+        { "a link", [&] { return target.createSymbolicLink (journal, true); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.make()) << c.kind;
+        const auto expected = "Map file \"" + mapFile.getFullPathName() + "\" cannot be opened: \"map.qnmap2-journal\" beside it is "
+                              + c.kind + ", where the map's journal belongs. Move it away to open the map.";
+        for (const auto writable : { false, true })
+            EXPECT_EQ (quarn_test::returnsInTime ("open", [&] { return SampleMapDatabase().open (mapFile, writable); }), expected)
+                << c.kind << (writable ? ", writable" : "");
+
+        // Below the check, no open of SQLite's waits on what is there either.
+        if (c.stopsSqlite)
+        {
+            EXPECT_ANY_THROW (quarn_test::returnsInTime ("raw read", [&]
+                                                         {
+                                                             auto raw = quarn_test::openRawMapFile (mapFile);
+                                                             return raw->execAndGet ("SELECT COUNT(*) FROM Settings").getInt();
+                                                         }))
+                << c.kind;
+        }
+
+        ASSERT_TRUE (journal.isDirectory() ? journal.deleteRecursively() : journal.deleteFile()) << c.kind;
+        EXPECT_EQ (SampleMapDatabase().open (mapFile, false), "") << c.kind;
+    }
+}
+
+TEST_F (SampleMapDatabaseTest, AMapThatCannotBeCreatedNamesItsFileAndWhy)
+{
+    const auto readOnly = folder.getChildFile ("read-only");
+    ASSERT_TRUE (readOnly.createDirectory());
+    ASSERT_TRUE (readOnly.setReadOnly (true));
+    const auto file = readOnly.getChildFile ("new.qnmap2");
+    {
+        const quarn_test::ScopedFilePermissionsApply permissionsApply;
+        EXPECT_EQ (SampleMapDatabase().create (file),
+                   "Could not create map file \"" + file.getFullPathName() + "\": the folder \"" + readOnly.getFullPathName()
+                       + "\" is read-only");
+    }
+    ASSERT_TRUE (readOnly.setReadOnly (false));
+
+    const auto missing = folder.getChildFile ("missing/new.qnmap2");
+    EXPECT_EQ (SampleMapDatabase().create (missing), "Could not create map file \"" + missing.getFullPathName() + "\": the folder \""
+                                                         + missing.getParentDirectory().getFullPathName() + "\" does not exist");
 }
 
 TEST_F (SampleMapDatabaseTest, RefusesAnEmptyFileName)

@@ -1,7 +1,9 @@
 #include "MapFileFixtures.h"
 #include "model/map/SampleMapDatabase.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
+#include <functional>
 #include <numeric>
 
 namespace
@@ -335,6 +337,121 @@ TEST_F (SqleetVfsTest, JournalsHoldEncryptedPagesAndRollBackAfterACrash)
     auto recovered = quarn_test::openRawMapFile (crashed);
     EXPECT_EQ (recovered->execAndGet ("SELECT COUNT(*) FROM t WHERE x LIKE 'MARKER-OLD-CONTENT-%'").getInt(), 300);
     EXPECT_EQ (recovered->execAndGet ("PRAGMA integrity_check").getString(), "ok");
+}
+
+/** A map file of 300 marked rows and the journal of a write cut short before any page of the
+    file changed: a change of every row under way, its journal records written but the file's
+    pages not yet, as a write without syncs leaves them (each record then counts until one
+    fails its checksum). */
+struct CutShortWrite
+{
+    static constexpr const char* marker = "MARKER-OLD-CONTENT-";
+    juce::File map, journal;
+
+    CutShortWrite (const juce::File& mapFile, const juce::File& copy) : map (copy), journal (copy.getFullPathName() + "-journal")
+    {
+        {
+            auto raw = quarn_test::openRawMapFile (mapFile);
+            raw->exec ("CREATE TABLE Settings (name TEXT NOT NULL, value TEXT NOT NULL)");
+            raw->exec ("CREATE TABLE Model (id INTEGER PRIMARY KEY AUTOINCREMENT, model BLOB NOT NULL)");
+            raw->exec ("INSERT INTO Settings VALUES ('version', '1000')");
+            raw->exec ("CREATE TABLE t (x TEXT)");
+            SQLite::Transaction fill (*raw);
+            for (int i = 0; i < 300; ++i)
+                raw->exec ("INSERT INTO t VALUES ('" + std::string (marker) + std::string (200, char ('a' + i % 26)) + "')");
+            fill.commit();
+        }
+
+        auto raw = quarn_test::openRawMapFile (mapFile);
+        raw->exec ("PRAGMA synchronous = OFF");
+        SQLite::Transaction change (*raw);
+        raw->exec ("UPDATE t SET x = 'NEW-CONTENT'");
+        EXPECT_TRUE (mapFile.copyFileTo (map));
+        EXPECT_TRUE (juce::File (mapFile.getFullPathName() + "-journal").copyFileTo (journal));
+    }
+
+    size_t recordOffset (size_t index) const
+    {
+        const auto bytes = readFile (journal);
+        const auto headerSize = (size_t (bytes[20]) << 24) | (size_t (bytes[21]) << 16) | (size_t (bytes[22]) << 8) | size_t (bytes[23]);
+        return headerSize + index * (4 + pageSize + 4);
+    }
+
+    size_t numRecords() const
+    {
+        return (readFile (journal).size() - recordOffset (0)) / (4 + pageSize + 4);
+    }
+
+    void change (const std::function<void (Bytes&)>& damage) const
+    {
+        auto bytes = readFile (journal);
+        damage (bytes);
+        ASSERT_TRUE (journal.replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    int countOldRows() const
+    {
+        auto raw = quarn_test::openRawMapFile (map);
+        return raw->execAndGet ("SELECT COUNT(*) FROM t WHERE x LIKE 'MARKER-OLD-CONTENT-%'").getInt();
+    }
+};
+
+TEST_F (SqleetVfsTest, ADamagedRecordOfAJournalLeftBehindEndsItsPlaybackAsItsChecksumWould)
+{
+    const struct
+    {
+        const char* damage;
+        size_t record;
+        std::function<void (Bytes&, size_t at)> apply;
+    } cases[] {
+        { "one bit flipped in the first page", 0, [] (Bytes& b, size_t at) { b[at + 4 + 1000] ^= 0x10; } },
+        { "one bit flipped in a page's tag", 2, [] (Bytes& b, size_t at) { b[at + 4 + pageSize - 1] ^= 0x01; } },
+        { "one bit flipped in a page number", 3, [] (Bytes& b, size_t at) { b[at + 3] ^= 0x04; } },
+        { "a record zeroed", 1, [] (Bytes& b, size_t at) { std::fill_n (b.begin() + long (at), 4 + pageSize + 4, 0); } },
+        { "the last record cut in half", size_t (-1), [] (Bytes& b, size_t at) { b.resize (at + pageSize / 2); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.damage);
+        TemporaryFolder original, copies;
+        const CutShortWrite write (original.getChildFile ("map.qnmap2"), copies.getChildFile ("map.qnmap2"));
+        ASSERT_GT (write.numRecords(), size_t (5));
+        const auto record = c.record == size_t (-1) ? write.numRecords() - 1 : c.record;
+        const auto journalBefore = readFile (write.journal);
+        write.change ([&] (Bytes& bytes) { c.apply (bytes, write.recordOffset (record)); });
+        ASSERT_NE (readFile (write.journal), journalBefore);
+
+        // The records before the damaged one are played back, the rest were never written to
+        // the file: the map is as it was before the write.
+        SampleMapDatabase database;
+        EXPECT_EQ (database.open (write.map, false), "");
+        EXPECT_FALSE (write.journal.exists()) << "played back and done with, as SQLite ends a playback";
+        EXPECT_EQ (write.countOldRows(), 300);
+        EXPECT_EQ (quarn_test::openRawMapFile (write.map)->execAndGet ("PRAGMA integrity_check").getString(), "ok");
+    }
+}
+
+TEST_F (SqleetVfsTest, AJournalThatCannotBePlayedBackIsKeptAndTheMessageSaysWhy)
+{
+    TemporaryFolder original, copies;
+    const CutShortWrite write (original.getChildFile ("map.qnmap2"), copies.getChildFile ("map.qnmap2"));
+    const auto journalBefore = readFile (write.journal);
+
+    ASSERT_TRUE (write.map.setReadOnly (true));
+    {
+        const quarn_test::ScopedFilePermissionsApply permissionsApply;
+        for (const auto writable : { false, true })
+            EXPECT_EQ (SampleMapDatabase().open (write.map, writable),
+                       "Map file \"" + write.map.getFullPathName() + "\" cannot be opened: the journal of a write cut short beside it, "
+                       "\"map.qnmap2-journal\", could not be played back (the file is read-only). The journal is kept.")
+                << (writable ? "writable" : "read only");
+    }
+    EXPECT_EQ (readFile (write.journal), journalBefore);
+
+    ASSERT_TRUE (write.map.setReadOnly (false));
+    EXPECT_EQ (SampleMapDatabase().open (write.map, false), "");
+    EXPECT_EQ (write.countOldRows(), 300);
 }
 
 TEST_F (SqleetVfsTest, RefusesConnectionsWithoutKeyAndFilesThatWouldLeakPages)

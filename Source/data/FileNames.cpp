@@ -1,0 +1,148 @@
+#include "FileNames.h"
+
+#include "InputGuard.h"
+
+#include <set>
+#include <system_error>
+
+namespace data::FileNames
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+juce::String textOf (std::string_view bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+bool matchesAny (const juce::String& name, const juce::StringArray& wildcards)
+{
+    for (const auto& wildcard : wildcards)
+        if (name.matchesWildcard (wildcard, true))
+            return true;
+    return false;
+}
+
+struct Walk
+{
+    int whatToFind = 0;
+    bool recursive = false;
+    bool entersLinks = true;
+    juce::StringArray wildcards;
+    const std::function<bool (const juce::File&, bool)>& visit;
+    std::set<fs::path> visited;
+    juce::StringArray leftOut;
+
+    /** False once visit asked to stop. */
+    bool list (const fs::path& folder)
+    {
+        std::error_code error;
+        if (recursive)
+            if (const auto real = fs::canonical (folder, error); error || ! visited.insert (real).second)
+                return true;
+
+        const auto ignoreHidden = (whatToFind & juce::File::ignoreHiddenFiles) != 0;
+        juce::StringArray leftOutHere;
+        auto goOn = true;
+        for (fs::directory_iterator it (folder, fs::directory_options::skip_permission_denied, error), end;
+             goOn && ! error && it != end; it.increment (error))
+        {
+            const auto& path = it->path();
+            const auto name = path.filename().native();
+            if (ignoreHidden && ! name.empty() && name.front() == '.')
+                continue;
+
+            const auto file = toFile (path);
+            if (! file.has_value())
+            {
+                leftOutHere.add (describe (path.native()));
+                continue;
+            }
+
+            std::error_code typeError;
+            const auto isFolder = it->is_directory (typeError);
+            const auto wanted = isFolder ? (whatToFind & juce::File::findDirectories) != 0
+                                         : (whatToFind & juce::File::findFiles) != 0;
+            if (wanted && matchesAny (file->getFileName(), wildcards))
+                goOn = visit (*file, isFolder);
+
+            if (goOn && isFolder && recursive && (entersLinks || ! it->is_symlink (typeError)))
+                goOn = list (path);
+        }
+
+        if (! leftOutHere.isEmpty())
+        {
+            juce::Logger::writeToLog ("Left out " + juce::String (leftOutHere.size()) + (leftOutHere.size() == 1 ? " entry" : " entries")
+                                      + " of \"" + describe (folder.native()) + "\" whose names are not UTF-8: "
+                                      + leftOutHere.joinIntoString (", "));
+            leftOut.addArray (leftOutHere);
+        }
+        return goOn;
+    }
+};
+} // namespace
+
+bool isUsable (std::string_view bytes)
+{
+    return bytes.find ('\0') == std::string_view::npos && InputGuard::isValidUtf8 (bytes.data(), bytes.size());
+}
+
+juce::String describe (std::string_view bytes)
+{
+    if (isUsable (bytes))
+        return textOf (bytes);
+
+    std::string shown;
+    for (const auto byte : bytes)
+    {
+        const auto value = static_cast<unsigned char> (byte);
+        if (value >= 0x20 && value < 0x7f)
+            shown += byte;
+        else
+            shown += "\\x" + juce::String::toHexString (static_cast<int> (value)).paddedLeft ('0', 2).toUpperCase().toStdString();
+    }
+    return textOf (shown);
+}
+
+std::optional<juce::File> toFile (const std::filesystem::path& path)
+{
+    const auto& bytes = path.native();
+    if (bytes.empty() || ! isUsable (bytes) || ! juce::File::isAbsolutePath (textOf (bytes)))
+        return std::nullopt;
+    return juce::File (textOf (bytes));
+}
+
+juce::StringArray forEachEntry (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
+                                juce::File::FollowSymlinks follow, const std::function<bool (const juce::File&, bool)>& visit)
+{
+    Walk walk { whatToFind, recursive, follow != juce::File::FollowSymlinks::no, {}, visit, {}, {} };
+    walk.wildcards.addTokens (pattern, ";", "");
+    walk.wildcards.trim();
+    walk.wildcards.removeEmptyStrings();
+    if (walk.wildcards.isEmpty())
+        walk.wildcards.add ("*");
+
+    if (folder.getFullPathName().isNotEmpty())
+        walk.list (fs::path (folder.getFullPathName().toStdString()));
+    return walk.leftOut;
+}
+
+Listing listFolder (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
+                    juce::File::FollowSymlinks follow)
+{
+    Listing listing;
+    listing.leftOut = forEachEntry (folder, whatToFind, recursive, pattern, follow, [&listing] (const juce::File& file, bool)
+                                    {
+                                        listing.entries.add (file);
+                                        return true;
+                                    });
+    return listing;
+}
+
+juce::Array<juce::File> listUsable (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
+                                    juce::File::FollowSymlinks follow)
+{
+    return listFolder (folder, whatToFind, recursive, pattern, follow).entries;
+}
+} // namespace data::FileNames
