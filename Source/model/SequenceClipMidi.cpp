@@ -111,28 +111,33 @@ class TrackNotes
 public:
     TrackNotes (SequenceClip::MidiImport& import, size_t maxNotes) : result (import), limit (maxNotes) { open.fill (-1); }
 
-    void add (const juce::MidiMessage& message)
+    /** A channel message of the given status and data bytes. */
+    void add (double time, juce::uint8 status, juce::uint8 note, juce::uint8 velocity)
     {
-        const auto time = message.getTimeStamp();
+        const auto kind = status & 0xf0;
+        const auto isOn = kind == 0x90 && velocity > 0;
+        if (! isOn && kind != 0x80 && kind != 0x90)
+            return;
+
         if (time != groupTime)
             flushGroup (time);
 
-        if (message.isNoteOff())
+        const auto key = (status & 0x0f) * 128 + note;
+        if (! isOn)
         {
-            if (auto& held = open[(size_t) keyOf (message)]; held >= 0)
+            if (auto& held = open[(size_t) key]; held >= 0)
             {
                 result.notes[(size_t) held].end = time;
                 result.notes[(size_t) held].ended = true;
                 held = -1;
             }
+            return;
         }
-        else if (message.isNoteOn())
-        {
-            ++result.numNoteOns;
-            result.lowestNote = result.lowestNote < 0 ? message.getNoteNumber() : std::min (result.lowestNote, message.getNoteNumber());
-            if (result.notes.size() + pendingOns.size() < limit)
-                pendingOns.push_back ({ keyOf (message), message.getNoteNumber(), (int) message.getVelocity() });
-        }
+
+        ++result.numNoteOns;
+        result.lowestNote = result.lowestNote < 0 ? note : std::min (result.lowestNote, (int) note);
+        if (result.notes.size() + pendingOns.size() < limit)
+            pendingOns.push_back ({ key, note, velocity });
     }
 
     /** The end of the track: note-ons still held stay without an end. */
@@ -145,8 +150,6 @@ private:
         int noteNumber;
         int velocity;
     };
-
-    static int keyOf (const juce::MidiMessage& message) { return (message.getChannel() - 1) * 128 + message.getNoteNumber(); }
 
     void flushGroup (double nextTime)
     {
@@ -237,25 +240,42 @@ juce::String SequenceClip::readMidiData (const void* bytes, size_t size, MidiImp
                 if (left <= 0)
                     break;
 
+                // Channel messages, all but a few of any file, are taken as the framework's
+                // message reader takes them, without making a message of each.
+                const auto first = *event;
+                const auto status = first < 0x80 ? lastStatus : first;
                 int used = 0;
-                const juce::MidiMessage message (event, left, used, lastStatus, time);
-                if (used <= 0)
-                    break;
+                if (status >= 0x80 && status < 0xf0)
+                {
+                    const auto* body = first < 0x80 ? event : event + 1;
+                    const auto bodyBytes = first < 0x80 ? left : left - 1;
+                    const auto size = (status & 0xe0) == 0xc0 ? 2 : 3;
+                    const auto data1 = bodyBytes > 0 ? body[0] : (juce::uint8) 0;
+                    const auto data2 = size > 2 && bodyBytes > 1 ? body[1] : (juce::uint8) 0;
+                    used = (first < 0x80 ? -1 : 0) + std::min (size, bodyBytes + 1);
+                    if (used <= 0)
+                        break;
+
+                    notes.add (time, status, data1, data2);
+                    lastStatus = status;
+                }
+                else
+                {
+                    const juce::MidiMessage message (event, left, used, lastStatus, time);
+                    if (used <= 0)
+                        break;
+
+                    if (message.isTempoMetaEvent() && message.getMetaEventLength() >= 3 && time >= lastTempoTime)
+                    {
+                        lastTempoTime = time;
+                        result.secondsPerQuarter = message.getTempoSecondsPerQuarterNote();
+                    }
+                }
 
                 event += used;
                 left -= used;
                 hasEvents = true;
                 lastEventTime = time;
-                notes.add (message);
-
-                if (message.isTempoMetaEvent() && message.getMetaEventLength() >= 3 && time >= lastTempoTime)
-                {
-                    lastTempoTime = time;
-                    result.secondsPerQuarter = message.getTempoSecondsPerQuarterNote();
-                }
-
-                if (const auto first = *message.getRawData(); (first & 0xf0) != 0xf0)
-                    lastStatus = first;
             }
 
             notes.finish();
