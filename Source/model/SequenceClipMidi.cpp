@@ -122,7 +122,8 @@ public:
         if (time != groupTime)
             flushGroup (time);
 
-        const auto key = (status & 0x0f) * 128 + note;
+        // A data byte is taken as it stands, above 127 too, as the framework's reader takes it.
+        const auto key = (status & 0x0f) * 256 + note;
         if (! isOn)
         {
             if (auto& held = open[(size_t) key]; held >= 0)
@@ -170,7 +171,7 @@ private:
 
     SequenceClip::MidiImport& result;
     const size_t limit;
-    std::array<int, 16 * 128> open {};
+    std::array<int, 16 * 256> open {};
     std::vector<PendingOn> pendingOns;
     double groupTime = 0.0;
 };

@@ -327,6 +327,7 @@ TEST (SequenceClipMidiImport, NotesArePairedAsTheFrameworkPairsThem)
         { "a controller of the key's number ends nothing", { { on (0, 0, 7), controller (3, 7), off (3, 0, 7) } } },
         { "notes held to the end", { { on (0, 0, 36), on (1, 0, 37), off (1, 0, 37) } } },
         { "a note-off of nothing", { { off (0, 0, 36), on (4, 0, 36), off (4, 0, 36), off (4, 0, 36) } } },
+        { "key bytes above 127", { { on (0, 0, 200), on (0, 1, 72), off (4, 1, 72), on (1, 15, 255), off (2, 15, 255), off (1, 0, 200) } } },
         { "two tracks and tempo", { { tempo, on (0, 0, 36), off (5, 0, 36) }, { on (2, 0, 36), off (9, 0, 36), on (1, 0, 41) } } },
     };
 
