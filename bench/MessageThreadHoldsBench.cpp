@@ -626,7 +626,7 @@ void droppingAMidiFile()
     double longestNow = 0.0, longestBefore = 0.0;
     for (int i = 0; i < runs; ++i)
     {
-        juce::MidiFile read;
+        model::SequenceClip::MidiImport read;
         juce::MemoryInputStream in (bytes, false);
         if (model::SequenceClip::readMidiFile (in, read).isNotEmpty())
             return;

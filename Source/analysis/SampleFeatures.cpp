@@ -204,11 +204,12 @@ juce::String SampleFeatures::prepareAnalysisAudio (const juce::AudioBuffer<float
 
 juce::String SampleFeatures::prepareAnalysisAudio (const juce::File& file, float silenceThresholdDb)
 {
+    formatNote.clear();
     if (file.getFullPathName().isEmpty() || ! data::isRegularFile (file))
         return "File does not exist";
 
     juce::String refusal;
-    auto reader = audio::createCheckedReader (formats, file, refusal);
+    auto reader = audio::createReaderByContent (formats, file, chosenExtensions, refusal, formatNote);
     return refusal.isNotEmpty() ? refusal : prepareAnalysisAudio (std::move (reader), silenceThresholdDb);
 }
 
@@ -227,7 +228,7 @@ juce::String SampleFeatures::prepareAnalysisAudio (std::unique_ptr<juce::AudioFo
 
     if (fileRate != analysisRate)
     {
-        juce::AudioFormatReaderSource readerSource (reader.release(), true);
+        juce::AudioFormatReaderSource readerSource (reader.get(), false);
         resampleInto (readerSource, channels, fileRate, analysisBuffer);
     }
     else
@@ -235,6 +236,10 @@ juce::String SampleFeatures::prepareAnalysisAudio (std::unique_ptr<juce::AudioFo
         const auto count = (int) std::min<juce::int64> (reader->lengthInSamples, windowLength);
         reader->read (&analysisBuffer, 0, count, 0, true, channels > 1);
     }
+
+    // What a damaged file gave before its read stopped is no sound of its own.
+    if (auto failure = audio::getReadFailure (*reader); failure.isNotEmpty())
+        return failure;
 
     return finishPreparation (silenceThresholdDb);
 }

@@ -38,8 +38,17 @@ public:
         "No audio data" or "Buffer is too quiet". */
     juce::String prepareAnalysisAudio (const juce::AudioBuffer<float>& source, double sampleRate, float silenceThresholdDb);
 
-    /** Fills the analysis window from a file; empty text on success, else what failed. */
+    /** Fills the analysis window from a file; empty text on success, else what failed. The
+        reader is chosen by what the file holds, among the chosen formats. */
     juce::String prepareAnalysisAudio (const juce::File& file, float silenceThresholdDb);
+
+    /** The extensions (lower case, no dots) of the formats a file may hold to be read; all
+        the registered formats while empty. */
+    void setChosenExtensions (const juce::StringArray& extensions) { chosenExtensions = extensions; }
+
+    /** Set by the last file prepared when its name says another format than it holds, and
+        cleared by taking it. */
+    juce::String takeFormatNote() noexcept { return std::exchange (formatNote, {}); }
 
     /** Fills the analysis window from the start of what a reader decodes: only the window is
         read, however long the audio says it is. */
@@ -67,6 +76,8 @@ private:
     juce::String finishPreparation (float silenceThresholdDb);
 
     juce::AudioFormatManager formats;
+    juce::StringArray chosenExtensions;
+    juce::String formatNote;
     juce::AudioBuffer<float> analysisBuffer;
     int analysisSampleRate = -1;
     int analysisChannels = -1;

@@ -98,7 +98,7 @@ SampleType classifySampleType (std::unique_ptr<juce::InputStream> stream, const 
 
     auto segments = measureSegments (*reader, duration, maximumSeconds);
 
-    if (segments.empty())
+    if (segments.empty() || audio::getReadFailure (*reader).isNotEmpty())
         return SampleType::unknown;
 
     // A soft cymbal decays as a loud one does: the envelope is judged against the sound's own

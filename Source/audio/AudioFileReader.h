@@ -20,6 +20,11 @@ constexpr int maxFileChannels = 64;
     rates) from these fields, so they are checked once, here, for every path. */
 juce::String checkDecodedHeader (const juce::AudioFormatReader&);
 
+/** Why the reads from a reader of the checked formats stopped early (a FLAC frame unlike its
+    stream's header, say), empty while they did not. The framework's read calls return silence
+    from there on without saying so: whoever keeps what it read asks this afterwards. */
+juce::String getReadFailure (const juce::AudioFormatReader&);
+
 /** Registers the formats every reader of audio files uses: the framework's basic formats,
     each refusing a header that fails checkDecodedHeader, with WAV and AIFF headers walked for
     what the framework's own readers trip over before that. */
@@ -33,6 +38,22 @@ std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatM
                                                               juce::String& problem);
 std::unique_ptr<juce::AudioFormatReader> createCheckedReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                               juce::String& problem);
+
+/** The registered format whose signature the stream's first bytes carry (WAV, AIFF, FLAC or
+    Ogg), nullptr for any other content. Leaves the stream where it was. */
+juce::AudioFormat* findFormatByContent (juce::AudioFormatManager& formats, juce::InputStream& stream);
+
+/** A reader from formats registered by registerCheckedFormats, chosen by what the file holds
+    rather than by its name (by its name only when the content carries no known signature),
+    among the formats reading the chosen extensions (lower case, no dots; any format while
+    empty). When none is made, problem tells why, and stays empty when no format could read
+    the file at all. note tells when the name says another format than the file holds. */
+std::unique_ptr<juce::AudioFormatReader> createReaderByContent (juce::AudioFormatManager& formats, const juce::File& file,
+                                                                const juce::StringArray& chosenExtensions,
+                                                                juce::String& problem, juce::String& note);
+
+/** The end of the reason a file is left out for holding a format not chosen. */
+constexpr const char* formatNotChosenEnding = ", a format not chosen for this map";
 
 /** Decodes at most the first 10 seconds of a file into the stereo buffer an engine sample
     plays: converted to the target rate, faded out when cut at 10 s, and normalised to peak

@@ -1,5 +1,6 @@
 #include "SampleCache.h"
 #include "audio/AudioFileReader.h"
+#include "audio/CheckedFlacReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -251,7 +252,7 @@ std::optional<Entry> readEntry (const juce::ValueTree& entry, juce::String& reas
         || scan.declaredSamples != (juce::uint64) length || scan.decodedSamples != (juce::uint64) length)
         return refuse (reason, "the audio data does not match the entry");
 
-    juce::FlacAudioFormat flac;
+    CheckedFlacFormat flac;
     const std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (*data, false), true));
 
     if (reader == nullptr || checkDecodedHeader (*reader).isNotEmpty() || reader->numChannels != (unsigned int) channels
@@ -261,7 +262,7 @@ std::optional<Entry> readEntry (const juce::ValueTree& entry, juce::String& reas
     const auto keyHash = (juce::int64) uuid;
     ReferenceCountedBuffer::Ptr buffer = new ReferenceCountedBuffer (name.toString(), (int) channels, (int) length, sampleRate);
 
-    if (! reader->read (&buffer->getAudio(), 0, (int) length, 0, true, channels > 1))
+    if (! reader->read (&buffer->getAudio(), 0, (int) length, 0, true, channels > 1) || getReadFailure (*reader).isNotEmpty())
         return refuse (reason, "the audio data could not be decoded");
 
     return Entry { keyHash, std::move (buffer) };

@@ -4,6 +4,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+#include <vector>
+
 namespace model
 {
 class DrumKit;
@@ -51,12 +54,44 @@ public:
         A root note of -1 is taken from the file. */
     void importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse);
 
-    /** The reading half of an import, for any thread: fills the file and returns empty when it
-        can be applied, else the reason it cannot. */
-    static juce::String readMidiFile (juce::InputStream& input, juce::MidiFile& file);
+    /** What an import takes from a Standard MIDI File, times in the file's ticks. */
+    struct MidiImport
+    {
+        struct Note
+        {
+            double start = 0.0;
+            double end = 0.0;
+            int noteNumber = 0;
+            int velocity = 0;
+            /** False for a note-on no note-off or later note-on of its key and channel follows. */
+            bool ended = false;
+        };
+
+        /** The file's time format: ticks per quarter note when positive. */
+        int division = 0;
+        /** The time of the last event of the track that ends last. */
+        double lastTime = 0.0;
+        /** Of the last tempo event, 0 without one. */
+        double secondsPerQuarter = 0.0;
+        /** The lowest note of any note-on, -1 without one. */
+        int lowestNote = -1;
+        int numNoteOns = 0;
+        /** Every note-on, track by track in the order of time (note-offs first at one time). */
+        std::vector<Note> notes;
+    };
+
+    /** The reading half of an import, for any thread: fills the import and returns empty when
+        it can be applied, else the reason it cannot. Takes time in proportion to the file's
+        size and stops (with a reason) once shouldStop says so. */
+    static juce::String readMidiFile (juce::InputStream& input, MidiImport& result,
+                                      const std::function<bool()>& shouldStop = {});
+    static juce::String readMidiData (const void* data, size_t size, MidiImport& result,
+                                      const std::function<bool()>& shouldStop = {});
+
+    static constexpr const char* midiReadStoppedMessage = "The midi file was not read to its end.";
 
     /** The writing half: replaces the clip's content by a file readMidiFile accepted. */
-    void applyMidiFile (const juce::MidiFile& file, const void* sender, int rootNoteToUse);
+    void applyMidiFile (const MidiImport& file, const void* sender, int rootNoteToUse);
 
     /** Writes the clip as a format-1 Standard MIDI File with one track. */
     void exportMidiFile (juce::String& message, juce::OutputStream& output, const juce::String& trackName,

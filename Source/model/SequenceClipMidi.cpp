@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -33,22 +34,12 @@ double chooseImportLength (double beats)
     return std::min (16.0, std::pow (2.0, std::ceil (std::log2 (beats))));
 }
 
-int detectRootNote (const juce::MidiFile& file)
+int detectRootNote (const SequenceClip::MidiImport& file)
 {
-    if (file.getNumTracks() == 0)
+    if (file.lowestNote < 0)
         return 36;
 
-    int lowest = std::numeric_limits<int>::max();
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* event : *file.getTrack (t))
-            if (event->message.isNoteOn())
-                lowest = std::min (lowest, event->message.getNoteNumber());
-
-    if (lowest == std::numeric_limits<int>::max())
-        return 36;
-
-    return lowest == 35 ? 35 : lowest / 12 * 12;
+    return file.lowestNote == 35 ? 35 : file.lowestNote / 12 * 12;
 }
 
 /** Ticks beyond the longest clip are clamped there: the file's own may be far out of int's range. */
@@ -59,33 +50,251 @@ int toClipTicks (double fileTicks, int division)
     return static_cast<int> (std::isfinite (ticks) ? juce::jlimit (0.0, limit, ticks) : limit);
 }
 
-int countNoteOns (const juce::MidiFile& file)
+/** Reads the big-endian number of Integral's size, false when fewer bytes remain. */
+template <typename Integral>
+bool readBigEndian (const juce::uint8*& data, size_t& remaining, Integral& value)
 {
-    int count = 0;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* event : *file.getTrack (t))
-            count += event->message.isNoteOn() ? 1 : 0;
-    return count;
+    if (remaining < sizeof (Integral))
+        return false;
+
+    value = 0;
+    for (size_t i = 0; i < sizeof (Integral); ++i)
+        value = (Integral) ((value << 8) | data[i]);
+
+    data += sizeof (Integral);
+    remaining -= sizeof (Integral);
+    return true;
 }
+
+/** The file's header as the framework's reader takes it: "MThd" (or a RIFF wrapper holding
+    it within its first words), the type, the number of tracks and the time format. */
+bool readHeader (const juce::uint8*& data, size_t& remaining, int& numTracks, int& division)
+{
+    juce::uint32 id = 0;
+    if (! readBigEndian (data, remaining, id))
+        return false;
+
+    constexpr juce::uint32 headerId = 0x4d546864; // "MThd"
+    if (id != headerId)
+    {
+        if (id != 0x52494646) // "RIFF"
+            return false;
+
+        auto found = false;
+        for (int i = 0; i < 8 && ! found; ++i)
+        {
+            if (! readBigEndian (data, remaining, id))
+                return false;
+            found = id == headerId;
+        }
+        if (! found)
+            return false;
+    }
+
+    juce::uint32 length = 0;
+    juce::uint16 type = 0, tracks = 0, format = 0;
+    if (! readBigEndian (data, remaining, length) || length > remaining || ! readBigEndian (data, remaining, type) || type > 2
+        || ! readBigEndian (data, remaining, tracks) || (type == 0 && tracks != 1) || ! readBigEndian (data, remaining, format))
+        return false;
+
+    numTracks = (short) tracks;
+    division = (short) format;
+    return true;
+}
+
+/** Pairs note-ons with the note-offs that end them in one pass over a track, as the
+    framework's matching pairs them (the next note-off, or next note-on, of the same key and
+    channel ends a note), without its search from every note-on to the track's end. Events of
+    one time are taken note-offs first. */
+class TrackNotes
+{
+public:
+    TrackNotes (SequenceClip::MidiImport& import, size_t maxNotes) : result (import), limit (maxNotes) { open.fill (-1); }
+
+    /** A channel message of the given status and data bytes. */
+    void add (double time, juce::uint8 status, juce::uint8 note, juce::uint8 velocity)
+    {
+        const auto kind = status & 0xf0;
+        const auto isOn = kind == 0x90 && velocity > 0;
+        if (! isOn && kind != 0x80 && kind != 0x90)
+            return;
+
+        if (time != groupTime)
+            flushGroup (time);
+
+        // A data byte is taken as it stands, above 127 too, as the framework's reader takes it.
+        const auto key = (status & 0x0f) * 256 + note;
+        if (! isOn)
+        {
+            if (auto& held = open[(size_t) key]; held >= 0)
+            {
+                result.notes[(size_t) held].end = time;
+                result.notes[(size_t) held].ended = true;
+                held = -1;
+            }
+            return;
+        }
+
+        ++result.numNoteOns;
+        result.lowestNote = result.lowestNote < 0 ? note : std::min (result.lowestNote, (int) note);
+        if (result.notes.size() + pendingOns.size() < limit)
+            pendingOns.push_back ({ key, note, velocity });
+    }
+
+    /** The end of the track: note-ons still held stay without an end. */
+    void finish() { flushGroup (groupTime); }
+
+private:
+    struct PendingOn
+    {
+        int key;
+        int noteNumber;
+        int velocity;
+    };
+
+    void flushGroup (double nextTime)
+    {
+        for (const auto& on : pendingOns)
+        {
+            auto& held = open[(size_t) on.key];
+            if (held >= 0)
+            {
+                result.notes[(size_t) held].end = groupTime;
+                result.notes[(size_t) held].ended = true;
+            }
+            held = (int) result.notes.size();
+            result.notes.push_back ({ groupTime, groupTime, on.noteNumber, on.velocity, false });
+        }
+        pendingOns.clear();
+        groupTime = nextTime;
+    }
+
+    SequenceClip::MidiImport& result;
+    const size_t limit;
+    std::array<int, 16 * 256> open {};
+    std::vector<PendingOn> pendingOns;
+    double groupTime = 0.0;
+};
 } // namespace
 
-juce::String SequenceClip::readMidiFile (juce::InputStream& input, juce::MidiFile& file)
+juce::String SequenceClip::readMidiFile (juce::InputStream& input, MidiImport& result, const std::function<bool()>& shouldStop)
 {
     const auto& limits = data::inputLimits::midiFile;
     juce::MemoryBlock bytes;
     input.readIntoMemoryBlock (bytes, static_cast<ssize_t> (limits.maxBytes) + 1);
-    if (const auto problem = data::InputGuard::checkSize (bytes.getSize(), limits); problem.isNotEmpty())
+    return readMidiData (bytes.getData(), bytes.getSize(), result, shouldStop);
+}
+
+juce::String SequenceClip::readMidiData (const void* bytes, size_t size, MidiImport& result, const std::function<bool()>& shouldStop)
+{
+    const auto& limits = data::inputLimits::midiFile;
+    result = {};
+    if (const auto problem = data::InputGuard::checkSize (size, limits); problem.isNotEmpty())
         return "Not a valid midi file. " + problem;
 
-    file.clear();
-    juce::MemoryInputStream stream (bytes, false);
-    if (! file.readFrom (stream, true))
-        return "Not a valid midi file.";
+    const juce::String invalid ("Not a valid midi file.");
+    auto* data = static_cast<const juce::uint8*> (bytes);
+    auto remaining = size;
+    int numTracks = 0;
+    if (size == 0 || ! readHeader (data, remaining, numTracks, result.division))
+        return invalid;
 
-    if (countNoteOns (file) > limits.maxCount)
+    // Only the notes, the last tempo and the tracks' ends are kept; the rest of the file is
+    // looked at once, in order, as the framework's reader would read it.
+    constexpr int eventsBetweenLooks = 1 << 16;
+    int untilLook = eventsBetweenLooks;
+    auto lastTempoTime = -1.0;
+    const auto maxNotes = static_cast<size_t> (limits.maxCount) + 1;
+
+    for (int track = 0; track < numTracks; ++track)
+    {
+        juce::uint32 chunkType = 0, chunkSize = 0;
+        if (! readBigEndian (data, remaining, chunkType) || ! readBigEndian (data, remaining, chunkSize) || remaining < chunkSize)
+            return invalid;
+
+        if (chunkType == 0x4d54726b) // "MTrk"
+        {
+            TrackNotes notes (result, maxNotes);
+            const auto* event = data;
+            auto left = static_cast<int> (chunkSize);
+            double time = 0.0;
+            juce::uint8 lastStatus = 0;
+            auto hasEvents = false;
+            auto lastEventTime = 0.0;
+
+            while (left > 0)
+            {
+                if (--untilLook == 0)
+                {
+                    untilLook = eventsBetweenLooks;
+                    if (shouldStop != nullptr && shouldStop())
+                        return midiReadStoppedMessage;
+                }
+
+                const auto delay = juce::MidiMessage::readVariableLengthValue (event, left);
+                if (! delay.isValid())
+                    break;
+
+                event += delay.bytesUsed;
+                left -= delay.bytesUsed;
+                time += delay.value;
+                if (left <= 0)
+                    break;
+
+                // Channel messages, all but a few of any file, are taken as the framework's
+                // message reader takes them, without making a message of each.
+                const auto first = *event;
+                const auto status = first < 0x80 ? lastStatus : first;
+                int used = 0;
+                if (status >= 0x80 && status < 0xf0)
+                {
+                    const auto* body = first < 0x80 ? event : event + 1;
+                    const auto bodyBytes = first < 0x80 ? left : left - 1;
+                    const auto size = (status & 0xe0) == 0xc0 ? 2 : 3;
+                    const auto data1 = bodyBytes > 0 ? body[0] : (juce::uint8) 0;
+                    const auto data2 = size > 2 && bodyBytes > 1 ? body[1] : (juce::uint8) 0;
+                    used = (first < 0x80 ? -1 : 0) + std::min (size, bodyBytes + 1);
+                    if (used <= 0)
+                        break;
+
+                    notes.add (time, status, data1, data2);
+                    lastStatus = status;
+                }
+                else
+                {
+                    const juce::MidiMessage message (event, left, used, lastStatus, time);
+                    if (used <= 0)
+                        break;
+
+                    if (message.isTempoMetaEvent() && message.getMetaEventLength() >= 3 && time >= lastTempoTime)
+                    {
+                        lastTempoTime = time;
+                        result.secondsPerQuarter = message.getTempoSecondsPerQuarterNote();
+                    }
+                }
+
+                event += used;
+                left -= used;
+                hasEvents = true;
+                lastEventTime = time;
+            }
+
+            notes.finish();
+            if (hasEvents)
+                result.lastTime = std::max (result.lastTime, lastEventTime);
+        }
+
+        data += chunkSize;
+        remaining -= chunkSize;
+    }
+
+    if (remaining != 0)
+        return invalid;
+
+    if (result.numNoteOns > limits.maxCount)
         return "The midi file holds more than " + juce::String (limits.maxCount) + " notes.";
 
-    if (static_cast<int> (file.getTimeFormat()) <= 0)
+    if (result.division <= 0)
         return "Invalid midi file time format.";
 
     return {};
@@ -93,44 +302,30 @@ juce::String SequenceClip::readMidiFile (juce::InputStream& input, juce::MidiFil
 
 void SequenceClip::importMidiFile (juce::String& message, juce::InputStream& input, const void* sender, int rootNoteToUse)
 {
-    juce::MidiFile file;
+    MidiImport file;
     message = readMidiFile (input, file);
     if (message.isEmpty())
         applyMidiFile (file, sender, rootNoteToUse);
 }
 
-void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender, int rootNoteToUse)
+void SequenceClip::applyMidiFile (const MidiImport& file, const void* sender, int rootNoteToUse)
 {
     data::assertMessageThread();
-    const auto division = static_cast<int> (file.getTimeFormat());
+    const auto division = file.division;
     if (division <= 0)
         return;
 
     clearSequence (sender);
 
-    juce::MidiMessageSequence tempoEvents;
-    file.findAllTempoEvents (tempoEvents);
-    tempoEvents.sort();
-
-    if (tempoEvents.getNumEvents() > 0)
-    {
-        const auto secondsPerQuarter = tempoEvents.getEventPointer (tempoEvents.getNumEvents() - 1)->message.getTempoSecondsPerQuarterNote();
-
-        if (secondsPerQuarter > 0.0)
-            bpmOriginal.setValue (juce::jlimit (static_cast<double> (minStoredTempo), static_cast<double> (maxStoredTempo),
-                                                60.0 / secondsPerQuarter),
-                                  getSenderToken());
-    }
+    if (file.secondsPerQuarter > 0.0)
+        bpmOriginal.setValue (juce::jlimit (static_cast<double> (minStoredTempo), static_cast<double> (maxStoredTempo),
+                                            60.0 / file.secondsPerQuarter),
+                              getSenderToken());
 
     ppq.setValue (defaultTicksPerBeat, sender);
 
-    double lastTime = 0.0;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        if (file.getTrack (t)->getNumEvents() > 0)
-            lastTime = std::max (lastTime, file.getTrack (t)->getEndTime());
-
     // An empty file has no length; a clip of no length would loop endlessly in the player.
-    const auto length = clampLengthToStep (static_cast<double> (static_cast<float> (chooseImportLength (lastTime / division))),
+    const auto length = clampLengthToStep (static_cast<double> (static_cast<float> (chooseImportLength (file.lastTime / division))),
                                            getStepLengthBeats (getStepResolution()));
     lengthBeats.setValue (length, sender);
 
@@ -140,28 +335,25 @@ void SequenceClip::applyMidiFile (const juce::MidiFile& file, const void* sender
     // Each channel's next id is written once at the end rather than once a note.
     std::vector<int> nextIdOfChannel (channels.size(), -1);
 
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (const auto& note : file.notes)
     {
-        for (const auto* event : *file.getTrack (t))
-        {
-            if (! event->message.isNoteOn() || event->noteOffObject == nullptr)
-                continue;
+        if (! note.ended)
+            continue;
 
-            const auto index = event->message.getNoteNumber() - root;
-            if (! juce::isPositiveAndBelow (index, static_cast<int> (channels.size())))
-                continue;
+        const auto index = note.noteNumber - root;
+        if (! juce::isPositiveAndBelow (index, static_cast<int> (channels.size())))
+            continue;
 
-            auto newNote = std::make_unique<Note>();
-            newNote->start.setValue (toClipTicks (event->message.getTimeStamp(), division), sender);
-            newNote->end.setValue (toClipTicks (event->noteOffObject->message.getTimeStamp(), division), sender);
-            newNote->velocity.setValue (static_cast<double> (event->message.getVelocity() * (1.0f / 127.0f)), sender);
-            newNote->note.setValue (0, sender);
-            newNote->uuid.setValue (nextId, sender);
+        auto newNote = std::make_unique<Note>();
+        newNote->start.setValue (toClipTicks (note.start, division), sender);
+        newNote->end.setValue (toClipTicks (note.end, division), sender);
+        newNote->velocity.setValue (static_cast<double> (static_cast<float> (note.velocity) * (1.0f / 127.0f)), sender);
+        newNote->note.setValue (0, sender);
+        newNote->uuid.setValue (nextId, sender);
 
-            nextIdOfChannel[static_cast<size_t> (index)] = nextId + 2;
-            nextId += 2;
-            channels[static_cast<size_t> (index)]->addChildGroup (std::move (newNote), nullptr);
-        }
+        nextIdOfChannel[static_cast<size_t> (index)] = nextId + 2;
+        nextId += 2;
+        channels[static_cast<size_t> (index)]->addChildGroup (std::move (newNote), nullptr);
     }
 
     for (size_t c = 0; c < channels.size(); ++c)

@@ -346,7 +346,7 @@ TEST (SampleFeatures, FilesAreReadLikeBuffers)
         bytes.writeRepeatedByte (0, dataBytes);
         const auto crowded = folder.getChildFile ("crowded.wav");
         ASSERT_TRUE (crowded.replaceWithData (bytes.getData(), bytes.getDataSize()));
-        EXPECT_EQ (features.prepareAnalysisAudio (crowded, -20.0f), "Could not create an audio reader for the file.  File might be corrupt.");
+        EXPECT_EQ (features.prepareAnalysisAudio (crowded, -20.0f), "The file declares 300 channels.");
     }
 
     for (const auto rate : { 44100.0, 96000.0 })

@@ -230,6 +230,154 @@ TEST (SequenceClipMidiImport, FilesBeyondTheSizeOrNoteLimitAreRefused)
     }
 }
 
+/** Raw track events, written byte by byte: delay, then the message's bytes. */
+juce::MemoryBlock rawMidiFile (const std::vector<std::vector<std::pair<int, std::vector<juce::uint8>>>>& tracks, int division = 480)
+{
+    const auto writeVariable = [] (juce::MemoryOutputStream& out, int value)
+    {
+        std::vector<juce::uint8> bytes { (juce::uint8) (value & 0x7f) };
+        while ((value >>= 7) != 0)
+            bytes.insert (bytes.begin(), (juce::uint8) ((value & 0x7f) | 0x80));
+        out.write (bytes.data(), bytes.size());
+    };
+
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian ((short) tracks.size());
+    out.writeShortBigEndian ((short) division);
+    for (const auto& events : tracks)
+    {
+        juce::MemoryOutputStream body;
+        for (const auto& [delay, bytes] : events)
+        {
+            writeVariable (body, delay);
+            body.write (bytes.data(), bytes.size());
+        }
+        out.write ("MTrk", 4);
+        out.writeIntBigEndian ((int) body.getDataSize());
+        out << body.getMemoryBlock();
+    }
+    return out.getMemoryBlock();
+}
+
+/** 2,048 note-ons, one on every key of every channel, never released, then controller events. */
+juce::MemoryBlock heldNotesThenControllers (int numControllers)
+{
+    juce::MemoryOutputStream body;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int key = 0; key < 128; ++key)
+        {
+            const juce::uint8 on[] { 0, (juce::uint8) (0x90 | channel), (juce::uint8) key, 100 };
+            body.write (on, sizeof (on));
+        }
+    for (int i = 0; i < numControllers; ++i)
+    {
+        // Running status after the first: a delay and two data bytes each.
+        const juce::uint8 first[] { 1, 0xb0, 7, 0 };
+        const juce::uint8 next[] { 1, 7, (juce::uint8) (i & 0x7f) };
+        if (i == 0)
+            body.write (first, sizeof (first));
+        else
+            body.write (next, sizeof (next));
+    }
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian (0);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian (480);
+    out.write ("MTrk", 4);
+    out.writeIntBigEndian ((int) body.getDataSize());
+    out << body.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
+/** The notes the framework's own reader pairs, in the order an import walks them. */
+std::vector<model::SequenceClip::MidiImport::Note> notesPairedByTheFramework (const juce::MemoryBlock& bytes)
+{
+    juce::MemoryInputStream in (bytes, false);
+    juce::MidiFile file;
+    EXPECT_TRUE (file.readFrom (in, true));
+    std::vector<model::SequenceClip::MidiImport::Note> notes;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* event : *file.getTrack (t))
+            if (event->message.isNoteOn())
+                notes.push_back ({ event->message.getTimeStamp(),
+                                   event->noteOffObject != nullptr ? event->noteOffObject->message.getTimeStamp() : event->message.getTimeStamp(),
+                                   event->message.getNoteNumber(), (int) event->message.getVelocity(), event->noteOffObject != nullptr });
+    return notes;
+}
+
+TEST (SequenceClipMidiImport, NotesArePairedAsTheFrameworkPairsThem)
+{
+    using Event = std::pair<int, std::vector<juce::uint8>>;
+    const auto on = [] (int delay, int channel, int key, int velocity = 100)
+    { return Event { delay, { (juce::uint8) (0x90 | channel), (juce::uint8) key, (juce::uint8) velocity } }; };
+    const auto off = [] (int delay, int channel, int key) { return Event { delay, { (juce::uint8) (0x80 | channel), (juce::uint8) key, 0 } }; };
+    const auto controller = [] (int delay, int number) { return Event { delay, { 0xb0, (juce::uint8) number, 1 } }; };
+    const Event tempo { 0, { 0xff, 0x51, 3, 0x07, 0xa1, 0x20 } };
+
+    const std::vector<std::pair<const char*, std::vector<std::vector<Event>>>> cases {
+        { "a note-on again before its note-off", { { on (0, 0, 36), on (10, 0, 36), off (10, 0, 36) } } },
+        { "a note-off and a note-on of one time", { { on (0, 0, 36), on (10, 0, 38), off (0, 0, 36), on (0, 0, 36), off (5, 0, 36), off (0, 0, 38) } } },
+        { "a silent note-on ends a note", { { on (0, 0, 40), on (20, 0, 40, 0), on (0, 0, 40) } } },
+        { "keys on other channels are other keys", { { on (0, 0, 36), on (0, 1, 36), off (5, 1, 36), off (5, 0, 36) } } },
+        { "a controller of the key's number ends nothing", { { on (0, 0, 7), controller (3, 7), off (3, 0, 7) } } },
+        { "notes held to the end", { { on (0, 0, 36), on (1, 0, 37), off (1, 0, 37) } } },
+        { "a note-off of nothing", { { off (0, 0, 36), on (4, 0, 36), off (4, 0, 36), off (4, 0, 36) } } },
+        { "key bytes above 127", { { on (0, 0, 200), on (0, 1, 72), off (4, 1, 72), on (1, 15, 255), off (2, 15, 255), off (1, 0, 200) } } },
+        { "two tracks and tempo", { { tempo, on (0, 0, 36), off (5, 0, 36) }, { on (2, 0, 36), off (9, 0, 36), on (1, 0, 41) } } },
+    };
+
+    for (const auto& [label, tracks] : cases)
+    {
+        SCOPED_TRACE (label);
+        const auto bytes = rawMidiFile (tracks);
+        model::SequenceClip::MidiImport read;
+        ASSERT_EQ (model::SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), read), "");
+        const auto expected = notesPairedByTheFramework (bytes);
+        ASSERT_EQ (read.notes.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            SCOPED_TRACE (i);
+            EXPECT_EQ (read.notes[i].start, expected[i].start);
+            EXPECT_EQ (read.notes[i].ended, expected[i].ended);
+            if (expected[i].ended)
+            {
+                EXPECT_EQ (read.notes[i].end, expected[i].end);
+            }
+            EXPECT_EQ (read.notes[i].noteNumber, expected[i].noteNumber);
+            EXPECT_EQ (read.notes[i].velocity, expected[i].velocity);
+        }
+    }
+}
+
+TEST (SequenceClipMidiImport, HeldNotesAmongManyEventsAreReadAndACancelStopsTheRead)
+{
+    // The framework's matching searched from every held note to the track's end.
+    const auto bytes = heldNotesThenControllers (1 << 20);
+    model::SequenceClip::MidiImport read;
+    ASSERT_EQ (model::SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), read), "");
+    EXPECT_EQ (read.numNoteOns, 2048);
+    EXPECT_EQ (read.lowestNote, 0);
+    EXPECT_TRUE (std::none_of (read.notes.begin(), read.notes.end(), [] (const auto& note) { return note.ended; }));
+    EXPECT_EQ (read.lastTime, (double) (1 << 20));
+
+    int looks = 0;
+    model::SequenceClip::MidiImport stopped;
+    EXPECT_EQ (model::SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), stopped, [&looks] { return ++looks > 1; }),
+               model::SequenceClip::midiReadStoppedMessage);
+    EXPECT_EQ (looks, 2);
+
+    LiveSequencer live;
+    live.channel (0)->addNote (0, 0, 10, 1.0f, nullptr);
+    EXPECT_EQ (importInto (live, bytes), "");
+    for (int channel = 0; channel < 16; ++channel)
+        EXPECT_TRUE (live.channel (channel)->getNotes().empty());
+}
+
 struct ExportedEvent
 {
     double time;

@@ -27,15 +27,16 @@ void writeExtended (juce::MemoryOutputStream& out, double value)
     out.writeInt64BigEndian ((juce::int64) mantissa);
 }
 
-juce::MemoryBlock encode (juce::AudioFormat& format, double sampleRate, int bits)
+juce::MemoryBlock encode (juce::AudioFormat& format, double sampleRate, int bits, int channels = 1)
 {
     juce::MemoryBlock bytes;
-    juce::AudioBuffer<float> audio (1, 4410);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-        audio.setSample (0, i, 0.5f * (float) std::sin (i * 0.1));
+    juce::AudioBuffer<float> audio (channels, 4410);
+    for (int channel = 0; channel < channels; ++channel)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (channel, i, 0.5f * (float) std::sin (i * 0.1 * (channel + 1)));
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (new juce::MemoryOutputStream (bytes, false), sampleRate, 1, bits, {}, 0));
+        format.createWriterFor (new juce::MemoryOutputStream (bytes, false), sampleRate, (unsigned int) channels, bits, {}, 0));
     EXPECT_NE (writer, nullptr);
     if (writer != nullptr)
         writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
@@ -141,6 +142,51 @@ juce::MemoryBlock flacClaiming (int sampleRate)
     return bytes;
 }
 
+juce::MemoryBlock flacDisagreeing (int channels, int sampleRate, juce::uint64 totalSamples, int bitsPerSample)
+{
+    juce::FlacAudioFormat flac;
+    auto bytes = encode (flac, 44100.0, 16, 2);
+    auto* info = static_cast<juce::uint8*> (bytes.getData()) + 8;
+    if (bytes.getSize() < 8 + 18 || std::memcmp (bytes.getData(), "fLaC", 4) != 0)
+    {
+        ADD_FAILURE() << "the FLAC encoder wrote no stream info";
+        return bytes;
+    }
+    // From byte 10 of the stream info: 20 bits of rate, 3 of channels less one, 5 of bits per
+    // sample less one, 36 of total samples.
+    const auto rate = (juce::uint32) sampleRate & 0xfffffu;
+    const auto channelBits = (juce::uint32) (channels - 1) & 7u;
+    const auto sampleBits = (juce::uint32) (bitsPerSample - 1) & 31u;
+    info[10] = (juce::uint8) (rate >> 12);
+    info[11] = (juce::uint8) (rate >> 4);
+    info[12] = (juce::uint8) (((rate & 0xfu) << 4) | (channelBits << 1) | (sampleBits >> 4));
+    info[13] = (juce::uint8) (((sampleBits & 0xfu) << 4) | (juce::uint32) ((totalSamples >> 32) & 0xfu));
+    for (int i = 0; i < 4; ++i)
+        info[14 + i] = (juce::uint8) (totalSamples >> (8 * (3 - i)));
+    return bytes;
+}
+
+juce::MemoryBlock wavWithChunk (const char* id, juce::uint32 claimedBytes, const juce::MemoryBlock& body, bool withAudio)
+{
+    juce::MemoryOutputStream chunks;
+    if (withAudio)
+    {
+        // The format and data chunks of a short stereo file, without its RIFF header.
+        const auto plain = wav (44100.0, 2, 16, 441);
+        chunks.write (static_cast<const char*> (plain.getData()) + 12, plain.getSize() - 12);
+    }
+    writeId (chunks, id);
+    chunks.writeInt ((int) claimedBytes);
+    chunks << body;
+
+    juce::MemoryOutputStream out;
+    writeId (out, "RIFF");
+    out.writeInt ((int) (4 + chunks.getDataSize()));
+    writeId (out, "WAVE");
+    out << chunks.getMemoryBlock();
+    return out.getMemoryBlock();
+}
+
 juce::MemoryBlock oggClaiming (int sampleRate)
 {
     juce::OggVorbisAudioFormat ogg;
@@ -224,6 +270,15 @@ std::vector<Case> absurdHeaders()
     cases.push_back ({ "FLAC at 1 MHz", "flac", flacClaiming (1000000) });
     cases.push_back ({ "FLAC at 10 Hz", "flac", flacClaiming (10) });
     cases.push_back ({ "Ogg at 2 GHz", "ogg", oggClaiming (2000000000) });
+    cases.push_back ({ "FLAC of stereo frames claiming 8 channels", "flac", flacDisagreeing (8, 8224, 100000) });
+    cases.push_back ({ "FLAC of 16-bit frames claiming 24 bits", "flac", flacDisagreeing (2, 44100, 4410, 24) });
+    juce::MemoryOutputStream manyPoints;
+    manyPoints.writeInt (0x7fffffff);
+    cases.push_back ({ "WAV of 2 GB of cue points", "wav", wavWithChunk ("cue ", 0x7ffffff0, manyPoints.getMemoryBlock(), false) });
+    juce::MemoryOutputStream manyLoops;
+    manyLoops.writeRepeatedByte (0, 28);
+    manyLoops.writeInt (0x7fffffff);
+    cases.push_back ({ "WAV of 2 GB of loops", "wav", wavWithChunk ("smpl", 0x7ffffff0, manyLoops.getMemoryBlock(), false) });
     return cases;
 }
 } // namespace quarn_test::crafted_audio

@@ -32,6 +32,14 @@ juce::MemoryBlock aiff (const AiffHeader&);
 /** A short FLAC stream whose stream info claims the given rate. */
 juce::MemoryBlock flacClaiming (int sampleRate);
 
+/** A short 16-bit stereo FLAC stream, as the framework's writer makes it, whose stream info
+    then claims other channels, rate, length and sample size than its frames hold. */
+juce::MemoryBlock flacDisagreeing (int channels, int sampleRate, juce::uint64 totalSamples, int bitsPerSample = 16);
+
+/** A WAV file ending in a chunk of the given id that claims the given length and holds the
+    body; with audio, a short stereo format and data chunk come first. */
+juce::MemoryBlock wavWithChunk (const char* id, juce::uint32 claimedBytes, const juce::MemoryBlock& body, bool withAudio);
+
 /** A short Ogg Vorbis stream whose identification header claims the given rate (the page
     checksum is written anew, so the stream still opens). */
 juce::MemoryBlock oggClaiming (int sampleRate);

@@ -529,7 +529,10 @@ void LibraryAnalysisController::AnalysisFinished()
     lastError = analyzer->getResult();
 
     // The user hears of the left-out files from the finished build, not from standard output.
-    leftOutSummary = LibraryAnalyzer::describeLeftOut (analyzer->getLeftOutFiles());
+    juce::StringArray summary { LibraryAnalyzer::describeLeftOut (analyzer->getLeftOutFiles()),
+                                LibraryAnalyzer::describeReadByContent (analyzer->getFilesReadByContent()) };
+    summary.removeEmptyStrings();
+    leftOutSummary = summary.joinIntoString ("; ");
 
     // A failed analysis is stored with its stage so that it can resume, but never as complete.
     const auto finalProgress = lastError.isEmpty()

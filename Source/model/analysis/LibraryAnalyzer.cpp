@@ -2,6 +2,7 @@
 
 #include "model/analysis/SampleAnalysisJob.h"
 #include "analysis/TSNE.h"
+#include "audio/AudioFileReader.h"
 #include "data/ThreadShutdown.h"
 #include "model/content/PackFile.h"
 #include "model/map/FileFormatChoice.h"
@@ -142,7 +143,7 @@ juce::StringArray allFormatWildcards()
 /** The reason of a left-out file as the summary groups it. */
 juce::String groupOfReason (const juce::String& reason)
 {
-    if (reason == LibraryAnalyzer::formatNotChosenMessage)
+    if (reason == LibraryAnalyzer::formatNotChosenMessage || reason.endsWith (audio::formatNotChosenEnding))
         return "in a format not chosen";
     if (reason == "Buffer is too quiet")
         return "too quiet";
@@ -459,6 +460,34 @@ std::vector<LibraryAnalyzer::LeftOutFile> LibraryAnalyzer::getLeftOutFiles() con
     return leftOutFiles;
 }
 
+std::vector<LibraryAnalyzer::LeftOutFile> LibraryAnalyzer::getFilesReadByContent() const
+{
+    const std::scoped_lock lock (leftOutLock);
+    return filesReadByContent;
+}
+
+juce::String LibraryAnalyzer::describeReadByContent (const std::vector<LeftOutFile>& files)
+{
+    if (files.empty())
+        return {};
+
+    constexpr size_t namedAtMost = 3;
+    juce::StringArray named;
+    for (size_t i = 0; i < files.size() && i < namedAtMost; ++i)
+    {
+        const auto& path = files[i].path;
+        const auto name = juce::String::fromUTF8 (path.data(), (int) path.size()).fromLastOccurrenceOf ("/", false, false);
+        named.add (name + ", " + files[i].reason);
+    }
+
+    const auto total = static_cast<int> (files.size());
+    auto text = juce::String (total) + (total == 1 ? " file read by its content: " : " files read by their content: ")
+                + named.joinIntoString ("; ");
+    if (files.size() > namedAtMost)
+        text << "; and " << (int) (files.size() - namedAtMost) << " more";
+    return text;
+}
+
 juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 {
     setProgressMessage ("Scanning for file changes...");
@@ -603,6 +632,12 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
         jobs.back()->setIdleCallback ([this] { notify(); });
         jobs.back()->setFailureReport ([this] (const LibrarySample& record, const juce::String& reason)
                                        { addLeftOutFiles ({ { data.getSampleFilePath (record).toStdString(), reason } }); });
+        jobs.back()->setChosenFormats (wildcardPattern);
+        jobs.back()->setFormatNoteReport ([this] (const LibrarySample& record, const juce::String& note)
+                                          {
+                                              const std::scoped_lock lock (leftOutLock);
+                                              filesReadByContent.push_back ({ data.getSampleFilePath (record).toStdString(), note });
+                                          });
         pool.addJob (jobs.back().get(), false);
     }
 

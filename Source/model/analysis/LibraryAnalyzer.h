@@ -68,6 +68,15 @@ public:
         not chosen"); empty when none were. */
     static juce::String describeLeftOut (const std::vector<LeftOutFile>& files);
 
+    /** The files this run read as the audio they hold where their names say another format,
+        each with what it holds. Safe to read once the thread has ended. */
+    std::vector<LeftOutFile> getFilesReadByContent() const;
+
+    /** Which files were read by their content rather than their name, in one line naming the
+        first few ("1 file read by its content: kick.wav, named ".wav" but holds AIFF audio");
+        empty when none were. */
+    static juce::String describeReadByContent (const std::vector<LeftOutFile>& files);
+
     static juce::StringArray splitRootFolders (const juce::String& rootFolders);
     static bool isPackFile (const juce::String& path);
 
@@ -119,5 +128,6 @@ private:
     void addLeftOutFiles (std::vector<LeftOutFile>);
     mutable std::mutex leftOutLock;
     std::vector<LeftOutFile> leftOutFiles;
+    std::vector<LeftOutFile> filesReadByContent;
 };
 } // namespace analysis

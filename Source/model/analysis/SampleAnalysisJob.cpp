@@ -47,6 +47,15 @@ void SampleAnalysisJob::setAudioBuffer (juce::ReferenceCountedObjectPtr<audio::R
     startSource (bufferSource, newTarget);
 }
 
+void SampleAnalysisJob::setChosenFormats (const juce::String& wildcardPattern)
+{
+    juce::StringArray extensions;
+    for (auto wildcard : juce::StringArray::fromTokens (wildcardPattern, ";", ""))
+        if (wildcard = wildcard.trim(); wildcard.startsWith ("*."))
+            extensions.addIfNotAlreadyThere (wildcard.substring (2).toLowerCase());
+    features.setChosenExtensions (extensions);
+}
+
 juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
 {
     while (! shouldExit())
@@ -55,7 +64,13 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
         {
             // An exception must not end the job: its owner waits for it to become idle again.
             auto* record = target;
+            features.takeFormatNote();
             const auto problem = LibraryAnalyzer::callCatchingFailures ([this] { return analyse(); });
+
+            // A file left out says why on its own; one on the map says how it was read.
+            if (const auto note = features.takeFormatNote();
+                record != nullptr && formatNoteReport && note.isNotEmpty() && record->analysis_state == 2)
+                formatNoteReport (*record, note);
 
             if (record != nullptr && record->analysis_state != 2)
             {

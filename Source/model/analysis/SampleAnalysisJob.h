@@ -50,6 +50,14 @@ public:
         become an analysed record, with the reason. */
     void setFailureReport (std::function<void (const LibrarySample&, const juce::String&)> report) { failureReport = std::move (report); }
 
+    /** Told on the pool thread of every file read as the audio it holds where its name says
+        another format, with what it holds. */
+    void setFormatNoteReport (std::function<void (const LibrarySample&, const juce::String&)> report) { formatNoteReport = std::move (report); }
+
+    /** The formats a file may hold, as ";"-separated wildcards ("*.wav;*.aif"); any format
+        the analysis reads until set. */
+    void setChosenFormats (const juce::String& wildcardPattern);
+
     JobStatus runJob() override;
 
     static constexpr const char* notADrumMessage = "Not a drum sound";
@@ -86,6 +94,7 @@ private:
     juce::WaitableEvent sourceSet;
     std::function<void()> idleCallback;
     std::function<void (const LibrarySample&, const juce::String&)> failureReport;
+    std::function<void (const LibrarySample&, const juce::String&)> formatNoteReport;
 
     JUCE_DECLARE_NON_COPYABLE (SampleAnalysisJob)
 };

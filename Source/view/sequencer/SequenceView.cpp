@@ -642,7 +642,7 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
 
     struct ReadFile
     {
-        juce::MidiFile file;
+        model::SequenceClip::MidiImport file;
         juce::String message;
         bool opened = false;
     };
@@ -658,8 +658,8 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
                 read->opened = true;
                 juce::MemoryBlock bytes;
                 readWithProgress (*stream, bytes, data::inputLimits::midiFile.maxBytes + 1, control);
-                juce::MemoryInputStream inMemory (bytes, false);
-                read->message = model::SequenceClip::readMidiFile (inMemory, read->file);
+                read->message = model::SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), read->file,
+                                                                   [&control] { return control.isCancelled(); });
             }
             return read;
         },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -22,7 +23,7 @@ using quarn_test::TemporaryFolder;
 
 constexpr const char* wildcards = "*.wav;*.aif;*.aiff;*.flx;*.qdkp";
 
-juce::MemoryBlock makeWav (float level, int length = 8000, int seed = 3)
+juce::MemoryBlock makeAudio (juce::AudioFormat&& format, float level, int length = 8000, int seed = 3)
 {
     juce::AudioBuffer<float> audio (1, length);
     juce::Random random (seed);
@@ -33,10 +34,15 @@ juce::MemoryBlock makeWav (float level, int length = 8000, int seed = 3)
     juce::MemoryBlock bytes;
     {
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 1, 16, {}, 0));
+            format.createWriterFor (new juce::MemoryOutputStream (bytes, false), 44100.0, 1, 16, {}, 0));
         writer->writeFromAudioSampleBuffer (audio, 0, length);
     }
     return bytes;
+}
+
+juce::MemoryBlock makeWav (float level, int length = 8000, int seed = 3)
+{
+    return makeAudio (juce::WavAudioFormat(), level, length, seed);
 }
 
 void touch (const juce::File& file, const juce::MemoryBlock& bytes = juce::MemoryBlock ("x", 1))
@@ -367,14 +373,20 @@ TEST (LibraryAnalyzer, RealKitBecomesAMapFile)
 
     std::unique_ptr<LibraryData> loaded;
     ASSERT_EQ (LibraryData::loadFromMapFile (mapFile, loaded, true), "");
-    // Every file that decodes is in the map (the kit holds one that is no wave file).
+    // Every file that decodes is in the map, the one AIFF file under a wave file's name too,
+    // which is said to have been read by its content.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     const auto files = LibraryAnalyzer::findFiles (kit.getFullPathName(), wildcards);
     const auto decodable = std::count_if (files.begin(), files.end(), [&] (const juce::String& f)
-                                          { return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (juce::File (f))) != nullptr; });
+                                          { return std::unique_ptr<juce::AudioFormatReader> (
+                                                       formats.createReaderFor (juce::File (f).createInputStream())) != nullptr; });
     EXPECT_EQ (loaded->records.size(), size_t (decodable));
     EXPECT_EQ (loaded->getAnalysisStage(), 3);
+    const auto readByContent = analyzer.getFilesReadByContent();
+    ASSERT_EQ (readByContent.size(), 1u);
+    EXPECT_EQ (juce::File (readByContent[0].path).getFileName(), "25671__walter-odington__garage-city-snare-snappy.wav");
+    EXPECT_EQ (readByContent[0].reason, "named \".wav\" but holds AIFF audio");
 
     for (const auto& r : loaded->records)
     {
@@ -611,6 +623,46 @@ TEST (SampleFolderScan, FilesOfAKindNotChosenAreLeftOutWithTheirReason)
                             { folder.getChildFile ("Loops/groove.FLAC").getFullPathName().toStdString(), LibraryAnalyzer::formatNotChosenMessage },
                             { folder.getChildFile ("hat.ogg").getFullPathName().toStdString(), LibraryAnalyzer::formatNotChosenMessage } }))
         << "a text file is no sample left out";
+}
+
+TEST (SampleFolderScan, AFileIsReadAsWhatItHoldsAmongTheChosenFormats)
+{
+    // Chosen: WAV and AIFF. AIFF audio under a WAV name reads, and says so; FLAC audio under
+    // one is of a format not chosen.
+    TemporaryFolder folder;
+    touch (folder.getChildFile ("good.wav"), makeWav (0.8f));
+    touch (folder.getChildFile ("aiff inside.wav"), makeAudio (juce::AiffAudioFormat(), 0.8f, 8000, 5));
+    touch (folder.getChildFile ("flac inside.wav"), makeAudio (juce::FlacAudioFormat(), 0.8f, 8000, 7));
+
+    LibraryData data;
+    auto analyzer = makeAnalyzer (folder.get().getFullPathName(), data);
+    ASSERT_EQ (runToEnd (*analyzer), "");
+    auto found = names (data);
+    std::sort (found.begin(), found.end());
+    EXPECT_EQ (found, (std::vector<std::string> { "aiff inside.wav", "good.wav" }));
+
+    const auto leftOut = analyzer->getLeftOutFiles();
+    ASSERT_EQ (leftOut.size(), 1u);
+    EXPECT_EQ (leftOut[0].path, folder.getChildFile ("flac inside.wav").getFullPathName().toStdString());
+    EXPECT_EQ (leftOut[0].reason, "holds FLAC audio, a format not chosen for this map");
+    EXPECT_EQ (LibraryAnalyzer::describeLeftOut (leftOut), "1 file left out: 1 in a format not chosen");
+
+    const auto readByContent = analyzer->getFilesReadByContent();
+    ASSERT_EQ (readByContent.size(), 1u);
+    EXPECT_EQ (readByContent[0].path, folder.getChildFile ("aiff inside.wav").getFullPathName().toStdString());
+    EXPECT_EQ (LibraryAnalyzer::describeReadByContent (readByContent),
+               "1 file read by its content: aiff inside.wav, named \".wav\" but holds AIFF audio");
+}
+
+TEST (SampleFolderScan, TheFilesReadByTheirContentAreNamed)
+{
+    using File = LibraryAnalyzer::LeftOutFile;
+    const std::vector<File> five { { "/a/1.wav", "named \".wav\" but holds AIFF audio" }, { "/a/2.aif", "named \".aif\" but holds WAV audio" },
+                                   { "/a/3.wav", "named \".wav\" but holds AIFF audio" }, { "/a/4.wav", "x" }, { "/a/5.wav", "x" } };
+    EXPECT_EQ (LibraryAnalyzer::describeReadByContent ({}), "");
+    EXPECT_EQ (LibraryAnalyzer::describeReadByContent (five),
+               "5 files read by their content: 1.wav, named \".wav\" but holds AIFF audio; 2.aif, named \".aif\" but holds WAV audio; "
+               "3.wav, named \".wav\" but holds AIFF audio; and 2 more");
 }
 
 TEST (SampleFolderScan, TheLeftOutFilesAreSummedUpByReason)
