@@ -384,9 +384,14 @@ TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategoris
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
+    // A sample is read by what it holds, whatever its name says: ask every format, as the map does.
     auto decodable = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (kit, true, "*.wav;*.aif;*.aiff"))
-        decodable += std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (entry.getFile())) != nullptr ? 1 : 0;
+        decodable += std::unique_ptr<juce::AudioFormatReader> (
+                         formats.createReaderFor (std::make_unique<juce::FileInputStream> (entry.getFile())))
+                             != nullptr
+                         ? 1
+                         : 0;
 
     EXPECT_EQ (data->records.size(), size_t (decodable));
 
