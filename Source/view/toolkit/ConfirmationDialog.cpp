@@ -1,5 +1,6 @@
 #include "view/toolkit/ConfirmationDialog.h"
 
+#include "data/BackgroundJob.h"
 #include "data/ThreadShutdown.h"
 #include "view/Style.h"
 #include "view/StyleSheet.h"
@@ -55,12 +56,15 @@ void ConfirmationDialog::ThreadTask::release (std::unique_ptr<ThreadTask> task, 
 void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> jobToRun,
                                             std::function<void (bool)> finishedCallback)
 {
+    data::assertMessageThread();
+    // One job per task: the dialog makes a task for each. A second start never waits on the
+    // message thread for the first job; it is refused, as cancelled.
     if (isThreadRunning())
     {
-        stopTimer();
-        data::stopThreadAndJoin (*this, stopTimeoutMs);
-        if (finished != nullptr)
-            finished (true);
+        jassertfalse;
+        if (finishedCallback != nullptr)
+            finishedCallback (true);
+        return;
     }
     job = std::move (jobToRun);
     finished = std::move (finishedCallback);

@@ -46,6 +46,7 @@ public:
             patience; a job still running then is left to end on its own. */
         static void release (std::unique_ptr<ThreadTask> task, int patienceMilliseconds);
 
+        /** Message thread; once per task (a second start while the job runs is refused). */
         void start (std::function<void (juce::Thread&)> jobToRun, std::function<void (bool)> finishedCallback);
         void run() override;
 
