@@ -44,9 +44,6 @@ public:
             kept.push_back ({ std::move (object), std::move (hasEnded) });
             if (! running)
             {
-                // A thread that ran before has left its loop (running was cleared as its last act).
-                if (thread.joinable())
-                    thread.join();
                 running = true;
                 ending = false;
                 thread = std::thread ([this] { run(); });
@@ -83,9 +80,6 @@ public:
             // it makes meanwhile takes longer: that too is bounded by the patience.
             idle.wait_until (lock, deadline + std::chrono::milliseconds (2 * keeperCheckIntervalMs), [this] { return ! running; });
         }
-
-        if (! running && thread.joinable())
-            thread.join();
 
         // What is still stuck is forgotten, not deleted: its thread may still use it.
         for (auto& item : kept)
@@ -134,7 +128,9 @@ private:
         }
 
         // Nothing of ours runs on here once nothing is kept: the next keep starts a new thread.
+        // Let go of by itself, so that no ended thread waits to be joined.
         running = false;
+        thread.detach();
         idle.notify_all();
     }
 
