@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/ReferenceCountedBuffer.h"
+#include "data/ThreadShutdown.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -33,7 +34,7 @@ public:
     static constexpr int numThreads = 6;
     static constexpr int timerIntervalMilliseconds = 33;
     /** How long the loader's end waits for running loads before it leaves them; tests shorten it. */
-    static inline int shutdownTimeoutMilliseconds = 10000;
+    static inline int shutdownTimeoutMilliseconds = data::StopDeadline::instanceMilliseconds;
     static constexpr int cacheWaitMilliseconds = 2000;
     static constexpr int cacheWaitStepMilliseconds = 5;
 

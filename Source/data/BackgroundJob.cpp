@@ -6,9 +6,6 @@ namespace data
 {
 namespace
 {
-/** At shutdown, how long the cancelled jobs get before they are left to end on their own. */
-constexpr int backgroundJobShutdownPatienceMs = 2000;
-
 class BackgroundPoolJob final : public juce::ThreadPoolJob
 {
 public:
@@ -28,20 +25,26 @@ private:
 JUCE_IMPLEMENT_SINGLETON (JobThreads)
 
 JobThreads::JobThreads()
-    : pool (std::make_unique<juce::ThreadPool> (numThreads))
+    : readPool (std::make_unique<juce::ThreadPool> (numReadThreads)),
+      computePool (std::make_unique<juce::ThreadPool> (numComputeThreads))
 {
 }
 
 JobThreads::~JobThreads()
 {
-    // A job stuck in a read must not hold up the quit: it goes on with its pool on its own.
-    stopPoolOrLeaveIt (std::move (pool), backgroundJobShutdownPatienceMs);
+    // A job stuck in a read must not hold up the end: it goes on with its pool on its own, and
+    // the keeper of what is left ends with the process's deadline.
+    const StopDeadline::Scope deadline (StopDeadline::processMilliseconds);
+    stopPoolOrLeaveIt (std::move (computePool), StopDeadline::limit (StopDeadline::instanceMilliseconds) / 2);
+    stopPoolOrLeaveIt (std::move (readPool), StopDeadline::limit (StopDeadline::instanceMilliseconds) / 2);
+    AbandonedThreads::endKeeper (deadline.remaining());
     clearSingletonInstance();
 }
 
-void JobThreads::run (const juce::String& name, std::function<void()> work)
+void JobThreads::run (const juce::String& name, std::function<void()> work, JobLane lane)
 {
     ++*running;
+    auto& pool = lane == JobLane::reads ? readPool : computePool;
     pool->addJob (new BackgroundPoolJob (name, [count = running, work = std::move (work)]
                                 {
                                     work();
@@ -50,13 +53,19 @@ void JobThreads::run (const juce::String& name, std::function<void()> work)
                   true);
 }
 
-BackgroundJob::BackgroundJob (juce::String jobName) : name (std::move (jobName))
+BackgroundJob::BackgroundJob (juce::String jobName, JobLane laneToUse) : name (std::move (jobName)), lane (laneToUse)
 {
 }
 
 BackgroundJob::~BackgroundJob()
 {
     cancel();
+}
+
+double BackgroundJob::getProgress() const noexcept
+{
+    const juce::SpinLock::ScopedLockType guard (controlLock);
+    return currentControl != nullptr ? currentControl->progress.load() : 0.0;
 }
 
 void BackgroundJob::cancel()
@@ -73,6 +82,8 @@ void BackgroundJob::finishRun()
 {
     stopTimer();
     current.reset();
+    const juce::SpinLock::ScopedLockType guard (controlLock);
+    currentControl.reset();
 }
 
 void BackgroundJob::onProgress (std::function<void (double)> callback)
@@ -103,6 +114,10 @@ void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work
 
     auto control = std::make_shared<Control>();
     current = std::make_shared<Run> (Run { this, control });
+    {
+        const juce::SpinLock::ScopedLockType guard (controlLock);
+        currentControl = control;
+    }
     reportedProgress = -1.0;
     if (progressCallback != nullptr)
         startTimer (progressIntervalMs);
@@ -123,6 +138,6 @@ void BackgroundJob::launch (std::function<std::function<void()> (Control&)> work
             run->job->finishRun();
             delivery();
         });
-    });
+    }, lane);
 }
 } // namespace data

@@ -8,10 +8,20 @@
 
 namespace data
 {
-/** The worker threads every background job runs on. They belong to the application, not to
-    the job's owner: work whose owner has gone finishes here, once it sees its cancel flag,
-    while the owner's destruction has long returned. Deleted when the framework shuts down,
-    which waits a little for whatever still runs and leaves the rest to AbandonedThreads. */
+/** Which threads a job runs on. A read on a hung mount or a wait for a server that never
+    answers holds its thread for as long as it lasts; work that only computes is kept apart
+    from those, so that it never queues behind them (the map's tiles behind a stuck read). */
+enum class JobLane
+{
+    reads,   ///< work that reads files or waits on the network: may block for long
+    compute  ///< work that only computes on what it was given: never blocks
+};
+
+/** The worker threads every background job runs on, in lanes of their own. They belong to the
+    application, not to the job's owner: work whose owner has gone finishes here, once it sees
+    its cancel flag, while the owner's destruction has long returned. Deleted when the last
+    instance goes or the framework shuts down, within the process's deadline: what still runs
+    then is left to end on its own. */
 class JobThreads final : public juce::DeletedAtShutdown
 {
 public:
@@ -22,10 +32,13 @@ public:
     JobThreads& operator= (const JobThreads&) = delete;
 
     /** Any thread. */
-    void run (const juce::String& name, std::function<void()> work);
+    void run (const juce::String& name, std::function<void()> work, JobLane lane = JobLane::reads);
 
     /** Enough for a save, a photo request and a few reads to run side by side; further jobs queue. */
-    static constexpr int numThreads = 4;
+    static constexpr int numReadThreads = 4;
+    /** The drawing and decoding of a view or two at a time. */
+    static constexpr int numComputeThreads = 2;
+    static constexpr int getNumThreads (JobLane lane) noexcept { return lane == JobLane::reads ? numReadThreads : numComputeThreads; }
 
     /** Jobs handed over and not yet returned, the abandoned ones included. */
     int getNumRunning() const noexcept { return running->load(); }
@@ -33,7 +46,7 @@ public:
     JUCE_DECLARE_SINGLETON (JobThreads, false)
 
 private:
-    std::unique_ptr<juce::ThreadPool> pool;
+    std::unique_ptr<juce::ThreadPool> readPool, computePool;
     /** Shared with the jobs, which may outlive this object when it is left to them. */
     std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>> (0);
 };
@@ -62,7 +75,7 @@ public:
         std::atomic<double> progress { 0.0 };
     };
 
-    explicit BackgroundJob (juce::String name);
+    explicit BackgroundJob (juce::String name, JobLane lane = JobLane::reads);
     ~BackgroundJob() override;
 
     BackgroundJob (const BackgroundJob&) = delete;
@@ -99,7 +112,7 @@ public:
 
     /** The running work's last reported progress; 0 when none runs. Any thread reads it safely,
         but only the message thread sees which run it belongs to. */
-    double getProgress() const noexcept { return current != nullptr ? current->control->progress.load() : 0.0; }
+    double getProgress() const noexcept;
 
 private:
     /** The job holds the only strong reference to its current run; a delivery holds a weak
@@ -116,7 +129,12 @@ private:
     void timerCallback() override;
 
     const juce::String name;
+    const JobLane lane;
     std::shared_ptr<Run> current;
+    /** The current run's control for getProgress, which any thread may call: guarded, as the
+        message thread replaces it. */
+    mutable juce::SpinLock controlLock;
+    std::shared_ptr<Control> currentControl;
     std::function<void (double)> progressCallback;
     double reportedProgress = -1.0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadShutdown.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -30,7 +32,7 @@ public:
 
     static constexpr int periodMilliseconds = 500;
     /** How long the collector's end waits for a deletion before leaving it to end on its own. */
-    static constexpr int stopPatienceMilliseconds = 2000;
+    static constexpr int stopPatienceMilliseconds = StopDeadline::instanceMilliseconds;
 
     /** Tests drive the passes by hand with runThread false. */
     explicit GarbageCollector (const juce::String& threadName = "GarbageCollector", bool runThread = true);

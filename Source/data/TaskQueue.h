@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadShutdown.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -20,7 +22,7 @@ public:
     using Body = std::function<void (const std::atomic<bool>& cancelled)>;
 
     /** How long the queue's end waits for the running task before leaving it to end on its own. */
-    static inline int stopPatienceMilliseconds = 8000;
+    static inline int stopPatienceMilliseconds = StopDeadline::instanceMilliseconds;
 
     TaskQueue();
     ~TaskQueue();

@@ -25,12 +25,14 @@ void noteLeftRunning (const juce::String& what, int patienceMilliseconds)
 /** How often the keeper asks whether what it keeps has ended. */
 constexpr int keeperCheckIntervalMs = 50;
 
+thread_local StopDeadline::Scope* innermostScope = nullptr;
+
 class Keeper
 {
 public:
     static Keeper& get()
     {
-        // Never destroyed: the process may end while a kept thread still runs.
+        // Never destroyed: a thread stuck in what it keeps may outlast every static of ours.
         static auto* keeper = new Keeper();
         return *keeper;
     }
@@ -40,19 +42,50 @@ public:
         {
             const std::lock_guard<std::mutex> lock (mutex);
             kept.push_back ({ std::move (object), std::move (hasEnded) });
-            if (! started)
+            if (! running)
             {
-                started = true;
-                std::thread ([this] { run(); }).detach();
+                running = true;
+                ending = false;
+                thread = std::thread ([this] { run(); });
             }
         }
-        changed.notify_one();
+        changed.notify_all();
     }
 
     int getNumKept()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         return static_cast<int> (kept.size());
+    }
+
+    bool isRunning()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return running;
+    }
+
+    bool end (int patienceMilliseconds)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, patienceMilliseconds));
+        // The keeper's loop leaves by itself once it holds nothing.
+        idle.wait_until (lock, deadline, [this] { return ! running; });
+
+        const auto nothingLeft = kept.empty();
+        if (running)
+        {
+            ending = true;
+            changed.notify_all();
+            // It sees the request at its next look, a check interval at most, unless a deletion
+            // it makes meanwhile takes longer: that too is bounded by the patience.
+            idle.wait_until (lock, deadline + std::chrono::milliseconds (2 * keeperCheckIntervalMs), [this] { return ! running; });
+        }
+
+        // What is still stuck is forgotten, not deleted: its thread may still use it.
+        for (auto& item : kept)
+            forgotten.push_back (std::move (item.object));
+        kept.clear();
+        return nothingLeft;
     }
 
 private:
@@ -67,10 +100,11 @@ private:
     void run()
     {
         std::unique_lock<std::mutex> lock (mutex);
-        for (;;)
+        while (! kept.empty() && ! ending)
         {
-            changed.wait (lock, [this] { return ! kept.empty(); });
             changed.wait_for (lock, std::chrono::milliseconds (keeperCheckIntervalMs));
+            if (ending)
+                break;
 
             std::vector<Kept> ended;
             for (auto item = kept.begin(); item != kept.end();)
@@ -92,12 +126,20 @@ private:
             ended.clear();
             lock.lock();
         }
+
+        // Nothing of ours runs on here once nothing is kept: the next keep starts a new thread.
+        // Let go of by itself, so that no ended thread waits to be joined.
+        running = false;
+        thread.detach();
+        idle.notify_all();
     }
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed, idle;
     std::vector<Kept> kept;
-    bool started = false;
+    std::vector<std::shared_ptr<void>> forgotten;
+    std::thread thread;
+    bool running = false, ending = false;
 };
 
 /** Run by one pool thread each: that thread leaves the pool's loop once the job returns. */
@@ -166,11 +208,15 @@ bool stopPoolThreadsWithin (juce::ThreadPool& pool, int patienceMilliseconds)
         return now >= deadline ? 0 : static_cast<int> (deadline - now);
     };
 
-    if (! pool.removeAllJobs (true, patienceMilliseconds))
-        return false;
+    const auto emptied = pool.removeAllJobs (true, patienceMilliseconds);
 
+    // Sent away even when a job is stuck: its thread leaves once the job returns, so that a
+    // pool left to end on its own has no thread waiting in it for ever.
     const auto numThreads = static_cast<size_t> (pool.getNumThreads());
     const auto departures = sendThreadsAway (pool, numThreads);
+    if (! emptied)
+        return false;
+
     if (! awaitDepartures (*departures, numThreads, [&remaining] { return remaining() > 0; }))
         return false;
 
@@ -182,6 +228,36 @@ bool stopPoolThreadsWithin (juce::ThreadPool& pool, int patienceMilliseconds)
     return true;
 }
 } // namespace
+
+StopDeadline::Scope::Scope (int milliseconds)
+    : end (juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, milliseconds))),
+      outer (innermostScope)
+{
+    innermostScope = this;
+}
+
+StopDeadline::Scope::~Scope()
+{
+    innermostScope = outer;
+}
+
+int StopDeadline::Scope::remaining() const noexcept
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto own = now >= end ? 0 : static_cast<int> (end - now);
+    return outer != nullptr ? juce::jmin (own, outer->remaining()) : own;
+}
+
+int StopDeadline::limit (int requestedMilliseconds) noexcept
+{
+    const auto requested = requestedMilliseconds < 0 ? processMilliseconds : requestedMilliseconds;
+    return juce::jmin (requested, innermostScope != nullptr ? innermostScope->remaining() : instanceMilliseconds);
+}
+
+bool StopDeadline::isTearingDown() noexcept
+{
+    return innermostScope != nullptr;
+}
 
 bool stopThreadAndJoin (juce::Thread& thread, int patienceMilliseconds)
 {
@@ -206,11 +282,22 @@ int AbandonedThreads::getNumKept()
     return Keeper::get().getNumKept();
 }
 
+bool AbandonedThreads::endKeeper (int patienceMilliseconds)
+{
+    return Keeper::get().end (patienceMilliseconds);
+}
+
+bool AbandonedThreads::isKeeperRunning()
+{
+    return Keeper::get().isRunning();
+}
+
 bool stopThreadOrLeaveIt (std::unique_ptr<juce::Thread> thread, int patienceMilliseconds)
 {
     if (thread == nullptr)
         return true;
 
+    patienceMilliseconds = StopDeadline::limit (patienceMilliseconds);
     thread->signalThreadShouldExit();
     thread->notify();
     if (thread->waitForThreadToExit (patienceMilliseconds))
@@ -225,6 +312,7 @@ bool stopThreadOrLeaveIt (std::unique_ptr<juce::Thread> thread, int patienceMill
 
 bool stopPoolOrLeaveIt (std::unique_ptr<juce::ThreadPool> pool, int patienceMilliseconds, std::shared_ptr<void> alsoKeep)
 {
+    patienceMilliseconds = StopDeadline::limit (patienceMilliseconds);
     if (pool == nullptr || stopPoolThreadsWithin (*pool, patienceMilliseconds))
         return true;
 

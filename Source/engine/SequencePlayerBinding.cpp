@@ -2,6 +2,7 @@
 
 #include "control_mapping/MidiMappingValue.h"
 #include "audio/ControllerManager.h"
+#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "engine/SequencePlayer.h"
 #include "model/Application.h"
@@ -15,6 +16,7 @@ SequencePlayerBinding::SequencePlayerBinding (audio::ControllerManager& manager,
     : controllerManager (manager),
       player (sequencePlayer)
 {
+    data::assertMessageThread();
     watcher = std::make_unique<data::DataGroupPathWatcher<model::ClipPlayer>> (
         root, clipPlayerPath, [this] (model::ClipPlayer& found) { clipPlayerFound (found); },
         [this] (model::ClipPlayer& lost) { clipPlayerLost (lost); });

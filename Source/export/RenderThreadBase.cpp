@@ -53,7 +53,7 @@ void model::ExportSequenceModel::RenderThreadBase::release (std::unique_ptr<Rend
     render->stopTimer();
     render->completion = nullptr;
     render->signalThreadShouldExit();
-    render->waitForThreadToExit (stopTimeoutMilliseconds);
+    render->waitForThreadToExit (data::StopDeadline::limit (stopTimeoutMilliseconds));
 
     {
         const std::lock_guard lock (render->endLock);

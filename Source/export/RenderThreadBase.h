@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/ThreadShutdown.h"
 #include "export/ExportSequenceModel.h"
 
 #include <juce_events/juce_events.h>
@@ -22,7 +23,7 @@ public:
     ~RenderThreadBase() override;
 
     /** How long release() waits for a render to stop. */
-    static constexpr int stopTimeoutMilliseconds = 4000;
+    static constexpr int stopTimeoutMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     /** Asks the render to stop and waits up to stopTimeoutMilliseconds; a render that ended
         is deleted at once. One that still runs reports nothing, keeps everything it uses and

@@ -1,14 +1,16 @@
 #include "DownloadManager.h"
 
+#include "data/BackgroundJob.h"
 #include "data/ThreadShutdown.h"
 #include "FileDownload.h"
 #include "platform/WholeFileWriter.h"
+
+#include <mutex>
 
 namespace network
 {
 namespace
 {
-constexpr int pollMilliseconds = 20;
 constexpr int reportIntervalMilliseconds = 500;
 
 bool isXmlErrorDocument (const juce::File& file)
@@ -26,6 +28,13 @@ DownloadJob::DownloadJob (juce::URL urlToFetch, juce::File targetFile)
 
 juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
 {
+    {
+        // One at a time: two jobs making the same folders side by side would each see the
+        // other's half-made parent and give up on the rest.
+        static std::mutex folderMaking;
+        const std::lock_guard<std::mutex> guard (folderMaking);
+        target.getParentDirectory().createDirectory();
+    }
     const auto side = juce::File (target.getFullPathName() + ".partial");
     const auto response = downloadToFile (url, side, [this] { return shouldExit(); }, {});
     if (! response.isSuccess() || shouldExit() || side.getSize() < 4 || isXmlErrorDocument (side))
@@ -34,16 +43,12 @@ juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
     return jobHasFinished;
 }
 
-DownloadManager_FileList::DownloadManager_FileList()
-    : juce::Thread ("Download manager")
-{
-}
+DownloadManager_FileList::DownloadManager_FileList() = default;
 
 DownloadManager_FileList::~DownloadManager_FileList()
 {
     cancelDownload();
     stopTimer();
-    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
     releasePool();
 }
 
@@ -54,30 +59,34 @@ void DownloadManager_FileList::setProgressCallback (std::function<void (float)> 
 
 void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
 {
+    data::assertMessageThread();
     if (isDownloading())
         return;
 
     // Only a download cancelled a moment ago can still be winding down here.
-    data::stopThreadAndJoin (*this, stopTimeoutMilliseconds);
-    cancelled = false;
-    std::swap (fileList, files);
     releasePool();
+    cancelled = false;
+    std::vector<FileEntry> fileList;
+    std::swap (fileList, files);
+    total = (int) fileList.size();
     pool = std::make_unique<juce::ThreadPool> (numPoolThreads, 0, juce::Thread::Priority::low);
+    for (const auto& entry : fileList)
+        pool->addJob (new DownloadJob (entry.url, entry.target), true);
     progress = 0.0f;
     lastReportedProgress = 0.0f;
     report (0.0f);
     startTimer (reportIntervalMilliseconds);
-    startThread();
 }
 
 void DownloadManager_FileList::cancelDownload()
 {
+    data::assertMessageThread();
     if (! isDownloading())
         return;
 
     cancelled = true;
-    signalThreadShouldExit();
-    notify();
+    // Queued files are dropped and running ones asked to stop; none is waited for.
+    pool->removeAllJobs (true, 0);
     progress = -1.0f;
     lastReportedProgress = -1.0f;
     report (0.0f);
@@ -86,49 +95,26 @@ void DownloadManager_FileList::cancelDownload()
 void DownloadManager_FileList::releasePool()
 {
     // A download stuck in a read is left to end on its own: each job holds all it needs.
-    data::stopPoolOrLeaveIt (std::move (pool), jobStopTimeoutMilliseconds);
-}
-
-void DownloadManager_FileList::run()
-{
-    const auto total = (int) fileList.size();
-    size_t next = 0;
-    while (next < fileList.size() || pool->getNumJobs() > 0)
-    {
-        if (threadShouldExit())
-        {
-            pool->removeAllJobs (true, jobStopTimeoutMilliseconds);
-            return;
-        }
-        while (pool->getNumJobs() < 2 * numPoolThreads && next < fileList.size())
-        {
-            const auto& entry = fileList[next++];
-            entry.target.getParentDirectory().createDirectory();
-            pool->addJob (new DownloadJob (entry.url, entry.target), true);
-        }
-        const auto remaining = (int) (fileList.size() - next) + pool->getNumJobs();
-        if (! threadShouldExit())
-            progress = total > 0 ? (float) (total - remaining) / (float) total : 1.0f;
-        wait (pollMilliseconds);
-    }
-    fileList.clear();
-    progress = 1.0f;
+    data::stopPoolOrLeaveIt (std::move (pool), data::StopDeadline::instanceMilliseconds);
 }
 
 void DownloadManager_FileList::timerCallback()
 {
-    if (! isThreadRunning())
+    const auto remaining = pool != nullptr ? pool->getNumJobs() : 0;
+    if (remaining == 0)
     {
         stopTimer();
         releasePool();
         if (std::exchange (cancelled, false))
             return;
-        lastReportedProgress = progress;
-        report (lastReportedProgress);
+        progress = 1.0f;
+        lastReportedProgress = 1.0f;
+        report (1.0f);
         return;
     }
     if (cancelled)
         return;
+    progress = total > 0 ? (float) (total - remaining) / (float) total : 1.0f;
     if (progress != lastReportedProgress)
     {
         lastReportedProgress = progress;

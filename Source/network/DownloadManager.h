@@ -22,8 +22,11 @@ private:
     const juce::File target;
 };
 
-/** Downloads a list of files, five at a time, reporting the fraction done on the message thread. */
-class DownloadManager_FileList : private juce::Thread, private juce::Timer
+/** Downloads a list of files, five at a time, reporting the fraction done on the message thread.
+    The files are fetched by a pool of its own; no thread coordinates them, so nothing here is
+    ever waited for: a cancelled or destroyed download whose connection stalls is left to end
+    on its own, each job holding all it needs. */
+class DownloadManager_FileList : private juce::Timer
 {
 public:
     struct FileEntry
@@ -33,9 +36,6 @@ public:
     };
 
     static constexpr int numPoolThreads = 5;
-    static constexpr int jobStopTimeoutMilliseconds = 10000;
-    /** Longer than the pool's own wait for its jobs. */
-    static constexpr int stopTimeoutMilliseconds = 11000;
 
     DownloadManager_FileList();
     ~DownloadManager_FileList() override;
@@ -43,27 +43,27 @@ public:
     void setProgressCallback (std::function<void (float)> callback);
     /** Message thread. Ignored while a download runs. */
     void startDownload (std::vector<FileEntry>& files);
-    /** Message thread. Asks the workers to stop and reports progress 0 at once; they are
-        joined later (by the next start, the timer or the destructor), so a stalled
+    /** Message thread. Asks the workers to stop and reports progress 0 at once; a stalled
         connection never holds the message thread. */
     void cancelDownload();
 
-    float getProgress() const noexcept { return cancelled ? -1.0f : progress.load(); }
-    bool isDownloading() const { return isThreadRunning() && ! cancelled; }
+    /** Any thread. */
+    float getProgress() const noexcept { return progress.load(); }
+    /** Message thread. */
+    bool isDownloading() const { return pool != nullptr && ! cancelled; }
 
 private:
-    void run() override;
     void timerCallback() override;
     void report (float value);
-    /** Joins the pool's threads before it goes, so that none is killed under its jobs. */
+    /** Ends the pool within the stop deadline, or leaves it to end on its own: none of its threads is killed. */
     void releasePool();
 
     std::atomic<float> progress { -1.0f };
     /** Set by a cancel until its workers have ended; message thread only. */
     bool cancelled = false;
     float lastReportedProgress = -1.0f;
+    int total = 0;
     std::function<void (float)> progressCallback;
     std::unique_ptr<juce::ThreadPool> pool;
-    std::vector<FileEntry> fileList;
 };
 } // namespace network

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ThreadShutdown.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,7 +18,7 @@ class ThreadTask
 public:
     struct Options
     {
-        int stopTimeoutMilliseconds = 7000;
+        int stopTimeoutMilliseconds = data::StopDeadline::instanceMilliseconds;
         juce::Thread::Priority priority = juce::Thread::Priority::normal;
     };
 

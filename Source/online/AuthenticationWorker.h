@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/LifetimeGuard.h"
+#include "data/ThreadShutdown.h"
 
 #include <juce_events/juce_events.h>
 
@@ -50,7 +51,7 @@ public:
     using CompletionCallback = std::function<void (const AuthenticationResult&)>;
 
     /** How long the worker's end waits for a job before leaving it to end on its own. */
-    static inline int stopTimeoutMilliseconds = 10000;
+    static inline int stopTimeoutMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     AuthenticationWorker();
     ~AuthenticationWorker();

@@ -9,8 +9,8 @@ namespace online
 namespace
 {
 constexpr int pollIntervalMilliseconds = 1;
-constexpr int shutdownStepMilliseconds = 100;
-/** What a worker still running after the manager's own wait is given before it is left. */
+constexpr int shutdownStepMilliseconds = 20;
+/** What a worker that has ended is given to leave its thread. */
 constexpr int workerStopPatienceMilliseconds = 100;
 } // namespace
 
@@ -86,7 +86,7 @@ OnlineTaskManager::~OnlineTaskManager()
     }
     cancelAllTasks();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) shutdownWaitMilliseconds;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) data::StopDeadline::limit (shutdownWaitMilliseconds);
     while (juce::Time::getMillisecondCounter() < deadline)
     {
         {
@@ -105,7 +105,7 @@ OnlineTaskManager::~OnlineTaskManager()
     // reports reaches the account only while this manager's liveness, reset above, lasts.
     const std::scoped_lock guard (runningLock);
     for (auto& entry : running)
-        data::stopThreadOrLeaveIt (std::move (entry->thread), workerStopPatienceMilliseconds);
+        data::stopThreadOrLeaveIt (std::move (entry->thread), 0);
     running.clear();
 }
 

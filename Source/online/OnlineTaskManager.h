@@ -2,6 +2,7 @@
 
 #include "data/CallbackList.h"
 #include "data/StateResult.h"
+#include "data/ThreadShutdown.h"
 #include "network/HttpRequest.h"
 
 #include <juce_events/juce_events.h>
@@ -139,8 +140,8 @@ public:
     void cancelAllTasks();
     juce::String getAccessToken() const;
 
-    /** How long the destructor waits for jobs that ignore cancellation. */
-    int shutdownWaitMilliseconds = 30000;
+    /** How long the destructor waits for jobs that ignore cancellation, within the stop deadline. */
+    int shutdownWaitMilliseconds = data::StopDeadline::instanceMilliseconds;
 
 private:
     class WorkerThread;

@@ -64,8 +64,13 @@ public:
         for (const auto& root : rootFolders)
             roots.push_back (root.getFullPathName().toStdString());
 
+        // errno is the calling thread's: what went wrong is kept here for the watch's own thread to tell.
         events = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+        if (events < 0)
+            setUpError = errno;
         wake = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wake < 0 && setUpError == 0)
+            setUpError = errno;
     }
 
     ~WatchThread() override
@@ -89,7 +94,7 @@ public:
     {
         if (events < 0 || wake < 0)
         {
-            giveUp ("the system refused a watch (" + juce::String (std::strerror (errno)) + ")");
+            giveUp ("the system refused a watch (" + juce::String (std::strerror (setUpError)) + ")");
             return;
         }
 
@@ -233,6 +238,8 @@ private:
     std::map<int, std::string> watched;
     int events = -1;
     int wake = -1;
+    /** The errno of a failed set-up, read on the owner's thread where the calls were made. */
+    int setUpError = 0;
 };
 
 class KernelFolderWatch final : public FolderWatch

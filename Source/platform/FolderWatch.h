@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ThreadShutdown.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -44,7 +46,7 @@ public:
     static bool willPoll() noexcept;
 
     /** How long the destructor waits for the thread to end; tests shorten it. */
-    static inline int stopPatienceMilliseconds = 2000;
+    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     /** While it lives, watches made hold at most this many folders, as if the system's limit
         were reached there. */

@@ -2,6 +2,7 @@
 #include "StandaloneDeviceSettings.h"
 
 #include "audio/ControllerManager.h"
+#include "data/BackgroundJob.h"
 #include "data/DataGroupFactory.h"
 #include "engine/ApplicationController.h"
 #include "engine/BrowserController.h"
@@ -52,16 +53,26 @@ constexpr int numPadSamples = 65;
 constexpr int numSequenceChannels = 16;
 constexpr int spareMidiBytes = 600;
 constexpr int offlineLoadPollMilliseconds = 2;
-/** A map write of tens of thousands of samples takes about a second; only a stuck disk takes this long. */
-constexpr int mapWritesPatienceAtEndMilliseconds = 30000;
 } // namespace
 
 int PluginAudioProcessor::getNumInstances() noexcept { return instanceCount.load(); }
 
+void PluginAudioProcessor::MapWritesAtEnd::beginTeardown()
+{
+    deadline.emplace (instanceCount.load() == 1 ? data::StopDeadline::processMilliseconds : data::StopDeadline::instanceMilliseconds);
+}
+
 PluginAudioProcessor::MapWritesAtEnd::~MapWritesAtEnd()
 {
     if (instanceCount.load() == 0)
-        analysis::MapWrite::waitForAll (mapWritesPatienceAtEndMilliseconds);
+    {
+        // A map write of tens of thousands of samples takes about a second; one cut short by
+        // the process's end is rolled back from its journal when the map is next opened.
+        analysis::MapWrite::waitForAll (data::StopDeadline::limit (data::StopDeadline::processMilliseconds));
+        data::JobThreads::deleteInstance();
+        data::AbandonedThreads::endKeeper (data::StopDeadline::limit (data::StopDeadline::processMilliseconds));
+    }
+    deadline.reset();
 }
 
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties()
@@ -137,6 +148,7 @@ PluginAudioProcessor::PluginAudioProcessor()
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    mapWritesAtEnd.beginTeardown();
     cachedEditor.reset();
 
     // No block runs any more: what the controllers hand back to the audio side while they
@@ -625,10 +637,18 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     // message thread already runs timers and delivers posted work. The model, the engine and
     // everything they start are built with that thread held, as the framework holds it while
     // it destroys the instance, so that nothing the message thread runs meets them half-built.
-    std::optional<juce::MessageManagerLock> messageThreadHeld;
+    // The hold is bounded: a host whose message thread waits for this thread never lets go,
+    // and then runs nothing meanwhile, so the instance is built without it.
     if (const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
         messageManager != nullptr && ! messageManager->isThisTheMessageThread())
-        messageThreadHeld.emplace();
+    {
+        PluginAudioProcessor* made = nullptr;
+        if (plugin::runWithMessageThreadHeld (data::StopDeadline::instanceMilliseconds, [&made] { made = new PluginAudioProcessor(); }))
+            return made;
+
+        juce::Logger::writeToLog ("The message thread did not let go within " + juce::String (data::StopDeadline::instanceMilliseconds)
+                                  + " ms; the instance is made without holding it");
+    }
 
     return new PluginAudioProcessor();
 }

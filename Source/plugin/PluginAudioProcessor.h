@@ -4,6 +4,7 @@
 #include "data/CallbackList.h"
 #include "data/DataID.h"
 #include "data/LifetimeGuard.h"
+#include "data/ThreadShutdown.h"
 #include "plugin/ParameterManager.h"
 #include "model/Core.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace audio
 {
@@ -53,6 +55,14 @@ class RootNoteController;
 class SequencePlayer;
 class SequencePlayerBinding;
 } // namespace engine
+
+namespace plugin
+{
+/** Runs the work on the calling thread with the message thread held, as a MessageManagerLock
+    would, but gives up when the message thread does not let go in time: a host thread whose
+    own message thread waits for it must not hang. False when it gave up; the work did not run. */
+bool runWithMessageThreadHeld (int timeoutMilliseconds, const std::function<void()>& work);
+} // namespace plugin
 
 /** The object the host talks to: one per plug-in instance. It owns the instance's whole
     system: the model tree under the Core, the id registry with its group factory, the host
@@ -184,11 +194,16 @@ private:
     std::unique_ptr<view::PluginAudioProcessorEditor> cachedEditor;
     bool fastLoad = false;
     data::DataIDRegistry registry;
-    /** Goes after the model: the last instance's end waits, within a patience, for the map
-        writes its library handed over, so that the process does not end in the middle of one. */
+    /** Goes after the model and holds the teardown's one deadline from the destructor's first
+        line: every stop on the way shares it, so the instance returns to its host in time. The
+        last instance's end also waits, within that deadline, for the map writes its library
+        handed over, then ends the job threads and their keeper: nothing of ours runs on but
+        work still stuck, which is left to end on its own. */
     struct MapWritesAtEnd
     {
+        void beginTeardown();
         ~MapWritesAtEnd();
+        std::optional<data::StopDeadline::Scope> deadline;
     } mapWritesAtEnd;
     model::Core core;
     model::Application* application = nullptr;

@@ -31,11 +31,9 @@ bool isMessageThread()
     return messageManager == nullptr || messageManager->isThisTheMessageThread()
            || messageManager->currentThreadHasLockedMessageManager();
 }
+} // namespace
 
-/** Runs the work on the calling thread with the message thread held, as a MessageManagerLock
-    would, but gives up when the message thread does not let go in time: a host thread whose
-    own message thread waits for it must not hang. False when it gave up; the work did not run. */
-bool runWithMessageThreadHeld (int timeoutMilliseconds, const std::function<void()>& work)
+bool plugin::runWithMessageThreadHeld (int timeoutMilliseconds, const std::function<void()>& work)
 {
     juce::MessageManager::Lock lock;
     juce::WaitableEvent settled;
@@ -54,7 +52,6 @@ bool runWithMessageThreadHeld (int timeoutMilliseconds, const std::function<void
     lock.exit();
     return true;
 }
-} // namespace
 
 void PluginAudioProcessor::writeState (juce::MemoryBlock& destination)
 {
@@ -155,7 +152,7 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
         // restoring and keeps the new values' echoes from the host; loaded later on the message
         // thread, they raced the host's next calls into the same controller.
         juce::String problem;
-        if (runWithMessageThreadHeld (stateRequestTimeout, [&] { problem = loadStateFromMemoryBlock (block); }))
+        if (plugin::runWithMessageThreadHeld (stateRequestTimeout, [&] { problem = loadStateFromMemoryBlock (block); }))
             return problem;
 
         // The message thread is busy, perhaps waiting for this very thread: it loads the state

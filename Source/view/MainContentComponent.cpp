@@ -1,6 +1,7 @@
 #include "MainContentComponent.h"
 
 #include "audio/ControllerManager.h"
+#include "data/BackgroundJob.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -71,6 +72,7 @@ MainContentComponent::MainContentComponent (model::Application& applicationToSho
                            juce::File::getSpecialLocation (juce::File::userPicturesDirectory),
                            juce::File::getSpecialLocation (juce::File::userHomeDirectory) })
 {
+    data::assertMessageThread();
     setOpaque (true);
     attachTo (this);
     setHostComponent (this);

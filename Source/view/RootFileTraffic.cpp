@@ -1,5 +1,6 @@
 #include "RootFileTraffic.h"
 
+#include "data/BackgroundJob.h"
 #include "data/RegularFile.h"
 #include "model/analysis/LibraryData.h"
 #include "model/Application.h"
@@ -72,6 +73,7 @@ RootFileTraffic::RootFileTraffic (MainContentComponent& rootView, model::Applica
                                   model::Settings& settingsToUse)
     : root (rootView), application (applicationToUse), settings (settingsToUse)
 {
+    data::assertMessageThread();
 }
 
 bool RootFileTraffic::isLoadable (const juce::StringArray& files)

@@ -1,5 +1,6 @@
 #include "RootKeyCommands.h"
 
+#include "data/BackgroundJob.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
 #include "view/MainContentComponent.h"
@@ -20,6 +21,7 @@ bool isCtrlKey (const juce::KeyPress& key, juce::juce_wchar character, bool shif
 RootKeyCommands::RootKeyCommands (MainContentComponent& rootView, model::Application& applicationToUse)
     : root (rootView), application (applicationToUse)
 {
+    data::assertMessageThread();
 }
 
 bool RootKeyCommands::keyPressed (const juce::KeyPress& key, model::ClipPlayer* clipPlayer)

@@ -6,7 +6,7 @@ namespace view
 {
 namespace
 {
-constexpr int threadPatienceMilliseconds = 2000;
+constexpr int threadPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 }
 
 SharedThumbnailCache::SharedThumbnailCache() = default;
@@ -19,7 +19,7 @@ SharedThumbnailCache::~SharedThumbnailCache()
     auto& thread = cache->getTimeSliceThread();
     thread.signalThreadShouldExit();
     thread.notify();
-    if (thread.waitForThreadToExit (threadPatienceMilliseconds))
+    if (thread.waitForThreadToExit (data::StopDeadline::limit (threadPatienceMilliseconds)))
         return;
 
     juce::Logger::writeToLog ("The thumbnail cache's thread did not end within " + juce::String (threadPatienceMilliseconds)

@@ -4,8 +4,10 @@
 #include "data/BackgroundJob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace background_job_test
@@ -249,4 +251,61 @@ TEST (BackgroundJob, ShowsNoProgressOnceCancelledOrOnceItsOwnerHasGone)
         pumpSeveralIntervals();
         EXPECT_EQ (shown->values.size(), countAtCancel);
     }
+}
+
+TEST (BackgroundJob, ReadsStuckOnEveryReadThreadNeverHoldBackWorkThatComputes)
+{
+    // Reads on a hung mount: one more than there are threads for reads, so that one queues.
+    auto stuck = std::make_shared<juce::WaitableEvent> (true);
+    auto started = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::unique_ptr<data::BackgroundJob>> reads;
+    for (int i = 0; i <= data::JobThreads::numReadThreads; ++i)
+    {
+        reads.push_back (std::make_unique<data::BackgroundJob> ("Stuck read " + juce::String (i)));
+        reads.back()->start<int> ([stuck, started] (data::BackgroundJob::Control&)
+                                  {
+                                      ++*started;
+                                      stuck->wait (60000);
+                                      return 0;
+                                  },
+                                  [] (int) {});
+    }
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return started->load() == data::JobThreads::numReadThreads; },
+                                        background_job_test::generousWaitMs));
+
+    std::optional<int> drawn;
+    data::BackgroundJob drawing ("Tiles", data::JobLane::compute);
+    drawing.start<int> ([] (data::BackgroundJob::Control&) { return 7; }, [&drawn] (int value) { drawn = value; });
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return drawn.has_value(); }, background_job_test::generousWaitMs))
+        << "the drawing queued behind the stuck reads";
+    EXPECT_EQ (started->load(), data::JobThreads::numReadThreads) << "the queued read took no thread of the computing lane";
+
+    reads.clear();
+    stuck->signal();
+    EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, background_job_test::generousWaitMs));
+}
+
+TEST (BackgroundJob, ProgressIsReadSafelyFromAnotherThreadWhileRunsReplaceEachOther)
+{
+    data::BackgroundJob job ("Replaced");
+    std::atomic<bool> done { false };
+    std::thread reader ([&]
+                        {
+                            while (! done.load())
+                            {
+                                const auto progress = job.getProgress();
+                                EXPECT_TRUE (progress >= 0.0 && progress <= 1.0);
+                            }
+                        });
+    for (int i = 0; i < 200; ++i)
+        job.start<int> ([] (data::BackgroundJob::Control& control)
+                        {
+                            control.setProgress (0.5);
+                            return 1;
+                        },
+                        [] (int) {});
+    job.cancel();
+    done = true;
+    reader.join();
+    EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, background_job_test::generousWaitMs));
 }

@@ -6,6 +6,7 @@
 #include "data/ThreadShutdown.h"
 #include "support/FileFaults.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <utility>
@@ -268,4 +269,79 @@ TEST (ThreadShutdown, AStuckThreadPoolOrJobIsLeftToEndOnItsOwnAndDeletedOnceItHa
         read->release.set_value();
         EXPECT_TRUE (holdsWithinAMinute ([&] { return read->deleted.load() && data::AbandonedThreads::getNumKept() == keptBefore; }));
     }
+}
+
+TEST (ThreadShutdown, TheStopsOfOneTeardownShareItsDeadline)
+{
+    EXPECT_EQ (data::StopDeadline::limit (60000), data::StopDeadline::instanceMilliseconds) << "no stop waits past an instance's deadline";
+    EXPECT_EQ (data::StopDeadline::limit (30), 30);
+    EXPECT_FALSE (data::StopDeadline::isTearingDown());
+
+    std::vector<std::shared_ptr<StuckRead>> reads;
+    const auto started = juce::Time::getMillisecondCounter();
+    {
+        const data::StopDeadline::Scope teardown (400);
+        EXPECT_TRUE (data::StopDeadline::isTearingDown());
+        {
+            const data::StopDeadline::Scope inner (5000);
+            EXPECT_LE (data::StopDeadline::limit (-1), 400) << "an inner deadline never reaches past its outer one";
+        }
+
+        // Five stops, each stuck and each asking for the whole deadline: together they still end in time.
+        for (int i = 0; i < 5; ++i)
+        {
+            reads.push_back (std::make_shared<StuckRead>());
+            auto thread = std::make_unique<StuckThread> (reads.back());
+            thread->startThread();
+            waitUntil (reads.back()->started);
+            EXPECT_FALSE (data::stopThreadOrLeaveIt (std::move (thread), data::StopDeadline::instanceMilliseconds));
+        }
+        EXPECT_EQ (data::StopDeadline::limit (1000), 0);
+    }
+    const auto took = juce::Time::getMillisecondCounter() - started;
+    // The bound is the deadline; the margin is for a loaded machine, far below five full patiences.
+    EXPECT_LT (took, 400u + 1500u);
+    EXPECT_FALSE (data::StopDeadline::isTearingDown());
+
+    for (auto& read : reads)
+        read->release.set_value();
+    EXPECT_TRUE (holdsWithinAMinute ([&] { return std::all_of (reads.begin(), reads.end(), [] (auto& r) { return r->deleted.load(); }); }));
+}
+
+TEST (ThreadShutdown, TheKeeperRunsOnlyWhileItKeepsSomethingAndEndsWithTheProcess)
+{
+    EXPECT_TRUE (holdsWithinAMinute ([] { return ! data::AbandonedThreads::isKeeperRunning(); })) << "nothing kept, nothing running";
+
+    // A thread left to end on its own that does end: the keeper deletes it and goes.
+    auto ending = std::make_shared<StuckRead>();
+    {
+        auto thread = std::make_unique<StuckThread> (ending);
+        thread->startThread();
+        waitUntil (ending->started);
+        EXPECT_FALSE (data::stopThreadOrLeaveIt (std::move (thread), 10));
+    }
+    EXPECT_TRUE (data::AbandonedThreads::isKeeperRunning());
+    ending->release.set_value();
+    EXPECT_TRUE (holdsWithinAMinute ([&] { return ending->deleted.load() && ! data::AbandonedThreads::isKeeperRunning(); }));
+
+    // One still stuck when the process ends: the keeper ends within its patience all the same,
+    // and the stuck thread, left alone, is never deleted under itself.
+    auto stuck = std::make_shared<StuckRead>();
+    {
+        auto thread = std::make_unique<StuckThread> (stuck);
+        thread->startThread();
+        waitUntil (stuck->started);
+        EXPECT_FALSE (data::stopThreadOrLeaveIt (std::move (thread), 10));
+    }
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (quarn_test::returnsInTime ("the keeper's end", [] { return data::AbandonedThreads::endKeeper (300); }));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 300u + 1500u);
+    EXPECT_FALSE (data::AbandonedThreads::isKeeperRunning());
+    EXPECT_EQ (data::AbandonedThreads::getNumKept(), 0);
+
+    stuck->release.set_value();
+    EXPECT_TRUE (holdsWithinAMinute ([&] { return stuck->returned.load(); }));
+    juce::Thread::sleep (100);
+    EXPECT_FALSE (stuck->deleted.load()) << "forgotten at the end, never deleted";
+    EXPECT_FALSE (data::AbandonedThreads::isKeeperRunning());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/ThreadShutdown.h"
 #include "export/RenderThreadBase.h"
 #include "support/TestHelpers.h"
 
@@ -126,8 +127,31 @@ TEST (RenderThreadBaseTest, ReleasingAStuckRenderReturnsAndTheRenderGoesWhenItEn
     render->start ([] (juce::Result, const juce::StringArray&) { FAIL() << "a released render reports nothing"; });
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return render->started.load(); }));
 
+    const auto started = juce::Time::getMillisecondCounter();
     model::ExportSequenceModel::RenderThreadBase::release (std::move (render));
+    // The bound is the stop deadline; the margin is for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) data::StopDeadline::instanceMilliseconds + 1500u);
     EXPECT_FALSE (deleted) << "nothing the render uses is destroyed while it runs";
+
+    letGo = true;
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return deleted.load(); }));
+}
+
+TEST (RenderThreadBaseTest, ARenderThatNeverEndsIsLeftWithinWhatIsLeftOfATeardownsDeadline)
+{
+    std::atomic<bool> letGo { false };
+    std::atomic<bool> deleted { false };
+    auto render = std::make_unique<StuckRender> (letGo, deleted);
+    render->start ([] (juce::Result, const juce::StringArray&) { FAIL() << "a released render reports nothing"; });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return render->started.load(); }));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    {
+        const data::StopDeadline::Scope teardown (200);
+        model::ExportSequenceModel::RenderThreadBase::release (std::move (render));
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 200u + 1500u);
+    EXPECT_FALSE (deleted);
 
     letGo = true;
     EXPECT_TRUE (quarn_test::pumpUntil ([&] { return deleted.load(); }));

@@ -1,6 +1,9 @@
 #include "network/DownloadManager.h"
 #include "network/FileDownload.h"
 
+#include "data/ThreadShutdown.h"
+#include "support/SilentServer.h"
+#include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 #include "support/TestHttpServer.h"
 
@@ -117,5 +120,26 @@ TEST_F (DownloadManager, OnlyAllowedHostsAreContacted)
     EXPECT_EQ (content (1000), target.loadFileAsString());
     ASSERT_FALSE (fractions.empty());
     EXPECT_EQ (1.0, fractions.back());
+}
+} // namespace
+
+namespace
+{
+TEST_F (DownloadManager, GoesWithinTheDeadlineWhileItsServerNeverAnswers)
+{
+    quarn_test::SilentServer server;
+    quarn_test::TemporaryFolder folder;
+    auto manager = std::make_unique<network::DownloadManager_FileList>();
+    std::vector<network::DownloadManager_FileList::FileEntry> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back ({ juce::URL (server.getAddress() + "kick" + juce::String (i) + ".wav"), folder.getChildFile ("kick" + juce::String (i) + ".wav") });
+    manager->startDownload (files);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return server.getNumConnections() >= network::DownloadManager_FileList::numPoolThreads; }, 20000));
+
+    const auto started = juce::Time::getMillisecondCounter();
+    quarn_test::finishesInTime ("the download manager's end", [&] { manager.reset(); });
+    // The bound is the stop deadline, not a speed: the margin is for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) data::StopDeadline::instanceMilliseconds + 1500u);
+    EXPECT_FALSE (folder.getChildFile ("kick0.wav").exists());
 }
 } // namespace

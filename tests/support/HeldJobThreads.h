@@ -16,13 +16,16 @@ struct HeldJobThreads
 {
     HeldJobThreads()
     {
-        for (int i = 0; i < data::JobThreads::numThreads; ++i)
-            data::JobThreads::getInstance()->run ("Held", [gate = gate, started = started]
-                                                  {
-                                                      ++*started;
-                                                      gate->wait (20000);
-                                                  });
-        EXPECT_TRUE (pumpUntil ([this] { return started->load() == data::JobThreads::numThreads; }));
+        for (const auto lane : { data::JobLane::reads, data::JobLane::compute })
+            for (int i = 0; i < data::JobThreads::getNumThreads (lane); ++i)
+                data::JobThreads::getInstance()->run ("Held", [gate = gate, started = started]
+                                                      {
+                                                          ++*started;
+                                                          gate->wait (20000);
+                                                      },
+                                                      lane);
+        constexpr auto all = data::JobThreads::numReadThreads + data::JobThreads::numComputeThreads;
+        EXPECT_TRUE (pumpUntil ([this] { return started->load() == all; }));
     }
 
     ~HeldJobThreads() { release(); }

@@ -12,7 +12,7 @@ namespace
 constexpr int stopWaitMilliseconds = 5000;
 constexpr int saveWaitMilliseconds = 40000;
 /** How long a controller that goes waits for its save before handing it over. */
-constexpr int saveHandOverMilliseconds = 5000;
+constexpr int saveHandOverMilliseconds = data::StopDeadline::instanceMilliseconds;
 
 /** Waits the usual time, then as long as it takes: a running thread is never deleted. */
 void joinThread (juce::Thread& thread, int patienceMilliseconds)
@@ -153,7 +153,7 @@ void AbandonedAnalyses::endOrLeave (std::unique_ptr<AbandonedAnalyses> joiner, i
 
     joiner->signalThreadShouldExit();
     joiner->notify();
-    if (joiner->waitForThreadToExit (patienceMilliseconds))
+    if (joiner->waitForThreadToExit (data::StopDeadline::limit (patienceMilliseconds)))
         return;
 
     juce::Logger::writeToLog ("An analysis of a deleted map did not end within " + juce::String (patienceMilliseconds)
@@ -566,7 +566,7 @@ void LibraryAnalysisController::AnalysisFinished()
 
 void LibraryAnalysisController::handOverSave()
 {
-    if (saveThread == nullptr || saveThread->waitForThreadToExit (saveHandOverMilliseconds))
+    if (saveThread == nullptr || saveThread->waitForThreadToExit (data::StopDeadline::limit (saveHandOverMilliseconds)))
         return;
 
     // The map file is whole whenever the save is cut short, but the analysis it holds would be

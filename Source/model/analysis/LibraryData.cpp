@@ -123,7 +123,14 @@ namespace
         std::vector<std::pair<size_t, int>> inserted;
     };
 
-    void writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved, const MapWrite* write)
+    /** The first failure of a save, kept as it came: the caller names the map. */
+    juce::Result failedWith (const juce::String& problem)
+    {
+        return juce::Result::fail (problem.isEmpty() ? juce::String ("unknown error") : problem);
+    }
+
+    [[nodiscard]] juce::Result writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved,
+                                             const MapWrite* write)
     {
         const auto checkHeld = [write]
         {
@@ -136,42 +143,66 @@ namespace
             for (size_t i = 0; i < data.records.size(); ++i)
             {
                 checkHeld();
-                if (data.records[i].modified && database.updateSample (toRow (data.records[i])).isEmpty())
-                    saved.updated.push_back (i);
+                // A record never stored has no row to update: it stays flagged for the next full save.
+                if (! data.records[i].modified || data.records[i].id == -1)
+                    continue;
+
+                if (auto result = database.updateSample (toRow (data.records[i])); result.isNotEmpty())
+                    return failedWith ("sample " + juce::String::fromUTF8 (data.records[i].file_name.c_str()) + ": " + result);
+
+                saved.updated.push_back (i);
             }
 
-            return;
+            return juce::Result::ok();
         }
 
-        database.deleteAllSamples();
+        if (auto result = database.deleteAllSamples(); result.isNotEmpty())
+            return failedWith (result);
 
         for (size_t i = 0; i < data.records.size(); ++i)
         {
             checkHeld();
             auto row = toRow (data.records[i]);
 
-            if (database.insertSample (row).isEmpty())
-                saved.inserted.emplace_back (i, row.id);
+            if (auto result = database.insertSample (row); result.isNotEmpty())
+                return failedWith ("sample " + juce::String::fromUTF8 (row.file_name.c_str()) + ": " + result);
+
+            saved.inserted.emplace_back (i, row.id);
         }
+
+        return juce::Result::ok();
     }
 
-    juce::String writeMapTables (Database& database, const LibraryData& data)
+    [[nodiscard]] juce::Result writeMapTables (Database& database, const LibraryData& data)
     {
-        database.deleteAllPaths();
+        if (auto result = database.deleteAllPaths(); result.isNotEmpty())
+            return failedWith (result);
 
         for (const auto& [id, entry] : data.pathEntries)
-            database.insertPath ({ id, LibraryData::translatePathType (entry.type), entry.path.toStdString() });
+            if (auto result = database.insertPath ({ id, LibraryData::translatePathType (entry.type), entry.path.toStdString() });
+                result.isNotEmpty())
+                return failedWith ("folder " + entry.path + ": " + result);
 
-        database.deleteAllCategoryLabels();
+        if (auto result = database.deleteAllCategoryLabels(); result.isNotEmpty())
+            return failedWith (result);
 
         for (const auto& [category, label] : data.categoryLabels)
             if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }); result.isNotEmpty())
-                return result;
+                return failedWith (result);
 
         if (auto result = database.setSetting ("version", currentMapVersion); result.isNotEmpty())
-            return result;
+            return failedWith (result);
 
-        return database.setSetting ("analysis_stage", juce::String (data.getAnalysisStage()));
+        if (auto result = database.setSetting ("analysis_stage", juce::String (data.getAnalysisStage())); result.isNotEmpty())
+            return failedWith (result);
+
+        return juce::Result::ok();
+    }
+
+    /** A failed write says which map it was and why. */
+    juce::String describeFailedSave (const juce::File& file, const juce::String& problem)
+    {
+        return "Could not save the map \"" + file.getFileNameWithoutExtension() + "\": " + problem;
     }
 
     juce::String openForSaving (Database& database, const juce::File& file)
@@ -234,28 +265,33 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
         return opened;
 
     if (auto result = database.beginTransaction(); result.isNotEmpty())
-        return result;
+        return describeFailedSave (file, result);
 
     SavedRecords saved;
 
+    // The first failure rolls the whole save back: a map is written with all its samples or not at all.
     try
     {
-        writeSamples (database, data, modifiedOnly, saved, write);
+        auto result = writeSamples (database, data, modifiedOnly, saved, write);
 
-        if (auto result = writeMapTables (database, data); result.isNotEmpty())
+        if (result.wasOk())
+            result = writeMapTables (database, data);
+
+        if (result.failed())
         {
             database.abandon();
-            return result;
+            return describeFailedSave (file, result.getErrorMessage());
         }
     }
     catch (const std::exception& e)
     {
         database.abandon();
-        return e.what();
+        const juce::String problem (e.what());
+        return problem == MapWrite::withdrawnMessage ? problem : describeFailedSave (file, problem);
     }
 
     if (auto result = database.commitTransaction(); result.isNotEmpty())
-        return result;
+        return describeFailedSave (file, result);
 
     for (const auto index : saved.updated)
         data.records[index].modified = false;

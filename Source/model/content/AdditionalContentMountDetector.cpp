@@ -1,5 +1,6 @@
 #include "AdditionalContentMountDetector.h"
 
+#include "data/BackgroundJob.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentObject.h"
@@ -29,6 +30,7 @@ void moveContentInto (juce::ValueTree& node, juce::ValueTree& delivered)
 AdditionalContentMountDetector::AdditionalContentMountDetector (ContentDatabaseBuilder& builderToUse)
     : builder (builderToUse)
 {
+    data::assertMessageThread();
 }
 
 AdditionalContentMountDetector::~AdditionalContentMountDetector() = default;

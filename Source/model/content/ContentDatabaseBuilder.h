@@ -2,6 +2,7 @@
 
 #include "model/content/ContentIndex.h"
 #include "model/content/ContentObject.h"
+#include "data/ThreadShutdown.h"
 
 #include <deque>
 #include <map>
@@ -61,7 +62,7 @@ public:
     void stop();
 
     /** How long stop waits for a running task to see the request; tests shorten it. */
-    static inline int stopPatienceMilliseconds = 10000;
+    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     struct TaskBase
     {

@@ -552,6 +552,7 @@ bool isPackagedContent (const juce::File& file)
 }
 
 std::atomic<const std::function<void (const juce::File&)>*> packagingReadHook { nullptr };
+std::atomic<const std::function<void (const juce::File&)>*> installEntryHook { nullptr };
 
 bool packagingCancelled (const InstallShouldCancel& shouldCancel)
 {
@@ -810,6 +811,9 @@ juce::String extractInstallerArchive (const juce::File& archive, const juce::Fil
 
     for (int i = 0; i < count; ++i)
     {
+        if (const auto* hook = installEntryHook.load(); hook != nullptr && i > 0)
+            (*hook) (archive);
+
         if (shouldCancel != nullptr && shouldCancel())
             return cancelledInstallMessage;
 
@@ -949,6 +953,18 @@ ScopedPackagingReadHook::ScopedPackagingReadHook (std::function<void (const juce
 ScopedPackagingReadHook::~ScopedPackagingReadHook()
 {
     packagingReadHook = nullptr;
+}
+
+ScopedInstallEntryHook::ScopedInstallEntryHook (std::function<void (const juce::File&)> hookToUse)
+    : hook (std::move (hookToUse))
+{
+    jassert (installEntryHook.load() == nullptr);
+    installEntryHook = &hook;
+}
+
+ScopedInstallEntryHook::~ScopedInstallEntryHook()
+{
+    installEntryHook = nullptr;
 }
 
 juce::String makeExpansionId (const juce::String& name)

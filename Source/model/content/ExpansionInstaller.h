@@ -114,6 +114,22 @@ private:
     std::function<void (const juce::File&)> hook;
 };
 
+/** While alive, an install hands the archive to the hook, on its own thread, before it unpacks
+    each entry after the first: tests hold an install mid-archive there. One at a time; it must
+    outlive the installs that run meanwhile. */
+class ScopedInstallEntryHook
+{
+public:
+    explicit ScopedInstallEntryHook (std::function<void (const juce::File&)> hookToUse);
+    ~ScopedInstallEntryHook();
+
+    ScopedInstallEntryHook (const ScopedInstallEntryHook&) = delete;
+    ScopedInstallEntryHook& operator= (const ScopedInstallEntryHook&) = delete;
+
+private:
+    std::function<void (const juce::File&)> hook;
+};
+
 /** The name in upper case, spaces as "_", anything but A-Z, 0-9 and "_" removed. */
 juce::String makeExpansionId (const juce::String& name);
 } // namespace model

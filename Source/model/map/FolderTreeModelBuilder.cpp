@@ -1,7 +1,6 @@
 #include "FolderTreeModelBuilder.h"
 
 #include "model/analysis/LibraryData.h"
-#include "data/ThreadShutdown.h"
 #include "model/map/FolderTreeTicks.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
@@ -78,24 +77,6 @@ void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::Checke
         collectChecked (child, result, unchecked);
 }
 } // namespace
-
-FolderTreeModelBuilder::FolderTreeModelBuilder()
-    : juce::Thread ("FolderTreeFilter : model builder"),
-      lifetimeToken (std::make_shared<bool> (true))
-{
-}
-
-FolderTreeModelBuilder::~FolderTreeModelBuilder()
-{
-    if (isThreadRunning())
-    {
-        data::stopThreadAndJoin (*this, 10000);
-        rootFolders.clear();
-    }
-
-    lifetimeToken.reset();
-    onComplete = nullptr;
-}
 
 juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool isRoot)
 {

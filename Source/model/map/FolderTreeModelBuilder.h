@@ -17,8 +17,8 @@ class Map;
     whose "FolderItem" children are the map's root folders with their sub-folders, sample
     counts, check states and the folder hashes the filter model's records carry. What the
     build needs of the map is copied on the message thread; the build itself runs on any
-    thread. The thread is never started. */
-class FolderTreeModelBuilder : public juce::Thread
+    thread, as a background job of the view that shows the tree. */
+class FolderTreeModelBuilder
 {
 public:
     struct CheckedFolders
@@ -26,11 +26,6 @@ public:
         std::unordered_set<juce::uint64> hashes;
         bool allChecked = true;
     };
-
-    FolderTreeModelBuilder();
-    ~FolderTreeModelBuilder() override;
-
-    void run() override {}
 
     /** The map's root folders by path id, and each sample's path id and file name. */
     struct MapFolders
@@ -69,9 +64,5 @@ private:
 
     static void addSubFolders (FolderNode& node, const juce::StringArray& parts, int first);
     static juce::ValueTree makeItem (const juce::String& path, bool isRoot);
-
-    std::vector<juce::String> rootFolders;
-    std::function<void (juce::ValueTree)> onComplete;
-    std::shared_ptr<bool> lifetimeToken;
 };
 } // namespace model

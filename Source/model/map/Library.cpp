@@ -4,6 +4,7 @@
 #include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/RegularFile.h"
+#include "data/ThreadShutdown.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
@@ -22,7 +23,7 @@ namespace model
 namespace
 {
 /** How long the library's end waits for analyses of deleted maps before leaving them. */
-constexpr int abandonedAnalysesPatienceMs = 5000;
+constexpr int abandonedAnalysesPatienceMs = data::StopDeadline::instanceMilliseconds;
 const juce::Identifier uuidKey ("uuid");
 const juce::Identifier nameKey ("name");
 

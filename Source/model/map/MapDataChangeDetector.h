@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ThreadShutdown.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -33,7 +35,7 @@ public:
     void stop();
 
     /** How long ending a check waits for its walk to see the request; tests shorten it. */
-    static inline int stopPatienceMilliseconds = 2000;
+    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 
 private:
     class Check;

@@ -83,25 +83,31 @@ SampleMapDatabase::DB_Sample makeSampleRow (const analysis::LibrarySample& sampl
     return row;
 }
 
-juce::String writeFolders (SampleMapDatabase& database, const LibraryElement& element)
+/** The database's own result text as a result: empty is success. */
+juce::Result asResult (const juce::String& problem)
 {
-    if (auto result = database.beginTransaction(); result.isNotEmpty())
+    return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
+}
+
+[[nodiscard]] juce::Result writeFolders (SampleMapDatabase& database, const LibraryElement& element)
+{
+    if (auto result = asResult (database.beginTransaction()); result.failed())
         return result;
 
     const auto folders = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
 
     for (int id = 0; id < folders.size(); ++id)
-        if (auto result = database.insertPath ({ id, analysis::LibraryData::absoluteFolder, withForwardSlashes (folders[id]).toStdString() });
-            result.isNotEmpty())
-            return result;
+        if (auto result = asResult (database.insertPath ({ id, analysis::LibraryData::absoluteFolder, withForwardSlashes (folders[id]).toStdString() }));
+            result.failed())
+            return juce::Result::fail ("folder " + folders[id] + ": " + result.getErrorMessage());
 
-    return database.commitTransaction();
+    return asResult (database.commitTransaction());
 }
 
-juce::String writeSamples (SampleMapDatabase& database, const analysis::LibraryData& data, const Progress& progress,
-                           const CancelCheck& cancelled)
+[[nodiscard]] juce::Result writeSamples (SampleMapDatabase& database, const analysis::LibraryData& data, const Progress& progress,
+                                         const CancelCheck& cancelled)
 {
-    if (auto result = database.beginTransaction(); result.isNotEmpty())
+    if (auto result = asResult (database.beginTransaction()); result.failed())
         return result;
 
     const auto folders = database.getAllPaths();
@@ -115,39 +121,41 @@ juce::String writeSamples (SampleMapDatabase& database, const analysis::LibraryD
         if (const auto folder = matchFolder (folders, withForwardSlashes (juce::String::fromUTF8 (sample.file_name.c_str()))))
         {
             auto row = makeSampleRow (sample, *folder);
-            database.insertSample (row);
+            if (auto result = asResult (database.insertSample (row)); result.failed())
+                return juce::Result::fail ("sample " + folder->fileName + ": " + result.getErrorMessage());
         }
 
         if ((k + 1) % samplesPerTransaction == 0)
         {
-            if (auto result = database.commitTransaction(); result.isNotEmpty())
+            if (auto result = asResult (database.commitTransaction()); result.failed())
                 return result;
-            database.beginTransaction();
+            if (auto result = asResult (database.beginTransaction()); result.failed())
+                return result;
         }
 
         progress ((float) (k + 1) / (float) count * 0.85f + 0.1f);
 
         if (cancelled())
-            return canceled;
+            return juce::Result::fail (canceled);
     }
 
-    return database.commitTransaction();
+    return asResult (database.commitTransaction());
 }
 
-juce::String writeLabels (SampleMapDatabase& database, const analysis::LibraryData& data)
+[[nodiscard]] juce::Result writeLabels (SampleMapDatabase& database, const analysis::LibraryData& data)
 {
-    if (auto result = database.beginTransaction(); result.isNotEmpty())
+    if (auto result = asResult (database.beginTransaction()); result.failed())
         return result;
 
     for (const auto& [category, label] : data.categoryLabels)
-        if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y });
-            result.isNotEmpty())
+        if (auto result = asResult (database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }));
+            result.failed())
             return result;
 
-    return database.commitTransaction();
+    return asResult (database.commitTransaction());
 }
 
-juce::String writeSettings (SampleMapDatabase& database, const LibraryElement& element)
+[[nodiscard]] juce::Result writeSettings (SampleMapDatabase& database, const LibraryElement& element)
 {
     const std::pair<const char*, juce::String> settings[] {
         { "version", "1000" },
@@ -155,55 +163,56 @@ juce::String writeSettings (SampleMapDatabase& database, const LibraryElement& e
         { "analysis_stage", "4" },
     };
 
-    if (auto result = database.beginTransaction(); result.isNotEmpty())
+    if (auto result = asResult (database.beginTransaction()); result.failed())
         return result;
 
     for (const auto& [name, value] : settings)
-        if (auto result = database.setSetting (name, value); result.isNotEmpty())
+        if (auto result = asResult (database.setSetting (name, value)); result.failed())
             return result;
 
-    return database.commitTransaction();
+    return asResult (database.commitTransaction());
 }
 
-juce::String writeMapDatabase (const juce::File& file, const LibraryElement& element, const analysis::LibraryData& data,
-                               const Progress& progress, const CancelCheck& cancelled)
+/** Writes the whole map; the first failure ends it, and the caller removes the file. */
+[[nodiscard]] juce::Result writeMapDatabase (const juce::File& file, const LibraryElement& element, const analysis::LibraryData& data,
+                                             const Progress& progress, const CancelCheck& cancelled)
 {
     SampleMapDatabase database;
 
-    if (auto result = database.create (file); result.isNotEmpty())
+    if (auto result = asResult (database.create (file)); result.failed())
         return result;
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
     juce::MemoryOutputStream model;
     element.getValueTree().writeToStream (model);
 
-    if (auto result = database.saveModel (model.getMemoryBlock()); result.isNotEmpty())
+    if (auto result = asResult (database.saveModel (model.getMemoryBlock())); result.failed())
         return result;
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
-    if (auto result = writeFolders (database, element); result.isNotEmpty())
+    if (auto result = writeFolders (database, element); result.failed())
         return result;
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
-    if (auto result = writeSamples (database, data, progress, cancelled); result.isNotEmpty())
+    if (auto result = writeSamples (database, data, progress, cancelled); result.failed())
         return result;
 
-    if (auto result = writeLabels (database, data); result.isNotEmpty())
+    if (auto result = writeLabels (database, data); result.failed())
         return result;
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
-    if (auto result = writeSettings (database, element); result.isNotEmpty())
+    if (auto result = writeSettings (database, element); result.failed())
         return result;
 
-    return database.close();
+    return asResult (database.close());
 }
 
 /** The file written while converting; only a complete one takes the map file's name, so a
@@ -351,7 +360,12 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
 
     const auto partial = getPartialFile (mapFile);
     deleteWithJournal (partial);
-    auto result = writeMapDatabase (partial, *element, *data, report, cancelled);
+    juce::String result;
+
+    if (const auto written = writeMapDatabase (partial, *element, *data, report, cancelled); written.failed())
+        result = written.getErrorMessage() == canceled
+                     ? canceled
+                     : "Could not write the map \"" + element->name.getValue().toString() + "\": " + written.getErrorMessage();
 
     if (result.isEmpty())
         // A map made at that name since the caller looked (a new map of the same name) is

@@ -2,6 +2,7 @@
 
 #include "data/CallbackList.h"
 #include "data/DataGroup.h"
+#include "data/ThreadShutdown.h"
 
 #include <atomic>
 #include <deque>
@@ -34,7 +35,7 @@ public:
     };
 
     /** How long the convertor's end waits for its conversion before leaving it to end on its own. */
-    static inline int stopPatienceMilliseconds = 10000;
+    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     SampleMapConvertor (const juce::File& destinationFolder, BrowserModel* browser);
     /** Asks the conversion to stop and waits for it within the patience; one still running

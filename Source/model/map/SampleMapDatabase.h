@@ -66,40 +66,40 @@ public:
     juce::String close();
     bool isOpen() const noexcept;
 
-    juce::String beginTransaction();
-    juce::String commitTransaction();
+    [[nodiscard]] juce::String beginTransaction();
+    [[nodiscard]] juce::String commitTransaction();
     /** Rolls an open transaction back and closes the connection. */
     void abandon();
 
     juce::String getSetting (const juce::String& name, juce::String& value);
     juce::String getSettingOrDefault (const juce::String& name, juce::String& value, const juce::String& defaultValue);
-    juce::String setSetting (const juce::String& name, const juce::String& value);
+    [[nodiscard]] juce::String setSetting (const juce::String& name, const juce::String& value);
     /** The "version" setting as a number; -1 with no map open or no setting. */
     int getVersion();
 
-    juce::String saveModel (const juce::MemoryBlock& bytes);
+    [[nodiscard]] juce::String saveModel (const juce::MemoryBlock& bytes);
     juce::String loadModel (juce::MemoryBlock& bytes);
 
     std::vector<DB_Path> getAllPaths();
-    juce::String insertPath (const DB_Path&);
-    juce::String updatePath (const DB_Path&);
-    juce::String deletePath (int id);
-    juce::String deleteAllPaths();
+    [[nodiscard]] juce::String insertPath (const DB_Path&);
+    [[nodiscard]] juce::String updatePath (const DB_Path&);
+    [[nodiscard]] juce::String deletePath (int id);
+    [[nodiscard]] juce::String deleteAllPaths();
 
     juce::String getSampleCount (int& count);
     /** Every Samples row once, in ascending id order, read in id ranges of batchSize ids. */
     juce::String forEachSample (const std::function<void (const DB_Sample&)>& callback, int batchSize);
     /** Inserts the row and writes its new id into the record. */
-    juce::String insertSample (DB_Sample&);
+    [[nodiscard]] juce::String insertSample (DB_Sample&);
     /** Updates every column of the row but dna. */
-    juce::String updateSample (const DB_Sample&);
-    juce::String deleteAllSamples();
+    [[nodiscard]] juce::String updateSample (const DB_Sample&);
+    [[nodiscard]] juce::String deleteAllSamples();
     /** The sample's file from its path row; empty when it cannot be resolved. */
     juce::String getSampleFilePath (const DB_Sample&, const std::vector<DB_Path>& paths) const;
 
     std::vector<DB_CategoryLabel> getAllCategoryLabels();
-    juce::String insertCategoryLabel (const DB_CategoryLabel&);
-    juce::String deleteAllCategoryLabels();
+    [[nodiscard]] juce::String insertCategoryLabel (const DB_CategoryLabel&);
+    [[nodiscard]] juce::String deleteAllCategoryLabels();
 
     static constexpr const char* corruptMessage = "Map file is corrupt";
     static constexpr const char* newerVersionMessage = "This map was created with a newer version of Quarn, please upgrade Quarn to open it.";

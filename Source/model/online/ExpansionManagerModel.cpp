@@ -1,4 +1,5 @@
 #include "ExpansionManagerModel.h"
+#include "data/ThreadShutdown.h"
 
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentObject.h"
@@ -98,6 +99,10 @@ ExpansionManagerModel::ExpansionManagerModel() : DataGroup (typeName, schemaVers
 ExpansionManagerModel::~ExpansionManagerModel()
 {
     stopListeningToInstalledRoot();
+    // An install stuck in a read of its archive is left to end on its own: its job holds all it
+    // uses and reaches this model only through the lifetime guard.
+    cancelLocalInstalls();
+    data::stopPoolOrLeaveIt (std::move (localInstalls), data::StopDeadline::instanceMilliseconds);
 }
 
 juce::String ExpansionManagerModel::getDescription() const

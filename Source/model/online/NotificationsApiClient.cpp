@@ -112,6 +112,8 @@ void NotificationsApiClient::request (const juce::String& applicationId, const j
             juce::ValueTree result;
             const auto error = fetchNotifications (apiKey, applicationId, lastReceivedId, result,
                                                    [] { return juce::Thread::currentThreadShouldExit(); });
+            if (juce::Thread::currentThreadShouldExit())
+                return;
             if (error.isNotEmpty())
                 juce::MessageManager::callAsync ([onError, error] { onError (error); });
             else

@@ -30,9 +30,10 @@ juce::String fetchNotifications (const juce::String& apiKey, const juce::String&
 class NotificationsApiClient
 {
 public:
-    /** Longer than the request's connection time-out, so that stopping never cuts a wait short
-        and never has to end the thread by force. */
-    static constexpr int stopTimeoutMilliseconds = 12000;
+    /** A replaced or destroyed request is not waited for on the message thread: one stuck on a
+        server that never answers is left to end on its own at its connection time-out, and
+        then delivers nothing. */
+    static constexpr int stopTimeoutMilliseconds = 0;
 
     void request (const juce::String& applicationId, const juce::String& lastReceivedId,
                   std::function<void (juce::ValueTree)> onResult, std::function<void (juce::String)> onError);

@@ -87,6 +87,7 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
       thumbnailOverlay (std::make_unique<ThumbnailOverlay>()),
       client (std::make_shared<UnsplashClient> (getPhotoServiceSettings(), applicationName, makeImageParameters(), juce::String()))
 {
+    data::assertMessageThread();
     setOpaque (true);
     setTitle ("Create Content Pack");
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);

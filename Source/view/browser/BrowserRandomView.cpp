@@ -1,5 +1,6 @@
 #include "view/browser/BrowserRandomView.h"
 
+#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
@@ -42,6 +43,7 @@ constexpr const char* contentNotReadText = "The content folder is still being re
 BrowserRandomView::BrowserRandomView (model::BrowserModel& browserModelToUse, model::Application& applicationToUse)
     : browserModel (browserModelToUse), application (applicationToUse)
 {
+    data::assertMessageThread();
     setOpaque (true);
     const std::function<void()> actions[] = { [this] { loadRandomLoop(); }, [this] { loadRandomDrumKit(); },
                                               [this] { loadRandomSequence(); }, [this] { loadRandomSplicedLoop(); } };

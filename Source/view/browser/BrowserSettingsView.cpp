@@ -1,6 +1,7 @@
 #include "view/browser/BrowserSettingsView.h"
 
 #include "audio/ControllerManager.h"
+#include "data/BackgroundJob.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/SettingsFile.h"
@@ -53,6 +54,7 @@ BrowserSettingsView::BrowserSettingsView (model::BrowserModel& browserModelToUse
       loopIcon (makeBrowserIcon (BrowserIcon::loop), false), drumKitIcon (makeBrowserIcon (BrowserIcon::drumKit), false),
       sequenceIcon (makeBrowserIcon (BrowserIcon::sequence), false)
 {
+    data::assertMessageThread();
     setOpaque (true);
 
     if (closable)

@@ -63,7 +63,7 @@ private:
     std::unique_ptr<juce::DrawableComposite> thumbnail;
     bool expanded = false;
     juce::TextEditor infoBox;
-    data::BackgroundJob thumbnailJob { "Pack row thumbnail" };
+    data::BackgroundJob thumbnailJob { "Pack row thumbnail", data::JobLane::compute };
 };
 
 /** The row under "Packs Installed" that opens the expansion store. */

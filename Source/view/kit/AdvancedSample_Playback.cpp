@@ -2,6 +2,7 @@
 #include "audio/AudioFileReader.h"
 
 #include "PadIcons.h"
+#include "data/BackgroundJob.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "data/VarConversion.h"
@@ -60,6 +61,7 @@ int AdvancedSample_Playback::computeSamplesPerPoint (int numSamples, int wavefor
 AdvancedSample_Playback::AdvancedSample_Playback (juce::AudioThumbnailCache& cache, model::Application& application)
     : thumbnailCache (cache), undoManager (&application.getInstanceUndoManager()), waveformColour (style::colours::text::wash)
 {
+    data::assertMessageThread();
     const auto& style = *Style::getInstance();
     audio::registerCheckedFormats (formatManager);
 

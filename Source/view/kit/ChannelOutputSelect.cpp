@@ -1,5 +1,6 @@
 #include "ChannelOutputSelect.h"
 
+#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -9,6 +10,7 @@ namespace view
 ChannelOutputSelect::ChannelOutputSelect (model::DrumKit& kitToUse, data::UndoManager& undo)
     : undoManager (&undo), kit (kitToUse)
 {
+    data::assertMessageThread();
     dropDown = std::make_unique<DropDownSelect> (0, 0, "Set external output audio channel for this drum slot");
     dropDown->setTitle ("Ext Out");
     dropDown->addItem ("Reset All", resetId);

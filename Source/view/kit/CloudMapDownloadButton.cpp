@@ -1,6 +1,7 @@
 #include "CloudMapDownloadButton.h"
 
 #include "DetailsIcons.h"
+#include "data/BackgroundJob.h"
 #include "model/map/Map.h"
 #include "view/StyleSheet.h"
 
@@ -32,6 +33,7 @@ std::unique_ptr<Icon> makeIcon (DetailsIcon which, juce::Colour colour, bool cli
 CloudMapDownloadButton::CloudMapDownloadButton (model::Map& mapToUse)
     : TooltipSource ("Download all Cloud Map samples as High Quality."), map (mapToUse)
 {
+    data::assertMessageThread();
     setTitle ("Download all Samples");
     complete = map.areHighQualitySamplesDownloaded();
 

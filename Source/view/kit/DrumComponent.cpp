@@ -48,6 +48,7 @@ DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitTo
       sampleColour (style::colours::category::none),
       thumbnail (thumbnailSamplesPerPoint, formatManager, *thumbnailCache)
 {
+    data::assertMessageThread();
     jassert (sample != nullptr && kit != nullptr && thumbnailCache != nullptr);
 
     hoverAmount.setValue (0.0f);

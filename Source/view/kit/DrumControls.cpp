@@ -1,6 +1,7 @@
 #include "DrumControls.h"
 
 #include "PadIcons.h"
+#include "data/BackgroundJob.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/Sample.h"
@@ -268,6 +269,7 @@ std::tuple<bool, float> DrumControls::Text::panValue (const juce::String& text)
 DrumControls::DrumControls (data::DataValue& alternateValue, data::UndoManager& undo)
     : showAlternate (&alternateValue), undoManager (&undo)
 {
+    data::assertMessageThread();
     setTitle ("Drum Controls");
 
     using TextFunction = juce::String (*) (float);

@@ -52,6 +52,7 @@ DrumKitComponent::DrumKitComponent (model::DrumKit& kitToShow, model::Applicatio
     : kit (kitToShow), application (applicationToUse), settings (settingsToUse), undoManager (undoManagerToUse),
       thumbnailCache (thumbnailCacheToUse), sampleBufferLoader (loader)
 {
+    data::assertMessageThread();
     auto* token = &ownerTag;
     const auto& style = *Style::getInstance();
 

@@ -1,6 +1,7 @@
 #include "LikeDislikeComponent.h"
 
 #include "DetailsIcons.h"
+#include "data/BackgroundJob.h"
 #include "model/analysis/LibraryData.h"
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
@@ -31,6 +32,7 @@ public:
 
 LikeDislikeComponent::LikeDislikeComponent (model::Map& mapToUse) : map (mapToUse)
 {
+    data::assertMessageThread();
     button = std::make_unique<IconButton> (makeDetailsIcon (DetailsIcon::starFilled), makeDetailsIcon (DetailsIcon::starOutline),
                                               "Favorite this sample");
     button->setToggleable (true);

@@ -1,5 +1,6 @@
 #include "ModulationColumn.h"
 
+#include "data/BackgroundJob.h"
 #include "data/DataValue.h"
 #include "data/UndoManager.h"
 #include "model/Sample.h"
@@ -26,6 +27,7 @@ data::DataValue* valueOf (model::Sample& sample, const juce::String& key)
 ModulationColumn::ModulationColumn (data::UndoManager* undoManagerToUse, const juce::String& titleText)
     : undoManager (undoManagerToUse)
 {
+    data::assertMessageThread();
     title.setFont (style::fonts::panel (16.0f));
     title.setText (titleText, juce::dontSendNotification);
     title.setJustificationType (juce::Justification::centred);

@@ -2,6 +2,7 @@
 
 #include "CloudMapDownloadButton.h"
 
+#include "data/BackgroundJob.h"
 #include "model/Application.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -12,6 +13,7 @@ namespace view
 QuarnMapSampleDetailsView::QuarnMapSampleDetailsView (model::DrumKit& kit, model::Application& application, data::UndoManager& undoManager)
     : SampleDetailsView (kit, application, undoManager)
 {
+    data::assertMessageThread();
     setName ("Map sample details");
     setTitle ("Map sample details");
     setTitleText ("MAP SAMPLE");

@@ -1,6 +1,7 @@
 #include "SampleDetailsView.h"
 
 #include "DetailsIcons.h"
+#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "model/PadAssignment.h"
 #include "model/Application.h"
@@ -127,6 +128,7 @@ SampleDetailsView::SampleDetailsView (model::DrumKit& kitToUse, model::Applicati
       onMapWatcher (kitToUse, app, true),
       onDiskWatcher (kitToUse, app, false)
 {
+    data::assertMessageThread();
     setOpaque (true);
 
     sampleName = std::make_unique<SampleName> (application);

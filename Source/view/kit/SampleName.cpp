@@ -1,5 +1,6 @@
 #include "SampleName.h"
 
+#include "data/BackgroundJob.h"
 #include "model/Application.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"
@@ -34,6 +35,7 @@ bool mapHoldsSample (const model::Map& map, const model::Sample& sample)
 SampleName::SampleName (model::Application& app)
     : application (app), nameFont (style::fonts::name (nameFontHeight))
 {
+    data::assertMessageThread();
     tooltipChild.addMouseListener (this, false);
     addAndMakeVisible (tooltipChild);
     hoverDetector.addOnHoverChanged (hoverHandles, [this] (bool hovered) { onHoverChanged (hovered); });

@@ -136,7 +136,7 @@ private:
     inline static bool staggeredGrowth = false;
 
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob dnaAnalysis { "DNA analyze" };
+    data::BackgroundJob dnaAnalysis { "DNA analyze", data::JobLane::compute };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimilarSamplesView)
 };

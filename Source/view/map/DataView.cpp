@@ -49,6 +49,7 @@ DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& setti
     : TooltipSource (tooltipText), mapModel (map), drumKit (kit), settings (settingsToUse),
       galaxyPainter (std::make_unique<GalaxyTilePainter>())
 {
+    data::assertMessageThread();
     lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
     setTitle ("Map Display");
     setOpaque (true);

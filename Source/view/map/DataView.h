@@ -427,7 +427,7 @@ private:
 
     data::CallbackHandles mapHandles, settingsHandles, selectedPadHandles;
     const char ownerToken = 0;
-    data::BackgroundJob tileRedraw { "Galaxy tiles" };
+    data::BackgroundJob tileRedraw { "Galaxy tiles", data::JobLane::compute };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataView)
 };

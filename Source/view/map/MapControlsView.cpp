@@ -1,5 +1,6 @@
 #include "MapControlsView.h"
 
+#include "data/BackgroundJob.h"
 #include "model/analysis/LibraryData.h"
 #include "data/UndoManager.h"
 #include "model/ResourcePath.h"
@@ -57,6 +58,7 @@ std::unique_ptr<juce::Component> makeDownloadStandIn (model::Map&)
 
 MapControlsView::MapControlsView (data::UndoManager* undo) : undoManager (undo), makeDownloadButton (makeDownloadStandIn)
 {
+    data::assertMessageThread();
     setTitle ("Map Controls");
 
     volumeKnob = std::make_unique<QuarnKnob> (dialSize, "Set the map sample playback volume.");

@@ -16,6 +16,7 @@ constexpr int treeSelectionLeft = 50;
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
     : model (filterModel), tree ("FolderTreeRoot")
 {
+    data::assertMessageThread();
     setTitle ("Folder Tree");
 
     addSelectAllNoneRow (*this, "Folders", selectLabel, selectionButtons, buttonHandles, [this] (bool selectAll)

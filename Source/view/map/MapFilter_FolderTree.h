@@ -69,7 +69,7 @@ private:
     data::CallbackHandles handles, buttonHandles;
     const char ownerTag = 0;
     TreeState treeState = TreeState::notStarted;
-    data::BackgroundJob treeJob { "Map folder tree" };
+    data::BackgroundJob treeJob { "Map folder tree", data::JobLane::compute };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapFilter_FolderTree)
 };

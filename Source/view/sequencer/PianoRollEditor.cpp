@@ -1,5 +1,6 @@
 #include "PianoRollEditor.h"
 
+#include "data/BackgroundJob.h"
 #include "data/DataValue.h"
 #include "data/Limits.h"
 #include "data/UndoManager.h"
@@ -33,6 +34,7 @@ juce::Colour beatColour (int beat, float highlight)
 PianoRollEditor::PianoRollEditor (model::SequenceChannel& channelToEdit, data::UndoManager* undo)
     : channel (channelToEdit), undoManager (undo)
 {
+    data::assertMessageThread();
     setOpaque (true);
     setRepaintsOnMouseActivity (true);
 

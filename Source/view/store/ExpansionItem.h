@@ -75,7 +75,7 @@ private:
     Tween<float> hoverTween { *this };
     Tween<float> detailsTween { *this };
     data::CallbackHandles handles;
-    data::BackgroundJob bannerJob { "Store tile banner" };
+    data::BackgroundJob bannerJob { "Store tile banner", data::JobLane::compute };
 };
 
 /** The "PREMIUM" badge of tiles and the details panel; the caller places it on top. */

@@ -68,7 +68,7 @@ private:
     juce::DropShadower shadower { juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x80), 12, {}) };
     juce::String versionsHtml;
     data::CallbackHandles handles;
-    data::BackgroundJob thumbnailJob { "Store details thumbnail" };
+    data::BackgroundJob thumbnailJob { "Store details thumbnail", data::JobLane::compute };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExpansionItemDetails)
 };

@@ -1,6 +1,6 @@
 #include "view/toolkit/ConfirmationDialog.h"
 
-#include "data/ThreadShutdown.h"
+#include "data/BackgroundJob.h"
 #include "view/Style.h"
 #include "view/StyleSheet.h"
 #include "view/toolkit/Button.h"
@@ -17,10 +17,6 @@ constexpr int headerHeight = 30;
 constexpr int minimumBoxWidth = 700;
 constexpr int minimumButtonWidth = 100;
 constexpr int spinnerSize = 50;
-constexpr int stopTimeoutMs = 1000;
-/** What a cancelled job is given on the message thread before it is left to end on its own:
-    a click on Cancel never holds the window. */
-constexpr int cancelPatienceMs = 20;
 constexpr int taskPollMs = 33;
 constexpr float fadeSeconds = 0.2f;
 
@@ -29,69 +25,6 @@ int textButtonWidth (const juce::String& text, const juce::Font& font)
     return juce::jmax (minimumButtonWidth, (int) std::ceil (font.getStringWidthFloat (text)) + 25);
 }
 } // namespace
-
-ConfirmationDialog::ThreadTask::ThreadTask (juce::Component& ownerToRepaint)
-    : juce::Thread ("ThreadTask"), owner (ownerToRepaint)
-{
-}
-
-ConfirmationDialog::ThreadTask::~ThreadTask()
-{
-    // Reached through release(), which leaves a job that does not end in time: by now it has.
-    stopTimer();
-    if (isThreadRunning())
-        data::stopThreadAndJoin (*this, stopTimeoutMs);
-}
-
-void ConfirmationDialog::ThreadTask::release (std::unique_ptr<ThreadTask> task, int patienceMilliseconds)
-{
-    if (task == nullptr)
-        return;
-    // No callback after this: neither the owner nor the finished callback is touched again.
-    task->stopPolling();
-    data::stopThreadOrLeaveIt (std::move (task), patienceMilliseconds);
-}
-
-void ConfirmationDialog::ThreadTask::start (std::function<void (juce::Thread&)> jobToRun,
-                                            std::function<void (bool)> finishedCallback)
-{
-    if (isThreadRunning())
-    {
-        stopTimer();
-        data::stopThreadAndJoin (*this, stopTimeoutMs);
-        if (finished != nullptr)
-            finished (true);
-    }
-    job = std::move (jobToRun);
-    finished = std::move (finishedCallback);
-    startThread();
-    startTimer (taskPollMs);
-}
-
-void ConfirmationDialog::ThreadTask::run()
-{
-    if (job != nullptr)
-        job (*this);
-}
-
-void ConfirmationDialog::ThreadTask::stopPolling()
-{
-    stopTimer();
-    finished = nullptr;
-}
-
-void ConfirmationDialog::ThreadTask::timerCallback()
-{
-    if (isThreadRunning())
-    {
-        owner.repaint();
-        return;
-    }
-    stopTimer();
-    // A copy: the callback retires this task, which drops the stored one.
-    if (auto callback = finished)
-        callback (false);
-}
 
 ConfirmationDialog::ConfirmationDialog()
     : closeButton (makeFilledIcon (EmbeddedIcon::close), "Cancel")
@@ -124,10 +57,8 @@ ConfirmationDialog::~ConfirmationDialog()
     closeHandles.clear();
     buttonHandles.clear();
     stopTimer();
-    ThreadTask::release (std::move (task), stopTimeoutMs);
-    for (auto& retired : retiredTasks)
-        ThreadTask::release (std::move (retired), stopTimeoutMs);
-    retiredTasks.clear();
+    // A job still running is cancelled, not waited for: it holds what it uses.
+    taskJob.cancel();
 }
 
 std::vector<ConfirmationDialog::ButtonEntry> ConfirmationDialog::okButtons()
@@ -257,9 +188,10 @@ void ConfirmationDialog::showSuccess (const juce::String& message)
     show ({ "Success", message, okButtons(), 0 }, [] (int) {});
 }
 
-void ConfirmationDialog::showWithTask (const juce::String& title, std::function<void (juce::Thread&)> job,
+void ConfirmationDialog::showWithTask (const juce::String& title, std::function<void (const data::BackgroundJob::Control&)> job,
                                        std::function<void (bool)> doneCallback)
 {
+    data::assertMessageThread();
     if (taskRunning)
         report (-1);
 
@@ -269,10 +201,15 @@ void ConfirmationDialog::showWithTask (const juce::String& title, std::function<
     taskRunning = true;
     resized();
     setShowing (true);
+    // Turns the spinner.
+    startTimer (taskPollMs);
 
-    retireTask();
-    task = std::make_unique<ThreadTask> (*this);
-    task->start (std::move (job), [this] (bool cancelled) { report (cancelled ? 1 : 0); });
+    taskJob.start<bool> ([job = std::move (job)] (data::BackgroundJob::Control& control)
+                         {
+                             job (control);
+                             return true;
+                         },
+                         [this] (bool) { report (0); });
 }
 
 void ConfirmationDialog::showSpinnerWithCancel (const juce::String& title)
@@ -300,18 +237,17 @@ void ConfirmationDialog::showBusy (const juce::String& title, std::function<void
     };
     showSpinnerWithCancel (title);
 
-    retireTask();
     options = {};
     taskRunning = true;
     resized();
     setShowing (true);
-    // Turns the spinner, as a task's poll does.
+    // Turns the spinner, as it does for a job of its own.
     startTimer (taskPollMs);
 }
 
 void ConfirmationDialog::endBusy()
 {
-    if (! taskRunning || task != nullptr)
+    if (! taskRunning || taskJob.isRunning())
         return;
     stopTimer();
     taskRunning = false;
@@ -321,39 +257,16 @@ void ConfirmationDialog::endBusy()
 
 void ConfirmationDialog::finishTask (int result, std::function<void (bool)> done)
 {
-    // Cancelled: the job is asked to stop; one that has not ended by the time the retired task
-    // goes is left to end on its own.
-    if (task != nullptr && task->isThreadRunning())
-    {
-        task->signalThreadShouldExit();
-        task->notify();
-    }
-    // Retired before the done callback, which may show the dialog or start another job.
-    retireTask();
+    // Cancelled: the job is asked to stop and left to end on its own; its result is dropped.
+    // Before the done callback, which may show the dialog or start another job.
+    taskJob.cancel();
+    stopTimer();
     taskRunning = false;
     const auto showsBefore = showCount;
     if (done != nullptr)
         done (result == -1);
     if (showCount == showsBefore)
         setShowing (false);
-}
-
-void ConfirmationDialog::retireTask()
-{
-    if (task == nullptr)
-        return;
-    // This may run inside the task's own timer callback: it stops reporting now and is
-    // deleted later, never inside that callback.
-    task->stopPolling();
-    retiredTasks.push_back (std::move (task));
-    triggerAsyncUpdate();
-}
-
-void ConfirmationDialog::handleAsyncUpdate()
-{
-    for (auto& retired : retiredTasks)
-        ThreadTask::release (std::move (retired), cancelPatienceMs);
-    retiredTasks.clear();
 }
 
 void ConfirmationDialog::setShowing (bool shouldShow)
@@ -391,7 +304,7 @@ void ConfirmationDialog::setShowing (bool shouldShow)
 
 void ConfirmationDialog::timerCallback()
 {
-    if (taskRunning && task == nullptr)
+    if (taskRunning)
     {
         repaint();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/Tween.h"
@@ -14,8 +15,8 @@ namespace view
 {
 /** The editor's one modal message box: dims its host, shows a title, a message and a row of
     buttons, and reports the pressed button's index, or -1 when dismissed. It can also run a
-    job on a background thread behind a spinner and a Cancel button. */
-class ConfirmationDialog final : public juce::Component, private juce::Timer, private juce::AsyncUpdater
+    job as a background job behind a spinner and a Cancel button. */
+class ConfirmationDialog final : public juce::Component, private juce::Timer
 {
 public:
     struct ButtonEntry
@@ -33,43 +34,16 @@ public:
         int timeoutMs = 0;
     };
 
-    /** A named worker thread whose end is noticed on the message thread by polling. Its job
-        is its own: a job stuck where the exit request does not reach it is left to end on
-        its own when the dialog is done with it, so the job must hold what it uses. */
-    class ThreadTask final : public juce::Thread, private juce::Timer
-    {
-    public:
-        explicit ThreadTask (juce::Component& ownerToRepaint);
-        ~ThreadTask() override;
-
-        /** Message thread. Stops polling, asks the job to exit and waits for it within the
-            patience; a job still running then is left to end on its own. */
-        static void release (std::unique_ptr<ThreadTask> task, int patienceMilliseconds);
-
-        void start (std::function<void (juce::Thread&)> jobToRun, std::function<void (bool)> finishedCallback);
-        void run() override;
-
-        /** One poll, as the 33 ms timer does. */
-        void poll() { timerCallback(); }
-
-        /** Stops watching the job; the finished callback is not called any more. */
-        void stopPolling();
-
-    private:
-        void timerCallback() override;
-
-        juce::Component& owner;
-        std::function<void (juce::Thread&)> job;
-        std::function<void (bool)> finished;
-    };
-
     ConfirmationDialog();
     ~ConfirmationDialog() override;
 
     void show (const Options& options, std::function<void (int)> resultCallback);
     void showError (const juce::String& message);
     void showSuccess (const juce::String& message);
-    void showWithTask (const juce::String& title, std::function<void (juce::Thread&)> job,
+    /** Runs the job as a background job (it must hold what it uses and watch its cancel flag);
+        Cancel, a dismissal or another message cancels it without waiting for it. doneCallback
+        hears whether it was cancelled. */
+    void showWithTask (const juce::String& title, std::function<void (const data::BackgroundJob::Control&)> job,
                        std::function<void (bool)> doneCallback);
     /** The task's spinner and Cancel for work its caller runs itself (a background job): Cancel,
         a dismissal or another message calls onCancel; endBusy takes it down without calling it. */
@@ -89,7 +63,6 @@ public:
     const juce::Label& getMessageLabel() const noexcept { return messageLabel; }
     int getCountdownRemaining() const noexcept { return countdownRemaining; }
     bool isTaskRunning() const noexcept { return taskRunning; }
-    ThreadTask* getTask() const noexcept { return task.get(); }
 
     /** Presses a button as a click on it would. */
     void pressButton (int index);
@@ -105,7 +78,6 @@ public:
 
 private:
     void timerCallback() override;
-    void handleAsyncUpdate() override;
     void setShowing (bool shouldShow);
     void dismiss();
     void report (int result);
@@ -117,7 +89,6 @@ private:
     void addIconButton (const ButtonEntry& entry, int index);
     void onButtonClicked (int index);
     void finishTask (int result, std::function<void (bool)> done);
-    void retireTask();
 
     Options options;
     std::function<void (int)> resultCallback;
@@ -131,8 +102,7 @@ private:
     juce::Rectangle<int> box;
     juce::Rectangle<int> countdownArea;
     Tween<float> fade { *this };
-    std::unique_ptr<ThreadTask> task;
-    std::vector<std::unique_ptr<ThreadTask>> retiredTasks;
+    data::BackgroundJob taskJob { "Dialog task" };
     bool taskRunning = false;
     int showCount = 0;
     int countdownStep = 200;

@@ -1,5 +1,7 @@
 #include "FileDragOut.h"
 
+#include "data/BackgroundJob.h"
+
 #include <algorithm>
 
 namespace view
@@ -25,6 +27,7 @@ FileDragOut::FileDragOut (juce::Component& windowToWatch, juce::DragAndDropConta
     : window (windowToWatch), container (windowContainer), collectFiles (std::move (collector)),
       externalDrag (dragFilesWithPlatform)
 {
+    data::assertMessageThread();
 }
 
 FileDragOut::~FileDragOut() { finish(); }

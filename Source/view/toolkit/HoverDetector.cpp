@@ -1,5 +1,7 @@
 #include "HoverDetector.h"
 
+#include "data/BackgroundJob.h"
+
 namespace view
 {
 namespace
@@ -20,6 +22,7 @@ bool holdsPoint (juce::Component& component, juce::Point<float> point)
 
 HoverDetector::HoverDetector (juce::Component& component)
 {
+    data::assertMessageThread();
     addComponent (&component);
 }
 

@@ -1,6 +1,7 @@
 #include "model/analysis/LibraryData.h"
 #include "model/map/MapFileFixtures.h"
 #include "model/map/SampleMapDatabase.h"
+#include "support/FileFaults.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -158,7 +159,7 @@ TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
     for (auto& record : replacement.records)
         record.id = 12345;
 
-    EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "No category name set");
+    EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "Could not save the map \"map\": No category name set");
     EXPECT_EQ (replacement.records[0].id, 12345) << "ids of a rolled-back rewrite are not handed out";
 
     const auto after = load (mapFile);
@@ -174,6 +175,85 @@ TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
     EXPECT_EQ (after->pathEntries.size(), 4u);
 }
 
+TEST_F (LibraryDataTest, ARecordThatCannotBeWrittenFailsTheWholeSaveAndSaysWhichMapAndWhy)
+{
+    auto saved = makeMap (120);
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    const auto before = load (mapFile);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (LibraryData&)> damage;
+        bool modifiedOnly;
+        const char* why;
+    };
+    const Case cases[] {
+        { "a sample without a file name", [] (LibraryData& d) { d.records[70].file_name.clear(); }, false, "No file name set" },
+        { "a sample in no folder", [] (LibraryData& d) { d.records[3].path_id = -1; }, false, "No path set" },
+        { "a folder of no type", [] (LibraryData& d) { d.pathEntries[9] = { LibraryData::noPath, "/nowhere" }; }, false, "No path type set" },
+        { "an update of a row gone meanwhile",
+          [] (LibraryData& d)
+          {
+              d.records[10].modified = true;
+              d.records[11].id = 99999;
+              d.records[11].modified = true;
+          },
+          true, "Could not find sample with given ID" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto replacement = *before;
+        replacement.setAnalysisStage (2);
+        c.damage (replacement);
+
+        const auto result = LibraryData::saveToMapFile (mapFile, replacement, c.modifiedOnly);
+        EXPECT_TRUE (result.startsWith ("Could not save the map \"map\": ")) << result;
+        EXPECT_TRUE (result.contains (c.why)) << result;
+        EXPECT_TRUE (replacement.records[10].modified || ! c.modifiedOnly) << "a rolled-back update stays to be written";
+
+        const auto after = load (mapFile);
+        ASSERT_NE (after, nullptr);
+        EXPECT_EQ (after->getAnalysisStage(), 3);
+        ASSERT_EQ (after->records.size(), 120u);
+        for (size_t i = 0; i < after->records.size(); ++i)
+        {
+            EXPECT_EQ (after->records[i].id, before->records[i].id);
+            EXPECT_EQ (after->records[i].file_name, before->records[i].file_name);
+        }
+        EXPECT_EQ (after->pathEntries.size(), 4u);
+    }
+}
+
+TEST_F (LibraryDataTest, ASaveOnADiskThatFillsMidSaveSaysSoAndLeavesThePreviousMapWhole)
+{
+    auto saved = makeMap (60);
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    const auto before = load (mapFile, true);
+
+    auto bigger = makeMap (4000);
+    juce::String result;
+    {
+        // Room for a few hundred more records: the disk fills part-way through the samples.
+        const quarn_test::ScopedFileSizeLimit fullDisk (static_cast<rlim_t> (mapFile.getSize() + 64 * 1024));
+        result = LibraryData::saveToMapFile (mapFile, bigger, false);
+    }
+    EXPECT_TRUE (result.startsWith ("Could not save the map \"map\": ")) << result;
+    EXPECT_EQ (bigger.records[0].id, -1) << "ids of a rolled-back save are not handed out";
+
+    const auto after = load (mapFile, true);
+    ASSERT_NE (after, nullptr);
+    ASSERT_EQ (after->records.size(), 60u);
+    for (size_t i = 0; i < after->records.size(); ++i)
+    {
+        EXPECT_EQ (after->records[i].file_name, before->records[i].file_name);
+        EXPECT_EQ (after->records[i].dna, before->records[i].dna);
+    }
+    EXPECT_EQ (after->categoryLabels.size(), 5u);
+}
+
 TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
 {
     auto saved = makeMap (50);
@@ -187,7 +267,7 @@ TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
 
         auto replacement = makeMap (10);
         replacement.records[0].modified = true;
-        EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "database is locked");
+        EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "Could not save the map \"map\": database is locked");
         EXPECT_EQ (replacement.records[0].id, -1);
         reader->exec ("COMMIT");
     }

@@ -44,7 +44,6 @@ TEST (FolderTreeModelBuilder, BuildsSortedFoldersWithCounts)
 {
     auto map = makeFolderMap();
     model::FolderTreeModelBuilder builder;
-    EXPECT_EQ (builder.getThreadName(), "FolderTreeFilter : model builder");
 
     juce::String error = "stale";
     juce::ValueTree tree;

@@ -13,6 +13,7 @@
 #include "model/map/SampleMapConvertor.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/Folders.h"
+#include "support/FileFaults.h"
 #include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 
@@ -241,6 +242,27 @@ TEST (LegacyMapConversion, RefusalsLeaveNoFileBehind)
                    test.error);
         EXPECT_TRUE (filesIn (mapFile.getParentDirectory()).isEmpty());
     }
+}
+
+TEST (LegacyMapConversion, ADiskThatFillsMidConversionSaysSoAndLeavesNoMap)
+{
+    TemporaryFolder folder;
+    std::vector<LegacySample> samples;
+    for (int i = 0; i < 3000; ++i)
+        samples.push_back ({ "C:/Kits/Acoustic/kick " + juce::String (i) + ".wav", "kick", float (i % 50), float (i / 50), 0.0f, 0.0f, 0,
+                             std::vector<float> (40, float (i)) });
+    const auto settings = quarn_test::writeLegacyMap (folder.getChildFile ("Libraries"), idA, "Full Disk", legacyFolders,
+                                                      quarn_test::legacyDataText (samples));
+    const auto mapFile = folder.getChildFile ("maps/Full Disk.qnmap2");
+    mapFile.getParentDirectory().createDirectory();
+
+    juce::String result;
+    {
+        const quarn_test::ScopedFileSizeLimit fullDisk (256 * 1024);
+        result = SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile, {}, {});
+    }
+    EXPECT_TRUE (result.startsWith ("Could not write the map \"Full Disk\": ")) << result;
+    EXPECT_TRUE (filesIn (mapFile.getParentDirectory()).isEmpty());
 }
 
 TEST (LegacyMapConversion, NeverReplacesAMapFileMadeAtItsNameMeanwhile)

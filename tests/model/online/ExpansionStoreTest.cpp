@@ -1,7 +1,10 @@
 #include "model/content/ContentFixtures.h"
 #include "ExpansionStoreFixtures.h"
 
+#include "data/ThreadShutdown.h"
+#include "model/content/ExpansionInstaller.h"
 #include "model/online/ExpansionStoreClient.h"
+#include "support/StuckWork.h"
 
 #include <atomic>
 #include <optional>
@@ -578,4 +581,36 @@ TEST (ExpansionStoreClient, APackageOfADeclaredSizeIsHeldToIt)
         metadata.appendChild (contentData, nullptr);
         EXPECT_EQ (model::store::getDeclaredInstallerBytes (metadata), d.bytes) << d.size.toString();
     }
+}
+
+TEST (ExpansionStoreInstall, AnInstallStuckMidArchiveIsLeftWithinTheDeadlineWhenItsModelGoes)
+{
+    StoreEnvironment env;
+    const auto work = env.temp.getChildFile ("work");
+    work.createDirectory();
+    const auto package = work.getChildFile ("Stuck.exw");
+    const auto bytes = makeKitPackage (work, "Stuck", { "One", "Two", "Three" });
+    ASSERT_TRUE (package.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto stuck = std::make_shared<quarn_test::StuckWork>();
+    const model::ScopedInstallEntryHook midArchive ([stuck] (const juce::File&) { stuck->wait(); });
+
+    auto manager = std::make_unique<model::ExpansionManagerModel>();
+    manager->setBrowserModel (&env.browser);
+    manager->installFromFileInBackground (package, {}, [] (const juce::String&) { ADD_FAILURE() << "an install reported after its model went"; });
+    ASSERT_TRUE (stuck->waitUntilStarted());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    quarn_test::finishesInTime ("the model's end", [&]
+    {
+        manager->disconnect();
+        manager.reset();
+    });
+    // The bound is the stop deadline; the margin is for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) data::StopDeadline::instanceMilliseconds + 1500u);
+    EXPECT_FALSE (stuck->returned.load());
+
+    stuck->letGo();
+    EXPECT_TRUE (quarn_test::holdsWithinAMinute ([&] { return stuck->returned.load() && data::AbandonedThreads::getNumKept() == 0; }));
+    quarn_test::pumpMessages (100);
 }

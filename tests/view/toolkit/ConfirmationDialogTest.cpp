@@ -1,5 +1,6 @@
 #include "ToolkitTestHelpers.h"
 #include "support/StuckWork.h"
+#include "support/TestHelpers.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 #include <gtest/gtest.h>
@@ -124,9 +125,9 @@ TEST_F (DialogFixture, CancellingARunningJobReportsOnceAndAFinishedJobReportsFal
 {
     std::vector<bool> done;
     std::atomic<bool> started { false };
-    dialog.showWithTask ("Working", [&started] (juce::Thread& thread) {
+    dialog.showWithTask ("Working", [&started] (const data::BackgroundJob::Control& control) {
         started = true;
-        while (! thread.threadShouldExit())
+        while (! control.isCancelled())
             juce::Thread::sleep (1);
     }, [&done] (bool cancelled) { done.push_back (cancelled); });
     EXPECT_TRUE (dialog.isTaskRunning());
@@ -135,21 +136,19 @@ TEST_F (DialogFixture, CancellingARunningJobReportsOnceAndAFinishedJobReportsFal
     EXPECT_EQ (done, (std::vector<bool> { true }));
     EXPECT_FALSE (dialog.isTaskRunning());
 
-    dialog.showWithTask ("Quick", [] (juce::Thread&) {}, [&done] (bool cancelled) { done.push_back (cancelled); });
-    auto* task = dialog.getTask();
-    ASSERT_NE (task, nullptr);
-    ASSERT_TRUE (task->waitForThreadToExit (2000));
-    task->poll();
+    dialog.showWithTask ("Quick", [] (const data::BackgroundJob::Control&) {}, [&done] (bool cancelled) { done.push_back (cancelled); });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return done.size() == 2; }));
     EXPECT_EQ (done, (std::vector<bool> { true, false }));
-    task->poll(); // retired: reports nothing more
+    EXPECT_FALSE (dialog.isTaskRunning());
+    quarn_test::pumpMessages (100); // finished: reports nothing more
     EXPECT_EQ (done.size(), 2u);
 }
 
 TEST_F (DialogFixture, ShowingDuringAJobCancelsTheJobFirst)
 {
     std::vector<bool> done;
-    dialog.showWithTask ("Working", [] (juce::Thread& thread) {
-        while (! thread.threadShouldExit())
+    dialog.showWithTask ("Working", [] (const data::BackgroundJob::Control& control) {
+        while (! control.isCancelled())
             juce::Thread::sleep (1);
     }, [&done] (bool cancelled) { done.push_back (cancelled); });
     show ("Something else", view::ConfirmationDialog::okButtons());
@@ -178,7 +177,7 @@ TEST (ConfirmationDialogTask, AJobStuckInAReadIsLeftRunningWhenCancelledOrWhenTh
             auto host = std::make_shared<std::unique_ptr<Host>> (std::make_unique<Host>());
             auto done = std::make_shared<std::vector<bool>>();
             (*host)->setBounds (0, 0, 1000, 700);
-            (*host)->getDialog().showWithTask ("Working", [work] (juce::Thread&) { work->wait(); },
+            (*host)->getDialog().showWithTask ("Working", [work] (const data::BackgroundJob::Control&) { work->wait(); },
                                                [done] (bool cancelled) { done->push_back (cancelled); });
             return [host, done, cancelFirst = testCase.cancelFirst]
             {
