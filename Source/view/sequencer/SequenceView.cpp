@@ -469,6 +469,20 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     if (channels.empty() || (int) clip.generatePatternOption.getValue() != 1 || browser == nullptr)
         return;
 
+    // After an edit the browser lists its channels again beside the user's actions: the picks
+    // follow once it has, for a channel still in the clip.
+    if (! browser->areChannelsListed())
+    {
+        channelsListedHandles.clear();
+        browser->whenChannelsListed (channelsListedHandles, [this, includeSelection, target = &channel]
+        {
+            const auto live = clip.getChannels();
+            if (std::find (live.begin(), live.end(), target) != live.end())
+                loadRandomSequence (includeSelection, *target);
+        });
+        return;
+    }
+
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read and parsed on the loader thread.
     PendingRandomLoad load { ++lastRandomLoadId, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence", {} };

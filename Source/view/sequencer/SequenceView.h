@@ -148,6 +148,8 @@ private:
 
     std::optional<PendingRandomLoad> pendingRandomLoad;
     int lastRandomLoadId = 0;
+    /** A pick waiting for the browser to list its channels. */
+    data::CallbackHandles channelsListedHandles;
 
     data::CallbackHandles handles;
     const char ownerTag = 0;
