@@ -449,4 +449,23 @@ void ContentIndex::clear()
     for (auto& [type, list] : nodesByType)
         list.clear();
 }
+
+void ContentIndex::clear (std::vector<juce::ValueTree>& letGo)
+{
+    for (auto& [type, list] : nodesByType)
+    {
+        if (! hasCallbacks (removedCallbacks, type))
+            continue;
+
+        auto listed = list;
+        for (auto& node : listed)
+            call (removedCallbacks, type, node);
+    }
+
+    for (auto& [type, list] : nodesByType)
+    {
+        letGo.insert (letGo.end(), std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()));
+        list.clear();
+    }
+}
 } // namespace model
