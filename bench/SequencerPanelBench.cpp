@@ -265,7 +265,8 @@ void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
     if (panel.view->getSelectedRows().size() != 16)
         std::abort();
 
-    // The first pick after the content changed indexes the stored channels on the message thread.
+    // The first pick after the content changed waits for the stored channels to be listed, a
+    // slice per turn of the message loop.
     const double firstStallMs = longestStallOfRandomLoad (panel);
     undoLoad (panel);
 

@@ -470,12 +470,18 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
         return;
 
     // After an edit the browser lists its channels again beside the user's actions: the picks
-    // follow once it has, for a channel still in the clip.
+    // follow once it has, for a channel still in the clip; meanwhile the load counts as begun.
     if (! browser->areChannelsListed())
     {
+        if (waitingForChannels)
+            return;
+        waitingForChannels = true;
+        showRandomLoadBusy (true);
         channelsListedHandles.clear();
         browser->whenChannelsListed (channelsListedHandles, [this, includeSelection, target = &channel]
         {
+            waitingForChannels = false;
+            showRandomLoadBusy (false);
             const auto live = clip.getChannels();
             if (std::find (live.begin(), live.end(), target) != live.end())
                 loadRandomSequence (includeSelection, *target);
@@ -558,6 +564,8 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
 
 void SequenceView::abandonRandomLoad()
 {
+    channelsListedHandles.clear();
+    waitingForChannels = false;
     randomLoader.cancel();
     randomLoadApply.cancel();
     pendingRandomLoad.reset();
