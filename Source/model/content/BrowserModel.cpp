@@ -247,7 +247,7 @@ BrowserModel::~BrowserModel()
     contentTree.removeListener (this);
     // The lists' references to 200,000 items are let go of in slices: at once they held the
     // message thread for tens of milliseconds.
-    std::vector<juce::ValueTree> letGo;
+    std::vector<std::vector<juce::ValueTree>> letGo;
     contentIndex.clear (letGo);
 
     // The builder stops first, so that a rebuild still running can neither write the
@@ -255,15 +255,15 @@ BrowserModel::~BrowserModel()
     mountDetector.clearWatchList();
     databaseBuilder.stop();
     saveDatabaseAtShutdown();
-    letGo.insert (letGo.end(), std::make_move_iterator (pickableChannels.sequences.begin()),
-                  std::make_move_iterator (pickableChannels.sequences.end()));
+    letGo.push_back (std::exchange (pickableChannels.sequences, {}));
     // The channels by category hold no node: they are freed beside the message thread, unless
     // its job threads have already gone with the framework.
     if (auto* jobs = data::JobThreads::getInstanceWithoutCreating())
         jobs->run ("Free the channel lists", [lists = std::move (pickableChannels.byCategory)]() mutable { lists.clear(); });
     pickableChannels.clear();
     staleSequences.clear();
-    data::TreeRelease::getInstance()->releaseReferences (std::move (letGo));
+    for (auto& nodes : letGo)
+        data::TreeRelease::getInstance()->releaseReferences (std::move (nodes));
     data::TreeRelease::getInstance()->release (std::exchange (contentTree, {}));
 
     settingsHandles.clear();

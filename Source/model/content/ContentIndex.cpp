@@ -450,7 +450,7 @@ void ContentIndex::clear()
         list.clear();
 }
 
-void ContentIndex::clear (std::vector<juce::ValueTree>& letGo)
+void ContentIndex::clear (std::vector<std::vector<juce::ValueTree>>& letGo)
 {
     for (auto& [type, list] : nodesByType)
     {
@@ -463,9 +463,6 @@ void ContentIndex::clear (std::vector<juce::ValueTree>& letGo)
     }
 
     for (auto& [type, list] : nodesByType)
-    {
-        letGo.insert (letGo.end(), std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()));
-        list.clear();
-    }
+        letGo.push_back (std::exchange (list, {}));
 }
 } // namespace model

@@ -111,8 +111,9 @@ public:
     void addTree (const juce::ValueTree& node);
     void removeTree (const juce::ValueTree& node);
     void clear();
-    /** clear, moving the nodes it held to the end of letGo instead of letting go of them. */
-    void clear (std::vector<juce::ValueTree>& letGo);
+    /** clear, handing its lists over to letGo whole instead of letting go of their nodes:
+        moving a node one by one costs as much as letting go of it. */
+    void clear (std::vector<std::vector<juce::ValueTree>>& letGo);
 
     /** Takes the nodes of a listing made of the whole content tree in place of what it held,
         as if each had been added. Message thread; clear first. */
