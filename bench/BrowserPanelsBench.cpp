@@ -39,7 +39,7 @@ double msSince (Clock::time_point start) { return std::chrono::duration<double, 
 
 void print (const char* what, double ms, double aim)
 {
-    std::printf ("%-52s %9.2f ms  (aim: under %5.0f ms)\n", what, ms, aim);
+    std::printf ("%-52s %9.2f ms  (aim: under %5.0f ms: %s)\n", what, ms, aim, ms <= aim ? "met" : "missed");
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)

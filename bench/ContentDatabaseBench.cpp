@@ -369,40 +369,71 @@ void IndexLoadedContentTree (benchmark::State& state)
     const auto tree = makeSyntheticContentTree (static_cast<int> (state.range (0)));
     double milliseconds = 0.0;
 
+    double listingMilliseconds = 0.0;
+
     for (auto _ : state)
     {
         model::ContentIndex index;
         milliseconds = timeMilliseconds ([&] { index.addTree (tree); });
         benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
+        std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
+        listingMilliseconds = timeMilliseconds ([&] { model::ContentIndex::listTree (tree, listed); });
+        benchmark::DoNotOptimize (listed.size());
     }
 
-    std::printf ("index %d items: %.1f ms, made beside the tree on the loader thread, aim 50 ms: %s\n", static_cast<int> (state.range (0)) * filesPerFolder,
-                 milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
+    // The loader lists the tree; an index takes a subtree that way when it is not listed beforehand.
+    std::printf ("index %d items: listed on the loader thread %.1f ms, aim 50 ms: %s; taken into an index %.1f ms\n",
+                 static_cast<int> (state.range (0)) * filesPerFolder, listingMilliseconds, listingMilliseconds <= 50.0 ? "met" : "NOT met",
+                 milliseconds);
 }
 
-/** A channel pick with no listing to go by, on the message thread: it walks every sequence's
+/** A channel pick with no listing to go by, as the sequencer makes it: it waits for the
+    channels to be listed again, a slice per turn of the message loop, walking every sequence's
     stored channels without making them. A delivered tree comes with its listing (the
     "first channel pick" row of MessageThreadHoldsBench); this walk is what a pick pays after an
-    edit of a channel's steps or category made the listing stale. */
+    edit of a channel's steps or category made the listing stale. Beside it, in the same run,
+    the walk at once, as a pick used to make it on the message thread. */
 void PickChannelFromReloadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = writeSyntheticDatabase ("quarn_content_pick_", static_cast<int> (state.range (0)));
     const auto database = folder.getChildFile (model::getContentDatabaseName());
-    double milliseconds = 0.0;
+    double longestMilliseconds = 0.0, atOnceMilliseconds = 0.0, waitedMilliseconds = 0.0;
 
     for (auto _ : state)
     {
         model::BrowserModel browser;
         juce::ValueTree loaded ("BrowserContentModel");
         model::readContentDatabase (database, loaded);
+        model::PickableChannels channels;
+        atOnceMilliseconds = timeMilliseconds ([&] { model::collectPickableChannels (loaded, channels); });
+        channels.clear();
+
         browser.getContentTree() = loaded;
-        milliseconds = timeMilliseconds ([&] { benchmark::DoNotOptimize (browser.getRandomSequenceChannel ("kick")); });
+        data::CallbackHandles handles;
+        bool picked = false;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        longestMilliseconds = timeMilliseconds ([&]
+        {
+            browser.whenChannelsListed (handles, [&]
+            {
+                benchmark::DoNotOptimize (browser.getRandomSequenceChannel ("kick"));
+                picked = true;
+            });
+        });
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (! picked && juce::Time::getMillisecondCounter() < giveUp)
+            longestMilliseconds = std::max (longestMilliseconds, timeMilliseconds ([] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }));
+        waitedMilliseconds = juce::Time::getMillisecondCounterHiRes() - start;
+        if (! picked)
+            state.SkipWithError ("the channels were not listed within 60 s");
     }
 
     folder.deleteRecursively();
-    std::printf ("channel pick without a listing, %d items reloaded: %.1f ms on the message thread, aim 50 ms: %s\n",
-                 static_cast<int> (state.range (0)) * filesPerFolder, milliseconds, milliseconds <= 50.0 ? "met" : "NOT met");
+    std::printf ("channel pick after the listing went stale, %d items reloaded: longest hold of the message thread %.1f ms "
+                 "(the walk at once %.1f ms), aim 50 ms: %s; picked after %.0f ms\n",
+                 static_cast<int> (state.range (0)) * filesPerFolder, longestMilliseconds, atOnceMilliseconds,
+                 longestMilliseconds <= 50.0 ? "met" : "NOT met", waitedMilliseconds);
 }
 } // namespace
 

@@ -61,7 +61,7 @@ double medianMs (int runs, Setup setup, Work work)
 
 void print (const char* what, double ms, double aim)
 {
-    std::printf ("%-34s %9.2f ms  (aim: under %5.0f ms)\n", what, ms, aim);
+    std::printf ("%-34s %9.2f ms  (aim: under %5.0f ms: %s)\n", what, ms, aim, ms <= aim ? "met" : "missed");
 }
 } // namespace
 

@@ -24,6 +24,8 @@ void report (benchmark::State& state, double totalMs, double goalMs)
 {
     state.counters["ms"] = benchmark::Counter (totalMs / (double) state.iterations());
     state.counters["goal_ms"] = goalMs;
+    // 1 when the aim is met, 0 when it is missed.
+    state.counters["aim_met"] = totalMs / (double) state.iterations() <= goalMs ? 1.0 : 0.0;
 }
 
 using Clock = std::chrono::steady_clock;

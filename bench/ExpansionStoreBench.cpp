@@ -115,6 +115,9 @@ void BM_TabSwitchRebuild (benchmark::State& state)
     }
     state.counters["ms"] = totalMs / (double) state.iterations();
     state.counters["goal_ms_at_200"] = 100;
+    // 1 when the aim is met, 0 when it is missed; the aim holds at 200 packs.
+    if (state.range (0) == 200)
+        state.counters["aim_met"] = totalMs / (double) state.iterations() <= 100.0 ? 1.0 : 0.0;
 }
 BENCHMARK (BM_TabSwitchRebuild)->Arg (50)->Arg (200)->Arg (500)->Unit (benchmark::kMillisecond);
 
@@ -133,6 +136,7 @@ void BM_PaintStoreWithFullGrid (benchmark::State& state)
     }
     state.counters["ms"] = totalMs / (double) state.iterations();
     state.counters["goal_ms"] = 8;
+    state.counters["aim_met"] = totalMs / (double) state.iterations() <= 8.0 ? 1.0 : 0.0;
 }
 BENCHMARK (BM_PaintStoreWithFullGrid)->Unit (benchmark::kMillisecond);
 
@@ -211,6 +215,7 @@ void BM_DroppedPackageStall (benchmark::State& state)
     }
     state.counters["longest_stall_ms"] = longestMs;
     state.counters["goal_ms"] = 100;
+    state.counters["aim_met"] = longestMs <= 100.0 ? 1.0 : 0.0;
     if (! outcome.startsWith ("Expansion installed"))
         state.SkipWithError (("the install did not succeed: " + outcome).toRawUTF8());
     handles.clear();

@@ -3,6 +3,7 @@
 // the spinner, the loader's clone included (aim: under 50 ms); and one drag event over the
 // channel list with its repaint (aim: under 2 ms).
 
+#include "Aims.h"
 #include "audio/AudioFileReader.h"
 #include "audio/SampleBufferLoader.h"
 #include "data/DataGroupFactory.h"
@@ -111,10 +112,14 @@ void BM_OpenToFirstPaint (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     Dialog dialog;
     juce::Image image (juce::Image::ARGB, 500, 570, true);
+    bench::AimCounter aim (state, 50.0, false);
     for (auto _ : state)
     {
-        dialog.open();
-        paintInto (*dialog.view, image);
+        aim.time ([&]
+        {
+            dialog.open();
+            paintInto (*dialog.view, image);
+        });
         state.PauseTiming();
         dialog.view.reset();
         state.ResumeTiming();
@@ -129,10 +134,14 @@ void BM_RenderPressToSpinner (benchmark::State& state)
     dialog.open();
     dialog.stage.settle();
     auto& audio = dialog.view->getAudioTarget();
+    bench::AimCounter aim (state, 50.0, false);
     for (auto _ : state)
     {
-        audio.onRenderPressed();
-        benchmark::DoNotOptimize (audio.getSpinner().isVisible());
+        aim.time ([&]
+        {
+            audio.onRenderPressed();
+            benchmark::DoNotOptimize (audio.getSpinner().isVisible());
+        });
         state.PauseTiming();
         while (dialog.exportModel.audioRenderThread != nullptr)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
@@ -157,6 +166,7 @@ void BM_DragOverTheChannelList (benchmark::State& state)
     const auto list = dialog.view->getChannelListBounds();
     const auto band = (float) list.getHeight() / 16.0f;
     int row = 0;
+    const bench::AimCounter aim (state, 2.0);
     for (auto _ : state)
     {
         // Down the list and back up, one row per event.

@@ -48,7 +48,7 @@ double medianOf (int runs, const std::function<void()>& work)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-34s %9.2f ms  (goal %6.0f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-34s %9.2f ms  (aim %6.0f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 
 void paintInto (juce::Component& component, juce::Image& target)

@@ -37,7 +37,7 @@ double meanMilliseconds (int count, const std::function<void (int)>& work)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-28s %9.3f ms  (goal %5.1f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-28s %9.3f ms  (aim %5.1f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 
 /** The same samples as MapOpenFilterBench writes, kept in memory, with a label per category. */
@@ -101,8 +101,9 @@ constexpr double frameAim = 8.0;
 
 void report (const char* what, Frames frames, Frames reference, double meanAim)
 {
-    std::printf ("%-28s worst %8.3f ms (aim %4.1f)  mean %8.3f ms (aim %4.1f)  | full redraw: worst %8.3f, mean %8.3f ms\n", what,
-                 frames.worst, frameAim, frames.mean, meanAim, reference.worst, reference.mean);
+    std::printf ("%-28s worst %8.3f ms (aim %4.1f: %s)  mean %8.3f ms (aim %4.1f: %s)  | full redraw: worst %8.3f, mean %8.3f ms\n", what,
+                 frames.worst, frameAim, frames.worst <= frameAim ? "met" : "missed", frames.mean, meanAim,
+                 frames.mean <= meanAim ? "met" : "missed", reference.worst, reference.mean);
 }
 
 juce::MouseEvent moveEvent (juce::Component& target, juce::Point<float> at, juce::ModifierKeys mods, juce::Point<float> down)

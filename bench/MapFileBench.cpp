@@ -1,6 +1,6 @@
 // Map-file throughput: 50,000 records with 41-value feature vectors written and read back in
 // an encrypted map file and in a plain SQLite file, with the same statements in the same run.
-// Goal: the encrypted file costs no more than 1.5 times the plain one.
+// Aim: the encrypted file costs no more than 1.5 times the plain one, writing and reading.
 #include "model/analysis/LibraryData.h"
 #include "model/map/MapFileKey.h"
 #include "model/map/SqleetVfs.h"
@@ -20,6 +20,7 @@ constexpr int numRecords = 50000;
 constexpr int dnaSize = 41;
 constexpr int batchSize = 1000;
 constexpr int repeats = 3;
+constexpr int readsPerWrite = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,11 +79,9 @@ size_t readRecords (SQLite::Database& database)
     return bytes;
 }
 
-Timing measure (const juce::File& file, bool encrypted)
+std::unique_ptr<SQLite::Database> openDatabase (const juce::File& file, bool encrypted)
 {
-    file.deleteFile();
     const auto flags = SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE;
-    auto open = [&]
     {
         auto database = std::make_unique<SQLite::Database> (file.getFullPathName().toStdString(), flags, 0,
                                                             encrypted ? model::sqleet::getVfsName() : "");
@@ -94,31 +93,30 @@ Timing measure (const juce::File& file, bool encrypted)
             database->exec ("PRAGMA temp_store = MEMORY");
         }
         return database;
-    };
-
-    Timing timing;
-    timing.write = secondsOf ([&] { writeRecords (*open()); });
-    size_t bytes = 0;
-    timing.read = secondsOf ([&] { bytes = readRecords (*open()); });
-
-    if (bytes == 0)
-        std::printf ("nothing read back\n");
-
-    return timing;
+    }
 }
 
-Timing bestOf (const juce::File& file, bool encrypted)
+double writeSeconds (const juce::File& file, bool encrypted)
 {
-    Timing best { 1.0e9, 1.0e9 };
+    file.deleteFile();
+    return secondsOf ([&] { writeRecords (*openDatabase (file, encrypted)); });
+}
 
-    for (int i = 0; i < repeats; ++i)
-    {
-        const auto timing = measure (file, encrypted);
-        best.write = std::min (best.write, timing.write);
-        best.read = std::min (best.read, timing.read);
-    }
+/** A read through a new connection, so that every page comes from the file. */
+double readSeconds (const juce::File& file, bool encrypted)
+{
+    size_t bytes = 0;
+    const auto seconds = secondsOf ([&] { bytes = readRecords (*openDatabase (file, encrypted)); });
+    if (bytes == 0)
+        std::printf ("nothing read back\n");
+    return seconds;
+}
 
-    return best;
+/** The machine's load, for reading the figures: other processes share the processors. */
+juce::String loadAverage()
+{
+    const juce::File file ("/proc/loadavg");
+    return file.existsAsFile() ? file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) : juce::String ("unknown");
 }
 } // namespace
 
@@ -127,14 +125,30 @@ int main()
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_map_bench_", "");
     folder.createDirectory();
 
-    const auto plain = bestOf (folder.getChildFile ("plain.db"), false);
-    const auto encrypted = bestOf (folder.getChildFile ("encrypted.qnmap2"), true);
+    // The two take turns, so that a change in the machine's load falls on both alike.
+    // A read takes a fraction of a write: it is repeated more often, for a steadier best.
+    const auto plainFile = folder.getChildFile ("plain.db"), encryptedFile = folder.getChildFile ("encrypted.qnmap2");
+    Timing plain { 1.0e9, 1.0e9 }, encrypted { 1.0e9, 1.0e9 };
+    for (int i = 0; i < repeats; ++i)
+    {
+        plain.write = std::min (plain.write, writeSeconds (plainFile, false));
+        encrypted.write = std::min (encrypted.write, writeSeconds (encryptedFile, true));
+        for (int j = 0; j < readsPerWrite; ++j)
+        {
+            plain.read = std::min (plain.read, readSeconds (plainFile, false));
+            encrypted.read = std::min (encrypted.read, readSeconds (encryptedFile, true));
+        }
+    }
 
-    std::printf ("%d records, %d-value feature vectors, best of %d runs\n", numRecords, dnaSize, repeats);
+    constexpr double aim = 1.5;
+    const auto met = [] (double ratio) { return ratio <= aim ? "met" : "missed"; };
+    std::printf ("%d records, %d-value feature vectors, best of %d writes and %d reads each, taking turns; load average %s\n",
+                 numRecords, dnaSize, repeats, repeats * readsPerWrite, loadAverage().toRawUTF8());
     std::printf ("plain SQLite   write %9.0f records/s   read %9.0f records/s\n", numRecords / plain.write, numRecords / plain.read);
     std::printf ("encrypted map  write %9.0f records/s   read %9.0f records/s\n", numRecords / encrypted.write, numRecords / encrypted.read);
-    std::printf ("encrypted / plain time: write %.2fx, read %.2fx (goal <= 1.50x)\n",
-                 encrypted.write / plain.write, encrypted.read / plain.read);
+    std::printf ("encrypted / plain time: write %.2fx (aim at most %.2fx: %s), read %.2fx (aim at most %.2fx: %s)\n",
+                 encrypted.write / plain.write, aim, met (encrypted.write / plain.write), encrypted.read / plain.read, aim,
+                 met (encrypted.read / plain.read));
 
     // The whole analysed-map path for reference: records built, saved in one transaction and loaded.
     analysis::LibraryData data;

@@ -37,7 +37,7 @@ double millisecondsOf (const std::function<void()>& work)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-34s %9.2f ms  (goal %5.0f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-34s %9.2f ms  (aim %5.0f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 
 /** Leaf folder f lies at Top<f / 400>/A<f / 100 % 4>/B<f / 25 % 4>/C<f / 5 % 5>/D<f % 5>. */
@@ -113,9 +113,20 @@ int main()
     auto& favourites = *dynamic_cast<view::MapFilter_Favorites*> (filters.getSection (1)->getContent());
     auto& search = *dynamic_cast<view::MapFilter_TextSearch*> (filters.getSection (0)->getContent());
     auto& folders = *dynamic_cast<view::MapFilter_FolderTree*> (filters.getSection (3)->getContent());
-    // The folder tree is built beside the message thread once the section is drawn.
-    while (! folders.isTreeBuilt())
+    // The folder tree is built beside the message thread once the section is drawn: a closed
+    // section is never drawn within the panel, so it is drawn here as opening it would.
+    if (folders.getWidth() == 0 || folders.getHeight() == 0)
+        folders.setSize (260, 400);
+    const auto treeStart = std::chrono::steady_clock::now();
+    paint (folders);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+    while (! folders.isTreeBuilt() && juce::Time::getMillisecondCounter() < giveUp)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    if (folders.isTreeBuilt())
+        std::printf ("%-34s %9.2f ms  (beside the message thread)\n", "folder tree built",
+                     std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - treeStart).count());
+    else
+        std::printf ("the folder tree was not built within 60 s: ticking a folder is not measured\n");
 
     auto category = 0.0;
     for (int i = 0; i < runs; ++i)
@@ -142,6 +153,9 @@ int main()
         searching += millisecondsOf ([&] { search.getSearchField().setText (words[i], juce::sendNotificationSync); });
     report ("committed search", searching / runs, 50.0);
     map.getFilterModel()->clearAllFilters();
+
+    if (! folders.isTreeBuilt())
+        return 1;
 
     auto ticking = 0.0;
     for (int i = 0; i < runs; ++i)

@@ -32,7 +32,7 @@ double millisecondsOf (const std::function<void()>& work)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-34s %9.2f ms  (goal %5.0f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-34s %9.2f ms  (aim %5.0f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 
 std::unique_ptr<analysis::LibraryData> makeData()

@@ -53,7 +53,7 @@ void writeMapFile (const juce::File& file)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-18s %9.2f ms  (goal %6.0f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-18s %9.2f ms  (aim %6.0f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 // The longest time each user action holds the message thread, at 50,000 samples on the map,
 // against 50 ms. Beside it, the earlier path measured in this same run where that path still
-// exists; where it is gone, or where the action was not moved yet, the figure filed with the
-// issue (range from a loaded machine) is printed instead and marked so. Prints the machine's
-// load, since the figures only hold on a quiet one.
+// exists; where it is gone, or where the action was not moved yet, the row says so. Each row
+// says whether the aim is met. Prints the machine's load, since the figures only hold on a
+// quiet one. Pass group names (map, sequencer, content, thumbnails, folders) to run only those.
 #include "KitBenchFixture.h"
 #include "audio/SampleBufferLoader.h"
 #include "data/BackgroundJob.h"
@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 
@@ -74,12 +75,24 @@ void printHeader()
     juce::StringArray load;
     load.addTokens (juce::File ("/proc/loadavg").loadFileAsString(), " ", "");
     std::printf ("machine load (1 min): %s on %d cores\n\n", load[0].toRawUTF8(), juce::SystemStats::getNumCpus());
-    std::printf ("%-44s %10s %8s   %s\n", "action", "hold now", "ratio", "earlier");
+    std::printf ("%-44s %10s %8s %-7s  %s\n", "action", "hold now", "ratio", "aim", "earlier");
+}
+
+const char* metOrMissed (double nowMs)
+{
+    return nowMs <= goalMs ? "met" : "missed";
 }
 
 void printMeasured (const char* action, double nowMs, double earlierMs)
 {
-    std::printf ("%-44s %7.1f ms %8.3f   %.1f ms, old path in this run\n", action, nowMs, nowMs / goalMs, earlierMs);
+    std::printf ("%-44s %7.1f ms %8.3f %-7s  %.1f ms, old path in this run\n", action, nowMs, nowMs / goalMs, metOrMissed (nowMs),
+                 earlierMs);
+}
+
+/** A row with no earlier path left to run beside it. */
+void printAlone (const char* action, double nowMs)
+{
+    std::printf ("%-44s %7.1f ms %8.3f %-7s  no old path in this run\n", action, nowMs, nowMs / goalMs, metOrMissed (nowMs));
 }
 
 /** Leaf folder f lies at Top<f / 400>/A<f / 100 % 4>/B<f / 25 % 4>/C<f / 5 % 5>/D<f % 5>. */
@@ -294,6 +307,26 @@ void contentFolderActions()
     edited.getChild (0).setProperty ("category", "snare", nullptr);
     const auto pickAfterEditNow = millisecondsOf ([&] { juce::ignoreUnused (browser->getRandomSequenceChannel ("kick")); });
 
+    // Edits in more sequences than are listed again one by one leave the listing stale: it is
+    // made again a slice per turn, and a pick waiting for it follows (the sequencer's picks).
+    for (int i = 0; i < 70; ++i)
+    {
+        auto sequence = browser->getContentTree().getChildWithName ("Folder").getChild (1 + i / 20).getChild (1 + 2 * (i % 20));
+        browser->readDeferredContent (sequence);
+        sequence.getChild (0).setProperty ("category", "snare", nullptr);
+    }
+    data::CallbackHandles waiting;
+    bool pickedStale = false;
+    double pickStaleNow = millisecondsOf ([&]
+    {
+        browser->whenChannelsListed (waiting, [&]
+        {
+            juce::ignoreUnused (browser->getRandomSequenceChannel ("kick"));
+            pickedStale = true;
+        });
+    });
+    pickStaleNow = std::max (pickStaleNow, longestTurnUntil ([&] { return pickedStale; }));
+
     // The save as it was: a copy without the parts never saved, then the write.
     const auto saveBefore = millisecondsOf ([&]
     {
@@ -327,6 +360,7 @@ void contentFolderActions()
     printMeasured ("indexing a 200,000-item content tree", indexNow, indexBefore);
     printMeasured ("first channel pick in that tree", pickNow, pickBefore);
     printMeasured ("a pick after one channel's category changed", pickAfterEditNow, pickBefore);
+    printMeasured ("a pick after edits in 70 sequences", pickStaleNow, pickBefore);
     printMeasured ("the save at closing, 200,000 items", saveNow, saveBefore);
     printMeasured ("a rebuild of that tree (the old one freed)", rebuildNow, rebuildBefore);
 }
@@ -527,7 +561,7 @@ void deletingAMap()
     const auto now = millisecondsOf ([&] { juce::ignoreUnused (model::Library::deleteMap (library, *listed, &map, nullptr)); });
     root.deleteRecursively();
     printMeasured ("deleting the open map of 50,000 samples", now, before);
-    std::printf ("%-44s %10s %8s   (old path: the save of that map it waited for)\n", "", "", "");
+    std::printf ("%-44s %10s %8s %-7s  (old path: the save of that map it waited for)\n", "", "", "", "");
 }
 
 
@@ -709,21 +743,20 @@ struct BenchKit : kit_bench::BenchKit
 };
 
 /** Building the 64-pad panel. Each pad used to register a process-wide focus listener; that
-    path is gone, so the filed figure stands beside it. */
+    path is gone, so the row stands alone. */
 void buildingThe64PadPanel()
 {
     BenchKit bench;
     double longest = 0.0;
     for (int i = 0; i < runs; ++i)
     {
-        // As the filed figure was taken: built, then switched to 8 pads and back to 64.
+        // Built, then switched to 8 pads and back to 64.
         std::unique_ptr<view::DrumKitComponent> panel;
         longest = std::max (longest, millisecondsOf ([&] { panel = bench.makePanel(); }));
         longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (0, nullptr); }));
         longest = std::max (longest, millisecondsOf ([&] { bench.kit->activeDrumLayout.setValue (3, nullptr); }));
     }
-    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "building the 64-pad panel, layouts 3-0-3", longest, longest / goalMs,
-                 "118-201 ms (filed figure; the old path is gone)");
+    printAlone ("building the 64-pad panel, layouts 3-0-3", longest);
 }
 
 /** 50,000 map samples with features, for the colour pass. */
@@ -809,7 +842,7 @@ void droppingAudioFilesOnPads()
 
 /** Opening the advanced sample panel on a pad holding 10 s of stereo audio: built, the
     waveform's thumbnail made and the first paint at 1200 x 300. Not moved: the same path
-    both times, so the filed figure stands beside it. */
+    both times, so the row stands alone. */
 void openingTheAdvancedSamplePanel()
 {
     BenchKit bench;
@@ -825,8 +858,7 @@ void openingTheAdvancedSamplePanel()
             panel.setSamples ({ &sample });
             paint (panel);
         }));
-    std::printf ("%-44s %7.1f ms %8.3f   %s\n", "advanced sample panel on a 10 s sample", longest, longest / goalMs,
-                 "38-78 ms filed; not moved, the same path");
+    printAlone ("advanced sample panel on a 10 s sample", longest);
 }
 
 void sequencerAndPadRows()
@@ -841,8 +873,18 @@ void sequencerAndPadRows()
 }
 } // namespace
 
-int main()
+int main (int argc, char* argv[])
 {
+    const auto wanted = [&] (const char* group)
+    {
+        if (argc < 2)
+            return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp (argv[i], group) == 0)
+                return true;
+        return false;
+    };
+
     juce::ScopedJuceInitialiser_GUI juce;
     model::Map map;
     auto element = std::make_unique<model::LibraryElement>();
@@ -853,15 +895,25 @@ int main()
 
     std::printf ("Message-thread holds at %d samples (goal %.0f ms; ratio = hold / goal)\n", numSamples, goalMs);
     printHeader();
-    openingTheFilterPanel (map);
-    closingThePackFormWhileItSaves();
-    sequencerAndPadRows();
-
-    contentFolderActions();
-    attachingAnAdditionalFolder();
-    thumbnailActions();
-    paintingTheFolderList();
-    deletingAMap();
+    if (wanted ("map"))
+        openingTheFilterPanel (map);
+    if (wanted ("sequencer"))
+    {
+        closingThePackFormWhileItSaves();
+        sequencerAndPadRows();
+    }
+    if (wanted ("content"))
+    {
+        contentFolderActions();
+        attachingAnAdditionalFolder();
+    }
+    if (wanted ("thumbnails"))
+        thumbnailActions();
+    if (wanted ("folders"))
+    {
+        paintingTheFolderList();
+        deletingAMap();
+    }
 
     return 0;
 }

@@ -122,6 +122,7 @@ int main()
         std::cerr << mixdown.getErrorMessage() << std::endl;
 
     report ("mixdown", seconds, mixdownCpu, reference);
+    std::cout << "mixdown aim at least 50x real time on one core: " << (seconds / mixdownCpu >= 50.0 ? "met" : "missed") << std::endl;
 
     const auto pads = session.kit.getChildrenOfType<model::Sample>();
     start = threadSeconds();

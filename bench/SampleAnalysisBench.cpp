@@ -83,6 +83,8 @@ void featuresAndClassification (benchmark::State& state)
     state.counters["analysed_per_cpu_s"] = analysed / processorSeconds;
     state.counters["vs_goal_150"] = samplesPerSecond / goalSamplesPerSecond;
     state.counters["cpu_vs_goal_150"] = analysed / processorSeconds / goalSamplesPerSecond;
+    // 1 when the aim, per core, is met by the processor time, 0 when it is missed.
+    state.counters["aim_met"] = analysed / processorSeconds >= goalSamplesPerSecond ? 1.0 : 0.0;
     state.counters["time_vs_reading_alone"] = fullSeconds / readSeconds;
     state.counters["classification_share"] = (fullSeconds - spectrogramSeconds) / fullSeconds;
 }

@@ -10,6 +10,7 @@
 // event and step was painted before ("drag_cpu_ms": the drag event alone).
 // For a quiet figure pin it to one core: taskset -c N bench_SequencerLanesBench.
 
+#include "Aims.h"
 #include "data/DataGroupFactory.h"
 #include "data/UndoManager.h"
 #include "model/Automation.h"
@@ -83,6 +84,7 @@ void BM_NoteEditorPaint (benchmark::State& state)
     setUpEditor (editor, 1600);
     juce::Image image (juce::Image::ARGB, 1600, 60, true);
 
+    const bench::AimCounter aim (state, 0.5);
     for (auto _ : state)
     {
         juce::Graphics g (image);
@@ -160,6 +162,7 @@ void BM_PaintDragWithMirroring (benchmark::State& state)
     const auto events = (double) state.iterations();
     state.counters["cpu_ms"] = totalMs / events;
     state.counters["aim_ms"] = aimMs;
+    state.counters["aim_met"] = totalMs / events <= aimMs ? 1.0 : 0.0;
     state.counters["drag_cpu_ms"] = dragMs / events;
     state.counters["reference_cpu_ms"] = referenceMs / events;
 }
@@ -209,6 +212,7 @@ void BM_LFOLaneRepaint (benchmark::State& state)
     const auto steps = (double) state.iterations();
     state.counters["cpu_ms"] = stepMs / steps;
     state.counters["aim_ms"] = aimMs;
+    state.counters["aim_met"] = stepMs / steps <= aimMs ? 1.0 : 0.0;
     state.counters["reference_cpu_ms"] = referenceMs / steps;
 }
 BENCHMARK (BM_LFOLaneRepaint)->Unit (benchmark::kMillisecond);
@@ -218,6 +222,7 @@ void BM_NewSequence (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     LiveClip live;
     live.clip->generateSequenceOption.setValue ((int) state.range (0), nullptr);
+    const bench::AimCounter aim (state, 50.0);
     for (auto _ : state)
         benchmark::DoNotOptimize (live.clip->generateSequence (nullptr));
 }
@@ -256,6 +261,7 @@ void BM_NewSequenceFromBrowser (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     LiveClip live;
     StoredSequences source;
+    const bench::AimCounter aim (state, 50.0);
     for (auto _ : state)
     {
         const auto message = live.clip->generateFromBrowser (&source, nullptr);

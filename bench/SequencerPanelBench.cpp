@@ -6,6 +6,7 @@
 // held from the click to the applied result (aim: under 50 ms), beside the same action done in
 // one go on the message thread as it was before its files were read in the background.
 
+#include "Aims.h"
 #include "data/DataGroupFactory.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -114,6 +115,7 @@ void BM_FullPaint (benchmark::State& state)
     panel.view->channelClicked (panel.view->getRow (0), {});
     panel.stage.settle();
     juce::Image image (juce::Image::ARGB, width, height, true);
+    const bench::AimCounter aim (state, width > 1200 ? 8.0 : 4.0);
     for (auto _ : state)
         paintInto (*panel.view, image, image.getBounds());
 }
@@ -127,6 +129,7 @@ void BM_PlayheadStepPaint (benchmark::State& state)
     juce::Image image (juce::Image::ARGB, 1200, 458, true);
     double beat = 0.0;
     const double step = 1.0 / stepsPerBeat;
+    const bench::AimCounter aim (state, 1.0);
     for (auto _ : state)
     {
         beat = std::fmod (beat + step, (double) beats);
@@ -148,6 +151,7 @@ void BM_RowClickToFirstFrame (benchmark::State& state)
     Panel panel;
     panel.layOut (1200, 458);
     juce::Image image (juce::Image::ARGB, 1200, 458, true);
+    const bench::AimCounter aim (state, 16.0);
     for (auto _ : state)
     {
         panel.view->channelClicked (panel.view->getRow (3), {});
@@ -261,7 +265,8 @@ void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
     if (panel.view->getSelectedRows().size() != 16)
         std::abort();
 
-    // The first pick after the content changed indexes the stored channels on the message thread.
+    // The first pick after the content changed waits for the stored channels to be listed, a
+    // slice per turn of the message loop.
     const double firstStallMs = longestStallOfRandomLoad (panel);
     undoLoad (panel);
 
@@ -285,6 +290,7 @@ void BM_LoadRandomSequenceOnSixteenChannels (benchmark::State& state)
     state.counters["first_stall_ms"] = firstStallMs;
     state.counters["aim_ms"] = aimMs;
     state.counters["worst_to_aim"] = worstMs / aimMs;
+    state.counters["aim_met"] = worstMs <= aimMs ? 1.0 : 0.0;
     state.counters["in_one_go_ms_reference"] = referenceMs / runs;
     state.counters["stall_to_reference"] = (totalMs / runs) / (referenceMs / runs);
 }

@@ -30,7 +30,7 @@ double millisecondsSince (Clock::time_point start)
 
 void report (const char* what, double ms, double goal)
 {
-    std::printf ("%-40s %9.3f ms  (goal %6.1f ms, ratio %.3f)\n", what, ms, goal, ms / goal);
+    std::printf ("%-40s %9.3f ms  (aim %6.1f ms, ratio %.3f: %s)\n", what, ms, goal, ms / goal, ms <= goal ? "met" : "missed");
 }
 
 std::unique_ptr<analysis::LibraryData> makeData()

@@ -137,8 +137,6 @@ int main (int argc, char* argv[])
         return writeInput (argv[2], argc > 3 ? std::atoi (argv[3]) : 5000);
 
     const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
-    constexpr double publicReferenceSeconds = 35.0; // single-threaded reference program, N = 5000, same machine
-
     const auto reference = layOut (5000, 1);
 
     constexpr double goalSpeedUpOnFourCores = 3.0;
@@ -155,8 +153,7 @@ int main (int argc, char* argv[])
         std::printf ("4 cores: the process may use only %d\n", platform::getNumUsableCores());
 
     const auto parallel = layOut (5000, 0);
-    std::printf ("speed-up over our own single-threaded run: %.2fx (goal: at most 4.4 s; the public reference takes about %.0f s, %.1fx)\n",
-                 reference.seconds / parallel.seconds, publicReferenceSeconds, publicReferenceSeconds / parallel.seconds);
+    std::printf ("%d threads: %.2fx the single-threaded run\n", parallel.threads, reference.seconds / parallel.seconds);
     // On a loaded machine the wall time says more about the other processes than about the layout.
     std::printf ("processor time over all threads: %.2fx that of our single-threaded run\n",
                  parallel.cpuSeconds / reference.cpuSeconds);

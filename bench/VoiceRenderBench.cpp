@@ -153,6 +153,8 @@ void BM_SixteenPads (benchmark::State& state)
     state.counters["reference_x"] = audioSeconds / reference;
     state.counters["product_x"] = audioSeconds / product;
     state.counters["speedup"] = reference / product;
+    // 1 when the aim of a speedup of 3 or more is met, 0 when it is missed.
+    state.counters["aim_met"] = reference / product >= 3.0 ? 1.0 : 0.0;
 }
 
 struct PlayHead : juce::AudioPlayHead
@@ -243,6 +245,7 @@ void BM_SixteenPadsProcessor (benchmark::State& state)
 
     folder.deleteRecursively();
     state.counters["product_x"] = seconds * (double) state.iterations() / processor;
+    state.counters["aim_met"] = seconds * (double) state.iterations() / processor >= 300.0 ? 1.0 : 0.0;
     state.counters["sounding_blocks"] = soundingBlocks / (seconds * rate / blockSize * (double) state.iterations());
 }
 

@@ -11,6 +11,7 @@ TreeRelease::~TreeRelease()
     stopTimer();
     incoming.clear();
     pending.clear();
+    references.clear();
     clearSingletonInstance();
 }
 
@@ -25,10 +26,31 @@ void TreeRelease::release (juce::ValueTree tree)
         startTimer (sliceIntervalMilliseconds);
 }
 
+void TreeRelease::releaseReferences (std::vector<juce::ValueTree> nodes)
+{
+    assertMessageThread();
+    if (nodes.empty())
+        return;
+
+    references.push_back (std::move (nodes));
+    if (! isTimerRunning())
+        startTimer (sliceIntervalMilliseconds);
+}
+
 bool TreeRelease::releaseSlice()
 {
     assertMessageThread();
     const auto end = juce::Time::getMillisecondCounterHiRes() + sliceMilliseconds;
+
+    // The references first: a tree they still hold would only be taken apart, not freed.
+    while (! references.empty() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        auto& nodes = references.back();
+        for (int batch = 0; batch < 1024 && ! nodes.empty(); ++batch)
+            nodes.pop_back();
+        if (nodes.empty())
+            references.pop_back();
+    }
 
     // By now the callers' own references are gone; a tree still held elsewhere, or put into
     // another, is not ours to take apart.
@@ -61,7 +83,7 @@ bool TreeRelease::releaseSlice()
         }
     }
 
-    return ! pending.empty() || ! incoming.empty();
+    return isReleasing();
 }
 
 void TreeRelease::timerCallback()

@@ -24,10 +24,14 @@ public:
     /** Frees the tree in slices; the caller's own reference may go at once. */
     void release (juce::ValueTree tree);
 
+    /** Lets go of the references a slice at a time, before any tree: a list of 200,000 nodes
+        of a tree, each reference somewhere else in memory, took tens of milliseconds. */
+    void releaseReferences (std::vector<juce::ValueTree> nodes);
+
     /** Frees one slice now: what each turn of the loop does. False when nothing is left. */
     bool releaseSlice();
 
-    bool isReleasing() const noexcept { return ! pending.empty() || ! incoming.empty(); }
+    bool isReleasing() const noexcept { return ! pending.empty() || ! incoming.empty() || ! references.empty(); }
 
     /** How long one slice may hold the message thread, and how often one runs. */
     static constexpr double sliceMilliseconds = 5.0;
@@ -42,5 +46,7 @@ private:
     std::vector<juce::ValueTree> incoming;
     /** Nodes whose children are still to be taken off, deepest last. */
     std::vector<juce::ValueTree> pending;
+    /** References to let go of, the lists handed over whole. */
+    std::vector<std::vector<juce::ValueTree>> references;
 };
 } // namespace data

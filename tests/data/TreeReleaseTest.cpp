@@ -59,3 +59,30 @@ TEST (TreeRelease, ATreeStillHeldOrPlacedElsewhereIsNotTakenApart)
     EXPECT_EQ (held.getNumChildren(), 2);
     EXPECT_EQ (parent.getChild (0).getNumChildren(), 2);
 }
+
+TEST (TreeRelease, ListsOfReferencesAreLetGoOfInSlicesBeforeTheirTreeIsTakenApart)
+{
+    auto& release = *data::TreeRelease::getInstance();
+    auto tree = makeTree (200, 100, 16);
+    // Every item referenced from a list, as an index of the tree holds them.
+    std::vector<juce::ValueTree> items;
+    for (const auto& folder : tree)
+        for (const auto& item : folder)
+            items.push_back (item);
+    const auto watched = items[1234];
+    const auto references = watched.getReferenceCount();
+
+    release.releaseReferences (std::move (items));
+    release.release (std::move (tree));
+    EXPECT_TRUE (release.isReleasing());
+    EXPECT_TRUE (release.releaseSlice());
+    int slices = 1;
+    while (release.releaseSlice())
+        ++slices;
+
+    EXPECT_GT (slices, 1);
+    EXPECT_FALSE (release.isReleasing());
+    EXPECT_EQ (watched.getReferenceCount(), references - 2) << "the list's reference and the tree's are gone";
+    EXPECT_FALSE (watched.getParent().isValid());
+    EXPECT_EQ (watched.getNumChildren(), 16) << "a node still held elsewhere goes whole";
+}

@@ -12,6 +12,8 @@
 #include "platform/WholeFileWriter.h"
 #include "data/RegularFile.h"
 
+#include <limits>
+
 namespace model
 {
 namespace
@@ -231,6 +233,7 @@ BrowserModel::BrowserModel()
                                                  fileScanProgress.setValue (share, nullptr);
                                          });
     listingTimer.tick = [this] { continueListings(); };
+    channelWalkTimer.tick = [this] { continueChannelWalk(); };
     mountDetector.setFolderFiller ([this, weak] (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
                                    {
                                        if (weak.lock() != nullptr)
@@ -246,19 +249,31 @@ BrowserModel::~BrowserModel()
 {
     stopTimer();
     listingTimer.stopTimer();
+    channelWalkTimer.stopTimer();
+    channelWalk.stop();
     pendingListings.clear();
     folderWatch.reset();
     contentNameChanged.clear();
     contentTree.removeListener (this);
-    contentIndex.clear();
+    // The lists' references to 200,000 items are let go of in slices: at once they held the
+    // message thread for tens of milliseconds.
+    std::vector<std::vector<juce::ValueTree>> letGo;
+    contentIndex.clear (letGo);
 
     // The builder stops first, so that a rebuild still running can neither write the
     // database after the save below nor leave its emptied tree to be saved.
     mountDetector.clearWatchList();
     databaseBuilder.stop();
     saveDatabaseAtShutdown();
+    letGo.push_back (std::exchange (pickableChannels.sequences, {}));
+    // The channels by category hold no node: they are freed beside the message thread, unless
+    // its job threads have already gone with the framework.
+    if (auto* jobs = data::JobThreads::getInstanceWithoutCreating())
+        jobs->run ("Free the channel lists", [lists = std::move (pickableChannels.byCategory)]() mutable { lists.clear(); });
     pickableChannels.clear();
     staleSequences.clear();
+    for (auto& nodes : letGo)
+        data::TreeRelease::getInstance()->releaseReferences (std::move (nodes));
     data::TreeRelease::getInstance()->release (std::exchange (contentTree, {}));
 
     settingsHandles.clear();
@@ -438,6 +453,7 @@ void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listin
     contentIndex.adopt (listing);
     pickableChannels = std::move (listing.pickableChannels);
     pickableChannelsStale = false;
+    channelWalk.stop();
     lastChannelPick = -1;
     replacingContent = false;
 }
@@ -1087,11 +1103,11 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
     data::assertMessageThread();
     if (pickableChannelsStale)
     {
-        pickableChannels.clear();
-        collectPickableChannels (contentTree, pickableChannels);
-        pickableChannelsStale = false;
-        staleSequences.clear();
-        lastChannelPick = -1;
+        // A pick that would not wait for the listing finishes it here.
+        if (! channelWalk.isWalking())
+            channelWalk.start (contentTree);
+        channelWalk.walkUntil (std::numeric_limits<double>::infinity());
+        takeWalkedChannels();
     }
     else if (! staleSequences.empty())
     {
@@ -1127,19 +1143,57 @@ BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::St
     return {};
 }
 
+void BrowserModel::whenChannelsListed (data::CallbackHandles& handles, std::function<void()> callback)
+{
+    data::assertMessageThread();
+    if (! pickableChannelsStale)
+        return callback();
+
+    channelsListed->addToHandleList (handles, std::move (callback), nullptr);
+    if (! channelWalk.isWalking())
+        listChannelsAgain();
+}
+
+void BrowserModel::listChannelsAgain()
+{
+    // A walk that has begun starts again: the tree it walks has changed under it.
+    pickableChannelsStale = true;
+    staleSequences.clear();
+    channelWalk.start (contentTree);
+    if (! channelWalkTimer.isTimerRunning())
+        channelWalkTimer.startTimer (listingSliceIntervalMs);
+}
+
+void BrowserModel::continueChannelWalk()
+{
+    if (pickableChannelsStale && ! channelWalk.walkUntil (juce::Time::getMillisecondCounterHiRes() + listingSliceMs))
+        return;
+
+    if (pickableChannelsStale)
+        takeWalkedChannels();
+    channelWalkTimer.stopTimer();
+    // Taken out first: a callback may ask to be told again.
+    const auto listed = std::exchange (channelsListed, std::make_unique<data::CallbackList<>>());
+    listed->call (&ownerTag);
+}
+
+void BrowserModel::takeWalkedChannels()
+{
+    pickableChannels = channelWalk.takeChannels();
+    pickableChannelsStale = false;
+    staleSequences.clear();
+    lastChannelPick = -1;
+}
+
 void BrowserModel::markChannelsChangedIn (const juce::ValueTree& sequence)
 {
     if (pickableChannelsStale)
-        return;
+        return listChannelsAgain();
 
     // Past a few dozen sequences one walk of the tree costs less than finding each one's places.
     constexpr size_t mostRelisted = 64;
     if (! sequence.hasType (content_keys::sequenceType) || staleSequences.size() >= mostRelisted)
-    {
-        pickableChannelsStale = true;
-        staleSequences.clear();
-        return;
-    }
+        return listChannelsAgain();
 
     if (std::find (staleSequences.begin(), staleSequences.end(), sequence) == staleSequences.end())
         staleSequences.push_back (sequence);
@@ -1221,6 +1275,8 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
 void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
     contentTreeChanged();
+    if (pickableChannelsStale)
+        listChannelsAgain();
     // The roots (an additional folder's node) are places, not edits.
     if (! readingDeferredContent && parent != contentTree)
         if (const auto file = holderFileOf (child))
@@ -1243,6 +1299,8 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree
 void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
     contentTreeChanged();
+    if (pickableChannelsStale)
+        listChannelsAgain();
     if (! readingDeferredContent && parent != contentTree)
     {
         if (const auto file = removedFileOf (parent, child))
@@ -1266,7 +1324,7 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
 void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
-    if (parent.hasType (content_keys::sequenceType))
+    if (pickableChannelsStale || parent.hasType (content_keys::sequenceType))
         markChannelsChangedIn (parent);
 }
 
@@ -1278,6 +1336,6 @@ void BrowserModel::valueTreeParentChanged (juce::ValueTree&)
 void BrowserModel::valueTreeRedirected (juce::ValueTree&)
 {
     // A replaced tree holds other nodes; whether it counts as an edit is for its adopter to say.
-    pickableChannelsStale = true;
+    listChannelsAgain();
 }
 } // namespace model

@@ -113,7 +113,17 @@ public:
         int channelIndex = -1;
         ResourcePath sequence;
     };
+    /** A pick among the channels with steps of the category. While the channels are listed
+        again after an edit (see whenChannelsListed) the pick finishes that listing first. */
     ChannelPick getRandomSequenceChannel (const juce::String& category);
+
+    /** False while the channels are being listed again, in slices beside the user's actions,
+        after an edit the listing could not follow on its own. */
+    bool areChannelsListed() const noexcept { return ! pickableChannelsStale; }
+
+    /** Calls back once the channels are listed, so that a pick then never waits: at once when
+        they are. A callback goes with its handle. Message thread. */
+    void whenChannelsListed (data::CallbackHandles& handles, std::function<void()> callback);
 
     bool isContentReady() const noexcept { return contentReady; }
     bool hasContentChanged() const noexcept { return contentChanged; }
@@ -238,6 +248,13 @@ private:
     };
     ListingTimer listingTimer;
     bool pickableChannelsStale = true;
+    /** Lists every channel again once the listing went stale, a slice per tick. */
+    PickableChannelsWalk channelWalk;
+    ListingTimer channelWalkTimer;
+    std::unique_ptr<data::CallbackList<>> channelsListed = std::make_unique<data::CallbackList<>>();
+    void listChannelsAgain();
+    void continueChannelWalk();
+    void takeWalkedChannels();
     /** Sequences whose own channels changed since they were listed: the next pick lists these
         again instead of walking the whole tree, which at 200,000 items held the message thread
         for over 100 ms after one edit. */

@@ -26,6 +26,32 @@ juce::String categoryOf (const juce::var* category)
 {
     return category != nullptr ? category->toString() : juce::String();
 }
+
+/** The place of the node's type among the indexed types, -1 for any other. */
+int indexedTypeOf (const juce::ValueTree& node)
+{
+    const auto& types = getIndexedIdentifiers();
+    const auto& type = node.getType();
+    for (size_t i = 0; i < types.size(); ++i)
+        if (types[i] == type)
+            return static_cast<int> (i);
+    return -1;
+}
+
+/** Visits the indexed nodes below the node with their type's place, without walking into them:
+    a tree of 200,000 items is walked once per load, so each node's type is compared as an
+    identifier and its list found by place, not looked up by name. */
+template <typename Visit>
+void forEachIndexedNodeBelow (const juce::ValueTree& node, Visit& visit)
+{
+    for (const auto& child : node)
+    {
+        if (const auto type = indexedTypeOf (child); type >= 0)
+            visit (child, type);
+        else
+            forEachIndexedNodeBelow (child, visit);
+    }
+}
 } // namespace
 
 void collectPickableChannels (const juce::ValueTree& node, PickableChannels& channels)
@@ -63,6 +89,83 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
         }
         ++index;
     }
+}
+
+void PickableChannelsWalk::start (const juce::ValueTree& root)
+{
+    stop();
+    walking = true;
+    if (root.isValid())
+        frames.push_back ({ root });
+}
+
+void PickableChannelsWalk::stop()
+{
+    frames.clear();
+    channels.clear();
+    walking = false;
+}
+
+bool PickableChannelsWalk::walkUntil (double endMilliseconds)
+{
+    // The same order as collectPickableChannels: a node's stored channels, then its children.
+    const auto add = [this] (Frame& frame, int index, const juce::var* category)
+    {
+        if (frame.slot < 0)
+        {
+            frame.slot = static_cast<int> (channels.sequences.size());
+            channels.sequences.push_back (frame.node);
+        }
+        channels.byCategory[categoryOf (category)].push_back ({ frame.slot, index });
+    };
+
+    for (unsigned steps = 1; ! frames.empty(); ++steps)
+    {
+        if (steps % 256 == 0 && juce::Time::getMillisecondCounterHiRes() >= endMilliseconds)
+            return false;
+
+        auto& frame = frames.back();
+        if (frame.nextChild < 0)
+        {
+            frame.nextChild = 0;
+            data::compact_tree::forEachDeferredChild (frame.node, [&] (const data::compact_tree::StoredNode& child)
+            {
+                if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (contentIndexPreviewKey)))
+                    add (frame, frame.index, child.getProperty (contentIndexCategoryKey));
+                ++frame.index;
+            });
+            continue;
+        }
+
+        if (frame.nextChild >= frame.node.getNumChildren())
+        {
+            frames.pop_back();
+            continue;
+        }
+
+        auto child = frame.node.getChild (frame.nextChild++);
+        const auto index = frame.index++;
+        const auto& type = child.getType();
+        if (type == content_keys::sequenceChannelType)
+        {
+            if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
+                add (frame, index, child.getPropertyPointer (contentIndexCategoryKey));
+        }
+        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
+        {
+            frames.push_back ({ std::move (child) });
+        }
+    }
+
+    walking = false;
+    return true;
+}
+
+PickableChannels PickableChannelsWalk::takeChannels()
+{
+    auto found = std::exchange (channels, {});
+    stop();
+    return found;
 }
 
 bool PickableChannels::takeSome (PickableChannels& other, int& sequenceOffset, size_t maxChannels)
@@ -189,8 +292,28 @@ void ContentIndex::addTree (const juce::ValueTree& node)
     if (isIndexedType (node.getType()))
         return addNode (node);
 
-    for (const auto& child : node)
-        addTree (child);
+    // The lists and listeners of each type, found once for the whole walk; a list or a
+    // listener list, once made, stays where it is.
+    struct Target
+    {
+        juce::String type;
+        std::vector<juce::ValueTree>* list = nullptr;
+    };
+    std::vector<Target> targets;
+    for (const auto& type : getIndexedIdentifiers())
+        targets.push_back ({ type.toString(), &nodesByType[type.toString()] });
+
+    auto visit = [this, &targets] (const juce::ValueTree& found, int type)
+    {
+        auto& target = targets[static_cast<size_t> (type)];
+        target.list->push_back (found);
+        if (! addedCallbacks.empty() && hasCallbacks (addedCallbacks, target.type))
+        {
+            auto added = found;
+            call (addedCallbacks, target.type, added);
+        }
+    };
+    forEachIndexedNodeBelow (node, visit);
 }
 
 void ContentIndex::listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes)
@@ -201,8 +324,12 @@ void ContentIndex::listTree (const juce::ValueTree& node, std::unordered_map<juc
         return;
     }
 
-    for (const auto& child : node)
-        listTree (child, nodes);
+    std::vector<std::vector<juce::ValueTree>*> lists;
+    for (const auto& type : getIndexedIdentifiers())
+        lists.push_back (&nodes[type.toString()]);
+
+    auto visit = [&lists] (const juce::ValueTree& found, int type) { lists[static_cast<size_t> (type)]->push_back (found); };
+    forEachIndexedNodeBelow (node, visit);
 }
 
 void ContentIndex::adopt (ContentListing& listing)
@@ -321,5 +448,21 @@ void ContentIndex::clear()
 
     for (auto& [type, list] : nodesByType)
         list.clear();
+}
+
+void ContentIndex::clear (std::vector<std::vector<juce::ValueTree>>& letGo)
+{
+    for (auto& [type, list] : nodesByType)
+    {
+        if (! hasCallbacks (removedCallbacks, type))
+            continue;
+
+        auto listed = list;
+        for (auto& node : listed)
+            call (removedCallbacks, type, node);
+    }
+
+    for (auto& [type, list] : nodesByType)
+        letGo.push_back (std::exchange (list, {}));
 }
 } // namespace model

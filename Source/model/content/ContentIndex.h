@@ -43,6 +43,37 @@ struct PickableChannels
     channels a loaded database left unmade. Any thread, for a tree no other thread changes. */
 void collectPickableChannels (const juce::ValueTree& node, PickableChannels& channels);
 
+/** collectPickableChannels in steps, for a tree the message thread keeps changing: a walk of
+    200,000 items at once held it for over 100 ms. It goes on from where it stopped, so the
+    tree must not change between steps; a walk that hears of a change starts again. */
+class PickableChannelsWalk
+{
+public:
+    void start (const juce::ValueTree& root);
+    void stop();
+    bool isWalking() const noexcept { return walking; }
+
+    /** Walks on until the walk is done, true then, or the millisecond counter (hi-res) reaches
+        the end given. */
+    bool walkUntil (double endMilliseconds);
+
+    /** What a finished walk found. */
+    PickableChannels takeChannels();
+
+private:
+    struct Frame
+    {
+        juce::ValueTree node;
+        int slot = -1;
+        int nextChild = -1;
+        int index = 0;
+    };
+
+    std::vector<Frame> frames;
+    PickableChannels channels;
+    bool walking = false;
+};
+
 /** What the index and the channel picks need of a content tree, gathered on the thread that
     made the tree before it is handed to the message thread: walking a tree of 200,000 items
     there held it for hundreds of milliseconds. */
@@ -80,6 +111,9 @@ public:
     void addTree (const juce::ValueTree& node);
     void removeTree (const juce::ValueTree& node);
     void clear();
+    /** clear, handing its lists over to letGo whole instead of letting go of their nodes:
+        moving a node one by one costs as much as letting go of it. */
+    void clear (std::vector<std::vector<juce::ValueTree>>& letGo);
 
     /** Takes the nodes of a listing made of the whole content tree in place of what it held,
         as if each had been added. Message thread; clear first. */

@@ -228,6 +228,15 @@ namespace
         bool knowsChecksumSeed = false, pageUndecryptable = false;
         uint32_t checksumSeed = 0;
 
+        // A scan asks for its pages one by one: reading them a run at a time spares the system
+        // a call per page. The run is kept as stored and each page decrypted, its tag checked,
+        // when SQLite asks for it. It lasts no longer than a lock, so another connection's
+        // writes are never read stale, and goes with any write of our own.
+        std::vector<uint8_t> run;
+        sqlite3_int64 runFirstPage = -1;
+        int runPages = 0, nextRunPages = 1;
+        sqlite3_int64 lastPageRead = -1;
+
         ~FileState() { OPENSSL_cleanse (password.data(), password.size()); }
     };
 
@@ -255,6 +264,47 @@ namespace
 
     CipherFile& cipherFile (sqlite3_file* file) { return *reinterpret_cast<CipherFile*> (file); }
 
+    /** The cipher of a password and salt. Deriving its key is slow on purpose, a few
+        milliseconds, and every connection to a map file would derive the same one again: the
+        last few are kept, found by a digest of the password and the salt. */
+    std::shared_ptr<const PageCipher> cipherFor (const std::string& password, const Salt& salt)
+    {
+        using Digest = std::array<uint8_t, 32>;
+        Digest digest {};
+        unsigned int digestSize = 0;
+
+        if (EVP_Digest (password.data(), password.size(), digest.data(), &digestSize, EVP_sha256(), nullptr) != 1
+            || digestSize != digest.size())
+            return std::make_shared<const PageCipher> (password, salt);
+
+        struct Kept
+        {
+            Digest digest;
+            std::shared_ptr<const PageCipher> cipher;
+        };
+        constexpr size_t mostKept = 8;
+        static std::mutex lock;
+        static std::vector<Kept> kept;
+        const std::scoped_lock scoped (lock);
+
+        for (auto entry = kept.begin(); entry != kept.end(); ++entry)
+        {
+            if (entry->digest == digest && entry->cipher->getSalt() == salt)
+            {
+                // The latest used goes last, so that the oldest is the one let go.
+                std::rotate (entry, entry + 1, kept.end());
+                return kept.back().cipher;
+            }
+        }
+
+        if (kept.size() >= mostKept)
+            kept.erase (kept.begin());
+
+        kept.push_back ({ digest, std::make_shared<const PageCipher> (password, salt) });
+        OPENSSL_cleanse (digest.data(), digest.size());
+        return kept.back().cipher;
+    }
+
     bool isAllZero (const uint8_t* bytes, size_t size)
     {
         return std::all_of (bytes, bytes + size, [] (uint8_t b) { return b == 0; });
@@ -270,25 +320,77 @@ namespace
         return real->pMethods->xRead (real, salt.data(), saltSize, 0) == SQLITE_OK;
     }
 
-    /** A database page read from disk and decrypted; page 1 may carry another connection's
-        new salt, for which the key is derived again. */
-    int decryptDatabasePage (FileState& state, uint32_t pageNumber)
+    /** A database page read from disk and decrypted in place; page 1 may carry another
+        connection's new salt, for which the key is derived again. */
+    int decryptDatabasePage (FileState& state, uint32_t pageNumber, uint8_t* page)
     {
-        if (pageNumber == 1 && ! std::equal (state.cipher->getSalt().begin(), state.cipher->getSalt().end(), state.page.begin()))
+        if (pageNumber == 1 && ! std::equal (state.cipher->getSalt().begin(), state.cipher->getSalt().end(), page))
         {
             Salt salt;
-            std::copy_n (state.page.begin(), saltSize, salt.begin());
-            state.cipher = std::make_shared<const PageCipher> (state.password, salt);
+            std::copy_n (page, saltSize, salt.begin());
+            state.cipher = cipherFor (state.password, salt);
         }
 
-        if (! state.cipher->decrypt (pageNumber, state.page.data()))
+        if (! state.cipher->decrypt (pageNumber, page))
             return SQLITE_NOTADB;
 
         // Pages of another size or without room for the nonce and tag cannot be ours.
-        if (pageNumber == 1 && (readBigEndian32 (state.page.data() + 16) >> 16 != pageSize || state.page[20] != reservedBytes))
+        if (pageNumber == 1 && (readBigEndian32 (page + 16) >> 16 != pageSize || page[20] != reservedBytes))
             return SQLITE_NOTADB;
 
         return SQLITE_OK;
+    }
+
+    constexpr int longestRun = 32;
+
+    void forgetRun (FileState& state)
+    {
+        state.runFirstPage = -1;
+        state.runPages = 0;
+        state.nextRunPages = 1;
+        state.lastPageRead = -1;
+    }
+
+    /** A whole page past the first, read from the run when it holds the page, else with the
+        pages after it once the reads go in order. Returns SQLITE_NOTFOUND when the page is
+        best read on its own. */
+    int readPageFromRun (FileState& state, sqlite3_file* real, uint8_t* out, sqlite3_int64 pageIndex)
+    {
+        const auto inOrder = pageIndex == state.lastPageRead + 1;
+        state.lastPageRead = pageIndex;
+
+        if (state.runFirstPage < 0 || pageIndex < state.runFirstPage || pageIndex >= state.runFirstPage + state.runPages)
+        {
+            // Reads out of order (a lookup down the tree) take one page at a time.
+            state.nextRunPages = inOrder ? std::min (longestRun, std::max (4, state.nextRunPages * 2)) : 1;
+            state.runFirstPage = -1;
+            state.runPages = 0;
+
+            if (state.nextRunPages < 2)
+                return SQLITE_NOTFOUND;
+
+            sqlite3_int64 fileSize = 0;
+
+            if (const auto rc = real->pMethods->xFileSize (real, &fileSize); rc != SQLITE_OK)
+                return rc;
+
+            // The file's last pages, and a file ending within a page, are left to the page path.
+            const auto pages = int (std::min<sqlite3_int64> (state.nextRunPages, fileSize / pageSize - pageIndex));
+
+            if (pages < 2)
+                return SQLITE_NOTFOUND;
+
+            state.run.resize (size_t (longestRun) * pageSize);
+
+            if (const auto rc = real->pMethods->xRead (real, state.run.data(), pages * pageSize, pageIndex * pageSize); rc != SQLITE_OK)
+                return rc == SQLITE_IOERR_SHORT_READ ? SQLITE_NOTFOUND : rc;
+
+            state.runFirstPage = pageIndex;
+            state.runPages = pages;
+        }
+
+        std::memcpy (out, state.run.data() + size_t (pageIndex - state.runFirstPage) * pageSize, pageSize);
+        return decryptDatabasePage (state, uint32_t (pageIndex + 1), out);
     }
 
     int readDatabase (CipherFile& file, uint8_t* out, int amount, sqlite3_int64 offset)
@@ -305,6 +407,10 @@ namespace
             std::memset (out, 0, size_t (amount));
             return SQLITE_OK;
         }
+
+        if (amount == pageSize && offset % pageSize == 0 && offset > 0)
+            if (const auto rc = readPageFromRun (state, file.real, out, offset / pageSize); rc != SQLITE_NOTFOUND)
+                return rc;
 
         int result = SQLITE_OK;
 
@@ -330,7 +436,7 @@ namespace
             }
             else
             {
-                if (const auto decrypted = decryptDatabasePage (state, uint32_t (pageIndex + 1)); decrypted != SQLITE_OK)
+                if (const auto decrypted = decryptDatabasePage (state, uint32_t (pageIndex + 1), state.page.data()); decrypted != SQLITE_OK)
                     return decrypted;
 
                 std::memcpy (out, state.page.data() + inPage, size_t (count));
@@ -372,6 +478,8 @@ namespace
 
     int writeDatabase (CipherFile& file, const void* data, int amount, sqlite3_int64 offset)
     {
+        forgetRun (*file.state);
+
         if (amount != pageSize || offset % pageSize != 0)
             return SQLITE_IOERR_WRITE;
 
@@ -510,7 +618,7 @@ namespace
         if (! readSalt (real, salt) && RAND_bytes (salt.data(), saltSize) != 1)
             return SQLITE_ERROR;
 
-        state.cipher = std::make_shared<const PageCipher> (state.password, salt);
+        state.cipher = cipherFor (state.password, salt);
         return SQLITE_OK;
     }
 
@@ -549,6 +657,7 @@ namespace
     int fileTruncate (sqlite3_file* f, sqlite3_int64 size)
     {
         auto& file = cipherFile (f);
+        forgetRun (*file.state);
         return file.real->pMethods->xTruncate (file.real, size);
     }
 
@@ -567,12 +676,14 @@ namespace
     int fileLock (sqlite3_file* f, int level)
     {
         auto& file = cipherFile (f);
+        forgetRun (*file.state);
         return file.real->pMethods->xLock (file.real, level);
     }
 
     int fileUnlock (sqlite3_file* f, int level)
     {
         auto& file = cipherFile (f);
+        forgetRun (*file.state);
         return file.real->pMethods->xUnlock (file.real, level);
     }
 
@@ -585,6 +696,8 @@ namespace
     int fileControl (sqlite3_file* f, int operation, void* argument)
     {
         auto& file = cipherFile (f);
+
+        forgetRun (*file.state);
 
         if (operation == keyFileControl)
             return applyKeyToFile (*file.state, file.real, static_cast<const char*> (argument));

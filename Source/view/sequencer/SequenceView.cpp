@@ -487,6 +487,26 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
         return;
     }
 
+    // After an edit the browser lists its channels again beside the user's actions: the picks
+    // follow once it has, for a channel still in the clip; meanwhile the load counts as begun.
+    if (! browser->areChannelsListed())
+    {
+        if (waitingForChannels)
+            return;
+        waitingForChannels = true;
+        showRandomLoadBusy (true);
+        channelsListedHandles.clear();
+        browser->whenChannelsListed (channelsListedHandles, [this, includeSelection, target = &channel]
+        {
+            waitingForChannels = false;
+            showRandomLoadBusy (false);
+            const auto live = clip.getChannels();
+            if (std::find (live.begin(), live.end(), target) != live.end())
+                loadRandomSequence (includeSelection, *target);
+        });
+        return;
+    }
+
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read and parsed on the loader thread.
     PendingRandomLoad load { ++lastRandomLoadId, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence", {} };
@@ -576,6 +596,8 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
 
 void SequenceView::abandonRandomLoad()
 {
+    channelsListedHandles.clear();
+    waitingForChannels = false;
     randomLoader.cancel();
     randomLoadApply.cancel();
     pendingRandomLoad.reset();

@@ -41,7 +41,7 @@ public:
         its own and replaces the channels in one undo step when they are read. A second call while
         one is loading does nothing. */
     void loadRandomSequence (bool includeSelection, model::SequenceChannel& channel) override;
-    bool isLoadingRandomSequence() const noexcept { return pendingRandomLoad.has_value(); }
+    bool isLoadingRandomSequence() const noexcept { return pendingRandomLoad.has_value() || waitingForChannels; }
     /** Shown in the bottom strip while a random load or a dropped file's read runs long
         enough to report. */
     const ProgressBar& getJobProgress() const noexcept { return jobProgress; }
@@ -149,6 +149,9 @@ private:
 
     std::optional<PendingRandomLoad> pendingRandomLoad;
     int lastRandomLoadId = 0;
+    /** A pick waiting for the browser to list its channels. */
+    data::CallbackHandles channelsListedHandles;
+    bool waitingForChannels = false;
 
     data::CallbackHandles handles;
     const char ownerTag = 0;

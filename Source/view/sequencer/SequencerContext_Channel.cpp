@@ -396,6 +396,15 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
         || clip.findParentOfType<model::Application>() == nullptr)
         return;
 
+    // After an edit the browser lists its channels again beside the user's actions: the picks
+    // follow once it has.
+    if (! browser->areChannelsListed())
+    {
+        channelsListedHandles.clear();
+        browser->whenChannelsListed (channelsListedHandles, [this] { pickRandomChannelsFromBrowser(); });
+        return;
+    }
+
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read on a job, and the channels take them as one step once all are read.
     struct Pick

@@ -110,6 +110,8 @@ private:
     juce::Rectangle<int> generationSection, clipboardSection, nudgeSection;
 
     data::CallbackHandles panelHandles, selectionHandles, padHandles, contentStateHandles;
+    /** A pick waiting for the browser to list its channels. */
+    data::CallbackHandles channelsListedHandles;
     const char ownerTag = 0;
     ProgressBar pickProgress;
     /** The picks read wait here while another gesture holds its undo step open. */

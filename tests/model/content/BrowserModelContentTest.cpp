@@ -985,6 +985,56 @@ TEST_F (BrowserModelContent, AnEditedSequenceIsListedAgainAloneAndItsPicksFollow
     }
 }
 
+TEST_F (BrowserModelContent, AListingGoneStaleIsMadeAgainBesideTheUserAndAWaitingPickFollowsTheEdits)
+{
+    auto browser = loadedModel();
+    ASSERT_TRUE (browser->areChannelsListed());
+    auto deep = findNode (browser->getContentTree(), "Folder", "Deep");
+    std::vector<juce::ValueTree> added;
+    for (int i = 0; i < 70; ++i)
+    {
+        juce::ValueTree sequence ("Sequence", { { "name", "Many " + juce::String (i) }, { "source_file", "Many " + juce::String (i) + ".qnd" } });
+        sequence.appendChild (juce::ValueTree ("SequenceChannel", { { "category", "kick" }, { "preview", "1000" } }), nullptr);
+        deep.appendChild (sequence, nullptr);
+        added.push_back (sequence);
+    }
+    EXPECT_TRUE (browser->areChannelsListed()) << "added sequences bring their own channels";
+
+    // More sequences edited than are listed again one by one.
+    for (auto& sequence : added)
+        sequence.getChild (0).setProperty ("category", "clap", nullptr);
+    EXPECT_FALSE (browser->areChannelsListed());
+
+    int heard = 0;
+    data::CallbackHandles handles;
+    browser->whenChannelsListed (handles, [&] { ++heard; });
+    EXPECT_EQ (heard, 0) << "the walk runs on the message loop, not in the call";
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return heard > 0; }));
+    EXPECT_EQ (heard, 1);
+    EXPECT_TRUE (browser->areChannelsListed());
+
+    std::set<juce::String> claps;
+    for (int i = 0; i < 400; ++i)
+        if (const auto pick = browser->getRandomSequenceChannel ("clap"); pick.channelIndex >= 0)
+            claps.insert (pick.sequence.toString());
+    EXPECT_GT (claps.size(), 40u);
+    EXPECT_TRUE (std::all_of (claps.begin(), claps.end(), [] (const juce::String& path) { return path.contains ("Many "); }));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_FALSE (browser->getRandomSequenceChannel ("kick").sequence.toString().contains ("Many ")) << "no kick is left in them";
+
+    // Listed, a waiting pick is told at once; a handle let go before the walk ends hears nothing.
+    browser->whenChannelsListed (handles, [&] { ++heard; });
+    EXPECT_EQ (heard, 2);
+    for (auto& sequence : added)
+        sequence.getChild (0).setProperty ("category", "kick", nullptr);
+    data::CallbackHandles dropped;
+    browser->whenChannelsListed (dropped, [&] { heard += 100; });
+    dropped.clear();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return browser->areChannelsListed(); }));
+    quarn_test::pumpUntil ([] { return false; }, 50);
+    EXPECT_EQ (heard, 2);
+}
+
 TEST_F (BrowserModelContent, ChannelPicksFromAReloadedDatabaseMakeNoChannelAndMatchTheBuiltTree)
 {
     std::map<juce::String, std::set<std::pair<int, juce::String>>> builtPicks;

@@ -251,6 +251,58 @@ TEST (ContentIndex, RandomChannelPicksSkipEmptyChannelsAndAlternate)
     EXPECT_EQ (browser.getRandomSequenceChannel ("snare").channelIndex, -1);
 }
 
+TEST (ContentIndex, AWalkInStepsListsTheChannelsAsOneWalkDoes)
+{
+    // Folders within folders, kits (never walked into), sequences with and without steps.
+    juce::ValueTree root ("BrowserContentModel");
+    for (int f = 0; f < 6; ++f)
+    {
+        juce::ValueTree folder ("Folder", { { "name", "F" + juce::String (f) } });
+        juce::ValueTree inner ("Folder", { { "name", "Inner" } });
+        for (int i = 0; i < 30; ++i)
+        {
+            juce::ValueTree kit ("DrumKit");
+            kit.appendChild (juce::ValueTree ("SequenceChannel", { { "category", "kick" }, { "preview", "1" } }), nullptr);
+            juce::ValueTree sequence ("Sequence", { { "name", "S" + juce::String (i) } });
+            for (int c = 0; c < 8; ++c)
+                sequence.appendChild (juce::ValueTree ("SequenceChannel", { { "category", c % 2 == 0 ? "kick" : "snare" },
+                                                                            { "preview", (c + i) % 3 == 0 ? "0000" : "0100" } }),
+                                      nullptr);
+            (i % 2 == 0 ? folder : inner).appendChild (kit, nullptr);
+            (i % 2 == 0 ? folder : inner).appendChild (sequence, nullptr);
+        }
+        folder.appendChild (inner, nullptr);
+        root.appendChild (folder, nullptr);
+    }
+
+    model::PickableChannels whole;
+    model::collectPickableChannels (root, whole);
+    ASSERT_GT (whole.byCategory["kick"].size(), 100u);
+
+    // An end already passed: every call takes one short slice.
+    model::PickableChannelsWalk walk;
+    walk.start (root);
+    int slices = 1;
+    while (! walk.walkUntil (0.0))
+        ++slices;
+    EXPECT_GT (slices, 2);
+    EXPECT_FALSE (walk.isWalking());
+    const auto stepped = walk.takeChannels();
+
+    EXPECT_EQ (stepped.sequences, whole.sequences);
+    ASSERT_EQ (stepped.byCategory.size(), whole.byCategory.size());
+    for (const auto& [category, channels] : whole.byCategory)
+    {
+        const auto& found = stepped.byCategory.at (category);
+        ASSERT_EQ (found.size(), channels.size()) << category;
+        for (size_t i = 0; i < channels.size(); ++i)
+        {
+            EXPECT_EQ (found[i].sequence, channels[i].sequence);
+            EXPECT_EQ (found[i].index, channels[i].index);
+        }
+    }
+}
+
 TEST (ContentHandlers, KitNodesComeFromTheKitReadersAndDeletingStaysInsideTheKit)
 {
     Registry types;

@@ -454,6 +454,53 @@ TEST_F (SqleetVfsTest, AJournalThatCannotBePlayedBackIsKeptAndTheMessageSaysWhy)
     EXPECT_EQ (write.countOldRows(), 300);
 }
 
+TEST_F (SqleetVfsTest, PagesReadInRunsNeverOutliveAWrite)
+{
+    const auto fill = [] (SQLite::Database& database, const std::string& text)
+    {
+        SQLite::Transaction transaction (database);
+        database.exec ("DELETE FROM t");
+        SQLite::Statement insert (database, "INSERT INTO t VALUES (?)");
+        for (int i = 0; i < 400; ++i)
+        {
+            insert.reset();
+            insert.bind (1, text + std::to_string (i) + std::string (300, char ('a' + i % 26)));
+            insert.exec();
+        }
+        transaction.commit();
+    };
+    const auto count = [] (SQLite::Database& database, const std::string& text)
+    {
+        return database.execAndGet ("SELECT COUNT(*) FROM t WHERE x LIKE '" + text + "%'").getInt();
+    };
+
+    auto reader = quarn_test::openRawMapFile (mapFile);
+    reader->exec ("CREATE TABLE t (x TEXT)");
+    fill (*reader, "FIRST-");
+    // A cache of a few pages makes every scan read the file again.
+    reader->exec ("PRAGMA cache_size = 2");
+    ASSERT_EQ (count (*reader, "FIRST-"), 400);
+
+    // Another connection rewrites the pages the reader has just read in runs.
+    {
+        auto writer = quarn_test::openRawMapFile (mapFile);
+        fill (*writer, "SECOND-");
+    }
+    EXPECT_EQ (count (*reader, "SECOND-"), 400);
+    EXPECT_EQ (count (*reader, "FIRST-"), 0);
+
+    // And the reader's own writes, within one transaction, spilling its small cache.
+    {
+        SQLite::Transaction transaction (*reader);
+        ASSERT_EQ (count (*reader, "SECOND-"), 400);
+        reader->exec ("UPDATE t SET x = 'THIRD-' || substr (x, 8)");
+        EXPECT_EQ (count (*reader, "THIRD-"), 400);
+        transaction.commit();
+    }
+    EXPECT_EQ (count (*reader, "THIRD-"), 400);
+    EXPECT_EQ (reader->execAndGet ("PRAGMA integrity_check").getString(), "ok");
+}
+
 TEST_F (SqleetVfsTest, RefusesConnectionsWithoutKeyAndFilesThatWouldLeakPages)
 {
     quarn_test::writeMapFileAtVersion (mapFile, 2);
