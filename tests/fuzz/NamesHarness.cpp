@@ -14,6 +14,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,20 +220,29 @@ CutShortWrite makeCutShortWrite (bool spilled)
     folder.createDirectory();
     const auto file = folder.getChildFile ("map.qnmap2");
     {
+        // The fixture is the harness's own: a write of it that fails leaves nothing to fuzz.
+        const auto must = [] (const juce::String& error)
+        {
+            if (error.isNotEmpty())
+            {
+                std::fprintf (stderr, "The journal fixture could not be written: %s\n", error.toRawUTF8());
+                std::abort();
+            }
+        };
         model::SampleMapDatabase database;
-        database.create (file);
-        database.setSetting ("version", "1000");
-        database.insertPath ({ 1, 1, "/samples" });
-        database.beginTransaction();
+        must (database.create (file));
+        must (database.setSetting ("version", "1000"));
+        must (database.insertPath ({ 1, 1, "/samples" }));
+        must (database.beginTransaction());
         for (int i = 0; i < 120; ++i)
         {
             model::SampleMapDatabase::DB_Sample sample;
             sample.file_name = "sample" + std::to_string (i) + ".wav";
             sample.path_id = 1;
             sample.dna.assign (41, double (i));
-            database.insertSample (sample);
+            must (database.insertSample (sample));
         }
-        database.commitTransaction();
+        must (database.commitTransaction());
         database.close();
     }
 
