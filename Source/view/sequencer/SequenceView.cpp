@@ -501,8 +501,15 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
             waitingForChannels = false;
             showRandomLoadBusy (false);
             const auto live = clip.getChannels();
-            if (std::find (live.begin(), live.end(), target) != live.end())
-                loadRandomSequence (includeSelection, *target);
+            const auto isLive = [&live] (model::SequenceChannel* each) { return std::find (live.begin(), live.end(), each) != live.end(); };
+            if (isLive (target))
+                return loadRandomSequence (includeSelection, *target);
+
+            // The clicked channel went meanwhile: the rest of the selection still loads.
+            if (includeSelection)
+                for (auto* row : selection)
+                    if (auto* each = &row->getModelChannel(); isLive (each))
+                        return loadRandomSequence (true, *each);
         });
         return;
     }

@@ -401,7 +401,12 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
     if (! browser->areChannelsListed())
     {
         channelsListedHandles.clear();
-        browser->whenChannelsListed (channelsListedHandles, [this] { pickRandomChannelsFromBrowser(); });
+        waitingForChannels = true;
+        browser->whenChannelsListed (channelsListedHandles, [this]
+        {
+            waitingForChannels = false;
+            pickRandomChannelsFromBrowser();
+        });
         return;
     }
 
@@ -465,7 +470,7 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
 
 bool SequencerContext_Channel::isReadingPicks() const noexcept
 {
-    return channelReader.isRunning() || (pickApply != nullptr && pickApply->isWaiting());
+    return waitingForChannels || channelReader.isRunning() || (pickApply != nullptr && pickApply->isWaiting());
 }
 
 void SequencerContext_Channel::clearChannels()

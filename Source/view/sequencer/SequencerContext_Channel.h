@@ -62,7 +62,8 @@ public:
     Button& getRotateRightButton() noexcept { return rotateRight; }
     const SequencerRecordPulse& getPulse() const noexcept { return pulse; }
 
-    /** With the browser option, the picked files are read on a job; true until they are applied. */
+    /** With the browser option, the picked files are read on a job; true from the pick (while the
+        browser lists its channels, too) until they are applied. */
     bool isReadingPicks() const noexcept;
     /** Shown under the generation controls while the picks are read long enough to report. */
     const ProgressBar& getPickProgress() const noexcept { return pickProgress; }
@@ -110,8 +111,9 @@ private:
     juce::Rectangle<int> generationSection, clipboardSection, nudgeSection;
 
     data::CallbackHandles panelHandles, selectionHandles, padHandles, contentStateHandles;
-    /** A pick waiting for the browser to list its channels. */
+    /** A pick waiting for the browser to list its channels; it counts as begun. */
     data::CallbackHandles channelsListedHandles;
+    bool waitingForChannels = false;
     const char ownerTag = 0;
     ProgressBar pickProgress;
     /** The picks read wait here while another gesture holds its undo step open. */

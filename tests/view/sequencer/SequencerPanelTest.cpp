@@ -198,9 +198,11 @@ TEST_F (SequencerPanelFixture, ARandomizeIconThatLoadsNothingSaysWhy)
         close();
     }
 
-    // From Browser before the content folder is read: nothing is known yet.
+    // From Browser before the content folder is read: nothing is known yet. The answer follows
+    // the browser's listing of its channels, made beside the user's actions.
     clip->generatePatternOption.setValue (1, nullptr);
     panel->loadRandomSequence (false, channel (4));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&said] { return said().isNotEmpty(); }));
     EXPECT_TRUE (said().contains ("not been read")) << said();
     close();
 
@@ -211,6 +213,7 @@ TEST_F (SequencerPanelFixture, ARandomizeIconThatLoadsNothingSaysWhy)
     const juce::String shown (model::getCategoryDisplayName (category.toStdString(), false));
     ASSERT_TRUE (shown.isNotEmpty());
     panel->loadRandomSequence (false, channel (4));
+    EXPECT_TRUE (quarn_test::pumpUntil ([&said] { return said().isNotEmpty(); }));
     EXPECT_TRUE (said().contains (shown)) << said();
     EXPECT_FALSE (panel->isLoadingRandomSequence());
     stage.run (1.0f);
