@@ -14,6 +14,13 @@ void installAsTheEndToEndRunAsks()
     platform::FaultReport::installWhenAsked();
 }
 
+void crashAsTheEndToEndRunAsks()
+{
+    installAsTheEndToEndRunAsks();
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 // Each case runs in a program of its own, started afresh: a crash there ends only that one.
 class FaultReport : public ::testing::Test
 {
@@ -23,14 +30,16 @@ protected:
 
 TEST_F (FaultReport, ACrashWritesItsThreadsStackAndStillEndsByItsSignal)
 {
+   #if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+    // A sanitizer's build keeps the sanitizer's own report of a crash, with its stack (the
+    // undefined-behaviour check names the store before the fault happens).
+    EXPECT_DEATH (crashAsTheEndToEndRunAsks(), "(Sanitizer: SEGV|runtime error: store to null pointer)");
+   #else
     EXPECT_EXIT (
-        {
-            installAsTheEndToEndRunAsks();
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
-        },
+        crashAsTheEndToEndRunAsks(),
         ::testing::KilledBySignal (SIGSEGV),
         "\\*\\*\\* fatal signal 11 \\(SIGSEGV\\) in thread [0-9]+ \"[^\"]*\"; its stack:\n.*\\(\\+0x[0-9a-f]+\\).*\\*\\*\\* end of stack");
+   #endif
 }
 
 // The test builds log the framework's assertions (NDEBUG would compile them out); the report
