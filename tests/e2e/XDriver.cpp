@@ -305,12 +305,17 @@ bool XDriver::dropFiles (juce::Point<int> screenPoint, const juce::StringArray& 
     const auto position = [&] (juce::Point<int> at)
     { sendClientMessage (display, target, atom ("XdndPosition"), (long) source, 0, (long) ((at.x << 16) | (at.y & 0xffff)), CurrentTime, (long) copy); };
 
-    // Answers the target until the wanted message comes; false when it does not come in time.
+    // Answers the target until the wanted message comes (with None: until it has been given
+    // the file list); false when that does not happen in time.
+    auto filesServed = false;
     const auto serveUntil = [&] (Atom wanted)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (juce::Time::getMillisecondCounter() < deadline)
         {
+            if (wanted == None && filesServed)
+                return true;
+
             if (XPending (display) == 0)
             {
                 juce::Thread::sleep (5);
@@ -335,6 +340,7 @@ bool XDriver::dropFiles (juce::Point<int> screenPoint, const juce::StringArray& 
                     XChangeProperty (display, request.requestor, request.property, uriList, 8, PropModeReplace,
                                      reinterpret_cast<const unsigned char*> (data.toRawUTF8()), (int) data.getNumBytesAsUTF8());
                     reply.xselection.property = request.property;
+                    filesServed = true;
                 }
                 XSendEvent (display, request.requestor, False, NoEventMask, &reply);
                 XFlush (display);
@@ -350,10 +356,12 @@ bool XDriver::dropFiles (juce::Point<int> screenPoint, const juce::StringArray& 
     sendClientMessage (display, target, atom ("XdndEnter"), (long) source, 3L << 24, (long) uriList, None, None);
     position (screenPoint);
     auto dropped = serveUntil (status);
-    // A second position once the files are known: the target's components hear the drag enter.
+    // A second position once the target holds the file list: its components hear the drag
+    // enter. The list's answer reaches the target before this message, as both are sent to it.
+    if (dropped)
+        dropped = serveUntil (None);
     if (dropped)
     {
-        juce::Thread::sleep (200);
         position (screenPoint + juce::Point<int> (1, 1));
         dropped = serveUntil (status);
     }
