@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -316,9 +318,12 @@ bool XDriver::dropFiles (juce::Point<int> screenPoint, const juce::StringArray& 
             if (wanted == None && filesServed)
                 return true;
 
+            // Nothing queued: wait until the server sends something, or the time is up.
             if (XPending (display) == 0)
             {
-                juce::Thread::sleep (5);
+                pollfd connection { ConnectionNumber (display), POLLIN, 0 };
+                const auto now = juce::Time::getMillisecondCounter();
+                ::poll (&connection, 1, now < deadline ? (int) (deadline - now) : 0);
                 continue;
             }
 
