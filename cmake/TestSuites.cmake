@@ -3,8 +3,10 @@
 # in the output (--output-on-failure), but the program and JUCE start once per suite
 # rather than once per case, which had cost more than the cases themselves.
 #
-# quarn_add_test_suites(<target> LABELS <labels...> CASE_TIMEOUT <seconds>) registers the
-# suites when CTest starts (the program lists its tests then, after each build of it).
+# quarn_add_test_suites(<target> LABELS <labels...> CASE_TIMEOUT <seconds> [OWN_DISPLAY])
+# registers the suites when CTest starts (the program lists its tests then, after each build of
+# it). OWN_DISPLAY runs each suite on a virtual display of its own
+# (tests/support/run-with-own-display), for programs whose tests open windows.
 # A suite's timeout is CASE_TIMEOUT times its number of cases, so no case gets less time
 # than it had when it ran on its own. A case may skip only for want of something the machine
 # lacks (a display, a package): the program then exits 77 and CTest shows the suite as skipped,
@@ -16,14 +18,19 @@ if(NOT DEFINED QUARN_TEST_SUITES_PROGRAM)
     set(QUARN_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
     function(quarn_add_test_suites target)
-        cmake_parse_arguments(PARSE_ARGV 1 arg "" "CASE_TIMEOUT" "LABELS")
+        cmake_parse_arguments(PARSE_ARGV 1 arg "OWN_DISPLAY" "CASE_TIMEOUT" "LABELS")
         if(NOT arg_CASE_TIMEOUT)
             set(arg_CASE_TIMEOUT 300)
+        endif()
+        set(launcher "")
+        if(arg_OWN_DISPLAY)
+            set(launcher "${PROJECT_SOURCE_DIR}/tests/support/run-with-own-display")
         endif()
         set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
         file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "set(QUARN_TEST_SUITES_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(QUARN_TEST_SUITES_TARGET [==[${target}]==])
+set(QUARN_TEST_SUITES_LAUNCHER [==[${launcher}]==])
 set(QUARN_TEST_SUITES_LIST [==[${base}_tests.cmake]==])
 set(QUARN_TEST_SUITES_INCLUDE [==[${base}_include.cmake]==])
 set(QUARN_TEST_SUITES_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
@@ -85,11 +92,15 @@ if(NOT EXISTS "${QUARN_TEST_SUITES_LIST}"
         endif()
     endforeach()
 
+    set(launcher "")
+    if(QUARN_TEST_SUITES_LAUNCHER)
+        set(launcher "[==[${QUARN_TEST_SUITES_LAUNCHER}]==] ")
+    endif()
     set(script "")
     foreach(suite IN LISTS suites)
         string(MAKE_C_IDENTIFIER "${suite}" suite_id)
         set(cases ${cases_${suite_id}})
-        string(APPEND script "add_test([==[${suite}]==] [==[${QUARN_TEST_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
+        string(APPEND script "add_test([==[${suite}]==] ${launcher}[==[${QUARN_TEST_SUITES_PROGRAM}]==] [==[--gtest_filter=${suite}.*]==])\n")
         if(cases EQUAL 0)
             # Every case is disabled: the suite shows as disabled, as its cases did.
             string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
