@@ -48,7 +48,14 @@ struct ControlTree
         root.setVisible (true);
     }
 
-    juce::Component root, panel, volume, unnamed, hidden, clipped, outside;
+    /** An opaque window paints all of itself. */
+    struct Background final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    };
+
+    Background root;
+    juce::Component panel, volume, unnamed, hidden, clipped, outside;
     juce::TextButton play;
 };
 
@@ -146,6 +153,14 @@ TEST (ControlMapWriter, AnOpenMenuListsItsItemsByTheirText)
     ControlTree tree;
     tree.putOnDesktop();
     view::ControlMapWriter writer (tree.panel, file);
+
+    // A menu closes itself once its program has no focused window, and nothing on the test's
+    // display gives one focus: its window takes it first, as a click on it would.
+    ASSERT_TRUE (quarn_test::pumpUntil ([&]
+    {
+        tree.root.toFront (true);
+        return juce::Process::isForegroundProcess();
+    }));
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Folder");
