@@ -39,6 +39,16 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
     return true;
 }
 
+bool takeFocus (juce::Component& window)
+{
+    return pumpUntil ([&window]
+    {
+        // Asked again until it takes: the window may not be mapped yet when first asked.
+        window.toFront (true);
+        return juce::Process::isForegroundProcess();
+    });
+}
+
 juce::Image renderComponent (juce::Component& component, int width, int height)
 {
     component.setBounds (0, 0, width, height);

@@ -28,6 +28,11 @@ void pumpMessages (int milliseconds);
 /** Runs the message loop until the condition holds or the time runs out; returns the condition. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
 
+/** Gives the desktop window of the component focus, as a click on it would, and waits until the
+    program counts as the active one. A popup menu closes itself in a program with no focused
+    window, and nothing on a test's display gives one focus by itself. */
+bool takeFocus (juce::Component& window);
+
 /** Lays the component out at the given size and renders it into an image. */
 juce::Image renderComponent (juce::Component& component, int width, int height);
 

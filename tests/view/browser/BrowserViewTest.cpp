@@ -131,6 +131,7 @@ TEST_F (PanelFixture, Pictures)
     ASSERT_TRUE (quarn_test::screenIsAtLeastTheSmallestAssumed());
     stage.addToDesktop (0);
     stage.setVisible (true);
+    ASSERT_TRUE (quarn_test::takeFocus (stage));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }));
     juce::Component::SafePointer<juce::Component> window;
     quarn_test::pumpUntil ([&window, this]
@@ -188,6 +189,7 @@ TEST_F (PanelFixture, TheContentRootOffersNeitherDeleteNorRenameWhileItsFoldersD
     menu.setLookAndFeel (&explorer().getPopupLookAndFeel());
     stage.addToDesktop (0);
     stage.setVisible (true);
+    ASSERT_TRUE (quarn_test::takeFocus (stage));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }));
     juce::Component::SafePointer<juce::Component> window;
     quarn_test::pumpUntil ([&window, this]

@@ -154,13 +154,7 @@ TEST (ControlMapWriter, AnOpenMenuListsItsItemsByTheirText)
     tree.putOnDesktop();
     view::ControlMapWriter writer (tree.panel, file);
 
-    // A menu closes itself once its program has no focused window, and nothing on the test's
-    // display gives one focus: its window takes it first, as a click on it would.
-    ASSERT_TRUE (quarn_test::pumpUntil ([&]
-    {
-        tree.root.toFront (true);
-        return juce::Process::isForegroundProcess();
-    }));
+    ASSERT_TRUE (quarn_test::takeFocus (tree.root));
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Folder");
