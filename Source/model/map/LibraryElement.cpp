@@ -157,6 +157,11 @@ juce::String LibraryElement::loadLibraryData()
         return {};
     }
 
+    // A stop or save left to end on its own still writes the file: what it holds now is neither
+    // the analysis that is being saved nor safe to edit and save over it.
+    if (analysisController->isStopping() || analysisController->isSaving())
+        return analysis::LibraryAnalysisController::stillSavingMessage;
+
     std::unique_ptr<analysis::LibraryData> loaded;
 
     if (const auto message = analysis::LibraryData::loadFromMapFile (file, loaded, true); message.isNotEmpty())
@@ -190,8 +195,9 @@ juce::String LibraryElement::saveLibraryData()
     if (libraryData == nullptr)
         return "Library data is not loaded";
 
-    if (analysisController != nullptr)
-        analysisController->waitForStop();
+    // The records of a stop under way would land after these: the data stays marked as changed.
+    if (analysisController != nullptr && ! analysisController->waitForStop())
+        return analysis::LibraryAnalysisController::stillSavingMessage;
 
     const auto message = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
 
@@ -254,10 +260,12 @@ void LibraryElement::watchForModelChanges()
 
 juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
 {
-    // A stopping analysis still writes its records to the file; the model goes in after them.
-    // The controller is gone only from the element's destruction on, and has joined its threads.
-    if (analysisController != nullptr)
-        analysisController->waitForStop();
+    // A stopping analysis still writes its records to the file; the model goes in after them:
+    // a stop that does not end within the deadline writes it itself once it has ended, the model
+    // staying marked as changed meanwhile. The controller is gone only from the element's
+    // destruction on, and has joined or handed over its threads.
+    if (analysisController != nullptr && ! analysisController->waitForStop())
+        return {};
 
     if (! modelChanged)
         return {};
