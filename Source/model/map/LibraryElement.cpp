@@ -284,7 +284,7 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
         return "Invalid resource path to save to: " + resourcePath.toString();
 
     SampleMapDatabase database;
-    juce::String opened;
+    auto opened = juce::Result::ok();
     const auto open = [&] { opened = file.existsAsFile() ? database.open (file, true) : database.create (file); };
 
     if (write == nullptr)
@@ -292,8 +292,8 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     else if (! write->openUnlessWithdrawn ("model", open))
         return analysis::MapWrite::withdrawnMessage;
 
-    if (opened.isNotEmpty())
-        return opened;
+    if (opened.failed())
+        return opened.getErrorMessage();
 
     juce::MemoryOutputStream bytes;
     getValueTree().writeToStream (bytes);
@@ -301,26 +301,26 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     // The first failure is the one reported; an abandoned transaction leaves the settings as they were.
     auto result = database.saveModel (bytes.getMemoryBlock());
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.beginTransaction();
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.setSetting ("version", "1000");
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.setSetting ("uuid", uuid.getValue().toString());
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.commitTransaction();
 
-    if (result.isNotEmpty())
+    if (result.failed())
     {
         database.abandon();
-        return result;
+        return result.getErrorMessage();
     }
 
-    if (const auto closed = database.close(); closed.isNotEmpty())
-        return closed;
+    if (const auto closed = database.close(); closed.failed())
+        return closed.getErrorMessage();
 
     watchForModelChanges();
     return {};

@@ -25,7 +25,7 @@ juce::ValueTree storedModel (const juce::File& mapFile)
     model::SampleMapDatabase database;
     juce::MemoryBlock bytes;
 
-    if (database.open (mapFile, false).isNotEmpty() || database.loadModel (bytes).isNotEmpty())
+    if (database.open (mapFile, false).getErrorMessage().isNotEmpty() || database.loadModel (bytes).getErrorMessage().isNotEmpty())
         return {};
 
     return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
