@@ -27,7 +27,9 @@ class LibraryAnalyzer;
     model marked with the final progress. Works on a copy of the model taken on the message
     thread, so that the live element is never read from this thread; the data belongs to
     the controller, which leaves it alone until this thread has ended, or hands it over with
-    the thread when it goes first. */
+    the thread when it goes first. A thread of its own rather than a job of data::JobThreads:
+    a write to a hung disk lasts as long as the disk does, and on the shared read lane it would
+    hold back every read queued behind it. */
 class LibrarySaveThread final : public juce::Thread
 {
 public:
@@ -67,9 +69,9 @@ private:
     data or the map file and for the samples the analyzer has in flight, frees the analyzer,
     then writes the records analysed so far, or no records at all when the analysis is cleared.
     The model is written afterwards, on the message thread. Owns what it works on until it has
-    ended. Like the save, it is a thread of its own rather than a job of the shared job threads:
-    it waits for an analyzer that may be stuck in a read for as long as that lasts, and the
-    controller, the joiner and the keeper follow it by its thread. */
+    ended. Like the save, a thread of its own rather than a job of data::JobThreads: it waits
+    for an analyzer stuck in a read, or a save stuck in a write, for as long as that lasts,
+    which on the shared read lane would hold back every read queued behind it. */
 class LibraryStopThread final : public juce::Thread
 {
 public:
