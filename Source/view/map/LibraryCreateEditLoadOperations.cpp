@@ -113,8 +113,14 @@ juce::String LibraryCreateEditLoad::renameMap (const juce::String& newName)
     {
         element->getAnalysisController().whenWritesEnd ([weak = lifetimeGuard.getWeakPtr(), this, renamed = element, newName]
                                                         {
-                                                            if (! weak.expired() && element == renamed)
-                                                                showError (renameMap (newName));
+                                                            if (weak.expired() || element != renamed)
+                                                                return;
+                                                            // As onNameEdited: a rename that fails shows the name kept.
+                                                            if (const auto message = renameMap (newName); message.isNotEmpty())
+                                                            {
+                                                                nameLabel.setText (element->name.getValue().toString(), juce::dontSendNotification);
+                                                                showError (message);
+                                                            }
                                                         });
         return {};
     }
