@@ -25,10 +25,10 @@ void writeProductMap (const juce::File& file)
     element.getValueTree().writeToStream (model);
 
     model::SampleMapDatabase database;
-    ASSERT_EQ (database.open (file, true), "");
-    ASSERT_EQ (database.saveModel (model.getMemoryBlock()), "");
-    ASSERT_EQ (database.setSetting ("uuid", "0123456789abcdef0123456789abcdef"), "");
-    ASSERT_EQ (database.close(), "");
+    ASSERT_EQ (database.open (file, true).getErrorMessage(), "");
+    ASSERT_EQ (database.saveModel (model.getMemoryBlock()).getErrorMessage(), "");
+    ASSERT_EQ (database.setSetting ("uuid", "0123456789abcdef0123456789abcdef").getErrorMessage(), "");
+    ASSERT_EQ (database.close().getErrorMessage(), "");
 }
 
 /** A product map with one change made through SQL, as a damaged or crafted file holds it. */

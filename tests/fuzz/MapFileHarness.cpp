@@ -88,7 +88,7 @@ juce::String readMapFileAsTheProductDoes (const juce::File& file)
         analysis::LibraryData::tidyUpLayout (*data, false, nullptr);
 
     model::SampleMapDatabase database;
-    if (database.open (file, false).isEmpty())
+    if (database.open (file, false).getErrorMessage().isEmpty())
     {
         try
         {
@@ -98,7 +98,7 @@ juce::String readMapFileAsTheProductDoes (const juce::File& file)
                                     {
                                         if (++resolved <= maxSamplesResolved)
                                             database.getSampleFilePath (sample, paths);
-                                    }, 100);
+                                    }, 100).getErrorMessage();
             database.getAllCategoryLabels();
         }
         catch (const std::exception&)

@@ -230,20 +230,20 @@ CutShortWrite makeCutShortWrite (bool spilled)
             }
         };
         model::SampleMapDatabase database;
-        must (database.create (file));
-        must (database.setSetting ("version", "1000"));
-        must (database.insertPath ({ 1, 1, "/samples" }));
-        must (database.beginTransaction());
+        must (database.create (file).getErrorMessage());
+        must (database.setSetting ("version", "1000").getErrorMessage());
+        must (database.insertPath ({ 1, 1, "/samples" }).getErrorMessage());
+        must (database.beginTransaction().getErrorMessage());
         for (int i = 0; i < 120; ++i)
         {
             model::SampleMapDatabase::DB_Sample sample;
             sample.file_name = "sample" + std::to_string (i) + ".wav";
             sample.path_id = 1;
             sample.dna.assign (41, double (i));
-            must (database.insertSample (sample));
+            must (database.insertSample (sample).getErrorMessage());
         }
-        must (database.commitTransaction());
-        database.close();
+        must (database.commitTransaction().getErrorMessage());
+        database.close().getErrorMessage();
     }
 
     CutShortWrite write;

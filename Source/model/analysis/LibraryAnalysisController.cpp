@@ -9,17 +9,8 @@ namespace analysis
 {
 namespace
 {
-constexpr int stopWaitMilliseconds = 5000;
-constexpr int saveWaitMilliseconds = 40000;
 /** How long a controller that goes waits for its save before handing it over. */
 constexpr int saveHandOverMilliseconds = data::StopDeadline::instanceMilliseconds;
-
-/** Waits the usual time, then as long as it takes: a running thread is never deleted. */
-void joinThread (juce::Thread& thread, int patienceMilliseconds)
-{
-    if (! thread.waitForThreadToExit (patienceMilliseconds))
-        thread.waitForThreadToExit (-1);
-}
 } // namespace
 
 //==============================================================================
@@ -37,7 +28,7 @@ LibrarySaveThread::LibrarySaveThread (const juce::File& file, LibraryData& d, co
 
 LibrarySaveThread::~LibrarySaveThread()
 {
-    joinThread (*this, saveWaitMilliseconds);
+    waitForThreadToExit (-1);
 }
 
 void LibrarySaveThread::run()
@@ -80,20 +71,22 @@ juce::String LibrarySaveThread::saveElementCopy()
 //==============================================================================
 LibraryStopThread::LibraryStopThread (const juce::File& file, std::unique_ptr<LibraryAnalyzer> ending,
                                       std::unique_ptr<LibraryData> itsData, std::unique_ptr<LibrarySaveThread> itsSave,
-                                      bool keep)
+                                      bool keep, std::unique_ptr<LibraryStopThread> previous)
     : juce::Thread ("Library stop thread"),
       mapFile (file),
       keepRecords (keep),
       write (file),
       data (std::move (itsData)),
       pendingSave (std::move (itsSave)),
+      previousStop (std::move (previous)),
       analyzer (std::move (ending))
 {
 }
 
 LibraryStopThread::~LibraryStopThread()
 {
-    joinThread (*this, stopWaitMilliseconds + saveWaitMilliseconds);
+    // As the save: the message thread deletes only a stop that has ended.
+    waitForThreadToExit (-1);
 }
 
 void LibraryStopThread::cancelWrite()
@@ -103,16 +96,22 @@ void LibraryStopThread::cancelWrite()
     const std::scoped_lock guard (pendingSaveLock);
     if (pendingSave != nullptr)
         pendingSave->cancelWrite();
+    if (previousStop != nullptr)
+        previousStop->cancelWrite();
 }
 
 void LibraryStopThread::run()
 {
+    if (previousStop != nullptr)
+        previousStop->waitForThreadToExit (-1);
+
     if (pendingSave != nullptr)
-        joinThread (*pendingSave, saveWaitMilliseconds);
+        pendingSave->waitForThreadToExit (-1);
 
     {
         const std::scoped_lock guard (pendingSaveLock);
         pendingSave.reset();
+        previousStop.reset();
     }
 
     if (analyzer != nullptr)
@@ -237,20 +236,27 @@ LibraryAnalysisController::LibraryAnalysisController (model::LibraryElement& own
 
 LibraryAnalysisController::~LibraryAnalysisController()
 {
+    // The waits of this end share one deadline: that of the teardown it is part of, if any.
+    const data::StopDeadline::Scope deadline (data::StopDeadline::limit (-1));
+    pendingStart = nullptr;
+    afterWrites.clear();
     handOverSave();
     stopAnalysis();
 
     // An analyzer stuck in a read must not hold up the end: its stop, which owns it, its data
     // and the write of its records, is left to finish on its own.
     // Its map file then has that one writer: the model is not written after it.
-    if (stopThread != nullptr && ! stopThread->waitForThreadToExit (stopWaitMilliseconds + saveWaitMilliseconds))
+    if (stopThread != nullptr && ! stopThread->waitForThreadToExit (data::StopDeadline::limit (-1)))
     {
         const auto what = "The stop of the analysis of \"" + mapFile.getFullPathName() + "\"";
         juce::Logger::writeToLog (what + " did not end in time; it is left to end on its own");
         std::shared_ptr<LibraryStopThread> kept (std::move (stopThread));
         data::AbandonedThreads::keep (kept, [raw = kept.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
     }
-    waitForStop();
+
+    if (stopThread != nullptr)
+        applyStop();
+
     saveThread.reset();
     data.reset();
     analyzer.reset();
@@ -271,7 +277,11 @@ juce::File LibraryAnalysisController::getMapFileOfElement() const
 void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
 {
     // The stopping analyzer still uses the data this one would load.
-    waitForStop();
+    if (! waitForStop())
+    {
+        pendingStart = [this, rootFolders] { beginAnalysis (rootFolders); };
+        return;
+    }
 
     if (active || saving || isAnalyzerRunning())
         return;
@@ -296,7 +306,11 @@ void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
 
 void LibraryAnalysisController::startAnalysis()
 {
-    waitForStop();
+    if (! waitForStop())
+    {
+        pendingStart = [this] { startAnalysis(); };
+        return;
+    }
 
     // A save still writes the data, an analyzer still reads it.
     if (saving || isAnalyzerRunning())
@@ -348,9 +362,16 @@ void LibraryAnalysisController::setPaused (bool pause)
 {
     if (analyzer == nullptr)
     {
+        if (pause)
+        {
+            // A resume still waiting for a stop is taken back.
+            pendingStart = nullptr;
+            return;
+        }
+
         const auto progress = static_cast<double> (element.analysisProgress.getValue());
 
-        if (! pause && progress > 0.0 && progress < 1.0)
+        if (progress > 0.0 && progress < 1.0)
             startAnalysis();
 
         return;
@@ -361,8 +382,39 @@ void LibraryAnalysisController::setPaused (bool pause)
 }
 
 //==============================================================================
+void LibraryAnalysisController::updateTimer()
+{
+    if (analyzer != nullptr || saveThread != nullptr || stopThread != nullptr)
+    {
+        if (! isTimerRunning())
+            startTimer (1000 / timerFrequency);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+bool LibraryAnalysisController::endsWithinDeadline (juce::Thread& thread, bool& leftRunning)
+{
+    if (! thread.isThreadRunning())
+        return true;
+
+    // Once left running, it is not waited for again: the timer looks after it.
+    if (leftRunning)
+        return false;
+
+    if (thread.waitForThreadToExit (data::StopDeadline::limit (-1)))
+        return true;
+
+    leftRunning = true;
+    updateTimer();
+    return false;
+}
+
 void LibraryAnalysisController::startStopThread (std::unique_ptr<LibraryAnalyzer> ending, std::unique_ptr<LibraryData> itsData,
-                                                 std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords)
+                                                 std::unique_ptr<LibrarySaveThread> itsSave, bool keepRecords,
+                                                 std::unique_ptr<LibraryStopThread> previousStop)
 {
     if (ending != nullptr)
     {
@@ -371,7 +423,15 @@ void LibraryAnalysisController::startStopThread (std::unique_ptr<LibraryAnalyzer
         ending->notify();
     }
 
-    stopThread = std::make_unique<LibraryStopThread> (mapFile, std::move (ending), std::move (itsData), std::move (itsSave), keepRecords);
+    // The stop writes the records: the map shows it is saving until that has ended. A stop that
+    // follows another keeps the message from before the first.
+    if (previousStop == nullptr)
+        messageBeforeStop = element.analysisProgressMessage.getValue().toString();
+
+    element.analysisProgressMessage.setValue (savingMessage, this);
+
+    stopThread = std::make_unique<LibraryStopThread> (mapFile, std::move (ending), std::move (itsData), std::move (itsSave),
+                                                      keepRecords, std::move (previousStop));
     stopThread->startThread();
     // The timer finishes the stop on the message thread once the stop thread is done.
     startTimer (1000 / timerFrequency);
@@ -379,11 +439,15 @@ void LibraryAnalysisController::startStopThread (std::unique_ptr<LibraryAnalyzer
 
 void LibraryAnalysisController::stopAnalysis()
 {
+    // A start still waiting for an earlier stop is taken back by this one.
+    pendingStart = nullptr;
+
     if (isStopping())
         return;
 
-    stopTimer();
-    finishSave();
+    // A save left running has nothing to stop: the timer applies its outcome once it ends.
+    if (! finishSave())
+        return;
 
     if (isAnalyzerRunning() && data != nullptr)
     {
@@ -394,14 +458,26 @@ void LibraryAnalysisController::stopAnalysis()
 
     active = false;
     analyzer.reset();
+    updateTimer();
 }
 
 void LibraryAnalysisController::clearAnalysis()
 {
-    // The records of a stop under way must not land after the empty map.
-    waitForStop();
+    pendingStart = nullptr;
+
+    // The records of a stop under way must not land after the empty map: a stop that does not
+    // end within the deadline is followed by the clear's own stop thread.
+    std::unique_ptr<LibraryStopThread> previousStop;
+
+    if (! waitForStop())
+    {
+        previousStop = std::move (stopThread);
+        stopLeftRunning = false;
+    }
+
     stopTimer();
     saving = false;
+    saveLeftRunning = false;
 
     element.analysisRunning.setValue (false, this);
     element.shouldReanalyze.setValue (true, this);
@@ -410,18 +486,29 @@ void LibraryAnalysisController::clearAnalysis()
 
     mapFile = getMapFileOfElement();
     // A save still writing the data is waited for on the stop thread: the empty map comes after it.
-    startStopThread (std::move (analyzer), std::move (data), std::move (saveThread), false);
+    startStopThread (std::move (analyzer), std::move (data), std::move (saveThread), false, std::move (previousStop));
+    // The records cleared, the message of the analysis that made them goes with them.
+    messageBeforeStop.clear();
 
     active = false;
     lastError.clear();
 }
 
-void LibraryAnalysisController::waitForStop()
+bool LibraryAnalysisController::waitForStop()
 {
     if (stopThread == nullptr)
-        return;
+        return true;
 
-    joinThread (*stopThread, stopWaitMilliseconds + saveWaitMilliseconds);
+    if (! endsWithinDeadline (*stopThread, stopLeftRunning))
+        return false;
+
+    applyStop();
+    return true;
+}
+
+void LibraryAnalysisController::applyStop()
+{
+    stopLeftRunning = false;
     const auto ended = std::move (stopThread);
 
     if (ended->keepsRecords())
@@ -430,34 +517,67 @@ void LibraryAnalysisController::waitForStop()
     if (ended->getResult().isNotEmpty())
         lastError = ended->getResult();
 
-    if (analyzer == nullptr && saveThread == nullptr)
-        stopTimer();
+    element.analysisProgressMessage.setValue (messageBeforeStop, this);
+    messageBeforeStop.clear();
+    updateTimer();
 
     // Write the model too, so that the file tells how far the analysis got.
     element.markModelChanged();
     element.saveToMapFile();
 }
 
-void LibraryAnalysisController::waitForWrites()
+bool LibraryAnalysisController::waitForWrites()
 {
-    waitForStop();
+    if (! waitForStop())
+        return false;
 
-    if (saveThread != nullptr)
-        finishSaveAndWriteModel();
+    return saveThread == nullptr || finishSaveAndWriteModel();
 }
 
-void LibraryAnalysisController::finishSaveAndWriteModel()
+void LibraryAnalysisController::whenWritesEnd (std::function<void()> action)
 {
-    finishSave();
+    if (waitForWrites())
+    {
+        action();
+        return;
+    }
+
+    afterWrites.push_back (std::move (action));
+    updateTimer();
+}
+
+void LibraryAnalysisController::runWhatWaitedForTheWrites()
+{
+    if (stopThread != nullptr || saveThread != nullptr)
+        return;
+
+    // What moves the file comes before a start, whose save would write it by its old name.
+    for (auto& action : std::exchange (afterWrites, {}))
+        action();
+
+    if (auto start = std::exchange (pendingStart, nullptr))
+        start();
+}
+
+bool LibraryAnalysisController::finishSaveAndWriteModel()
+{
+    if (! finishSave())
+        return false;
 
     // Changes made to the model while the thread wrote the file were left until now.
     if (const auto written = element.saveToMapFile(); written.isNotEmpty())
         element.analysisProgressMessage.setValue (written, this);
+
+    return true;
 }
 
 void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
 {
     stopTimer();
+    // What waited for the deleted map's writes concerned that map.
+    pendingStart = nullptr;
+    afterWrites.clear();
+    stopLeftRunning = saveLeftRunning = false;
 
     if (saveThread != nullptr)
     {
@@ -484,13 +604,12 @@ void LibraryAnalysisController::abandonAnalysis (AbandonedAnalyses& joiner)
 
 std::unique_ptr<LibraryData> LibraryAnalysisController::takeCompletedData()
 {
-    waitForStop();
-
-    if (isAnalyzerRunning())
+    if (! waitForStop() || isAnalyzerRunning())
         return {};
 
     // The save thread still writes the data; the new owner may change it at once.
-    finishSave();
+    if (! finishSave())
+        return {};
 
     if (data == nullptr || data->getAnalysisStage() != 3)
         return {};
@@ -519,13 +638,16 @@ void LibraryAnalysisController::timerCallback()
     if (saveThread != nullptr && saveThread->hasStarted() && ! saveThread->isThreadRunning())
         finishSaveAndWriteModel();
 
-    if (stopThread != nullptr && stopThread->isDone())
-        waitForStop();
+    if (stopThread != nullptr && stopThread->isDone() && ! stopThread->isThreadRunning())
+        applyStop();
+
+    runWhatWaitedForTheWrites();
 }
 
 void LibraryAnalysisController::AnalysisFinished()
 {
-    joinThread (*analyzer, stopWaitMilliseconds);
+    // The thread has left its run: this returns at once.
+    analyzer->waitForThreadToExit (-1);
     lastError = analyzer->getResult();
 
     // The user hears of the left-out files from the finished build, not from standard output.
@@ -587,22 +709,26 @@ void LibraryAnalysisController::handOverSave()
     // Members go in reverse order: the save, which reads the data, first.
     data::AbandonedThreads::keep (kept, [raw = kept->save.get()] { return raw->isDone() && ! raw->isThreadRunning(); });
     saving = false;
+    saveLeftRunning = false;
 }
 
-void LibraryAnalysisController::finishSave()
+bool LibraryAnalysisController::finishSave()
 {
     if (saveThread == nullptr)
-        return;
+        return true;
 
-    joinThread (*saveThread, saveWaitMilliseconds);
+    if (! endsWithinDeadline (*saveThread, saveLeftRunning))
+        return false;
+
+    saveLeftRunning = false;
 
     if (lastError.isEmpty())
         lastError = saveThread->getResult();
 
     saveThread.reset();
-    stopTimer();
     active = false;
     saving = false;
+    updateTimer();
 
     if (lastError.isEmpty())
     {
@@ -616,5 +742,7 @@ void LibraryAnalysisController::finishSave()
         element.analysisProgress.setValue (juce::jmin (lastRunningProgress, static_cast<double> (element.analysisProgress.getValue())), this);
         element.analysisProgressMessage.setValue (lastError, this);
     }
+
+    return true;
 }
 } // namespace analysis

@@ -13,7 +13,12 @@ namespace analysis
     0 collect the sample files, 1 analyse every sample on a pool, 2 lay the map out,
     3 tidy up. Each stage advances the stored stage when it ends, so a stopped analysis
     resumes where it was. The data belongs to the owner, who leaves it alone while the
-    thread runs; stopping the thread is the owner's task too. */
+    thread runs; stopping the thread is the owner's task too.
+
+    A thread of its own, not a job of data::JobThreads: it runs for minutes, pauses on its own
+    event, and drives a pool of one thread per core for its samples and its layout, which the
+    two threads of the shared compute lane could not give it. Its owner asks it to stop and
+    never waits for it on the message thread beyond the stop deadline: a stop thread joins it. */
 class LibraryAnalyzer final : public juce::Thread
 {
 public:

@@ -26,7 +26,7 @@ namespace
     {
         juce::String text;
 
-        if (database.getSettingOrDefault ("analysis_stage", text, "0").isNotEmpty()
+        if (database.getSettingOrDefault ("analysis_stage", text, "0").failed()
             || text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9)
             return 0;
 
@@ -73,9 +73,8 @@ namespace
     juce::String readInto (Database& database, LibraryData& data, bool loadDna)
     {
         juce::String version;
-        database.getSettingOrDefault ("version", version, {});
 
-        if (version.isEmpty())
+        if (database.getSettingOrDefault ("version", version, {}).failed() || version.isEmpty())
             return Database::corruptMessage;
 
         if (version != currentMapVersion)
@@ -90,8 +89,8 @@ namespace
 
         int count = 0;
 
-        if (auto result = database.getSampleCount (count); result.isNotEmpty())
-            return result;
+        if (auto result = database.getSampleCount (count); result.failed())
+            return result.getErrorMessage();
 
         if (count > maxSamples)
             return Database::corruptMessage;
@@ -107,8 +106,8 @@ namespace
             data.records.push_back (toRecord (row, withDna));
         }, count < 100000 ? 1000 : 10000);
 
-        if (result.isNotEmpty())
-            return result;
+        if (result.failed())
+            return result.getErrorMessage();
 
         for (const auto& label : database.getAllCategoryLabels())
             data.categoryLabels[label.category] = { label.sample_count, label.position_x, label.position_y };
@@ -147,8 +146,8 @@ namespace
                 if (! data.records[i].modified || data.records[i].id == -1)
                     continue;
 
-                if (auto result = database.updateSample (toRow (data.records[i])); result.isNotEmpty())
-                    return failedWith ("sample " + juce::String::fromUTF8 (data.records[i].file_name.c_str()) + ": " + result);
+                if (auto result = database.updateSample (toRow (data.records[i])); result.failed())
+                    return failedWith ("sample " + juce::String::fromUTF8 (data.records[i].file_name.c_str()) + ": " + result.getErrorMessage());
 
                 saved.updated.push_back (i);
             }
@@ -156,16 +155,16 @@ namespace
             return juce::Result::ok();
         }
 
-        if (auto result = database.deleteAllSamples(); result.isNotEmpty())
-            return failedWith (result);
+        if (auto result = database.deleteAllSamples(); result.failed())
+            return result;
 
         for (size_t i = 0; i < data.records.size(); ++i)
         {
             checkHeld();
             auto row = toRow (data.records[i]);
 
-            if (auto result = database.insertSample (row); result.isNotEmpty())
-                return failedWith ("sample " + juce::String::fromUTF8 (row.file_name.c_str()) + ": " + result);
+            if (auto result = database.insertSample (row); result.failed())
+                return failedWith ("sample " + juce::String::fromUTF8 (row.file_name.c_str()) + ": " + result.getErrorMessage());
 
             saved.inserted.emplace_back (i, row.id);
         }
@@ -175,26 +174,26 @@ namespace
 
     [[nodiscard]] juce::Result writeMapTables (Database& database, const LibraryData& data)
     {
-        if (auto result = database.deleteAllPaths(); result.isNotEmpty())
-            return failedWith (result);
+        if (auto result = database.deleteAllPaths(); result.failed())
+            return result;
 
         for (const auto& [id, entry] : data.pathEntries)
             if (auto result = database.insertPath ({ id, LibraryData::translatePathType (entry.type), entry.path.toStdString() });
-                result.isNotEmpty())
-                return failedWith ("folder " + entry.path + ": " + result);
+                result.failed())
+                return failedWith ("folder " + entry.path + ": " + result.getErrorMessage());
 
-        if (auto result = database.deleteAllCategoryLabels(); result.isNotEmpty())
-            return failedWith (result);
+        if (auto result = database.deleteAllCategoryLabels(); result.failed())
+            return result;
 
         for (const auto& [category, label] : data.categoryLabels)
-            if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }); result.isNotEmpty())
-                return failedWith (result);
+            if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }); result.failed())
+                return result;
 
-        if (auto result = database.setSetting ("version", currentMapVersion); result.isNotEmpty())
-            return failedWith (result);
+        if (auto result = database.setSetting ("version", currentMapVersion); result.failed())
+            return result;
 
-        if (auto result = database.setSetting ("analysis_stage", juce::String (data.getAnalysisStage())); result.isNotEmpty())
-            return failedWith (result);
+        if (auto result = database.setSetting ("analysis_stage", juce::String (data.getAnalysisStage())); result.failed())
+            return result;
 
         return juce::Result::ok();
     }
@@ -205,7 +204,7 @@ namespace
         return "Could not save the map \"" + file.getFileNameWithoutExtension() + "\": " + problem;
     }
 
-    juce::String openForSaving (Database& database, const juce::File& file)
+    [[nodiscard]] juce::Result openForSaving (Database& database, const juce::File& file)
     {
         if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
             return database.create (file);
@@ -229,8 +228,8 @@ juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_p
 
     Database database;
 
-    if (auto result = database.open (file, true); result.isNotEmpty())
-        return result;
+    if (auto result = database.open (file, true); result.failed())
+        return result.getErrorMessage();
 
     auto loaded = std::make_unique<LibraryData>();
     loaded->setMapFile (file);
@@ -245,7 +244,9 @@ juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_p
         return e.what();
     }
 
-    database.close();
+    if (auto closed = database.close(); closed.failed())
+        return closed.getErrorMessage();
+
     data = std::move (loaded);
     return {};
 }
@@ -253,7 +254,7 @@ juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_p
 juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write)
 {
     Database database;
-    juce::String opened;
+    auto opened = juce::Result::ok();
     const auto open = [&] { opened = openForSaving (database, file); };
 
     if (write == nullptr)
@@ -261,11 +262,11 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     else if (! write->openUnlessWithdrawn ("records", open))
         return MapWrite::withdrawnMessage;
 
-    if (opened.isNotEmpty())
-        return opened;
+    if (opened.failed())
+        return opened.getErrorMessage();
 
-    if (auto result = database.beginTransaction(); result.isNotEmpty())
-        return describeFailedSave (file, result);
+    if (auto result = database.beginTransaction(); result.failed())
+        return describeFailedSave (file, result.getErrorMessage());
 
     SavedRecords saved;
 
@@ -290,8 +291,8 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
         return problem == MapWrite::withdrawnMessage ? problem : describeFailedSave (file, problem);
     }
 
-    if (auto result = database.commitTransaction(); result.isNotEmpty())
-        return describeFailedSave (file, result);
+    if (auto result = database.commitTransaction(); result.failed())
+        return describeFailedSave (file, result.getErrorMessage());
 
     for (const auto index : saved.updated)
         data.records[index].modified = false;
@@ -299,7 +300,8 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     for (const auto& [index, id] : saved.inserted)
         data.records[index].id = id;
 
-    return database.close();
+    const auto closed = database.close();
+    return closed.failed() ? closed.getErrorMessage() : juce::String();
 }
 
 //==============================================================================

@@ -92,7 +92,7 @@ juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_
     element.reset();
     juce::MemoryBlock bytes;
 
-    if (database.loadModel (bytes).isNotEmpty())
+    if (database.loadModel (bytes).failed())
         return SampleMapDatabase::corruptMessage;
 
     juce::String problem;
@@ -119,11 +119,12 @@ juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<Librar
     element.reset();
     SampleMapDatabase database;
 
-    if (database.open (mapFile, false).isNotEmpty())
+    if (database.open (mapFile, false).failed())
         return SampleMapDatabase::corruptMessage;
 
     const auto result = readMapModelFromDatabase (database, element);
-    database.close();
+    // A reader has nothing to commit.
+    database.abandon();
 
     if (result.isNotEmpty())
         return result;

@@ -157,6 +157,11 @@ juce::String LibraryElement::loadLibraryData()
         return {};
     }
 
+    // A stop or save left to end on its own still writes the file: what it holds now is neither
+    // the analysis that is being saved nor safe to edit and save over it.
+    if (analysisController->isStopping() || analysisController->isSaving())
+        return analysis::LibraryAnalysisController::stillSavingMessage;
+
     std::unique_ptr<analysis::LibraryData> loaded;
 
     if (const auto message = analysis::LibraryData::loadFromMapFile (file, loaded, true); message.isNotEmpty())
@@ -190,8 +195,9 @@ juce::String LibraryElement::saveLibraryData()
     if (libraryData == nullptr)
         return "Library data is not loaded";
 
-    if (analysisController != nullptr)
-        analysisController->waitForStop();
+    // The records of a stop under way would land after these: the data stays marked as changed.
+    if (analysisController != nullptr && ! analysisController->waitForStop())
+        return analysis::LibraryAnalysisController::stillSavingMessage;
 
     const auto message = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
 
@@ -254,10 +260,12 @@ void LibraryElement::watchForModelChanges()
 
 juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
 {
-    // A stopping analysis still writes its records to the file; the model goes in after them.
-    // The controller is gone only from the element's destruction on, and has joined its threads.
-    if (analysisController != nullptr)
-        analysisController->waitForStop();
+    // A stopping analysis still writes its records to the file; the model goes in after them:
+    // a stop that does not end within the deadline writes it itself once it has ended, the model
+    // staying marked as changed meanwhile. The controller is gone only from the element's
+    // destruction on, and has joined or handed over its threads.
+    if (analysisController != nullptr && ! analysisController->waitForStop())
+        return {};
 
     if (! modelChanged)
         return {};
@@ -276,7 +284,7 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
         return "Invalid resource path to save to: " + resourcePath.toString();
 
     SampleMapDatabase database;
-    juce::String opened;
+    auto opened = juce::Result::ok();
     const auto open = [&] { opened = file.existsAsFile() ? database.open (file, true) : database.create (file); };
 
     if (write == nullptr)
@@ -284,8 +292,8 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     else if (! write->openUnlessWithdrawn ("model", open))
         return analysis::MapWrite::withdrawnMessage;
 
-    if (opened.isNotEmpty())
-        return opened;
+    if (opened.failed())
+        return opened.getErrorMessage();
 
     juce::MemoryOutputStream bytes;
     getValueTree().writeToStream (bytes);
@@ -293,26 +301,26 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     // The first failure is the one reported; an abandoned transaction leaves the settings as they were.
     auto result = database.saveModel (bytes.getMemoryBlock());
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.beginTransaction();
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.setSetting ("version", "1000");
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.setSetting ("uuid", uuid.getValue().toString());
 
-    if (result.isEmpty())
+    if (result.wasOk())
         result = database.commitTransaction();
 
-    if (result.isNotEmpty())
+    if (result.failed())
     {
         database.abandon();
-        return result;
+        return result.getErrorMessage();
     }
 
-    if (const auto closed = database.close(); closed.isNotEmpty())
-        return closed;
+    if (const auto closed = database.close(); closed.failed())
+        return closed.getErrorMessage();
 
     watchForModelChanges();
     return {};

@@ -30,7 +30,7 @@ juce::String rewriteFolder (const juce::File& mapFile, const juce::String& oldFo
 {
     SampleMapDatabase database;
 
-    if (mapFile == juce::File() || database.open (mapFile, true).isNotEmpty())
+    if (mapFile == juce::File() || database.open (mapFile, true).failed())
         return "Could not open map file";
 
     auto paths = database.getAllPaths();
@@ -42,10 +42,11 @@ juce::String rewriteFolder (const juce::File& mapFile, const juce::String& oldFo
 
     match->path = newFolder.toStdString();
 
-    if (auto result = database.updatePath (*match); result.isNotEmpty())
-        return result;
+    if (auto result = database.updatePath (*match); result.failed())
+        return result.getErrorMessage();
 
-    return database.close();
+    const auto closed = database.close();
+    return closed.failed() ? closed.getErrorMessage() : juce::String();
 }
 } // namespace
 

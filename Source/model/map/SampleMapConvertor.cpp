@@ -83,31 +83,25 @@ SampleMapDatabase::DB_Sample makeSampleRow (const analysis::LibrarySample& sampl
     return row;
 }
 
-/** The database's own result text as a result: empty is success. */
-juce::Result asResult (const juce::String& problem)
-{
-    return problem.isEmpty() ? juce::Result::ok() : juce::Result::fail (problem);
-}
-
 [[nodiscard]] juce::Result writeFolders (SampleMapDatabase& database, const LibraryElement& element)
 {
-    if (auto result = asResult (database.beginTransaction()); result.failed())
+    if (auto result = database.beginTransaction(); result.failed())
         return result;
 
     const auto folders = analysis::LibraryAnalyzer::splitRootFolders (element.path.getValue().toString());
 
     for (int id = 0; id < folders.size(); ++id)
-        if (auto result = asResult (database.insertPath ({ id, analysis::LibraryData::absoluteFolder, withForwardSlashes (folders[id]).toStdString() }));
+        if (auto result = database.insertPath ({ id, analysis::LibraryData::absoluteFolder, withForwardSlashes (folders[id]).toStdString() });
             result.failed())
             return juce::Result::fail ("folder " + folders[id] + ": " + result.getErrorMessage());
 
-    return asResult (database.commitTransaction());
+    return database.commitTransaction();
 }
 
 [[nodiscard]] juce::Result writeSamples (SampleMapDatabase& database, const analysis::LibraryData& data, const Progress& progress,
                                          const CancelCheck& cancelled)
 {
-    if (auto result = asResult (database.beginTransaction()); result.failed())
+    if (auto result = database.beginTransaction(); result.failed())
         return result;
 
     const auto folders = database.getAllPaths();
@@ -121,15 +115,15 @@ juce::Result asResult (const juce::String& problem)
         if (const auto folder = matchFolder (folders, withForwardSlashes (juce::String::fromUTF8 (sample.file_name.c_str()))))
         {
             auto row = makeSampleRow (sample, *folder);
-            if (auto result = asResult (database.insertSample (row)); result.failed())
+            if (auto result = database.insertSample (row); result.failed())
                 return juce::Result::fail ("sample " + folder->fileName + ": " + result.getErrorMessage());
         }
 
         if ((k + 1) % samplesPerTransaction == 0)
         {
-            if (auto result = asResult (database.commitTransaction()); result.failed())
+            if (auto result = database.commitTransaction(); result.failed())
                 return result;
-            if (auto result = asResult (database.beginTransaction()); result.failed())
+            if (auto result = database.beginTransaction(); result.failed())
                 return result;
         }
 
@@ -139,20 +133,20 @@ juce::Result asResult (const juce::String& problem)
             return juce::Result::fail (canceled);
     }
 
-    return asResult (database.commitTransaction());
+    return database.commitTransaction();
 }
 
 [[nodiscard]] juce::Result writeLabels (SampleMapDatabase& database, const analysis::LibraryData& data)
 {
-    if (auto result = asResult (database.beginTransaction()); result.failed())
+    if (auto result = database.beginTransaction(); result.failed())
         return result;
 
     for (const auto& [category, label] : data.categoryLabels)
-        if (auto result = asResult (database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y }));
+        if (auto result = database.insertCategoryLabel ({ category, label.sample_count, label.position_x, label.position_y });
             result.failed())
             return result;
 
-    return asResult (database.commitTransaction());
+    return database.commitTransaction();
 }
 
 [[nodiscard]] juce::Result writeSettings (SampleMapDatabase& database, const LibraryElement& element)
@@ -163,14 +157,14 @@ juce::Result asResult (const juce::String& problem)
         { "analysis_stage", "4" },
     };
 
-    if (auto result = asResult (database.beginTransaction()); result.failed())
+    if (auto result = database.beginTransaction(); result.failed())
         return result;
 
     for (const auto& [name, value] : settings)
-        if (auto result = asResult (database.setSetting (name, value)); result.failed())
+        if (auto result = database.setSetting (name, value); result.failed())
             return result;
 
-    return asResult (database.commitTransaction());
+    return database.commitTransaction();
 }
 
 /** Writes the whole map; the first failure ends it, and the caller removes the file. */
@@ -179,7 +173,7 @@ juce::Result asResult (const juce::String& problem)
 {
     SampleMapDatabase database;
 
-    if (auto result = asResult (database.create (file)); result.failed())
+    if (auto result = database.create (file); result.failed())
         return result;
 
     if (cancelled())
@@ -188,7 +182,7 @@ juce::Result asResult (const juce::String& problem)
     juce::MemoryOutputStream model;
     element.getValueTree().writeToStream (model);
 
-    if (auto result = asResult (database.saveModel (model.getMemoryBlock())); result.failed())
+    if (auto result = database.saveModel (model.getMemoryBlock()); result.failed())
         return result;
 
     if (cancelled())
@@ -212,7 +206,7 @@ juce::Result asResult (const juce::String& problem)
     if (auto result = writeSettings (database, element); result.failed())
         return result;
 
-    return asResult (database.close());
+    return database.close();
 }
 
 /** The file written while converting; only a complete one takes the map file's name, so a

@@ -166,13 +166,13 @@ void SampleMapDatabase::closeConnection()
     database.reset();
 }
 
-juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
+juce::Result SampleMapDatabase::open (const juce::File& file, bool writable)
 {
     if (const auto notAFile = data::checkRegularFile (file); notAFile.isNotEmpty())
-        return notAFile;
+        return juce::Result::fail (notAFile);
 
     if (const auto notAJournal = describeJournalPlace (file); notAJournal.isNotEmpty())
-        return notAJournal;
+        return juce::Result::fail (notAJournal);
 
     try
     {
@@ -182,20 +182,20 @@ juce::String SampleMapDatabase::open (const juce::File& file, bool writable)
         openConnection (file, writable ? SQLite::OPEN_READWRITE : SQLite::OPEN_READONLY);
 
         if (SQLite::Database::isUnencrypted (file.getFullPathName().toStdString()))
-            return corruptMessage;
+            return juce::Result::fail (corruptMessage);
 
         if (! database->tableExists ("Model"))
-            return corruptMessage;
+            return juce::Result::fail (corruptMessage);
 
         if (writable)
-            if (auto result = checkSchemaVersion(); result.isNotEmpty())
+            if (auto result = checkSchemaVersion(); result.failed())
                 return result;
 
         return checkVersionSetting();
     }
     catch (const std::exception& e)
     {
-        return describeOpenFailure (file, e.what(), false);
+        return juce::Result::fail (describeOpenFailure (file, e.what(), false));
     }
 }
 
@@ -220,12 +220,12 @@ void SampleMapDatabase::rollBackWriteCutShort (const juce::File& file)
     closeConnection();
 }
 
-juce::String SampleMapDatabase::checkSchemaVersion()
+juce::Result SampleMapDatabase::checkSchemaVersion()
 {
     auto version = database->execAndGet ("PRAGMA user_version").getInt();
 
     if (version > schemaVersion)
-        return newerVersionMessage;
+        return juce::Result::fail (newerVersionMessage);
 
     if (version < schemaVersion)
     {
@@ -241,10 +241,10 @@ juce::String SampleMapDatabase::checkSchemaVersion()
         upgrade->commit();
     }
 
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::checkVersionSetting()
+juce::Result SampleMapDatabase::checkVersionSetting()
 {
     // A map whose settings cannot be read is refused whole: they say how to read the rest.
     SQLite::Statement settings (*database, "SELECT name, value FROM Settings");
@@ -257,26 +257,26 @@ juce::String SampleMapDatabase::checkVersionSetting()
 
         for (int column = 0; column < 2; ++column)
             if (auto problem = map_file::readText (settings.getColumn (column), text); problem.isNotEmpty())
-                return juce::String (corruptMessage) + ": a setting: " + problem;
+                return juce::Result::fail (juce::String (corruptMessage) + ": a setting: " + problem);
     }
 
     juce::String text;
-    const auto readable = getSetting ("version", text).isEmpty();
+    const auto readable = getSetting ("version", text).wasOk();
     const auto version = readable ? readVersionNumber (text) : -1;
 
     if (version == -1)
-        return "Invalid sample map version: -1";
+        return juce::Result::fail ("Invalid sample map version: -1");
 
     if (version > 1000)
-        return newerVersionMessage;
+        return juce::Result::fail (newerVersionMessage);
 
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::create (const juce::File& file)
+juce::Result SampleMapDatabase::create (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty())
-        return "No map file name given";
+        return juce::Result::fail ("No map file name given");
 
     if (file.existsAsFile())
     {
@@ -286,19 +286,19 @@ juce::String SampleMapDatabase::create (const juce::File& file)
         // A journal left beside the old file belongs to it, never to the new one.
         if ((backup.exists() && ! backup.deleteFile()) || ! file.moveFileTo (backup)
             || (journal.existsAsFile() && ! journal.moveFileTo (juce::File (backup.getFullPathName() + "-journal"))))
-            return "Could not create backup of existing map database";
+            return juce::Result::fail ("Could not create backup of existing map database");
     }
 
     try
     {
         openConnection (file, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         createSchema();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
         closeConnection();
-        return describeOpenFailure (file, e.what(), true);
+        return juce::Result::fail (describeOpenFailure (file, e.what(), true));
     }
 }
 
@@ -321,12 +321,12 @@ void SampleMapDatabase::createSchema()
     schema.commit();
 }
 
-juce::String SampleMapDatabase::close()
+juce::Result SampleMapDatabase::close()
 {
     if (database == nullptr)
-        return "No map is open";
+        return juce::Result::fail ("No map is open");
 
-    auto result = transaction != nullptr ? commitTransaction() : juce::String();
+    auto result = transaction != nullptr ? commitTransaction() : juce::Result::ok();
     closeConnection();
     return result;
 }
@@ -336,43 +336,43 @@ bool SampleMapDatabase::isOpen() const noexcept
     return database != nullptr;
 }
 
-juce::String SampleMapDatabase::beginTransaction()
+juce::Result SampleMapDatabase::beginTransaction()
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (transaction != nullptr)
-        return "Transaction already open.";
+        return juce::Result::fail ("Transaction already open.");
 
     try
     {
         transaction = beginWriteTransaction();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::commitTransaction()
+juce::Result SampleMapDatabase::commitTransaction()
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (transaction == nullptr)
-        return "No open Transaction to end.";
+        return juce::Result::fail ("No open Transaction to end.");
 
     try
     {
         transaction->commit();
         transaction.reset();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
         transaction.reset();
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
@@ -382,10 +382,10 @@ void SampleMapDatabase::abandon()
 }
 
 //==============================================================================
-juce::String SampleMapDatabase::getSetting (const juce::String& name, juce::String& value)
+juce::Result SampleMapDatabase::getSetting (const juce::String& name, juce::String& value)
 {
     if (database == nullptr)
-        return noMapOpen;
+        return juce::Result::fail (noMapOpen);
 
     SQLite::Statement query (*database, "SELECT value FROM Settings WHERE name = ? LIMIT 1");
     query.bind (1, name.toStdString());
@@ -393,7 +393,7 @@ juce::String SampleMapDatabase::getSetting (const juce::String& name, juce::Stri
     if (! query.executeStep())
     {
         value.clear();
-        return "Could not find given setting";
+        return juce::Result::fail ("Could not find given setting");
     }
 
     std::string text;
@@ -401,28 +401,28 @@ juce::String SampleMapDatabase::getSetting (const juce::String& name, juce::Stri
     if (auto problem = map_file::readText (query.getColumn (0), text); problem.isNotEmpty())
     {
         value.clear();
-        return juce::String (corruptMessage) + ": the setting \"" + name + "\": " + problem;
+        return juce::Result::fail (juce::String (corruptMessage) + ": the setting \"" + name + "\": " + problem);
     }
 
     value = juce::String::fromUTF8 (text.data(), int (text.size()));
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::getSettingOrDefault (const juce::String& name, juce::String& value, const juce::String& defaultValue)
+juce::Result SampleMapDatabase::getSettingOrDefault (const juce::String& name, juce::String& value, const juce::String& defaultValue)
 {
     if (database == nullptr)
-        return noMapOpen;
+        return juce::Result::fail (noMapOpen);
 
-    if (getSetting (name, value).isNotEmpty())
+    if (getSetting (name, value).failed())
         value = defaultValue;
 
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::setSetting (const juce::String& name, const juce::String& value)
+juce::Result SampleMapDatabase::setSetting (const juce::String& name, const juce::String& value)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     SQLite::Statement remove (*database, "DELETE FROM Settings WHERE name = ?");
     remove.bind (1, name.toStdString());
@@ -434,11 +434,11 @@ juce::String SampleMapDatabase::setSetting (const juce::String& name, const juce
         insert.bind (1, name.toStdString());
         insert.bind (2, value.toStdString());
         insert.exec();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
@@ -446,17 +446,17 @@ int SampleMapDatabase::getVersion()
 {
     juce::String text;
 
-    if (database == nullptr || getSetting ("version", text).isNotEmpty())
+    if (database == nullptr || getSetting ("version", text).failed())
         return -1;
 
     return int (std::clamp (readVersionNumber (text), juce::int64 (std::numeric_limits<int>::min()), juce::int64 (std::numeric_limits<int>::max())));
 }
 
 //==============================================================================
-juce::String SampleMapDatabase::saveModel (const juce::MemoryBlock& bytes)
+juce::Result SampleMapDatabase::saveModel (const juce::MemoryBlock& bytes)
 {
     if (database == nullptr)
-        return noMapOpen;
+        return juce::Result::fail (noMapOpen);
 
     try
     {
@@ -471,25 +471,25 @@ juce::String SampleMapDatabase::saveModel (const juce::MemoryBlock& bytes)
         insert.bind (1, bytes.getData(), int (bytes.getSize()));
 
         if (insert.exec() != 1)
-            return "Could not save model";
+            return juce::Result::fail ("Could not save model");
 
         if (ownTransaction != nullptr)
             ownTransaction->commit();
 
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::loadModel (juce::MemoryBlock& bytes)
+juce::Result SampleMapDatabase::loadModel (juce::MemoryBlock& bytes)
 {
     bytes.reset();
 
     if (database == nullptr)
-        return noMapOpen;
+        return juce::Result::fail (noMapOpen);
 
     try
     {
@@ -498,17 +498,17 @@ juce::String SampleMapDatabase::loadModel (juce::MemoryBlock& bytes)
         const auto column = query.getColumn (0);
 
         if (! column.isBlob())
-            return "Could not find model data";
+            return juce::Result::fail ("Could not find model data");
 
         if (const auto error = data::InputGuard::checkSize (size_t (column.getBytes()), modelLimits); error.isNotEmpty())
-            return juce::String (corruptMessage) + ": " + error;
+            return juce::Result::fail (juce::String (corruptMessage) + ": " + error);
 
         bytes.append (column.getBlob(), size_t (column.getBytes()));
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 } // namespace model

@@ -16,9 +16,9 @@ class Transaction;
 namespace model
 {
 /** The only access to map files: encrypted SQLite databases holding one analysed map.
-    One instance per task, one connection, at most one open transaction. Operations return
-    a result text, empty on success; those documented as passing the database wrapper's
-    exceptions on let SQLite::Exception reach the caller. */
+    One instance per task, one connection, at most one open transaction. Operations that can
+    fail return a juce::Result, whose message is the user's; those documented as passing the
+    database wrapper's exceptions on let SQLite::Exception reach the caller. */
 class SampleMapDatabase
 {
 public:
@@ -60,46 +60,46 @@ public:
     SampleMapDatabase (const SampleMapDatabase&) = delete;
     SampleMapDatabase& operator= (const SampleMapDatabase&) = delete;
 
-    juce::String open (const juce::File& file, bool writable);
-    juce::String create (const juce::File& file);
+    [[nodiscard]] juce::Result open (const juce::File& file, bool writable);
+    [[nodiscard]] juce::Result create (const juce::File& file);
     /** Commits an open transaction, then closes; a failed commit rolls back and is the result. */
-    juce::String close();
+    [[nodiscard]] juce::Result close();
     bool isOpen() const noexcept;
 
-    [[nodiscard]] juce::String beginTransaction();
-    [[nodiscard]] juce::String commitTransaction();
+    [[nodiscard]] juce::Result beginTransaction();
+    [[nodiscard]] juce::Result commitTransaction();
     /** Rolls an open transaction back and closes the connection. */
     void abandon();
 
-    juce::String getSetting (const juce::String& name, juce::String& value);
-    juce::String getSettingOrDefault (const juce::String& name, juce::String& value, const juce::String& defaultValue);
-    [[nodiscard]] juce::String setSetting (const juce::String& name, const juce::String& value);
+    [[nodiscard]] juce::Result getSetting (const juce::String& name, juce::String& value);
+    [[nodiscard]] juce::Result getSettingOrDefault (const juce::String& name, juce::String& value, const juce::String& defaultValue);
+    [[nodiscard]] juce::Result setSetting (const juce::String& name, const juce::String& value);
     /** The "version" setting as a number; -1 with no map open or no setting. */
     int getVersion();
 
-    [[nodiscard]] juce::String saveModel (const juce::MemoryBlock& bytes);
-    juce::String loadModel (juce::MemoryBlock& bytes);
+    [[nodiscard]] juce::Result saveModel (const juce::MemoryBlock& bytes);
+    [[nodiscard]] juce::Result loadModel (juce::MemoryBlock& bytes);
 
     std::vector<DB_Path> getAllPaths();
-    [[nodiscard]] juce::String insertPath (const DB_Path&);
-    [[nodiscard]] juce::String updatePath (const DB_Path&);
-    [[nodiscard]] juce::String deletePath (int id);
-    [[nodiscard]] juce::String deleteAllPaths();
+    [[nodiscard]] juce::Result insertPath (const DB_Path&);
+    [[nodiscard]] juce::Result updatePath (const DB_Path&);
+    [[nodiscard]] juce::Result deletePath (int id);
+    [[nodiscard]] juce::Result deleteAllPaths();
 
-    juce::String getSampleCount (int& count);
+    [[nodiscard]] juce::Result getSampleCount (int& count);
     /** Every Samples row once, in ascending id order, read in id ranges of batchSize ids. */
-    juce::String forEachSample (const std::function<void (const DB_Sample&)>& callback, int batchSize);
+    [[nodiscard]] juce::Result forEachSample (const std::function<void (const DB_Sample&)>& callback, int batchSize);
     /** Inserts the row and writes its new id into the record. */
-    [[nodiscard]] juce::String insertSample (DB_Sample&);
+    [[nodiscard]] juce::Result insertSample (DB_Sample&);
     /** Updates every column of the row but dna. */
-    [[nodiscard]] juce::String updateSample (const DB_Sample&);
-    [[nodiscard]] juce::String deleteAllSamples();
+    [[nodiscard]] juce::Result updateSample (const DB_Sample&);
+    [[nodiscard]] juce::Result deleteAllSamples();
     /** The sample's file from its path row; empty when it cannot be resolved. */
     juce::String getSampleFilePath (const DB_Sample&, const std::vector<DB_Path>& paths) const;
 
     std::vector<DB_CategoryLabel> getAllCategoryLabels();
-    [[nodiscard]] juce::String insertCategoryLabel (const DB_CategoryLabel&);
-    [[nodiscard]] juce::String deleteAllCategoryLabels();
+    [[nodiscard]] juce::Result insertCategoryLabel (const DB_CategoryLabel&);
+    [[nodiscard]] juce::Result deleteAllCategoryLabels();
 
     static constexpr const char* corruptMessage = "Map file is corrupt";
     static constexpr const char* newerVersionMessage = "This map was created with a newer version of Quarn, please upgrade Quarn to open it.";
@@ -118,8 +118,8 @@ private:
     void rollBackWriteCutShort (const juce::File&);
     void closeConnection();
     std::unique_ptr<SQLite::Transaction> beginWriteTransaction();
-    juce::String checkSchemaVersion();
-    juce::String checkVersionSetting();
+    [[nodiscard]] juce::Result checkSchemaVersion();
+    [[nodiscard]] juce::Result checkVersionSetting();
     void createSchema();
 };
 } // namespace model

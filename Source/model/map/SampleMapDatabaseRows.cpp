@@ -139,19 +139,19 @@ std::vector<SampleMapDatabase::DB_Path> SampleMapDatabase::getAllPaths()
     return paths;
 }
 
-juce::String SampleMapDatabase::insertPath (const DB_Path& path)
+juce::Result SampleMapDatabase::insertPath (const DB_Path& path)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (path.path_type == 0)
-        return "No path type set";
+        return juce::Result::fail ("No path type set");
 
     if (path.path_type == 1 && path.path.empty())
-        return "No absolute path set";
+        return juce::Result::fail ("No absolute path set");
 
     if (path.id == -1)
-        return "Path ID has not been set";
+        return juce::Result::fail ("Path ID has not been set");
 
     try
     {
@@ -160,21 +160,21 @@ juce::String SampleMapDatabase::insertPath (const DB_Path& path)
         insert.bind (":path", path.path);
         insert.bind (":path_type", path.path_type);
         insert.exec();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::updatePath (const DB_Path& path)
+juce::Result SampleMapDatabase::updatePath (const DB_Path& path)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (path.id == -1)
-        return "Path has invalid ID.";
+        return juce::Result::fail ("Path has invalid ID.");
 
     try
     {
@@ -184,68 +184,68 @@ juce::String SampleMapDatabase::updatePath (const DB_Path& path)
         update.bind (3, path.id);
 
         if (update.exec() == 0)
-            return "Could not find Path with given ID";
+            return juce::Result::fail ("Could not find Path with given ID");
 
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::deletePath (int id)
+juce::Result SampleMapDatabase::deletePath (int id)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     SQLite::Statement remove (*database, "DELETE FROM Paths WHERE id = ?");
     remove.bind (1, id);
 
     if (remove.exec() == 0)
-        return "Could not find Path with given path_id";
+        return juce::Result::fail ("Could not find Path with given path_id");
 
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::deleteAllPaths()
+juce::Result SampleMapDatabase::deleteAllPaths()
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     database->exec ("DELETE FROM Paths");
-    return {};
+    return juce::Result::ok();
 }
 
 //==============================================================================
-juce::String SampleMapDatabase::getSampleCount (int& count)
+juce::Result SampleMapDatabase::getSampleCount (int& count)
 {
     count = 0;
 
     if (database == nullptr)
-        return noConnection;
+        return juce::Result::fail (noConnection);
 
     try
     {
         count = database->execAndGet ("SELECT COUNT(*) FROM Samples").getInt();
-        return {};
+        return juce::Result::ok();
     }
     catch (...)
     {
-        return "Could not count samples.";
+        return juce::Result::fail ("Could not count samples.");
     }
 }
 
-juce::String SampleMapDatabase::forEachSample (const std::function<void (const DB_Sample&)>& callback, int batchSize)
+juce::Result SampleMapDatabase::forEachSample (const std::function<void (const DB_Sample&)>& callback, int batchSize)
 {
     if (callback == nullptr)
-        return "No callback supplied";
+        return juce::Result::fail ("No callback supplied");
 
     if (batchSize <= 0)
-        return "Invalid batch size";
+        return juce::Result::fail ("Invalid batch size");
 
     if (database == nullptr)
-        return noConnection;
+        return juce::Result::fail (noConnection);
 
     const auto firstId = [this] (const char* sql, int64_t after = 0) -> std::optional<int64_t>
     {
@@ -263,7 +263,7 @@ juce::String SampleMapDatabase::forEachSample (const std::function<void (const D
     // Ids come from the file: only those a record can hold are read, so stepping through
     // them in batches can neither overflow nor run past the rows there are.
     if (database->execAndGet ("SELECT COUNT(*) FROM Samples").getInt64() > map_file::maxRowsPerTable)
-        return juce::String (corruptMessage) + ": too many rows";
+        return juce::Result::fail (juce::String (corruptMessage) + ": too many rows");
 
     const auto outOfRange = database->execAndGet ("SELECT COUNT(*) FROM Samples WHERE id < 0 OR id > 2147483647").getInt64();
 
@@ -274,7 +274,7 @@ juce::String SampleMapDatabase::forEachSample (const std::function<void (const D
     const auto largest = firstId ("SELECT MAX(id) FROM Samples WHERE id >= 0 AND id <= 2147483647");
 
     if (! smallest || ! largest)
-        return {};
+        return juce::Result::ok();
 
     SQLite::Statement range (*database, "SELECT * FROM Samples WHERE id >= ? AND id <= ? ORDER BY id ASC");
     const SampleColumns columns (range);
@@ -303,19 +303,19 @@ juce::String SampleMapDatabase::forEachSample (const std::function<void (const D
         start = std::max (end + 1, *next);
     }
 
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String SampleMapDatabase::insertSample (DB_Sample& sample)
+juce::Result SampleMapDatabase::insertSample (DB_Sample& sample)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (sample.file_name.empty())
-        return "No file name set";
+        return juce::Result::fail ("No file name set");
 
     if (sample.path_id == -1)
-        return "No path set";
+        return juce::Result::fail ("No path set");
 
     try
     {
@@ -332,21 +332,21 @@ juce::String SampleMapDatabase::insertSample (DB_Sample& sample)
         bindDna (insert, 9, sample.dna);
         insert.exec();
         sample.id = int (database->getLastInsertRowid());
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::updateSample (const DB_Sample& sample)
+juce::Result SampleMapDatabase::updateSample (const DB_Sample& sample)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (sample.id == -1)
-        return "Sample has invalid ID.";
+        return juce::Result::fail ("Sample has invalid ID.");
 
     try
     {
@@ -363,23 +363,23 @@ juce::String SampleMapDatabase::updateSample (const DB_Sample& sample)
         update.bind (9, sample.id);
 
         if (update.exec() == 0)
-            return "Could not find sample with given ID";
+            return juce::Result::fail ("Could not find sample with given ID");
 
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::deleteAllSamples()
+juce::Result SampleMapDatabase::deleteAllSamples()
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     database->exec ("DELETE FROM Samples");
-    return {};
+    return juce::Result::ok();
 }
 
 juce::String SampleMapDatabase::getSampleFilePath (const DB_Sample& sample, const std::vector<DB_Path>& paths) const
@@ -440,13 +440,13 @@ std::vector<SampleMapDatabase::DB_CategoryLabel> SampleMapDatabase::getAllCatego
     return labels;
 }
 
-juce::String SampleMapDatabase::insertCategoryLabel (const DB_CategoryLabel& label)
+juce::Result SampleMapDatabase::insertCategoryLabel (const DB_CategoryLabel& label)
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     if (label.category.empty())
-        return "No category name set";
+        return juce::Result::fail ("No category name set");
 
     try
     {
@@ -456,20 +456,20 @@ juce::String SampleMapDatabase::insertCategoryLabel (const DB_CategoryLabel& lab
         insert.bind (3, double (label.position_x));
         insert.bind (4, double (label.position_y));
         insert.exec();
-        return {};
+        return juce::Result::ok();
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 }
 
-juce::String SampleMapDatabase::deleteAllCategoryLabels()
+juce::Result SampleMapDatabase::deleteAllCategoryLabels()
 {
     if (database == nullptr)
-        return noMapToWrite;
+        return juce::Result::fail (noMapToWrite);
 
     database->exec ("DELETE FROM CategoryLabels");
-    return {};
+    return juce::Result::ok();
 }
 } // namespace model

@@ -107,8 +107,23 @@ juce::String LibraryCreateEditLoad::renameMap (const juce::String& newName)
         return {};
 
     // A cancelled analysis, or a finished one's save, may still be writing the file about to
-    // move: their writes by its old name would make a second map there.
-    element->getAnalysisController().waitForWrites();
+    // move: their writes by its old name would make a second map there. One that does not end
+    // within the deadline is not waited for: the rename follows it once it has ended.
+    if (! element->getAnalysisController().waitForWrites())
+    {
+        element->getAnalysisController().whenWritesEnd ([weak = lifetimeGuard.getWeakPtr(), this, renamed = element, newName]
+                                                        {
+                                                            if (weak.expired() || element != renamed)
+                                                                return;
+                                                            // As onNameEdited: a rename that fails shows the name kept.
+                                                            if (const auto message = renameMap (newName); message.isNotEmpty())
+                                                            {
+                                                                nameLabel.setText (element->name.getValue().toString(), juce::dontSendNotification);
+                                                                showError (message);
+                                                            }
+                                                        });
+        return {};
+    }
 
     const auto currentFile = getElementFile();
     const auto folder = getMapsFolder();
@@ -184,8 +199,18 @@ void LibraryCreateEditLoad::onOverwriteAnswer (int answer, const juce::String& o
 
     if (message.isEmpty())
     {
-        // The answer may come after this map's analysis has finished and begun its save.
-        element->getAnalysisController().waitForWrites();
+        // The answer may come after this map's analysis has finished and begun its save: a save
+        // that does not end within the deadline is followed once it has ended.
+        if (! element->getAnalysisController().waitForWrites())
+        {
+            element->getAnalysisController().whenWritesEnd (
+                [weak = lifetimeGuard.getWeakPtr(), this, renamed = element, answer, oldName, newName, currentFile, newFile]
+                {
+                    if (! weak.expired() && element == renamed)
+                        onOverwriteAnswer (answer, oldName, newName, currentFile, newFile);
+                });
+            return;
+        }
 
         if (currentFile != juce::File() && currentFile.existsAsFile())
             message = moveMapFile (currentFile, newFile);

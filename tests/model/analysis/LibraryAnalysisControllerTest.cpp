@@ -2,6 +2,7 @@
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/SampleMapDatabase.h"
+#include "support/HeldMapWrite.h"
 #include "support/TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,7 +25,7 @@ juce::ValueTree storedModel (const juce::File& mapFile)
     model::SampleMapDatabase database;
     juce::MemoryBlock bytes;
 
-    if (database.open (mapFile, false).isNotEmpty() || database.loadModel (bytes).isNotEmpty())
+    if (database.open (mapFile, false).getErrorMessage().isNotEmpty() || database.loadModel (bytes).getErrorMessage().isNotEmpty())
         return {};
 
     return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
@@ -369,4 +370,99 @@ TEST_F (LibraryAnalysisControllerTest, DestroyingTheElementWhileItStopsJoinsTheS
     EXPECT_EQ (analysis::LibraryAnalyzer::getNumRunning(), 0);
     EXPECT_TRUE (static_cast<bool> (storedModel (mapFile).getProperty ("analysis_pause")));
     EXPECT_NE (storedData (mapFile), nullptr);
+}
+
+// The message thread used to wait for a finished analysis's save as long as it took: a save
+// held on a hung disk held every later action on the map, and the whole interface, with it.
+TEST_F (LibraryAnalysisControllerTest, ASaveThatDoesNotEndIsLeftToFinishAndItsResultStillArrives)
+{
+    quarn_test::HeldMapWrite held (mapFile, "records");
+    element.beginAnalysis();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 30000));
+    ASSERT_TRUE (controller().isSaving());
+
+    // Each of these waited for the save before; each now waits the deadline at most.
+    element.stopAnalysis();
+    EXPECT_FALSE (controller().waitForWrites());
+    EXPECT_EQ (controller().takeCompletedData(), nullptr);
+    element.name.setValue ("Renamed while it saves", nullptr);
+    element.markModelChanged();
+    EXPECT_EQ (element.saveToMapFile(), "");
+    EXPECT_TRUE (held.isHolding()) << "the message thread waited for the save";
+
+    EXPECT_TRUE (controller().isSaving());
+    EXPECT_EQ (element.analysisProgressMessage.getValue().toString(), LibraryAnalysisController::savingMessage);
+    EXPECT_LT (progressOf (element), 1.0) << "the map was shown as saved before it was";
+
+    held.release();
+    ASSERT_TRUE (finishes());
+    EXPECT_EQ (controller().getLastError(), "");
+    EXPECT_EQ (progressOf (element), 1.0);
+    EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+    const auto stored = storedModel (mapFile);
+    EXPECT_EQ (static_cast<double> (stored.getProperty ("analysis_progress")), 1.0);
+    EXPECT_EQ (stored.getProperty ("name").toString(), "Renamed while it saves");
+    ASSERT_EQ (element.loadLibraryData(), "");
+    EXPECT_EQ (element.getLibraryData()->records.size(), size_t (6));
+}
+
+// The same for a stop that does not end: what follows it waits for it away from the message
+// thread, and runs once it has ended.
+TEST_F (LibraryAnalysisControllerTest, AStopThatDoesNotEndIsLeftToFinishAndWhatFollowsComesAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (LibraryElement&)> follow;
+        bool cleared;
+    };
+
+    const std::vector<Case> cases {
+        { "resume", [] (LibraryElement& e) { e.setAnalysisPaused (false); }, false },
+        { "start", [] (LibraryElement& e) { e.beginAnalysis(); }, false },
+        { "clear", [] (LibraryElement& e) { e.clearAnalysis(); }, true },
+        { "start, then clear", [] (LibraryElement& e)
+          {
+              e.beginAnalysis();
+              e.clearAnalysis();
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        element.clearAnalysis();
+        ASSERT_TRUE (stopEnds());
+        analyseAWhile();
+
+        quarn_test::HeldMapWrite held (mapFile, "records");
+        element.stopAnalysis();
+        ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 30000));
+
+        c.follow (element);
+        element.markModelChanged();
+        EXPECT_EQ (element.saveToMapFile(), "");
+        EXPECT_TRUE (held.isHolding()) << "the message thread waited for the stop";
+        EXPECT_TRUE (controller().isStopping());
+        EXPECT_FALSE (controller().isAnalyzerRunning()) << "an analysis started while the stop still writes its data";
+
+        held.release();
+
+        if (c.cleared)
+        {
+            ASSERT_TRUE (stopEnds());
+            EXPECT_FALSE (controller().hasAnalyzer());
+            EXPECT_EQ (progressOf (element), 0.0);
+            EXPECT_TRUE (storedData (mapFile)->records.empty()) << "the stop's records landed after the empty map";
+            EXPECT_EQ (static_cast<double> (storedModel (mapFile).getProperty ("analysis_progress")), 0.0);
+        }
+        else
+        {
+            ASSERT_TRUE (quarn_test::pumpUntil ([this] { return progressOf (element) == 1.0 && ! controller().isActive(); }, 30000));
+            EXPECT_EQ (controller().getLastError(), "");
+            EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
+            EXPECT_EQ (static_cast<double> (storedModel (mapFile).getProperty ("analysis_progress")), 1.0);
+        }
+    }
 }

@@ -112,7 +112,7 @@ TEST_F (LibraryDataTest, RoundTripsRecordsPathsLabelsAndRatings)
 
     // Cloud folders and "other" folders swap their numbers on disk.
     model::SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, false), "");
+    ASSERT_EQ (database.open (mapFile, false).getErrorMessage(), "");
     for (const auto& row : database.getAllPaths())
         EXPECT_EQ (row.path_type, row.id == 3 ? 4 : row.id == 4 ? 3 : row.id);
 }

@@ -44,9 +44,9 @@ ResourcePath pathOf (const juce::File& file)
 juce::String storedSetting (const juce::File& file, const char* name)
 {
     model::SampleMapDatabase database;
-    EXPECT_EQ (database.open (file, false), "");
+    EXPECT_EQ (database.open (file, false).getErrorMessage(), "");
     juce::String value;
-    database.getSetting (name, value);
+    database.getSetting (name, value).getErrorMessage();
     return value;
 }
 } // namespace
@@ -196,9 +196,9 @@ TEST (LibraryElement, SavingTheModelWritesOnlyChangesAndRefusesDuringAnalysis)
     EXPECT_EQ (storedSetting (mapFile, "uuid"), "0123456789abcdef0123456789abcdef");
 
     model::SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, false), "");
+    ASSERT_EQ (database.open (mapFile, false).getErrorMessage(), "");
     juce::MemoryBlock bytes;
-    ASSERT_EQ (database.loadModel (bytes), "");
+    ASSERT_EQ (database.loadModel (bytes).getErrorMessage(), "");
     const auto stored = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     EXPECT_EQ (stored.getProperty ("name").toString(), "Kicks");
     EXPECT_FALSE (stored.hasProperty ("analysis_progress_message"));
@@ -218,7 +218,7 @@ TEST (LibraryElement, SavingIntoAFileTheDatabaseRefusesReportsItsText)
         element.setResourcePath (pathOf (file));
         element.name.setValue ("changed", nullptr);
         model::SampleMapDatabase database;
-        EXPECT_EQ (element.saveToMapFile(), database.open (file, true)) << file.getFileName();
+        EXPECT_EQ (element.saveToMapFile(), database.open (file, true).getErrorMessage()) << file.getFileName();
         EXPECT_TRUE (element.isModelChanged());
     }
 }

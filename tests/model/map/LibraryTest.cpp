@@ -68,9 +68,9 @@ void writeMap (const juce::File& file, const juce::String& uuid, double progress
 void replaceStoredModel (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     model::SampleMapDatabase database;
-    ASSERT_EQ (database.open (file, true), "");
-    ASSERT_EQ (database.saveModel (bytes), "");
-    ASSERT_EQ (database.close(), "");
+    ASSERT_EQ (database.open (file, true).getErrorMessage(), "");
+    ASSERT_EQ (database.saveModel (bytes).getErrorMessage(), "");
+    ASSERT_EQ (database.close().getErrorMessage(), "");
 }
 
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)

@@ -53,7 +53,7 @@ std::unique_ptr<LibraryElement> writeBuiltMap (const juce::File& file, double pr
 std::vector<juce::String> storedFolders (const juce::File& file)
 {
     model::SampleMapDatabase database;
-    EXPECT_EQ (database.open (file, false), "");
+    EXPECT_EQ (database.open (file, false).getErrorMessage(), "");
     std::vector<juce::String> folders;
     for (const auto& row : database.getAllPaths())
         folders.push_back (juce::String (row.id) + ":" + juce::String (row.path_type) + ":" + row.path);

@@ -23,8 +23,8 @@ protected:
     /** A created map file holding a "version" setting, left open. */
     void createReadableMap (SampleMapDatabase& database)
     {
-        ASSERT_EQ (database.create (mapFile), "");
-        ASSERT_EQ (database.setSetting ("version", "1000"), "");
+        ASSERT_EQ (database.create (mapFile).getErrorMessage(), "");
+        ASSERT_EQ (database.setSetting ("version", "1000").getErrorMessage(), "");
     }
 
     int readUserVersion()
@@ -49,20 +49,20 @@ TEST_F (SampleMapDatabaseTest, RefusesPlainFilesWrongKeysAndMissingFiles)
     }
 
     SampleMapDatabase database;
-    EXPECT_EQ (database.open (mapFile, false), "Map file is corrupt");
-    EXPECT_EQ (database.open (mapFile, true), "Map file is corrupt");
+    EXPECT_EQ (database.open (mapFile, false).getErrorMessage(), "Map file is corrupt");
+    EXPECT_EQ (database.open (mapFile, true).getErrorMessage(), "Map file is corrupt");
 
     const auto keyed = folder.getChildFile ("keyed.qnmap2");
     {
         const model::MapFileKey::ScopedOverride otherKey ("0123456789012345678901234567890123456789");
         SampleMapDatabase writer;
-        ASSERT_EQ (writer.create (keyed), "");
-        ASSERT_EQ (writer.setSetting ("version", "1000"), "");
-        ASSERT_EQ (writer.close(), "");
+        ASSERT_EQ (writer.create (keyed).getErrorMessage(), "");
+        ASSERT_EQ (writer.setSetting ("version", "1000").getErrorMessage(), "");
+        ASSERT_EQ (writer.close().getErrorMessage(), "");
     }
-    EXPECT_EQ (database.open (keyed, true), "file is not a database");
-    EXPECT_NE (database.open (folder.getChildFile ("missing.qnmap2"), true), "");
-    EXPECT_NE (database.open (juce::File(), true), "");
+    EXPECT_EQ (database.open (keyed, true).getErrorMessage(), "file is not a database");
+    EXPECT_NE (database.open (folder.getChildFile ("missing.qnmap2"), true).getErrorMessage(), "");
+    EXPECT_NE (database.open (juce::File(), true).getErrorMessage(), "");
     EXPECT_FALSE (folder.getChildFile ("missing.qnmap2").exists());
 }
 
@@ -93,8 +93,8 @@ TEST_F (SampleMapDatabaseTest, UpgradesOnlyVersionZeroAndOnlyWhenWritable)
         quarn_test::writeMapFileAtVersion (mapFile, c.storedVersion);
 
         SampleMapDatabase database;
-        EXPECT_EQ (database.open (mapFile, c.writable), c.result);
-        database.close();
+        EXPECT_EQ (database.open (mapFile, c.writable).getErrorMessage(), c.result);
+        database.close().getErrorMessage();
 
         EXPECT_EQ (readUserVersion(), c.versionAfter);
         EXPECT_EQ (hasFavoriteColumn(), c.hasFavorite);
@@ -104,15 +104,15 @@ TEST_F (SampleMapDatabaseTest, UpgradesOnlyVersionZeroAndOnlyWhenWritable)
     mapFile.deleteFile();
     quarn_test::writeMapFileAtVersion (mapFile, 0);
     SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, true), "");
+    ASSERT_EQ (database.open (mapFile, true).getErrorMessage(), "");
     std::vector<SampleMapDatabase::DB_Sample> rows;
-    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10).getErrorMessage(), "");
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].file_name, "kick.wav");
     EXPECT_FALSE (rows[0].favorite);
-    database.close();
-    ASSERT_EQ (database.open (mapFile, true), "");
-    database.close();
+    database.close().getErrorMessage();
+    ASSERT_EQ (database.open (mapFile, true).getErrorMessage(), "");
+    database.close().getErrorMessage();
     EXPECT_EQ (readUserVersion(), 1);
 }
 
@@ -134,7 +134,7 @@ TEST_F (SampleMapDatabaseTest, ChecksTheVersionSetting)
         mapFile.deleteFile();
         quarn_test::writeMapFileAtVersion (mapFile, 2, setting);
         SampleMapDatabase database;
-        EXPECT_EQ (database.open (mapFile, true), result);
+        EXPECT_EQ (database.open (mapFile, true).getErrorMessage(), result);
     }
 }
 
@@ -143,15 +143,15 @@ TEST_F (SampleMapDatabaseTest, CreateKeepsTheOldFileAsBackupAndMakesAnEmptyEncry
     quarn_test::writeMapFileAtVersion (mapFile, 2);
 
     SampleMapDatabase database;
-    ASSERT_EQ (database.create (mapFile), "");
-    ASSERT_EQ (database.close(), "");
+    ASSERT_EQ (database.create (mapFile).getErrorMessage(), "");
+    ASSERT_EQ (database.close().getErrorMessage(), "");
 
     const auto backup = folder.getChildFile ("map.backup");
     ASSERT_TRUE (backup.existsAsFile());
     SampleMapDatabase old;
-    ASSERT_EQ (old.open (backup, false), "");
+    ASSERT_EQ (old.open (backup, false).getErrorMessage(), "");
     int count = 0;
-    EXPECT_EQ (old.getSampleCount (count), "");
+    EXPECT_EQ (old.getSampleCount (count).getErrorMessage(), "");
     EXPECT_EQ (count, 1);
 
     EXPECT_FALSE (SQLite::Database::isUnencrypted (mapFile.getFullPathName().toStdString()));
@@ -191,7 +191,7 @@ TEST_F (SampleMapDatabaseTest, WhatStandsAtTheJournalsNameIsCheckedBeforeAnyOpen
         const auto expected = "Map file \"" + mapFile.getFullPathName() + "\" cannot be opened: \"map.qnmap2-journal\" beside it is "
                               + c.kind + ", where the map's journal belongs. Move it away to open the map.";
         for (const auto writable : { false, true })
-            EXPECT_EQ (quarn_test::returnsInTime ("open", [&] { return SampleMapDatabase().open (mapFile, writable); }), expected)
+            EXPECT_EQ (quarn_test::returnsInTime ("open", [&] { return SampleMapDatabase().open (mapFile, writable).getErrorMessage(); }), expected)
                 << c.kind << (writable ? ", writable" : "");
 
         // Below the check, no open of SQLite's waits on what is there either.
@@ -206,7 +206,7 @@ TEST_F (SampleMapDatabaseTest, WhatStandsAtTheJournalsNameIsCheckedBeforeAnyOpen
         }
 
         ASSERT_TRUE (journal.isDirectory() ? journal.deleteRecursively() : journal.deleteFile()) << c.kind;
-        EXPECT_EQ (SampleMapDatabase().open (mapFile, false), "") << c.kind;
+        EXPECT_EQ (SampleMapDatabase().open (mapFile, false).getErrorMessage(), "") << c.kind;
     }
 }
 
@@ -218,21 +218,21 @@ TEST_F (SampleMapDatabaseTest, AMapThatCannotBeCreatedNamesItsFileAndWhy)
     const auto file = readOnly.getChildFile ("new.qnmap2");
     {
         const quarn_test::ScopedFilePermissionsApply permissionsApply;
-        EXPECT_EQ (SampleMapDatabase().create (file),
+        EXPECT_EQ (SampleMapDatabase().create (file).getErrorMessage(),
                    "Could not create map file \"" + file.getFullPathName() + "\": the folder \"" + readOnly.getFullPathName()
                        + "\" is read-only");
     }
     ASSERT_TRUE (readOnly.setReadOnly (false));
 
     const auto missing = folder.getChildFile ("missing/new.qnmap2");
-    EXPECT_EQ (SampleMapDatabase().create (missing), "Could not create map file \"" + missing.getFullPathName() + "\": the folder \""
+    EXPECT_EQ (SampleMapDatabase().create (missing).getErrorMessage(), "Could not create map file \"" + missing.getFullPathName() + "\": the folder \""
                                                          + missing.getParentDirectory().getFullPathName() + "\" does not exist");
 }
 
 TEST_F (SampleMapDatabaseTest, RefusesAnEmptyFileName)
 {
     SampleMapDatabase database;
-    EXPECT_NE (database.create (juce::File()), "");
+    EXPECT_NE (database.create (juce::File()).getErrorMessage(), "");
     EXPECT_FALSE (database.isOpen());
 }
 
@@ -243,21 +243,21 @@ TEST_F (SampleMapDatabaseTest, ReadsSamplesInIdRangesOverHoles)
     auto collect = [&] (int batchSize)
     {
         std::vector<int> ids;
-        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { ids.push_back (row.id); }, batchSize), "");
+        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { ids.push_back (row.id); }, batchSize).getErrorMessage(), "");
         return ids;
     };
 
     EXPECT_TRUE (collect (1000).empty());
 
-    ASSERT_EQ (database.beginTransaction(), "");
+    ASSERT_EQ (database.beginTransaction().getErrorMessage(), "");
     for (int i = 0; i < 2500; ++i)
     {
         SampleMapDatabase::DB_Sample sample;
         sample.file_name = "x.wav";
         sample.path_id = 1;
-        ASSERT_EQ (database.insertSample (sample), "");
+        ASSERT_EQ (database.insertSample (sample).getErrorMessage(), "");
     }
-    ASSERT_EQ (database.commitTransaction(), "");
+    ASSERT_EQ (database.commitTransaction().getErrorMessage(), "");
 
     std::vector<int> expected (2500);
     std::iota (expected.begin(), expected.end(), 1);
@@ -273,10 +273,10 @@ TEST_F (SampleMapDatabaseTest, ReadsSamplesInIdRangesOverHoles)
     EXPECT_EQ (collect (1000), (std::vector<int> { 5, 7, 3000, 2000000000 }));
     EXPECT_EQ (collect (1), (std::vector<int> { 5, 7, 3000, 2000000000 }));
 
-    EXPECT_EQ (database.forEachSample (nullptr, 10), "No callback supplied");
-    EXPECT_EQ (database.forEachSample ([] (const auto&) {}, 0), "Invalid batch size");
+    EXPECT_EQ (database.forEachSample (nullptr, 10).getErrorMessage(), "No callback supplied");
+    EXPECT_EQ (database.forEachSample ([] (const auto&) {}, 0).getErrorMessage(), "Invalid batch size");
     SampleMapDatabase closed;
-    EXPECT_EQ (closed.forEachSample ([] (const auto&) {}, 10), "No connection to database.");
+    EXPECT_EQ (closed.forEachSample ([] (const auto&) {}, 10).getErrorMessage(), "No connection to database.");
 }
 
 TEST_F (SampleMapDatabaseTest, StoresSamplesPathsLabelsSettingsAndTheModel)
@@ -294,11 +294,11 @@ TEST_F (SampleMapDatabaseTest, StoresSamplesPathsLabelsSettingsAndTheModel)
     sample.colour = "ff008000";
     sample.favorite = true;
     sample.show_on_map = false;
-    ASSERT_EQ (database.insertSample (sample), "");
+    ASSERT_EQ (database.insertSample (sample).getErrorMessage(), "");
     EXPECT_EQ (sample.id, 1);
 
     std::vector<SampleMapDatabase::DB_Sample> rows;
-    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10).getErrorMessage(), "");
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].file_name, "snare.wav");
     EXPECT_EQ (rows[0].category, "snare");
@@ -309,43 +309,43 @@ TEST_F (SampleMapDatabaseTest, StoresSamplesPathsLabelsSettingsAndTheModel)
     EXPECT_EQ (rows[0].colour, "") << "the colour is written, never read";
 
     sample.id = 99;
-    EXPECT_EQ (database.updateSample (sample), "Could not find sample with given ID");
+    EXPECT_EQ (database.updateSample (sample).getErrorMessage(), "Could not find sample with given ID");
     sample.id = -1;
-    EXPECT_EQ (database.updateSample (sample), "Sample has invalid ID.");
+    EXPECT_EQ (database.updateSample (sample).getErrorMessage(), "Sample has invalid ID.");
     sample.file_name.clear();
-    EXPECT_EQ (database.insertSample (sample), "No file name set");
+    EXPECT_EQ (database.insertSample (sample).getErrorMessage(), "No file name set");
 
-    EXPECT_EQ (database.insertPath ({ 1, 1, "" }), "No absolute path set");
-    EXPECT_EQ (database.insertPath ({ 1, 0, "/x" }), "No path type set");
-    EXPECT_EQ (database.insertPath ({ -1, 1, "/x" }), "Path ID has not been set");
-    EXPECT_EQ (database.insertPath ({ 2, 2, "" }), "");
-    EXPECT_NE (database.insertPath ({ 2, 1, "/dup" }), "");
-    EXPECT_EQ (database.updatePath ({ 7, 1, "/x" }), "Could not find Path with given ID");
+    EXPECT_EQ (database.insertPath ({ 1, 1, "" }).getErrorMessage(), "No absolute path set");
+    EXPECT_EQ (database.insertPath ({ 1, 0, "/x" }).getErrorMessage(), "No path type set");
+    EXPECT_EQ (database.insertPath ({ -1, 1, "/x" }).getErrorMessage(), "Path ID has not been set");
+    EXPECT_EQ (database.insertPath ({ 2, 2, "" }).getErrorMessage(), "");
+    EXPECT_NE (database.insertPath ({ 2, 1, "/dup" }).getErrorMessage(), "");
+    EXPECT_EQ (database.updatePath ({ 7, 1, "/x" }).getErrorMessage(), "Could not find Path with given ID");
     EXPECT_EQ (database.getAllPaths().size(), 1u);
 
-    EXPECT_EQ (database.insertCategoryLabel ({ "", 1, 0.0f, 0.0f }), "No category name set");
-    EXPECT_EQ (database.insertCategoryLabel ({ "kick", 4, 0.5f, -0.5f }), "");
-    EXPECT_NE (database.insertCategoryLabel ({ "kick", 1, 0.0f, 0.0f }), "");
+    EXPECT_EQ (database.insertCategoryLabel ({ "", 1, 0.0f, 0.0f }).getErrorMessage(), "No category name set");
+    EXPECT_EQ (database.insertCategoryLabel ({ "kick", 4, 0.5f, -0.5f }).getErrorMessage(), "");
+    EXPECT_NE (database.insertCategoryLabel ({ "kick", 1, 0.0f, 0.0f }).getErrorMessage(), "");
     ASSERT_EQ (database.getAllCategoryLabels().size(), 1u);
     EXPECT_EQ (database.getAllCategoryLabels()[0].sample_count, 4);
 
     juce::String value ("stale");
-    EXPECT_EQ (database.getSetting ("uuid", value), "Could not find given setting");
+    EXPECT_EQ (database.getSetting ("uuid", value).getErrorMessage(), "Could not find given setting");
     EXPECT_EQ (value, "");
-    EXPECT_EQ (database.getSettingOrDefault ("uuid", value, "fallback"), "");
+    EXPECT_EQ (database.getSettingOrDefault ("uuid", value, "fallback").getErrorMessage(), "");
     EXPECT_EQ (value, "fallback");
-    ASSERT_EQ (database.setSetting ("uuid", "a"), "");
-    ASSERT_EQ (database.setSetting ("uuid", "b"), "");
-    EXPECT_EQ (database.getSetting ("uuid", value), "");
+    ASSERT_EQ (database.setSetting ("uuid", "a").getErrorMessage(), "");
+    ASSERT_EQ (database.setSetting ("uuid", "b").getErrorMessage(), "");
+    EXPECT_EQ (database.getSetting ("uuid", value).getErrorMessage(), "");
     EXPECT_EQ (value, "b");
     EXPECT_EQ (database.getVersion(), 1000);
 
     juce::MemoryBlock model;
-    EXPECT_EQ (database.loadModel (model), "No row to get a column from. executeStep() was not called, or returned false.");
+    EXPECT_EQ (database.loadModel (model).getErrorMessage(), "No row to get a column from. executeStep() was not called, or returned false.");
     const juce::MemoryBlock bytes ("model bytes", 11);
-    ASSERT_EQ (database.saveModel (bytes), "");
-    ASSERT_EQ (database.saveModel (bytes), "");
-    EXPECT_EQ (database.loadModel (model), "");
+    ASSERT_EQ (database.saveModel (bytes).getErrorMessage(), "");
+    ASSERT_EQ (database.saveModel (bytes).getErrorMessage(), "");
+    EXPECT_EQ (database.loadModel (model).getErrorMessage(), "");
     EXPECT_EQ (model, bytes);
 }
 
@@ -361,13 +361,13 @@ TEST_F (SampleMapDatabaseTest, ReadsOnlyWholeFeatureVectorsAndModelBlobs)
     raw.reset();
 
     std::vector<SampleMapDatabase::DB_Sample> rows;
-    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10).getErrorMessage(), "");
     ASSERT_EQ (rows.size(), 3u);
     for (const auto& row : rows)
         EXPECT_TRUE (row.dna.empty()) << row.file_name;
 
     juce::MemoryBlock model;
-    EXPECT_EQ (database.loadModel (model), "Could not find model data");
+    EXPECT_EQ (database.loadModel (model).getErrorMessage(), "Could not find model data");
 }
 
 TEST_F (SampleMapDatabaseTest, TransactionsCommitOnCloseAndRollBackOnFailureOrDestruction)
@@ -375,35 +375,35 @@ TEST_F (SampleMapDatabaseTest, TransactionsCommitOnCloseAndRollBackOnFailureOrDe
     {
         SampleMapDatabase database;
         createReadableMap (database);
-        EXPECT_EQ (database.commitTransaction(), "No open Transaction to end.");
-        ASSERT_EQ (database.beginTransaction(), "");
-        EXPECT_EQ (database.beginTransaction(), "Transaction already open.");
-        ASSERT_EQ (database.setSetting ("uuid", "closed"), "");
-        EXPECT_EQ (database.close(), "");
-        EXPECT_EQ (database.close(), "No map is open");
+        EXPECT_EQ (database.commitTransaction().getErrorMessage(), "No open Transaction to end.");
+        ASSERT_EQ (database.beginTransaction().getErrorMessage(), "");
+        EXPECT_EQ (database.beginTransaction().getErrorMessage(), "Transaction already open.");
+        ASSERT_EQ (database.setSetting ("uuid", "closed").getErrorMessage(), "");
+        EXPECT_EQ (database.close().getErrorMessage(), "");
+        EXPECT_EQ (database.close().getErrorMessage(), "No map is open");
     }
     {
         SampleMapDatabase database;
-        ASSERT_EQ (database.open (mapFile, true), "");
-        ASSERT_EQ (database.beginTransaction(), "");
-        ASSERT_EQ (database.setSetting ("uuid", "destroyed"), "");
+        ASSERT_EQ (database.open (mapFile, true).getErrorMessage(), "");
+        ASSERT_EQ (database.beginTransaction().getErrorMessage(), "");
+        ASSERT_EQ (database.setSetting ("uuid", "destroyed").getErrorMessage(), "");
     }
     {
         SampleMapDatabase database;
-        ASSERT_EQ (database.open (mapFile, true), "");
-        ASSERT_EQ (database.beginTransaction(), "");
-        ASSERT_EQ (database.setSetting ("uuid", "abandoned"), "");
+        ASSERT_EQ (database.open (mapFile, true).getErrorMessage(), "");
+        ASSERT_EQ (database.beginTransaction().getErrorMessage(), "");
+        ASSERT_EQ (database.setSetting ("uuid", "abandoned").getErrorMessage(), "");
         database.abandon();
         EXPECT_FALSE (database.isOpen());
     }
 
     SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, false), "");
+    ASSERT_EQ (database.open (mapFile, false).getErrorMessage(), "");
     juce::String value;
-    EXPECT_EQ (database.getSetting ("uuid", value), "");
+    EXPECT_EQ (database.getSetting ("uuid", value).getErrorMessage(), "");
     EXPECT_EQ (value, "closed");
-    EXPECT_EQ (database.beginTransaction(), "");
-    EXPECT_ANY_THROW (database.setSetting ("uuid", "read-only"));
+    EXPECT_EQ (database.beginTransaction().getErrorMessage(), "");
+    EXPECT_ANY_THROW (database.setSetting ("uuid", "read-only").getErrorMessage());
 }
 
 TEST_F (SampleMapDatabaseTest, ResolvesStoredSampleFiles)
@@ -467,7 +467,7 @@ TEST_F (SampleMapDatabaseTest, RefusesTextsThatAreNotUtf8AndIdsOutOfRange)
         }
 
         SampleMapDatabase database;
-        const auto opened = database.open (mapFile, false);
+        const auto opened = database.open (mapFile, false).getErrorMessage();
 
         if (! c.opens)
         {
@@ -481,7 +481,7 @@ TEST_F (SampleMapDatabaseTest, RefusesTextsThatAreNotUtf8AndIdsOutOfRange)
             pathIds.push_back (path.id);
 
         std::vector<std::string> fileNames;
-        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { fileNames.push_back (row.file_name); }, 1000), "");
+        EXPECT_EQ (database.forEachSample ([&] (const auto& row) { fileNames.push_back (row.file_name); }, 1000).getErrorMessage(), "");
 
         std::vector<std::string> labels;
         for (const auto& label : database.getAllCategoryLabels())
@@ -503,9 +503,9 @@ TEST_F (SampleMapDatabaseTest, ReadsOnlyFiniteLayoutPositionsAndFeatures)
     }
 
     SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, false), "");
+    ASSERT_EQ (database.open (mapFile, false).getErrorMessage(), "");
     std::vector<SampleMapDatabase::DB_Sample> rows;
-    EXPECT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10), "");
+    EXPECT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 10).getErrorMessage(), "");
     ASSERT_EQ (rows.size(), 1u);
     EXPECT_EQ (rows[0].tsne_x, -1.0f);
     EXPECT_EQ (rows[0].tsne_y, -1.0f);
@@ -523,30 +523,30 @@ TEST_F (SampleMapDatabaseTest, ConnectionsToOneFileWaitForEachOthersWrites)
     {
         SampleMapDatabase database;
         createReadableMap (database);
-        ASSERT_EQ (database.close(), "");
+        ASSERT_EQ (database.close().getErrorMessage(), "");
     }
 
     // One connection holds its write open while another, on another thread, saves.
     {
         SampleMapDatabase holder;
-        ASSERT_EQ (holder.open (mapFile, true), "");
-        ASSERT_EQ (holder.beginTransaction(), "");
-        ASSERT_EQ (holder.setSetting ("held", "1"), "");
+        ASSERT_EQ (holder.open (mapFile, true).getErrorMessage(), "");
+        ASSERT_EQ (holder.beginTransaction().getErrorMessage(), "");
+        ASSERT_EQ (holder.setSetting ("held", "1").getErrorMessage(), "");
 
         juce::String saved = "not run";
         std::thread saver ([&] {
             SampleMapDatabase database;
-            saved = database.open (mapFile, true);
+            saved = database.open (mapFile, true).getErrorMessage();
             if (saved.isEmpty())
-                saved = database.beginTransaction();
+                saved = database.beginTransaction().getErrorMessage();
             if (saved.isEmpty())
-                saved = database.setSetting ("other", "2");
+                saved = database.setSetting ("other", "2").getErrorMessage();
             if (saved.isEmpty())
-                saved = database.close();
+                saved = database.close().getErrorMessage();
         });
 
         juce::Thread::sleep (200); // the saver meets the open transaction
-        EXPECT_EQ (holder.close(), "");
+        EXPECT_EQ (holder.close().getErrorMessage(), "");
         saver.join();
         EXPECT_EQ (saved, "");
     }
@@ -560,15 +560,15 @@ TEST_F (SampleMapDatabaseTest, ConnectionsToOneFileWaitForEachOthersWrites)
             for (int i = 0; i < 15; ++i)
             {
                 SampleMapDatabase database;
-                auto result = database.open (mapFile, true);
+                auto result = database.open (mapFile, true).getErrorMessage();
                 if (result.isEmpty())
-                    result = database.beginTransaction();
+                    result = database.beginTransaction().getErrorMessage();
                 if (result.isEmpty())
-                    result = database.setSetting ("thread" + juce::String ((int) t), juce::String (i));
+                    result = database.setSetting ("thread" + juce::String ((int) t), juce::String (i)).getErrorMessage();
                 if (result.isEmpty())
-                    result = database.saveModel (juce::MemoryBlock (64, true));
+                    result = database.saveModel (juce::MemoryBlock (64, true)).getErrorMessage();
                 if (result.isEmpty())
-                    result = database.close();
+                    result = database.close().getErrorMessage();
                 results[t].push_back (result);
             }
         });
@@ -580,11 +580,11 @@ TEST_F (SampleMapDatabaseTest, ConnectionsToOneFileWaitForEachOthersWrites)
         EXPECT_THAT (threadResults, ::testing::Each (juce::String()));
 
     SampleMapDatabase database;
-    ASSERT_EQ (database.open (mapFile, false), "");
+    ASSERT_EQ (database.open (mapFile, false).getErrorMessage(), "");
     for (const auto* key : { "held", "other", "thread0", "thread1" })
     {
         juce::String value;
-        EXPECT_EQ (database.getSetting (key, value), "") << key;
+        EXPECT_EQ (database.getSetting (key, value).getErrorMessage(), "") << key;
         EXPECT_TRUE (value.isNotEmpty()) << key;
     }
 }

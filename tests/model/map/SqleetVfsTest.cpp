@@ -118,20 +118,20 @@ protected:
     void writeMapOfManyPages()
     {
         SampleMapDatabase database;
-        ASSERT_EQ (database.create (mapFile), "");
-        ASSERT_EQ (database.setSetting ("version", "1000"), "");
-        ASSERT_EQ (database.insertPath ({ 1, 1, "/samples" }), "");
-        ASSERT_EQ (database.saveModel (juce::MemoryBlock (6000, true)), "");
-        ASSERT_EQ (database.beginTransaction(), "");
+        ASSERT_EQ (database.create (mapFile).getErrorMessage(), "");
+        ASSERT_EQ (database.setSetting ("version", "1000").getErrorMessage(), "");
+        ASSERT_EQ (database.insertPath ({ 1, 1, "/samples" }).getErrorMessage(), "");
+        ASSERT_EQ (database.saveModel (juce::MemoryBlock (6000, true)).getErrorMessage(), "");
+        ASSERT_EQ (database.beginTransaction().getErrorMessage(), "");
         for (int i = 0; i < 150; ++i)
         {
             SampleMapDatabase::DB_Sample sample;
             sample.file_name = "sample" + std::to_string (i) + ".wav";
             sample.path_id = 1;
             sample.dna.assign (41, double (i));
-            ASSERT_EQ (database.insertSample (sample), "");
+            ASSERT_EQ (database.insertSample (sample).getErrorMessage(), "");
         }
-        ASSERT_EQ (database.commitTransaction(), "");
+        ASSERT_EQ (database.commitTransaction().getErrorMessage(), "");
     }
 
     /** Whether every page of the file reads back as a sound database. */
@@ -153,8 +153,8 @@ TEST_F (SqleetVfsTest, PagesWeWriteDecryptWithTheReferencePrimitives)
 {
     {
         SampleMapDatabase database;
-        ASSERT_EQ (database.create (mapFile), "");
-        ASSERT_EQ (database.setSetting ("version", "1000"), "");
+        ASSERT_EQ (database.create (mapFile).getErrorMessage(), "");
+        ASSERT_EQ (database.setSetting ("version", "1000").getErrorMessage(), "");
     }
 
     const auto file = readFile (mapFile);
@@ -243,9 +243,9 @@ TEST_F (SqleetVfsTest, OpensAFileEncryptedByTheReferencePrimitives)
     for (bool writable : { false, true })
     {
         SampleMapDatabase database;
-        ASSERT_EQ (database.open (mapFile, writable), "");
+        ASSERT_EQ (database.open (mapFile, writable).getErrorMessage(), "");
         std::vector<SampleMapDatabase::DB_Sample> rows;
-        ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 100), "");
+        ASSERT_EQ (database.forEachSample ([&] (const auto& row) { rows.push_back (row); }, 100).getErrorMessage(), "");
         ASSERT_EQ (rows.size(), 1u);
         EXPECT_EQ (rows[0].file_name, "foreign.wav");
         EXPECT_EQ (rows[0].category, "clap");
@@ -287,7 +287,7 @@ TEST_F (SqleetVfsTest, TruncatedFilesAreRefused)
 
     ASSERT_TRUE (mapFile.replaceWithData (original.data(), 10));
     SampleMapDatabase database;
-    EXPECT_EQ (database.open (mapFile, false), "file is not a database");
+    EXPECT_EQ (database.open (mapFile, false).getErrorMessage(), "file is not a database");
 }
 
 TEST_F (SqleetVfsTest, JournalsHoldEncryptedPagesAndRollBackAfterACrash)
@@ -425,7 +425,7 @@ TEST_F (SqleetVfsTest, ADamagedRecordOfAJournalLeftBehindEndsItsPlaybackAsItsChe
         // The records before the damaged one are played back, the rest were never written to
         // the file: the map is as it was before the write.
         SampleMapDatabase database;
-        EXPECT_EQ (database.open (write.map, false), "");
+        EXPECT_EQ (database.open (write.map, false).getErrorMessage(), "");
         EXPECT_FALSE (write.journal.exists()) << "played back and done with, as SQLite ends a playback";
         EXPECT_EQ (write.countOldRows(), 300);
         EXPECT_EQ (quarn_test::openRawMapFile (write.map)->execAndGet ("PRAGMA integrity_check").getString(), "ok");
@@ -442,7 +442,7 @@ TEST_F (SqleetVfsTest, AJournalThatCannotBePlayedBackIsKeptAndTheMessageSaysWhy)
     {
         const quarn_test::ScopedFilePermissionsApply permissionsApply;
         for (const auto writable : { false, true })
-            EXPECT_EQ (SampleMapDatabase().open (write.map, writable),
+            EXPECT_EQ (SampleMapDatabase().open (write.map, writable).getErrorMessage(),
                        "Map file \"" + write.map.getFullPathName() + "\" cannot be opened: the journal of a write cut short beside it, "
                        "\"map.qnmap2-journal\", could not be played back (the file is read-only). The journal is kept.")
                 << (writable ? "writable" : "read only");
@@ -450,7 +450,7 @@ TEST_F (SqleetVfsTest, AJournalThatCannotBePlayedBackIsKeptAndTheMessageSaysWhy)
     EXPECT_EQ (readFile (write.journal), journalBefore);
 
     ASSERT_TRUE (write.map.setReadOnly (false));
-    EXPECT_EQ (SampleMapDatabase().open (write.map, false), "");
+    EXPECT_EQ (SampleMapDatabase().open (write.map, false).getErrorMessage(), "");
     EXPECT_EQ (write.countOldRows(), 300);
 }
 

@@ -498,6 +498,42 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 
+// A save that does not end within the deadline used to hold the rename, and the message thread
+// with it, for as long as it took: the rename now follows the save once it has ended.
+TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
+{
+    auto panel = makePanel();
+    for (int i = 0; i < 40; ++i)
+        quarn_test::writeDrumHitWav (sampleFolder.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+    auto& map = focusMap (addBuiltMap ("Saving", uuidOf (3)));
+    const auto oldFile = mapsFolder.getChildFile ("Saving.qnmap2");
+    const auto newFile = mapsFolder.getChildFile ("Renamed.qnmap2");
+    quarn_test::HeldMapWrite held (oldFile, "model");
+
+    map.analyzeAllowAll.setValue (true, nullptr);
+    map.shouldReanalyze.setValue (true, nullptr);
+    map.forceFullReanalyze.setValue (true, nullptr);
+    map.getAnalysisController().setNumPoolThreads (1);
+    map.analysisRunning.setValue (true, nullptr);
+    map.beginAnalysis();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+
+    EXPECT_EQ (panel->renameMap ("Renamed"), "");
+    EXPECT_TRUE (held.isHolding()) << "the rename waited for the save";
+    EXPECT_TRUE (oldFile.existsAsFile()) << "the file moved while its save still wrote it";
+
+    held.release();
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! map.getAnalysisController().isSaving() && newFile.existsAsFile(); }, 60000));
+    EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
+    EXPECT_EQ (map.name.getValue().toString(), "Renamed");
+    std::unique_ptr<analysis::LibraryData> records;
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    EXPECT_EQ (records->records.size(), size_t (40));
+    std::unique_ptr<model::LibraryElement> stored;
+    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
+}
+
 TEST_F (CreateEditFixture, RenameOntoAnotherMapsFileAsks)
 {
     auto panel = makePanel();
