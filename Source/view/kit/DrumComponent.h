@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "model/DroppedFileAnalysis.h"
 #include "model/analysis/LibraryData.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HoverDetector.h"
@@ -156,13 +156,7 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
-    /** One dropped file as the worker analysed it: its record, or why it cannot be placed. */
-    struct DroppedFile
-    {
-        juce::String path;
-        analysis::LibrarySample record;
-        juce::String error;
-    };
+    using DroppedFile = model::DroppedFileAnalysis::DroppedFile;
 
     /** Files a drop could not place, each with its reason. */
     using Refusals = std::vector<std::pair<juce::String, juce::String>>;
@@ -241,7 +235,7 @@ private:
     data::CallbackHandles modelSubscriptions, buttonSubscriptions;
     const char ownerTag = 0;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob dropAnalysis { "Analyse dropped files" };
+    model::DroppedFileAnalysis dropAnalysis;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumComponent)
 };

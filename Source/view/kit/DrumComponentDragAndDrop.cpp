@@ -302,27 +302,12 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
     if (! byCategory)
         toAnalyse.removeRange (std::max (1, padLimit() - getPadIndex()), toAnalyse.size());
 
-    dropAnalysis.start<std::vector<DroppedFile>> (
-        [toAnalyse] (data::BackgroundJob::Control& control)
-        {
-            std::vector<DroppedFile> analysed;
-            for (const auto& path : toAnalyse)
-            {
-                if (control.isCancelled())
-                    break;
-                DroppedFile dropped { path, {}, {} };
-                dropped.error = model::PadAssignment::analyseFile (path, dropped.record);
-                analysed.push_back (std::move (dropped));
-                control.setProgress ((double) analysed.size() / (double) toAnalyse.size());
-            }
-            return analysed;
-        },
-        [this, byCategory, several = audioFiles.size() > 1, refused] (std::vector<DroppedFile> analysed)
-        {
-            dropProgress = -1.0f;
-            repaint();
-            placeDroppedFiles (analysed, byCategory, several, refused);
-        });
+    dropAnalysis.start (toAnalyse, [this, byCategory, several = audioFiles.size() > 1, refused] (std::vector<DroppedFile> analysed)
+    {
+        dropProgress = -1.0f;
+        repaint();
+        placeDroppedFiles (analysed, byCategory, several, refused);
+    });
 }
 
 int DrumComponent::padLimit() const
