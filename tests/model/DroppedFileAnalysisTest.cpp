@@ -1,5 +1,9 @@
 // The analysis of files dropped on a pad, as the model runs it beside the message thread.
+#include "data/DataID.h"
+#include "data/UndoManager.h"
+#include "model/DrumKit.h"
 #include "model/DroppedFileAnalysis.h"
+#include "model/Sample.h"
 
 #include "support/TestHelpers.h"
 #include "support/WavFiles.h"
@@ -77,4 +81,41 @@ TEST (DroppedFileAnalysis, ACancelledReplacedOrDestroyedAnalysisHandsNothingOver
 
     d.settleJobs();
     EXPECT_EQ (delivered, std::vector<juce::String> { "kept" });
+}
+
+TEST (DroppedFileAnalysis, AnalysedFilesArePlacedFromTheDroppedOnPadAsOneStep)
+{
+    DroppedFiles d;
+    data::DataIDRegistry registry;
+    data::UndoManager undo;
+    model::DrumKit kit;
+    for (int i = 0; i < 8; ++i)
+        kit.addChildGroup (std::make_unique<model::Sample>(), nullptr);
+    kit.registerIDs (registry);
+    kit.setUndoManager (&undo);
+    ASSERT_EQ (DroppedFileAnalysis::getPadLimit (kit), 8) << "the fixture assumes a layout of eight pads or more";
+    const auto pathOf = [&kit] (int pad) { return kit.getChildOfTypeAt<model::Sample> (pad)->samplePath.getValue().toString(); };
+
+    data::BackgroundJob::Control control;
+    const auto analysed = DroppedFileAnalysis::analyse (d.files, control);
+
+    // Several files from pad 6: the first onto 6, the one that is no audio refused for 7, the
+    // last beyond the pads left out without a word.
+    DroppedFileAnalysis::Refusals refused;
+    const auto before = undo.getNumTransactions();
+    EXPECT_EQ (DroppedFileAnalysis::place (kit, 6, analysed, { false, true, false }, &undo, refused), 6);
+    EXPECT_EQ (pathOf (6), d.files[0]);
+    EXPECT_EQ (pathOf (7), "");
+    ASSERT_EQ (refused.size(), 1u);
+    EXPECT_EQ (refused[0].first, d.files[1]);
+    EXPECT_EQ (undo.getNumTransactions(), before + 1);
+
+    // One file: onto the dropped-on pad only; one that cannot be placed selects nothing.
+    refused.clear();
+    EXPECT_EQ (DroppedFileAnalysis::place (kit, 2, { analysed[2] }, { false, false, false }, &undo, refused), 2);
+    EXPECT_EQ (pathOf (2), d.files[2]);
+    EXPECT_TRUE (refused.empty());
+    EXPECT_EQ (DroppedFileAnalysis::place (kit, 3, { analysed[1] }, { false, false, false }, &undo, refused), -1);
+    EXPECT_EQ (pathOf (3), "");
+    EXPECT_EQ (refused.size(), 1u);
 }

@@ -125,11 +125,6 @@ public:
         a drop of them says why nothing came of it. */
     juce::StringArray findUnreadableAudioFiles (const juce::StringArray& files);
 
-    /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
-        undo step of the manager when there is one; empty on success, else the reason. */
-    static juce::String assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,
-                                           const analysis::LibrarySample* record, data::UndoManager* undoManager);
-
     /** The description the pad hands out when the user drags from it; void when there is
         nothing to drag. */
     juce::var createDragDescription() const;
@@ -158,12 +153,10 @@ public:
 private:
     using DroppedFile = model::DroppedFileAnalysis::DroppedFile;
 
-    /** Files a drop could not place, each with its reason. */
-    using Refusals = std::vector<std::pair<juce::String, juce::String>>;
+    using Refusals = model::DroppedFileAnalysis::Refusals;
 
     void placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several, Refusals refused);
     void sayRefused (const Refusals& refused);
-    int padLimit() const;
     void createButtons();
     void subscribe();
     void onActiveLayout (const juce::var& value);
