@@ -126,6 +126,23 @@ void MissingSampleSearch::cancel()
     walk.reset();
 }
 
+std::vector<MissingSample> MissingSampleSearch::findMissingPads (const DrumKit& kit, int exceptPad)
+{
+    std::vector<MissingSample> missing;
+    auto padIndex = 0;
+    for (const auto* sample : kit.getChildrenOfType<Sample>())
+    {
+        const auto index = padIndex++;
+        if (index == exceptPad || index == DrumKit::mapSelectPad)
+            continue;
+        const auto text = sample->samplePath.getValue().toString();
+        MissingSample entry;
+        if (text.isNotEmpty() && MissingSample::makeEntry (ResourcePath (text), index, entry))
+            missing.push_back (entry);
+    }
+    return missing;
+}
+
 void MissingSampleSearch::relocateFound (DrumKit& kit, data::UndoManager& undoManager, const std::vector<MissingSample>& found)
 {
     if (found.empty())

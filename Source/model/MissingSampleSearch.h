@@ -61,6 +61,9 @@ public:
     /** The running walk's state; null while none runs. */
     MissingSampleWalk* getWalk() const noexcept { return walk.get(); }
 
+    /** The entries of the kit's playable pads whose files are missing, the given pad's left out. */
+    static std::vector<MissingSample> findMissingPads (const DrumKit& kit, int exceptPad);
+
     /** Writes the files found into their pads as one undo step of the manager; a pad given
         another sample since its entry was made is left as it is. */
     static void relocateFound (DrumKit& kit, data::UndoManager& undoManager, const std::vector<MissingSample>& found);

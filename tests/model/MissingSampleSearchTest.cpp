@@ -108,3 +108,26 @@ TEST (ModelMissingSampleSearch, FoundFilesGoOnlyIntoPadsThatStillMissThem)
     model::MissingSampleSearch::relocateFound (kit, undo, {});
     EXPECT_EQ (undo.getNumTransactions(), before + 1) << "nothing found records nothing";
 }
+
+TEST (ModelMissingSampleSearch, TheOtherMissingPadsAreThePlayableOnesWithAFileThatIsGone)
+{
+    quarn_test::TemporaryFolder folder;
+    const auto present = folder.getChildFile ("present.wav");
+    present.replaceWithText ("x");
+    model::DrumKit kit;
+    for (int i = 0; i < model::DrumKit::numPads; ++i)
+        kit.addChildGroup (std::make_unique<model::Sample>(), nullptr);
+    const auto give = [&kit] (int pad, const juce::String& path) { kit.getChildOfTypeAt<model::Sample> (pad)->samplePath.setValue (path, nullptr); };
+    give (0, "/old/kick.wav");
+    give (1, present.getFullPathName());
+    give (3, "/old/asked.wav");
+    give (5, model::ResourcePath::createPackPath ("/old/Funk.qdkp", "a/snare.wav"));
+    give (model::DrumKit::mapSelectPad, "/old/map.wav");
+
+    const auto others = model::MissingSampleSearch::findMissingPads (kit, 3);
+    ASSERT_EQ (others.size(), 2u);
+    EXPECT_EQ (others[0].padIndex, 0);
+    EXPECT_EQ (others[0].fileName, "kick.wav");
+    EXPECT_EQ (others[1].padIndex, 5);
+    EXPECT_EQ (others[1].fileName, "Funk.qdkp");
+}

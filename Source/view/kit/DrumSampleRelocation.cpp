@@ -45,22 +45,10 @@ void DrumSampleDetailsView::relocateMissingSample()
         return;
 
     auto* selected = selectedSamples.front();
-    std::vector<MissingSample> others;
-    auto padIndex = 0;
-    for (auto* sample : getKit().getChildrenOfType<model::Sample>())
-    {
-        const auto index = padIndex++;
-        if (sample == selected || index == model::DrumKit::mapSelectPad)
-            continue;
-        const auto text = sample->samplePath.getValue().toString();
-        MissingSample entry;
-        if (text.isNotEmpty() && makeMissingSampleEntry (model::ResourcePath (text), index, entry))
-            others.push_back (entry);
-    }
-
     MissingSample own;
     if (! makeMissingSampleEntry (model::ResourcePath (selected->samplePath.getValue().toString()), padIndexOf (*selected), own))
         return;
+    const auto others = model::MissingSampleSearch::findMissingPads (getKit(), own.padIndex);
 
     if (others.empty())
     {
