@@ -15,6 +15,7 @@
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
 #include "model/Core.h"
+#include "model/DroppedFileAnalysis.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
@@ -833,7 +834,7 @@ void droppingAudioFilesOnPads()
         {
             const data::ScopedTransaction step (&undo, "Drop multiple sample files");
             for (int f = 0; f < files.size(); ++f)
-                view::DrumComponent::assignDroppedFile (files[f], *bench.kit->getChildOfTypeAt<model::Sample> (f), false, nullptr, nullptr);
+                model::DroppedFileAnalysis::assignFile (files[f], *bench.kit->getChildOfTypeAt<model::Sample> (f), false, nullptr, nullptr);
         }));
     }
     root.deleteRecursively();

@@ -9,7 +9,7 @@ namespace model
 {
 namespace
 {
-const juce::Identifier uuidKey ("uuid");
+const juce::Identifier mapUuidKey ("uuid");
 const juce::Identifier fileNameKey ("file_name");
 const juce::String mapExtension ("qnmap2");
 const juce::String samplesSuffix ("_Samples");
@@ -188,7 +188,7 @@ juce::ValueTree ContentObject_QuarnSampleMap::createNodeFromFile (const juce::Fi
         return {};
 
     return juce::ValueTree (content_keys::mapType, { { content_keys::name, fileOrFolder.getFileNameWithoutExtension() },
-                                                     { uuidKey, uuid },
+                                                     { mapUuidKey, uuid },
                                                      { fileNameKey, fileOrFolder.getFileName() } });
 }
 } // namespace model

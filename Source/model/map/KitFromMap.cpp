@@ -144,4 +144,32 @@ juce::String applyPadColours (DrumKit& kit, const Map& map, const std::vector<Pa
     }
     return {};
 }
+
+PadColourSearch::PadColourSearch (DrumKit& kitToColour) : kit (kitToColour)
+{
+    data::assertMessageThread();
+}
+
+juce::String PadColourSearch::start (const Map& map, std::function<void (const juce::String&)> onDone)
+{
+    data::assertMessageThread();
+    auto pads = std::make_shared<std::vector<PadColour>>();
+    std::shared_ptr<const analysis::LibraryData> features;
+    if (const auto error = preparePadColours (kit, map, *pads, features); error.isNotEmpty())
+        return error;
+
+    job.start<std::shared_ptr<std::vector<PadColour>>> (
+        [pads, features] (data::BackgroundJob::Control& control)
+        {
+            findPadColours (*pads, *features, control.getCancelFlag(), [&control] (double done) { control.setProgress (done); });
+            return pads;
+        },
+        [this, &map, onDone = std::move (onDone)] (std::shared_ptr<std::vector<PadColour>> found) { onDone (applyPadColours (kit, map, *found)); });
+    return {};
+}
+
+void PadColourSearch::cancel()
+{
+    job.cancel();
+}
 } // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/ReferenceCountedBuffer.h"
+#include "data/BackgroundJob.h"
 
 #include <juce_core/juce_core.h>
 
@@ -53,4 +54,29 @@ juce::String applyPadColours (DrumKit& kit, const Map& map, const std::vector<Pa
 /** The features reassignDrumColours needs of a pad's loaded audio. Any thread, so that the
     message thread can give every pad its features before it asks for the colours. */
 std::vector<double> analysePadFeatures (juce::ReferenceCountedObjectPtr<audio::ReferenceCountedBuffer> buffer);
+
+/** The colour pass of one kit with its searching beside the message thread: the three steps
+    above, the second on a background job. Whoever asks for the pass holds it; its going, or
+    a cancel, drops the pass unanswered. Message thread only. */
+class PadColourSearch
+{
+public:
+    explicit PadColourSearch (DrumKit& kit);
+
+    /** Starts a pass over the map, cancelling one under way, and gives empty; or gives the
+        first step's reason, starting nothing and leaving a pass under way alone. onDone gets
+        the last step's result (empty on success) once the search ends. A pass that outlives
+        its map must be cancelled when the map goes. */
+    juce::String start (const Map& map, std::function<void (const juce::String&)> onDone);
+    void cancel();
+    bool isRunning() const noexcept { return job.isRunning(); }
+    /** The share of pads searched, as BackgroundJob::onProgress reports it. */
+    void onProgress (std::function<void (double)> callback) { job.onProgress (std::move (callback)); }
+
+private:
+    DrumKit& kit;
+    data::BackgroundJob job { "Analyse pads for Map colours" };
+
+    JUCE_DECLARE_NON_COPYABLE (PadColourSearch)
+};
 } // namespace model

@@ -1,7 +1,9 @@
 #include "MapFilterModel.h"
 
 #include "model/analysis/LibraryData.h"
+#include "data/BackgroundJob.h"
 #include "model/DrumCategory.h"
+#include "model/map/FolderTreeModelBuilder.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/ResourcePath.h"
@@ -36,6 +38,64 @@ bool isAbsoluteAfterConversion (const juce::String& path)
 }
 } // namespace
 
+/** The folder tree's build and the requests waiting for it, each alive while its handle is. */
+class MapFilterModel::FolderTreeBuild final : public data::CallbackOwner
+{
+public:
+    using Callback = std::function<void (juce::ValueTree)>;
+
+    ~FolderTreeBuild() override
+    {
+        for (auto& request : requests)
+            detach (*request.first);
+    }
+
+    bool isRunning() const noexcept { return job.isRunning(); }
+
+    bool request (Map& map, data::CallbackHandles& handles, Callback onBuilt)
+    {
+        if (! job.isRunning())
+        {
+            FolderTreeModelBuilder::MapFolders folders;
+            if (FolderTreeModelBuilder::copyMapFolders (map, folders).isNotEmpty())
+                return false;
+
+            job.start<juce::ValueTree> (
+                [folders = std::make_shared<const FolderTreeModelBuilder::MapFolders> (std::move (folders))] (data::BackgroundJob::Control&)
+                { return FolderTreeModelBuilder::buildTree (*folders); },
+                [this] (juce::ValueTree built) { deliver (std::move (built)); });
+        }
+
+        auto handle = std::make_unique<data::CallbackHandle> (*this);
+        requests.emplace_back (handle.get(), std::move (onBuilt));
+        handles.push_back (std::move (handle));
+        return true;
+    }
+
+    void removeCallback (data::CallbackHandle* handle) override
+    {
+        requests.erase (std::remove_if (requests.begin(), requests.end(), [handle] (const auto& r) { return r.first == handle; }),
+                        requests.end());
+        if (requests.empty())
+            job.cancel();
+    }
+
+private:
+    void deliver (juce::ValueTree built)
+    {
+        // Taken first, so that a requester may ask again from its callback.
+        const auto answered = std::exchange (requests, {});
+        for (const auto& request : answered)
+            detach (*request.first);
+        for (size_t i = 0; i < answered.size(); ++i)
+            answered[i].second (i + 1 < answered.size() ? built.createCopy() : built);
+    }
+
+    std::vector<std::pair<data::CallbackHandle*, Callback>> requests;
+    /** Last, so that it is cancelled before the requests its delivery reads go. */
+    data::BackgroundJob job { "Map folder tree", data::JobLane::compute };
+};
+
 MapFilterModel::MapFilterModel (Map& owner)
     : totalSampleCount ("total_sample_count", 0, 1),
       filteredSampleCount ("filtered_sample_count", 0, 1),
@@ -68,6 +128,19 @@ MapFilterModel::MapFilterModel (Map& owner)
 }
 
 MapFilterModel::~MapFilterModel() = default;
+
+bool MapFilterModel::buildFolderTree (data::CallbackHandles& requesterHandles, std::function<void (juce::ValueTree)> onBuilt)
+{
+    data::assertMessageThread();
+    if (folderTreeBuild == nullptr)
+        folderTreeBuild = std::make_unique<FolderTreeBuild>();
+    return folderTreeBuild->request (map, requesterHandles, std::move (onBuilt));
+}
+
+bool MapFilterModel::isBuildingFolderTree() const noexcept
+{
+    return folderTreeBuild != nullptr && folderTreeBuild->isRunning();
+}
 
 bool MapFilterModel::buildSampleRecord (const analysis::LibrarySample& sample, juce::uint64 index,
                                         const juce::String& location, SampleRecord& record)

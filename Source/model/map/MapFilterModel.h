@@ -106,6 +106,15 @@ public:
     }
     Map* getMap() const noexcept { return &map; }
 
+    /** Builds the folder tree of the map's samples (model::FolderTreeModelBuilder) beside the
+        message thread, since a large map has thousands of folders, and hands the requester a
+        tree of its own on the message thread. The request lasts as long as the handle it adds
+        to handles: clearing them ends it, and the build stops once nobody waits for it. A
+        request made while a build runs waits for that build. Gives false, starting nothing,
+        when the map has no folders to give (no map file open, or a broken one). */
+    bool buildFolderTree (data::CallbackHandles& handles, std::function<void (juce::ValueTree)> onBuilt);
+    bool isBuildingFolderTree() const noexcept;
+
     const std::vector<SampleRecord>& getRecords() const noexcept { return records; }
     const std::unordered_map<int, CategoryCount>& getCategoryCounts() const noexcept { return categoryCounts; }
 
@@ -131,6 +140,9 @@ private:
     std::unordered_map<std::type_index, std::unique_ptr<data::CallbackList<bool>>> filterActiveLists;
     data::CallbackHandles handles;
     const char ownerToken = 0;
+    class FolderTreeBuild;
+    /** Last, so that its build is cancelled before anything its delivery would touch goes. */
+    std::unique_ptr<FolderTreeBuild> folderTreeBuild;
 
     JUCE_DECLARE_NON_COPYABLE (MapFilterModel)
 };

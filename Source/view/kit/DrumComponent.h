@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "model/DroppedFileAnalysis.h"
 #include "model/analysis/LibraryData.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/HoverDetector.h"
@@ -125,11 +125,6 @@ public:
         a drop of them says why nothing came of it. */
     juce::StringArray findUnreadableAudioFiles (const juce::StringArray& files);
 
-    /** Puts an audio file on the target pad, analysing it unless the analysis is given, as one
-        undo step of the manager when there is one; empty on success, else the reason. */
-    static juce::String assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,
-                                           const analysis::LibrarySample* record, data::UndoManager* undoManager);
-
     /** The description the pad hands out when the user drags from it; void when there is
         nothing to drag. */
     juce::var createDragDescription() const;
@@ -156,20 +151,12 @@ public:
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
 private:
-    /** One dropped file as the worker analysed it: its record, or why it cannot be placed. */
-    struct DroppedFile
-    {
-        juce::String path;
-        analysis::LibrarySample record;
-        juce::String error;
-    };
+    using DroppedFile = model::DroppedFileAnalysis::DroppedFile;
 
-    /** Files a drop could not place, each with its reason. */
-    using Refusals = std::vector<std::pair<juce::String, juce::String>>;
+    using Refusals = model::DroppedFileAnalysis::Refusals;
 
     void placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several, Refusals refused);
     void sayRefused (const Refusals& refused);
-    int padLimit() const;
     void createButtons();
     void subscribe();
     void onActiveLayout (const juce::var& value);
@@ -241,7 +228,7 @@ private:
     data::CallbackHandles modelSubscriptions, buttonSubscriptions;
     const char ownerTag = 0;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob dropAnalysis { "Analyse dropped files" };
+    model::DroppedFileAnalysis dropAnalysis;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumComponent)
 };

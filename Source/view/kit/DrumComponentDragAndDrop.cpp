@@ -300,120 +300,21 @@ void DrumComponent::dropFiles (const juce::StringArray& files, juce::ModifierKey
     const auto byCategory = modifiers.isCtrlDown();
     auto toAnalyse = audioFiles;
     if (! byCategory)
-        toAnalyse.removeRange (std::max (1, padLimit() - getPadIndex()), toAnalyse.size());
+        toAnalyse.removeRange (std::max (1, model::DroppedFileAnalysis::getPadLimit (*kit) - getPadIndex()), toAnalyse.size());
 
-    dropAnalysis.start<std::vector<DroppedFile>> (
-        [toAnalyse] (data::BackgroundJob::Control& control)
-        {
-            std::vector<DroppedFile> analysed;
-            for (const auto& path : toAnalyse)
-            {
-                if (control.isCancelled())
-                    break;
-                DroppedFile dropped { path, {}, {} };
-                dropped.error = model::PadAssignment::analyseFile (path, dropped.record);
-                analysed.push_back (std::move (dropped));
-                control.setProgress ((double) analysed.size() / (double) toAnalyse.size());
-            }
-            return analysed;
-        },
-        [this, byCategory, several = audioFiles.size() > 1, refused] (std::vector<DroppedFile> analysed)
-        {
-            dropProgress = -1.0f;
-            repaint();
-            placeDroppedFiles (analysed, byCategory, several, refused);
-        });
-}
-
-int DrumComponent::padLimit() const
-{
-    return std::min ((int) kit->getChildrenOfType<model::Sample>().size(), (int) kit->getActiveLayout().padCount);
+    dropAnalysis.start (toAnalyse, [this, byCategory, several = audioFiles.size() > 1, refused] (std::vector<DroppedFile> analysed)
+    {
+        dropProgress = -1.0f;
+        repaint();
+        placeDroppedFiles (analysed, byCategory, several, refused);
+    });
 }
 
 void DrumComponent::placeDroppedFiles (const std::vector<DroppedFile>& analysed, bool byCategory, bool several,
                                       Refusals refused)
 {
-    data::assertMessageThread();
-    const auto index = getPadIndex();
-    const auto autoGain = isAutoGainOn();
-    const auto limit = padLimit();
-    int target = -1;
-
-    if (byCategory)
-    {
-        std::vector<std::pair<model::Sample*, juce::String>> candidates;
-        for (int pad = 0; pad < limit; ++pad)
-        {
-            auto* candidate = kit->getChildOfTypeAt<model::Sample> (pad);
-            auto category = candidate->sampleCategory.getValue().toString();
-            if (category.isEmpty())
-                category = juce::String (kit->getPadName (pad));
-            candidates.emplace_back (candidate, category);
-        }
-
-        data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
-        for (const auto& dropped : analysed)
-        {
-            if (candidates.empty())
-                break;
-            if (dropped.error.isNotEmpty())
-            {
-                refused.emplace_back (dropped.path, dropped.error);
-                continue;
-            }
-
-            const auto category = juce::String::fromUTF8 (dropped.record.category.c_str());
-            const auto found = std::find_if (candidates.begin(), candidates.end(), [&] (const auto& c) { return c.second == category; });
-            if (found == candidates.end())
-                continue;
-
-            if (const auto error = assignDroppedFile (dropped.path, *found->first, autoGain, &dropped.record, nullptr); error.isNotEmpty())
-                refused.emplace_back (dropped.path, error);
-            else
-            {
-                if (target < 0)
-                    target = kit->indexOfChildOfType<model::Sample> (found->first);
-                candidates.erase (found);
-            }
-        }
-    }
-    else if (! several)
-    {
-        if (! analysed.empty())
-        {
-            const auto& dropped = analysed.front();
-            const auto error = dropped.error.isNotEmpty()
-                                   ? dropped.error
-                                   : assignDroppedFile (dropped.path, *sample, autoGain, &dropped.record, undoManager);
-            if (error.isEmpty())
-                target = index;
-            else
-                refused.emplace_back (dropped.path, error);
-        }
-    }
-    else
-    {
-        data::ScopedTransaction transaction (undoManager, "Drop multiple sample files");
-        auto pad = index;
-        bool anyAssigned = false;
-        for (const auto& dropped : analysed)
-        {
-            if (pad >= limit)
-                break;
-            const auto error = dropped.error.isNotEmpty()
-                                   ? dropped.error
-                                   : assignDroppedFile (dropped.path, *kit->getChildOfTypeAt<model::Sample> (pad), autoGain,
-                                                        &dropped.record, nullptr);
-            if (error.isEmpty())
-                anyAssigned = true;
-            else
-                refused.emplace_back (dropped.path, error);
-            ++pad;
-        }
-        if (anyAssigned)
-            target = index;
-    }
-
+    const auto target = model::DroppedFileAnalysis::place (*kit, getPadIndex(), analysed, { byCategory, several, isAutoGainOn() },
+                                                           undoManager, refused);
     if (target >= 0)
         writeSelection ({ target }, kit->getSenderToken());
     sayRefused (refused);
@@ -425,23 +326,6 @@ void DrumComponent::sayRefused (const Refusals& refused)
     if (! refused.empty())
         if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
             dialog->showError (describeRefusedFiles (refused));
-}
-
-juce::String DrumComponent::assignDroppedFile (const juce::String& path, model::Sample& target, bool autoGain,
-                                               const analysis::LibrarySample* record, data::UndoManager* manager)
-{
-    analysis::LibrarySample analysed;
-    if (record != nullptr)
-        analysed = *record;
-    else if (const auto error = model::PadAssignment::analyseFile (path, analysed); error.isNotEmpty())
-        return error;
-
-    auto* kitOfTarget = dynamic_cast<model::DrumKit*> (target.getParentGroup());
-    const auto index = kitOfTarget != nullptr ? kitOfTarget->indexOfChildOfType<model::Sample> (&target) : -1;
-
-    data::ScopedTransaction transaction (manager, "Changed Drum " + juce::String (index) + " from sample "
-                                                + target.sampleIndex.getValue().toString() + " to External Sample");
-    return model::PadAssignment::assignFile (path, target, autoGain, analysed);
 }
 
 //==============================================================================

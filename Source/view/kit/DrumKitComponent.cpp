@@ -528,28 +528,12 @@ void DrumKitComponent::setSamplesToMapColours()
     if (currentMap == nullptr)
         return;
 
-    // The pads are analysed and the map searched on a worker; the colours are written as one
-    // step once all are found.
-    auto pads = std::make_shared<std::vector<model::PadColour>>();
-    std::shared_ptr<const analysis::LibraryData> features;
-    if (const auto error = model::preparePadColours (kit, *currentMap, *pads, features); error.isNotEmpty())
+    // The pads are searched on a worker; the colours are written as one step once all are found.
+    showError (colourAnalysis.start (*currentMap, [this] (const juce::String& error)
     {
+        colourProgress.setVisible (false);
         showError (error);
-        return;
-    }
-
-    colourAnalysis.start<std::shared_ptr<std::vector<model::PadColour>>> (
-        [pads, features] (data::BackgroundJob::Control& control)
-        {
-            model::findPadColours (*pads, *features, control.getCancelFlag(), [&control] (double done) { control.setProgress (done); });
-            return pads;
-        },
-        [this] (std::shared_ptr<std::vector<model::PadColour>> found)
-        {
-            colourProgress.setVisible (false);
-            if (currentMap != nullptr)
-                showError (model::applyPadColours (kit, *currentMap, *found));
-        });
+    }));
 }
 
 void DrumKitComponent::cancelColourAnalysis()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "model/map/KitFromMap.h"
 #include "view/kit/DrumComponent.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/DropDownSelect.h"
@@ -147,7 +147,7 @@ private:
     const char ownerTag = 0;
     ProgressBar colourProgress;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob colourAnalysis { "Analyse pads for Map colours" };
+    model::PadColourSearch colourAnalysis { kit };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumKitComponent)
 };

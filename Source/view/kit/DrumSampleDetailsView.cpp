@@ -146,7 +146,7 @@ DrumSampleDetailsView::DrumSampleDetailsView (model::DrumKit& kit, model::Applic
 DrumSampleDetailsView::~DrumSampleDetailsView()
 {
     // The walk runs down on its own; the dialog's Cancel must not reach this panel any more.
-    if (search != nullptr)
+    if (search.getWalk() != nullptr)
         if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
             dialog->endBusy();
     chooser.reset();

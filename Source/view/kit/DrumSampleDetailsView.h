@@ -2,7 +2,7 @@
 
 #include "DrumControls.h"
 #include "SampleDetailsView.h"
-#include "data/BackgroundJob.h"
+#include "model/MissingSampleSearch.h"
 #include "model/ResourcePath.h"
 #include "view/toolkit/IconButton.h"
 #include "view/toolkit/LabeledControl.h"
@@ -16,34 +16,13 @@ namespace view
 {
 /** The details of the selected drum pads: the pad's title and note, mute, solo, lock and
     "Find new drum", the sound knobs, the "Advanced" toggle, and the search for a pad's
-    missing sample file. Message thread only, except the search's walk. */
+    missing sample file, which the model walks. Message thread only. */
 class DrumSampleDetailsView : public SampleDetailsView
 {
 public:
-    /** A sample whose file is missing; in a search's found list, fileName holds the full path
-        of the file found instead. */
-    struct MissingSample
-    {
-        juce::String fileName;
-        model::ResourcePath location;
-        int padIndex = -1;
-    };
-
-    /** The walk for missing files, run on a background job while the dialog shows Cancel. */
-    struct MissingSampleSearch
-    {
-        juce::String searchFolder;
-        std::vector<MissingSample> foundSamples;
-        std::vector<MissingSample> missingSamples;
-        /** The dialog stays up at least this long, so that a quick search does not flash. */
-        int minimumDurationMs = 1000;
-
-        /** The patterns of the missing files' extensions, lower case, each once: "*.wav;*.aif". */
-        juce::String makePatterns() const;
-        /** Walks the folder for files named exactly as the missing ones; stops within one
-            directory entry of the cancel flag being raised. */
-        void run (const std::atomic<bool>& cancelled);
-    };
+    using MissingSample = model::MissingSample;
+    /** The walk for missing files, run by the model while the dialog shows Cancel. */
+    using MissingSampleSearch = model::MissingSampleWalk;
 
     /** Chooses a folder and hands it on, or an empty file when the user cancelled. */
     using FolderChooser = std::function<void (std::function<void (const juce::File&)>)>;
@@ -77,7 +56,7 @@ public:
     IconButton& getRelocateButton() noexcept { return *relocateButton; }
     IconButton& getAdvancedButton() noexcept { return *advancedButton; }
     LabeledControl& getAdvancedControl() noexcept { return *advancedControl; }
-    MissingSampleSearch* getSearch() const noexcept { return search.get(); }
+    MissingSampleSearch* getSearch() const noexcept { return search.getWalk(); }
 
     void setMuted (bool muted);
     void setSoloed (bool soloed);
@@ -98,8 +77,6 @@ private:
     std::vector<model::Sample*> selectedSamples;
     bool showLockAndRandomize = false;
     std::unique_ptr<IconButton> lockButton, randomizeButton, muteButton, soloButton, relocateButton;
-    /** The running search's state, shared with its walk; null while none runs. */
-    std::shared_ptr<MissingSampleSearch> search;
     std::unique_ptr<DrumControls> drumControls;
     std::unique_ptr<LabeledControl> advancedControl;
     IconButton* advancedButton = nullptr;
@@ -108,7 +85,7 @@ private:
     data::CallbackHandles panelHandles, sampleHandles;
     const char ownerToken = 0;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob searchJob { "Search for missing samples" };
+    model::MissingSampleSearch search;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DrumSampleDetailsView)
 };

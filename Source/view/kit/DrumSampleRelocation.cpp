@@ -1,13 +1,10 @@
-// The search for a pad's missing sample file: part of DrumSampleDetailsView.
+// The search for a pad's missing sample file, as the panel asks for it and shows it: part of
+// DrumSampleDetailsView.
 
 #include "DrumSampleDetailsView.h"
 
-#include "data/FileNames.h"
-#include "data/UndoManager.h"
 #include "model/DrumKit.h"
-#include "model/PadAssignment.h"
 #include "model/Sample.h"
-#include "platform/PathText.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 namespace view
@@ -16,87 +13,11 @@ namespace
 {
 constexpr int maximumLineLength = 79;
 constexpr int maximumOverflowLines = 3;
-constexpr int cancelCheckMs = 20;
 } // namespace
 
 bool DrumSampleDetailsView::makeMissingSampleEntry (const model::ResourcePath& location, int padIndex, MissingSample& entry)
 {
-    const auto kind = location.getKind();
-    if (kind != model::ResourcePath::filePath && kind != model::ResourcePath::packEntry)
-        return false;
-    if (location.exists())
-        return false;
-
-    const auto missingFile = location.getField (kind == model::ResourcePath::filePath ? 0 : 1);
-    entry.fileName = platform::PathText::getFileName (missingFile);
-    entry.location = location;
-    entry.padIndex = padIndex;
-    return true;
-}
-
-juce::String DrumSampleDetailsView::MissingSampleSearch::makePatterns() const
-{
-    juce::StringArray patterns;
-    for (const auto& entry : missingSamples)
-    {
-        const auto dot = entry.fileName.lastIndexOfChar ('.');
-        const auto extension = dot > 0 ? entry.fileName.substring (dot) : entry.fileName;
-        patterns.addIfNotAlreadyThere ("*" + extension.toLowerCase());
-    }
-    return patterns.joinIntoString (";");
-}
-
-void DrumSampleDetailsView::MissingSampleSearch::run (const std::atomic<bool>& cancelled)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    juce::StringArray extensions;
-    for (const auto& pattern : juce::StringArray::fromTokens (makePatterns(), ";", {}))
-        extensions.add (pattern.substring (1));
-
-    // Extensions match in any letter case, on every system; names match exactly.
-    const auto passes = [&extensions] (const juce::String& name)
-    {
-        const auto lower = name.toLowerCase();
-        return std::any_of (extensions.begin(), extensions.end(), [&lower] (const juce::String& e)
-                            { return e.startsWithChar ('.') ? lower.endsWith (e) : lower == e.substring (0); });
-    };
-
-    data::FileNames::forEachEntry (juce::File (searchFolder), juce::File::findFiles | juce::File::ignoreHiddenFiles, true, "*",
-                                   juce::File::FollowSymlinks::noCycles, [&] (const juce::File& entry, bool)
-    {
-        if (cancelled.load() || missingSamples.empty())
-            return false;
-
-        const auto name = entry.getFileName();
-        if (! passes (name))
-            return true;
-
-        for (auto it = missingSamples.begin(); it != missingSamples.end();)
-        {
-            if (it->fileName != name)
-            {
-                ++it;
-                continue;
-            }
-            auto found = *it;
-            found.fileName = entry.getFullPathName();
-            foundSamples.push_back (std::move (found));
-            it = missingSamples.erase (it);
-        }
-        return true;
-    });
-
-    if (cancelled.load())
-        return;
-
-    // Short waits, so that Cancel still ends the search at once.
-    while (! cancelled.load())
-    {
-        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-        if (elapsed >= minimumDurationMs)
-            break;
-        juce::Thread::sleep (juce::jmin (cancelCheckMs, minimumDurationMs - elapsed));
-    }
+    return model::MissingSample::makeEntry (location, padIndex, entry);
 }
 
 void DrumSampleDetailsView::updateRelocateButton()
@@ -124,22 +45,10 @@ void DrumSampleDetailsView::relocateMissingSample()
         return;
 
     auto* selected = selectedSamples.front();
-    std::vector<MissingSample> others;
-    auto padIndex = 0;
-    for (auto* sample : getKit().getChildrenOfType<model::Sample>())
-    {
-        const auto index = padIndex++;
-        if (sample == selected || index == model::DrumKit::mapSelectPad)
-            continue;
-        const auto text = sample->samplePath.getValue().toString();
-        MissingSample entry;
-        if (text.isNotEmpty() && makeMissingSampleEntry (model::ResourcePath (text), index, entry))
-            others.push_back (entry);
-    }
-
     MissingSample own;
     if (! makeMissingSampleEntry (model::ResourcePath (selected->samplePath.getValue().toString()), padIndexOf (*selected), own))
         return;
+    const auto others = model::MissingSampleSearch::findMissingPads (getKit(), own.padIndex);
 
     if (others.empty())
     {
@@ -183,17 +92,7 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
         // First, as it cancels a walk still running; that walk keeps its own state.
         dialog->showBusy ("Searching for Samples...", [panel] { panel->cancelSearch(); });
 
-        auto state = std::make_shared<MissingSampleSearch>();
-        state->searchFolder = folder.getFullPathName();
-        state->missingSamples = entries;
-        panel->search = state;
-        panel->searchJob.start<std::shared_ptr<MissingSampleSearch>> (
-            [state] (data::BackgroundJob::Control& control)
-            {
-                state->run (control.getCancelFlag());
-                return state;
-            },
-            [panel] (std::shared_ptr<MissingSampleSearch> finished) { panel->onSearchFinished (*finished); });
+        panel->search.start (folder, entries, [panel] (const MissingSampleSearch& finished) { panel->onSearchFinished (finished); });
     };
 
     if (folderChooser != nullptr)
@@ -210,13 +109,11 @@ void DrumSampleDetailsView::searchForMissingSamples (std::vector<MissingSample> 
 
 void DrumSampleDetailsView::cancelSearch()
 {
-    searchJob.cancel();
-    search.reset();
+    search.cancel();
 }
 
 void DrumSampleDetailsView::onSearchFinished (const MissingSampleSearch& finished)
 {
-    search.reset();
     if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
         dialog->endBusy();
     applyRelocatedSamples (finished.foundSamples, finished.missingSamples);
@@ -224,25 +121,7 @@ void DrumSampleDetailsView::onSearchFinished (const MissingSampleSearch& finishe
 
 void DrumSampleDetailsView::applyRelocatedSamples (const std::vector<MissingSample>& found, const std::vector<MissingSample>& missing)
 {
-    if (! found.empty())
-    {
-        auto& undo = getUndoManager();
-        const data::ScopedTransaction step (&undo, "Relocate samples");
-        const auto pads = getKit().getChildrenOfType<model::Sample>();
-        for (const auto& entry : found)
-        {
-            if (entry.padIndex < 0 || entry.padIndex >= (int) pads.size())
-                continue;
-            auto* pad = pads[(size_t) entry.padIndex];
-            // The pad may have been given another sample while the search ran.
-            if (pad->samplePath.getValue().toString() != entry.location.toString())
-                continue;
-            model::PadAssignment::relocate (*pad, entry.location.getKind() == model::ResourcePath::packEntry
-                                                      ? model::ResourcePath::createPackPath (entry.fileName.replace ("\\", "/"),
-                                                                                             entry.location.getField (2))
-                                                      : entry.fileName);
-        }
-    }
+    model::MissingSampleSearch::relocateFound (getKit(), getUndoManager(), found);
 
     if (missing.empty())
         return;

@@ -1,7 +1,6 @@
 #include "SimilarSamplesView.h"
 
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/SampleDnaAnalysis.h"
 #include "data/CloneDataGroup.h"
 #include "data/UndoManager.h"
 #include "model/DrumKit.h"
@@ -346,26 +345,23 @@ void SimilarSamplesView::runSearch (model::Sample& sample)
         spinner->setVisible (true);
         auto* analysed = &sample;
 
-        dnaAnalysis.start<analysis::DnaOutcome> (
-            [buffer = sample.loadedBuffer] (data::BackgroundJob::Control&) { return analysis::analyseSampleDna (buffer); },
-            [this, analysed] (analysis::DnaOutcome outcome)
+        dnaAnalysis.start (sample, [this, analysed] (bool found, const juce::String& reason)
+        {
+            spinner->setVisible (false);
+            // The pad may have been left while the analysis ran.
+            if (analysed != currentSample)
+                return;
+
+            if (! found)
             {
-                spinner->setVisible (false);
-                // The pad may have been left while the analysis ran.
-                if (analysed != currentSample)
-                    return;
+                showAnalysisError (reason);
+                return;
+            }
 
-                if (! outcome.analysed)
-                {
-                    showAnalysisError (outcome.message);
-                    return;
-                }
-
-                startAppearing (false);
-                analysed->featureVector = outcome.record.dna;
-                addFeatureNeighbours (analysed->featureVector);
-                resized();
-            });
+            startAppearing (false);
+            addFeatureNeighbours (analysed->featureVector);
+            resized();
+        });
     }
 
     resized();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SimilarSample.h"
-#include "data/BackgroundJob.h"
+#include "model/PadFeatureAnalysis.h"
 #include "view/toolkit/Tween.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,7 +34,7 @@ class Spinner_3Dot;
     tile for the pad's own sample. A click tries a neighbour on the pad, the centre tile brings
     the pad back as it was, and a tile dragged onto a pad loads it there. Samples of the open map
     are compared by their places on the map, all others by their features; a pad sample that was
-    never analysed is analysed on the panel's own queue first. */
+    never analysed is analysed by the model first. */
 class SimilarSamplesView : public juce::Component
 {
 public:
@@ -136,7 +136,7 @@ private:
     inline static bool staggeredGrowth = false;
 
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob dnaAnalysis { "DNA analyze", data::JobLane::compute };
+    model::PadFeatureAnalysis dnaAnalysis;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SimilarSamplesView)
 };

@@ -47,7 +47,6 @@ MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
 
 MapFilter_FolderTree::~MapFilter_FolderTree()
 {
-    treeJob.cancel();
     handles.clear();
     buttonHandles.clear();
     treeView.setRootItem (nullptr);
@@ -71,19 +70,10 @@ void MapFilter_FolderTree::buildTreeOnceSeen()
     if (treeState != TreeState::notStarted)
         return;
 
-    model::FolderTreeModelBuilder::MapFolders folders;
     // Without a map, or with a broken one, the root stays empty: no rows, nothing to filter by.
-    if (model == nullptr || model->getMap() == nullptr
-        || model::FolderTreeModelBuilder::copyMapFolders (*model->getMap(), folders).isNotEmpty())
-    {
-        treeState = TreeState::built;
-        return;
-    }
-
     treeState = TreeState::building;
-    treeJob.start<juce::ValueTree> ([folders = std::make_shared<const model::FolderTreeModelBuilder::MapFolders> (std::move (folders))] (
-                                        data::BackgroundJob::Control&) { return model::FolderTreeModelBuilder::buildTree (*folders); },
-                                    [this] (juce::ValueTree built) { treeArrived (std::move (built)); });
+    if (model == nullptr || ! model->buildFolderTree (handles, [this] (juce::ValueTree built) { treeArrived (std::move (built)); }))
+        treeState = TreeState::built;
 }
 
 void MapFilter_FolderTree::treeArrived (juce::ValueTree built)

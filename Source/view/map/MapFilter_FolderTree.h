@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "model/map/FolderTreeModelBuilder.h"
 #include "view/toolkit/Button.h"
@@ -20,9 +19,8 @@ namespace view
 class MapFilter_FolderTreeRoot;
 
 /** The "Folder Tree" section: the map's sample folders with tick boxes, "All" and "None";
-    the ticked folders become one folder filter. Owns the tree built from the map: built when
-    the section is first drawn or shown, beside the message thread, since a large map has
-    thousands of folders. Message thread only. */
+    the ticked folders become one folder filter. Owns the tree the filter model builds of the
+    map when the section is first drawn or shown. Message thread only. */
 class MapFilter_FolderTree : public juce::Component
 {
 public:
@@ -69,7 +67,6 @@ private:
     data::CallbackHandles handles, buttonHandles;
     const char ownerTag = 0;
     TreeState treeState = TreeState::notStarted;
-    data::BackgroundJob treeJob { "Map folder tree", data::JobLane::compute };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MapFilter_FolderTree)
 };

@@ -7,6 +7,7 @@
 #include "model/DrumKit.h"
 #include "model/Sample.h"
 #include "model/map/KitFromMap.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,89 @@ TEST (KitFromMap, NeitherRunsWithoutLoadedMapData)
 
     auto empty = quarn_test::makeOpenMap (quarn_test::makeLibraryData (0));
     EXPECT_EQ (model::reassignDrumColours (k.kit, *empty), "No samples in Map.");
+}
+
+namespace kit_from_map_test
+{
+/** Pads 0 and 1 loaded with the features of map samples 5 and 12, coloured black. */
+struct LoadedMapKit : MapKit
+{
+    LoadedMapKit()
+    {
+        for (const auto& [index, mapSample] : { std::pair (0, 5), std::pair (1, 12) })
+        {
+            pad (index).loadedBuffer = new audio::ReferenceCountedBuffer ("pad", 1, 16, 44100.0);
+            pad (index).featureVector = map->getLibrarySample (mapSample)->dna;
+            pad (index).sampleColour.setValue (black, nullptr);
+        }
+    }
+
+    juce::String colourOf (int index) { return pad (index).sampleColour.getValue().toString(); }
+    juce::String pointColour (int mapSample) const { return juce::String::toHexString ((juce::int64) map->getPointColour (mapSample)); }
+
+    static void settleJobs()
+    {
+        ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+        quarn_test::pumpMessages (30);
+    }
+
+    static inline const juce::String black { "ff000000" };
+};
+} // namespace kit_from_map_test
+
+TEST (KitFromMap, TheColourSearchWritesTheColoursAsOneStepOnALaterTurn)
+{
+    kit_from_map_test::LoadedMapKit k;
+    model::PadColourSearch search (k.kit);
+    std::vector<juce::String> results;
+    const auto before = k.undo.getNumTransactions();
+
+    ASSERT_EQ (search.start (*k.map, [&results] (const juce::String& error) { results.push_back (error); }), "");
+    EXPECT_TRUE (search.isRunning());
+    EXPECT_EQ (k.colourOf (0), k.black) << "the search runs beside the message thread";
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&results] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<juce::String> { "" });
+    EXPECT_FALSE (search.isRunning());
+    EXPECT_EQ (k.colourOf (0), k.pointColour (5));
+    EXPECT_EQ (k.colourOf (1), k.pointColour (12));
+    EXPECT_EQ (k.undo.getNumTransactions(), before + 1);
+}
+
+TEST (KitFromMap, ACancelledOrDestroyedColourSearchChangesNothing)
+{
+    kit_from_map_test::LoadedMapKit k;
+    const auto before = k.undo.getNumTransactions();
+    auto calls = 0;
+    {
+        model::PadColourSearch search (k.kit);
+        ASSERT_EQ (search.start (*k.map, [&calls] (const juce::String&) { ++calls; }), "");
+        search.cancel();
+        EXPECT_FALSE (search.isRunning());
+        k.settleJobs();
+    }
+    {
+        model::PadColourSearch search (k.kit);
+        ASSERT_EQ (search.start (*k.map, [&calls] (const juce::String&) { ++calls; }), "");
+    }
+    k.settleJobs();
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (k.colourOf (0), k.black);
+    EXPECT_EQ (k.undo.getNumTransactions(), before);
+}
+
+TEST (KitFromMap, AColourSearchThatCannotBeginSaysWhyAtOnceAndLeavesOneUnderWay)
+{
+    kit_from_map_test::LoadedMapKit k;
+    model::PadColourSearch search (k.kit);
+    std::vector<juce::String> results;
+    ASSERT_EQ (search.start (*k.map, [&results] (const juce::String& error) { results.push_back (error); }), "");
+
+    model::Map closed;
+    EXPECT_EQ (search.start (closed, [&results] (const juce::String& error) { results.push_back ("closed: " + error); }), "No open Map.");
+    EXPECT_TRUE (search.isRunning()) << "the pass under way goes on";
+
+    ASSERT_TRUE (quarn_test::pumpUntil ([&results] { return ! results.empty(); }));
+    EXPECT_EQ (results, std::vector<juce::String> { "" });
+    EXPECT_EQ (k.colourOf (0), k.pointColour (5));
 }

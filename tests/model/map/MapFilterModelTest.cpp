@@ -2,6 +2,7 @@
 
 #include "model/DrumCategory.h"
 #include "model/map/MapFilterModel.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,78 @@ TEST (MapFilterModel, SampleChangesAdjustTheCountsWithoutAFullEvaluation)
     changed = { 29 };
     m.map->onSamplesChanged.call (changed, nullptr);
     EXPECT_EQ (m.passing(), passing);
+}
+
+namespace
+{
+/** Until every job handed to the shared threads has returned and what they posted has run. */
+void settleJobs()
+{
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (30);
+}
+} // namespace
+
+TEST (MapFilterModel, TheFolderTreeReachesEachRequesterOnceAndOnlyWhileItWaits)
+{
+    FilteredMap m;
+    data::CallbackHandles first, second, gone;
+    std::vector<juce::ValueTree> firstTrees, secondTrees;
+    auto goneCalls = 0;
+
+    ASSERT_TRUE (m.filters.buildFolderTree (first, [&] (juce::ValueTree tree) { firstTrees.push_back (tree); }));
+    ASSERT_TRUE (m.filters.buildFolderTree (second, [&] (juce::ValueTree tree) { secondTrees.push_back (tree); }));
+    ASSERT_TRUE (m.filters.buildFolderTree (gone, [&] (juce::ValueTree) { ++goneCalls; }));
+    gone.clear();
+    EXPECT_TRUE (m.filters.isBuildingFolderTree()) << "others still wait";
+    EXPECT_TRUE (firstTrees.empty()) << "the tree comes on a later turn of the message loop";
+
+    settleJobs();
+    ASSERT_EQ (firstTrees.size(), 1u);
+    ASSERT_EQ (secondTrees.size(), 1u);
+    EXPECT_EQ (goneCalls, 0) << "a requester that went hears nothing";
+    EXPECT_FALSE (m.filters.isBuildingFolderTree());
+
+    ASSERT_EQ (firstTrees[0].getNumChildren(), 1);
+    EXPECT_EQ (static_cast<int> (firstTrees[0].getChild (0).getProperty ("sample_count")), numSamples);
+    EXPECT_EQ (firstTrees[0].getChild (0).getNumChildren(), 7);
+    EXPECT_TRUE (firstTrees[0].isEquivalentTo (secondTrees[0]));
+    firstTrees[0].getChild (0).removeAllChildren (nullptr);
+    EXPECT_EQ (secondTrees[0].getChild (0).getNumChildren(), 7) << "each requester has a tree of its own";
+
+    // Answered requests leave handles that unsubscribe nothing, also after the model went.
+    m.map.reset();
+    first.clear();
+    second.clear();
+}
+
+TEST (MapFilterModel, TheFolderTreeBuildStopsWhenNobodyWaitsOrTheModelGoes)
+{
+    {
+        FilteredMap m;
+        data::CallbackHandles requester;
+        auto calls = 0;
+        ASSERT_TRUE (m.filters.buildFolderTree (requester, [&calls] (juce::ValueTree) { ++calls; }));
+        requester.clear();
+        EXPECT_FALSE (m.filters.isBuildingFolderTree());
+        settleJobs();
+        EXPECT_EQ (calls, 0);
+    }
+    {
+        FilteredMap m;
+        data::CallbackHandles requester;
+        auto calls = 0;
+        ASSERT_TRUE (m.filters.buildFolderTree (requester, [&calls] (juce::ValueTree) { ++calls; }));
+        m.map.reset();
+        settleJobs();
+        EXPECT_EQ (calls, 0);
+        requester.clear();
+    }
+    {
+        model::Map closed;
+        model::MapFilterModel filters (closed);
+        data::CallbackHandles requester;
+        EXPECT_FALSE (filters.buildFolderTree (requester, [] (juce::ValueTree) {})) << "no map file open: nothing to build";
+        EXPECT_TRUE (requester.empty());
+    }
 }

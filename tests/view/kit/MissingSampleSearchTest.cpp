@@ -202,6 +202,8 @@ TEST (MissingSampleSearch, AChosenFolderIsSearchedAndACancelWritesNothing)
     panel->relocateMissingSample();
     ASSERT_NE (panel->getSearch(), nullptr);
     ASSERT_TRUE (host.getDialog().isTaskRunning());
+    panel->setBounds (0, 0, 1400, 60);
+    quarn_test::writePicture (panel->createComponentSnapshot (panel->getLocalBounds(), false, 1.0f), "details-missing-sample-search");
     host.getDialog().pressButton (0);
     EXPECT_EQ (panel->getSearch(), nullptr);
     quarn_test::pumpMessages (100);
