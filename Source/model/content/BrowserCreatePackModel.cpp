@@ -6,6 +6,14 @@
 
 namespace model
 {
+namespace
+{
+bool isExistingAbsoluteFolder (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
+}
+} // namespace
+
 BrowserCreatePackModel::BrowserCreatePackModel()
     : DataGroup (typeName, schemaVersionStamp),
       packName ("pack_name", juce::String(), data::notUndoable),
@@ -57,5 +65,35 @@ ExpansionDescription BrowserCreatePackModel::makeDescription() const
 {
     return { packName.getValue().toString(), author.getValue().toString(), getGenreList(),
              thumbnail.isValid() ? thumbnail.createCopy() : juce::Image() };
+}
+
+bool BrowserCreatePackModel::isReadyToSave() const
+{
+    const auto filled = [] (const data::DataValue& value) { return value.getValue().toString().isNotEmpty(); };
+    return filled (packName) && filled (author) && filled (genres) && isExistingAbsoluteFolder (inputFolder.getValue().toString())
+           && isExistingAbsoluteFolder (outputFolder.getValue().toString()) && thumbnail.isValid();
+}
+
+void BrowserCreatePackModel::save()
+{
+    data::assertMessageThread();
+    const auto input = inputFolder.getValue().toString();
+    const auto output = outputFolder.getValue().toString();
+    if (saveJob.isRunning() || ! isExistingAbsoluteFolder (input) || ! isExistingAbsoluteFolder (output))
+        return;
+
+    struct Saved
+    {
+        juce::String error, packagePath;
+    };
+    saveJob.start<Saved> (
+        [input, output, node = folderNode.createCopy(), description = makeDescription()] (data::BackgroundJob::Control& control)
+        {
+            Saved saved;
+            saved.error = createExpansionInstaller (juce::File (input), node, juce::File (output), saved.packagePath, description,
+                                                    [&control] { return control.isCancelled(); });
+            return saved;
+        },
+        [this] (Saved saved) { onSaved.call (saved.error, saved.packagePath, this); });
 }
 } // namespace model

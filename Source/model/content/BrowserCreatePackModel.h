@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/DataGroup.h"
 #include "model/content/ExpansionInstaller.h"
 
@@ -33,6 +34,21 @@ public:
         worker thread may read while the form lives on. */
     ExpansionDescription makeDescription() const;
 
+    /** True when every value is filled, both folders exist and a thumbnail is set. */
+    bool isReadyToSave() const;
+
+    /** Builds the installer beside the message thread, on copies of what it needs: it reads
+        every file of the folder. Does nothing while a save runs or a folder is missing. The
+        result reaches onSaved on the message thread, unless the save was cancelled or this
+        form has gone first. */
+    void save();
+    /** Stops a save still going; its result is dropped and it leaves no package. */
+    void cancelSave() { saveJob.cancel(); }
+    bool isSaving() const noexcept { return saveJob.isRunning(); }
+
+    /** Why the save failed (empty on success) and the package written. */
+    data::CallbackList<const juce::String&, const juce::String&> onSaved;
+
     data::DataValue packName;
     data::DataValue author;
     /** Up to three names joined by "," with no spaces around them. */
@@ -47,5 +63,9 @@ public:
     data::DataValue outputFolder;
     /** The content node of the input folder, which the installer indexes. */
     juce::ValueTree folderNode;
+
+private:
+    /** Last, so that it is cancelled before anything its delivery would touch goes. */
+    data::BackgroundJob saveJob { "Create pack installer" };
 };
 } // namespace model

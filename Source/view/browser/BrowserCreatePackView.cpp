@@ -56,11 +56,6 @@ juce::StringPairArray makeImageParameters()
     return parameters;
 }
 
-bool isExistingAbsoluteFolder (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
-}
-
 /** A link the credit may carry: https, and nothing that would end the tag it sits in. */
 bool isCreditLink (const juce::String& link)
 {
@@ -194,6 +189,9 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
     for (auto* value : { &model.packName, &model.author, &model.genres, &model.inputFolder, &model.outputFolder })
         value->addCallback (handles, [this] (juce::var&) { updateSaveButton(); }, &saveStateTag);
     model.onThumbnailChanged.addToHandleList (handles, [this] { updateSaveButton(); }, &ownerTag);
+    model.onSaved.addToHandleList (handles, [this] (const juce::String& error, const juce::String& packagePath)
+                                   { saveFinished (error, packagePath); },
+                                   &ownerTag);
 
     if (model.thumbnail.isValid())
         imageComponent.setImage (model.thumbnail);
@@ -205,7 +203,8 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
 BrowserCreatePackView::~BrowserCreatePackView()
 {
     photoJob.cancel();
-    saveJob.cancel();
+    // The save was asked by this form: it ends with it, as closing the form always did.
+    model.cancelSave();
     handles.clear();
     chooser.reset();
     outputPathLabel.setLookAndFeel (nullptr);
@@ -286,13 +285,14 @@ void BrowserCreatePackView::applyGenres()
     model.genres.setValue (joined, &ownerTag);
 }
 
+bool BrowserCreatePackView::isBusy() const noexcept
+{
+    return photoJob.isRunning() || model.isSaving();
+}
+
 void BrowserCreatePackView::updateSaveButton()
 {
-    const auto filled = [] (const data::DataValue& value) { return value.getValue().toString().isNotEmpty(); };
-    saveButton.setEnabled (! saveJob.isRunning() && filled (model.packName) && filled (model.author) && filled (model.genres)
-                           && isExistingAbsoluteFolder (model.inputFolder.getValue().toString())
-                           && isExistingAbsoluteFolder (model.outputFolder.getValue().toString())
-                           && model.thumbnail.isValid());
+    saveButton.setEnabled (! model.isSaving() && model.isReadyToSave());
 }
 
 void BrowserCreatePackView::close()
@@ -306,27 +306,10 @@ void BrowserCreatePackView::close()
 
 void BrowserCreatePackView::save()
 {
-    const auto input = model.inputFolder.getValue().toString();
-    const auto output = model.outputFolder.getValue().toString();
     data::assertMessageThread();
-    if (saveJob.isRunning() || ! isExistingAbsoluteFolder (input) || ! isExistingAbsoluteFolder (output))
+    model.save();
+    if (! model.isSaving())
         return;
-
-    // The packaging reads every file of the folder: it runs beside the message thread, on
-    // copies of what it needs, and stops when the form closes.
-    struct Saved
-    {
-        juce::String error, packagePath;
-    };
-    saveJob.start<Saved> (
-        [input, output, node = model.folderNode.createCopy(), description = model.makeDescription()] (data::BackgroundJob::Control& control)
-        {
-            Saved saved;
-            saved.error = model::createExpansionInstaller (juce::File (input), node, juce::File (output), saved.packagePath, description,
-                                                           [&control] { return control.isCancelled(); });
-            return saved;
-        },
-        [this] (Saved saved) { saveFinished (saved.error, saved.packagePath); });
     saveButton.setText ("Saving...");
     updateSaveButton();
 }

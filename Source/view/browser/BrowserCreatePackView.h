@@ -24,8 +24,8 @@ namespace view
 /** The form that describes a content pack before its installer is made: name, author, up to
     three genres, a thumbnail from a file or a random photo, and the folder that receives the
     installer. Edits the pack model; the browser panel shows it while that model exists.
-    The photo request and the packaging run as background jobs: closing the form cancels them
-    and returns at once. Message thread only. */
+    The photo request and the model's packaging run as background jobs: closing the form cancels
+    them and returns at once. Message thread only. */
 class BrowserCreatePackView : public juce::Component, public HelpSectionSource
 {
 public:
@@ -57,7 +57,7 @@ public:
     static juce::String makePhotoCredit (const UnsplashPhotoInfo& info, const UnsplashClient& client);
 
     /** True while a random photo or the installer is being made. */
-    bool isBusy() const noexcept { return photoJob.isRunning() || saveJob.isRunning(); }
+    bool isBusy() const noexcept;
     juce::Label& getPackNameField() noexcept { return packNameField; }
     juce::Label& getAuthorField() noexcept { return authorField; }
     juce::Label& getGenresField() noexcept { return genresField; }
@@ -112,8 +112,9 @@ private:
     const char ownerTag = 0;
     /** Sends nothing, so the Save state hears every change, the view's own included. */
     const char saveStateTag = 0;
-    /** Destroyed first, so that no result reaches a form that is going. */
-    data::BackgroundJob photoJob { "Random photo" }, saveJob { "Create pack installer" };
+    /** Destroyed first, so that no result reaches a form that is going. The photo client is
+        of this layer, so its request is started here; the installer is the model's. */
+    data::BackgroundJob photoJob { "Random photo" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserCreatePackView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserCreatePackView)

@@ -270,6 +270,8 @@ TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNo
 
         form().save();
         ASSERT_TRUE (reached.wait (20000)) << "the save never reached the held sample";
+        if (&c == &cases.front())
+            quarn_test::writePicture (form().createComponentSnapshot (form().getLocalBounds()), "browser-pack-form-saving");
 
         // Should the close wait for the save, only this would end the wait, and the check below fails.
         std::atomic<bool> releasedByWatchdog { false };
