@@ -1,3 +1,5 @@
+#include "PackFormFixtures.h"
+
 #include "data/DataID.h"
 #include "data/UndoManager.h"
 #include "model/content/BrowserCreatePackModel.h"
@@ -131,4 +133,84 @@ TEST (BrowserCreatePackModel, AFormThatGoesOrCancelsMidSaveHearsNothingAndLeaves
         EXPECT_EQ (f.results, 0);
         EXPECT_TRUE (f.output.findChildFiles (juce::File::findFiles, true, "*").isEmpty());
     }
+}
+
+TEST (BrowserCreatePackModel, ARandomPhotoBecomesTheThumbnailWithItsLinksOrClearsItWhenItFails)
+{
+    pack_form_test::PhotoService service;
+    struct Case
+    {
+        const char* name;
+        model::PhotoServiceSettings settings;
+        bool comes;
+    };
+    const std::vector<Case> cases {
+        { "a service that answers", service.settings(), true },
+        { "a service without a key", service.settings ({}), false },
+    };
+
+    const auto previous = model::getPhotoServiceSettings();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        model::setPhotoServiceSettings (c.settings);
+        model::BrowserCreatePackModel form;
+        form.thumbnail = juce::Image (juce::Image::ARGB, 100, 100, true);
+        data::CallbackHandles handles;
+        int thumbnailChanges = 0, arrivals = 0;
+        juce::String error, photographer;
+        bool onMessageThread = false;
+        form.onThumbnailChanged.addToHandleList (handles, [&] { ++thumbnailChanges; }, &handles);
+        form.onPhotoArrived.addToHandleList (handles, [&] (const model::UnsplashPhotoInfo& info, const juce::String& why)
+                                             {
+                                                 ++arrivals;
+                                                 error = why;
+                                                 photographer = info.photographerName;
+                                                 onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+                                             },
+                                             &handles);
+
+        form.fetchRandomPhoto();
+        EXPECT_TRUE (form.isFetchingPhoto());
+        ASSERT_TRUE (quarn_test::pumpUntil ([&arrivals] { return arrivals > 0; }, 20000));
+        EXPECT_TRUE (onMessageThread);
+        EXPECT_EQ (thumbnailChanges, 1);
+        EXPECT_FALSE (form.isFetchingPhoto());
+        EXPECT_EQ (error.isEmpty(), c.comes) << error;
+        EXPECT_EQ (form.thumbnail.isValid(), c.comes) << "a failed request leaves no thumbnail";
+        EXPECT_EQ (form.thumbnailDownloadLocation.isEmpty(), ! c.comes);
+        EXPECT_EQ (form.thumbnailSourcePage.isEmpty(), ! c.comes);
+        EXPECT_EQ (photographer, c.comes ? "P0" : "");
+    }
+    model::setPhotoServiceSettings (previous);
+}
+
+TEST (BrowserCreatePackModel, AFormThatGoesOrCancelsBeforeItsPhotoArrivesHearsNothing)
+{
+    pack_form_test::PhotoService service;
+    const auto previous = model::getPhotoServiceSettings();
+    model::setPhotoServiceSettings (service.settings());
+    for (const bool destroy : { false, true })
+    {
+        SCOPED_TRACE (destroy ? "the form goes" : "the request is cancelled");
+        auto form = std::make_unique<model::BrowserCreatePackModel>();
+        data::CallbackHandles handles;
+        int heard = 0;
+        form->onThumbnailChanged.addToHandleList (handles, [&heard] { ++heard; }, &handles);
+        form->onPhotoArrived.addToHandleList (handles, [&heard] (const model::UnsplashPhotoInfo&, const juce::String&) { ++heard; }, &handles);
+
+        form->fetchRandomPhoto();
+        if (destroy)
+            form.reset();
+        else
+            form->cancelPhoto();
+        ASSERT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 20000));
+        quarn_test::pumpMessages (50);
+        EXPECT_EQ (heard, 0);
+        if (! destroy)
+        {
+            EXPECT_FALSE (form->thumbnail.isValid());
+        }
+    }
+    model::setPhotoServiceSettings (previous);
 }
