@@ -21,7 +21,7 @@
 #include "view/browser/BrowserRandomView.h"
 #include "view/browser/ContentExplorerView.h"
 #include "view/browser/TreeItem_Pack.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 #include "view/toolkit/RandomButton.h"
 
 #include <algorithm>
@@ -275,7 +275,7 @@ private:
 double photoRequestStall (Models& models)
 {
     SlowPhotoService service;
-    view::setPhotoServiceSettings ({ "http://127.0.0.1:" + juce::String (service.getPort()), "https://unsplash.example", "key" });
+    model::setPhotoServiceSettings ({ "http://127.0.0.1:" + juce::String (service.getPort()), "https://unsplash.example", "key" });
     auto* form = model::BrowserCreatePackModel::openFor (*models.browser, models.content, juce::ValueTree ("Folder", { { "name", "Content" } }));
     view::BrowserCreatePackView view (*form);
     view.setSize (420, 700);
@@ -295,7 +295,7 @@ double photoRequestStall (Models& models)
         last = Clock::now();
     }
     const auto waited = msSince (start);
-    view::setPhotoServiceSettings ({});
+    model::setPhotoServiceSettings ({});
     return waited >= 1900.0 ? longest : -1.0;
 }
 } // namespace

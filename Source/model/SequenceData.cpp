@@ -8,6 +8,7 @@
 #include "model/content/PackFile.h"
 #include "Sample.h"
 #include "SequenceClip.h"
+#include "SequenceReads.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "data/StoredTreeCheck.h"
@@ -398,5 +399,98 @@ juce::String loadSequenceChannel (const ResourcePath& resource, int channelIndex
         return "Could not load sequence channel";
 
     return loadChannelFromClip (*clip, channelIndex, target);
+}
+} // namespace model
+
+// The readers of SequenceReads.h, here beside the reading they run.
+namespace model
+{
+namespace
+{
+/** Reads at most limit bytes, reporting the share of the stream read so far. */
+void readWithProgress (juce::InputStream& stream, juce::MemoryBlock& bytes, std::size_t limit, data::BackgroundJob::Control& control)
+{
+    const auto total = (double) juce::jmax ((juce::int64) 1, stream.getTotalLength());
+    std::vector<char> chunk ((size_t) MidiFileReader::chunkBytes);
+    while (bytes.getSize() < limit && ! control.isCancelled())
+    {
+        const auto wanted = (int) std::min ((std::size_t) MidiFileReader::chunkBytes, limit - bytes.getSize());
+        const auto got = stream.read (chunk.data(), wanted);
+        if (got <= 0)
+            break;
+        bytes.append (chunk.data(), (size_t) got);
+        control.setProgress ((double) bytes.getSize() / total);
+    }
+}
+
+void keepOnlyChannel (SequenceClip& loaded, int& channelIndex)
+{
+    auto* picked = loaded.getChildOfTypeAt<SequenceChannel> (channelIndex);
+    if (picked == nullptr)
+        return;
+    for (auto* other : loaded.getChannels())
+        if (other != picked)
+            loaded.removeGivenChildGroup (other, nullptr);
+    channelIndex = 0;
+}
+
+void repeatToClipLength (SequenceClip& loaded, int channelIndex, double clipLength)
+{
+    auto* picked = loaded.getChildOfTypeAt<SequenceChannel> (channelIndex);
+    const auto sourceLength = static_cast<float> (loaded.lengthBeats.getValue());
+    const auto targetLength = static_cast<float> (clipLength);
+    if (picked == nullptr || ! (sourceLength < targetLength))
+        return;
+    const auto ticksPerBeat = static_cast<double> (loaded.ppq.getValue());
+    picked->repeatNotes (sourceLength * ticksPerBeat, targetLength * ticksPerBeat, nullptr);
+    loaded.lengthBeats.setValue (clipLength, nullptr);
+}
+} // namespace
+
+void MidiFileReader::read (const juce::File& file, std::function<void (std::shared_ptr<Read>)> onRead)
+{
+    data::assertMessageThread();
+    job.start<std::shared_ptr<Read>> (
+        [file] (data::BackgroundJob::Control& control)
+        {
+            auto read = std::make_shared<Read>();
+            if (auto stream = file.createInputStream())
+            {
+                read->opened = true;
+                juce::MemoryBlock bytes;
+                // One byte past the limit, so that a file too large is refused rather than cut.
+                readWithProgress (*stream, bytes, data::inputLimits::midiFile.maxBytes + 1, control);
+                read->message = SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), read->file,
+                                                            [&control] { return control.isCancelled(); });
+            }
+            return read;
+        },
+        std::move (onRead));
+}
+
+void SequenceChannelReader::read (Picks picks, Shaping shaping, std::function<void (std::shared_ptr<Picks>)> onRead)
+{
+    data::assertMessageThread();
+    auto work = std::make_shared<Picks> (std::move (picks));
+    job.start<std::shared_ptr<Picks>> (
+        [work, shaping] (data::BackgroundJob::Control& control)
+        {
+            for (size_t i = 0; i < work->size() && ! control.isCancelled(); ++i)
+            {
+                auto& pick = (*work)[i];
+                // A file that cannot be read leaves its channel as it is.
+                loadSequenceFromResource (pick.sequence, pick.loaded);
+                if (pick.loaded != nullptr)
+                {
+                    if (shaping.onlyPickedChannel)
+                        keepOnlyChannel (*pick.loaded, pick.channelIndex);
+                    if (shaping.clipLengthBeats > 0.0)
+                        repeatToClipLength (*pick.loaded, pick.channelIndex, shaping.clipLengthBeats);
+                }
+                control.setProgress ((double) (i + 1) / (double) work->size());
+            }
+            return work;
+        },
+        std::move (onRead));
 }
 } // namespace model

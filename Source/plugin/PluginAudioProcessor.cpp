@@ -35,7 +35,7 @@
 #include "model/SettingsFile.h"
 #include "network/HttpRequest.h"
 #include "online/ServiceAvailability.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 #include "online/UserAccount.h"
 #include "view/PluginAudioProcessorEditor.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
@@ -102,7 +102,7 @@ void adoptServiceAddressFromEnvironment()
 /** The photo service is set up the same way, each setting by a variable of its own. */
 void adoptPhotoServiceSettingsFromEnvironment()
 {
-    view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment (view::getPhotoServiceSettings()));
+    model::setPhotoServiceSettings (model::withPhotoServiceSettingsFromEnvironment (model::getPhotoServiceSettings()));
 }
 } // namespace
 

@@ -11,7 +11,7 @@
 #include "Style.h"
 #include "StyleSheet.h"
 #include "TESStandaloneFilterWindow.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 #include "control_mapping/MidiMappingValue.h"
 #include "model/Settings.h"
 
@@ -160,10 +160,10 @@ void addPhotoServiceSection (SettingsView& view)
 {
     view.addHeader (std::make_unique<SettingsHeader> ("Photo service"));
     view.addComponent (std::make_unique<SettingsDescription> (
-        isPhotoServiceSetUp (getPhotoServiceSettings())
+        model::isPhotoServiceSetUp (model::getPhotoServiceSettings())
             ? juce::String ("Random pack thumbnails come from this service.")
             : juce::String ("Random pack thumbnails are off until the service has an access key.")));
-    for (const auto& shown : describePhotoServiceSettings())
+    for (const auto& shown : model::describePhotoServiceSettings())
     {
         view.addSetting (createShownValue (shown.title, shown.value));
         view.addComponent (std::make_unique<SettingsDescription> (shown.origin));

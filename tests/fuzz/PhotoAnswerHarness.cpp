@@ -1,6 +1,6 @@
 #include "FuzzTargets.h"
 
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 
 namespace quarn_fuzz
 {
@@ -9,8 +9,8 @@ int photoAnswer (const std::uint8_t* data, std::size_t size)
 {
     juce::StringPairArray parameters;
     parameters.set ("w", "200");
-    std::deque<view::UnsplashPhotoInfo> photos;
-    if (view::UnsplashClient::parseAnswer (data, size, parameters, photos).isEmpty())
+    std::deque<model::UnsplashPhotoInfo> photos;
+    if (model::UnsplashClient::parseAnswer (data, size, parameters, photos).isEmpty())
         for (const auto& photo : photos)
             if (photo.photographerName.isEmpty())
                 __builtin_trap();

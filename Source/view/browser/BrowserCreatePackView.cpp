@@ -14,7 +14,6 @@ namespace
 {
 constexpr float fieldFontHeight = 19.2f, captionFontHeight = 18.0f, hintFontHeight = 16.8f, creditFontHeight = 12.0f;
 constexpr int thumbnailSize = 100, footerHeight = 52, shadowHeight = 10;
-constexpr auto applicationName = "Tessarin Quarn";
 constexpr auto folderIconPath = "M14 4l4 4h14v22h-32v-26z";
 /** Our own picture icon: a framed landscape in a 300 by 300 box, drawn black and recoloured. */
 constexpr auto photoIconSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 300"><path fill="#000000" fill-rule="evenodd" )"
@@ -44,23 +43,6 @@ std::unique_ptr<juce::Drawable> makePhotoIcon()
     return drawable;
 }
 
-juce::StringPairArray makeImageParameters()
-{
-    juce::StringPairArray parameters;
-    parameters.set ("fit", "crop");
-    parameters.set ("w", "200");
-    parameters.set ("h", "200");
-    parameters.set ("crop", "top,left,bottom,right");
-    // Only PNG is decoded from outside, so the service is asked for one.
-    parameters.set ("fm", "png");
-    return parameters;
-}
-
-bool isExistingAbsoluteFolder (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).isDirectory();
-}
-
 /** A link the credit may carry: https, and nothing that would end the tag it sits in. */
 bool isCreditLink (const juce::String& link)
 {
@@ -84,8 +66,7 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
       header ("Content", [this] { close(); }),
       icon (makeFolderIcon(), false),
       outputFolderPath (desktopFolder().getFullPathName()),
-      thumbnailOverlay (std::make_unique<ThumbnailOverlay>()),
-      client (std::make_shared<UnsplashClient> (getPhotoServiceSettings(), applicationName, makeImageParameters(), juce::String()))
+      thumbnailOverlay (std::make_unique<ThumbnailOverlay>())
 {
     data::assertMessageThread();
     setOpaque (true);
@@ -194,6 +175,12 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
     for (auto* value : { &model.packName, &model.author, &model.genres, &model.inputFolder, &model.outputFolder })
         value->addCallback (handles, [this] (juce::var&) { updateSaveButton(); }, &saveStateTag);
     model.onThumbnailChanged.addToHandleList (handles, [this] { updateSaveButton(); }, &ownerTag);
+    model.onPhotoArrived.addToHandleList (handles, [this] (const model::UnsplashPhotoInfo& info, const juce::String& error)
+                                          { randomImageArrived (info, error); },
+                                          &ownerTag);
+    model.onSaved.addToHandleList (handles, [this] (const juce::String& error, const juce::String& packagePath)
+                                   { saveFinished (error, packagePath); },
+                                   &ownerTag);
 
     if (model.thumbnail.isValid())
         imageComponent.setImage (model.thumbnail);
@@ -204,8 +191,9 @@ BrowserCreatePackView::BrowserCreatePackView (model::BrowserCreatePackModel& mod
 
 BrowserCreatePackView::~BrowserCreatePackView()
 {
-    photoJob.cancel();
-    saveJob.cancel();
+    // The photo and the save were asked by this form: they end with it, as closing the form always did.
+    model.cancelPhoto();
+    model.cancelSave();
     handles.clear();
     chooser.reset();
     outputPathLabel.setLookAndFeel (nullptr);
@@ -286,13 +274,14 @@ void BrowserCreatePackView::applyGenres()
     model.genres.setValue (joined, &ownerTag);
 }
 
+bool BrowserCreatePackView::isBusy() const noexcept
+{
+    return model.isFetchingPhoto() || model.isSaving();
+}
+
 void BrowserCreatePackView::updateSaveButton()
 {
-    const auto filled = [] (const data::DataValue& value) { return value.getValue().toString().isNotEmpty(); };
-    saveButton.setEnabled (! saveJob.isRunning() && filled (model.packName) && filled (model.author) && filled (model.genres)
-                           && isExistingAbsoluteFolder (model.inputFolder.getValue().toString())
-                           && isExistingAbsoluteFolder (model.outputFolder.getValue().toString())
-                           && model.thumbnail.isValid());
+    saveButton.setEnabled (! model.isSaving() && model.isReadyToSave());
 }
 
 void BrowserCreatePackView::close()
@@ -306,27 +295,10 @@ void BrowserCreatePackView::close()
 
 void BrowserCreatePackView::save()
 {
-    const auto input = model.inputFolder.getValue().toString();
-    const auto output = model.outputFolder.getValue().toString();
     data::assertMessageThread();
-    if (saveJob.isRunning() || ! isExistingAbsoluteFolder (input) || ! isExistingAbsoluteFolder (output))
+    model.save();
+    if (! model.isSaving())
         return;
-
-    // The packaging reads every file of the folder: it runs beside the message thread, on
-    // copies of what it needs, and stops when the form closes.
-    struct Saved
-    {
-        juce::String error, packagePath;
-    };
-    saveJob.start<Saved> (
-        [input, output, node = model.folderNode.createCopy(), description = model.makeDescription()] (data::BackgroundJob::Control& control)
-        {
-            Saved saved;
-            saved.error = model::createExpansionInstaller (juce::File (input), node, juce::File (output), saved.packagePath, description,
-                                                           [&control] { return control.isCancelled(); });
-            return saved;
-        },
-        [this] (Saved saved) { saveFinished (saved.error, saved.packagePath); });
     saveButton.setText ("Saving...");
     updateSaveButton();
 }
@@ -391,51 +363,29 @@ void BrowserCreatePackView::setThumbnailFromImage (juce::Image& image)
 void BrowserCreatePackView::fetchRandomImage()
 {
     data::assertMessageThread();
-    if (photoJob.isRunning())
+    if (model.isFetchingPhoto())
         return;
-
-    struct Fetched
-    {
-        juce::Image image;
-        UnsplashPhotoInfo info;
-        juce::String error;
-    };
-    photoJob.start<Fetched> (
-        [photoClient = client] (data::BackgroundJob::Control& control)
-        {
-            Fetched fetched;
-            fetched.error = photoClient->getRandomImage (fetched.image, fetched.info, [&control] { return control.isCancelled(); });
-            return fetched;
-        },
-        [this] (Fetched fetched) { randomImageArrived (fetched.image, fetched.info, fetched.error); });
+    model.fetchRandomPhoto();
     randomPhotoButton.setEnabled (false);
 }
 
-void BrowserCreatePackView::randomImageArrived (juce::Image image, const UnsplashPhotoInfo& info, const juce::String& error)
+void BrowserCreatePackView::randomImageArrived (const model::UnsplashPhotoInfo& info, const juce::String& error)
 {
     randomPhotoButton.setEnabled (true);
     if (error.isNotEmpty())
-    {
         showError (juce::String (randomPhotoFailure) + "\n" + error);
-        image = {};
-    }
 
     imageComponent.setImagePlacement (juce::RectanglePlacement::fillDestination);
-    imageComponent.setImage (image);
-    model.thumbnail = image;
-    model.onThumbnailChanged.call (nullptr);
-    thumbnailOverlay->setShowPlaceholder (! image.isValid());
+    imageComponent.setImage (model.thumbnail);
+    thumbnailOverlay->setShowPlaceholder (! model.thumbnail.isValid());
 
     photoCredit.clear (false);
     if (error.isEmpty())
-        photoCredit.setHtmlText (makePhotoCredit (info, *client));
-
-    model.thumbnailDownloadLocation = error.isEmpty() ? info.downloadLocation : juce::URL();
-    model.thumbnailSourcePage = error.isEmpty() ? info.photoPage : juce::URL();
+        photoCredit.setHtmlText (makePhotoCredit (info, model.getPhotoClient()));
     resized();
 }
 
-juce::String BrowserCreatePackView::makePhotoCredit (const UnsplashPhotoInfo& info, const UnsplashClient& client)
+juce::String BrowserCreatePackView::makePhotoCredit (const model::UnsplashPhotoInfo& info, const model::UnsplashClient& client)
 {
     // The name comes from the service: it must not open a tag of its own.
     const auto name = info.photographerName.replaceCharacter ('<', (juce::juce_wchar) 0x2039).replaceCharacter ('>', (juce::juce_wchar) 0x203a);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "data/CallbackList.h"
-#include "data/BackgroundJob.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 #include "view/LookAndFeel_TESSettingsEntryLabel.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/GSiHtmlTextEdit.h"
@@ -24,8 +23,8 @@ namespace view
 /** The form that describes a content pack before its installer is made: name, author, up to
     three genres, a thumbnail from a file or a random photo, and the folder that receives the
     installer. Edits the pack model; the browser panel shows it while that model exists.
-    The photo request and the packaging run as background jobs: closing the form cancels them
-    and returns at once. Message thread only. */
+    The model asks for the photo and builds the installer, beside the message thread: closing the
+    form cancels both and returns at once. Message thread only. */
 class BrowserCreatePackView : public juce::Component, public HelpSectionSource
 {
 public:
@@ -54,10 +53,10 @@ public:
     std::unique_ptr<HelpSection> getHelpSection() override;
 
     /** The photo credit text for a photo, links kept only when they are https. */
-    static juce::String makePhotoCredit (const UnsplashPhotoInfo& info, const UnsplashClient& client);
+    static juce::String makePhotoCredit (const model::UnsplashPhotoInfo& info, const model::UnsplashClient& client);
 
     /** True while a random photo or the installer is being made. */
-    bool isBusy() const noexcept { return photoJob.isRunning() || saveJob.isRunning(); }
+    bool isBusy() const noexcept;
     juce::Label& getPackNameField() noexcept { return packNameField; }
     juce::Label& getAuthorField() noexcept { return authorField; }
     juce::Label& getGenresField() noexcept { return genresField; }
@@ -81,7 +80,7 @@ private:
     void setUpField (juce::Label& field, bool forPackName);
     void setUpCaption (juce::Label& caption, const juce::String& text, bool centred);
     void setUpHint (juce::Label& hint, const juce::String& text);
-    void randomImageArrived (juce::Image image, const UnsplashPhotoInfo& info, const juce::String& error);
+    void randomImageArrived (const model::UnsplashPhotoInfo& info, const juce::String& error);
     void saveFinished (const juce::String& error, const juce::String& packagePath);
     void showError (const juce::String& text);
 
@@ -102,8 +101,6 @@ private:
     juce::Label dropHint;
     Button randomPhotoButton { {}, false, "Get random image from Unsplash" };
     html::GSiHtmlTextEdit photoCredit;
-    /** Shared with the photo job, which may still use it after the form has gone. */
-    std::shared_ptr<UnsplashClient> client;
     Button saveButton { "Save", false, {} };
     Button cancelButton { "Cancel", false, {} };
     std::unique_ptr<juce::FileChooser> chooser;
@@ -112,8 +109,6 @@ private:
     const char ownerTag = 0;
     /** Sends nothing, so the Save state hears every change, the view's own included. */
     const char saveStateTag = 0;
-    /** Destroyed first, so that no result reaches a form that is going. */
-    data::BackgroundJob photoJob { "Random photo" }, saveJob { "Create pack installer" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrowserCreatePackView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrowserCreatePackView)

@@ -1,7 +1,6 @@
 #include "SequenceView.h"
 
 #include "data/DataValue.h"
-#include "data/InputGuard.h"
 #include "data/RegularFile.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -31,25 +30,6 @@ constexpr int labelHeight = 22;
 constexpr int jobProgressWidth = 160;
 constexpr int groupLabelRoom = 64;
 constexpr int jobProgressHeight = 12;
-/** What one read takes of a dropped file before the progress is shown again. */
-constexpr int readChunkBytes = 64 * 1024;
-
-/** Reads at most limit bytes, reporting the share of the stream read so far. */
-void readWithProgress (juce::InputStream& stream, juce::MemoryBlock& bytes, std::size_t limit, data::BackgroundJob::Control& control)
-{
-    const auto total = (double) juce::jmax ((juce::int64) 1, stream.getTotalLength());
-    std::vector<char> chunk ((size_t) readChunkBytes);
-    while (bytes.getSize() < limit && ! control.isCancelled())
-    {
-        const auto wanted = (int) std::min ((std::size_t) readChunkBytes, limit - bytes.getSize());
-        const auto got = stream.read (chunk.data(), wanted);
-        if (got <= 0)
-            break;
-        bytes.append (chunk.data(), (size_t) got);
-        control.setProgress ((double) bytes.getSize() / total);
-    }
-}
-
 data::DataValue* findVelocitySetting (model::Application& application)
 {
     auto* core = dynamic_cast<model::Core*> (application.getParentGroup());
@@ -57,33 +37,6 @@ data::DataValue* findVelocitySetting (model::Application& application)
         return nullptr;
     auto* settings = core->getChildOfType<model::Settings>();
     return settings != nullptr ? &settings->sequencerAlwaysVelocityEdit : nullptr;
-}
-
-/** Drops every channel of a loaded sequence but the picked one, on the thread that read it, so
-    that the message thread frees no more than it uses. */
-void keepOnlyChannel (model::SequenceClip& loaded, int& channelIndex)
-{
-    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
-    if (picked == nullptr)
-        return;
-    for (auto* other : loaded.getChannels())
-        if (other != picked)
-            loaded.removeGivenChildGroup (other, nullptr);
-    channelIndex = 0;
-}
-
-/** Repeats a loaded pattern shorter than the clip up to the clip's length, as loading a channel
-    would, on the thread that read it: the message thread then only moves the notes over. */
-void repeatToClipLength (model::SequenceClip& loaded, int channelIndex, double clipLength)
-{
-    auto* picked = loaded.getChildOfTypeAt<model::SequenceChannel> (channelIndex);
-    const auto sourceLength = static_cast<float> (loaded.lengthBeats.getValue());
-    const auto targetLength = static_cast<float> (clipLength);
-    if (picked == nullptr || ! (sourceLength < targetLength))
-        return;
-    const auto ticksPerBeat = static_cast<double> (loaded.ppq.getValue());
-    picked->repeatNotes (sourceLength * ticksPerBeat, targetLength * ticksPerBeat, nullptr);
-    loaded.lengthBeats.setValue (clipLength, nullptr);
 }
 
 bool isMidiFile (const juce::String& path)
@@ -140,8 +93,8 @@ SequenceView::SequenceView (model::Application& app, model::ClipPlayer& player, 
 
     jobProgress.setColours (juce::Colour (style::colours::panel::body), juce::Colour (style::colours::outline::normal));
     addChildComponent (jobProgress);
-    for (auto* job : { &randomLoader, &midiReader })
-        job->onProgress ([this] (double fraction) { showJobProgress (fraction); });
+    randomLoader.onProgress ([this] (double fraction) { showJobProgress (fraction); });
+    midiReader.onProgress ([this] (double fraction) { showJobProgress (fraction); });
 
     transport = std::make_unique<SequencerTransportView> (application, clipPlayer, clip, &browser, &undoManager);
     contextArea = std::make_unique<SequencerContextArea> (clip, &drumKit, &browser, &undoManager);
@@ -454,21 +407,6 @@ void SequenceView::clearChannelNotes (bool includeSelection, model::SequenceChan
         each->clearNotes (&ownerTag);
 }
 
-struct SequenceView::RandomPicks
-{
-    struct Pick
-    {
-        model::ResourcePath sequence;
-        int channelIndex = -1;
-        /** Read on the loader thread; stays null when the file could not be read. */
-        std::unique_ptr<model::SequenceClip> loaded;
-    };
-
-    int id = 0;
-    double clipLength = 0.0;
-    std::vector<Pick> picks;
-};
-
 void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceChannel& channel)
 {
     if (pendingRandomLoad.has_value())
@@ -517,9 +455,7 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read and parsed on the loader thread.
     PendingRandomLoad load { ++lastRandomLoadId, channels.size() > 1 ? "Load Random Sequences" : "Load Random Sequence", {} };
-    auto work = std::make_shared<RandomPicks>();
-    work->id = load.id;
-    work->clipLength = clip.lengthBeats.getValue();
+    model::SequenceChannelReader::Picks picks;
     juce::StringArray searchedCategories;
     for (auto* each : channels)
     {
@@ -532,7 +468,7 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
         if (pick.channelIndex < 0 || ! pick.sequence.isValid())
             continue;
         load.targets.push_back (each);
-        work->picks.push_back ({ std::move (pick.sequence), pick.channelIndex, nullptr });
+        picks.push_back ({ std::move (pick.sequence), pick.channelIndex, nullptr });
     }
     if (load.targets.empty())
     {
@@ -545,24 +481,9 @@ void SequenceView::loadRandomSequence (bool includeSelection, model::SequenceCha
     pendingRandomLoad = std::move (load);
     showRandomLoadBusy (true);
 
-    randomLoader.start<std::shared_ptr<RandomPicks>> (
-        [work] (data::BackgroundJob::Control& control)
-        {
-            for (size_t i = 0; i < work->picks.size() && ! control.isCancelled(); ++i)
-            {
-                auto& pick = work->picks[i];
-                // A file that cannot be read leaves its channel as it is.
-                model::loadSequenceFromResource (pick.sequence, pick.loaded);
-                if (pick.loaded != nullptr)
-                {
-                    keepOnlyChannel (*pick.loaded, pick.channelIndex);
-                    repeatToClipLength (*pick.loaded, pick.channelIndex, work->clipLength);
-                }
-                control.setProgress ((double) (i + 1) / (double) work->picks.size());
-            }
-            return work;
-        },
-        [this] (std::shared_ptr<RandomPicks> loaded) { applyRandomLoad (loaded); });
+    randomLoader.read (std::move (picks), { true, clip.lengthBeats.getValue() },
+                       [this, id = pendingRandomLoad->id] (std::shared_ptr<model::SequenceChannelReader::Picks> loaded)
+                       { applyRandomLoad (id, loaded); });
 }
 
 void SequenceView::sayRandomLoadRefused (const juce::String& reason)
@@ -571,16 +492,16 @@ void SequenceView::sayRandomLoadRefused (const juce::String& reason)
         dialog->show ({ "Load Random Sequence", reason, ConfirmationDialog::okButtons(), 0 }, [] (int) {});
 }
 
-void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
+void SequenceView::applyRandomLoad (int id, const std::shared_ptr<model::SequenceChannelReader::Picks>& picks)
 {
-    if (! pendingRandomLoad.has_value() || pendingRandomLoad->id != work->id)
+    if (! pendingRandomLoad.has_value() || pendingRandomLoad->id != id)
         return;
 
     // A drag holds its transaction open between messages: the loaded patterns wait for it to
     // end rather than slip into its undo step.
     if (undoManager.isTransactionOpen())
     {
-        randomLoadApply.run ([this, work] { applyRandomLoad (work); });
+        randomLoadApply.run ([this, id, picks] { applyRandomLoad (id, picks); });
         return;
     }
 
@@ -593,7 +514,7 @@ void SequenceView::applyRandomLoad (const std::shared_ptr<RandomPicks>& work)
     for (size_t i = 0; i < load.targets.size(); ++i)
     {
         auto* target = load.targets[i];
-        auto& pick = work->picks[i];
+        auto& pick = (*picks)[i];
         // A channel locked while its pattern was being read keeps its notes, as a locked one does.
         if (target == nullptr || pick.loaded == nullptr || (bool) target->lock.getValue())
             continue;
@@ -669,30 +590,11 @@ void SequenceView::filesDropped (const juce::StringArray& files, int, int)
     if (files.isEmpty() || ! isMidiFile (files[0]))
         return;
 
-    struct ReadFile
-    {
-        model::SequenceClip::MidiImport file;
-        juce::String message;
-        bool opened = false;
-    };
-
     const juce::File file (files[0]);
     const int rootNote = isShiftDown && isShiftDown() ? 35 : -1;
-    midiReader.start<std::shared_ptr<ReadFile>> (
-        [file] (data::BackgroundJob::Control& control)
-        {
-            auto read = std::make_shared<ReadFile>();
-            if (auto stream = file.createInputStream())
-            {
-                read->opened = true;
-                juce::MemoryBlock bytes;
-                readWithProgress (*stream, bytes, data::inputLimits::midiFile.maxBytes + 1, control);
-                read->message = model::SequenceClip::readMidiData (bytes.getData(), bytes.getSize(), read->file,
-                                                                   [&control] { return control.isCancelled(); });
-            }
-            return read;
-        },
-        [this, name = file.getFileNameWithoutExtension(), rootNote] (std::shared_ptr<ReadFile> read)
+    midiReader.read (
+        file,
+        [this, name = file.getFileNameWithoutExtension(), rootNote] (std::shared_ptr<model::MidiFileReader::Read> read)
         {
             hideJobProgressUnlessBusy();
             if (! read->opened)

@@ -5,8 +5,8 @@
 #include "SequenceChannel.h"
 #include "SequencerContextArea.h"
 #include "SequencerTransportView.h"
-#include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
+#include "model/SequenceReads.h"
 #include "view/toolkit/HelpSection.h"
 #include "view/toolkit/HelpSubSection.h"
 #include "view/toolkit/ProgressBar.h"
@@ -99,9 +99,6 @@ private:
         void itemDeselected (SequenceChannel* row) override;
     };
 
-    /** The picks of one "Load Random Sequence", shared with the thread that reads their files. */
-    struct RandomPicks;
-
     /** A "Load Random Sequence" whose files are being read: the channels its picks go to, in
         the same order. A channel that goes away meanwhile is forgotten here. */
     struct PendingRandomLoad
@@ -112,7 +109,7 @@ private:
     };
 
     void sayRandomLoadRefused (const juce::String& reason);
-    void applyRandomLoad (const std::shared_ptr<RandomPicks>& picks);
+    void applyRandomLoad (int id, const std::shared_ptr<model::SequenceChannelReader::Picks>& picks);
     void abandonRandomLoad();
     void showRandomLoadBusy (bool busy);
     void showJobProgress (double fraction);
@@ -159,9 +156,9 @@ private:
     /** What was read waits here while another gesture holds its undo step open. */
     data::WhenNoStepOpen randomLoadApply { undoManager }, midiFileApply { undoManager };
     /** Reads the picked files; closing the view drops what it reads. */
-    data::BackgroundJob randomLoader { "Load Random Sequence" };
+    model::SequenceChannelReader randomLoader { "Load Random Sequence" };
     /** Reads and checks a dropped MIDI file; the clip takes it on the message thread. */
-    data::BackgroundJob midiReader { "Read midi file" };
+    model::MidiFileReader midiReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequenceView)
 };

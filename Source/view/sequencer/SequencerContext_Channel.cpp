@@ -2,7 +2,6 @@
 
 #include "SequencerContext_Sequence.h"
 #include "SequencerIcons.h"
-#include "data/BackgroundJob.h"
 #include "data/DataID.h"
 #include "data/UndoManager.h"
 #include "model/Application.h"
@@ -412,14 +411,8 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
 
     // The picks read the browser's content tree, which only the message thread may touch; the
     // files they name are read on a job, and the channels take them as one step once all are read.
-    struct Pick
-    {
-        model::ResourcePath sequence;
-        int channelIndex = -1;
-        std::uint64_t target = 0;
-        std::unique_ptr<model::SequenceClip> loaded;
-    };
-    auto picks = std::make_shared<std::vector<Pick>>();
+    model::SequenceChannelReader::Picks picks;
+    auto targets = std::make_shared<std::vector<std::uint64_t>>();
     for (auto* channel : selectedChannels)
     {
         auto* pad = drumKit->getChildOfTypeAt<model::Sample> ((int) channel->target.getValue());
@@ -428,34 +421,29 @@ void SequencerContext_Channel::pickRandomChannelsFromBrowser()
 
         auto pick = browser->getRandomSequenceChannel (pad->sampleCategory.getValue().toString());
         if (pick.channelIndex >= 0 && pick.sequence.isValid())
-            picks->push_back ({ std::move (pick.sequence), pick.channelIndex, channel->getID(), nullptr });
+        {
+            picks.push_back ({ std::move (pick.sequence), pick.channelIndex, nullptr });
+            targets->push_back (channel->getID());
+        }
     }
-    if (picks->empty())
+    if (picks.empty())
         return;
 
-    channelReader.start<std::shared_ptr<std::vector<Pick>>> (
-        [picks] (data::BackgroundJob::Control& control)
-        {
-            for (size_t i = 0; i < picks->size() && ! control.isCancelled(); ++i)
-            {
-                // A file that cannot be read leaves its channel as it is.
-                model::loadSequenceFromResource ((*picks)[i].sequence, (*picks)[i].loaded);
-                control.setProgress ((double) (i + 1) / (double) picks->size());
-            }
-            return picks;
-        },
-        [this] (std::shared_ptr<std::vector<Pick>> read)
+    channelReader.read (
+        std::move (picks), {},
+        [this, targets] (std::shared_ptr<model::SequenceChannelReader::Picks> read)
         {
             pickProgress.setVisible (false);
-            const auto apply = [this, read]
+            const auto apply = [this, read, targets]
             {
                 const data::ScopedTransaction transaction (undoManager, "Generate Sequence: Pick random Sequence Channel from Browser");
                 const auto channels = clip.getChannels();
-                for (auto& pick : *read)
+                for (size_t i = 0; i < read->size(); ++i)
                 {
+                    auto& pick = (*read)[i];
                     // A channel removed while its file was read is skipped.
                     const auto target = std::find_if (channels.begin(), channels.end(),
-                                                      [&pick] (auto* channel) { return channel->getID() == pick.target; });
+                                                      [id = (*targets)[i]] (auto* channel) { return channel->getID() == id; });
                     if (pick.loaded != nullptr && target != channels.end())
                         model::loadChannelFromClip (*pick.loaded, pick.channelIndex, **target);
                 }

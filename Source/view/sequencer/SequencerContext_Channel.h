@@ -2,9 +2,9 @@
 
 #include "SequencerContextBase.h"
 #include "SequencerRecordPulse.h"
-#include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
 #include "data/UndoManager.h"
+#include "model/SequenceReads.h"
 #include "view/toolkit/Button.h"
 #include "view/toolkit/DropDownSelect.h"
 #include "view/toolkit/HelpItem.h"
@@ -119,7 +119,7 @@ private:
     /** The picks read wait here while another gesture holds its undo step open. */
     std::unique_ptr<data::WhenNoStepOpen> pickApply;
     /** Last, so that it is cancelled before anything its delivery would touch goes. */
-    data::BackgroundJob channelReader { "Pick random Sequence Channels" };
+    model::SequenceChannelReader channelReader { "Pick random Sequence Channels" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerContext_Channel)
 };

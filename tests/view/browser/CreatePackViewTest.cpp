@@ -1,5 +1,5 @@
 #include "BrowserFixture.h"
-#include "PackFormFixtures.h"
+#include "model/content/PackFormFixtures.h"
 
 #include "model/content/BrowserCreatePackModel.h"
 #include "model/content/EmbeddedContentInstaller.h"
@@ -30,7 +30,7 @@ struct PackForm : public ::testing::Test
         models.writeRealKit (user.getChildFile ("Electronic"), "Hard Electro", browser_test::realSamples ("HardElectro1", 4));
         ASSERT_TRUE (models.rebuildContent());
 
-        view::setPhotoServiceSettings (service.settings());
+        model::setPhotoServiceSettings (service.settings());
         stage.setSize (420, 760);
         panel = std::make_unique<view::BrowserView> (*models.application, *models.browser, account);
         stage.addAndMakeVisible (*panel);
@@ -41,7 +41,7 @@ struct PackForm : public ::testing::Test
     void TearDown() override
     {
         panel.reset();
-        view::setPhotoServiceSettings ({});
+        model::setPhotoServiceSettings ({});
     }
 
     juce::ValueTree folderNode (const juce::String& name) const
@@ -270,6 +270,8 @@ TEST_F (PackForm, ClosingTheFormOrTheBrowserWhileItSavesReturnsAtOnceAndLeavesNo
 
         form().save();
         ASSERT_TRUE (reached.wait (20000)) << "the save never reached the held sample";
+        if (&c == &cases.front())
+            quarn_test::writePicture (form().createComponentSnapshot (form().getLocalBounds()), "browser-pack-form-saving");
 
         // Should the close wait for the save, only this would end the wait, and the check below fails.
         std::atomic<bool> releasedByWatchdog { false };
@@ -351,8 +353,8 @@ TEST_F (PackForm, RandomPhotosFillTheCreditAndFileThumbnailsClearIt)
 
 TEST_F (PackForm, TheCreditKeepsOnlySecureLinksAndNeverOpensATagFromTheName)
 {
-    const view::UnsplashClient client ({ {}, "https://unsplash.example", {} }, "Tessarin Quarn", {}, {});
-    view::UnsplashPhotoInfo info;
+    const model::UnsplashClient client ({ {}, "https://unsplash.example", {} }, "Tessarin Quarn", {}, {});
+    model::UnsplashPhotoInfo info;
     info.photographerName = "<a href=\"javascript:x\">Eve</a>";
     info.photographerPage = juce::URL ("http://photos.example/@eve");
     info.photoPage = juce::URL ("https://photos.example/p\"onclick=\"x");

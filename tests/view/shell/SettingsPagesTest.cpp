@@ -14,7 +14,7 @@
 #include "view/SettingsView.h"
 #include "view/toolkit/DropDownSelect.h"
 #include "view/toolkit/DialogStage.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 
 #include <gtest/gtest.h>
 
@@ -390,27 +390,27 @@ TEST (SettingsPages, CheckForUpdatesIsOffAndSaysWhyWithoutAService)
 
 TEST (SettingsPages, ThePhotoServiceSettingsShowWithWhereTheyComeFromButNeverTheKey)
 {
-    const auto previous = view::getPhotoServiceSettings();
+    const auto previous = model::getPhotoServiceSettings();
     const auto secret = juce::String ("k3y0fF0rtyThr33L3tt3rsAndD1g1tsXXXXXXXXXXX");
     {
         // As a new user has it: the built-in addresses, and no key yet.
-        view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
+        model::setPhotoServiceSettings (model::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
         model::Settings settings;
         Page page (settings);
         EXPECT_EQ (page.shown ("Photo service address"), "https://api.unsplash.com");
         EXPECT_EQ (page.shown ("Photo service site"), "https://unsplash.com");
         EXPECT_EQ (page.shown ("Photo service access key"), "not set");
         const auto said = settingsDescriptionsOf (page).joinIntoString ("\n");
-        for (const auto* variable : { view::photoServiceAddressVariable, view::photoServiceSiteVariable, view::photoServiceAccessKeyVariable })
+        for (const auto* variable : { model::photoServiceAddressVariable, model::photoServiceSiteVariable, model::photoServiceAccessKeyVariable })
             EXPECT_TRUE (said.contains (variable)) << variable << " in\n" << said;
         juce::Image image;
-        view::UnsplashPhotoInfo info;
-        const auto refusal = view::UnsplashClient (view::getPhotoServiceSettings(), "Quarn", {}, {}).getRandomImage (image, info);
+        model::UnsplashPhotoInfo info;
+        const auto refusal = model::UnsplashClient (model::getPhotoServiceSettings(), "Quarn", {}, {}).getRandomImage (image, info);
         EXPECT_TRUE (refusal.contains ("Settings")) << "the error says where to look: " << refusal;
     }
     {
-        const ScopedPhotoVariable key (view::photoServiceAccessKeyVariable, secret.toRawUTF8());
-        view::setPhotoServiceSettings (view::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
+        const ScopedPhotoVariable key (model::photoServiceAccessKeyVariable, secret.toRawUTF8());
+        model::setPhotoServiceSettings (model::withPhotoServiceSettingsFromEnvironment ({ "https://api.unsplash.com", "https://unsplash.com", {} }));
         model::Settings settings;
         Page page (settings);
         EXPECT_EQ (page.shown ("Photo service access key"), "set");
@@ -420,12 +420,12 @@ TEST (SettingsPages, ThePhotoServiceSettingsShowWithWhereTheyComeFromButNeverThe
                 {
                     EXPECT_FALSE (label->getText().contains (secret)) << "the key itself is a secret";
                 }
-        EXPECT_TRUE (settingsDescriptionsOf (page).joinIntoString ("\n").contains (juce::String ("From ") + view::photoServiceAccessKeyVariable));
+        EXPECT_TRUE (settingsDescriptionsOf (page).joinIntoString ("\n").contains (juce::String ("From ") + model::photoServiceAccessKeyVariable));
         page.panel.setSize (700, 2600);
         const auto image = quarn_test::renderComponent (page.panel, 700, 2600);
         const auto top = page.panel.getLocalArea (&page.row ("Check for updates"), page.row ("Check for updates").getLocalBounds()).getY();
         const auto bottom = page.panel.getLocalArea (&page.row ("Photo service access key"), page.row ("Photo service access key").getLocalBounds()).getBottom();
         quarn_test::writePicture (image.getClippedImage ({ 0, top - 60, 700, bottom - top + 120 }), "settings-page-photo-service");
     }
-    view::setPhotoServiceSettings (previous);
+    model::setPhotoServiceSettings (previous);
 }

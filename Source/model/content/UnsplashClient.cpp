@@ -1,4 +1,4 @@
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 
 #include "data/InputGuard.h"
 #include "data/OutsideImage.h"
@@ -7,7 +7,7 @@
 
 #include <mutex>
 
-namespace view
+namespace model
 {
 namespace
 {
@@ -249,4 +249,4 @@ juce::URL UnsplashClient::getServiceLink() const
 {
     return withParameters (juce::URL (settings.siteAddress), getAttributionParameters());
 }
-} // namespace view
+} // namespace model

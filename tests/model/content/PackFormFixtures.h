@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/TestHttpServer.h"
-#include "view/browser/UnsplashClient.h"
+#include "model/content/UnsplashClient.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -77,7 +77,7 @@ struct PhotoService
         return reply;
     }
 
-    view::PhotoServiceSettings settings (const juce::String& key = "k3yK3yK3y") const
+    model::PhotoServiceSettings settings (const juce::String& key = "k3yK3yK3y") const
     {
         return { server->getBaseAddress().trimCharactersAtEnd ("/"), "https://unsplash.example", key };
     }

@@ -36,12 +36,12 @@ struct QuickRetries
 TEST (UnsplashClient, HandsOutOneBatchInTheServicesOrderAndAsksAgainWhenItIsUsedUp)
 {
     PhotoService service;
-    view::UnsplashClient client (service.settings(), "Tessarin Quarn", pack_form_test::formImageParameters(), {});
+    model::UnsplashClient client (service.settings(), "Tessarin Quarn", pack_form_test::formImageParameters(), {});
 
     for (int i = 0; i < 30; ++i)
     {
         juce::Image image;
-        view::UnsplashPhotoInfo info;
+        model::UnsplashPhotoInfo info;
         const auto error = client.getRandomImage (image, info);
         if (i == 1)
         {
@@ -61,7 +61,7 @@ TEST (UnsplashClient, HandsOutOneBatchInTheServicesOrderAndAsksAgainWhenItIsUsed
     EXPECT_EQ (countRequests (*service.server, "/photos/random"), 1);
 
     juce::Image image;
-    view::UnsplashPhotoInfo info;
+    model::UnsplashPhotoInfo info;
     EXPECT_EQ (client.getRandomImage (image, info), "");
     EXPECT_EQ (info.photographerName, "P0");
     EXPECT_EQ (countRequests (*service.server, "/photos/random"), 2);
@@ -111,9 +111,9 @@ TEST (UnsplashClient, FailuresAreReportedAsTextAndLeaveTheQueueEmpty)
                                    reply.body = c.body;
                                    return reply;
                                });
-        view::UnsplashClient client ({ server.getBaseAddress().trimCharactersAtEnd ("/"), {}, "key" }, "Quarn", {}, {});
+        model::UnsplashClient client ({ server.getBaseAddress().trimCharactersAtEnd ("/"), {}, "key" }, "Quarn", {}, {});
         juce::Image image (juce::Image::ARGB, 1, 1, true);
-        view::UnsplashPhotoInfo info;
+        model::UnsplashPhotoInfo info;
         info.photographerName = "untouched";
         EXPECT_EQ (client.getRandomImage (image, info), c.expected);
         EXPECT_EQ (client.getNumQueuedPhotos(), 0u);
@@ -160,9 +160,9 @@ TEST (UnsplashClient, PicturesComeOnlyOverSecureLinksAndWithinTheImageLimits)
                                    return reply;
                                });
         self = &server;
-        view::UnsplashClient client ({ server.getBaseAddress().trimCharactersAtEnd ("/"), {}, "key" }, "Quarn", {}, {});
+        model::UnsplashClient client ({ server.getBaseAddress().trimCharactersAtEnd ("/"), {}, "key" }, "Quarn", {}, {});
         juce::Image image;
-        view::UnsplashPhotoInfo info;
+        model::UnsplashPhotoInfo info;
         EXPECT_EQ (client.getRandomImage (image, info), "Bad image data");
         EXPECT_FALSE (image.isValid());
     }
@@ -172,16 +172,16 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
 {
     const QuickRetries quick;
     juce::Image image;
-    view::UnsplashPhotoInfo info;
+    model::UnsplashPhotoInfo info;
 
-    view::UnsplashClient unset ({}, "Quarn", {}, {});
-    EXPECT_EQ (unset.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
-    view::UnsplashClient insecure ({ "http://photos.example", {}, "key" }, "Quarn", {}, {});
-    EXPECT_EQ (insecure.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
+    model::UnsplashClient unset ({}, "Quarn", {}, {});
+    EXPECT_EQ (unset.getRandomImage (image, info), model::getPhotoServiceNotSetUpText());
+    model::UnsplashClient insecure ({ "http://photos.example", {}, "key" }, "Quarn", {}, {});
+    EXPECT_EQ (insecure.getRandomImage (image, info), model::getPhotoServiceNotSetUpText());
     {
         PhotoService keyless (1);
-        view::UnsplashClient withoutKey (keyless.settings ({}), "Quarn", {}, {});
-        EXPECT_EQ (withoutKey.getRandomImage (image, info), view::getPhotoServiceNotSetUpText());
+        model::UnsplashClient withoutKey (keyless.settings ({}), "Quarn", {}, {});
+        EXPECT_EQ (withoutKey.getRandomImage (image, info), model::getPhotoServiceNotSetUpText());
         EXPECT_TRUE (keyless.server->getRequests().empty()) << "a request without a key is refused anyway";
     }
 
@@ -190,19 +190,19 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
         TestHttpServer gone ([] (const TestHttpServer::Request&) { return TestHttpServer::Reply(); });
         closedPort = gone.getPort();
     }
-    view::UnsplashClient unreachable ({ "http://127.0.0.1:" + juce::String (closedPort), {}, "key" }, "Quarn", {}, {});
+    model::UnsplashClient unreachable ({ "http://127.0.0.1:" + juce::String (closedPort), {}, "key" }, "Quarn", {}, {});
     EXPECT_EQ (unreachable.getRandomImage (image, info), "Could not connect to server.");
 
     // A search term is one encoded parameter: it cannot add parameters of its own.
     PhotoService service (1);
-    view::UnsplashClient searching (service.settings(), "Quarn", {}, "red & blue&count=1");
+    model::UnsplashClient searching (service.settings(), "Quarn", {}, "red & blue&count=1");
     EXPECT_EQ (searching.makeRequestAddress().getParameterValues().joinIntoString ("|"), "30|red & blue&count=1");
     EXPECT_EQ (searching.getRandomImage (image, info), "");
     EXPECT_EQ (service.server->getRequests().front().query, "count=30&query=red%20%26%20blue%26count%3D1");
 
-    view::UnsplashClient named ({ {}, "https://unsplash.example", {} }, "Tessarin Quarn", {}, {});
+    model::UnsplashClient named ({ {}, "https://unsplash.example", {} }, "Tessarin Quarn", {}, {});
     EXPECT_EQ (named.getServiceLink().toString (true), "https://unsplash.example?utm_source=Tessarin%20Quarn&utm_medium=referral");
-    view::UnsplashClient nameless ({}, {}, {}, {});
+    model::UnsplashClient nameless ({}, {}, {}, {});
     const auto attribution = nameless.getAttributionParameters();
     EXPECT_EQ (attribution.getAllKeys().joinIntoString (","), "utm_medium");
     EXPECT_EQ (attribution.getAllValues().joinIntoString (","), "referral");
@@ -210,13 +210,13 @@ TEST (UnsplashClient, AddressesSettingsAndAttribution)
 
 TEST (UnsplashClient, EachSettingCanBeSetThroughTheEnvironment)
 {
-    const view::PhotoServiceSettings given { "https://api.photos.example", "https://photos.example", "" };
+    const model::PhotoServiceSettings given { "https://api.photos.example", "https://photos.example", "" };
     const struct
     {
         const char* address;
         const char* site;
         const char* key;
-        view::PhotoServiceSettings expected;
+        model::PhotoServiceSettings expected;
     } cases[] = {
         { nullptr, nullptr, nullptr, given },
         { nullptr, nullptr, " abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG ",
@@ -234,14 +234,14 @@ TEST (UnsplashClient, EachSettingCanBeSetThroughTheEnvironment)
     };
     for (const auto& c : cases)
     {
-        setOrClear (view::photoServiceAddressVariable, c.address);
-        setOrClear (view::photoServiceSiteVariable, c.site);
-        setOrClear (view::photoServiceAccessKeyVariable, c.key);
-        const auto settings = view::withPhotoServiceSettingsFromEnvironment (given);
+        setOrClear (model::photoServiceAddressVariable, c.address);
+        setOrClear (model::photoServiceSiteVariable, c.site);
+        setOrClear (model::photoServiceAccessKeyVariable, c.key);
+        const auto settings = model::withPhotoServiceSettingsFromEnvironment (given);
         EXPECT_EQ (settings.apiBaseAddress, c.expected.apiBaseAddress);
         EXPECT_EQ (settings.siteAddress, c.expected.siteAddress);
         EXPECT_EQ (settings.accessKey, c.expected.accessKey);
     }
-    for (const auto* name : { view::photoServiceAddressVariable, view::photoServiceSiteVariable, view::photoServiceAccessKeyVariable })
+    for (const auto* name : { model::photoServiceAddressVariable, model::photoServiceSiteVariable, model::photoServiceAccessKeyVariable })
         ::unsetenv (name);
 }

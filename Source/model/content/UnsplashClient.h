@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-namespace view
+namespace model
 {
 /** Where the photo service lives and the key that identifies this program to it. The
     program's own settings start at the service's public addresses and without a key, which
@@ -61,7 +61,7 @@ struct UnsplashPhotoInfo
 
 /** Random thumbnail pictures from the photo service: asks for a batch of photos, queues them
     and hands out one at a time with its picture downloaded as a small crop. Blocking: the
-    pack form calls it from a worker thread, never from two threads at once. */
+    pack form's model calls it from a job, never from two threads at once. */
 class UnsplashClient
 {
 public:
@@ -102,4 +102,4 @@ private:
     juce::String query;
     std::deque<UnsplashPhotoInfo> queue;
 };
-} // namespace view
+} // namespace model
