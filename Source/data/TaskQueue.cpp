@@ -89,10 +89,4 @@ void TaskQueue::cancelAll()
     assertMessageThread();
     queue->cancelAll();
 }
-
-bool TaskQueue::isBusy() const
-{
-    const juce::ScopedLock sl (queue->lock);
-    return queue->running;
-}
 } // namespace data

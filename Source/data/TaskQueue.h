@@ -34,9 +34,6 @@ public:
     /** Tasks added afterwards run normally. */
     void cancelAll();
 
-    /** True while a task runs or waits, until the last has returned. */
-    bool isBusy() const;
-
 private:
     struct Queue;
 
