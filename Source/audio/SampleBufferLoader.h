@@ -17,7 +17,10 @@ namespace audio
 {
 /** Decodes sample audio on a pool of background threads and shares the result between
     everybody who asks for the same key. Results are delivered by timerCallback, on the thread
-    that drives the loader (the message thread, or the user of a clone).
+    that drives the loader (the message thread, or the user of a clone). The pool is the
+    loader's own, not the job threads': it belongs to the engine (an offline render's clone
+    has one of its own), the voices wait for its results, and it is sized and drained with
+    the engine.
 
     A requester holds a JobHandle while it wants the audio; while any handle on a key lives,
     further requests for it are answered with the same buffer. */

@@ -26,7 +26,9 @@ JUCE_IMPLEMENT_SINGLETON (JobThreads)
 
 JobThreads::JobThreads()
     : readPool (std::make_unique<juce::ThreadPool> (numReadThreads)),
-      computePool (std::make_unique<juce::ThreadPool> (numComputeThreads))
+      computePool (std::make_unique<juce::ThreadPool> (numComputeThreads)),
+      networkPool (std::make_unique<juce::ThreadPool> (numNetworkThreads)),
+      downloadPool (std::make_unique<juce::ThreadPool> (numDownloadThreads, 0, juce::Thread::Priority::low))
 {
 }
 
@@ -35,8 +37,9 @@ JobThreads::~JobThreads()
     // A job stuck in a read must not hold up the end: it goes on with its pool on its own, and
     // the keeper of what is left ends with the process's deadline.
     const StopDeadline::Scope deadline (StopDeadline::processMilliseconds);
-    stopPoolOrLeaveIt (std::move (computePool), StopDeadline::limit (StopDeadline::instanceMilliseconds) / 2);
-    stopPoolOrLeaveIt (std::move (readPool), StopDeadline::limit (StopDeadline::instanceMilliseconds) / 2);
+    // The lanes share what the instance's deadline allows.
+    for (auto* pool : { &computePool, &networkPool, &downloadPool, &readPool })
+        stopPoolOrLeaveIt (std::move (*pool), StopDeadline::limit (StopDeadline::instanceMilliseconds) / 4);
     AbandonedThreads::endKeeper (deadline.remaining());
     clearSingletonInstance();
 }
@@ -44,7 +47,10 @@ JobThreads::~JobThreads()
 void JobThreads::run (const juce::String& name, std::function<void()> work, JobLane lane)
 {
     ++*running;
-    auto& pool = lane == JobLane::reads ? readPool : computePool;
+    auto& pool = lane == JobLane::compute ? computePool
+                 : lane == JobLane::network ? networkPool
+                 : lane == JobLane::downloads ? downloadPool
+                                              : readPool;
     pool->addJob (new BackgroundPoolJob (name, [count = running, work = std::move (work)]
                                 {
                                     work();
@@ -59,7 +65,10 @@ BackgroundJob::BackgroundJob (juce::String jobName, JobLane laneToUse) : name (s
 
 BackgroundJob::~BackgroundJob()
 {
-    cancel();
+    // A job never started goes on any thread: models that own one are also built, and dropped,
+    // away from the message thread while a map is saved.
+    if (current != nullptr)
+        cancel();
 }
 
 double BackgroundJob::getProgress() const noexcept

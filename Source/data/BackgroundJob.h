@@ -13,8 +13,12 @@ namespace data
     from those, so that it never queues behind them (the map's tiles behind a stuck read). */
 enum class JobLane
 {
-    reads,   ///< work that reads files or waits on the network: may block for long
-    compute  ///< work that only computes on what it was given: never blocks
+    reads,   ///< work that reads or writes files: may block for long on a hung mount
+    compute, ///< work that only computes on what it was given: never blocks
+    network,  ///< work that waits on a server: a silent one holds its thread until its time-out,
+              ///< which must hold back neither file reads nor computing
+    downloads ///< the files of a download list: hundreds may queue, which must hold back no
+              ///< request of the account or the store
 };
 
 /** The worker threads every background job runs on, in lanes of their own. They belong to the
@@ -38,7 +42,22 @@ public:
     static constexpr int numReadThreads = 4;
     /** The drawing and decoding of a view or two at a time. */
     static constexpr int numComputeThreads = 2;
-    static constexpr int getNumThreads (JobLane lane) noexcept { return lane == JobLane::reads ? numReadThreads : numComputeThreads; }
+    /** Enough for the account's requests, a notifications request and the downloads' listing
+        to wait side by side. */
+    static constexpr int numNetworkThreads = 4;
+    /** The files of a download list fetched side by side. */
+    static constexpr int numDownloadThreads = 5;
+    static constexpr int getNumThreads (JobLane lane) noexcept
+    {
+        switch (lane)
+        {
+            case JobLane::reads: return numReadThreads;
+            case JobLane::compute: return numComputeThreads;
+            case JobLane::network: return numNetworkThreads;
+            case JobLane::downloads: return numDownloadThreads;
+        }
+        return numReadThreads;
+    }
 
     /** Jobs handed over and not yet returned, the abandoned ones included. */
     int getNumRunning() const noexcept { return running->load(); }
@@ -46,7 +65,7 @@ public:
     JUCE_DECLARE_SINGLETON (JobThreads, false)
 
 private:
-    std::unique_ptr<juce::ThreadPool> readPool, computePool;
+    std::unique_ptr<juce::ThreadPool> readPool, computePool, networkPool, downloadPool;
     /** Shared with the jobs, which may outlive this object when it is left to them. */
     std::shared_ptr<std::atomic<int>> running = std::make_shared<std::atomic<int>> (0);
 };

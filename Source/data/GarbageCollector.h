@@ -12,7 +12,9 @@ namespace data
     one reference to each, and its thread deletes those that nobody else still holds, so
     that the audio thread only ever drops references and never runs a destructor. Its thread
     shares the references with it: a deletion stuck when the collector goes is left to end on
-    its own, and what the collector still held goes with that thread. */
+    its own, and what the collector still held goes with that thread. The thread is its own, not
+    one of the job threads: it wakes at a steady pace for as long as the engine lives, and a
+    deletion must never queue behind a stuck read while the audio thread's garbage piles up. */
 class GarbageCollector
 {
 public:

@@ -1,105 +1,92 @@
 #include "TaskQueue.h"
 
-#include "data/ThreadShutdown.h"
+#include <deque>
 
 namespace data
 {
-class TaskQueue::Worker final : public juce::Thread
+/** Shared by the queue and the job that runs its tasks, which may outlive it. */
+struct TaskQueue::Queue
 {
-public:
-    Worker() : juce::Thread ("Task Queue") {}
-
-    void addTask (const juce::String& name, Body body)
+    struct Task
     {
-        bool wasEmpty = false;
-        {
-            const juce::ScopedLock sl (lock);
-            wasEmpty = tasks.empty();
-            tasks.push_back ({ name, std::move (body), false });
-        }
+        juce::String name;
+        Body body;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
 
-        // A thread busy with a task finds the new one on its next round without a wake-up.
-        if (wasEmpty)
-            notify();
+    /** Runs the tasks until none is left; only one such run at a time. */
+    void runAll()
+    {
+        for (;;)
+        {
+            Task task;
+            {
+                const juce::ScopedLock sl (lock);
+                if (tasks.empty())
+                {
+                    running = false;
+                    return;
+                }
+                task = std::move (tasks.front());
+                tasks.pop_front();
+                current = task.cancelled;
+            }
+
+            // The body runs outside the lock, so cancelAll can raise its flag meanwhile.
+            if (! task.cancelled->load() && task.body != nullptr)
+                task.body (*task.cancelled);
+
+            const juce::ScopedLock sl (lock);
+            current.reset();
+        }
     }
 
     void cancelAll()
     {
         const juce::ScopedLock sl (lock);
-        currentCancelled = true;
+        if (current != nullptr)
+            *current = true;
         for (auto& task : tasks)
-            task.cancelled = true;
+            *task.cancelled = true;
     }
 
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            if (! takeNextTask())
-            {
-                wait (-1);
-                continue;
-            }
-
-            // The body runs outside the lock, so cancelAll can raise its flag meanwhile.
-            if (! currentCancelled && currentBody)
-                currentBody (currentCancelled);
-
-            const juce::ScopedLock sl (lock);
-            currentBody = nullptr;
-            currentName.clear();
-            currentCancelled = false;
-        }
-    }
-
-private:
-    struct Task
-    {
-        juce::String name;
-        Body body;
-        bool cancelled = false;
-    };
-
-    /** Moves the oldest task into the current-task fields; false when none is queued. */
-    bool takeNextTask()
-    {
-        const juce::ScopedLock sl (lock);
-        if (tasks.empty())
-            return false;
-
-        auto& next = tasks.front();
-        currentName = std::move (next.name);
-        currentBody = std::move (next.body);
-        currentCancelled = next.cancelled;
-        tasks.pop_front();
-        return true;
-    }
-
-    std::deque<Task> tasks;
-    juce::String currentName;
-    Body currentBody;
-    std::atomic<bool> currentCancelled { false };
     juce::CriticalSection lock;
+    std::deque<Task> tasks;
+    std::shared_ptr<std::atomic<bool>> current;
+    bool running = false;
 };
 
-TaskQueue::TaskQueue() : worker (std::make_unique<Worker>())
+TaskQueue::TaskQueue (juce::String queueName, JobLane laneToUse)
+    : name (std::move (queueName)), lane (laneToUse), queue (std::make_shared<Queue>())
 {
-    worker->startThread();
 }
 
 TaskQueue::~TaskQueue()
 {
-    worker->cancelAll();
-    stopThreadOrLeaveIt (std::move (worker), stopPatienceMilliseconds);
+    queue->cancelAll();
+    // What never ran goes here, with what it holds, rather than on the job thread later.
+    std::deque<Queue::Task> dropped;
+    const juce::ScopedLock sl (queue->lock);
+    std::swap (dropped, queue->tasks);
 }
 
-void TaskQueue::addTask (const juce::String& name, Body body)
+void TaskQueue::addTask (const juce::String& taskName, Body body)
 {
-    worker->addTask (name, std::move (body));
+    assertMessageThread();
+    {
+        const juce::ScopedLock sl (queue->lock);
+        queue->tasks.push_back ({ taskName, std::move (body), std::make_shared<std::atomic<bool>> (false) });
+        // A run going on finds the new task on its next round.
+        if (queue->running)
+            return;
+        queue->running = true;
+    }
+    JobThreads::getInstance()->run (name, [q = queue] { q->runAll(); }, lane);
 }
 
 void TaskQueue::cancelAll()
 {
-    worker->cancelAll();
+    assertMessageThread();
+    queue->cancelAll();
 }
 } // namespace data

@@ -1,44 +1,44 @@
 #pragma once
 
-#include "ThreadShutdown.h"
+#include "BackgroundJob.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <deque>
 #include <functional>
 #include <memory>
 
 namespace data
 {
-/** A background thread that runs named tasks one after another, oldest first.
-    cancelAll() skips everything queued and raises the running task's cancel flag,
-    which a long task polls; the queue never interrupts a task. The thread owns the tasks, so
-    a task stuck where the flag cannot reach it is left to end on its own when the queue goes. */
+/** Named tasks run one after another, oldest first, on JobThreads in the lane given: for work
+    whose steps must not overlap (installs into one folder, builds of one database). cancelAll()
+    skips everything queued and raises the running task's cancel flag, which a long task polls;
+    the queue never interrupts a task. The tasks are the job threads', not the queue's: the
+    queue's end cancels them and returns at once, and a task stuck where the flag cannot reach
+    it is left to end on its own, so a task touches only what it holds. Made and destroyed on
+    any thread (a model built away from the message thread owns one); used on the message thread. */
 class TaskQueue final
 {
 public:
     /** The flag becomes true when the task is cancelled while it runs. */
     using Body = std::function<void (const std::atomic<bool>& cancelled)>;
 
-    /** How long the queue's end waits for the running task before leaving it to end on its own. */
-    static inline int stopPatienceMilliseconds = StopDeadline::instanceMilliseconds;
-
-    TaskQueue();
+    explicit TaskQueue (juce::String name = "Task Queue", JobLane lane = JobLane::reads);
     ~TaskQueue();
 
     TaskQueue (const TaskQueue&) = delete;
     TaskQueue& operator= (const TaskQueue&) = delete;
 
-    /** Message thread. */
     void addTask (const juce::String& name, Body body);
 
-    /** Message thread. Tasks added afterwards run normally. */
+    /** Tasks added afterwards run normally. */
     void cancelAll();
 
 private:
-    class Worker;
+    struct Queue;
 
-    std::unique_ptr<Worker> worker;
+    const juce::String name;
+    const JobLane lane;
+    const std::shared_ptr<Queue> queue;
 };
 } // namespace data

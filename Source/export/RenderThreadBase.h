@@ -10,7 +10,9 @@
 #include <mutex>
 
 /** Runs one render on its own thread and reports its end on the message thread, polled every
-    250 ms. The completion callback may delete the object. */
+    250 ms. The completion callback may delete the object. A thread of its own, not a job
+    thread: a render runs for minutes at full speed, and the job threads' lanes would be held
+    for as long. */
 class model::ExportSequenceModel::RenderThreadBase : public juce::Thread, private juce::Timer
 {
 public:

@@ -1,7 +1,6 @@
 #include "DownloadManager.h"
 
 #include "data/BackgroundJob.h"
-#include "data/ThreadShutdown.h"
 #include "FileDownload.h"
 #include "platform/WholeFileWriter.h"
 
@@ -21,12 +20,7 @@ bool isXmlErrorDocument (const juce::File& file)
 }
 } // namespace
 
-DownloadJob::DownloadJob (juce::URL urlToFetch, juce::File targetFile)
-    : juce::ThreadPoolJob ("Download_Job"), url (std::move (urlToFetch)), target (std::move (targetFile))
-{
-}
-
-juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
+void downloadWholeFile (const juce::URL& url, const juce::File& target, const std::function<bool()>& shouldCancel)
 {
     {
         // One at a time: two jobs making the same folders side by side would each see the
@@ -36,20 +30,18 @@ juce::ThreadPoolJob::JobStatus DownloadJob::runJob()
         target.getParentDirectory().createDirectory();
     }
     const auto side = juce::File (target.getFullPathName() + ".partial");
-    const auto response = downloadToFile (url, side, [this] { return shouldExit(); }, {});
-    if (! response.isSuccess() || shouldExit() || side.getSize() < 4 || isXmlErrorDocument (side))
-        return jobHasFinished;
+    const auto response = downloadToFile (url, side, shouldCancel, {});
+    if (! response.isSuccess() || shouldCancel() || side.getSize() < 4 || isXmlErrorDocument (side))
+        return;
     platform::commitWholeFile (side, target);
-    return jobHasFinished;
 }
 
 DownloadManager_FileList::DownloadManager_FileList() = default;
 
 DownloadManager_FileList::~DownloadManager_FileList()
 {
-    cancelDownload();
     stopTimer();
-    releasePool();
+    dropBatch();
 }
 
 void DownloadManager_FileList::setProgressCallback (std::function<void (float)> callback)
@@ -63,15 +55,20 @@ void DownloadManager_FileList::startDownload (std::vector<FileEntry>& files)
     if (isDownloading())
         return;
 
-    // Only a download cancelled a moment ago can still be winding down here.
-    releasePool();
-    cancelled = false;
     std::vector<FileEntry> fileList;
     std::swap (fileList, files);
     total = (int) fileList.size();
-    pool = std::make_unique<juce::ThreadPool> (numPoolThreads, 0, juce::Thread::Priority::low);
+    batch = std::make_shared<Batch>();
+    batch->remaining = total;
     for (const auto& entry : fileList)
-        pool->addJob (new DownloadJob (entry.url, entry.target), true);
+        data::JobThreads::getInstance()->run ("Download_Job", [list = batch, url = entry.url, target = entry.target]
+                                              {
+                                                  const auto shouldCancel = [&list] { return list->cancelled.load() || juce::Thread::currentThreadShouldExit(); };
+                                                  if (! shouldCancel())
+                                                      downloadWholeFile (url, target, shouldCancel);
+                                                  --list->remaining;
+                                              },
+                                              data::JobLane::downloads);
     progress = 0.0f;
     lastReportedProgress = 0.0f;
     report (0.0f);
@@ -84,36 +81,33 @@ void DownloadManager_FileList::cancelDownload()
     if (! isDownloading())
         return;
 
-    cancelled = true;
-    // Queued files are dropped and running ones asked to stop; none is waited for.
-    pool->removeAllJobs (true, 0);
+    // Queued files are skipped and running ones asked to stop; none is waited for.
+    stopTimer();
+    dropBatch();
     progress = -1.0f;
     lastReportedProgress = -1.0f;
     report (0.0f);
 }
 
-void DownloadManager_FileList::releasePool()
+void DownloadManager_FileList::dropBatch()
 {
-    // A download stuck in a read is left to end on its own: each job holds all it needs.
-    data::stopPoolOrLeaveIt (std::move (pool), data::StopDeadline::instanceMilliseconds);
+    if (batch != nullptr)
+        batch->cancelled = true;
+    batch.reset();
 }
 
 void DownloadManager_FileList::timerCallback()
 {
-    const auto remaining = pool != nullptr ? pool->getNumJobs() : 0;
+    const auto remaining = batch != nullptr ? batch->remaining.load() : 0;
     if (remaining == 0)
     {
         stopTimer();
-        releasePool();
-        if (std::exchange (cancelled, false))
-            return;
+        batch.reset();
         progress = 1.0f;
         lastReportedProgress = 1.0f;
         report (1.0f);
         return;
     }
-    if (cancelled)
-        return;
     progress = total > 0 ? (float) (total - remaining) / (float) total : 1.0f;
     if (progress != lastReportedProgress)
     {

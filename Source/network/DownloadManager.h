@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
+
 #include <juce_events/juce_events.h>
 
 #include <atomic>
@@ -10,22 +12,13 @@
 namespace network
 {
 /** Fetches one file into "<target>.partial" and renames it to the target only when it arrived
-    whole with a success status; otherwise the target is never touched. */
-class DownloadJob : public juce::ThreadPoolJob
-{
-public:
-    DownloadJob (juce::URL url, juce::File target);
-    JobStatus runJob() override;
+    whole with a success status; otherwise the target is never touched. Any thread. */
+void downloadWholeFile (const juce::URL& url, const juce::File& target, const std::function<bool()>& shouldCancel);
 
-private:
-    const juce::URL url;
-    const juce::File target;
-};
-
-/** Downloads a list of files, five at a time, reporting the fraction done on the message thread.
-    The files are fetched by a pool of its own; no thread coordinates them, so nothing here is
-    ever waited for: a cancelled or destroyed download whose connection stalls is left to end
-    on its own, each job holding all it needs. */
+/** Downloads a list of files, five at a time on the job threads' downloads lane, reporting the
+    fraction done on the message thread. Nothing here is ever waited for: a cancelled or
+    destroyed download whose connection stalls is left to end on its own, each file's job
+    holding all it needs. */
 class DownloadManager_FileList : private juce::Timer
 {
 public:
@@ -35,7 +28,7 @@ public:
         juce::File target;
     };
 
-    static constexpr int numPoolThreads = 5;
+    static constexpr int numPoolThreads = data::JobThreads::numDownloadThreads;
 
     DownloadManager_FileList();
     ~DownloadManager_FileList() override;
@@ -50,20 +43,25 @@ public:
     /** Any thread. */
     float getProgress() const noexcept { return progress.load(); }
     /** Message thread. */
-    bool isDownloading() const { return pool != nullptr && ! cancelled; }
+    bool isDownloading() const { return batch != nullptr; }
 
 private:
+    /** One list's state, shared with its files' jobs, which may outlive this manager. */
+    struct Batch
+    {
+        std::atomic<bool> cancelled { false };
+        std::atomic<int> remaining { 0 };
+    };
+
     void timerCallback() override;
     void report (float value);
-    /** Ends the pool within the stop deadline, or leaves it to end on its own: none of its threads is killed. */
-    void releasePool();
+    /** Cancels the list's files still queued or running; none is waited for. */
+    void dropBatch();
 
     std::atomic<float> progress { -1.0f };
-    /** Set by a cancel until its workers have ended; message thread only. */
-    bool cancelled = false;
     float lastReportedProgress = -1.0f;
     int total = 0;
     std::function<void (float)> progressCallback;
-    std::unique_ptr<juce::ThreadPool> pool;
+    std::shared_ptr<Batch> batch;
 };
 } // namespace network

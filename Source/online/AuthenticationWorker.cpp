@@ -1,80 +1,89 @@
 #include "AuthenticationWorker.h"
 
-#include "data/ThreadShutdown.h"
-
 namespace online
 {
-/** One job's run: everything it uses is its own, so it may outlive the worker. */
-class AuthenticationWorker::JobThread final : public juce::Thread
+namespace
 {
-public:
-    JobThread (Job jobToRun, ProgressCallback progressToReport, CompletionCallback completionToCall,
-               std::weak_ptr<data::LifetimeGuardRAII::LifetimeGuardInternal> workerGuard)
-        : juce::Thread ("worker"), job (std::move (jobToRun)), progress (std::move (progressToReport)),
-          completion (std::move (completionToCall)), guard (std::move (workerGuard))
-    {
-    }
-
-    void run() override
-    {
-        const ProgressCallback reportProgress = [guard = guard, progress = progress] (const juce::String& text)
-        {
-            juce::MessageManager::callAsync ([guard, progress, text]
-                                             {
-                                                 if (guard.lock() != nullptr && progress != nullptr)
-                                                     progress (text);
-                                             });
-        };
-
-        auto result = job (reportProgress);
-        // The job holds what it was started with (a password, say): nothing of it stays once it has run.
-        job = nullptr;
-
-        juce::MessageManager::callAsync ([guard = guard, completion = std::move (completion), result = std::move (result)]
-                                         {
-                                             if (guard.lock() != nullptr && completion != nullptr)
-                                                 completion (result);
-                                         });
-        progress = nullptr;
-    }
-
-private:
-    Job job;
-    ProgressCallback progress;
-    CompletionCallback completion;
-    const std::weak_ptr<data::LifetimeGuardRAII::LifetimeGuardInternal> guard;
-};
+/** The stop request of the job running on this thread, for the job's own calls. */
+thread_local std::atomic<bool>* currentStopRequest = nullptr;
+thread_local juce::WaitableEvent* currentWake = nullptr;
+} // namespace
 
 AuthenticationWorker::AuthenticationWorker() = default;
 
 AuthenticationWorker::~AuthenticationWorker()
 {
-    data::stopThreadOrLeaveIt (std::move (thread), stopTimeoutMilliseconds);
+    // The job is not waited for: it ends at its next check, or on its own when stuck.
+    if (stop != nullptr)
+    {
+        stop->requested = true;
+        stop->wake.signal();
+    }
 }
 
-bool AuthenticationWorker::startJob (Job job, ProgressCallback progress, CompletionCallback completion)
+bool AuthenticationWorker::startJob (Job jobToRun, ProgressCallback progress, CompletionCallback completion)
 {
-    if (job == nullptr || isRunning())
+    data::assertMessageThread();
+    if (jobToRun == nullptr || isRunning())
         return false;
 
-    // A finished run's thread has returned from its job; it goes before the next one starts.
-    data::stopThreadOrLeaveIt (std::move (thread), stopTimeoutMilliseconds);
+    stop = std::make_shared<Stop>();
+    const ProgressCallback reportProgress = [guard = lifetimeGuard.getWeakPtr(), progress = std::move (progress)] (const juce::String& text)
+    {
+        juce::MessageManager::callAsync ([guard, progress, text]
+                                         {
+                                             if (guard.lock() != nullptr && progress != nullptr)
+                                                 progress (text);
+                                         });
+    };
 
-    thread = std::make_unique<JobThread> (std::move (job), std::move (progress), std::move (completion), lifetimeGuard.getWeakPtr());
-    return thread->startThread();
+    // The job holds what it was started with (a password, say): nothing of it stays once it has run.
+    auto held = std::make_shared<Job> (std::move (jobToRun));
+    job.start<AuthenticationResult> ([held, reportProgress, stopRequest = stop] (data::BackgroundJob::Control&)
+                                     {
+                                         auto toRun = std::move (*held);
+                                         currentStopRequest = &stopRequest->requested;
+                                         currentWake = &stopRequest->wake;
+                                         auto result = toRun (reportProgress);
+                                         currentStopRequest = nullptr;
+                                         currentWake = nullptr;
+                                         return result;
+                                     },
+                                     [completion = std::move (completion)] (AuthenticationResult result)
+                                     {
+                                         if (completion != nullptr)
+                                             completion (result);
+                                     });
+    return true;
 }
 
 bool AuthenticationWorker::isRunning() const
 {
-    return thread != nullptr && thread->isThreadRunning();
+    return job.isRunning();
 }
 
 void AuthenticationWorker::cancel()
 {
-    if (thread != nullptr)
+    data::assertMessageThread();
+    if (stop != nullptr)
     {
-        thread->signalThreadShouldExit();
-        thread->notify();
+        stop->requested = true;
+        stop->wake.signal();
     }
+}
+
+bool AuthenticationWorker::currentJobShouldExit()
+{
+    return (currentStopRequest != nullptr && currentStopRequest->load()) || juce::Thread::currentThreadShouldExit();
+}
+
+void AuthenticationWorker::waitInCurrentJob (int milliseconds)
+{
+    if (currentWake != nullptr)
+        currentWake->wait (milliseconds);
+    else if (auto* thread = juce::Thread::getCurrentThread())
+        thread->wait (milliseconds);
+    else
+        juce::Thread::sleep (milliseconds);
 }
 } // namespace online

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/BackgroundJob.h"
 #include "data/LifetimeGuard.h"
-#include "data/ThreadShutdown.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,9 +40,10 @@ struct AuthenticationResult
     AuthorisationTokens tokens;
 };
 
-/** Runs one authentication job at a time on its own thread ("worker"); the job's progress
-    and its result reach the message thread. The thread owns the job and its callbacks, so a job
-    stuck in a request is left to end on its own when the worker goes. */
+/** Runs one authentication job at a time as a background job in the network lane ("worker");
+    the job's progress texts and its result reach the message thread. The job holds what it uses:
+    one stuck in a request is left to end on its own when the worker goes, which returns at once
+    and hears nothing more of it. Message thread only, but for the current job's calls below. */
 class AuthenticationWorker
 {
 public:
@@ -50,29 +51,39 @@ public:
     using Job = std::function<AuthenticationResult (const ProgressCallback&)>;
     using CompletionCallback = std::function<void (const AuthenticationResult&)>;
 
-    /** How long the worker's end waits for a job before leaving it to end on its own. */
-    static inline int stopTimeoutMilliseconds = data::StopDeadline::instanceMilliseconds;
-
     AuthenticationWorker();
     ~AuthenticationWorker();
 
-    /** Message thread. Starts the job when no job runs; returns false (and drops the job)
-        otherwise. Progress texts and the result arrive on the message thread, and only
-        while this worker exists. */
+    /** Starts the job when no job runs; returns false (and drops the job) otherwise. Progress
+        texts and the result arrive on the message thread, and only while this worker exists. */
     bool startJob (Job job, ProgressCallback progress, CompletionCallback completion);
 
+    /** From the start until the result is delivered. */
     bool isRunning() const;
 
-    /** Asks the running job to stop and wakes its waits. */
+    /** Asks the running job to stop and wakes its waits; its result (cancelled, as a rule) is
+        still delivered. */
     void cancel();
 
     juce::String getThreadName() const { return "worker"; }
 
-private:
-    class JobThread;
+    /** In a job: true once it was asked to stop (or its thread to exit). */
+    static bool currentJobShouldExit();
 
-    std::unique_ptr<JobThread> thread;
+    /** In a job: waits the time given, or less when the job is asked to stop. */
+    static void waitInCurrentJob (int milliseconds);
+
+private:
+    /** One job's stop request, shared with the job, which may outlive the worker. */
+    struct Stop
+    {
+        std::atomic<bool> requested { false };
+        juce::WaitableEvent wake;
+    };
+
+    std::shared_ptr<Stop> stop;
     data::LifetimeGuardRAII lifetimeGuard;
+    data::BackgroundJob job { "worker", data::JobLane::network };
 
     JUCE_DECLARE_NON_COPYABLE (AuthenticationWorker)
 };

@@ -43,10 +43,7 @@ juce::var parseReply (const juce::String& text)
 /** Sleeps on the worker's wait event, so that cancelling wakes it at once. */
 void waitOnWorker (int milliseconds)
 {
-    if (auto* thread = juce::Thread::getCurrentThread())
-        thread->wait (milliseconds);
-    else
-        juce::Thread::sleep (milliseconds);
+    AuthenticationWorker::waitInCurrentJob (milliseconds);
 }
 
 juce::StringArray loginHeaderLines (const ServiceSettings& settings)

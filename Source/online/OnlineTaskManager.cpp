@@ -2,66 +2,29 @@
 
 #include "UserAccount.h"
 
-#include "data/ThreadShutdown.h"
+#include <algorithm>
 
 namespace online
 {
 namespace
 {
-constexpr int pollIntervalMilliseconds = 1;
-constexpr int shutdownStepMilliseconds = 20;
-/** What a worker that has ended is given to leave its thread. */
-constexpr int workerStopPatienceMilliseconds = 100;
-} // namespace
-
-class OnlineTaskManager::WorkerThread : public juce::Thread
+void applyErrorToAccount (const OnlineTaskManager::TaskBase::Status& status, UserAccount& account)
 {
-public:
-    WorkerThread (UserAccount& accountToUse, std::shared_ptr<TaskBase> taskToRun, std::weak_ptr<int> managerLiveness,
-                  juce::String token)
-        : juce::Thread ("OnlineTaskManager::WorkerThread"), account (accountToUse), task (std::move (taskToRun)),
-          liveness (std::move (managerLiveness)), accessToken (std::move (token))
-    {
-    }
-
-    /** Reached once the thread has ended (a running one is left, never deleted). */
-    ~WorkerThread() override
-    {
-        data::stopThreadAndJoin (*this, workerStopPatienceMilliseconds);
-    }
-
-    void run() override
-    {
-        const auto status = task->run (accessToken);
-        task.reset();
-        if (status.type == TaskBase::NetworkError || status.type == TaskBase::AuthenticationError)
-            juce::MessageManager::callAsync ([status, accountToUpdate = &account, alive = liveness]
-                                             { applyErrorToAccount (status, *accountToUpdate, alive); });
-    }
-
-private:
-    static void applyErrorToAccount (const TaskBase::Status& status, UserAccount& account, const std::weak_ptr<int>& alive)
-    {
-        if (alive.expired())
-            return;
-        const auto network = status.type == TaskBase::NetworkError;
-        account.errorTitle.setValue (network ? "Network Error" : "Authentication Error", account.getSenderToken());
-        account.errorMessage.setValue (status.message, account.getSenderToken());
-        account.loginState.setValue (network ? (int) UserAccount::networkError : (int) UserAccount::authenticationError,
-                                     account.getSenderToken());
-    }
-
-    UserAccount& account;
-    std::shared_ptr<TaskBase> task;
-    std::weak_ptr<int> liveness;
-    juce::String accessToken;
-};
+    const auto network = status.type == OnlineTaskManager::TaskBase::NetworkError;
+    account.errorTitle.setValue (network ? "Network Error" : "Authentication Error", account.getSenderToken());
+    account.errorMessage.setValue (status.message, account.getSenderToken());
+    account.loginState.setValue (network ? (int) UserAccount::networkError : (int) UserAccount::authenticationError,
+                                 account.getSenderToken());
+}
+} // namespace
 
 struct OnlineTaskManager::WorkerEntry
 {
-    std::unique_ptr<WorkerThread> thread;
+    /** Until the task runs; the run then holds it, and lets go of it once it has returned. */
+    std::shared_ptr<TaskBase> task;
     std::unique_ptr<TaskHandle> handle;
     juce::String groupName;
+    juce::String accessToken;
 };
 
 struct OnlineTaskManager::TaskGroup
@@ -86,26 +49,11 @@ OnlineTaskManager::~OnlineTaskManager()
     }
     cancelAllTasks();
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) data::StopDeadline::limit (shutdownWaitMilliseconds);
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        {
-            const std::scoped_lock guard (runningLock);
-            if (running.empty())
-                break;
-        }
-        juce::Thread::sleep (shutdownStepMilliseconds);
-        reapFinishedWorkers();
-    }
-
-    stopTimer();
     loginStateSubscription.clear();
+    // A job still running is left to end on its own: its task is its own, and what it reports
+    // reaches the account and this manager only while the liveness, reset here, lasts.
     liveness.reset();
-    // A worker still running is left to end on its own: its task is its own, and what it
-    // reports reaches the account only while this manager's liveness, reset above, lasts.
     const std::scoped_lock guard (runningLock);
-    for (auto& entry : running)
-        data::stopThreadOrLeaveIt (std::move (entry->thread), 0);
     running.clear();
 }
 
@@ -136,32 +84,49 @@ void OnlineTaskManager::startTask (std::unique_ptr<TaskBase> task, const juce::S
     handle = std::make_unique<TaskHandle> (shared);
 
     auto entry = std::make_unique<WorkerEntry>();
-    entry->thread = std::make_unique<WorkerThread> (account, shared, liveness, getAccessToken());
+    entry->task = shared;
     entry->handle = std::make_unique<TaskHandle> (shared);
     entry->groupName = groupName;
+    entry->accessToken = getAccessToken();
 
+    if (groupName.isNotEmpty())
     {
-        const std::scoped_lock guard (runningLock);
-        if (groupName.isNotEmpty())
+        const std::scoped_lock groupGuard (groupLock);
+        if (const auto found = groups.find (groupName); found != groups.end())
         {
-            const std::scoped_lock groupGuard (groupLock);
-            if (const auto found = groups.find (groupName); found != groups.end())
+            auto& group = *found->second;
+            if (group.runningCount >= group.limit)
             {
-                auto& group = *found->second;
-                if (group.runningCount >= group.limit)
-                {
-                    group.queue.push_back (std::move (entry));
-                    return;
-                }
-                ++group.runningCount;
+                group.queue.push_back (std::move (entry));
+                return;
             }
+            ++group.runningCount;
         }
-        entry->thread->startThread();
-        running.push_back (std::move (entry));
     }
+    launch (std::move (entry));
+}
 
-    if (! isTimerRunning())
-        startTimer (pollIntervalMilliseconds);
+void OnlineTaskManager::launch (std::unique_ptr<WorkerEntry> entry)
+{
+    auto held = std::make_shared<std::shared_ptr<TaskBase>> (std::move (entry->task));
+    const auto* const id = entry.get();
+    data::JobThreads::getInstance()->run ("OnlineTaskManager::WorkerThread",
+                                          [held, token = entry->accessToken, alive = std::weak_ptr<int> (liveness), id, this]
+                                          {
+                                              const auto status = (*held)->run (token);
+                                              held->reset();
+                                              juce::MessageManager::callAsync ([status, alive, id, this]
+                                              {
+                                                  if (alive.expired())
+                                                      return;
+                                                  if (status.type == TaskBase::NetworkError || status.type == TaskBase::AuthenticationError)
+                                                      applyErrorToAccount (status, account);
+                                                  workerFinished (id);
+                                              });
+                                          },
+                                          data::JobLane::network);
+    const std::scoped_lock guard (runningLock);
+    running.push_back (std::move (entry));
 }
 
 void OnlineTaskManager::addTaskGroup (const juce::String& name, int limit)
@@ -196,42 +161,36 @@ void OnlineTaskManager::setAccessToken()
     accessToken = token;
 }
 
-void OnlineTaskManager::reapFinishedWorkers()
+void OnlineTaskManager::workerFinished (const WorkerEntry* entry)
 {
-    const std::scoped_lock guard (runningLock);
-    std::vector<std::unique_ptr<WorkerEntry>> toStart;
-    for (auto it = running.begin(); it != running.end();)
+    juce::String groupName;
     {
-        if ((*it)->thread->isThreadRunning())
-        {
-            ++it;
-            continue;
-        }
-        if ((*it)->groupName.isNotEmpty())
-        {
-            const std::scoped_lock groupGuard (groupLock);
-            if (const auto found = groups.find ((*it)->groupName); found != groups.end())
-            {
-                auto& group = *found->second;
-                --group.runningCount;
-                if (! group.queue.empty())
-                {
-                    toStart.push_back (std::move (group.queue.front()));
-                    group.queue.pop_front();
-                    ++group.runningCount;
-                }
-            }
-        }
-        it = running.erase (it);
+        const std::scoped_lock guard (runningLock);
+        const auto found = std::find_if (running.begin(), running.end(), [entry] (const auto& e) { return e.get() == entry; });
+        if (found == running.end())
+            return;
+        groupName = (*found)->groupName;
+        running.erase (found);
     }
 
-    for (auto& entry : toStart)
+    std::unique_ptr<WorkerEntry> next;
+    if (groupName.isNotEmpty())
     {
-        entry->thread->startThread();
-        running.push_back (std::move (entry));
+        const std::scoped_lock groupGuard (groupLock);
+        if (const auto found = groups.find (groupName); found != groups.end())
+        {
+            auto& group = *found->second;
+            --group.runningCount;
+            if (! group.queue.empty())
+            {
+                next = std::move (group.queue.front());
+                group.queue.pop_front();
+                ++group.runningCount;
+            }
+        }
     }
-    if (running.empty())
-        stopTimer();
+    if (next != nullptr)
+        launch (std::move (next));
 }
 
 OnlineTaskManager::TaskBase::Status taskResultFromHttpResponse (const network::HttpResponse& response)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/CallbackList.h"
+#include "data/BackgroundJob.h"
 #include "data/StateResult.h"
-#include "data/ThreadShutdown.h"
 #include "network/HttpRequest.h"
 
 #include <juce_events/juce_events.h>
@@ -17,9 +17,12 @@ namespace online
 {
 class UserAccount;
 
-/** Runs the account's online jobs on threads of their own and hands results back on the
-    message thread. Jobs start only while the account is logged in and get its bearer token. */
-class OnlineTaskManager : private juce::Timer
+/** Runs the account's online jobs on the job threads' network lane and hands results back on
+    the message thread. Jobs start only while the account is logged in and get its bearer token.
+    A group runs at most its limit of jobs at once, the rest queued in order. The manager's end
+    cancels its jobs and returns at once: a job stuck on a server ends on its own, holding its
+    task, and reaches the account no more. Message thread only. */
+class OnlineTaskManager
 {
 public:
     struct TaskBase
@@ -127,7 +130,7 @@ public:
     };
 
     explicit OnlineTaskManager (UserAccount& account);
-    ~OnlineTaskManager() override;
+    ~OnlineTaskManager();
 
     /** Message thread. Replaces (and so cancels) whatever task the handle slot tracked. */
     template <typename T>
@@ -140,19 +143,17 @@ public:
     void cancelAllTasks();
     juce::String getAccessToken() const;
 
-    /** How long the destructor waits for jobs that ignore cancellation, within the stop deadline. */
-    int shutdownWaitMilliseconds = data::StopDeadline::instanceMilliseconds;
-
 private:
-    class WorkerThread;
     struct WorkerEntry;
     struct TaskGroup;
 
     void addTaskBase (std::unique_ptr<TaskBase> task, const juce::String& groupName, std::unique_ptr<TaskHandle>& handle);
     void startTask (std::unique_ptr<TaskBase> task, const juce::String& groupName, std::unique_ptr<TaskHandle>& handle);
-    void reapFinishedWorkers();
+    /** Runs the entry's task on the job threads; the entry stays in running until it returns. */
+    void launch (std::unique_ptr<WorkerEntry> entry);
+    /** On the message thread once an entry's task has returned: starts what its group queued. */
+    void workerFinished (const WorkerEntry* entry);
     void setAccessToken();
-    void timerCallback() override { reapFinishedWorkers(); }
 
     UserAccount& account;
     mutable std::mutex tokenLock;

@@ -9,7 +9,7 @@ namespace
 {
 bool currentJobShouldExit()
 {
-    return juce::Thread::currentThreadShouldExit();
+    return AuthenticationWorker::currentJobShouldExit();
 }
 
 /** Saves a login token the service gave and exchanges it for an access token. */

@@ -17,7 +17,10 @@ namespace platform
 
     On Linux the kernel tells of changes (inotify): a thread sleeps in the system until one
     comes, every folder below the roots is watched, and folders made later are watched as they
-    appear. Elsewhere nothing is told and the owner polls (see willPoll). */
+    appear. Elsewhere nothing is told and the owner polls (see willPoll).
+
+    The thread is its own, not one of the job threads: it sleeps in the system for as long as
+    the watch lives, which would take a job thread away for good. */
 class FolderWatch
 {
 public:

@@ -7,7 +7,8 @@
 namespace view
 {
 /** The waveform thumbnails the views share, held through juce::SharedResourcePointer: one cache
-    for the process while any view holds it. */
+    for the process while any view holds it. The framework's cache reads on a thread of its own,
+    which it alone drives; a read stuck there is left to end on its own when the cache goes. */
 class SharedThumbnailCache
 {
 public:

@@ -285,6 +285,49 @@ TEST (BackgroundJob, ReadsStuckOnEveryReadThreadNeverHoldBackWorkThatComputes)
     EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, background_job_test::generousWaitMs));
 }
 
+TEST (BackgroundJob, ServersThatNeverAnswerHoldBackNoOtherLane)
+{
+    // A request to a silent server, or a download list's file from one, on every thread of its
+    // lane and one more that queues: the other lanes' work runs all the same.
+    const data::JobLane lanes[] { data::JobLane::reads, data::JobLane::compute, data::JobLane::network, data::JobLane::downloads };
+    for (const auto stuckLane : { data::JobLane::network, data::JobLane::downloads })
+    {
+        SCOPED_TRACE ((int) stuckLane);
+        auto silent = std::make_shared<juce::WaitableEvent> (true);
+        auto started = std::make_shared<std::atomic<int>> (0);
+        const auto numThreads = data::JobThreads::getNumThreads (stuckLane);
+        std::vector<std::unique_ptr<data::BackgroundJob>> requests;
+        for (int i = 0; i <= numThreads; ++i)
+        {
+            requests.push_back (std::make_unique<data::BackgroundJob> ("Silent server " + juce::String (i), stuckLane));
+            requests.back()->start<int> ([silent, started] (data::BackgroundJob::Control&)
+                                         {
+                                             ++*started;
+                                             silent->wait (60000);
+                                             return 0;
+                                         },
+                                         [] (int) {});
+        }
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return started->load() == numThreads; }, background_job_test::generousWaitMs));
+
+        for (const auto lane : lanes)
+        {
+            if (lane == stuckLane)
+                continue;
+            std::optional<int> done;
+            data::BackgroundJob job ("Behind the silent server", lane);
+            job.start<int> ([] (data::BackgroundJob::Control&) { return 3; }, [&done] (int value) { done = value; });
+            EXPECT_TRUE (quarn_test::pumpUntil ([&] { return done.has_value(); }, background_job_test::generousWaitMs))
+                << "lane " << (int) lane << " queued behind the silent server";
+        }
+        EXPECT_EQ (started->load(), numThreads) << "the queued request took no thread of another lane";
+
+        requests.clear();
+        silent->signal();
+        EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, background_job_test::generousWaitMs));
+    }
+}
+
 TEST (BackgroundJob, ProgressIsReadSafelyFromAnotherThreadWhileRunsReplaceEachOther)
 {
     data::BackgroundJob job ("Replaced");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "data/TaskQueue.h"
+#include "support/StuckWork.h"
+#include "support/TestHelpers.h"
 
 #include <mutex>
 #include <vector>
@@ -142,5 +144,22 @@ TEST (TaskQueue, DestructionCancelsTheRunningTaskAndDropsTheRest)
         queue.addTask ("queued", record (journal, "queued"));
         ASSERT_TRUE (started.wait (generousWaitMs));
     }
+    // The running task was not waited for: it sees its flag on its own.
+    EXPECT_TRUE (quarn_test::holdsWithinAMinute ([&] { return journal.get().contains ("long saw cancel"); }));
+    quarn_test::pumpMessages (50);
     EXPECT_EQ (journal.get(), juce::StringArray ({ "long saw cancel" }));
+}
+
+TEST (TaskQueue, AQueueWhoseTaskIsStuckReturnsAtOnceAndRunsNothingMore)
+{
+    auto ranAfter = std::make_shared<std::atomic<bool>> (false);
+    quarn_test::expectOwnerLeavesStuckWork ("a task queue", [ranAfter] (std::shared_ptr<quarn_test::StuckWork> work)
+    {
+        auto queue = std::make_shared<std::unique_ptr<data::TaskQueue>> (std::make_unique<data::TaskQueue>());
+        (*queue)->addTask ("stuck", [work] (const std::atomic<bool>&) { work->wait(); });
+        (*queue)->addTask ("after", [ranAfter] (const std::atomic<bool>&) { *ranAfter = true; });
+        return [queue] { queue->reset(); };
+    });
+    EXPECT_TRUE (quarn_test::holdsWithinAMinute ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    EXPECT_FALSE (ranAfter->load());
 }

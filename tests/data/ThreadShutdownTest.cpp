@@ -239,8 +239,6 @@ TEST (ThreadShutdown, AStuckThreadPoolOrJobIsLeftToEndOnItsOwnAndDeletedOnceItHa
         { "a task queue",
           [] (std::shared_ptr<StuckRead> read)
           {
-              const auto patienceBefore = std::exchange (data::TaskQueue::stopPatienceMilliseconds, patienceMilliseconds);
-              const juce::ScopeGuard restore { [patienceBefore] { data::TaskQueue::stopPatienceMilliseconds = patienceBefore; } };
               auto queue = std::make_unique<data::TaskQueue>();
               queue->addTask ("stuck", [read] (const std::atomic<bool>&) { read->wait(); read->deleted = true; });
               queue->addTask ("never run", [] (const std::atomic<bool>&) { ADD_FAILURE() << "a task queued behind the stuck one ran"; });

@@ -146,6 +146,8 @@ TEST (OnlineTaskManager, DestroyingTheManagerCancelsAndIgnoresLateErrors)
                                                     }, results), {}, handle);
         juce::Thread::sleep (10);
     }
+    // The manager did not wait for its task: the task sees the cancel on its own.
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! results.empty(); }));
     quarn_test::pumpMessages (50);
     ASSERT_EQ (1u, results.size());
     EXPECT_EQ ("late", results[0].message);
@@ -171,7 +173,6 @@ TEST (OnlineTaskManager, ATaskStuckInARequestIsLeftRunningWhenTheManagerGoes)
     quarn_test::expectOwnerLeavesStuckWork ("the online task manager", [&account] (std::shared_ptr<quarn_test::StuckWork> work)
     {
         auto manager = std::make_shared<std::unique_ptr<Manager>> (std::make_unique<Manager> (account));
-        (*manager)->shutdownWaitMilliseconds = 50;
         auto handle = std::make_shared<std::unique_ptr<Manager::TaskHandle>>();
         (*manager)->addTask (std::make_unique<StringTask> ([work] (const juce::String&, const network::ShouldCancelFunction&, auto&&)
                                                            {

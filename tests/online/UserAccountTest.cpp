@@ -103,7 +103,6 @@ TEST (AuthenticationWorker, AFinishedJobKeepsNothingItWasStartedWith)
 
 TEST (AuthenticationWorker, AJobStuckInARequestIsLeftRunningWhenTheWorkerGoes)
 {
-    const auto patienceBefore = std::exchange (online::AuthenticationWorker::stopTimeoutMilliseconds, 50);
     quarn_test::expectOwnerLeavesStuckWork ("the login worker", [] (std::shared_ptr<quarn_test::StuckWork> work)
     {
         auto worker = std::make_shared<std::unique_ptr<online::AuthenticationWorker>> (std::make_unique<online::AuthenticationWorker>());
@@ -118,6 +117,5 @@ TEST (AuthenticationWorker, AJobStuckInARequestIsLeftRunningWhenTheWorkerGoes)
                                           [] (const online::AuthenticationResult&) { ADD_FAILURE() << "a result after the worker went"; }));
         return [worker] { worker->reset(); };
     });
-    online::AuthenticationWorker::stopTimeoutMilliseconds = patienceBefore;
 }
 } // namespace

@@ -16,7 +16,7 @@ struct HeldJobThreads
 {
     HeldJobThreads()
     {
-        for (const auto lane : { data::JobLane::reads, data::JobLane::compute })
+        for (const auto lane : { data::JobLane::reads, data::JobLane::compute, data::JobLane::network, data::JobLane::downloads })
             for (int i = 0; i < data::JobThreads::getNumThreads (lane); ++i)
                 data::JobThreads::getInstance()->run ("Held", [gate = gate, started = started]
                                                       {
@@ -24,7 +24,8 @@ struct HeldJobThreads
                                                           gate->wait (20000);
                                                       },
                                                       lane);
-        constexpr auto all = data::JobThreads::numReadThreads + data::JobThreads::numComputeThreads;
+        constexpr auto all = data::JobThreads::numReadThreads + data::JobThreads::numComputeThreads + data::JobThreads::numNetworkThreads
+                             + data::JobThreads::numDownloadThreads;
         EXPECT_TRUE (pumpUntil ([this] { return started->load() == all; }));
     }
 

@@ -160,48 +160,43 @@ struct ContentDatabaseBuilder::Task_ScanFolder : TaskBase
     FailedCallback onFailed;
 };
 
-/** The thread "AsyncDatabaseLoader" and all it touches: a stop may leave it to end on its own. */
-class ContentDatabaseBuilder::Worker final : public juce::Thread
+/** What the tasks of one queue run with (the content types, the progress callback): shared by
+    its tasks, so a task the builder left stuck in a read still has it. Runs one task at a time. */
+class ContentDatabaseBuilder::Worker final
 {
 public:
     Worker (std::shared_ptr<const ContentTypeRegistry> registryToUse, ProgressCallback progress)
-        : juce::Thread ("AsyncDatabaseLoader"), registry (std::move (registryToUse)), progressCallback (std::move (progress))
+        : registry (std::move (registryToUse)), progressCallback (std::move (progress))
     {
     }
 
-    ~Worker() override
+    void run (TaskBase& task, const std::atomic<bool>& cancelled)
     {
-        // Only ever deleted once run has returned: by the builder after a join, or by the keeper.
-        jassert (! isThreadRunning());
-    }
-
-    void enqueue (std::unique_ptr<TaskBase> task)
-    {
+        cancelFlag = &cancelled;
+        switch (task.kind)
         {
-            const juce::ScopedLock lock (queueLock);
-            tasks.push_back (std::move (task));
+            case loadDatabaseKind: runLoadDatabase (static_cast<Task_LoadDatabase&> (task)); break;
+            case buildFullDatabaseKind: runBuildFullDatabase (static_cast<Task_BuildFullDatabase&> (task)); break;
+            case scanFolderKind: runScanFolder (static_cast<Task_ScanFolder&> (task)); break;
+            default: break;
         }
-
-        notify();
-        if (! isThreadRunning())
-            startThread();
+        cancelFlag = nullptr;
     }
 
 private:
-    void run() override;
     void runLoadDatabase (Task_LoadDatabase&);
     void runBuildFullDatabase (Task_BuildFullDatabase&);
     void runScanFolder (Task_ScanFolder&);
     void refreshInstalledPacks (juce::ValueTree& packsRoot) const;
 
-    bool shouldCancel() const { return threadShouldExit(); }
+    bool shouldCancel() const { return (cancelFlag != nullptr && cancelFlag->load()) || juce::Thread::currentThreadShouldExit(); }
 
     ScanProgress makeBuildProgress();
 
     const std::shared_ptr<const ContentTypeRegistry> registry;
     const ProgressCallback progressCallback;
-    std::deque<std::unique_ptr<TaskBase>> tasks;
-    juce::CriticalSection queueLock;
+    /** The running task's flag, set for the length of its run. */
+    const std::atomic<bool>* cancelFlag = nullptr;
 };
 
 ContentDatabaseBuilder::ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registryToUse)
@@ -216,8 +211,9 @@ ContentDatabaseBuilder::~ContentDatabaseBuilder()
 
 void ContentDatabaseBuilder::stop()
 {
-    if (worker != nullptr)
-        data::stopThreadOrLeaveIt (std::move (worker), stopPatienceMilliseconds);
+    // Tasks queued later must not wait behind one stuck in a read: they go to a queue of their own.
+    queue.reset();
+    worker.reset();
 }
 
 void ContentDatabaseBuilder::setProgressCallback (ProgressCallback callback)
@@ -285,40 +281,14 @@ void ContentDatabaseBuilder::queueScanFolder (const juce::String& folderPath, Tr
 
 void ContentDatabaseBuilder::enqueue (std::unique_ptr<TaskBase> task)
 {
-    if (worker == nullptr)
-        worker = std::make_unique<Worker> (registry, progressCallback);
-
-    worker->enqueue (std::move (task));
-}
-
-void ContentDatabaseBuilder::Worker::run()
-{
-    while (! threadShouldExit())
+    if (queue == nullptr)
     {
-        std::unique_ptr<TaskBase> task;
-        {
-            const juce::ScopedLock lock (queueLock);
-            if (! tasks.empty())
-            {
-                task = std::move (tasks.front());
-                tasks.pop_front();
-            }
-        }
-
-        if (task == nullptr)
-        {
-            wait (-1);
-            continue;
-        }
-
-        switch (task->kind)
-        {
-            case loadDatabaseKind: runLoadDatabase (static_cast<Task_LoadDatabase&> (*task)); break;
-            case buildFullDatabaseKind: runBuildFullDatabase (static_cast<Task_BuildFullDatabase&> (*task)); break;
-            case scanFolderKind: runScanFolder (static_cast<Task_ScanFolder&> (*task)); break;
-            default: break;
-        }
+        queue = std::make_unique<data::TaskQueue> ("AsyncDatabaseLoader", data::JobLane::reads);
+        worker = std::make_shared<Worker> (registry, progressCallback);
     }
+
+    queue->addTask ("Content database task", [runner = worker, shared = std::shared_ptr<TaskBase> (std::move (task))] (const std::atomic<bool>& cancelled)
+                    { runner->run (*shared, cancelled); });
 }
 
 void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)

@@ -2,7 +2,7 @@
 
 #include "model/content/ContentIndex.h"
 #include "model/content/ContentObject.h"
-#include "data/ThreadShutdown.h"
+#include "data/TaskQueue.h"
 
 #include <deque>
 #include <map>
@@ -20,13 +20,12 @@ struct ContentFolderSnapshot
     juce::String getFingerprint() const;
 };
 
-/** The worker thread "AsyncDatabaseLoader": reads saved content databases, builds content
-    trees from disk and scans additional folders, one task at a time in the order queued.
+/** Reads saved content databases, builds content trees from disk and scans additional folders,
+    one task at a time in the order queued, on the job threads' reads lane ("AsyncDatabaseLoader").
     Every task builds a tree of its own and posts it, or a failure, to the message thread,
-    with the tree's listing made here beside it; it never touches a tree that is shown. The
-    thread and what it reads with (the queue, the content types) are its own: a task stuck in a
-    read is left to end on its own at a stop, so that neither the browser's end nor the quit
-    waits for it. */
+    with the tree's listing made beside it; it never touches a tree that is shown. What a
+    task reads with (its queue, the content types) it shares: a task stuck in a read is left to
+    end on its own at a stop, so that neither the browser's end nor the quit waits for it. */
 class ContentDatabaseBuilder
 {
 public:
@@ -40,7 +39,7 @@ public:
 
     explicit ContentDatabaseBuilder (std::shared_ptr<const ContentTypeRegistry> registry);
 
-    /** Stops the thread (waiting up to ten seconds); tasks that never ran call nothing. */
+    /** Stops as stop does; tasks that never ran call nothing. */
     ~ContentDatabaseBuilder();
 
     ContentDatabaseBuilder (const ContentDatabaseBuilder&) = delete;
@@ -56,13 +55,10 @@ public:
         starts, then the share of the files read, 1 when all are read. */
     void setProgressCallback (ProgressCallback callback);
 
-    /** Asks a running task to stop at its next check and waits for the thread up to ten
-        seconds; a task still running then is left to end on its own (noted in the log), and
-        what it delivers is still posted. Tasks queued later run on a new thread. */
+    /** Asks a running task to stop at its next check without waiting for it: one still running
+        ends on its own, and what it delivers is still posted. Tasks queued and not yet run are
+        dropped; tasks queued later run in a queue of their own, never behind a stuck one. */
     void stop();
-
-    /** How long stop waits for a running task to see the request; tests shorten it. */
-    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
 
     struct TaskBase
     {
@@ -80,7 +76,8 @@ private:
 
     const std::shared_ptr<const ContentTypeRegistry> registry;
     ProgressCallback progressCallback;
-    std::unique_ptr<Worker> worker;
+    std::unique_ptr<data::TaskQueue> queue;
+    std::shared_ptr<Worker> worker;
 };
 
 /** Appends the content roots of the folder to an empty root: "User", the first-generation

@@ -1,56 +1,31 @@
 #include "MapDataChangeDetector.h"
 
-#include "data/ThreadShutdown.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 
 namespace model
 {
-/** One walk, with copies of all it reads: it may be left to end on its own. */
-class MapDataChangeDetector::Check final : public juce::Thread
-{
-public:
-    Check (juce::int64 time, juce::StringArray folderList, juce::StringArray formats)
-        : juce::Thread ("AudioFileChangeDetection"), referenceTime (time), folders (std::move (folderList)), fileFormats (std::move (formats))
-    {
-    }
-
-    void run() override
-    {
-        const auto unchanged = LibraryElement::areFoldersUnchangedSince (referenceTime, folders, fileFormats, [this] { return threadShouldExit(); });
-        result = unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
-
-        if (! threadShouldExit())
-            resultReady = true;
-    }
-
-    std::atomic<bool> resultReady { false };
-    std::atomic<ModifiedCheckResult> result { ModifiedCheckResult::NotModified };
-
-private:
-    const juce::int64 referenceTime;
-    const juce::StringArray folders;
-    const juce::StringArray fileFormats;
-};
-
 MapDataChangeDetector::MapDataChangeDetector (std::function<void (ModifiedCheckResult)> resultCallback)
     : onResult (std::move (resultCallback))
 {
-}
-
-MapDataChangeDetector::~MapDataChangeDetector()
-{
-    stop();
+    data::assertMessageThread();
 }
 
 void MapDataChangeDetector::start (juce::int64 time, const juce::StringArray& folderList, const juce::StringArray& formats)
 {
-    endCheck();
-
-    check = std::make_unique<Check> (time, folderList, formats);
-    startTimer (250);
-    check->startThread();
+    // The walk answers a cancel at its next entry, and gets copies of all it reads.
+    check.start<ModifiedCheckResult> ([time, folderList, formats] (data::BackgroundJob::Control& control)
+                                      {
+                                          const auto unchanged = LibraryElement::areFoldersUnchangedSince (time, folderList, formats,
+                                                                                                           [&control] { return control.isCancelled(); });
+                                          return unchanged ? ModifiedCheckResult::NotModified : ModifiedCheckResult::Modified;
+                                      },
+                                      [this] (ModifiedCheckResult result)
+                                      {
+                                          if (onResult)
+                                              onResult (result);
+                                      });
 }
 
 void MapDataChangeDetector::startForMap (const LibraryElement& element)
@@ -71,33 +46,6 @@ void MapDataChangeDetector::startForMap (const LibraryElement& element)
 
 void MapDataChangeDetector::stop()
 {
-    stopTimer();
-    endCheck();
-}
-
-void MapDataChangeDetector::endCheck()
-{
-    // The walk answers a stop at its next entry; a thread killed mid-walk could keep locks.
-    if (check != nullptr)
-        data::stopThreadOrLeaveIt (std::move (check), stopPatienceMilliseconds);
-}
-
-void MapDataChangeDetector::timerCallback()
-{
-    if (check == nullptr)
-    {
-        stopTimer();
-        return;
-    }
-
-    if (! check->resultReady)
-        return;
-
-    const auto result = check->result.load();
-    stopTimer();
-    endCheck();
-
-    if (onResult)
-        onResult (result);
+    check.cancel();
 }
 } // namespace model

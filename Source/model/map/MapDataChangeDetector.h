@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ThreadShutdown.h"
+#include "data/BackgroundJob.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,10 +13,11 @@ class LibraryElement;
 
 /** Finds out off the message thread whether an analysed map's sample folders changed since
     its analysis, and reports it once on the message thread. Only folder times are read: a
-    file added or removed shows through its folder's modification time. A new start abandons
-    a check still running; its result is never delivered. A check stuck in a read (a stalled
-    volume) is left to end on its own after a short wait. */
-class MapDataChangeDetector : private juce::Timer
+    file added or removed shows through its folder's modification time. The walk is a
+    background job in the reads lane: a new start, a stop or the detector's end cancels a check
+    still running without waiting for it (one stuck in a read on a stalled volume ends on its
+    own), and its result is never delivered. Message thread only. */
+class MapDataChangeDetector
 {
 public:
     enum class ModifiedCheckResult
@@ -26,7 +27,6 @@ public:
     };
 
     explicit MapDataChangeDetector (std::function<void (ModifiedCheckResult)> onResult);
-    ~MapDataChangeDetector() override;
 
     void start (juce::int64 referenceTime, const juce::StringArray& folders, const juce::StringArray& fileFormats);
     /** Checks the element's folders against its "analysis_date" (0 when it has none). */
@@ -34,17 +34,8 @@ public:
     /** Drops any pending result. */
     void stop();
 
-    /** How long ending a check waits for its walk to see the request; tests shorten it. */
-    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
-
 private:
-    class Check;
-
-    void timerCallback() override;
-    /** Asks a running check to end; never kills its thread. */
-    void endCheck();
-
-    std::unique_ptr<Check> check;
     std::function<void (ModifiedCheckResult)> onResult;
+    data::BackgroundJob check { "AudioFileChangeDetection" };
 };
 } // namespace model

@@ -234,19 +234,23 @@ struct SampleMapConvertor::Mailbox
     juce::StringArray errors;
     std::deque<juce::String> convertedFiles;
     juce::SpinLock lock;
+    /** Set once the conversion has posted all it will: the timer then hands over the rest. */
+    std::atomic<bool> ended { false };
 };
 
-class SampleMapConvertor::Conversion final : public juce::Thread
+/** One run of the conversion, with copies of all it reads: it may be left to end on its own. */
+class SampleMapConvertor::Conversion final
 {
 public:
-    Conversion (const juce::File& destination, std::shared_ptr<Mailbox> mailboxToUse)
-        : juce::Thread ("Quarn1MapConvertor"), destinationFolder (destination), mailbox (std::move (mailboxToUse))
+    Conversion (const juce::File& destination, std::shared_ptr<Mailbox> mailboxToUse, const data::BackgroundJob::Control& jobControl)
+        : destinationFolder (destination), mailbox (std::move (mailboxToUse)), control (jobControl)
     {
     }
 
-    void run() override;
+    void run();
 
 private:
+    bool threadShouldExit() const { return control.isCancelled() || juce::Thread::currentThreadShouldExit(); }
     void convertOne (const juce::File& settingsFile, int index, int count);
     void postError (const juce::String& line);
     void postMessage (const juce::String& text);
@@ -254,6 +258,7 @@ private:
 
     const juce::File destinationFolder;
     const std::shared_ptr<Mailbox> mailbox;
+    const data::BackgroundJob::Control& control;
 };
 
 SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserModel* browser)
@@ -269,7 +274,6 @@ SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserMo
 SampleMapConvertor::~SampleMapConvertor()
 {
     stopTimer();
-    data::stopThreadOrLeaveIt (std::move (conversion), stopPatienceMilliseconds);
 }
 
 void SampleMapConvertor::start()
@@ -282,20 +286,27 @@ void SampleMapConvertor::start()
         const juce::SpinLock::ScopedLockType scope (mailbox->lock);
         mailbox->message.clear();
     }
+    mailbox->ended = false;
     running = true;
     state.setValue ((int) converting, &ownerToken);
-    conversion = std::make_unique<Conversion> (destinationFolder, mailbox);
-    conversion->startThread();
+    conversion.start<bool> ([destination = destinationFolder, box = mailbox] (data::BackgroundJob::Control& control)
+                            {
+                                Conversion (destination, box, control).run();
+                                box->ended = true;
+                                return true;
+                            },
+                            [] (bool) {});
     startTimer (250);
 }
 
 void SampleMapConvertor::cancel()
 {
-    if (conversion == nullptr || ! conversion->isThreadRunning() || cancelRequested)
+    if (! running || mailbox->ended || cancelRequested)
         return;
 
     cancelRequested = true;
-    conversion->signalThreadShouldExit();
+    // The work sees the flag; the mailbox still tells when it has ended.
+    conversion.cancel();
     juce::String text ("Canceling conversion...");
     onMessage.call (text, &ownerToken);
 }
@@ -490,7 +501,7 @@ void SampleMapConvertor::Conversion::setProgressLocked (float value)
 //==============================================================================
 void SampleMapConvertor::timerCallback()
 {
-    const auto threadEnded = conversion == nullptr || ! conversion->isThreadRunning();
+    const auto threadEnded = ! running || mailbox->ended.load();
 
     if (threadEnded)
         stopTimer();

@@ -2,7 +2,7 @@
 
 #include "data/CallbackList.h"
 #include "data/DataGroup.h"
-#include "data/ThreadShutdown.h"
+#include "data/BackgroundJob.h"
 
 #include <atomic>
 #include <deque>
@@ -15,10 +15,11 @@ class BrowserModel;
 
 /** Converts every first-generation map into a map file of its own in the destination folder
     and adds the new files to the browser. A child of the Library while it exists, so that
-    views can follow its "state". The conversion runs once on its own thread; a timer hands
-    its progress, status, error lines and files to the message thread, where the lists are
-    called. The worker never touches the lists or the model tree: it shares only the mailbox
-    with the model, so a conversion stuck in a read is left to end on its own when the model goes. */
+    views can follow its "state". The conversion runs once as a background job in the reads
+    lane; a timer hands its progress, status, error lines and files to the message thread, where
+    the lists are called. The work never touches the lists or the model tree: it shares only the
+    mailbox with the model, so a conversion stuck in a read is left to end on its own when the
+    model goes, finishing or removing the map it was writing. */
 class SampleMapConvertor : public data::DataGroup,
                            private juce::Timer
 {
@@ -34,12 +35,8 @@ public:
         complete = 3
     };
 
-    /** How long the convertor's end waits for its conversion before leaving it to end on its own. */
-    static inline int stopPatienceMilliseconds = data::StopDeadline::instanceMilliseconds;
-
     SampleMapConvertor (const juce::File& destinationFolder, BrowserModel* browser);
-    /** Asks the conversion to stop and waits for it within the patience; one still running
-        then is left to end on its own, finishing or removing the map it was writing. */
+    /** Asks the conversion to stop without waiting for it. */
     ~SampleMapConvertor() override;
 
     /** Runs the conversion; only once, from idle. */
@@ -75,13 +72,13 @@ private:
     bool cancelRequested = false;
 
     const std::shared_ptr<Mailbox> mailbox;
-    std::unique_ptr<Conversion> conversion;
 
     data::CallbackList<float> onProgress;
     data::CallbackList<juce::String&> onMessage;
     data::CallbackList<juce::String&> onError;
     data::CallbackList<> onFinished;
     const int ownerToken = 0;
+    data::BackgroundJob conversion { "Quarn1MapConvertor" };
 };
 /** While it exists, the conversion calls the hook (on its thread) before it reads each map's
     settings file; tests hold a conversion there. One at a time. */

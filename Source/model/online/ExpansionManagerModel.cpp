@@ -99,10 +99,8 @@ ExpansionManagerModel::ExpansionManagerModel() : DataGroup (typeName, schemaVers
 ExpansionManagerModel::~ExpansionManagerModel()
 {
     stopListeningToInstalledRoot();
-    // An install stuck in a read of its archive is left to end on its own: its job holds all it
-    // uses and reaches this model only through the lifetime guard.
-    cancelLocalInstalls();
-    data::stopPoolOrLeaveIt (std::move (localInstalls), data::StopDeadline::instanceMilliseconds);
+    // An install stuck in a read of its archive is left to end on its own when its queue goes:
+    // it holds all it uses and reaches this model only through the lifetime guard.
 }
 
 juce::String ExpansionManagerModel::getDescription() const
@@ -718,15 +716,12 @@ void ExpansionManagerModel::installFromFileInBackground (const juce::File& packa
         return;
     }
 
-    if (localInstalls == nullptr)
-        localInstalls = std::make_unique<juce::ThreadPool> (1);
-
     auto alive = lifetimeGuard.getWeakPtr();
-    localInstalls->addJob ([this, alive, package, target, onProgress, onDone, cancelled = localInstallsCancelled,
-                            generation = localInstallsCancelled->load()]
+    localInstalls.addTask ("Install " + package.getFileName(), [this, alive, package, target, onProgress, onDone, generations = localInstallsCancelled,
+                                                                 generation = localInstallsCancelled->load()] (const std::atomic<bool>& cancelled)
     {
-        const auto shouldCancel = [cancelled, generation]
-        { return cancelled->load() != generation || juce::ThreadPoolJob::getCurrentThreadPoolJob()->shouldExit(); };
+        const auto shouldCancel = [&cancelled, generations, generation]
+        { return cancelled.load() || generations->load() != generation || juce::Thread::currentThreadShouldExit(); };
         const auto progress = [alive, onProgress] (double done)
         {
             if (onProgress != nullptr)

@@ -3,6 +3,7 @@
 #include "data/DataGroup.h"
 #include "data/DataValue.h"
 #include "data/LifetimeGuard.h"
+#include "data/TaskQueue.h"
 #include "model/content/ExpansionInstaller.h"
 #include "online/OnlineTaskManager.h"
 
@@ -240,10 +241,13 @@ private:
     juce::String prepareLocalInstall (const juce::File& package, juce::File& target) const;
     juce::String finishLocalInstall (const juce::File& target);
 
-    // Counted up by each cancel; a local install stops when it differs from its start.
+    // Counted up by each cancel; a local install stops when it differs from its start, and
+    // still reports that it was cancelled.
     std::shared_ptr<std::atomic<int>> localInstallsCancelled = std::make_shared<std::atomic<int>> (0);
-    // Last, so that its jobs stop before anything they report to goes.
-    std::unique_ptr<juce::ThreadPool> localInstalls;
+    // One at a time: installs write into one content folder. Last, so that its tasks are
+    // cancelled before anything they report to goes; they reach this model only through the
+    // lifetime guard.
+    data::TaskQueue localInstalls { "Local expansion install" };
 };
 
 /** One condition of the store's visible list; its name labels the browser tab. */

@@ -103,22 +103,27 @@ juce::String fetchNotifications (const juce::String& apiKey, const juce::String&
 void NotificationsApiClient::request (const juce::String& applicationId, const juce::String& lastReceivedId,
                                       std::function<void (juce::ValueTree)> onResult, std::function<void (juce::String)> onError)
 {
-    task.reset();
+    data::assertMessageThread();
+    struct Answer
+    {
+        juce::String error;
+        juce::ValueTree notifications;
+    };
+
     const auto apiKey = getNotificationsServiceSettings().apiKey;
-    task = std::make_unique<network::ThreadTask> (
-        "Notifications API request",
-        [apiKey, applicationId, lastReceivedId, onResult, onError]
-        {
-            juce::ValueTree result;
-            const auto error = fetchNotifications (apiKey, applicationId, lastReceivedId, result,
-                                                   [] { return juce::Thread::currentThreadShouldExit(); });
-            if (juce::Thread::currentThreadShouldExit())
-                return;
-            if (error.isNotEmpty())
-                juce::MessageManager::callAsync ([onError, error] { onError (error); });
-            else
-                juce::MessageManager::callAsync ([onResult, result] { onResult (result); });
-        },
-        network::ThreadTask::Options { stopTimeoutMilliseconds, juce::Thread::Priority::low });
+    job.start<Answer> ([apiKey, applicationId, lastReceivedId] (data::BackgroundJob::Control& control)
+                       {
+                           Answer answer;
+                           answer.error = fetchNotifications (apiKey, applicationId, lastReceivedId, answer.notifications,
+                                                              [&control] { return control.isCancelled() || juce::Thread::currentThreadShouldExit(); });
+                           return answer;
+                       },
+                       [onResult, onError] (Answer answer)
+                       {
+                           if (answer.error.isNotEmpty())
+                               onError (answer.error);
+                           else
+                               onResult (answer.notifications);
+                       });
 }
 } // namespace model

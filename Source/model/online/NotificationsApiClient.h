@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/BuildSecrets.h"
-#include "network/ThreadTask.h"
+#include "data/BackgroundJob.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -26,19 +26,17 @@ juce::String fetchNotifications (const juce::String& apiKey, const juce::String&
                                  const juce::String& lastReceivedId, juce::ValueTree& result,
                                  const std::function<bool()>& shouldCancel);
 
-/** Runs one notifications request at a time on its own thread; results reach the message thread. */
+/** Runs one notifications request at a time as a background job in the network lane; results
+    reach the message thread. Message thread only. A replaced or destroyed request is not waited
+    for: one stuck on a server that never answers is left to end on its own at its connection
+    time-out, and then delivers nothing. */
 class NotificationsApiClient
 {
 public:
-    /** A replaced or destroyed request is not waited for on the message thread: one stuck on a
-        server that never answers is left to end on its own at its connection time-out, and
-        then delivers nothing. */
-    static constexpr int stopTimeoutMilliseconds = 0;
-
     void request (const juce::String& applicationId, const juce::String& lastReceivedId,
                   std::function<void (juce::ValueTree)> onResult, std::function<void (juce::String)> onError);
 
 private:
-    std::unique_ptr<network::ThreadTask> task;
+    data::BackgroundJob job { "Notifications API request", data::JobLane::network };
 };
 } // namespace model

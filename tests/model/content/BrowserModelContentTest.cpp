@@ -597,7 +597,6 @@ TEST_F (BrowserModelContent, ABuilderStuckInAReadIsLeftToEndOnItsOwnAndTheStopRe
                                  [&delivered] (juce::Result&) { delivered = true; });
         ASSERT_TRUE (quarn_test::pumpUntil ([&] { return read->started.load(); }));
 
-        const juce::ScopedValueSetter<int> quickStop (model::ContentDatabaseBuilder::stopPatienceMilliseconds, 50);
         quarn_test::returnsInTime ("stopping a builder stuck in a read", [&builder] { builder.stop(); return true; });
 
         // A builder that gave up a stuck thread takes new work on a thread of its own.

@@ -425,15 +425,14 @@ TEST_F (LegacyMapConvertorRun, AConversionStuckInAReadIsLeftToEndWhenTheConverto
 
     std::shared_ptr<quarn_test::StuckWork> stuck;
     const model::ScopedMapConversionHook hook ([&stuck] (const juce::File&) { stuck->wait(); });
-    const auto patienceBefore = std::exchange (SampleMapConvertor::stopPatienceMilliseconds, 50);
-
     quarn_test::expectOwnerLeavesStuckWork ("the map convertor", [this, &stuck] (std::shared_ptr<quarn_test::StuckWork> work)
     {
         stuck = work;
         makeConvertor().start();
         return [this] { convertor.reset(); };
     });
-    SampleMapConvertor::stopPatienceMilliseconds = patienceBefore;
+    // The conversion left running ends on the job threads.
+    EXPECT_TRUE (quarn_test::holdsWithinAMinute ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
 
     // Asked to stop before it let go, the conversion wrote nothing: no half-written map.
     EXPECT_EQ (filesIn (destination), juce::StringArray());

@@ -1,5 +1,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/MapDataChangeDetector.h"
+#include "support/HeldJobThreads.h"
+#include "support/StuckWork.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -111,4 +113,20 @@ TEST_F (MapDataChangeDetectorTest, StopAndRestartDropEarlierResults)
     quarn_test::pumpUntil ([&results] { return ! results.empty(); });
     quarn_test::pumpMessages (400);
     EXPECT_EQ (results, std::vector<Result> { Result::NotModified });
+}
+
+TEST_F (MapDataChangeDetectorTest, ADetectorThatGoesWhileItsCheckCannotRunReturnsAtOnceAndHearsNothing)
+{
+    // Every job thread held, as by reads on a hung mount: the check cannot even begin.
+    auto heard = std::make_shared<std::atomic<bool>> (false);
+    {
+        quarn_test::HeldJobThreads held;
+        auto detector = std::make_unique<MapDataChangeDetector> ([heard] (Result) { *heard = true; });
+        detector->start (0, { kicks.getFullPathName() }, {});
+        quarn_test::pumpMessages (50);
+        quarn_test::finishesInTime ("the change detector's end", [&] { detector.reset(); });
+    }
+    EXPECT_TRUE (quarn_test::holdsWithinAMinute ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }));
+    quarn_test::pumpMessages (100);
+    EXPECT_FALSE (heard->load()) << "a check whose detector had gone delivered its result";
 }

@@ -1,7 +1,11 @@
 #include "model/online/NotificationsApiClient.h"
 
 #include "support/TestHelpers.h"
+#include "support/SilentServer.h"
+#include "support/StuckWork.h"
 #include "support/TestHttpServer.h"
+#include "data/BackgroundJob.h"
+#include "data/ThreadShutdown.h"
 
 #include <gtest/gtest.h>
 
@@ -93,5 +97,26 @@ TEST (NotificationsRequest, ClientDeliversOnTheMessageThreadAndFailsWithoutNetwo
     model::setNotificationsServiceSettings ({ "ftp://example.com/dev/", "KEY" });
     juce::ValueTree unused;
     EXPECT_EQ ("Invalid request address.", model::fetchNotifications ("k", "a", "b", unused, [] { return false; }));
+}
+
+TEST (NotificationsRequest, AClientThatGoesWhileItsServerIsSilentReturnsAtOnceAndHearsNothing)
+{
+    auto heard = std::make_shared<std::atomic<bool>> (false);
+    {
+        quarn_test::SilentServer server;
+        model::setNotificationsServiceSettings ({ server.getAddress() + "dev/", "KEY" });
+        auto client = std::make_unique<model::NotificationsApiClient>();
+        client->request ("QRZ_2620", "", [heard] (juce::ValueTree) { *heard = true; }, [heard] (juce::String) { *heard = true; });
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return server.getNumConnections() > 0; }, 20000));
+
+        const auto started = juce::Time::getMillisecondCounter();
+        quarn_test::finishesInTime ("the notifications client", [&] { client.reset(); });
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) data::StopDeadline::instanceMilliseconds);
+    }
+    // The server's end closes the connection: the request left running ends, and its answer reaches no one.
+    EXPECT_TRUE (quarn_test::pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 30000));
+    quarn_test::pumpMessages (100);
+    EXPECT_FALSE (heard->load());
+    model::setNotificationsServiceSettings ({});
 }
 } // namespace
