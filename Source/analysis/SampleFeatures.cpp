@@ -81,7 +81,7 @@ bool isUsableRate (double rate)
 }
 } // namespace
 
-/** The magnitudes of one windowed frame's real 16384-point transform. FFTW's planner is not
+/** The squared magnitudes of one windowed frame's real 16384-point transform. FFTW's planner is not
     thread-safe, so plans are made and destroyed under one lock; running them is safe. */
 struct SampleFeatures::Transform
 {
@@ -111,7 +111,9 @@ struct SampleFeatures::Transform
     Transform (const Transform&) = delete;
     Transform& operator= (const Transform&) = delete;
 
-    /** Windows the frame that starts at the given padded sample and fills the magnitudes. */
+    /** Windows the frame that starts at the given padded sample and fills the squared
+        magnitudes of the bins the bands cover. A band's peak is the root of its largest
+        square: the root keeps the order, so one root a band gives the same peak as a root a bin. */
     void transformFrame (const float* frameStart)
     {
         // Outside the Hann part the frame stays zero from construction.
@@ -120,8 +122,8 @@ struct SampleFeatures::Transform
 
         fftwf_execute (plan);
 
-        for (size_t k = 0; k < magnitudes.size(); ++k)
-            magnitudes[k] = std::sqrt (spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
+        for (size_t k = 0; k < (size_t) lastBandEnd; ++k)
+            powers[k] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
     }
 
     static std::mutex& plannerLock()
@@ -131,7 +133,7 @@ struct SampleFeatures::Transform
     }
 
     std::vector<float> window;
-    std::array<float, numBins> magnitudes {};
+    std::array<float, lastBandEnd> powers {};
     std::vector<float> padded;
     float windowSum = 0.0f;
     float* frame = nullptr;
@@ -272,7 +274,7 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
         for (int band = 0; band < numBands; ++band)
         {
             const auto bandEnd = band < numBands - 1 ? bandEnds[(size_t) band] : lastBandEnd;
-            const auto peak = *std::max_element (t.magnitudes.begin() + bandStart, t.magnitudes.begin() + bandEnd);
+            const auto peak = std::sqrt (*std::max_element (t.powers.begin() + bandStart, t.powers.begin() + bandEnd));
             row[(size_t) band] = peak * scale;
             loudest = std::max (loudest, row[(size_t) band]);
             bandStart = bandEnd;
