@@ -5,8 +5,9 @@
 // Then the category network alone over the same samples' spectrograms, held to 1 core and to 3
 // cores (3 threads, a network each), the classifier against dlib's run of the same weights (what
 // the classifier was before it ran the network itself), alternated in one run: per-sample times,
-// the 3-against-1 ratio of each (goal at least 2.5), and the largest difference between their
-// probabilities.
+// the 3-against-1 ratio of each (goal at least 2.5), the cores' worth of processor time the 3
+// threads got and how their processor time compares with the 1 thread's, and the largest
+// difference between the two's probabilities.
 #include "RunOnCores.h"
 #include "analysis/CategoryClassifier.h"
 #include "analysis/CategoryNetwork.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <sys/resource.h>
 #include <fstream>
 #include <thread>
 
@@ -123,11 +125,23 @@ private:
     analysis::CategorySoftmaxNetwork softmax;
 };
 
-/** Seconds of wall time to classify every spectrogram with `threads` threads, a network each. */
+/** User and system time of every thread of the process so far. */
+double processSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1e6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** Seconds of wall time to classify every spectrogram with `threads` threads, a network each;
+    adds the processor time they took to `processor`. */
 template <typename Network>
 double classifyAll (const std::vector<analysis::SpectrogramRows>& spectrograms, int threads,
-                    std::vector<std::vector<float>>& results)
+                    std::vector<std::vector<float>>& results, double& processor)
 {
+    const auto processorStart = processSeconds();
+    const juce::ScopeGuard addProcessor { [&] { processor += processSeconds() - processorStart; } };
     const auto start = std::chrono::steady_clock::now();
     std::atomic<size_t> next { 0 };
     std::vector<std::thread> workers;
@@ -172,15 +186,19 @@ void networkOnOneAndThreeCores (benchmark::State& state)
 
     std::vector<std::vector<float>> oldResults (spectrograms.size()), newResults (spectrograms.size());
     double oldOne = 0.0, oldThree = 0.0, newOne = 0.0, newThree = 0.0;
+    // On a loaded machine the threads get fewer cores than they may use: beside each ratio,
+    // the processor time each took, which rises where the threads slow each other down.
+    double oldOneProcessor = 0.0, oldThreeProcessor = 0.0, newOneProcessor = 0.0, newThreeProcessor = 0.0;
     auto cores = true;
 
     for (auto _ : state)
     {
         // Each pair alternates the two on the same cores, so that a change of load meets both.
-        cores = cores && bench::runOnCores (1, [&] { oldOne += classifyAll<DlibNetwork> (spectrograms, 1, oldResults); })
-                && bench::runOnCores (1, [&] { newOne += classifyAll<Classifier> (spectrograms, 1, newResults); })
-                && bench::runOnCores (3, [&] { oldThree += classifyAll<DlibNetwork> (spectrograms, 3, oldResults); })
-                && bench::runOnCores (3, [&] { newThree += classifyAll<Classifier> (spectrograms, 3, newResults); });
+        cores = cores
+                && bench::runOnCores (1, [&] { oldOne += classifyAll<DlibNetwork> (spectrograms, 1, oldResults, oldOneProcessor); })
+                && bench::runOnCores (1, [&] { newOne += classifyAll<Classifier> (spectrograms, 1, newResults, newOneProcessor); })
+                && bench::runOnCores (3, [&] { oldThree += classifyAll<DlibNetwork> (spectrograms, 3, oldResults, oldThreeProcessor); })
+                && bench::runOnCores (3, [&] { newThree += classifyAll<Classifier> (spectrograms, 3, newResults, newThreeProcessor); });
     }
 
     if (! cores)
@@ -203,6 +221,10 @@ void networkOnOneAndThreeCores (benchmark::State& state)
     state.counters["new_vs_dlib_1core"] = oldOne / newOne;
     state.counters["dlib_3_vs_1"] = oldOne / oldThree;
     state.counters["new_3_vs_1"] = newOne / newThree;
+    state.counters["dlib_cores_got_3"] = oldThreeProcessor / oldThree;
+    state.counters["new_cores_got_3"] = newThreeProcessor / newThree;
+    state.counters["dlib_processor_3_vs_1"] = oldThreeProcessor / oldOneProcessor;
+    state.counters["new_processor_3_vs_1"] = newThreeProcessor / newOneProcessor;
     state.counters["largest_difference"] = largestDifference;
     state.counters["aim_3_vs_1"] = goalSpeedUpOnThreeCores;
     // 1 when the classifier on 3 cores is at least 2.5 times as fast as on 1, 0 when not.
