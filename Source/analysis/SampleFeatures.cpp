@@ -75,6 +75,25 @@ void resampleInto (juce::AudioSource& source, int numChannels, double sourceRate
     resampler.releaseResources();
 }
 
+/** The largest of values that are finite and not negative: their maximum does not depend on
+    the order they are compared in, so eight runs are compared side by side. */
+float largestOf (const float* values, int count)
+{
+    std::array<float, 8> lanes {};
+    auto i = 0;
+
+    for (; i + (int) lanes.size() <= count; i += (int) lanes.size())
+        for (size_t lane = 0; lane < lanes.size(); ++lane)
+            lanes[lane] = std::max (lanes[lane], values[(size_t) i + lane]);
+
+    auto largest = *std::max_element (lanes.begin(), lanes.end());
+
+    for (; i < count; ++i)
+        largest = std::max (largest, values[i]);
+
+    return largest;
+}
+
 bool isUsableRate (double rate)
 {
     return data::InputGuard::checkSampleRate (rate).isEmpty();
@@ -256,8 +275,16 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
     auto& t = *transform;
     t.padded.resize ((size_t) (length + frameSize));
 
-    for (int i = 0; i < (int) t.padded.size(); ++i)
-        t.padded[(size_t) i] = signal[reflectIndex (i - padding, length)];
+    // Only the ends are mirrored; the signal itself is copied as it is.
+    const auto mirror = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            t.padded[(size_t) i] = signal[reflectIndex (i - padding, length)];
+    };
+
+    mirror (0, padding);
+    std::copy_n (signal, length, t.padded.begin() + padding);
+    mirror (padding + length, (int) t.padded.size());
 
     const auto numRows = 1 + length / hop;
     SpectrogramRows rows ((size_t) numRows, std::vector<float> ((size_t) numBands));
@@ -274,7 +301,7 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
         for (int band = 0; band < numBands; ++band)
         {
             const auto bandEnd = band < numBands - 1 ? bandEnds[(size_t) band] : lastBandEnd;
-            const auto peak = std::sqrt (*std::max_element (t.powers.begin() + bandStart, t.powers.begin() + bandEnd));
+            const auto peak = std::sqrt (largestOf (t.powers.data() + bandStart, bandEnd - bandStart));
             row[(size_t) band] = peak * scale;
             loudest = std::max (loudest, row[(size_t) band]);
             bandStart = bandEnd;
