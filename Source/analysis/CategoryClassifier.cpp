@@ -1,6 +1,7 @@
 #include "CategoryClassifier.h"
 
 #include "analysis/AnalysisCategories.h"
+#include "analysis/CategoryForwardPass.h"
 #include "analysis/CategoryNetwork.h"
 #include "data/InputGuard.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <mutex>
 #include <stdexcept>
 #include <streambuf>
 
@@ -29,39 +31,99 @@ public:
     }
 };
 
-/** The frames padded or cut to the 26 × 67 the network was built for; missing levels are the floor. */
-SpectrogramRows fitToNetwork (const SpectrogramRows& rows)
+/** The parameters of a layer, checked against the size its place in the network gives it. */
+template <typename Layer>
+const float* layerValues (const Layer& layer, size_t expected)
 {
-    using namespace featureConstants;
-    SpectrogramRows fitted ((size_t) numFrames, std::vector<float> ((size_t) numBands, floorDb));
+    const auto& params = layer.get_layer_params();
+    if (params.size() != expected)
+        throw std::runtime_error ("The category network's layers are not of the expected size");
+    return params.host();
+}
 
-    for (size_t frame = 0; frame < std::min (rows.size(), fitted.size()); ++frame)
-    {
-        const auto& source = rows[frame];
-        std::copy_n (source.begin(), std::min (source.size(), (size_t) numBands), fitted[frame].begin());
-    }
+std::vector<float> copyValues (const float* values, size_t count)
+{
+    return { values, values + count };
+}
 
-    return fitted;
+/** A convolution's filters [filter][input][row][column] reordered to [row][column][input][filter]. */
+template <typename Layer>
+void takeConvolution (const Layer& layer, int inputs, std::vector<float>& filtersOut, std::vector<float>& biasesOut)
+{
+    using namespace categoryNetworkSizes;
+
+    if (layer.bias_is_disabled() || layer.padding_y() != padding || layer.padding_x() != padding)
+        throw std::runtime_error ("The category network's convolutions are not of the expected kind");
+
+    const auto taps = (size_t) (kernel * kernel);
+    const auto numFilterValues = (size_t) filters * (size_t) inputs * taps;
+    const auto* values = layerValues (layer, numFilterValues + (size_t) filters);
+    filtersOut.assign (numFilterValues, 0.0f);
+
+    for (size_t filter = 0; filter < (size_t) filters; ++filter)
+        for (size_t input = 0; input < (size_t) inputs; ++input)
+            for (size_t tap = 0; tap < taps; ++tap)
+                filtersOut[(tap * (size_t) inputs + input) * (size_t) filters + filter] = values[(filter * (size_t) inputs + input) * taps + tap];
+
+    biasesOut = copyValues (values + numFilterValues, (size_t) filters);
+}
+
+/** A fully connected layer's weights, already [input][output], and its biases. */
+template <typename Layer>
+void takeConnection (const Layer& layer, int inputs, int outputs, std::vector<float>& weightsOut, std::vector<float>& biasesOut)
+{
+    if (layer.bias_is_disabled())
+        throw std::runtime_error ("The category network's connections are not of the expected kind");
+
+    const auto numWeights = (size_t) inputs * (size_t) outputs;
+    const auto* values = layerValues (layer, numWeights + (size_t) outputs);
+    weightsOut = copyValues (values, numWeights);
+    biasesOut = copyValues (values + numWeights, (size_t) outputs);
+}
+
+std::shared_ptr<const CategoryWeights> readWeights (const void* data, size_t numBytes)
+{
+    using namespace categoryNetworkSizes;
+
+    MemoryStreamBuffer buffer (data, numBytes);
+    std::istream stream (&buffer);
+    CategoryTrainingNetwork trained;
+    dlib::deserialize (trained, stream);
+
+    auto& net = trained.subnet();
+    auto weights = std::make_shared<CategoryWeights>();
+    takeConnection (dlib::layer<0> (net).layer_details(), hidden2, outputs, weights->weights3, weights->biases3Out);
+    takeConnection (dlib::layer<2> (net).layer_details(), hidden1, hidden2, weights->weights2, weights->biases2Hidden);
+    takeConnection (dlib::layer<4> (net).layer_details(), hidden1Inputs, hidden1, weights->weights1, weights->biases1Hidden);
+    takeConvolution (dlib::layer<7> (net).layer_details(), filters, weights->filters2, weights->biases2);
+    takeConvolution (dlib::layer<10> (net).layer_details(), 1, weights->filters1, weights->biases1);
+
+    for (const auto* pool : { &dlib::layer<5> (net).layer_details(), &dlib::layer<8> (net).layer_details() })
+        if (pool->padding_y() != 0 || pool->padding_x() != 0)
+            throw std::runtime_error ("The category network's pooling is not of the expected kind");
+
+    return weights;
+}
+
+/** The built-in weights, read once while any classifier uses them and shared read-only: the
+    analysis threads then keep one copy in the processor's cache, not one each. */
+std::shared_ptr<const CategoryWeights> builtInWeights()
+{
+    static std::mutex lock;
+    static std::weak_ptr<const CategoryWeights> shared;
+    const std::scoped_lock hold (lock);
+
+    if (auto weights = shared.lock())
+        return weights;
+
+    auto weights = readWeights (QuarnClassifierData::category_network_dat, (size_t) QuarnClassifierData::category_network_datSize);
+    shared = weights;
+    return weights;
 }
 } // namespace
 
-struct CategoryClassifier::Network
-{
-    Network (const void* data, size_t numBytes)
-    {
-        MemoryStreamBuffer buffer (data, numBytes);
-        std::istream stream (&buffer);
-        CategoryTrainingNetwork trained;
-        dlib::deserialize (trained, stream);
-        softmax.subnet() = trained.subnet();
-    }
-
-    CategorySoftmaxNetwork softmax;
-};
-
 CategoryClassifier::CategoryClassifier()
-    : network (std::make_unique<Network> (QuarnClassifierData::category_network_dat,
-                                          (size_t) QuarnClassifierData::category_network_datSize))
+    : network (std::make_unique<CategoryForwardPass> (builtInWeights()))
 {
 }
 
@@ -73,17 +135,15 @@ CategoryClassifier::CategoryClassifier (const juce::File& weightsFile)
     if (! data::InputGuard::readFile (weightsFile, weightsFileLimits, bytes, error))
         throw std::runtime_error (error.toStdString());
 
-    network = std::make_unique<Network> (bytes.getData(), bytes.getSize());
+    network = std::make_unique<CategoryForwardPass> (readWeights (bytes.getData(), bytes.getSize()));
 }
 
 CategoryClassifier::~CategoryClassifier() = default;
 
 CategoryPrediction CategoryClassifier::classifyCategory (const SpectrogramRows& rows)
 {
-    const auto input = makeCategoryInput (fitToNetwork (rows));
-    const auto& output = network->softmax (input);
-    std::vector<float> probabilities (output.begin(), output.end());
-    return argmax (probabilities);
+    const auto probabilities = network->run (rows);
+    return argmax ({ probabilities.begin(), probabilities.end() });
 }
 
 CategoryPrediction makeCategoryOneHot (int categoryId)

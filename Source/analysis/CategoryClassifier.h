@@ -7,6 +7,8 @@
 
 namespace analysis
 {
+class CategoryForwardPass;
+
 /** A category decision: the winning id and the 14 values in category-id order. */
 struct CategoryPrediction
 {
@@ -15,7 +17,8 @@ struct CategoryPrediction
 };
 
 /** The drum-category network with its trained weights. dlib stays inside the source file:
-    its network templates are heavy to compile. Used by one thread at a time. */
+    its network templates are heavy to compile; it reads the weights, and the network runs
+    without it. Used by one thread at a time. */
 class CategoryClassifier
 {
 public:
@@ -32,8 +35,7 @@ public:
     CategoryPrediction classifyCategory (const SpectrogramRows& rows);
 
 private:
-    struct Network;
-    std::unique_ptr<Network> network;
+    std::unique_ptr<CategoryForwardPass> network;
 };
 
 /** 1.0 at the category; the ids that stand for no category (14 and 3001) mean "notadrum". */

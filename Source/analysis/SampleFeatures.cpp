@@ -75,13 +75,32 @@ void resampleInto (juce::AudioSource& source, int numChannels, double sourceRate
     resampler.releaseResources();
 }
 
+/** The largest of values that are finite and not negative: their maximum does not depend on
+    the order they are compared in, so eight runs are compared side by side. */
+float largestOf (const float* values, int count)
+{
+    std::array<float, 8> lanes {};
+    auto i = 0;
+
+    for (; i + (int) lanes.size() <= count; i += (int) lanes.size())
+        for (size_t lane = 0; lane < lanes.size(); ++lane)
+            lanes[lane] = std::max (lanes[lane], values[(size_t) i + lane]);
+
+    auto largest = *std::max_element (lanes.begin(), lanes.end());
+
+    for (; i < count; ++i)
+        largest = std::max (largest, values[i]);
+
+    return largest;
+}
+
 bool isUsableRate (double rate)
 {
     return data::InputGuard::checkSampleRate (rate).isEmpty();
 }
 } // namespace
 
-/** The magnitudes of one windowed frame's real 16384-point transform. FFTW's planner is not
+/** The squared magnitudes of one windowed frame's real 16384-point transform. FFTW's planner is not
     thread-safe, so plans are made and destroyed under one lock; running them is safe. */
 struct SampleFeatures::Transform
 {
@@ -111,7 +130,9 @@ struct SampleFeatures::Transform
     Transform (const Transform&) = delete;
     Transform& operator= (const Transform&) = delete;
 
-    /** Windows the frame that starts at the given padded sample and fills the magnitudes. */
+    /** Windows the frame that starts at the given padded sample and fills the squared
+        magnitudes of the bins the bands cover. A band's peak is the root of its largest
+        square: the root keeps the order, so one root a band gives the same peak as a root a bin. */
     void transformFrame (const float* frameStart)
     {
         // Outside the Hann part the frame stays zero from construction.
@@ -120,8 +141,8 @@ struct SampleFeatures::Transform
 
         fftwf_execute (plan);
 
-        for (size_t k = 0; k < magnitudes.size(); ++k)
-            magnitudes[k] = std::sqrt (spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
+        for (size_t k = 0; k < (size_t) lastBandEnd; ++k)
+            powers[k] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
     }
 
     static std::mutex& plannerLock()
@@ -131,7 +152,7 @@ struct SampleFeatures::Transform
     }
 
     std::vector<float> window;
-    std::array<float, numBins> magnitudes {};
+    std::array<float, lastBandEnd> powers {};
     std::vector<float> padded;
     float windowSum = 0.0f;
     float* frame = nullptr;
@@ -254,8 +275,16 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
     auto& t = *transform;
     t.padded.resize ((size_t) (length + frameSize));
 
-    for (int i = 0; i < (int) t.padded.size(); ++i)
-        t.padded[(size_t) i] = signal[reflectIndex (i - padding, length)];
+    // Only the ends are mirrored; the signal itself is copied as it is.
+    const auto mirror = [&] (int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            t.padded[(size_t) i] = signal[reflectIndex (i - padding, length)];
+    };
+
+    mirror (0, padding);
+    std::copy_n (signal, length, t.padded.begin() + padding);
+    mirror (padding + length, (int) t.padded.size());
 
     const auto numRows = 1 + length / hop;
     SpectrogramRows rows ((size_t) numRows, std::vector<float> ((size_t) numBands));
@@ -272,7 +301,7 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
         for (int band = 0; band < numBands; ++band)
         {
             const auto bandEnd = band < numBands - 1 ? bandEnds[(size_t) band] : lastBandEnd;
-            const auto peak = *std::max_element (t.magnitudes.begin() + bandStart, t.magnitudes.begin() + bandEnd);
+            const auto peak = std::sqrt (largestOf (t.powers.data() + bandStart, bandEnd - bandStart));
             row[(size_t) band] = peak * scale;
             loudest = std::max (loudest, row[(size_t) band]);
             bandStart = bandEnd;
