@@ -189,6 +189,7 @@ public:
     void redrawEverything()
     {
         watermarkRaster.valid = false;
+        labelRasters.clear();
         markForLayout (true);
     }
 
@@ -416,6 +417,27 @@ private:
         bool valid = false;
     };
     WatermarkRaster watermarkRaster;
+    /** A category label's letters at its present size, as runs of pixels line by line from its
+        top-left corner, and where and in which colour the frame last had them stamped: a pan
+        moves a label by whole pixels, so a frame walks its runs again rather than filling the
+        letters anew. Only the present size is kept; a zoom makes the runs again. */
+    struct LabelRaster
+    {
+        float size = -1.0f;
+        juce::Rectangle<int> bounds;
+        /** The runs of the label's line y are runs[lineStarts[y]] until runs[lineStarts[y + 1]]. */
+        std::vector<int> lineStarts;
+        std::vector<WatermarkRaster::Run> runs;
+        juce::Colour colour;
+        bool shown = false;
+    };
+    std::vector<LabelRaster> labelRasters;
+    /** Takes each label's place and colour for the frame about to be composed, making the runs
+        of those whose size changed. */
+    void prepareLabels();
+    /** Whether a label moved, resized or changed colour since the frame was composed. */
+    bool labelsChangedSinceFrame() const;
+    void stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
     /** One line of the frame's background colour, copied onto each line. */
     std::vector<juce::uint8> backgroundLine;
     void prepareBackground (int width, int height);

@@ -520,7 +520,7 @@ juce::Colour DataView::earthDotColour (const GridCell& cell) const
 void DataView::paint (juce::Graphics& g)
 {
     layoutForFrame();
-    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight() || labelsChangedSinceFrame())
         composeFrame();
     g.drawImageAt (frame, 0, 0);
 
@@ -541,22 +541,27 @@ void DataView::composeFrame()
     // through the graphics context would cost far more than a frame allows.
     const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
     prepareBackground (target.width, target.height);
+    prepareLabels();
     if (isShowingScaledTiles())
     {
         paintBackground (target, 0, target.height);
         stampScaledTiles (target);
+        stampLabels (target, 0, target.height);
         return;
     }
 
     // A band of lines at a time, each row of cells stamped just after its lines' background:
     // the frame's pixels are then at hand, where a whole frame of background would have left
-    // the cache before the dots came.
+    // the cache before the dots came. The labels lie over the cells: a band's lines take theirs
+    // once the band's row of cells, the last to reach those lines, is stamped.
     const auto galaxy = mapMode == 1;
-    auto painted = 0;
+    auto painted = 0, labelled = 0;
     for (int j = 0; j < rows; ++j)
     {
         const auto top = static_cast<int> (std::floor (gridToScreen ({ 0.0f, static_cast<float> (j) }).y));
         const auto bottom = juce::jlimit (0, target.height, top + static_cast<int> (cellSize));
+        stampLabels (target, labelled, juce::jmin (painted, top));
+        labelled = juce::jmax (labelled, juce::jmin (painted, top));
         if (bottom > painted)
         {
             paintBackground (target, painted, bottom);
@@ -582,6 +587,7 @@ void DataView::composeFrame()
         }
     }
     paintBackground (target, painted, target.height);
+    stampLabels (target, labelled, target.height);
 }
 
 namespace
@@ -650,6 +656,81 @@ void DataView::prepareBackground (int width, int height)
     table.iterate (recorder);
     for (size_t l = 1; l < raster.lineStarts.size(); ++l)
         raster.lineStarts[l] += raster.lineStarts[l - 1];
+}
+
+void DataView::prepareLabels()
+{
+    if (labelRasters.size() != categoryLabels.size())
+        labelRasters.assign (categoryLabels.size(), {});
+
+    for (size_t i = 0; i < categoryLabels.size(); ++i)
+    {
+        const auto& label = *categoryLabels[i];
+        auto& raster = labelRasters[i];
+        raster.colour = label.getColour();
+        raster.shown = label.isVisible() && raster.colour.getAlpha() > 0 && ! label.getBounds().isEmpty();
+        if (raster.size != label.getTextSize() || raster.bounds.getWidth() != label.getWidth() || raster.bounds.getHeight() != label.getHeight())
+        {
+            // Clipped to the label's bounds, as a component's own painting is.
+            raster.size = label.getTextSize();
+            raster.runs.clear();
+            raster.lineStarts.assign ((size_t) juce::jmax (0, label.getHeight()) + 1, 0);
+            if (label.getWidth() > 0 && label.getHeight() > 0)
+            {
+                const juce::EdgeTable table (label.getLocalBounds(), label.getPath(), {});
+                WatermarkRecorder<WatermarkRaster::Run> recorder { raster.runs, raster.lineStarts, 0 };
+                table.iterate (recorder);
+                for (size_t l = 1; l < raster.lineStarts.size(); ++l)
+                    raster.lineStarts[l] += raster.lineStarts[l - 1];
+            }
+        }
+        raster.bounds = label.getBounds();
+    }
+}
+
+bool DataView::labelsChangedSinceFrame() const
+{
+    if (labelRasters.size() != categoryLabels.size())
+        return true;
+    for (size_t i = 0; i < categoryLabels.size(); ++i)
+    {
+        const auto& label = *categoryLabels[i];
+        const auto& raster = labelRasters[i];
+        const auto colour = label.getColour();
+        const auto shown = label.isVisible() && colour.getAlpha() > 0 && ! label.getBounds().isEmpty();
+        if (shown != raster.shown || (shown && (colour != raster.colour || label.getBounds() != raster.bounds || label.getTextSize() != raster.size)))
+            return true;
+    }
+    return false;
+}
+
+void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const
+{
+    // In the order of the labels, each over the ones before it, as the labels' components lay.
+    for (const auto& raster : labelRasters)
+    {
+        if (! raster.shown)
+            continue;
+        const juce::PixelARGB colour = raster.colour.getPixelARGB();
+        const auto at = raster.bounds.getPosition();
+        const auto lines = (int) raster.lineStarts.size() - 1;
+        const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
+        for (auto y = first; y < last; ++y)
+        {
+            auto* line = target.getLinePointer (y);
+            const auto l = (size_t) (y - at.y);
+            for (auto r = raster.lineStarts[l]; r < raster.lineStarts[l + 1]; ++r)
+            {
+                const auto& run = raster.runs[(size_t) r];
+                const auto from = juce::jmax (0, run.x + at.x), until = juce::jmin (target.width, run.x + at.x + run.width);
+                auto shade = colour;
+                if (run.alpha < 255)
+                    shade.multiplyAlpha (run.alpha);
+                for (auto x = from; x < until; ++x)
+                    reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride)->blend (shade);
+            }
+        }
+    }
 }
 
 void DataView::paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const
