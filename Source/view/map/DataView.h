@@ -304,6 +304,7 @@ private:
         int start = 0, fullStart = 0, fullEnd = 0, end = 0;
     };
     static void stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at);
+    static void prefetchTile (const GridCell& cell) noexcept;
     static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
                            juce::Colour colour, juce::Point<int> at);
     void indexPoints();
@@ -438,8 +439,9 @@ private:
     /** Whether a label moved, resized or changed colour since the frame was composed. */
     bool labelsChangedSinceFrame() const;
     void stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
-    /** One line of the frame's background colour, copied onto each line. */
-    std::vector<juce::uint8> backgroundLine;
+    /** One line of the frame's background colour, copied onto each line, and one of the
+        watermark's colour, copied where its letters cover the pixels whole. */
+    std::vector<juce::uint8> backgroundLine, tintLine;
     void prepareBackground (int width, int height);
     void paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
     /** Shown while the map is a cloud map. */

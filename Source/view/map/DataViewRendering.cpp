@@ -8,6 +8,7 @@
 #include "view/StyleSheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -577,6 +578,8 @@ void DataView::composeFrame()
             const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
             if (galaxy)
             {
+                if (i + 1 < columns)
+                    prefetchTile (cellGrid[cellIndex (i + 1, j)]);
                 stampTile (target, cell, at);
                 continue;
             }
@@ -618,9 +621,16 @@ void DataView::prepareBackground (int width, int height)
     const juce::PixelARGB background = juce::Colour (style::colours::map::background).getPixelARGB();
     if (backgroundLine.size() != (size_t) width * sizeof (juce::PixelRGB))
     {
+        const juce::PixelARGB tint = juce::Colour (style::colours::map::background)
+                                         .interpolatedWith (juce::Colour (style::colours::text::highlight), watermarkTint)
+                                         .getPixelARGB();
         backgroundLine.resize ((size_t) width * sizeof (juce::PixelRGB));
+        tintLine.resize (backgroundLine.size());
         for (int x = 0; x < width; ++x)
+        {
             reinterpret_cast<juce::PixelRGB*> (backgroundLine.data() + (size_t) x * sizeof (juce::PixelRGB))->set (background);
+            reinterpret_cast<juce::PixelRGB*> (tintLine.data() + (size_t) x * sizeof (juce::PixelRGB))->set (tint);
+        }
     }
 
     auto& raster = watermarkRaster;
@@ -717,7 +727,8 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
         const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
         for (auto y = first; y < last; ++y)
         {
-            auto* line = target.getLinePointer (y);
+            // The frame's pixels lie packed, line by line.
+            auto* line = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
             const auto l = (size_t) (y - at.y);
             for (auto r = raster.lineStarts[l]; r < raster.lineStarts[l + 1]; ++r)
             {
@@ -727,7 +738,7 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
                 if (run.alpha < 255)
                     shade.multiplyAlpha (run.alpha);
                 for (auto x = from; x < until; ++x)
-                    reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride)->blend (shade);
+                    line[x].blend (shade);
             }
         }
     }
@@ -754,9 +765,11 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
             const auto& run = raster.runs[(size_t) r];
             const auto from = juce::jmax (0, run.x + watermarkShift.x), until = juce::jmin (target.width, run.x + watermarkShift.x + run.width);
             const auto pixel = [&] (int x) { return reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride); };
-            if (run.alpha >= 255)
-                for (auto x = from; x < until; ++x)
-                    pixel (x)->set (tint);
+            if (run.alpha >= 255 && from < until)
+                std::memcpy (line + from * target.pixelStride, tintLine.data() + (size_t) from * sizeof (juce::PixelRGB),
+                             (size_t) (until - from) * sizeof (juce::PixelRGB));
+            else if (run.alpha >= 255)
+                continue;
             else
                 for (auto x = from; x < until; ++x)
                     pixel (x)->blend (tint, static_cast<juce::uint32> (run.alpha));
@@ -781,11 +794,23 @@ void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell&
         auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
         while (bits != 0)
         {
-            const auto x = juce::findHighestSetBit (bits & (~bits + 1u));
+            const auto x = std::countr_zero (bits);
             bits &= bits - 1u;
             reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
         }
     }
+}
+
+void DataView::prefetchTile (const GridCell& cell) noexcept
+{
+    // The tiles lie apart in memory, each where its image was made: asked for one tile ahead,
+    // the next tile's pixels arrive while this one is stamped.
+    if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+        return;
+    const auto* first = cell.tilePixels + (size_t) cell.contentTop * (size_t) cell.tileLineStride;
+    const auto* last = cell.tilePixels + (size_t) cell.contentBottom * (size_t) cell.tileLineStride;
+    for (const auto* p = first; p < last; p += 64)
+        __builtin_prefetch (p);
 }
 
 void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
