@@ -765,11 +765,12 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
             const auto& run = raster.runs[(size_t) r];
             const auto from = juce::jmax (0, run.x + watermarkShift.x), until = juce::jmin (target.width, run.x + watermarkShift.x + run.width);
             const auto pixel = [&] (int x) { return reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride); };
-            if (run.alpha >= 255 && from < until)
-                std::memcpy (line + from * target.pixelStride, tintLine.data() + (size_t) from * sizeof (juce::PixelRGB),
-                             (size_t) (until - from) * sizeof (juce::PixelRGB));
-            else if (run.alpha >= 255)
-                continue;
+            if (run.alpha >= 255)
+            {
+                if (from < until)
+                    std::memcpy (line + from * target.pixelStride, tintLine.data() + (size_t) from * sizeof (juce::PixelRGB),
+                                 (size_t) (until - from) * sizeof (juce::PixelRGB));
+            }
             else
                 for (auto x = from; x < until; ++x)
                     pixel (x)->blend (tint, static_cast<juce::uint32> (run.alpha));
