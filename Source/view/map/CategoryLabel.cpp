@@ -71,16 +71,15 @@ void CategoryLabel::setDimmed (bool shouldBeDimmed)
     repaint();
 }
 
-void CategoryLabel::paint (juce::Graphics& g)
+juce::Colour CategoryLabel::getColour() const
 {
     auto alpha = hoverFade.getValue() * shownAlpha;
     if (dimmed)
         alpha *= dimmedAlpha;
     if (alpha <= 0.0f)
-        return;
+        return juce::Colours::transparentBlack;
 
     const auto alphaByte = alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f);
-    g.setColour (juce::Colour (style::colours::map::label).withAlpha (static_cast<juce::uint8> (alphaByte)));
-    g.fillPath (drawPath);
+    return juce::Colour (style::colours::map::label).withAlpha (static_cast<juce::uint8> (alphaByte));
 }
 } // namespace view

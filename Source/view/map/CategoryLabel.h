@@ -9,7 +9,8 @@ namespace view
 /** One drum category's name written large at its place on the map display. It grows with the
     zoom and the size of its category, fades while the mouse is over it so the samples under
     it stay reachable, and dims when the filters leave nothing of its category. Clicks go
-    through to the display, which does all hit testing. */
+    through to the display, which does all hit testing. It paints nothing itself: the display
+    stamps its letters into its frame, and its repaints make the display draw it again. */
 class CategoryLabel final : public juce::Component
 {
 public:
@@ -34,8 +35,11 @@ public:
     float getFade() const noexcept { return hoverFade.getValue(); }
     bool isHovered() const noexcept { return hovered; }
     bool isDimmed() const noexcept { return dimmed; }
+    /** The letters at the label's size, placed in its bounds. */
+    const juce::Path& getPath() const noexcept { return drawPath; }
+    /** The colour its letters are filled with now: transparent while faded out. */
+    juce::Colour getColour() const;
 
-    void paint (juce::Graphics& g) override;
     void resized() override {}
 
 private:

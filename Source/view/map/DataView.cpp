@@ -637,6 +637,7 @@ void DataView::createCategoryLabels()
     computeExtents();
     markForLayout (true);
     categoryLabels.clear();
+    labelRasters.clear();
 
     const auto* element = mapModel.getLibraryElement();
     const auto* data = element != nullptr ? element->getLibraryData() : nullptr;

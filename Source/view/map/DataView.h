@@ -189,6 +189,7 @@ public:
     void redrawEverything()
     {
         watermarkRaster.valid = false;
+        labelRasters.clear();
         markForLayout (true);
     }
 
@@ -303,6 +304,7 @@ private:
         int start = 0, fullStart = 0, fullEnd = 0, end = 0;
     };
     static void stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at);
+    static void prefetchTile (const GridCell& cell) noexcept;
     static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
                            juce::Colour colour, juce::Point<int> at);
     void indexPoints();
@@ -416,8 +418,30 @@ private:
         bool valid = false;
     };
     WatermarkRaster watermarkRaster;
-    /** One line of the frame's background colour, copied onto each line. */
-    std::vector<juce::uint8> backgroundLine;
+    /** A category label's letters at its present size, as runs of pixels line by line from its
+        top-left corner, and where and in which colour the frame last had them stamped: a pan
+        moves a label by whole pixels, so a frame walks its runs again rather than filling the
+        letters anew. Only the present size is kept; a zoom makes the runs again. */
+    struct LabelRaster
+    {
+        float size = -1.0f;
+        juce::Rectangle<int> bounds;
+        /** The runs of the label's line y are runs[lineStarts[y]] until runs[lineStarts[y + 1]]. */
+        std::vector<int> lineStarts;
+        std::vector<WatermarkRaster::Run> runs;
+        juce::Colour colour;
+        bool shown = false;
+    };
+    std::vector<LabelRaster> labelRasters;
+    /** Takes each label's place and colour for the frame about to be composed, making the runs
+        of those whose size changed. */
+    void prepareLabels();
+    /** Whether a label moved, resized or changed colour since the frame was composed. */
+    bool labelsChangedSinceFrame() const;
+    void stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
+    /** One line of the frame's background colour, copied onto each line, and one of the
+        watermark's colour, copied where its letters cover the pixels whole. */
+    std::vector<juce::uint8> backgroundLine, tintLine;
     void prepareBackground (int width, int height);
     void paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
     /** Shown while the map is a cloud map. */

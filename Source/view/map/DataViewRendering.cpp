@@ -8,6 +8,7 @@
 #include "view/StyleSheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -520,7 +521,7 @@ juce::Colour DataView::earthDotColour (const GridCell& cell) const
 void DataView::paint (juce::Graphics& g)
 {
     layoutForFrame();
-    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
+    if (frameDirty || frame.getWidth() != getWidth() || frame.getHeight() != getHeight() || labelsChangedSinceFrame())
         composeFrame();
     g.drawImageAt (frame, 0, 0);
 
@@ -541,22 +542,27 @@ void DataView::composeFrame()
     // through the graphics context would cost far more than a frame allows.
     const juce::Image::BitmapData target (frame, juce::Image::BitmapData::readWrite);
     prepareBackground (target.width, target.height);
+    prepareLabels();
     if (isShowingScaledTiles())
     {
         paintBackground (target, 0, target.height);
         stampScaledTiles (target);
+        stampLabels (target, 0, target.height);
         return;
     }
 
     // A band of lines at a time, each row of cells stamped just after its lines' background:
     // the frame's pixels are then at hand, where a whole frame of background would have left
-    // the cache before the dots came.
+    // the cache before the dots came. The labels lie over the cells: a band's lines take theirs
+    // once the band's row of cells, the last to reach those lines, is stamped.
     const auto galaxy = mapMode == 1;
-    auto painted = 0;
+    auto painted = 0, labelled = 0;
     for (int j = 0; j < rows; ++j)
     {
         const auto top = static_cast<int> (std::floor (gridToScreen ({ 0.0f, static_cast<float> (j) }).y));
         const auto bottom = juce::jlimit (0, target.height, top + static_cast<int> (cellSize));
+        stampLabels (target, labelled, juce::jmin (painted, top));
+        labelled = juce::jmax (labelled, juce::jmin (painted, top));
         if (bottom > painted)
         {
             paintBackground (target, painted, bottom);
@@ -572,6 +578,8 @@ void DataView::composeFrame()
             const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
             if (galaxy)
             {
+                if (i + 1 < columns)
+                    prefetchTile (cellGrid[cellIndex (i + 1, j)]);
                 stampTile (target, cell, at);
                 continue;
             }
@@ -582,6 +590,7 @@ void DataView::composeFrame()
         }
     }
     paintBackground (target, painted, target.height);
+    stampLabels (target, labelled, target.height);
 }
 
 namespace
@@ -612,9 +621,16 @@ void DataView::prepareBackground (int width, int height)
     const juce::PixelARGB background = juce::Colour (style::colours::map::background).getPixelARGB();
     if (backgroundLine.size() != (size_t) width * sizeof (juce::PixelRGB))
     {
+        const juce::PixelARGB tint = juce::Colour (style::colours::map::background)
+                                         .interpolatedWith (juce::Colour (style::colours::text::highlight), watermarkTint)
+                                         .getPixelARGB();
         backgroundLine.resize ((size_t) width * sizeof (juce::PixelRGB));
+        tintLine.resize (backgroundLine.size());
         for (int x = 0; x < width; ++x)
+        {
             reinterpret_cast<juce::PixelRGB*> (backgroundLine.data() + (size_t) x * sizeof (juce::PixelRGB))->set (background);
+            reinterpret_cast<juce::PixelRGB*> (tintLine.data() + (size_t) x * sizeof (juce::PixelRGB))->set (tint);
+        }
     }
 
     auto& raster = watermarkRaster;
@@ -652,6 +668,82 @@ void DataView::prepareBackground (int width, int height)
         raster.lineStarts[l] += raster.lineStarts[l - 1];
 }
 
+void DataView::prepareLabels()
+{
+    if (labelRasters.size() != categoryLabels.size())
+        labelRasters.assign (categoryLabels.size(), {});
+
+    for (size_t i = 0; i < categoryLabels.size(); ++i)
+    {
+        const auto& label = *categoryLabels[i];
+        auto& raster = labelRasters[i];
+        raster.colour = label.getColour();
+        raster.shown = label.isVisible() && raster.colour.getAlpha() > 0 && ! label.getBounds().isEmpty();
+        if (raster.size != label.getTextSize() || raster.bounds.getWidth() != label.getWidth() || raster.bounds.getHeight() != label.getHeight())
+        {
+            // Clipped to the label's bounds, as a component's own painting is.
+            raster.size = label.getTextSize();
+            raster.runs.clear();
+            raster.lineStarts.assign ((size_t) juce::jmax (0, label.getHeight()) + 1, 0);
+            if (label.getWidth() > 0 && label.getHeight() > 0)
+            {
+                const juce::EdgeTable table (label.getLocalBounds(), label.getPath(), {});
+                WatermarkRecorder<WatermarkRaster::Run> recorder { raster.runs, raster.lineStarts, 0 };
+                table.iterate (recorder);
+                for (size_t l = 1; l < raster.lineStarts.size(); ++l)
+                    raster.lineStarts[l] += raster.lineStarts[l - 1];
+            }
+        }
+        raster.bounds = label.getBounds();
+    }
+}
+
+bool DataView::labelsChangedSinceFrame() const
+{
+    if (labelRasters.size() != categoryLabels.size())
+        return true;
+    for (size_t i = 0; i < categoryLabels.size(); ++i)
+    {
+        const auto& label = *categoryLabels[i];
+        const auto& raster = labelRasters[i];
+        const auto colour = label.getColour();
+        const auto shown = label.isVisible() && colour.getAlpha() > 0 && ! label.getBounds().isEmpty();
+        if (shown != raster.shown || (shown && (colour != raster.colour || label.getBounds() != raster.bounds || label.getTextSize() != raster.size)))
+            return true;
+    }
+    return false;
+}
+
+void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const
+{
+    // In the order of the labels, each over the ones before it, as the labels' components lay.
+    for (const auto& raster : labelRasters)
+    {
+        if (! raster.shown)
+            continue;
+        const juce::PixelARGB colour = raster.colour.getPixelARGB();
+        const auto at = raster.bounds.getPosition();
+        const auto lines = (int) raster.lineStarts.size() - 1;
+        const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
+        for (auto y = first; y < last; ++y)
+        {
+            // The frame's pixels lie packed, line by line.
+            auto* line = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
+            const auto l = (size_t) (y - at.y);
+            for (auto r = raster.lineStarts[l]; r < raster.lineStarts[l + 1]; ++r)
+            {
+                const auto& run = raster.runs[(size_t) r];
+                const auto from = juce::jmax (0, run.x + at.x), until = juce::jmin (target.width, run.x + at.x + run.width);
+                auto shade = colour;
+                if (run.alpha < 255)
+                    shade.multiplyAlpha (run.alpha);
+                for (auto x = from; x < until; ++x)
+                    line[x].blend (shade);
+            }
+        }
+    }
+}
+
 void DataView::paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const
 {
     const auto& raster = watermarkRaster;
@@ -674,8 +766,11 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
             const auto from = juce::jmax (0, run.x + watermarkShift.x), until = juce::jmin (target.width, run.x + watermarkShift.x + run.width);
             const auto pixel = [&] (int x) { return reinterpret_cast<juce::PixelRGB*> (line + x * target.pixelStride); };
             if (run.alpha >= 255)
-                for (auto x = from; x < until; ++x)
-                    pixel (x)->set (tint);
+            {
+                if (from < until)
+                    std::memcpy (line + from * target.pixelStride, tintLine.data() + (size_t) from * sizeof (juce::PixelRGB),
+                                 (size_t) (until - from) * sizeof (juce::PixelRGB));
+            }
             else
                 for (auto x = from; x < until; ++x)
                     pixel (x)->blend (tint, static_cast<juce::uint32> (run.alpha));
@@ -700,11 +795,23 @@ void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell&
         auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
         while (bits != 0)
         {
-            const auto x = juce::findHighestSetBit (bits & (~bits + 1u));
+            const auto x = std::countr_zero (bits);
             bits &= bits - 1u;
             reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
         }
     }
+}
+
+void DataView::prefetchTile (const GridCell& cell) noexcept
+{
+    // The tiles lie apart in memory, each where its image was made: asked for one tile ahead,
+    // the next tile's pixels arrive while this one is stamped.
+    if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+        return;
+    const auto* first = cell.tilePixels + (size_t) cell.contentTop * (size_t) cell.tileLineStride;
+    const auto* last = cell.tilePixels + (size_t) cell.contentBottom * (size_t) cell.tileLineStride;
+    for (const auto* p = first; p < last; p += 64)
+        __builtin_prefetch (p);
 }
 
 void DataView::stampScaledTiles (const juce::Image::BitmapData& target)

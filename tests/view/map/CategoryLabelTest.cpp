@@ -69,22 +69,44 @@ TEST (CategoryLabels, LabelsFadeUnderTheMouseAndDimWhenTheFiltersLeaveNothingOfT
     snare->getInterceptsMouseClicks (clicksSelf, clicksChildren);
     EXPECT_FALSE (clicksSelf || clicksChildren) << "clicks go through to the map";
 
+    // The display draws the labels into the frame it keeps: a fade shows in the next frame, as
+    // a frame drawn afresh shows it.
+    const auto paint = [&view]
+    {
+        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto sameAsAfresh = [&]
+    {
+        const auto kept = paint();
+        view.redrawEverything();
+        return ! toolkit_test::differ (kept, paint());
+    };
+    const auto shown = paint();
+
     const auto over = snare->getBounds().getCentre().toFloat();
     view.mouseMove (eventAt (view, over, {}, over));
     EXPECT_TRUE (snare->isHovered());
     f.stage.step (0.1f);
     EXPECT_NEAR (snare->getFade(), 0.5f, 0.01f);
+    EXPECT_TRUE (sameAsAfresh()) << "half faded";
     f.stage.step (0.15f);
     EXPECT_FLOAT_EQ (snare->getFade(), 0.0f);
+    EXPECT_TRUE (sameAsAfresh()) << "faded out";
+    EXPECT_TRUE (toolkit_test::differ (shown, paint()));
     view.mouseMove (eventAt (view, { 2.0f, 2.0f }, {}, { 2.0f, 2.0f }));
     f.stage.finishAnimations();
     EXPECT_FLOAT_EQ (snare->getFade(), 1.0f);
+    EXPECT_FALSE (toolkit_test::differ (shown, paint())) << "shown again as before";
 
     for (const auto& label : view.getCategoryLabels())
         EXPECT_FALSE (label->isDimmed());
     f.map->getFilterModel()->addFilter (std::make_unique<model::filter::Filter_Category> (juce::BigInteger (0b1)), nullptr);
     EXPECT_FALSE (findLabel (view, "kick")->isDimmed());
     EXPECT_TRUE (findLabel (view, "snare")->isDimmed());
+    EXPECT_TRUE (sameAsAfresh()) << "dimmed";
     f.map->getFilterModel()->clearAllFilters();
     EXPECT_FALSE (findLabel (view, "snare")->isDimmed());
 }

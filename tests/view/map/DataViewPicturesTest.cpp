@@ -164,6 +164,47 @@ TEST_F (BuiltInMapPictures, HoverSelectionTrailAndTriggerRings)
     }
 }
 
+// The labels are drawn into the display's frame with the samples; the marks of the selection and
+// of a played sample lie over them.
+TEST_F (BuiltInMapPictures, TheMarksOfASampleUnderALabelLieOverTheLabel)
+{
+    for (const auto mode : { 0, 1 })
+    {
+        f->map->mapMode.setValue (mode, nullptr);
+        auto& view = f->show (pictureWidth, pictureHeight);
+        const auto name = juce::String (mode == 0 ? "map-earth" : "map-galaxy");
+        view.updateLayoutIfNeeded();
+        const view::CategoryLabel* snare = nullptr;
+        for (const auto& label : view.getCategoryLabels())
+            if (label->getText() == "snare")
+                snare = label.get();
+        ASSERT_NE (snare, nullptr);
+
+        auto under = -1;
+        auto nearest = std::numeric_limits<float>::max();
+        const auto& points = f->map->getPoints();
+        const auto centre = snare->getBounds().getCentre().toFloat();
+        for (size_t i = 0; i < points.size(); ++i)
+            if (const auto d = view.mapToScreen ({ points[i].x, points[i].y }).getDistanceFrom (centre); points[i].visible && d < nearest)
+            {
+                nearest = d;
+                under = static_cast<int> (i);
+            }
+        ASSERT_NE (under, -1);
+        const auto before = render (*f);
+        view.selectMapSample (under, false, true);
+        f->stage.step (0.5f);
+        f->stage.step (0.5f);
+        view.startTriggerPulse (under);
+        f->stage.step (0.1f);
+        const auto marked = render (*f);
+        EXPECT_TRUE (toolkit_test::differ (before, marked)) << name;
+        quarn_test::writePicture (marked, name + "-marks-under-a-label");
+        f->view.reset();
+        f->map->hasPerformedInitialZoom.setValue (false, nullptr);
+    }
+}
+
 TEST_F (BuiltInMapPictures, FiltersGreyTheOthersAndDimTheirLabelsAndCategoryColours)
 {
     for (const auto mode : { 0, 1 })

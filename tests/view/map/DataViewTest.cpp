@@ -16,13 +16,22 @@ namespace
 {
 constexpr float exactZoom = 0.03125f; // a power of two: pixel pans stay exact in map units
 
-std::unique_ptr<model::Map> spreadMap (int n, float spread, juce::int64 seed = 7)
+std::unique_ptr<model::Map> spreadMap (int n, float spread, juce::int64 seed = 7, bool labelled = false)
 {
     auto data = quarn_test::makeLibraryData (n, seed);
     for (auto& record : data->records)
     {
         record.tsne_x *= spread;
         record.tsne_y *= spread;
+    }
+    if (labelled)
+    {
+        // Of several sizes, some lying on one another and some reaching past the edges.
+        data->categoryLabels["kick"] = { 40, -0.2f * spread, -0.1f * spread };
+        data->categoryLabels["snare"] = { 300, 0.05f * spread, 0.02f * spread };
+        data->categoryLabels["hihat_closed"] = { 150, 0.1f * spread, 0.05f * spread };
+        data->categoryLabels["tom"] = { 1000, 0.45f * spread, -0.3f * spread };
+        data->categoryLabels["clap"] = { 5, -0.4f * spread, 0.35f * spread };
     }
     return quarn_test::makeOpenMap (std::move (data));
 }
@@ -326,8 +335,9 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
         for (const auto filtered : { false, true })
         {
             // Many samples, so that Galaxy draws the small squares of big maps, and sparse
-            // edges, so that Earth shades cells by how full they are.
-            DisplayFixture f (spreadMap (view::DataView::manySamples, 60.0f, 11));
+            // edges, so that Earth shades cells by how full they are; category labels over them,
+            // dimmed where the filter leaves nothing of their category.
+            DisplayFixture f (spreadMap (view::DataView::manySamples, 60.0f, 11, true));
             f.map->mapMode.setValue (mode, nullptr);
             auto& view = f.show (600, 400);
             f.place (exactZoom);
