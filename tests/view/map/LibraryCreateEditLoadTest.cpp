@@ -35,6 +35,21 @@ struct CreateEditFixture : public ::testing::Test, public LibraryModels
         return panel;
     }
 
+    /** Builds the map anew over 40 samples until its save is held writing the model. */
+    bool buildUntilTheSaveIsHeld (model::LibraryElement& map, quarn_test::HeldMapWrite& held)
+    {
+        for (int i = 0; i < 40; ++i)
+            quarn_test::writeDrumHitWav (sampleFolder.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
+
+        map.analyzeAllowAll.setValue (true, nullptr);
+        map.shouldReanalyze.setValue (true, nullptr);
+        map.forceFullReanalyze.setValue (true, nullptr);
+        map.getAnalysisController().setNumPoolThreads (1);
+        map.analysisRunning.setValue (true, nullptr);
+        map.beginAnalysis();
+        return quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000);
+    }
+
     model::LibraryElement& focusMap (model::LibraryElement& map)
     {
         library.libraryFocus.setValue (library.indexOfChildOfType<model::LibraryElement> (&map), nullptr);
@@ -461,20 +476,11 @@ TEST_F (CreateEditFixture, RenameMovesTheFileAndTheBrowserEntry)
 TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
 {
     auto panel = makePanel();
-    for (int i = 0; i < 40; ++i)
-        quarn_test::writeDrumHitWav (sampleFolder.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
     auto& map = focusMap (addBuiltMap ("Saving", uuidOf (3)));
     const auto oldFile = mapsFolder.getChildFile ("Saving.qnmap2");
     const auto newFile = mapsFolder.getChildFile ("Renamed.qnmap2");
     quarn_test::HeldMapWrite held (oldFile, "model");
-
-    map.analyzeAllowAll.setValue (true, nullptr);
-    map.shouldReanalyze.setValue (true, nullptr);
-    map.forceFullReanalyze.setValue (true, nullptr);
-    map.getAnalysisController().setNumPoolThreads (1);
-    map.analysisRunning.setValue (true, nullptr);
-    map.beginAnalysis();
-    ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+    ASSERT_TRUE (buildUntilTheSaveIsHeld (map, held));
 
     // The save goes on once the rename has returned, or after a while if the rename waits for it.
     std::atomic<bool> renamed { false };
@@ -503,20 +509,11 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
 TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
 {
     auto panel = makePanel();
-    for (int i = 0; i < 40; ++i)
-        quarn_test::writeDrumHitWav (sampleFolder.getChildFile ("hit" + juce::String (i) + ".wav"), i + 1, 44100.0);
     auto& map = focusMap (addBuiltMap ("Saving", uuidOf (3)));
     const auto oldFile = mapsFolder.getChildFile ("Saving.qnmap2");
     const auto newFile = mapsFolder.getChildFile ("Renamed.qnmap2");
     quarn_test::HeldMapWrite held (oldFile, "model");
-
-    map.analyzeAllowAll.setValue (true, nullptr);
-    map.shouldReanalyze.setValue (true, nullptr);
-    map.forceFullReanalyze.setValue (true, nullptr);
-    map.getAnalysisController().setNumPoolThreads (1);
-    map.analysisRunning.setValue (true, nullptr);
-    map.beginAnalysis();
-    ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
+    ASSERT_TRUE (buildUntilTheSaveIsHeld (map, held));
 
     EXPECT_EQ (panel->renameMap ("Renamed"), "");
     EXPECT_TRUE (held.isHolding()) << "the rename waited for the save";
