@@ -12,6 +12,10 @@
  #include <emmintrin.h>
 #endif
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace analysis
 {
 namespace
@@ -114,11 +118,18 @@ void SPTree::fillWalkNodes (std::size_t begin, std::size_t end) noexcept
 void SPTree::addToCentreOfMass (Node& node, const double* position) noexcept
 {
     const auto c = static_cast<double> (++node.cumulativeSize);
+   #if defined(__SSE2__)
+    // Both coordinates' divisions in one instruction, each lane as the scalar code divides.
+    const auto counts = _mm_set1_pd (c);
+    const auto kept = _mm_mul_pd (_mm_loadu_pd (node.centreOfMass.data()), _mm_set1_pd ((c - 1.0) / c));
+    _mm_storeu_pd (node.centreOfMass.data(), _mm_add_pd (kept, _mm_div_pd (_mm_loadu_pd (position), counts)));
+   #else
     for (size_t d = 0; d < dimension; ++d)
     {
         node.centreOfMass[d] *= (c - 1.0) / c;
         node.centreOfMass[d] += position[d] / c;
     }
+   #endif
 }
 
 int SPTree::childSlot (const Node& node, const double* position) noexcept

@@ -121,7 +121,7 @@ private:
         lies outside the root box (or is not a finite position). */
     bool insert (std::uint32_t pointIndex);
     void fillWalkNodes (std::size_t begin, std::size_t end) noexcept;
-    static void addToCentreOfMass (Node&, const double* point) noexcept;
+    static inline void addToCentreOfMass (Node&, const double* point) noexcept;
     static int childSlot (const Node&, const double* point) noexcept;
     static Node makeChild (const Node& parent, int slot) noexcept;
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
