@@ -1,18 +1,19 @@
 // Map layout speed: Barnes-Hut t-SNE over Gaussian clusters of 41 features (the length of a
-// sample's feature vector), perplexity 25, theta 0.5, 1000 iterations. The single-threaded
-// run on 5000 points is the reference measured in the same run; the machine may be shared.
-// The same layout is then run held to 4 cores with 4 threads (goal: at least 3 times as fast as
-// the reference) and with the default thread count on every core the process may use.
-// Pass --quick to skip the run on 100,000 points (goal: under 60 s on 8 cores), or --write-input FILE [N] to write the same
-// clusters (5000 points unless N is given) in the common t-SNE input form instead of laying them
-// out, for tools/tsne-compare.
+// sample's feature vector), perplexity 25, theta 0.5, 1000 iterations; the machine may be shared.
+// 20,000 points laid out with one thread held to one core, then with 4 threads held to 4 cores
+// (aim: at least 3.5 times as fast as the one-thread run, with the same positions), then 100,000
+// points with 8 threads held to 8 cores (aim: at most 150 seconds of processor time over all
+// threads, as getrusage counts it for the process).
+// Pass --quick to skip the run on 100,000 points; --run N THREADS to lay out N points once with
+// that many threads (0: one per core the process may use), for comparing two builds run in turn;
+// or --write-input FILE [N] to write the same clusters (5000 points unless N is given) in the
+// common t-SNE input form instead of laying them out, for tools/tsne-compare.
 #include "analysis/TSNE.h"
 #include "analysis/TSNEDataFile.h"
 #include "RunOnCores.h"
 #include "platform/UsableCores.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,19 +50,23 @@ struct Result
 {
     double seconds = 0.0, cpuSeconds = 0.0, cost = 0.0;
     int threads = 0;
+    std::uint64_t checksum = 0;
 };
 
-/** Page faults and the times a thread of the process went to sleep: neither depends on how
-    loaded the machine is, so they show first-touch costs and waits where the wall time cannot. */
+/** Processor time of every thread of the process, user and system, and the page faults and the
+    times a thread went to sleep: neither of the last two depends on how loaded the machine is,
+    so they show first-touch costs and waits where the wall time cannot. */
 struct Counts
 {
+    double cpuSeconds = 0.0;
     long faults = 0, sleeps = 0;
 
     static Counts now()
     {
         rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
-        return { usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw };
+        const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1e-6; };
+        return { seconds (usage.ru_utime) + seconds (usage.ru_stime), usage.ru_minflt + usage.ru_majflt, usage.ru_nvcsw };
     }
 };
 
@@ -81,16 +86,15 @@ Result layOut (int N, int threads)
     tsne.setNumThreads (threads);
     const auto countsBefore = Counts::now();
     const auto start = std::chrono::steady_clock::now();
-    const auto cpuStart = std::clock();
     const auto ok = tsne.run (X.data(), N, numFeatures, Y.data(), 2, 25.0, 0.5, 825, false);
-    const auto cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const auto countsAfter = Counts::now();
 
     if (! ok)
         std::printf ("N = %d: the layout failed: %s\n", N, tsne.getErrorMessage().toRawUTF8());
 
-    const Result result { seconds.count(), cpuSeconds, tsne.getFinalCost(), threads > 0 ? threads : platform::getNumUsableCores() };
+    Result result { seconds.count(), countsAfter.cpuSeconds - countsBefore.cpuSeconds, tsne.getFinalCost(),
+                    threads > 0 ? threads : platform::getNumUsableCores(), 0 };
 
     // The positions' bits, so that a change meant to leave the layout as it was shows that it did.
     std::uint64_t checksum = 14695981039346656037ull;
@@ -100,7 +104,8 @@ Result layOut (int N, int threads)
         std::memcpy (&bits, &value, sizeof (bits));
         checksum = (checksum ^ bits) * 1099511628211ull;
     }
-    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.4f  load average %s\n"
+    result.checksum = checksum;
+    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.6f  load average %s\n"
                  "    page faults %ld, times a thread slept %ld, positions' checksum %016llx\n",
                  N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8(),
                  countsAfter.faults - countsBefore.faults, countsAfter.sleeps - countsBefore.sleeps,
@@ -108,6 +113,7 @@ Result layOut (int N, int threads)
     std::fflush (stdout);
     return result;
 }
+
 int writeInput (const char* path, int N)
 {
     if (N < 1)
@@ -136,36 +142,43 @@ int main (int argc, char* argv[])
     if (argc > 2 && std::strcmp (argv[1], "--write-input") == 0)
         return writeInput (argv[2], argc > 3 ? std::atoi (argv[3]) : 5000);
 
-    const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
-    const auto reference = layOut (5000, 1);
+    if (argc > 3 && std::strcmp (argv[1], "--run") == 0)
+    {
+        layOut (std::atoi (argv[2]), std::atoi (argv[3]));
+        return 0;
+    }
 
-    constexpr double goalSpeedUpOnFourCores = 3.0;
-    Result four;
-    if (bench::runOnCores (4, [&] { four = layOut (5000, 4); }))
+    const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
+
+    constexpr int scalingN = 20000;
+    constexpr double aimSpeedUpOnFourCores = 3.5;
+    Result one, four;
+    if (bench::runOnCores (1, [&] { one = layOut (scalingN, 1); }) && bench::runOnCores (4, [&] { four = layOut (scalingN, 4); }))
         // A loaded machine, or one that shares its processors out by session, gives the process
         // fewer cores than it may use: the cores' worth it got shows when the wall time says so.
-        std::printf ("4 threads held to 4 cores: %.2fx the single-threaded run (goal at least %.1fx: %s); processor time %.2fx; "
-                     "cores' worth of processor time the process got: %.2f of 4\n",
-                     reference.seconds / four.seconds, goalSpeedUpOnFourCores,
-                     reference.seconds / four.seconds >= goalSpeedUpOnFourCores ? "met" : "missed",
-                     four.cpuSeconds / reference.cpuSeconds, four.cpuSeconds / four.seconds);
+        std::printf ("N = %d, 4 threads held to 4 cores: %.2fx the one-thread run held to one core (aim at least %.1fx: %s); "
+                     "processor time %.2fx; cores' worth of processor time the process got: %.2f of 4; positions %s\n",
+                     scalingN, one.seconds / four.seconds, aimSpeedUpOnFourCores,
+                     one.seconds / four.seconds >= aimSpeedUpOnFourCores ? "met" : "missed", four.cpuSeconds / one.cpuSeconds,
+                     four.cpuSeconds / four.seconds, one.checksum == four.checksum ? "identical" : "DIFFERENT");
     else
-        std::printf ("4 cores: the process may use only %d\n", platform::getNumUsableCores());
-
-    const auto parallel = layOut (5000, 0);
-    std::printf ("%d threads: %.2fx the single-threaded run\n", parallel.threads, reference.seconds / parallel.seconds);
-    // On a loaded machine the wall time says more about the other processes than about the layout.
-    std::printf ("processor time over all threads: %.2fx that of our single-threaded run\n",
-                 parallel.cpuSeconds / reference.cpuSeconds);
+        std::printf ("4 cores: the process may use only %d; the 4-core aim was not measured\n", platform::getNumUsableCores());
 
     if (! quick)
     {
         constexpr int largeN = 100000;
-        constexpr double goalLargeSeconds = 60.0;
-        const auto large = layOut (largeN, 0);
-        std::printf ("N = %d: %.1f s on %d threads, aim %.0f s on 8 cores: %s (%.2f of it); KL divergence %.4f\n", largeN,
-                     large.seconds, large.threads, goalLargeSeconds, large.seconds <= goalLargeSeconds ? "met" : "missed",
-                     large.seconds / goalLargeSeconds, large.cost);
+        constexpr int largeThreads = 8;
+        constexpr double aimLargeCpuSeconds = 150.0;
+        Result large;
+        if (bench::runOnCores (largeThreads, [&] { large = layOut (largeN, largeThreads); }))
+            std::printf ("N = %d, %d threads held to %d cores: %.1f s of processor time, aim at most %.0f s: %s (%.2f of it); "
+                         "%.1f s wall; KL divergence %.6f\n",
+                         largeN, largeThreads, largeThreads, large.cpuSeconds, aimLargeCpuSeconds,
+                         large.cpuSeconds <= aimLargeCpuSeconds ? "met" : "missed", large.cpuSeconds / aimLargeCpuSeconds,
+                         large.seconds, large.cost);
+        else
+            std::printf ("%d cores: the process may use only %d; the %d-point aim was not measured\n", largeThreads,
+                         platform::getNumUsableCores(), largeN);
     }
     return 0;
 }

@@ -8,6 +8,14 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace analysis
 {
 namespace
@@ -69,23 +77,59 @@ void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
     if (pool != nullptr && N >= parallelBuildThreshold)
     {
         buildInParallel (root, N, *pool);
-        return;
+    }
+    else
+    {
+        nodes.clear();
+        nodes.push_back (root);
+        for (std::uint32_t i = 0; i < N; ++i)
+            insert (i);
     }
 
-    nodes.clear();
-    nodes.push_back (root);
-    for (std::uint32_t i = 0; i < N; ++i)
-        insert (i);
+    // Growing only, as the nodes do. Two cache lines hold four walk nodes.
+    constexpr std::size_t lineBytes = 2 * 64, perLine = lineBytes / sizeof (WalkNode);
+    walkNodes.resize (std::max (walkNodes.size(), nodes.size() + perLine - 1));
+    const auto firstSet = reinterpret_cast<std::uintptr_t> (walkNodes.data() + 1);
+    walk = walkNodes.data() + (lineBytes - firstSet % lineBytes) % lineBytes / sizeof (WalkNode);
+
+    if (pool != nullptr && N >= parallelBuildThreshold)
+        pool->forEach (nodes.size(), [this] (std::size_t begin, std::size_t end) { fillWalkNodes (begin, end); });
+    else
+        fillWalkNodes (0, nodes.size());
+}
+
+void SPTree::fillWalkNodes (std::size_t begin, std::size_t end) noexcept
+{
+    for (auto i = begin; i < end; ++i)
+    {
+        const auto& node = nodes[i];
+        auto& w = walk[i];
+        w.centreOfMass = node.centreOfMass;
+        const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
+        w.widthSquared = maxWidth * maxWidth;
+        w.cumulativeSize = node.cumulativeSize;
+        // Point indices stay below 2^31 (a layout's edges are counted in 32 bits), so ~index is
+        // negative; a leaf without a point is never walked (its count is 0).
+        w.link = ! node.isLeaf() ? node.firstChild
+                                 : node.index == noIndex ? std::numeric_limits<std::int32_t>::min() : ~(std::int32_t) node.index;
+    }
 }
 
 void SPTree::addToCentreOfMass (Node& node, const double* position) noexcept
 {
     const auto c = static_cast<double> (++node.cumulativeSize);
+   #if defined(__SSE2__)
+    // Both coordinates' divisions in one instruction, each lane as the scalar code divides.
+    const auto counts = _mm_set1_pd (c);
+    const auto kept = _mm_mul_pd (_mm_loadu_pd (node.centreOfMass.data()), _mm_set1_pd ((c - 1.0) / c));
+    _mm_storeu_pd (node.centreOfMass.data(), _mm_add_pd (kept, _mm_div_pd (_mm_loadu_pd (position), counts)));
+   #else
     for (size_t d = 0; d < dimension; ++d)
     {
         node.centreOfMass[d] *= (c - 1.0) / c;
         node.centreOfMass[d] += position[d] / c;
     }
+   #endif
 }
 
 int SPTree::childSlot (const Node& node, const double* position) noexcept
@@ -405,7 +449,27 @@ void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint3
     {
         const auto* pn = point (n);
         double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
-        for (auto k = rowStarts[n]; k < rowStarts[n + 1]; ++k)
+        auto k = rowStarts[n];
+        const auto end = rowStarts[n + 1];
+       #if defined(__SSE2__)
+        // Two edges' divisions in one instruction: the divider, not the sums, set the pace. Each
+        // lane divides as the scalar code does, and the forces are added edge by edge as before.
+        for (; k + 1 < end; k += 2)
+        {
+            const auto* pm = point (columns[k]);
+            const auto* pl = point (columns[k + 1]);
+            const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] }, diffNext[] = { pn[0] - pl[0], pn[1] - pl[1] };
+            const auto denominators = _mm_set_pd (1.0 + diffNext[0] * diffNext[0] + diffNext[1] * diffNext[1],
+                                                  1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
+            alignas (16) double q[2];
+            _mm_store_pd (q, _mm_div_pd (_mm_loadu_pd (values + k), denominators));
+            force[0] += q[0] * diff[0];
+            force[1] += q[0] * diff[1];
+            force[0] += q[1] * diffNext[0];
+            force[1] += q[1] * diffNext[1];
+        }
+       #endif
+        for (; k < end; ++k)
         {
             const auto* pm = point (columns[k]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
@@ -423,8 +487,12 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
     if (nodes.empty())
         return;
 
-    const auto* position = point (pointIndex);
+    const double position[] = { point (pointIndex)[0], point (pointIndex)[1] };
     const auto thetaSquared = theta * theta;
+    const auto self = ~(std::int32_t) pointIndex;
+
+    // Sums kept in registers, added in the order the walk goes, as a recursion would add them.
+    double total = sum, force[] = { negativeForce[0], negativeForce[1] };
 
     // Depth-first in child order, as a recursion would go; each level adds at most three
     // pending siblings, so the stack is bounded by the depth limit.
@@ -434,29 +502,34 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
 
     while (top > 0)
     {
-        const auto& node = nodes[pending[--top]];
-        if (node.cumulativeSize == 0 || (node.isLeaf() && node.index == pointIndex))
+        const auto& node = walk[pending[--top]];
+        const auto isLeaf = node.link < 0;
+        if (node.cumulativeSize == 0 || node.link == self)
             continue;
 
         const double diff[] = { position[0] - node.centreOfMass[0], position[1] - node.centreOfMass[1] };
         const auto distanceSquared = diff[0] * diff[0] + diff[1] * diff[1];
-        const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
 
         // maxWidth / sqrt (D) < theta without the root; a coinciding centre of mass (D = 0) opens the node.
-        if (node.isLeaf() || maxWidth * maxWidth < thetaSquared * distanceSquared)
+        if (isLeaf || node.widthSquared < thetaSquared * distanceSquared)
         {
             const auto q = 1.0 / (1.0 + distanceSquared);
             const auto mult = node.cumulativeSize * q;
-            sum += mult;
-            negativeForce[0] += mult * q * diff[0];
-            negativeForce[1] += mult * q * diff[1];
+            total += mult;
+            force[0] += mult * q * diff[0];
+            force[1] += mult * q * diff[1];
             continue;
         }
 
+        const auto* children = walk + node.link;
         for (int i = numChildren; --i >= 0;)
-            if (nodes[(std::size_t) (node.firstChild + i)].cumulativeSize > 0)
-                pending[top++] = (std::uint32_t) (node.firstChild + i);
+            if (children[i].cumulativeSize > 0)
+                pending[top++] = (std::uint32_t) (node.link + i);
     }
+
+    sum = total;
+    negativeForce[0] = force[0];
+    negativeForce[1] = force[1];
 }
 
 void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen) const

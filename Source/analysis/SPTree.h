@@ -64,10 +64,6 @@ public:
         given. The points must outlive the tree. */
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
 
-    /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
-        lies outside the root box (or is not a finite position). */
-    bool insert (std::uint32_t pointIndex);
-
     /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
         sparse similarities to positiveForces (N × 2, zeroed by the caller). */
     void computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
@@ -86,8 +82,25 @@ public:
     const double* getData() const noexcept { return data; }
 
 private:
+    /** What the force walk reads of a node, in half a cache line: the walk touches every node
+        it opens and the four children of each, and the full nodes, twice the size, no longer
+        fit the cache on large maps. Stored a few places on from its node, so that each set of
+        four children (which starts one past a multiple of four) fills two whole cache lines. */
+    struct alignas (32) WalkNode
+    {
+        std::array<double, dimension> centreOfMass {};
+        /** The larger half width, squared. */
+        double widthSquared = 0.0;
+        std::uint32_t cumulativeSize = 0;
+        /** The first child of an inner node, or for a leaf ~its point (negative). */
+        std::int32_t link = 0;
+    };
+
     const double* data = nullptr;
     std::vector<Node> nodes;
+    std::vector<WalkNode> walkNodes;
+    /** Node i's walk node is walk[i]: walkNodes shifted by what aligns the sets of children. */
+    WalkNode* walk = nullptr;
 
     // Working storage of the parallel build, kept between builds.
     std::vector<std::uint16_t> cellOf;
@@ -104,7 +117,11 @@ private:
     std::vector<std::int64_t> cellOffsets;
 
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
-    static void addToCentreOfMass (Node&, const double* point) noexcept;
+    /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
+        lies outside the root box (or is not a finite position). */
+    bool insert (std::uint32_t pointIndex);
+    void fillWalkNodes (std::size_t begin, std::size_t end) noexcept;
+    static inline void addToCentreOfMass (Node&, const double* point) noexcept;
     static int childSlot (const Node&, const double* point) noexcept;
     static Node makeChild (const Node& parent, int slot) noexcept;
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;

@@ -519,12 +519,15 @@ private:
             tree.getPointsInTreeOrder (treeOrder, seen);
 
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            // The edges row by row: the similarities are then read in one run from memory, and
+            // the rows, in the neighbour tree's order, reach positions close together.
+            std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
+            tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
+                                    (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+
             for (auto position = begin; position < end; ++position)
             {
                 const auto n = treeOrder[position];
-                positive[2 * n] = positive[2 * n + 1] = 0.0;
-                tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
-                                        n, n + 1, positive.data());
                 negative[2 * n] = negative[2 * n + 1] = 0.0;
                 pointSums[n] = 0.0;
                 tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSums[n]);

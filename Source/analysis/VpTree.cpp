@@ -31,6 +31,14 @@ namespace
         return std::sqrt ((sums[0] + sums[1]) + (sums[2] + sums[3]));
     }
 
+    void prefetchRow (const double* row, int dimension) noexcept
+    {
+        constexpr int perLine = 64 / (int) sizeof (double);
+        for (int d = 0; d < dimension; d += perLine)
+            __builtin_prefetch (row + d);
+        __builtin_prefetch (row + dimension - 1);
+    }
+
     bool byDistance (const VpTree::Neighbour& a, const VpTree::Neighbour& b) noexcept
     {
         return a.distance < b.distance;
@@ -160,6 +168,13 @@ void VpTree::visit (int nodeIndex, const double* target, int k, std::vector<Neig
         return;
 
     const auto& node = nodes[(size_t) nodeIndex];
+
+    // Either child may be visited next, and over many long vectors their coordinates are rarely
+    // in the cache: both are asked for while this node's distance is taken.
+    for (const auto child : { node.left, node.right })
+        if (child >= 0)
+            prefetchRow (itemCoordinates (nodes[(size_t) child].item), dimension);
+
     const auto dist = distanceTo (node.item, target);
 
     if (dist < tau)
