@@ -158,9 +158,11 @@ private:
     double reportedProgress = -1.0;
 };
 
-/** Asserts, in builds with assertions, that the caller runs on the message thread. */
+/** Asserts, in builds with assertions, that the caller runs on the message thread, or holds it
+    still under a MessageManagerLock: a host that makes an instance on a thread of its own builds
+    the models so, and the message thread can then touch nothing of theirs. */
 inline void assertMessageThread() noexcept
 {
-    jassert (juce::MessageManager::existsAndIsCurrentThread());
+    jassert (juce::MessageManager::existsAndIsLockedByCurrentThread());
 }
 } // namespace data
