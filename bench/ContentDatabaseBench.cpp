@@ -360,31 +360,48 @@ void FingerprintContentFolder (benchmark::State& state)
     std::printf ("fingerprint of %d files: %.1f ms on the loader thread\n", numFolders * filesPerFolder, milliseconds);
 }
 
-/** Indexing a loaded tree's kits, sequences and maps. The loader thread makes the listing beside
-    the tree it delivers, so this no longer runs on the message thread for a whole tree (that hold
-    is MessageThreadHoldsBench's "indexing" row); the aim of 50 ms stays for the loader's share. */
+/** Indexing a content tree of kits, sequences and maps on the loader thread, which makes the
+    listing beside the tree it delivers, so that the message thread only takes the lists over
+    (MessageThreadHoldsBench's "indexing" row). Two trees: one read from its database, as a load
+    delivers it (a kit's samples and a sequence's channels left unmade, the nodes close together),
+    and one made node by node in memory, as a rebuild delivers it after its scan, whose nodes lie
+    apart. Beside the index, the channel listing the loader makes of the same tree. The aim of
+    50 ms holds for the index's share of each. */
 void IndexLoadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto tree = makeSyntheticContentTree (static_cast<int> (state.range (0)));
-    double milliseconds = 0.0;
+    const auto folders = static_cast<int> (state.range (0));
+    const auto folder = writeSyntheticDatabase ("quarn_content_index_", folders);
+    const auto built = makeSyntheticContentTree (folders);
+    juce::ValueTree loaded ("BrowserContentModel");
+    model::readContentDatabase (folder.getChildFile (model::getContentDatabaseName()), loaded);
 
-    double listingMilliseconds = 0.0;
-
+    double loadedMs = 0.0, loadedChannelsMs = 0.0, builtMs = 0.0, builtIntoIndexMs = 0.0;
     for (auto _ : state)
     {
+        const auto listingOf = [] (const juce::ValueTree& tree)
+        {
+            std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
+            const auto ms = timeMilliseconds ([&] { model::ContentIndex::listTree (tree, listed); });
+            benchmark::DoNotOptimize (listed.size());
+            return ms;
+        };
+        loadedMs = listingOf (loaded);
+        builtMs = listingOf (built);
+        model::PickableChannels channels;
+        loadedChannelsMs = timeMilliseconds ([&] { model::collectPickableChannels (loaded, channels); });
+        benchmark::DoNotOptimize (channels.sequences.size());
         model::ContentIndex index;
-        milliseconds = timeMilliseconds ([&] { index.addTree (tree); });
+        builtIntoIndexMs = timeMilliseconds ([&] { index.addTree (built); });
         benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
-        std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
-        listingMilliseconds = timeMilliseconds ([&] { model::ContentIndex::listTree (tree, listed); });
-        benchmark::DoNotOptimize (listed.size());
     }
+    folder.deleteRecursively();
 
-    // The loader lists the tree; an index takes a subtree that way when it is not listed beforehand.
-    std::printf ("index %d items: listed on the loader thread %.1f ms, aim 50 ms: %s; taken into an index %.1f ms\n",
-                 static_cast<int> (state.range (0)) * filesPerFolder, listingMilliseconds, listingMilliseconds <= 50.0 ? "met" : "NOT met",
-                 milliseconds);
+    const auto met = [] (double ms) { return ms <= 50.0 ? "met" : "NOT met"; };
+    const auto items = folders * filesPerFolder;
+    std::printf ("index %d items on the loader thread, aim 50 ms: the loaded tree %.1f ms, %s; the rebuilt tree %.1f ms, %s "
+                 "(taken into an index %.1f ms); the loaded tree's channels beside it %.1f ms; load average %.1f\n",
+                 items, loadedMs, met (loadedMs), builtMs, met (builtMs), builtIntoIndexMs, loadedChannelsMs, loadAverage());
 }
 
 /** A channel pick with no listing to go by, as the sequencer makes it: it waits for the

@@ -252,7 +252,7 @@ BrowserModel::~BrowserModel()
     channelWalkTimer.stopTimer();
     channelWalk.stop();
     pendingListings.clear();
-    folderWatch.reset();
+    stopFolderWatchBesideTheMessageThread();
     contentNameChanged.clear();
     contentTree.removeListener (this);
     // The lists' references to 200,000 items are let go of in slices: at once they held the
@@ -602,12 +602,14 @@ void BrowserModel::saveDatabaseAtShutdown()
     // Writing a tree of 200,000 items takes seconds: it is written on the application's job
     // threads, which the framework's shutdown waits for, as it stands (a copy leaving out what is
     // never saved cost as much as the write). The model is gone by then and nobody else changes
-    // the tree; it goes back to the message thread to be freed.
-    const auto print = getShownFingerprint();
+    // the tree; it goes back to the message thread to be freed. The folder as shown is only handed
+    // over: its fingerprint, when our changes made it stale, walks every entry of the folder.
     data::JobThreads::getInstance()->run ("Save content database",
                                           [tree = contentTree, folder = juce::File (contentFolder), shown = std::move (shownFolder),
-                                           shownPrint = print]() mutable
+                                           shownPrint = shownFingerprint, printStale = shownFingerprintStale]() mutable
     {
+        if (printStale)
+            shownPrint = shown.getFingerprint();
         // The tree holds this session's own changes to the folder: they are no reason to scan again.
         // Changes by others since the last check are not in it: the folder as the tree shows it is
         // kept, so that the next start finds them.
@@ -624,6 +626,19 @@ void BrowserModel::saveDatabaseAtShutdown()
         // Moved, so that no reference is left on this thread to free the tree here.
         juce::MessageManager::callAsync ([tree = std::move (tree)]() mutable { data::TreeRelease::getInstance()->release (std::move (tree)); });
     });
+}
+
+void BrowserModel::stopFolderWatchBesideTheMessageThread()
+{
+    // Its thread is joined in polls of a few milliseconds, which a loaded machine stretched to
+    // over 20 ms of the closing. What it calls holds only shared and weak things, so it may end
+    // after the model; without the job threads (gone with the framework) it stops here.
+    auto* jobs = data::JobThreads::getInstanceWithoutCreating();
+    if (folderWatch == nullptr || jobs == nullptr)
+        return folderWatch.reset();
+
+    jobs->run ("Stop the content folder watch",
+               [watch = std::shared_ptr<platform::FolderWatch> (std::move (folderWatch))]() mutable { watch.reset(); });
 }
 
 //==============================================================================

@@ -170,6 +170,7 @@ private:
     void setState (int state);
     int getState() const;
     void saveDatabaseAtShutdown();
+    void stopFolderWatchBesideTheMessageThread();
 
     /** Other programs (a second instance, a file manager) change the content folder too: the
         system tells of changes in the content and additional folders, the folders are then

@@ -1265,3 +1265,52 @@ TEST_F (BrowserModelContent, AnAdditionalFolderGoingWhileItIsReadNeitherHangsNor
         ASSERT_TRUE (mount());
     }
 }
+
+TEST_F (BrowserModelContent, EveryTurnOfALoadAndARebuildFindsTheIndexAndThePicksAsTheTreeStands)
+{
+    // The listing is made on the loader's thread and handed over whole: on no turn of the loop
+    // may a search or a pick see part of it, or a tree it no longer belongs to.
+    loadedModel().reset();
+    ASSERT_TRUE (content.getChildFile (model::getContentDatabaseName()).existsAsFile());
+
+    auto browser = makeModel();
+    int turns = 0, turnsWithItems = 0;
+    const auto answersMatchTheTree = [&]
+    {
+        ++turns;
+        const auto& tree = browser->getContentTree();
+        const auto kits = countBelow (tree, "DrumKit");
+        EXPECT_EQ (browser->getContentIndex().getNumItems ("DrumKit"), kits) << "turn " << turns;
+        EXPECT_EQ (browser->getContentIndex().getNumItems ("Sequence"), countBelow (tree, "Sequence")) << "turn " << turns;
+        EXPECT_EQ (browser->getRandomDrumKit().getKind() != model::ResourcePath::empty, kits > 0) << "turn " << turns;
+        EXPECT_EQ (browser->getContentIndex().findItemByProperty ("Sequence", "name", "Fill"), findNode (tree, "Sequence", "Fill"))
+            << "turn " << turns;
+
+        model::PickableChannels channels;
+        if (tree.isValid())
+            model::collectPickableChannels (tree, channels);
+        const auto pick = browser->getRandomSequenceChannel ("kick");
+        EXPECT_EQ (pick.channelIndex >= 0, ! channels.byCategory["kick"].empty()) << "turn " << turns;
+        if (pick.channelIndex >= 0)
+        {
+            EXPECT_TRUE (std::any_of (channels.sequences.begin(), channels.sequences.end(), [&] (const juce::ValueTree& sequence)
+                                      { return pick.sequence.toString().endsWith (sequence["source_file"].toString()); }))
+                << "turn " << turns << ": " << pick.sequence.toString();
+        }
+        turnsWithItems += kits > 0 ? 1 : 0;
+    };
+
+    browser->loadContentDatabase();
+    ASSERT_EQ (stateOf (*browser), 5);
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { answersMatchTheTree(); return stateOf (*browser) == 7; }));
+    answersMatchTheTree();
+    EXPECT_GT (turnsWithItems, 0);
+
+    turnsWithItems = 0;
+    browser->rebuildContentDatabase();
+    answersMatchTheTree();
+    EXPECT_EQ (turnsWithItems, 0) << "the old tree's items went with it";
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { answersMatchTheTree(); return stateOf (*browser) == 7; }));
+    answersMatchTheTree();
+    EXPECT_GT (turnsWithItems, 0);
+}
