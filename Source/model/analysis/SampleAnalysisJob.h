@@ -42,8 +42,8 @@ public:
 
     bool isIdle() const noexcept { return ! hasSource.load(); }
 
-    /** Called on the pool thread each time the job becomes idle, so that its owner can hand it
-        the next source at once instead of polling. */
+    /** Called on the pool thread each time the job becomes idle, so that its owner can count
+        the source done or hand it the next one at once instead of polling. */
     void setIdleCallback (std::function<void()> callback) { idleCallback = std::move (callback); }
 
     /** Asked on the pool thread whenever the job is idle: sets the job's next source (with
