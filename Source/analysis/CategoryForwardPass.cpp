@@ -6,8 +6,18 @@
 
 // The convolutions are most of the network's time. Where the processor has wider vectors they
 // run on them; each filter's sum keeps one order on either width (no lane adds into another, no
-// fused multiply-add), so both give the same results.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// fused multiply-add), so both give the same results. Not under ThreadSanitizer: the loader runs
+// the choosing function before the sanitizer has started, and its instrumented reads crash there.
+#if defined(__has_feature)
+ #if __has_feature(thread_sanitizer)
+  #define QUARN_THREAD_SANITIZER 1
+ #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+ #define QUARN_THREAD_SANITIZER 1
+#endif
+
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__)) && ! defined(QUARN_THREAD_SANITIZER)
  #define QUARN_WIDER_VECTORS __attribute__ ((target_clones ("avx2", "default")))
 #else
  #define QUARN_WIDER_VECTORS

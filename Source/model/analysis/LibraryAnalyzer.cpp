@@ -607,8 +607,17 @@ juce::String LibraryAnalyzer::scanForFileChanges (const juce::String& pattern)
 juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 {
     const auto numThreads = std::max (1, poolThreads > 0 ? poolThreads : platform::getNumUsableCores());
-    // This thread sleeps until a job turns idle or it is asked to stop, and hands the next
-    // sample on at once: a wake-up per sample, never a clock tick.
+    const auto numRecords = data.records.size();
+
+    // A sample takes a few milliseconds: handed on by this thread one at a time, every sample
+    // would wait for this thread to be woken on cores the jobs keep busy. So each job takes the
+    // next record itself, and this thread sleeps until the last one is done, it is asked to
+    // stop, or the progress shown is due.
+    std::atomic<size_t> nextRecord { 0 }, recordsDone { 0 };
+    std::atomic<bool> feedFailed { false };
+    std::mutex feedFailureLock;
+    std::exception_ptr feedFailure;
+
     struct WakeOnExit final : juce::Thread::Listener
     {
         explicit WakeOnExit (juce::Thread& t) : thread (t) {}
@@ -620,6 +629,67 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
     addListener (&wakeOnExit);
     const juce::ScopeGuard stopWaking { [this, &wakeOnExit] { removeListener (&wakeOnExit); } };
 
+    const auto recordDone = [&]
+    {
+        if (recordsDone.fetch_add (1) + 1 == numRecords)
+            notify();
+    };
+
+    // On a pool thread, whenever a job is idle. While paused nothing new is taken; the samples
+    // under way end, as a stop lets them end.
+    const auto feed = [&] (SampleAnalysisJob& job)
+    {
+        while (! paused.load() && ! threadShouldExit() && ! feedFailed.load())
+        {
+            const auto index = nextRecord.fetch_add (1);
+
+            if (index >= numRecords)
+                return false;
+
+            auto& record = data.records[index];
+
+            if (! record.category.empty() && ! record.dna.empty())
+            {
+                record.analysis_state = 2;
+                recordDone();
+                continue;
+            }
+
+            try
+            {
+                const model::ResourcePath reference (data.getSampleFilePath (record));
+
+                if (reference.getKind() == model::ResourcePath::filePath)
+                    job.setSource (reference.getField (0), &record);
+                else if (reference.getKind() == model::ResourcePath::packEntry)
+                    job.setSourceResource (reference, &record);
+                else
+                {
+                    recordDone();
+                    continue;
+                }
+
+                return true;
+            }
+            catch (...)
+            {
+                // Ends the stage with the failure, as this thread's own would.
+                {
+                    const std::scoped_lock lock (feedFailureLock);
+
+                    if (feedFailure == nullptr)
+                        feedFailure = std::current_exception();
+                }
+
+                feedFailed.store (true);
+                notify();
+                return false;
+            }
+        }
+
+        return false;
+    };
+
     // The jobs outlive the pool, so a job that overran the pool's wait is never freed under it.
     std::vector<std::unique_ptr<SampleAnalysisJob>> jobs;
     juce::ThreadPool pool (numThreads);
@@ -629,7 +699,8 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
     for (int i = 0; i < numThreads; ++i)
     {
         jobs.push_back (std::make_unique<SampleAnalysisJob> (onlyDrums, true, false, useFileNameHints, allowAll));
-        jobs.back()->setIdleCallback ([this] { notify(); });
+        jobs.back()->setIdleCallback (recordDone);
+        jobs.back()->setSourceFeed (feed);
         jobs.back()->setFailureReport ([this] (const LibrarySample& record, const juce::String& reason)
                                        { addLeftOutFiles ({ { data.getSampleFilePath (record).toStdString(), reason } }); });
         jobs.back()->setChosenFormats (wildcardPattern);
@@ -638,26 +709,20 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
                                               const std::scoped_lock lock (leftOutLock);
                                               filesReadByContent.push_back ({ data.getSampleFilePath (record).toStdString(), note });
                                           });
-        pool.addJob (jobs.back().get(), false);
     }
 
-    const auto cancel = [&] (bool dropFailed)
+    // Shows the record taken last, as the file under way.
+    auto shownRecord = numRecords;
+    const auto showProgress = [&]
     {
-        pool.removeAllJobs (true, 4000);
+        const auto taken = std::min (nextRecord.load(), numRecords);
+        const auto index = taken > 0 ? taken - 1 : 0;
 
-        if (dropFailed)
-            std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state == 1; });
+        if (numRecords == 0 || index == shownRecord)
+            return;
 
-        return juce::String (exitMessage);
-    };
-
-    const auto numRecords = data.records.size();
-
-    for (size_t i = 0; i < numRecords; ++i)
-    {
-        auto& record = data.records[i];
-        const model::ResourcePath reference (data.getSampleFilePath (record));
-
+        shownRecord = index;
+        const model::ResourcePath reference (data.getSampleFilePath (data.records[index]));
         juce::String displayName;
 
         if (reference.getKind() == model::ResourcePath::filePath)
@@ -665,57 +730,43 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
         else if (reference.getKind() == model::ResourcePath::packEntry && reference.getNumFields() >= 3)
             displayName = reference.getField (2).fromLastOccurrenceOf ("/", false, false);
 
-        callback (static_cast<float> (i + 1) / static_cast<float> (numRecords + 1), "Analyzing file: " + displayName);
+        callback (static_cast<float> (index + 1) / static_cast<float> (numRecords + 1), "Analyzing file: " + displayName);
+    };
 
-        if (! record.category.empty() && ! record.dna.empty())
-        {
-            record.analysis_state = 2;
-        }
-        else
-        {
-            SampleAnalysisJob* idle = nullptr;
+    showProgress();
 
-            while (idle == nullptr)
-            {
-                for (auto& job : jobs)
-                    if (job->isIdle())
-                    {
-                        idle = job.get();
-                        break;
-                    }
+    for (auto& job : jobs)
+        pool.addJob (job.get(), false);
 
-                if (idle != nullptr)
-                    break;
+    // The progress is read ten times a second.
+    constexpr int progressIntervalMs = 100;
 
-                if (threadShouldExit())
-                    return cancel (false);
-
-                wait (-1);
-            }
-
-            if (reference.getKind() == model::ResourcePath::filePath)
-                idle->setSource (reference.getField (0), &record);
-            else if (reference.getKind() == model::ResourcePath::packEntry)
-                idle->setSourceResource (reference, &record);
-        }
-
-        while (paused.load())
-        {
-            if (threadShouldExit())
-                return cancel (true);
-
-            wait (1000);
-        }
-    }
-
-    while (! std::all_of (jobs.begin(), jobs.end(), [] (const auto& job) { return job->isIdle(); }))
+    while (recordsDone.load() < numRecords)
     {
-        if (threadShouldExit())
-            return cancel (true);
+        if (feedFailed.load())
+        {
+            pool.removeAllJobs (true, 4000);
+            const std::scoped_lock lock (feedFailureLock);
+            std::rethrow_exception (feedFailure);
+        }
 
-        wait (-1);
+        if (threadShouldExit())
+        {
+            // A stop while samples were still to be handed out keeps the failed ones for the next run.
+            const auto dropFailed = paused.load() || nextRecord.load() >= numRecords;
+            pool.removeAllJobs (true, 4000);
+
+            if (dropFailed)
+                std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state == 1; });
+
+            return exitMessage;
+        }
+
+        wait (progressIntervalMs);
+        showProgress();
     }
 
+    showProgress();
     pool.removeAllJobs (true, 5000);
     std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != 2; });
     data.setAnalysisStage (2);

@@ -60,6 +60,9 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
 {
     while (! shouldExit())
     {
+        if (! hasSource.load() && sourceFeed)
+            sourceFeed (*this);
+
         if (hasSource.load())
         {
             // An exception must not end the job: its owner waits for it to become idle again.

@@ -14,9 +14,9 @@ namespace analysis
 /** Analyses one sample (a file, a pack entry or audio in memory) into one record: feature
     vector, drum category, sample type and analysis state.
 
-    In the analyzer's pool a job lives for a whole stage and takes one source at a time; the
-    owner sets a source only while the job is idle. Used on its own, a caller sets a source
-    and calls analyse() on its own thread. */
+    In the analyzer's pool a job lives for a whole stage and takes one source at a time, either
+    set by its owner while the job is idle or taken by the job itself from its source feed. Used
+    on its own, a caller sets a source and calls analyse() on its own thread. */
 class SampleAnalysisJob final : public juce::ThreadPoolJob
 {
 public:
@@ -42,9 +42,15 @@ public:
 
     bool isIdle() const noexcept { return ! hasSource.load(); }
 
-    /** Called on the pool thread each time the job becomes idle, so that its owner can hand it
-        the next source at once instead of polling. */
+    /** Called on the pool thread each time the job becomes idle, so that its owner can count
+        the source done or hand it the next one at once instead of polling. */
     void setIdleCallback (std::function<void()> callback) { idleCallback = std::move (callback); }
+
+    /** Asked on the pool thread whenever the job is idle: sets the job's next source (with
+        setSource or setSourceResource) and returns true, or returns false when it has none to
+        give now, and is asked again shortly. A job fed so takes its samples one after another
+        without waiting for its owner's thread. Set before the job runs. */
+    void setSourceFeed (std::function<bool (SampleAnalysisJob&)> feed) { sourceFeed = std::move (feed); }
 
     /** Told on the pool thread, before the job turns idle, of every source that did not
         become an analysed record, with the reason. */
@@ -93,6 +99,7 @@ private:
     std::atomic<bool> hasSource { false };
     juce::WaitableEvent sourceSet;
     std::function<void()> idleCallback;
+    std::function<bool (SampleAnalysisJob&)> sourceFeed;
     std::function<void (const LibrarySample&, const juce::String&)> failureReport;
     std::function<void (const LibrarySample&, const juce::String&)> formatNoteReport;
 

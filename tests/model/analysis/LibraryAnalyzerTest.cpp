@@ -357,6 +357,89 @@ TEST (LibraryAnalyzer, StopInAnalysisThenResume)
         EXPECT_FALSE (r.category.empty());
 }
 
+// The jobs take the samples themselves, any number of them at once: each sample is analysed
+// exactly once into its own record, whatever the number of jobs, a pause on the way, or the
+// samples a stopped run analysed already.
+TEST (LibraryAnalyzer, TheRecordsDoNotDependOnHowTheJobsShareTheSamples)
+{
+    TemporaryFolder folder;
+
+    for (int i = 0; i < 24; ++i)
+        touch (folder.getChildFile ("kit" + juce::String (i % 3) + "/hit" + juce::String (i) + ".wav"),
+               makeWav (0.2f + 0.03f * float (i), 4000 + 400 * i, i + 1));
+    touch (folder.getChildFile ("kit1/broken.wav"));
+    touch (folder.getChildFile ("kit2/silent.wav"), makeWav (0.0f));
+
+    const auto analyse = [&] (LibraryData& data, int threads, bool pauseFirst)
+    {
+        LibraryAnalyzer analyzer (folder.get().getFullPathName(), wildcards, false, false, false, data, false);
+        analyzer.setNumPoolThreads (threads);
+        analyzer.setPaused (pauseFirst);
+        analyzer.startThread();
+
+        if (pauseFirst)
+        {
+            EXPECT_TRUE (quarn_test::pumpUntil ([&] { return analyzer.getProgress() > 0.04f; }));
+            analyzer.setPaused (false);
+        }
+
+        EXPECT_TRUE (analyzer.waitForThreadToExit (60000));
+        EXPECT_EQ (analyzer.getResult(), "");
+        auto leftOut = analyzer.getLeftOutFiles();
+        std::vector<std::string> paths;
+        for (const auto& file : leftOut)
+            paths.push_back (file.path);
+        std::sort (paths.begin(), paths.end());
+        return paths;
+    };
+
+    LibraryData reference;
+    const auto referenceLeftOut = analyse (reference, 1, false);
+    ASSERT_EQ (reference.records.size(), size_t (24)) << "the broken and the silent file are left out";
+
+    struct Case
+    {
+        const char* name;
+        int threads;
+        bool pauseFirst, halfDone;
+    };
+
+    for (const auto& c : { Case { "four jobs", 4, false, false }, Case { "paused, then resumed", 3, true, false },
+                           Case { "every other sample analysed before", 3, false, true } })
+    {
+        LibraryData data;
+
+        if (c.halfDone)
+        {
+            data.pathEntries = reference.pathEntries;
+            data.records = reference.records;
+
+            for (size_t i = 0; i < data.records.size(); i += 2)
+            {
+                data.records[i].category.clear();
+                data.records[i].dna.clear();
+            }
+
+            data.setAnalysisStage (1);
+        }
+
+        const auto leftOut = analyse (data, c.threads, c.pauseFirst);
+
+        if (! c.halfDone)
+        {
+            EXPECT_EQ (leftOut, referenceLeftOut) << c.name;
+        }
+
+        ASSERT_EQ (names (data), names (reference)) << c.name;
+
+        for (size_t i = 0; i < data.records.size(); ++i)
+        {
+            EXPECT_EQ (data.records[i].category, reference.records[i].category) << c.name << ' ' << i;
+            EXPECT_EQ (data.records[i].dna, reference.records[i].dna) << c.name << ' ' << i;
+        }
+    }
+}
+
 TEST (LibraryAnalyzer, RealKitBecomesAMapFile)
 {
     const juce::File kit ("/usr/share/hydrogen/data/drumkits/Audiophob");
