@@ -219,9 +219,12 @@ TEST (SPTree, ForcesMatchBruteForceWhenEveryNodeIsOpened)
         double force[2] = { 0.0, 0.0 }, sum = 0.0, expectedForce[2];
         tree.computeNonEdgeForces (p, 0.0, force, sum);
         const auto expectedSum = bruteForceSum (points, p, expectedForce);
-        EXPECT_NEAR (sum, expectedSum, 1e-9 * expectedSum);
-        EXPECT_NEAR (force[0], expectedForce[0], 1e-9);
-        EXPECT_NEAR (force[1], expectedForce[1], 1e-9);
+        // The walk adds in floats (a float's rounding is some 6e-8 of the value, and a few
+        // hundred terms are added per lane); a node wrongly left out would cost far more.
+        const auto tolerance = 1e-6 * expectedSum;
+        EXPECT_NEAR (sum, expectedSum, tolerance);
+        EXPECT_NEAR (force[0], expectedForce[0], tolerance);
+        EXPECT_NEAR (force[1], expectedForce[1], tolerance);
 
         // The approximation stays close; it errs low, the similarity being convex in the distance.
         double approximate[2] = { 0.0, 0.0 }, approximateSum = 0.0;
