@@ -442,27 +442,31 @@ void SPTree::copyCell (int cell)
     }
 }
 
-void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
-                                std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
 {
+    const auto position = [positions] (std::uint32_t i) {
+        return std::array<double, dimension> { positions[std::size_t (i) * dimension], positions[std::size_t (i) * dimension + 1] };
+    };
+
     for (auto n = rowBegin; n < rowEnd; ++n)
     {
-        const auto* pn = point (n);
+        const auto pn = position (n);
         double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
         auto k = rowStarts[n];
         const auto end = rowStarts[n + 1];
        #if defined(__SSE2__)
-        // Two edges' divisions in one instruction: the divider, not the sums, set the pace. Each
-        // lane divides as the scalar code does, and the forces are added edge by edge as before.
+        // Two edges' divisions in one instruction: the divider, not the sums, set the pace.
         for (; k + 1 < end; k += 2)
         {
-            const auto* pm = point (columns[k]);
-            const auto* pl = point (columns[k + 1]);
+            const auto pm = position (columns[k]);
+            const auto pl = position (columns[k + 1]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] }, diffNext[] = { pn[0] - pl[0], pn[1] - pl[1] };
             const auto denominators = _mm_set_pd (1.0 + diffNext[0] * diffNext[0] + diffNext[1] * diffNext[1],
                                                   1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
             alignas (16) double q[2];
-            _mm_store_pd (q, _mm_div_pd (_mm_loadu_pd (values + k), denominators));
+            _mm_store_pd (q, _mm_div_pd (_mm_set_pd ((double) values[k + 1], (double) values[k]), denominators));
             force[0] += q[0] * diff[0];
             force[1] += q[0] * diff[1];
             force[0] += q[1] * diffNext[0];
@@ -471,9 +475,9 @@ void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint3
        #endif
         for (; k < end; ++k)
         {
-            const auto* pm = point (columns[k]);
+            const auto pm = position (columns[k]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
-            const auto q = values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
+            const auto q = (double) values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
             force[0] += q * diff[0];
             force[1] += q * diff[1];
         }

@@ -66,9 +66,12 @@ public:
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
 
     /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
-        sparse similarities to positiveForces (N × 2, zeroed by the caller). */
-    void computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
-                            std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept;
+        sparse similarities to positiveForces (N × 2, zeroed by the caller), between positions
+        given as floats (two a point): the edges are most of the layout's memory traffic, and
+        the forces are still formed in doubles. */
+    static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                   const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                   double* positiveForces) noexcept;
 
     /** Adds the repulsive force on one point to negativeForce (2 doubles) and its share of the
         normalisation to sum. */

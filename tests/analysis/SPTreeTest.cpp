@@ -235,14 +235,13 @@ TEST (SPTree, ForcesMatchBruteForceWhenEveryNodeIsOpened)
 
 TEST (SPTree, EdgeForcesFollowTheStoredEdges)
 {
-    const std::vector<double> points { 0.0, 0.0, 1.0, 0.0, 0.0, 2.0 };
-    const SPTree tree (points.data(), 3);
+    const std::vector<float> positions { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f };
 
     // Row 0 → 1 (0.5) and 2 (0.25); row 1 → 0 (0.5); row 2 → itself (ignored: no force).
     const std::vector<std::uint32_t> rowStarts { 0, 2, 3, 4 }, columns { 1, 2, 0, 2 };
-    const std::vector<double> values { 0.5, 0.25, 0.5, 1.0 };
+    const std::vector<float> values { 0.5f, 0.25f, 0.5f, 1.0f };
     std::vector<double> forces (6, 0.0);
-    tree.computeEdgeForces (rowStarts.data(), columns.data(), values.data(), 0, 3, forces.data());
+    SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, 3, forces.data());
 
     EXPECT_DOUBLE_EQ (forces[0], 0.5 / 2.0 * -1.0);
     EXPECT_DOUBLE_EQ (forces[1], 0.25 / 5.0 * -2.0);
