@@ -12,10 +12,6 @@
  #include <emmintrin.h>
 #endif
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
-
 namespace analysis
 {
 namespace
@@ -86,11 +82,18 @@ void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
             insert (i);
     }
 
-    // Growing only, as the nodes do. Two cache lines hold four walk nodes.
-    constexpr std::size_t lineBytes = 2 * 64, perLine = lineBytes / sizeof (WalkNode);
-    walkNodes.resize (std::max (walkNodes.size(), nodes.size() + perLine - 1));
-    const auto firstSet = reinterpret_cast<std::uintptr_t> (walkNodes.data() + 1);
-    walk = walkNodes.data() + (lineBytes - firstSet % lineBytes) % lineBytes / sizeof (WalkNode);
+    // A child's half widths are exactly half its parent's, so one width serves each depth.
+    auto width = std::max (nodes.front().boundary.halfWidth[0], nodes.front().boundary.halfWidth[1]);
+    for (auto& widthSquared : widthSquaredAtDepth)
+    {
+        widthSquared = (float) (width * width);
+        width *= 0.5;
+    }
+
+    // Growing only, as the nodes do.
+    walk.resize (std::max (walk.size(), 1 + (nodes.size() - 1) / numChildren));
+    walk.front() = {};
+    walk.front().link.fill (std::numeric_limits<std::int32_t>::min());
 
     if (pool != nullptr && N >= parallelBuildThreshold)
         pool->forEach (nodes.size(), [this] (std::size_t begin, std::size_t end) { fillWalkNodes (begin, end); });
@@ -102,34 +105,31 @@ void SPTree::fillWalkNodes (std::size_t begin, std::size_t end) noexcept
 {
     for (auto i = begin; i < end; ++i)
     {
-        const auto& node = nodes[i];
-        auto& w = walk[i];
-        w.centreOfMass = node.centreOfMass;
-        const auto maxWidth = std::max (node.boundary.halfWidth[0], node.boundary.halfWidth[1]);
-        w.widthSquared = maxWidth * maxWidth;
-        w.cumulativeSize = node.cumulativeSize;
+        auto& node = nodes[i];
+        if (node.cumulativeSize > 0)
+            for (auto& c : node.centreOfMass)
+                c /= (double) node.cumulativeSize;
+
+        auto& group = walk[(i + numChildren - 1) / numChildren];
+        const auto lane = i == 0 ? 0 : (i - 1) % numChildren;
+        group.x[lane] = (float) node.centreOfMass[0];
+        group.y[lane] = (float) node.centreOfMass[1];
+        group.size[lane] = (float) node.cumulativeSize;
         // Point indices stay below 2^31 (a layout's edges are counted in 32 bits), so ~index is
-        // negative; a leaf without a point is never walked (its count is 0).
-        w.link = ! node.isLeaf() ? node.firstChild
-                                 : node.index == noIndex ? std::numeric_limits<std::int32_t>::min() : ~(std::int32_t) node.index;
+        // negative; a leaf without a point adds nothing (its size is 0).
+        group.link[lane] = ! node.isLeaf() ? (node.firstChild + numChildren - 1) / numChildren
+                         : node.index == noIndex ? std::numeric_limits<std::int32_t>::min()
+                                                 : ~(std::int32_t) node.index;
     }
 }
 
 void SPTree::addToCentreOfMass (Node& node, const double* position) noexcept
 {
-    const auto c = static_cast<double> (++node.cumulativeSize);
-   #if defined(__SSE2__)
-    // Both coordinates' divisions in one instruction, each lane as the scalar code divides.
-    const auto counts = _mm_set1_pd (c);
-    const auto kept = _mm_mul_pd (_mm_loadu_pd (node.centreOfMass.data()), _mm_set1_pd ((c - 1.0) / c));
-    _mm_storeu_pd (node.centreOfMass.data(), _mm_add_pd (kept, _mm_div_pd (_mm_loadu_pd (position), counts)));
-   #else
+    // The sum until the build ends, divided once then: a division on every level of every
+    // insertion was a tenth of the build.
+    ++node.cumulativeSize;
     for (size_t d = 0; d < dimension; ++d)
-    {
-        node.centreOfMass[d] *= (c - 1.0) / c;
-        node.centreOfMass[d] += position[d] / c;
-    }
-   #endif
+        node.centreOfMass[d] += position[d];
 }
 
 int SPTree::childSlot (const Node& node, const double* position) noexcept
@@ -442,27 +442,31 @@ void SPTree::copyCell (int cell)
     }
 }
 
-void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
-                                std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
 {
+    const auto position = [positions] (std::uint32_t i) {
+        return std::array<double, dimension> { positions[std::size_t (i) * dimension], positions[std::size_t (i) * dimension + 1] };
+    };
+
     for (auto n = rowBegin; n < rowEnd; ++n)
     {
-        const auto* pn = point (n);
+        const auto pn = position (n);
         double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
         auto k = rowStarts[n];
         const auto end = rowStarts[n + 1];
        #if defined(__SSE2__)
-        // Two edges' divisions in one instruction: the divider, not the sums, set the pace. Each
-        // lane divides as the scalar code does, and the forces are added edge by edge as before.
+        // Two edges' divisions in one instruction: the divider, not the sums, set the pace.
         for (; k + 1 < end; k += 2)
         {
-            const auto* pm = point (columns[k]);
-            const auto* pl = point (columns[k + 1]);
+            const auto pm = position (columns[k]);
+            const auto pl = position (columns[k + 1]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] }, diffNext[] = { pn[0] - pl[0], pn[1] - pl[1] };
             const auto denominators = _mm_set_pd (1.0 + diffNext[0] * diffNext[0] + diffNext[1] * diffNext[1],
                                                   1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
             alignas (16) double q[2];
-            _mm_store_pd (q, _mm_div_pd (_mm_loadu_pd (values + k), denominators));
+            _mm_store_pd (q, _mm_div_pd (_mm_set_pd ((double) values[k + 1], (double) values[k]), denominators));
             force[0] += q[0] * diff[0];
             force[1] += q[0] * diff[1];
             force[0] += q[1] * diffNext[0];
@@ -471,9 +475,9 @@ void SPTree::computeEdgeForces (const std::uint32_t* rowStarts, const std::uint3
        #endif
         for (; k < end; ++k)
         {
-            const auto* pm = point (columns[k]);
+            const auto pm = position (columns[k]);
             const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
-            const auto q = values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
+            const auto q = (double) values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
             force[0] += q * diff[0];
             force[1] += q * diff[1];
         }
@@ -487,49 +491,93 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
     if (nodes.empty())
         return;
 
-    const double position[] = { point (pointIndex)[0], point (pointIndex)[1] };
-    const auto thetaSquared = theta * theta;
+    // In floats, four siblings at a time: the approximation errs by far more than floats round.
+    const auto px = (float) point (pointIndex)[0], py = (float) point (pointIndex)[1];
+    const auto thetaSquared = (float) (theta * theta);
     const auto self = ~(std::int32_t) pointIndex;
 
-    // Sums kept in registers, added in the order the walk goes, as a recursion would add them.
-    double total = sum, force[] = { negativeForce[0], negativeForce[1] };
-
-    // Depth-first in child order, as a recursion would go; each level adds at most three
-    // pending siblings, so the stack is bounded by the depth limit.
-    std::array<std::uint32_t, 3 * (maxDepth + 1) + numChildren> pending;
+    // Depth-first, the nearest group first; each level adds at most three pending groups, so
+    // the stack is bounded by the depth limit.
+    constexpr std::size_t stackSize = 3 * (maxDepth + 2) + numChildren;
+    std::array<std::uint32_t, stackSize> pending;
+    std::array<std::uint8_t, stackSize> pendingDepth;
     std::size_t top = 0;
-    pending[top++] = 0;
+    pending[top] = 0;
+    pendingDepth[top++] = 0;
+
+   #if defined(__SSE2__)
+    const auto positionX = _mm_set1_ps (px), positionY = _mm_set1_ps (py), one = _mm_set1_ps (1.0f);
+    const auto thetas = _mm_set1_ps (thetaSquared), zero = _mm_setzero_ps();
+    const auto selves = _mm_set1_epi32 (self);
+    auto totals = zero, forceX = zero, forceY = zero;
+   #else
+    float totals[numChildren] {}, forceX[numChildren] {}, forceY[numChildren] {};
+   #endif
 
     while (top > 0)
     {
-        const auto& node = walk[pending[--top]];
-        const auto isLeaf = node.link < 0;
-        if (node.cumulativeSize == 0 || node.link == self)
-            continue;
+        --top;
+        const auto& group = walk[pending[top]];
+        const auto depth = pendingDepth[top];
+        const auto widthSquared = widthSquaredAtDepth[depth];
+        int open = 0;
 
-        const double diff[] = { position[0] - node.centreOfMass[0], position[1] - node.centreOfMass[1] };
-        const auto distanceSquared = diff[0] * diff[0] + diff[1] * diff[1];
-
-        // maxWidth / sqrt (D) < theta without the root; a coinciding centre of mass (D = 0) opens the node.
-        if (isLeaf || node.widthSquared < thetaSquared * distanceSquared)
+       #if defined(__SSE2__)
+        const auto dx = _mm_sub_ps (positionX, _mm_load_ps (group.x.data()));
+        const auto dy = _mm_sub_ps (positionY, _mm_load_ps (group.y.data()));
+        const auto distanceSquared = _mm_add_ps (_mm_mul_ps (dx, dx), _mm_mul_ps (dy, dy));
+        const auto sizes = _mm_load_ps (group.size.data());
+        const auto links = _mm_load_si128 (reinterpret_cast<const __m128i*> (group.link.data()));
+        // maxWidth / sqrt (D) < theta; a coinciding centre of mass (D = 0) opens the node.
+        const auto isLeaf = _mm_castsi128_ps (_mm_cmplt_epi32 (links, _mm_setzero_si128()));
+        const auto farEnough = _mm_cmplt_ps (_mm_set1_ps (widthSquared), _mm_mul_ps (thetas, distanceSquared));
+        const auto summarised = _mm_or_ps (isLeaf, farEnough);
+        const auto notSelf = _mm_castsi128_ps (_mm_xor_si128 (_mm_cmpeq_epi32 (links, selves), _mm_set1_epi32 (-1)));
+        const auto q = _mm_div_ps (one, _mm_add_ps (one, distanceSquared));
+        const auto mult = _mm_and_ps (_mm_and_ps (summarised, notSelf), _mm_mul_ps (sizes, q));
+        totals = _mm_add_ps (totals, mult);
+        const auto multQ = _mm_mul_ps (mult, q);
+        forceX = _mm_add_ps (forceX, _mm_mul_ps (multQ, dx));
+        forceY = _mm_add_ps (forceY, _mm_mul_ps (multQ, dy));
+        open = _mm_movemask_ps (_mm_andnot_ps (summarised, _mm_cmpgt_ps (sizes, zero)));
+       #else
+        for (int i = 0; i < numChildren; ++i)
         {
-            const auto q = 1.0 / (1.0 + distanceSquared);
-            const auto mult = node.cumulativeSize * q;
-            total += mult;
-            force[0] += mult * q * diff[0];
-            force[1] += mult * q * diff[1];
-            continue;
+            const auto dx = px - group.x[(size_t) i], dy = py - group.y[(size_t) i];
+            const auto distanceSquared = dx * dx + dy * dy;
+            const auto link = group.link[(size_t) i];
+            const auto summarised = link < 0 || widthSquared < thetaSquared * distanceSquared;
+            const auto q = 1.0f / (1.0f + distanceSquared);
+            const auto mult = summarised && link != self ? group.size[(size_t) i] * q : 0.0f;
+            totals[i] += mult;
+            forceX[i] += mult * q * dx;
+            forceY[i] += mult * q * dy;
+            if (! summarised && group.size[(size_t) i] > 0.0f)
+                open |= 1 << i;
         }
+       #endif
 
-        const auto* children = walk + node.link;
         for (int i = numChildren; --i >= 0;)
-            if (children[i].cumulativeSize > 0)
-                pending[top++] = (std::uint32_t) (node.link + i);
+            if (open & (1 << i))
+            {
+                pending[top] = (std::uint32_t) group.link[(size_t) i];
+                pendingDepth[top++] = (std::uint8_t) (depth + 1);
+            }
     }
 
-    sum = total;
-    negativeForce[0] = force[0];
-    negativeForce[1] = force[1];
+    // The lanes added in a fixed order, into the caller's doubles.
+   #if defined(__SSE2__)
+    alignas (16) float lanes[3][numChildren];
+    _mm_store_ps (lanes[0], totals);
+    _mm_store_ps (lanes[1], forceX);
+    _mm_store_ps (lanes[2], forceY);
+   #else
+    const float* lanes[3] = { totals, forceX, forceY };
+   #endif
+    const auto reduce = [] (const float* v) { return ((double) v[0] + (double) v[1]) + ((double) v[2] + (double) v[3]); };
+    sum += reduce (lanes[0]);
+    negativeForce[0] += reduce (lanes[1]);
+    negativeForce[1] += reduce (lanes[2]);
 }
 
 void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen) const

@@ -42,6 +42,7 @@ public:
     struct alignas (64) Node
     {
         SPTreeCell boundary;
+        /** The sum of the positions that reached the node while the tree is built, their mean after. */
         std::array<double, dimension> centreOfMass {};
         /** Every insertion that reached this node, duplicates included. */
         std::uint32_t cumulativeSize = 0;
@@ -65,9 +66,12 @@ public:
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
 
     /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
-        sparse similarities to positiveForces (N × 2, zeroed by the caller). */
-    void computeEdgeForces (const std::uint32_t* rowStarts, const std::uint32_t* columns, const double* values,
-                            std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) const noexcept;
+        sparse similarities to positiveForces (N × 2, zeroed by the caller), between positions
+        given as floats (two a point): the edges are most of the layout's memory traffic, and
+        the forces are still formed in doubles. */
+    static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                   const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                   double* positiveForces) noexcept;
 
     /** Adds the repulsive force on one point to negativeForce (2 doubles) and its share of the
         normalisation to sum. */
@@ -82,25 +86,25 @@ public:
     const double* getData() const noexcept { return data; }
 
 private:
-    /** What the force walk reads of a node, in half a cache line: the walk touches every node
-        it opens and the four children of each, and the full nodes, twice the size, no longer
-        fit the cache on large maps. Stored a few places on from its node, so that each set of
-        four children (which starts one past a multiple of four) fills two whole cache lines. */
-    struct alignas (32) WalkNode
+    /** What the force walk reads of four sibling nodes, in one cache line, in floats: the walk
+        tests the four children of each node it opens at once, and the full nodes, four times
+        the size, no longer fit the cache on large maps. Group 0 holds the root alone; node
+        i > 0 is lane (i − 1) % 4 of group (i + 3) / 4, siblings being consecutive from one past
+        a multiple of four. Siblings share their width, which depends on the depth alone. */
+    struct alignas (64) WalkGroup
     {
-        std::array<double, dimension> centreOfMass {};
-        /** The larger half width, squared. */
-        double widthSquared = 0.0;
-        std::uint32_t cumulativeSize = 0;
-        /** The first child of an inner node, or for a leaf ~its point (negative). */
-        std::int32_t link = 0;
+        std::array<float, numChildren> x {}, y {};
+        /** Every insertion that reached the node (exact as a float up to 2^24 points). */
+        std::array<float, numChildren> size {};
+        /** The group of an inner node's children, or for a leaf ~its point (negative). */
+        std::array<std::int32_t, numChildren> link {};
     };
 
     const double* data = nullptr;
     std::vector<Node> nodes;
-    std::vector<WalkNode> walkNodes;
-    /** Node i's walk node is walk[i]: walkNodes shifted by what aligns the sets of children. */
-    WalkNode* walk = nullptr;
+    std::vector<WalkGroup> walk;
+    /** The larger half width of the nodes at each depth, squared. */
+    std::array<float, maxDepth + 2> widthSquaredAtDepth {};
 
     // Working storage of the parallel build, kept between builds.
     std::vector<std::uint16_t> cellOf;

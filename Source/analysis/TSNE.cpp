@@ -183,6 +183,8 @@ private:
     SparseMatrix sparseP;
     std::vector<double> denseP, denseQ;
     std::vector<double> positive, negative, pointSums;
+    /** The similarities and positions as the edge forces read them, in floats. */
+    std::vector<float> edgeValues, edgePositions;
     std::vector<std::uint32_t> treeOrder;
     std::vector<std::uint8_t> seen;
     SPTree tree;
@@ -424,10 +426,12 @@ private:
         return true;
     }
 
-    void scaleSimilarities (double factor) noexcept
+    void scaleSimilarities (double factor)
     {
         for (auto& value : exact ? denseP : sparseP.values)
             value *= factor;
+        if (! exact)
+            edgeValues.assign (sparseP.values.begin(), sparseP.values.end());
     }
 
     bool iterate()
@@ -518,12 +522,17 @@ private:
         if (forceEvaluations++ % orderRefreshInterval == 0)
             tree.getPointsInTreeOrder (treeOrder, seen);
 
+        edgePositions.resize (2 * N);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            std::copy (Y + 2 * begin, Y + 2 * end, edgePositions.begin() + (std::ptrdiff_t) (2 * begin));
+        });
+
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             // The edges row by row: the similarities are then read in one run from memory, and
             // the rows, in the neighbour tree's order, reach positions close together.
             std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
-            tree.computeEdgeForces (sparseP.rowStarts.data(), sparseP.columns.data(), sparseP.values.data(),
-                                    (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+            SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
+                                       edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
 
             for (auto position = begin; position < end; ++position)
             {

@@ -219,9 +219,12 @@ TEST (SPTree, ForcesMatchBruteForceWhenEveryNodeIsOpened)
         double force[2] = { 0.0, 0.0 }, sum = 0.0, expectedForce[2];
         tree.computeNonEdgeForces (p, 0.0, force, sum);
         const auto expectedSum = bruteForceSum (points, p, expectedForce);
-        EXPECT_NEAR (sum, expectedSum, 1e-9 * expectedSum);
-        EXPECT_NEAR (force[0], expectedForce[0], 1e-9);
-        EXPECT_NEAR (force[1], expectedForce[1], 1e-9);
+        // The walk adds in floats (a float's rounding is some 6e-8 of the value, and a few
+        // hundred terms are added per lane); a node wrongly left out would cost far more.
+        const auto tolerance = 1e-6 * expectedSum;
+        EXPECT_NEAR (sum, expectedSum, tolerance);
+        EXPECT_NEAR (force[0], expectedForce[0], tolerance);
+        EXPECT_NEAR (force[1], expectedForce[1], tolerance);
 
         // The approximation stays close; it errs low, the similarity being convex in the distance.
         double approximate[2] = { 0.0, 0.0 }, approximateSum = 0.0;
@@ -232,14 +235,13 @@ TEST (SPTree, ForcesMatchBruteForceWhenEveryNodeIsOpened)
 
 TEST (SPTree, EdgeForcesFollowTheStoredEdges)
 {
-    const std::vector<double> points { 0.0, 0.0, 1.0, 0.0, 0.0, 2.0 };
-    const SPTree tree (points.data(), 3);
+    const std::vector<float> positions { 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f };
 
     // Row 0 → 1 (0.5) and 2 (0.25); row 1 → 0 (0.5); row 2 → itself (ignored: no force).
     const std::vector<std::uint32_t> rowStarts { 0, 2, 3, 4 }, columns { 1, 2, 0, 2 };
-    const std::vector<double> values { 0.5, 0.25, 0.5, 1.0 };
+    const std::vector<float> values { 0.5f, 0.25f, 0.5f, 1.0f };
     std::vector<double> forces (6, 0.0);
-    tree.computeEdgeForces (rowStarts.data(), columns.data(), values.data(), 0, 3, forces.data());
+    SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, 3, forces.data());
 
     EXPECT_DOUBLE_EQ (forces[0], 0.5 / 2.0 * -1.0);
     EXPECT_DOUBLE_EQ (forces[1], 0.25 / 5.0 * -2.0);
