@@ -76,8 +76,8 @@ juce::String readMapFileAsTheProductDoes (const juce::File& file)
     const auto modelResult = model::readMapFileModel (file, element);
 
     std::unique_ptr<analysis::LibraryData> data;
-    if (auto result = analysis::LibraryData::loadFromMapFile (file, data, true); result.isNotEmpty())
-        return result;
+    if (auto result = analysis::LibraryData::loadFromMapFile (file, data, true); result.failed())
+        return result.getErrorMessage();
 
     int resolved = 0;
     for (const auto& record : data->records)

@@ -555,7 +555,8 @@ juce::String Library::openMapFile (const ResourcePath& reference, Application* a
     map->triggerOnHover.setValue (triggerOnHover, nullptr);
     map->mapFiltersShowHide.setValue (filtersShown, nullptr);
 
-    element->loadLibraryData();
+    // A map whose records cannot be read still opens, with its model and no samples.
+    [[maybe_unused]] const auto loaded = element->loadLibraryData();
     element->watchForModelChanges();
     element->clearLibraryDataChanged();
 

@@ -355,8 +355,7 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
     if (data->getAnalysisStage() != 3)
         return "This Map was not finished being analyzed. Partially analyzed Maps can not be imported.";
 
-    if (auto result = analysis::LibraryData::tidyUpLayout (*data, true, [] (float, const juce::String&) {}); result.isNotEmpty())
-        return result;
+    analysis::LibraryData::tidyUpLayout (*data, true, [] (float, const juce::String&) {});
 
     if (cancelled())
         return canceled;

@@ -69,7 +69,7 @@ juce::String LibraryCreateEditLoad::saveMap()
         return "No map to save.";
 
     if (element->getResourcePath().toString().isNotEmpty())
-        return element->saveToMapFile();
+        return element->saveToMapFile().getErrorMessage();
 
     const auto folder = getMapsFolder();
     if (folder == juce::File())
@@ -83,11 +83,11 @@ juce::String LibraryCreateEditLoad::saveMap()
     // without a file rather than one pointing at nothing.
     element->setResourcePath (plainPathTo (file));
     element->markModelChanged();
-    if (const auto written = element->saveToMapFile(); written.isNotEmpty())
+    if (const auto written = element->saveToMapFile(); written.failed())
     {
         element->setResourcePath ({});
         file.deleteFile();
-        return written;
+        return written.getErrorMessage();
     }
     element->watchForModelChanges();
     return addSavedMapToBrowser();

@@ -55,14 +55,14 @@ void writeMap (const juce::File& file, const juce::String& uuid, double progress
         data.records[i].dna.assign (41, 0.5);
     }
 
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 
     LibraryElement element;
     element.setResourcePath (pathOf (file));
     element.uuid.setValue (uuid, nullptr);
     element.name.setValue (file.getFileNameWithoutExtension(), nullptr);
     element.analysisProgress.setValue (progress, nullptr);
-    ASSERT_EQ (element.saveToMapFile(), "");
+    ASSERT_EQ (element.saveToMapFile().getErrorMessage(), "");
 }
 
 void replaceStoredModel (const juce::File& file, const juce::MemoryBlock& bytes)
@@ -163,7 +163,7 @@ TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
     quarn_test::writeMapFileAtVersion (newer, model::SampleMapDatabase::schemaVersion + 1);
     const auto noModel = folder.getChildFile ("nomodel.qnmap2");
     analysis::LibraryData empty;
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (noModel, empty, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (noModel, empty, false).getErrorMessage(), "");
     const auto garbage = folder.getChildFile ("garbage.qnmap2");
     writeMap (garbage, "g");
     replaceStoredModel (garbage, juce::MemoryBlock ("\x01\x02\x03garbage", 10));
@@ -237,7 +237,7 @@ TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
     EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
 
     std::unique_ptr<analysis::LibraryData> reread;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false).getErrorMessage(), "");
     EXPECT_EQ (reread->records[1].rating, 1);
 }
 
@@ -684,7 +684,7 @@ LibraryElement* startAnalysingFortyHits (Library& library, const juce::File& sam
 
     mapFile.getParentDirectory().createDirectory();
     analysis::LibraryData empty;
-    if (analysis::LibraryData::saveToMapFile (mapFile, empty, false).isNotEmpty())
+    if (analysis::LibraryData::saveToMapFile (mapFile, empty, false).failed())
         return nullptr;
 
     auto created = std::make_unique<LibraryElement>();
@@ -692,7 +692,7 @@ LibraryElement* startAnalysingFortyHits (Library& library, const juce::File& sam
     created->uuid.setValue (model::createUuidText(), nullptr);
     created->path.setValue (samples.getFullPathName(), nullptr);
     created->analyzeAllowAll.setValue (true, nullptr);
-    if (created->saveToMapFile().isNotEmpty())
+    if (created->saveToMapFile().failed())
         return nullptr;
 
     auto* element = library.addChildGroup (std::move (created), nullptr);
@@ -809,7 +809,7 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
         if (! deleted)
         {
             std::unique_ptr<analysis::LibraryData> stored;
-            EXPECT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, stored, false), "") << "the stop was written before the end";
+            EXPECT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, stored, false).getErrorMessage(), "") << "the stop was written before the end";
         }
     }
 }
@@ -883,7 +883,7 @@ TEST (MapDeletion, AWriteThatEndsAfterTheDeletionLeavesAMapMadeLaterAtItsPathAlo
         ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
         EXPECT_EQ (stored->uuid.getValue().toString(), "made-after-the-deletion");
         std::unique_ptr<analysis::LibraryData> records;
-        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false).getErrorMessage(), "");
         EXPECT_EQ (records->records.size(), size_t (2)) << "the deleted map's records went into the new one";
     }
 }
@@ -908,7 +908,7 @@ TEST (MapSaveEnd, ASaveStillRunningWhenItsLibraryGoesFinishesOnItsOwn)
     ASSERT_TRUE (quarn_test::pumpUntil ([] { return analysis::MapWrite::getNumUnderWay() == 0; }, 60000));
 
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->getAnalysisStage(), 3);
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<LibraryElement> stored;
@@ -941,6 +941,6 @@ TEST (MapSaveEnd, AMapWhoseWriteTheProcessEndCutShortIsReadAsItWasBefore)
     ASSERT_EQ (model::readMapFileModel (left, stored), "") << "the map would not be listed";
     EXPECT_EQ (stored->uuid.getValue().toString(), "cut-short");
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (2));
 }

@@ -39,14 +39,14 @@ std::unique_ptr<LibraryElement> writeBuiltMap (const juce::File& file, double pr
         record.dna.assign (41, 0.5);
     }
 
-    EXPECT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    EXPECT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 
     auto element = std::make_unique<LibraryElement>();
     element->setResourcePath (pathOf (file));
     element->uuid.setValue ("relocated", nullptr);
     element->path.setValue ("C:/Samples/Kicks;/home/user/Snares", nullptr);
     element->analysisProgress.setValue (progress, nullptr);
-    EXPECT_EQ (element->saveToMapFile(), "");
+    EXPECT_EQ (element->saveToMapFile().getErrorMessage(), "");
     return element;
 }
 

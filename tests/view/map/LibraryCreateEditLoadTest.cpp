@@ -497,7 +497,7 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
 
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
     ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
@@ -524,7 +524,7 @@ TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
     EXPECT_EQ (map.name.getValue().toString(), "Renamed");
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
     ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
