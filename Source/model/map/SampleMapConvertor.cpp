@@ -543,7 +543,9 @@ void SampleMapConvertor::addConvertedFilesToBrowser()
     }
 
     for (const auto& path : files)
-        Library::addMapFileToBrowser (juce::File (path), browserModel);
+    {
+        [[maybe_unused]] const auto added = Library::addMapFileToBrowser (juce::File (path), browserModel);
+    }
 }
 
 ScopedMapConversionHook::ScopedMapConversionHook (std::function<void (const juce::File&)> hookToUse)

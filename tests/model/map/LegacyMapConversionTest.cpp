@@ -50,7 +50,7 @@ const juce::StringArray legacyFolders { "C:\\Kits\\Acoustic", "/home/user/Hats" 
 std::unique_ptr<analysis::LibraryData> openConverted (const juce::File& mapFile, model::Application& application)
 {
     EXPECT_EQ (model::Library::openMapFile (model::ResourcePath (model::ResourcePath::escapeField (mapFile.getFullPathName())),
-                                            &application, nullptr),
+                                            &application, nullptr).getErrorMessage(),
                "");
     auto* map = application.getChildOfType<model::Map>();
     if (map == nullptr || map->getLibraryElement() == nullptr || ! map->getLibraryElement()->hasLibraryData())

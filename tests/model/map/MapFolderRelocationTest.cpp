@@ -68,7 +68,7 @@ TEST (MapFolderRelocation, RewritesOneFolderAndTheMapOpensWithoutARebuild)
     auto element = writeBuiltMap (file);
 
     model::Application application;
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
 
     // The open map shows this map: it is closed, and the panel's element is its own copy.
     ASSERT_EQ (model::relocateMapFolder (&application, element.get(), "C:/Samples/Kicks", "/mnt/new/Kicks"), "");
@@ -76,7 +76,7 @@ TEST (MapFolderRelocation, RewritesOneFolderAndTheMapOpensWithoutARebuild)
     EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
     EXPECT_EQ (storedFolders (file), (std::vector<juce::String> { "1:1:/mnt/new/Kicks", "2:1:/home/user/Snares" }));
 
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
     const auto* data = application.getChildOfType<model::Map>()->getLibraryElement()->getLibraryData();
     ASSERT_NE (data, nullptr);
     ASSERT_EQ (data->records.size(), size_t (2));
@@ -92,7 +92,7 @@ TEST (MapFolderRelocation, ClosesTheOpenMapEvenWhenThePanelShowsItsOwnElement)
     writeBuiltMap (file);
 
     model::Application application;
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
     auto* shown = application.getChildOfType<model::Map>()->getLibraryElement();
 
     ASSERT_EQ (model::relocateMapFolder (&application, shown, "/home/user/Snares", "/home/user/Moved"), "");

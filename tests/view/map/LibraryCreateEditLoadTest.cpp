@@ -65,7 +65,7 @@ struct CreateEditFixture : public ::testing::Test, public LibraryModels
         auto& map = addMap (name, uuid, 1.0);
         map.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
         map.path.setValue (sampleFolder.getFullPathName(), nullptr);
-        EXPECT_EQ (model::Library::addMapFileToBrowser (file, &browser), "");
+        EXPECT_EQ (model::Library::addMapFileToBrowser (file, &browser).getErrorMessage(), "");
         return map;
     }
 
@@ -500,7 +500,7 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
     ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 
@@ -527,7 +527,7 @@ TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
     ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 
