@@ -242,14 +242,14 @@ void analysisControls()
         const auto file = root.getChildFile ("Maps").getChildFile (uuid + ".qnmap2");
         file.getParentDirectory().createDirectory();
         analysis::LibraryData data;
-        if (analysis::LibraryData::saveToMapFile (file, data, false).isNotEmpty())
+        if (analysis::LibraryData::saveToMapFile (file, data, false).failed())
             return static_cast<model::LibraryElement*> (nullptr);
         auto map = std::make_unique<model::LibraryElement>();
         map->setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
         map->uuid.setValue (uuid, nullptr);
         map->name.setValue (uuid, nullptr);
         map->path.setValue (samples.getFullPathName(), nullptr);
-        if (map->saveToMapFile().isNotEmpty())
+        if (map->saveToMapFile().failed())
             return static_cast<model::LibraryElement*> (nullptr);
         return library.addChildGroup (std::move (map), nullptr);
     };

@@ -165,9 +165,15 @@ int main()
     }
 
     const auto mapFile = folder.getChildFile ("library.qnmap2");
-    const auto saveSeconds = secondsOf ([&] { analysis::LibraryData::saveToMapFile (mapFile, data, false); });
+    auto saved = juce::Result::ok(), read = juce::Result::ok();
+    const auto saveSeconds = secondsOf ([&] { saved = analysis::LibraryData::saveToMapFile (mapFile, data, false); });
     std::unique_ptr<analysis::LibraryData> loaded;
-    const auto loadSeconds = secondsOf ([&] { analysis::LibraryData::loadFromMapFile (mapFile, loaded, true); });
+    const auto loadSeconds = secondsOf ([&] { read = analysis::LibraryData::loadFromMapFile (mapFile, loaded, true); });
+
+    for (const auto* failure : { &saved, &read })
+        if (failure->failed())
+            std::printf ("library data   %s\n", failure->getErrorMessage().toRawUTF8());
+
     std::printf ("library data   save  %9.0f records/s   load %9.0f records/s (%zu loaded)\n",
                  numRecords / saveSeconds, numRecords / loadSeconds, loaded != nullptr ? loaded->records.size() : size_t (0));
 

@@ -47,8 +47,8 @@ void writeMapFile (const juce::File& file)
 
     data.setAnalysisStage (4);
     const auto result = analysis::LibraryData::saveToMapFile (file, data, false);
-    if (result.isNotEmpty())
-        std::printf ("writing the map failed: %s\n", result.toRawUTF8());
+    if (result.failed())
+        std::printf ("writing the map failed: %s\n", result.getErrorMessage().toRawUTF8());
 }
 
 void report (const char* what, double ms, double goal)
@@ -70,8 +70,8 @@ int main()
     {
         std::unique_ptr<analysis::LibraryData> data;
         const auto result = analysis::LibraryData::loadFromMapFile (file, data, false);
-        if (result.isNotEmpty())
-            std::printf ("opening the map failed: %s\n", result.toRawUTF8());
+        if (result.failed())
+            std::printf ("opening the map failed: %s\n", result.getErrorMessage().toRawUTF8());
 
         auto element = std::make_unique<model::LibraryElement>();
         element->setLibraryData (std::move (data));

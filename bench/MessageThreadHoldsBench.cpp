@@ -543,7 +543,11 @@ void deletingAMap()
     root.createDirectory();
     const auto file = root.getChildFile ("Doomed.qnmap2");
     auto data = makeMapData();
-    double before = millisecondsOf ([&] { analysis::LibraryData::saveToMapFile (file, *data, false); });
+    auto saved = juce::Result::ok();
+    double before = millisecondsOf ([&] { saved = analysis::LibraryData::saveToMapFile (file, *data, false); });
+
+    if (saved.failed())
+        std::printf ("writing the map failed: %s\n", saved.getErrorMessage().toRawUTF8());
 
     model::Library library;
     const auto reference = model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName()));

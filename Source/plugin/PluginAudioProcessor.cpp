@@ -283,7 +283,9 @@ void PluginAudioProcessor::openStartupMap (model::Library& libraryToUse, model::
 
     const model::ResourcePath reference (startupMap);
     if (reference.isValid())
-        libraryToUse.openMapFile (reference, app, settingsToUse);
+    {
+        [[maybe_unused]] const auto opened = libraryToUse.openMapFile (reference, app, settingsToUse);
+    }
 }
 
 void PluginAudioProcessor::onCoreChildAdded (data::DataGroup* child)

@@ -126,7 +126,7 @@ void RootFileTraffic::loadDroppedFile (const juce::File& file, model::DrumKit* d
     {
         const model::ResourcePath resource (file.getFullPathName());
         if (resource.isValid() && resource.getKind() == model::ResourcePath::filePath)
-            error = model::Library::openMapFile (resource, &application, &settings);
+            error = model::Library::openMapFile (resource, &application, &settings).getErrorMessage();
     }
 
     // A file that does not read says which it was and why, rather than the drop seeming to do

@@ -21,7 +21,7 @@ std::pair<juce::String, juce::String> builtInMapCountLines()
     const auto file = folder.get().getChildFile ("map.qnmap2");
     file.replaceWithData (data.getData(), data.getSize());
     std::unique_ptr<analysis::LibraryData> library;
-    if (analysis::LibraryData::loadFromMapFile (file, library, false).isNotEmpty() || library == nullptr)
+    if (analysis::LibraryData::loadFromMapFile (file, library, false).failed() || library == nullptr)
         return {};
     auto map = quarn_test::makeOpenMap (std::move (library));
     auto& filters = *map->getFilterModel();

@@ -17,7 +17,7 @@ void writeProductMap (const juce::File& file)
 {
     auto data = quarn_test::makeLibraryData (4);
     data->categoryLabels["kick"] = { 1, 0.25f, -0.5f };
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, *data, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, *data, false).getErrorMessage(), "");
 
     model::LibraryElement element;
     element.uuid.setValue ("0123456789abcdef0123456789abcdef", nullptr);

@@ -73,11 +73,11 @@ juce::MemoryBlock readDecryptedMapImage (const juce::File& file)
 juce::String readMapFileAsTheProductDoes (const juce::File& file)
 {
     std::unique_ptr<model::LibraryElement> element;
-    const auto modelResult = model::readMapFileModel (file, element);
+    const auto modelResult = model::readMapFileModel (file, element).getErrorMessage();
 
     std::unique_ptr<analysis::LibraryData> data;
-    if (auto result = analysis::LibraryData::loadFromMapFile (file, data, true); result.isNotEmpty())
-        return result;
+    if (auto result = analysis::LibraryData::loadFromMapFile (file, data, true); result.failed())
+        return result.getErrorMessage();
 
     int resolved = 0;
     for (const auto& record : data->records)

@@ -80,8 +80,8 @@ juce::String wildcardsOf (const juce::String& fileFormats)
 }
 
 /** The map's model, so that the file opens as a complete map. */
-juce::String writeModel (const juce::File& output, const juce::StringArray& folders, const juce::String& fileFormats,
-                         bool builtIn)
+[[nodiscard]] juce::Result writeModel (const juce::File& output, const juce::StringArray& folders, const juce::String& fileFormats,
+                                       bool builtIn)
 {
     // Thirty leading zeros, which generated uuids never have, list the map among the built-in ones.
     const auto builtInUuid = juce::String::repeatedString ("0", 30) + "01";
@@ -204,13 +204,13 @@ int main (int argc, char* argv[])
 
     auto saved = analysis::LibraryData::saveToMapFile (output, data, false);
 
-    if (saved.isEmpty())
+    if (saved.wasOk())
         saved = writeModel (output, folders, fileFormats, builtIn);
 
-    if (saved.isNotEmpty())
+    if (saved.failed())
     {
         output.deleteFile();
-        return fail (saved);
+        return fail (saved.getErrorMessage());
     }
 
     std::map<std::string, int> perCategory;

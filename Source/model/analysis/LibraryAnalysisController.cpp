@@ -35,14 +35,14 @@ void LibrarySaveThread::run()
 {
     result = LibraryData::saveToMapFile (mapFile, data, false, &write);
 
-    if (const auto saved = saveElementCopy(); result.isEmpty())
+    if (auto saved = saveElementCopy(); result.wasOk())
         result = saved;
 
     write.release();
     done = true;
 }
 
-juce::String LibrarySaveThread::saveElementCopy()
+juce::Result LibrarySaveThread::saveElementCopy()
 {
     data::DataGroupFactory factory;
     factory.registerType<model::LibraryElement>();
@@ -52,12 +52,12 @@ juce::String LibrarySaveThread::saveElementCopy()
     data::createFromValueTree (message, factory, elementModel, nullptr, created);
 
     if (message.isNotEmpty())
-        return "Clone failed. Error: " + message;
+        return juce::Result::fail ("Clone failed. Error: " + message);
 
     auto* copy = dynamic_cast<model::LibraryElement*> (created.get());
 
     if (copy == nullptr)
-        return "Internal error.";
+        return juce::Result::fail ("Internal error.");
 
     copy->analysisProgress.setValue (finalProgress, nullptr);
     copy->analysisRunning.setValue (false, nullptr);
@@ -297,7 +297,7 @@ void LibraryAnalysisController::beginAnalysis (const juce::String& rootFolders)
     data.reset();
 
     if (mapFile.existsAsFile() && ! (reanalyse && fromScratch))
-        if (LibraryData::loadFromMapFile (mapFile, data, reanalyse).isNotEmpty())
+        if (LibraryData::loadFromMapFile (mapFile, data, reanalyse).failed())
             data.reset();
 
     createAnalyzer (rootFolders, reanalyse && ! fromScratch);
@@ -320,7 +320,7 @@ void LibraryAnalysisController::startAnalysis()
     mapFile = getMapFileOfElement();
     data.reset();
 
-    if (mapFile.existsAsFile() && LibraryData::loadFromMapFile (mapFile, data, false).isNotEmpty())
+    if (mapFile.existsAsFile() && LibraryData::loadFromMapFile (mapFile, data, false).failed())
         data.reset();
 
     createAnalyzer (element.path.getValue().toString(), false);
@@ -514,8 +514,8 @@ void LibraryAnalysisController::applyStop()
     if (ended->keepsRecords())
         data = ended->takeData();
 
-    if (ended->getResult().isNotEmpty())
-        lastError = ended->getResult();
+    if (ended->getResult().failed())
+        lastError = ended->getResult().getErrorMessage();
 
     element.analysisProgressMessage.setValue (messageBeforeStop, this);
     messageBeforeStop.clear();
@@ -523,7 +523,9 @@ void LibraryAnalysisController::applyStop()
 
     // Write the model too, so that the file tells how far the analysis got.
     element.markModelChanged();
-    element.saveToMapFile();
+
+    if (const auto written = element.saveToMapFile(); written.failed() && lastError.isEmpty())
+        lastError = written.getErrorMessage();
 }
 
 bool LibraryAnalysisController::waitForWrites()
@@ -565,8 +567,8 @@ bool LibraryAnalysisController::finishSaveAndWriteModel()
         return false;
 
     // Changes made to the model while the thread wrote the file were left until now.
-    if (const auto written = element.saveToMapFile(); written.isNotEmpty())
-        element.analysisProgressMessage.setValue (written, this);
+    if (const auto written = element.saveToMapFile(); written.failed())
+        element.analysisProgressMessage.setValue (written.getErrorMessage(), this);
 
     return true;
 }
@@ -723,7 +725,7 @@ bool LibraryAnalysisController::finishSave()
     saveLeftRunning = false;
 
     if (lastError.isEmpty())
-        lastError = saveThread->getResult();
+        lastError = saveThread->getResult().getErrorMessage();
 
     saveThread.reset();
     active = false;

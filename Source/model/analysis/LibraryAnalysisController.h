@@ -49,11 +49,11 @@ public:
     /** The map is being deleted: nothing more reaches its path. Returns at once. */
     void cancelWrite() { write.withdraw(); }
 
-    /** The first failure; empty after a complete save. Read once the thread has ended. */
-    const juce::String& getResult() const noexcept { return result; }
+    /** The first failure, or ok after a complete save. Read once the thread has ended. */
+    const juce::Result& getResult() const noexcept { return result; }
 
 private:
-    juce::String saveElementCopy();
+    [[nodiscard]] juce::Result saveElementCopy();
 
     const juce::File mapFile;
     MapWrite write;
@@ -62,7 +62,7 @@ private:
     const model::ResourcePath reference;
     const double finalProgress;
     std::atomic<bool> started { false }, done { false };
-    juce::String result;
+    juce::Result result = juce::Result::ok();
 };
 
 /** Ends an analysis away from the message thread: waits for a stop or a save still writing the
@@ -92,7 +92,7 @@ public:
     bool keepsRecords() const noexcept { return keepRecords; }
 
     /** Read once the thread has ended. */
-    const juce::String& getResult() const noexcept { return result; }
+    const juce::Result& getResult() const noexcept { return result; }
     std::unique_ptr<LibraryData> takeData() noexcept { return std::move (data); }
 
 private:
@@ -106,7 +106,7 @@ private:
     std::mutex pendingSaveLock;
     std::unique_ptr<LibraryAnalyzer> analyzer;
     std::atomic<bool> done { false };
-    juce::String result;
+    juce::Result result = juce::Result::ok();
 };
 
 /** Lets analyses of deleted maps run down away from the message thread: each analyzer, already

@@ -285,7 +285,7 @@ juce::String LibraryAnalyzer::runStages (const ProgressCallback& callback)
             return text;
 
     if (data.getAnalysisStage() == 3)
-        return timed (3, [&] { return LibraryData::tidyUpLayout (data, rescan, callback); });
+        return timed (3, [&] { LibraryData::tidyUpLayout (data, rescan, callback); return juce::String(); });
 
     return {};
 }

@@ -70,15 +70,15 @@ namespace
         return row;
     }
 
-    juce::String readInto (Database& database, LibraryData& data, bool loadDna)
+    [[nodiscard]] juce::Result readInto (Database& database, LibraryData& data, bool loadDna)
     {
         juce::String version;
 
         if (database.getSettingOrDefault ("version", version, {}).failed() || version.isEmpty())
-            return Database::corruptMessage;
+            return juce::Result::fail (Database::corruptMessage);
 
         if (version != currentMapVersion)
-            return newerMapMessage;
+            return juce::Result::fail (newerMapMessage);
 
         data.setAnalysisStage (readStage (database));
 
@@ -90,10 +90,10 @@ namespace
         int count = 0;
 
         if (auto result = database.getSampleCount (count); result.failed())
-            return result.getErrorMessage();
+            return result;
 
         if (count > maxSamples)
-            return Database::corruptMessage;
+            return juce::Result::fail (Database::corruptMessage);
 
         data.records.reserve (size_t (count));
         const auto withDna = data.getAnalysisStage() < 4 || loadDna;
@@ -107,12 +107,12 @@ namespace
         }, count < 100000 ? 1000 : 10000);
 
         if (result.failed())
-            return result.getErrorMessage();
+            return result;
 
         for (const auto& label : database.getAllCategoryLabels())
             data.categoryLabels[label.category] = { label.sample_count, label.position_x, label.position_y };
 
-        return {};
+        return juce::Result::ok();
     }
 
     /** What a save changes in the records, applied only once its transaction is committed. */
@@ -199,9 +199,9 @@ namespace
     }
 
     /** A failed write says which map it was and why. */
-    juce::String describeFailedSave (const juce::File& file, const juce::String& problem)
+    [[nodiscard]] juce::Result describeFailedSave (const juce::File& file, const juce::String& problem)
     {
-        return "Could not save the map \"" + file.getFileNameWithoutExtension() + "\": " + problem;
+        return juce::Result::fail ("Could not save the map \"" + file.getFileNameWithoutExtension() + "\": " + problem);
     }
 
     [[nodiscard]] juce::Result openForSaving (Database& database, const juce::File& file)
@@ -219,39 +219,39 @@ juce::String getMapFileExtension()
 }
 
 //==============================================================================
-juce::String LibraryData::loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna)
+juce::Result LibraryData::loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna)
 {
     data.reset();
 
     if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
-        return "Could not find library file.";
+        return juce::Result::fail ("Could not find library file.");
 
     Database database;
 
     if (auto result = database.open (file, true); result.failed())
-        return result.getErrorMessage();
+        return result;
 
     auto loaded = std::make_unique<LibraryData>();
     loaded->setMapFile (file);
 
     try
     {
-        if (auto result = readInto (database, *loaded, loadDna); result.isNotEmpty())
+        if (auto result = readInto (database, *loaded, loadDna); result.failed())
             return result;
     }
     catch (const std::exception& e)
     {
-        return e.what();
+        return juce::Result::fail (e.what());
     }
 
     if (auto closed = database.close(); closed.failed())
-        return closed.getErrorMessage();
+        return closed;
 
     data = std::move (loaded);
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write)
+juce::Result LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write)
 {
     Database database;
     auto opened = juce::Result::ok();
@@ -260,10 +260,10 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     if (write == nullptr)
         open();
     else if (! write->openUnlessWithdrawn ("records", open))
-        return MapWrite::withdrawnMessage;
+        return juce::Result::fail (MapWrite::withdrawnMessage);
 
     if (opened.failed())
-        return opened.getErrorMessage();
+        return opened;
 
     if (auto result = database.beginTransaction(); result.failed())
         return describeFailedSave (file, result.getErrorMessage());
@@ -288,7 +288,7 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     {
         database.abandon();
         const juce::String problem (e.what());
-        return problem == MapWrite::withdrawnMessage ? problem : describeFailedSave (file, problem);
+        return problem == MapWrite::withdrawnMessage ? juce::Result::fail (problem) : describeFailedSave (file, problem);
     }
 
     if (auto result = database.commitTransaction(); result.failed())
@@ -300,8 +300,7 @@ juce::String LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     for (const auto& [index, id] : saved.inserted)
         data.records[index].id = id;
 
-    const auto closed = database.close();
-    return closed.failed() ? closed.getErrorMessage() : juce::String();
+    return database.close();
 }
 
 //==============================================================================

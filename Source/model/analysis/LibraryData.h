@@ -78,17 +78,17 @@ public:
         float position_x = 0.0f, position_y = 0.0f;
     };
 
-    static juce::String loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna);
+    [[nodiscard]] static juce::Result loadFromMapFile (const juce::File& file, std::unique_ptr<LibraryData>& data, bool loadDna);
 
     /** Writes the data in one transaction: on any failure the file keeps what it held before.
         A background writer passes its hold on the file: withdrawn, the file is not opened, or
         the transaction given up at the next record. */
-    static juce::String saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write = nullptr);
+    [[nodiscard]] static juce::Result saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write = nullptr);
 
     /** Centres the layout, turns its longer side horizontal, derives the colour coordinates,
-        rebuilds the category member lists and, when asked or missing, the labels. Always empty. */
-    static juce::String tidyUpLayout (LibraryData& data, bool rebuildLabels,
-                                      const std::function<void (float, const juce::String&)>& progress);
+        rebuilds the category member lists and, when asked or missing, the labels. It cannot fail. */
+    static void tidyUpLayout (LibraryData& data, bool rebuildLabels,
+                              const std::function<void (float, const juce::String&)>& progress);
 
     juce::String setSampleRating (size_t index, bool liked, bool& changed);
     juce::String clearRatings (std::vector<int>* changedIndices);

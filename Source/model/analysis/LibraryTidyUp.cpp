@@ -52,8 +52,8 @@ LibraryData::CategoryLabel placeLabel (const std::vector<LibrarySample>& records
 }
 } // namespace
 
-juce::String LibraryData::tidyUpLayout (LibraryData& data, bool rebuildLabels,
-                                        const std::function<void (float, const juce::String&)>& progress)
+void LibraryData::tidyUpLayout (LibraryData& data, bool rebuildLabels,
+                                const std::function<void (float, const juce::String&)>& progress)
 {
     auto& records = data.records;
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
@@ -115,7 +115,5 @@ juce::String LibraryData::tidyUpLayout (LibraryData& data, bool rebuildLabels,
             if (! members.empty())
                 data.categoryLabels[category] = placeLabel (records, members);
     }
-
-    return {};
 }
 } // namespace analysis

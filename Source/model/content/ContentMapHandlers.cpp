@@ -75,8 +75,8 @@ juce::String readMapFileUuid (const juce::File& mapFile, juce::String& uuid)
 
     std::unique_ptr<LibraryElement> element;
 
-    if (auto result = readMapFileModel (mapFile, element); result.isNotEmpty())
-        return result;
+    if (auto result = readMapFileModel (mapFile, element); result.failed())
+        return result.getErrorMessage();
 
     uuid = element->uuid.getValue().toString();
     return {};

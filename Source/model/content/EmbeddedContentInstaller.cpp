@@ -172,7 +172,7 @@ void QuarnEmbeddedContentInstaller::openInstalledMap()
 
     settings->mapStartup.setValue (getStoredPathText (file), nullptr);
     settings->saveToDisk();
-    Library::openMapFile (ResourcePath (file.getFullPathName()), application, settings);
+    [[maybe_unused]] const auto opened = Library::openMapFile (ResourcePath (file.getFullPathName()), application, settings);
     application->showBrowserPanel.setValue (false, nullptr);
 }
 } // namespace model

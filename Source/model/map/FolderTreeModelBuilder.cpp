@@ -94,17 +94,17 @@ juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool
     return item;
 }
 
-juce::String FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folders)
+juce::Result FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folders)
 {
     const auto* element = map.getLibraryElement();
 
     if (element == nullptr)
-        return "No map is open.";
+        return juce::Result::fail ("No map is open.");
 
     const auto* data = element->getLibraryData();
 
     if (data == nullptr)
-        return "Invalid or corrupt Map.";
+        return juce::Result::fail ("Invalid or corrupt Map.");
 
     folders = {};
     for (const auto& [id, entry] : data->pathEntries)
@@ -115,7 +115,7 @@ juce::String FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folde
     for (const auto& sample : data->records)
         folders.files.emplace_back (sample.path_id, sample.file_name);
 
-    return {};
+    return juce::Result::ok();
 }
 
 juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
@@ -165,7 +165,7 @@ juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
 void FolderTreeModelBuilder::buildFromMap (juce::String& errorText, Map& map, juce::ValueTree& tree)
 {
     MapFolders folders;
-    errorText = copyMapFolders (map, folders);
+    errorText = copyMapFolders (map, folders).getErrorMessage();
     if (errorText.isEmpty())
         tree = buildTree (folders);
 }

@@ -35,7 +35,7 @@ public:
     };
 
     /** Message thread: copies what a build needs of the open map; else says why not. */
-    static juce::String copyMapFolders (Map& map, MapFolders& folders);
+    [[nodiscard]] static juce::Result copyMapFolders (Map& map, MapFolders& folders);
 
     /** Any thread: the "FolderTreeRoot" of the copied folders, its items all ticked. */
     static juce::ValueTree buildTree (const MapFolders& folders);

@@ -84,53 +84,53 @@ juce::ValueTree getMapsRoot (BrowserModel* browser)
 } // namespace
 
 //==============================================================================
-juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element)
+juce::Result readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element)
 {
     if (! database.isOpen())
-        return "Map database is not open.";
+        return juce::Result::fail ("Map database is not open.");
 
     element.reset();
     juce::MemoryBlock bytes;
 
     if (database.loadModel (bytes).failed())
-        return SampleMapDatabase::corruptMessage;
+        return juce::Result::fail (SampleMapDatabase::corruptMessage);
 
     juce::String problem;
     const auto tree = data::InputGuard::readValueTree (bytes, data::inputLimits::smallFile, problem);
 
     if (! tree.isValid())
-        return SampleMapDatabase::corruptMessage;
+        return juce::Result::fail (SampleMapDatabase::corruptMessage);
 
     juce::String message;
     auto read = LibraryElement::createFromTree (tree, message);
 
     if (message.isNotEmpty())
-        return "Error loading map file: " + message;
+        return juce::Result::fail ("Error loading map file: " + message);
 
     if (read == nullptr)
-        return SampleMapDatabase::corruptMessage;
+        return juce::Result::fail (SampleMapDatabase::corruptMessage);
 
     element = std::move (read);
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element)
+juce::Result readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element)
 {
     element.reset();
     SampleMapDatabase database;
 
     if (database.open (mapFile, false).failed())
-        return SampleMapDatabase::corruptMessage;
+        return juce::Result::fail (SampleMapDatabase::corruptMessage);
 
     const auto result = readMapModelFromDatabase (database, element);
     // A reader has nothing to commit.
     database.abandon();
 
-    if (result.isNotEmpty())
+    if (result.failed())
         return result;
 
     element->setResourcePath (ResourcePath (ResourcePath::escapeField (mapFile.getFullPathName())));
-    return {};
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -223,7 +223,7 @@ void Library::mapNodeAdded (juce::ValueTree& node)
 
     std::unique_ptr<LibraryElement> element;
 
-    if (readMapFileModel (file, element).isNotEmpty())
+    if (readMapFileModel (file, element).failed())
         return;
 
     if (getElementByUuid (element->uuid.getValue().toString()) != nullptr)
@@ -358,7 +358,10 @@ void Library::removeElement (LibraryElement* element)
 void Library::openMapByUuid (const juce::String& mapUuid, Application* application, Settings* settings)
 {
     if (auto* element = findElementByUuid (mapUuid))
-        openMapFile (element->getResourcePath(), application, settings);
+    {
+        // A restored map that no longer opens leaves the map area as it is; nothing asked for it now.
+        [[maybe_unused]] const auto opened = openMapFile (element->getResourcePath(), application, settings);
+    }
 }
 
 void Library::addMapFileWhenContentReady (const juce::File& mapFile)
@@ -405,7 +408,7 @@ void Library::addMapFileNowOrRescan (const juce::File& mapFile)
 
     // Content read before its folder existed has no maps node to add to: reading the folder
     // afresh finds the file instead.
-    if (browser != nullptr && addMapFileToBrowser (mapFile, browser).isNotEmpty())
+    if (browser != nullptr && addMapFileToBrowser (mapFile, browser).failed())
         browser->rebuildContentDatabase();
 }
 
@@ -445,18 +448,18 @@ void Library::openMapWhenContentReady (const juce::String& mapUuid, Application*
 }
 
 //==============================================================================
-juce::String Library::createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
+juce::Result Library::createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
                                          const juce::File& defaultFolder, juce::File& mapFile)
 {
     mapFile = juce::File();
 
     if (name.isEmpty())
-        return "Invalid file name";
+        return juce::Result::fail ("Invalid file name");
 
     const auto legalName = juce::File::createLegalFileName (name);
 
     if (legalName.isEmpty())
-        return "Invalid file name";
+        return juce::Result::fail ("Invalid file name");
 
     juce::File folder;
 
@@ -465,35 +468,35 @@ juce::String Library::createMapFilePath (const juce::String& name, const juce::F
     else if (defaultFolder.getFullPathName().isNotEmpty())
         folder = defaultFolder;
     else
-        return "Invalid default folder.";
+        return juce::Result::fail ("Invalid default folder.");
 
     // Appended, not swapped: "Drums.v2" is a map of its own, not a new "Drums".
     mapFile = folder.getChildFile (legalName + ".qnmap2");
-    return {};
+    return juce::Result::ok();
 }
 
-juce::String Library::addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser)
+juce::Result Library::addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser)
 {
     if (mapFile.getFullPathName().isEmpty() || ! mapFile.existsAsFile())
-        return "Map file does not exist: " + mapFile.getFullPathName();
+        return juce::Result::fail ("Map file does not exist: " + mapFile.getFullPathName());
 
     auto root = getMapsRoot (browser);
     const auto* handler = browser != nullptr ? browser->getContentTypes().getContentObjectOfClass<ContentObject_QuarnSampleMap>() : nullptr;
     const auto node = root.isValid() && handler != nullptr ? handler->createNodeFromFile (mapFile) : juce::ValueTree();
 
     if (! node.isValid())
-        return "Could not save to Browser";
+        return juce::Result::fail ("Could not save to Browser");
 
     const auto name = node.getProperty (nameKey).toString();
 
     for (const auto& child : root)
         if (child.getProperty (nameKey).toString() == name)
-            return {};
+            return juce::Result::ok();
 
     root.appendChild (node, nullptr);
     MapsRootOrder order;
     root.sort (order, nullptr, false);
-    return {};
+    return juce::Result::ok();
 }
 
 namespace
@@ -513,26 +516,26 @@ void forgetAuditionOfAnotherMap (Application& application, const juce::String& o
 }
 } // namespace
 
-juce::String Library::openMapFile (const ResourcePath& reference, Application* application, Settings* settings)
+juce::Result Library::openMapFile (const ResourcePath& reference, Application* application, Settings* settings)
 {
     const auto file = getLocalFileOfResource (reference);
 
     if (file == juce::File())
-        return "Invalid map file: " + reference.toString();
+        return juce::Result::fail ("Invalid map file: " + reference.toString());
 
     if (! data::isRegularFile (file))
-        return "Map file does not exist";
+        return juce::Result::fail ("Map file does not exist");
 
     std::unique_ptr<LibraryElement> element;
 
-    if (const auto result = readMapFileModel (file, element); result.isNotEmpty())
+    if (auto result = readMapFileModel (file, element); result.failed())
         return result;
 
     if (static_cast<float> (static_cast<double> (element->analysisProgress.getValue())) < 1.0f)
-        return "Map is not fully analyzed yet.";
+        return juce::Result::fail ("Map is not fully analyzed yet.");
 
     if (application == nullptr)
-        return "No application to open the map in";
+        return juce::Result::fail ("No application to open the map in");
 
     const data::ScopedUndoSuspend noUndo (&application->getInstanceUndoManager());
 
@@ -555,7 +558,8 @@ juce::String Library::openMapFile (const ResourcePath& reference, Application* a
     map->triggerOnHover.setValue (triggerOnHover, nullptr);
     map->mapFiltersShowHide.setValue (filtersShown, nullptr);
 
-    element->loadLibraryData();
+    // A map whose records cannot be read still opens, with its model and no samples.
+    [[maybe_unused]] const auto loaded = element->loadLibraryData();
     element->watchForModelChanges();
     element->clearLibraryDataChanged();
 
@@ -564,24 +568,24 @@ juce::String Library::openMapFile (const ResourcePath& reference, Application* a
     map->library.setValue (uuid, nullptr);
     forgetAuditionOfAnotherMap (*application, uuid.toString());
     application->addChildGroup (std::move (map), application->getSenderToken());
-    return {};
+    return juce::Result::ok();
 }
 
 //==============================================================================
-juce::String Library::deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser)
+juce::Result Library::deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser)
 {
     auto* element = library.getElementByUuid (uuid);
 
     if (element == nullptr)
-        return "Could not find library to delete";
+        return juce::Result::fail ("Could not find library to delete");
 
     return deleteMap (library, *element, openMap, browser);
 }
 
-juce::String Library::deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser)
+juce::Result Library::deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser)
 {
     if (library.indexOfChildGroup (&element) < 0)
-        return "Could not find library to delete";
+        return juce::Result::fail ("Could not find library to delete");
 
     if (static_cast<bool> (element.analysisRunning.getValue()))
     {
@@ -614,14 +618,14 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
     if (reference.getKind() == ResourcePath::filePath && file != juce::File())
     {
         if (! file.existsAsFile())
-            return "Map file does not exist";
+            return juce::Result::fail ("Map file does not exist");
 
         if (! file.deleteFile())
-            return "Could not find library to delete";
+            return juce::Result::fail ("Could not find library to delete");
     }
     else if (reference.getKind() != ResourcePath::empty)
     {
-        return "Invalid map file: " + reference.toString();
+        return juce::Result::fail ("Invalid map file: " + reference.toString());
     }
 
     library.elementBeingDeleted = &element;
@@ -632,6 +636,6 @@ juce::String Library::deleteMap (Library& library, LibraryElement& element, Map*
 
     library.elementBeingDeleted = nullptr;
     library.removeElement (&element);
-    return {};
+    return juce::Result::ok();
 }
 } // namespace model

@@ -23,10 +23,10 @@ class Settings;
 
 /** Reads a map file's stored model into a new element whose resource path is the file; any
     refusal of the database is "Map file is corrupt". */
-juce::String readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element);
+[[nodiscard]] juce::Result readMapFileModel (const juce::File& mapFile, std::unique_ptr<LibraryElement>& element);
 
 /** Reads the stored model of an open map database into a new element. */
-juce::String readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element);
+[[nodiscard]] juce::Result readMapModelFromDatabase (SampleMapDatabase& database, std::unique_ptr<LibraryElement>& element);
 
 /** The user's collection of maps, a child of the Core: one element per map file of the
     browser's content, rebuilt from it at every start. Message thread only. */
@@ -64,25 +64,25 @@ public:
 
     /** The file of a new map named so: beside the existing map file when one is given, else in
         the default folder, with the extension "qnmap2". The file is not created. */
-    static juce::String createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
-                                           const juce::File& defaultFolder, juce::File& mapFile);
+    [[nodiscard]] static juce::Result createMapFilePath (const juce::String& name, const juce::File& existingMapFile,
+                                                         const juce::File& defaultFolder, juce::File& mapFile);
 
     /** Adds the map file's node under the browser's maps root, unless a node of its name is there. */
-    static juce::String addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser);
+    [[nodiscard]] static juce::Result addMapFileToBrowser (const juce::File& mapFile, BrowserModel* browser);
 
     /** Opens a fully analysed map file as the application's open map, in place of the one
         open before (whose display mode and options it keeps). */
-    static juce::String openMapFile (const ResourcePath& reference, Application* application, Settings* settings);
+    [[nodiscard]] static juce::Result openMapFile (const ResourcePath& reference, Application* application, Settings* settings);
 
     /** Deletes the library's map of this uuid (the first, when several share it) with its file
         and node; an open map of that file is closed first. A running analysis is let go
         without storing anything: it ends in the background, and the library waits for it
         only when it is destroyed itself. */
-    static juce::String deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser);
+    [[nodiscard]] static juce::Result deleteMap (Library& library, const juce::String& uuid, Map* openMap, BrowserModel* browser);
 
     /** As above for one element of the library: maps that share a uuid are told apart by
         element and file, never by the uuid alone. */
-    static juce::String deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser);
+    [[nodiscard]] static juce::Result deleteMap (Library& library, LibraryElement& element, Map* openMap, BrowserModel* browser);
 
     BrowserModel* getBrowser() const noexcept { return browser; }
     bool isWaitingForContent() const noexcept { return ! restoreHandles.empty(); }

@@ -138,47 +138,40 @@ analysis::LibraryData* LibraryElement::getLibraryDataForEditing()
     return libraryData.get();
 }
 
-juce::String LibraryElement::loadLibraryData()
+juce::Result LibraryElement::loadLibraryData()
 {
     const auto file = getLocalFileOfResource (resourcePath);
 
     if (file == juce::File())
-        return "Invalid map file: " + resourcePath.toString();
+        return juce::Result::fail ("Invalid map file: " + resourcePath.toString());
 
     if (! file.existsAsFile())
-        return "Map file does not exist";
+        return juce::Result::fail ("Map file does not exist");
 
     if (libraryData != nullptr)
-        return {};
+        return juce::Result::ok();
 
     if (auto completed = analysisController->takeCompletedData())
     {
         libraryData = std::move (completed);
-        return {};
+        return juce::Result::ok();
     }
 
     // A stop or save left to end on its own still writes the file: what it holds now is neither
     // the analysis that is being saved nor safe to edit and save over it.
     if (analysisController->isStopping() || analysisController->isSaving())
-        return analysis::LibraryAnalysisController::stillSavingMessage;
+        return juce::Result::fail (analysis::LibraryAnalysisController::stillSavingMessage);
 
     std::unique_ptr<analysis::LibraryData> loaded;
 
-    if (const auto message = analysis::LibraryData::loadFromMapFile (file, loaded, true); message.isNotEmpty())
-        return message;
-
-    juce::String result;
+    if (auto result = analysis::LibraryData::loadFromMapFile (file, loaded, true); result.failed())
+        return result;
 
     if (loaded->getAnalysisStage() >= 3)
-    {
-        const auto tidied = analysis::LibraryData::tidyUpLayout (*loaded, false, nullptr);
-
-        if (loaded->getAnalysisStage() == 3)
-            result = tidied;
-    }
+        analysis::LibraryData::tidyUpLayout (*loaded, false, nullptr);
 
     libraryData = std::move (loaded);
-    return result;
+    return juce::Result::ok();
 }
 
 void LibraryElement::setLibraryData (std::unique_ptr<analysis::LibraryData> data)
@@ -187,30 +180,33 @@ void LibraryElement::setLibraryData (std::unique_ptr<analysis::LibraryData> data
     libraryDataChanged = false;
 }
 
-juce::String LibraryElement::saveLibraryData()
+juce::Result LibraryElement::saveLibraryData()
 {
     if (! isExistingFile (getLocalFileOfResource (resourcePath)))
-        return "Map file has not been specified";
+        return juce::Result::fail ("Map file has not been specified");
 
     if (libraryData == nullptr)
-        return "Library data is not loaded";
+        return juce::Result::fail ("Library data is not loaded");
 
     // The records of a stop under way would land after these: the data stays marked as changed.
     if (analysisController != nullptr && ! analysisController->waitForStop())
-        return analysis::LibraryAnalysisController::stillSavingMessage;
+        return juce::Result::fail (analysis::LibraryAnalysisController::stillSavingMessage);
 
-    const auto message = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
+    auto result = analysis::LibraryData::saveToMapFile (getLocalFileOfResource (resourcePath), *libraryData, true);
 
-    if (message.isEmpty())
+    if (result.wasOk())
         libraryDataChanged = false;
 
-    return message;
+    return result;
 }
 
 void LibraryElement::unloadLibraryData()
 {
+    // A failed save does not keep the data: the caller frees it, and the file keeps what it held.
     if (libraryData != nullptr && libraryDataChanged)
-        saveLibraryData();
+    {
+        [[maybe_unused]] const auto saved = saveLibraryData();
+    }
 
     libraryData.reset();
     libraryDataChanged = false;
@@ -258,30 +254,30 @@ void LibraryElement::watchForModelChanges()
     modelChanged = false;
 }
 
-juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
+juce::Result LibraryElement::saveToMapFile (analysis::MapWrite* write)
 {
     // A stopping analysis still writes its records to the file; the model goes in after them:
     // a stop that does not end within the deadline writes it itself once it has ended, the model
     // staying marked as changed meanwhile. The controller is gone only from the element's
     // destruction on, and has joined or handed over its threads.
     if (analysisController != nullptr && ! analysisController->waitForStop())
-        return {};
+        return juce::Result::ok();
 
     if (! modelChanged)
-        return {};
+        return juce::Result::ok();
 
     // A finished analysis's save thread writes the file now, and one writer at a time keeps
     // it whole: the model stays marked as changed and goes in once that save has ended.
     if (analysisController != nullptr && analysisController->isSaving())
-        return {};
+        return juce::Result::ok();
 
     if (static_cast<bool> (analysisRunning.getValue()))
-        return "Can't save while analysis is running.";
+        return juce::Result::fail ("Can't save while analysis is running.");
 
     const auto file = getLocalFileOfResource (resourcePath);
 
     if (file == juce::File())
-        return "Invalid resource path to save to: " + resourcePath.toString();
+        return juce::Result::fail ("Invalid resource path to save to: " + resourcePath.toString());
 
     SampleMapDatabase database;
     auto opened = juce::Result::ok();
@@ -290,10 +286,10 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     if (write == nullptr)
         open();
     else if (! write->openUnlessWithdrawn ("model", open))
-        return analysis::MapWrite::withdrawnMessage;
+        return juce::Result::fail (analysis::MapWrite::withdrawnMessage);
 
     if (opened.failed())
-        return opened.getErrorMessage();
+        return opened;
 
     juce::MemoryOutputStream bytes;
     getValueTree().writeToStream (bytes);
@@ -316,14 +312,14 @@ juce::String LibraryElement::saveToMapFile (analysis::MapWrite* write)
     if (result.failed())
     {
         database.abandon();
-        return result.getErrorMessage();
+        return result;
     }
 
-    if (const auto closed = database.close(); closed.failed())
-        return closed.getErrorMessage();
+    if (auto closed = database.close(); closed.failed())
+        return closed;
 
     watchForModelChanges();
-    return {};
+    return juce::Result::ok();
 }
 
 //==============================================================================

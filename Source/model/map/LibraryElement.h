@@ -47,11 +47,11 @@ public:
     const analysis::LibraryData* getLibraryData() const noexcept { return libraryData.get(); }
     /** Marks the data changed, so that it is saved later. */
     analysis::LibraryData* getLibraryDataForEditing();
-    juce::String loadLibraryData();
+    [[nodiscard]] juce::Result loadLibraryData();
     /** Takes over data analysed elsewhere (tools, tests), replacing any held, as unchanged. */
     void setLibraryData (std::unique_ptr<analysis::LibraryData> data);
     /** Writes the changed samples. */
-    juce::String saveLibraryData();
+    [[nodiscard]] juce::Result saveLibraryData();
     /** Saves the data when it was changed (ignoring a failure), then frees it. */
     void unloadLibraryData();
     bool hasUnsavedLibraryData() const noexcept { return libraryDataChanged; }
@@ -72,7 +72,7 @@ public:
     /** Writes the model and the "version" and "uuid" settings into the map file, creating the
         file when there is none; does nothing when the model did not change. A background writer
         passes its hold on the file, and nothing is written once it has been withdrawn. */
-    juce::String saveToMapFile (analysis::MapWrite* write = nullptr);
+    [[nodiscard]] juce::Result saveToMapFile (analysis::MapWrite* write = nullptr);
 
     /** Builds an element from a stored model tree. Null on failure, with the reader's message,
         or with no message when the tree holds something other than an element. */

@@ -57,7 +57,7 @@ public:
         if (! job.isRunning())
         {
             FolderTreeModelBuilder::MapFolders folders;
-            if (FolderTreeModelBuilder::copyMapFolders (map, folders).isNotEmpty())
+            if (FolderTreeModelBuilder::copyMapFolders (map, folders).failed())
                 return false;
 
             job.start<juce::ValueTree> (

@@ -332,7 +332,7 @@ juce::Array<juce::File> SampleMapConvertor::findLegacyMaps()
     return legacy_maps::findSettingsFiles (Library::getLibrariesFolder());
 }
 
-juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, const juce::File& dataFile, const juce::File& mapFile,
+juce::Result SampleMapConvertor::convertMap (const juce::File& settingsFile, const juce::File& dataFile, const juce::File& mapFile,
                                              const std::function<void (float)>& progress, const std::function<bool()>& shouldCancel)
 {
     const Progress report = [&progress] (float value) { if (progress) progress (value); };
@@ -341,25 +341,24 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
     std::unique_ptr<LibraryElement> element;
 
     if (auto result = legacy_maps::readSettings (settingsFile, element); result.isNotEmpty())
-        return result;
+        return juce::Result::fail (result);
 
     report (0.05f);
     std::unique_ptr<analysis::LibraryData> data;
 
     if (auto result = analysis::loadResultsContainer (dataFile, data); result.isNotEmpty())
-        return result;
+        return juce::Result::fail (result);
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
     if (data->getAnalysisStage() != 3)
-        return "This Map was not finished being analyzed. Partially analyzed Maps can not be imported.";
+        return juce::Result::fail ("This Map was not finished being analyzed. Partially analyzed Maps can not be imported.");
 
-    if (auto result = analysis::LibraryData::tidyUpLayout (*data, true, [] (float, const juce::String&) {}); result.isNotEmpty())
-        return result;
+    analysis::LibraryData::tidyUpLayout (*data, true, [] (float, const juce::String&) {});
 
     if (cancelled())
-        return canceled;
+        return juce::Result::fail (canceled);
 
     report (0.1f);
 
@@ -381,11 +380,11 @@ juce::String SampleMapConvertor::convertMap (const juce::File& settingsFile, con
     if (result.isNotEmpty())
     {
         deleteWithJournal (partial);
-        return result;
+        return juce::Result::fail (result);
     }
 
     report (1.0f);
-    return {};
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -470,9 +469,9 @@ void SampleMapConvertor::Conversion::convertOne (const juce::File& settingsFile,
         [this, index, count] (float share) { mailbox->progress = ((float) index + share) / (float) count; },
         [this] { return threadShouldExit(); });
 
-    if (result.isNotEmpty())
+    if (result.failed())
     {
-        postError ("Error converting map: " + quotedName + "\n" + settingsFile.getFullPathName() + "\n" + result);
+        postError ("Error converting map: " + quotedName + "\n" + settingsFile.getFullPathName() + "\n" + result.getErrorMessage());
         return;
     }
 
@@ -544,7 +543,9 @@ void SampleMapConvertor::addConvertedFilesToBrowser()
     }
 
     for (const auto& path : files)
-        Library::addMapFileToBrowser (juce::File (path), browserModel);
+    {
+        [[maybe_unused]] const auto added = Library::addMapFileToBrowser (juce::File (path), browserModel);
+    }
 }
 
 ScopedMapConversionHook::ScopedMapConversionHook (std::function<void (const juce::File&)> hookToUse)

@@ -53,9 +53,9 @@ public:
     static juce::Array<juce::File> findLegacyMaps();
 
     /** Writes one first-generation map as a new map file. A failed or cancelled conversion
-        leaves no file at mapFile. Empty on success. */
-    static juce::String convertMap (const juce::File& settingsFile, const juce::File& dataFile, const juce::File& mapFile,
-                                    const std::function<void (float)>& progress, const std::function<bool()>& shouldCancel);
+        leaves no file at mapFile. */
+    [[nodiscard]] static juce::Result convertMap (const juce::File& settingsFile, const juce::File& dataFile, const juce::File& mapFile,
+                                                  const std::function<void (float)>& progress, const std::function<bool()>& shouldCancel);
 
     data::DataValue state;
 

@@ -218,7 +218,7 @@ void BrowserContentDragDropView::loadMap (const juce::var& description)
     if (settings == nullptr)
         return;
 
-    model::Library::openMapFile (location, &application, settings);
+    [[maybe_unused]] const auto opened = model::Library::openMapFile (location, &application, settings);
 }
 
 void BrowserContentDragDropView::showError (const juce::String& message)

@@ -101,6 +101,8 @@ void TreeItem_Map::rowDoubleClicked (const juce::MouseEvent&)
     auto* core = dynamic_cast<model::Core*> (explorer.getApplication().getParentGroup());
     auto* settings = core != nullptr ? core->getChildOfType<model::Settings>() : nullptr;
     if (settings != nullptr)
-        model::Library::openMapFile (location, &explorer.getApplication(), settings);
+    {
+        [[maybe_unused]] const auto opened = model::Library::openMapFile (location, &explorer.getApplication(), settings);
+    }
 }
 } // namespace view

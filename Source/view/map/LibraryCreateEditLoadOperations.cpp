@@ -69,7 +69,7 @@ juce::String LibraryCreateEditLoad::saveMap()
         return "No map to save.";
 
     if (element->getResourcePath().toString().isNotEmpty())
-        return element->saveToMapFile();
+        return element->saveToMapFile().getErrorMessage();
 
     const auto folder = getMapsFolder();
     if (folder == juce::File())
@@ -83,11 +83,11 @@ juce::String LibraryCreateEditLoad::saveMap()
     // without a file rather than one pointing at nothing.
     element->setResourcePath (plainPathTo (file));
     element->markModelChanged();
-    if (const auto written = element->saveToMapFile(); written.isNotEmpty())
+    if (const auto written = element->saveToMapFile(); written.failed())
     {
         element->setResourcePath ({});
         file.deleteFile();
-        return written;
+        return written.getErrorMessage();
     }
     element->watchForModelChanges();
     return addSavedMapToBrowser();
@@ -95,7 +95,7 @@ juce::String LibraryCreateEditLoad::saveMap()
 
 juce::String LibraryCreateEditLoad::addSavedMapToBrowser()
 {
-    return model::Library::addMapFileToBrowser (getElementFile(), &browserModel);
+    return model::Library::addMapFileToBrowser (getElementFile(), &browserModel).getErrorMessage();
 }
 
 //==============================================================================
@@ -131,8 +131,8 @@ juce::String LibraryCreateEditLoad::renameMap (const juce::String& newName)
         return "No map save folder set.";
 
     juce::File newFile;
-    if (const auto message = model::Library::createMapFilePath (newName, currentFile, folder, newFile); message.isNotEmpty())
-        return message;
+    if (const auto made = model::Library::createMapFilePath (newName, currentFile, folder, newFile); made.failed())
+        return made.getErrorMessage();
 
     // Only letter case or characters a file name cannot hold changed: the file stays, the name is stored.
     if (currentFile != juce::File() && newFile.getFullPathName().equalsIgnoreCase (currentFile.getFullPathName()))
@@ -193,7 +193,7 @@ void LibraryCreateEditLoad::onOverwriteAnswer (int answer, const juce::String& o
     {
         if (other == element || model::getLocalFileOfResource (other->getResourcePath()) != newFile)
             continue;
-        message = model::Library::deleteMap (library, *other, application.getChildOfType<model::Map>(), &browserModel);
+        message = model::Library::deleteMap (library, *other, application.getChildOfType<model::Map>(), &browserModel).getErrorMessage();
         break;
     }
 
@@ -337,10 +337,9 @@ void LibraryCreateEditLoad::finishLoadMap (bool saveFirst)
         showError (saveMap());
 
     // A map that does not open keeps the panel, so the user sees why and can act on it.
-    if (const auto message = model::Library::openMapFile (element->getResourcePath(), &application, &settings);
-        message.isNotEmpty())
+    if (const auto opened = model::Library::openMapFile (element->getResourcePath(), &application, &settings); opened.failed())
     {
-        showError (message);
+        showError (opened.getErrorMessage());
         return;
     }
 
@@ -374,7 +373,7 @@ juce::String LibraryCreateEditLoad::deleteMap()
     showForLibraryFocus (true);
 
     // The bound element itself goes, never another map that happens to share its uuid.
-    showError (model::Library::deleteMap (library, *toDelete, application.getChildOfType<model::Map>(), &browserModel));
+    showError (model::Library::deleteMap (library, *toDelete, application.getChildOfType<model::Map>(), &browserModel).getErrorMessage());
     return {};
 }
 

@@ -195,8 +195,8 @@ void LibraryElement::openMap()
     if (settings == nullptr)
         return;
 
-    const auto message = model::Library::openMapFile (element->getResourcePath(), application, settings);
-    if (message.isEmpty())
+    const auto opened = model::Library::openMapFile (element->getResourcePath(), application, settings);
+    if (opened.wasOk())
     {
         application->showMapBrowserPanel.setValue (false, this);
         return;
@@ -204,7 +204,7 @@ void LibraryElement::openMap()
 
     // A map that does not open must say why; the badge itself stays as it was.
     if (auto* dialog = ConfirmationDialogOwner::findDialog (this))
-        dialog->showError (message);
+        dialog->showError (opened.getErrorMessage());
 }
 
 void LibraryElement::paint (juce::Graphics& g)

@@ -34,7 +34,7 @@ juce::ValueTree storedModel (const juce::File& mapFile)
 std::unique_ptr<LibraryData> storedData (const juce::File& mapFile)
 {
     std::unique_ptr<LibraryData> data;
-    EXPECT_EQ (LibraryData::loadFromMapFile (mapFile, data, false), "");
+    EXPECT_EQ (LibraryData::loadFromMapFile (mapFile, data, false).getErrorMessage(), "");
     return data;
 }
 
@@ -157,7 +157,7 @@ TEST_F (LibraryAnalysisControllerTest, AnalysisRunsBelowOneThenSavesAndEndsAtExa
     EXPECT_EQ (storedData (mapFile)->records.size(), size_t (6));
 
     // The element takes the finished data over instead of reading the file.
-    ASSERT_EQ (element.loadLibraryData(), "");
+    ASSERT_EQ (element.loadLibraryData().getErrorMessage(), "");
     EXPECT_EQ (element.getLibraryData()->records.size(), size_t (6));
     EXPECT_EQ (controller().getData(), nullptr);
 }
@@ -193,7 +193,7 @@ TEST_F (LibraryAnalysisControllerTest, AModelSavedWhileTheFinishedAnalysisSavesI
     runAnalyzerToItsEndAndStartTheSave();
     element.name.setValue ("Renamed during the save", nullptr);
     element.markModelChanged();
-    EXPECT_EQ (element.saveToMapFile(), "");
+    EXPECT_EQ (element.saveToMapFile().getErrorMessage(), "");
 
     ASSERT_TRUE (finishes());
     EXPECT_EQ (controller().getLastError(), "");
@@ -387,7 +387,7 @@ TEST_F (LibraryAnalysisControllerTest, ASaveThatDoesNotEndIsLeftToFinishAndItsRe
     EXPECT_EQ (controller().takeCompletedData(), nullptr);
     element.name.setValue ("Renamed while it saves", nullptr);
     element.markModelChanged();
-    EXPECT_EQ (element.saveToMapFile(), "");
+    EXPECT_EQ (element.saveToMapFile().getErrorMessage(), "");
     EXPECT_TRUE (held.isHolding()) << "the message thread waited for the save";
 
     EXPECT_TRUE (controller().isSaving());
@@ -402,7 +402,7 @@ TEST_F (LibraryAnalysisControllerTest, ASaveThatDoesNotEndIsLeftToFinishAndItsRe
     const auto stored = storedModel (mapFile);
     EXPECT_EQ (static_cast<double> (stored.getProperty ("analysis_progress")), 1.0);
     EXPECT_EQ (stored.getProperty ("name").toString(), "Renamed while it saves");
-    ASSERT_EQ (element.loadLibraryData(), "");
+    ASSERT_EQ (element.loadLibraryData().getErrorMessage(), "");
     EXPECT_EQ (element.getLibraryData()->records.size(), size_t (6));
 }
 
@@ -442,7 +442,7 @@ TEST_F (LibraryAnalysisControllerTest, AStopThatDoesNotEndIsLeftToFinishAndWhatF
 
         c.follow (element);
         element.markModelChanged();
-        EXPECT_EQ (element.saveToMapFile(), "");
+        EXPECT_EQ (element.saveToMapFile().getErrorMessage(), "");
         EXPECT_TRUE (held.isHolding()) << "the message thread waited for the stop";
         EXPECT_TRUE (controller().isStopping());
         EXPECT_FALSE (controller().isAnalyzerRunning()) << "an analysis started while the stop still writes its data";

@@ -452,10 +452,10 @@ TEST (LibraryAnalyzer, RealKitBecomesAMapFile)
     data.setMapFile (mapFile);
     LibraryAnalyzer analyzer (kit.getFullPathName(), wildcards, false, false, true, data, false);
     ASSERT_EQ (runToEnd (analyzer), "");
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false).getErrorMessage(), "");
 
     std::unique_ptr<LibraryData> loaded;
-    ASSERT_EQ (LibraryData::loadFromMapFile (mapFile, loaded, true), "");
+    ASSERT_EQ (LibraryData::loadFromMapFile (mapFile, loaded, true).getErrorMessage(), "");
     // Every file that decodes is in the map, the one AIFF file under a wave file's name too,
     // which is said to have been read by its content.
     juce::AudioFormatManager formats;
@@ -818,7 +818,7 @@ TEST (SampleFolderScan, FoldersBesideTheMapAreStoredRelativeAndTravelWithIt)
     EXPECT_EQ (data.pathEntries.begin()->second.type, LibraryData::relativeFolder);
     EXPECT_EQ (data.pathEntries.begin()->second.path, "Map_Samples/Kit One");
     EXPECT_EQ (names (data), (std::vector<std::string> { "a.wav", "sub/b.wav" }));
-    ASSERT_EQ (LibraryData::saveToMapFile (data.getMapFile(), data, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (data.getMapFile(), data, false).getErrorMessage(), "");
 
     // The map and its samples move together; the old place is gone.
     const auto moved = folder.getChildFile ("elsewhere/second home");
@@ -826,7 +826,7 @@ TEST (SampleFolderScan, FoldersBesideTheMapAreStoredRelativeAndTravelWithIt)
     ASSERT_TRUE (home.moveFileTo (moved));
 
     std::unique_ptr<LibraryData> loaded;
-    ASSERT_EQ (LibraryData::loadFromMapFile (moved.getChildFile ("Map.qnmap2"), loaded, true), "");
+    ASSERT_EQ (LibraryData::loadFromMapFile (moved.getChildFile ("Map.qnmap2"), loaded, true).getErrorMessage(), "");
     ASSERT_EQ (loaded->records.size(), size_t (2));
     for (const auto& record : loaded->records)
     {

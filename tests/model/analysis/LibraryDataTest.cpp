@@ -51,7 +51,7 @@ LibraryData makeMap (int numRecords)
 std::unique_ptr<LibraryData> load (const juce::File& file, bool loadDna = false)
 {
     std::unique_ptr<LibraryData> data;
-    EXPECT_EQ (LibraryData::loadFromMapFile (file, data, loadDna), "");
+    EXPECT_EQ (LibraryData::loadFromMapFile (file, data, loadDna).getErrorMessage(), "");
     return data;
 }
 
@@ -74,7 +74,7 @@ protected:
 TEST_F (LibraryDataTest, RoundTripsRecordsPathsLabelsAndRatings)
 {
     auto saved = makeMap (300);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
 
     const auto loaded = load (mapFile);
     ASSERT_NE (loaded, nullptr);
@@ -120,7 +120,7 @@ TEST_F (LibraryDataTest, RoundTripsRecordsPathsLabelsAndRatings)
 TEST_F (LibraryDataTest, ModifiedOnlySaveWritesFlaggedRecordsAndKeepsFailuresFlagged)
 {
     auto saved = makeMap (20);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
     auto data = load (mapFile);
 
     bool changed = false;
@@ -134,7 +134,7 @@ TEST_F (LibraryDataTest, ModifiedOnlySaveWritesFlaggedRecordsAndKeepsFailuresFla
     data->records.back().id = -1;
     data->records.back().modified = true;
 
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, *data, true), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, *data, true).getErrorMessage(), "");
     EXPECT_FALSE (data->records[8].modified);
     EXPECT_FALSE (data->records[5].modified);
     EXPECT_TRUE (data->records.back().modified) << "a record without a row cannot be updated";
@@ -150,7 +150,7 @@ TEST_F (LibraryDataTest, ModifiedOnlySaveWritesFlaggedRecordsAndKeepsFailuresFla
 TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
 {
     auto saved = makeMap (120);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
     const auto before = load (mapFile);
 
     auto replacement = makeMap (40);
@@ -159,7 +159,7 @@ TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
     for (auto& record : replacement.records)
         record.id = 12345;
 
-    EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "Could not save the map \"map\": No category name set");
+    EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false).getErrorMessage(), "Could not save the map \"map\": No category name set");
     EXPECT_EQ (replacement.records[0].id, 12345) << "ids of a rolled-back rewrite are not handed out";
 
     const auto after = load (mapFile);
@@ -178,7 +178,7 @@ TEST_F (LibraryDataTest, AFailedSaveLeavesThePreviousFileWhole)
 TEST_F (LibraryDataTest, ARecordThatCannotBeWrittenFailsTheWholeSaveAndSaysWhichMapAndWhy)
 {
     auto saved = makeMap (120);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
     const auto before = load (mapFile);
 
     struct Case
@@ -209,7 +209,7 @@ TEST_F (LibraryDataTest, ARecordThatCannotBeWrittenFailsTheWholeSaveAndSaysWhich
         replacement.setAnalysisStage (2);
         c.damage (replacement);
 
-        const auto result = LibraryData::saveToMapFile (mapFile, replacement, c.modifiedOnly);
+        const auto result = LibraryData::saveToMapFile (mapFile, replacement, c.modifiedOnly).getErrorMessage();
         EXPECT_TRUE (result.startsWith ("Could not save the map \"map\": ")) << result;
         EXPECT_TRUE (result.contains (c.why)) << result;
         EXPECT_TRUE (replacement.records[10].modified || ! c.modifiedOnly) << "a rolled-back update stays to be written";
@@ -230,7 +230,7 @@ TEST_F (LibraryDataTest, ARecordThatCannotBeWrittenFailsTheWholeSaveAndSaysWhich
 TEST_F (LibraryDataTest, ASaveOnADiskThatFillsMidSaveSaysSoAndLeavesThePreviousMapWhole)
 {
     auto saved = makeMap (60);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
     const auto before = load (mapFile, true);
 
     auto bigger = makeMap (4000);
@@ -238,7 +238,7 @@ TEST_F (LibraryDataTest, ASaveOnADiskThatFillsMidSaveSaysSoAndLeavesThePreviousM
     {
         // Room for a few hundred more records: the disk fills part-way through the samples.
         const quarn_test::ScopedFileSizeLimit fullDisk (static_cast<rlim_t> (mapFile.getSize() + 64 * 1024));
-        result = LibraryData::saveToMapFile (mapFile, bigger, false);
+        result = LibraryData::saveToMapFile (mapFile, bigger, false).getErrorMessage();
     }
     EXPECT_TRUE (result.startsWith ("Could not save the map \"map\": ")) << result;
     EXPECT_EQ (bigger.records[0].id, -1) << "ids of a rolled-back save are not handed out";
@@ -257,7 +257,7 @@ TEST_F (LibraryDataTest, ASaveOnADiskThatFillsMidSaveSaysSoAndLeavesThePreviousM
 TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
 {
     auto saved = makeMap (50);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
 
     {
         // A reader in the middle of its transaction keeps the writer from committing.
@@ -267,7 +267,7 @@ TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
 
         auto replacement = makeMap (10);
         replacement.records[0].modified = true;
-        EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false), "Could not save the map \"map\": database is locked");
+        EXPECT_EQ (LibraryData::saveToMapFile (mapFile, replacement, false).getErrorMessage(), "Could not save the map \"map\": database is locked");
         EXPECT_EQ (replacement.records[0].id, -1);
         reader->exec ("COMMIT");
     }
@@ -280,27 +280,27 @@ TEST_F (LibraryDataTest, ACommitThatFailsRollsTheSaveBack)
 TEST_F (LibraryDataTest, FullRewriteGivesEveryRecordItsNewRow)
 {
     auto data = makeMap (650);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false), "");
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false).getErrorMessage(), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, false).getErrorMessage(), "");
     EXPECT_EQ (data.records.front().id, 651);
     EXPECT_EQ (data.records.back().id, 1300);
 
     data.records[600].rating = 1;
     data.records[600].modified = true;
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, true), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, data, true).getErrorMessage(), "");
     EXPECT_EQ (load (mapFile)->records[600].rating, 1);
 }
 
 TEST_F (LibraryDataTest, LoadChecksVersionAndStage)
 {
-    EXPECT_EQ (LibraryData::saveToMapFile (juce::File(), *std::make_unique<LibraryData>(), false), "No map file name given");
+    EXPECT_EQ (LibraryData::saveToMapFile (juce::File(), *std::make_unique<LibraryData>(), false).getErrorMessage(), "No map file name given");
 
     std::unique_ptr<LibraryData> data;
-    EXPECT_EQ (LibraryData::loadFromMapFile (folder.getChildFile ("none.qnmap2"), data, false), "Could not find library file.");
-    EXPECT_EQ (LibraryData::loadFromMapFile (folder.get(), data, false), "Could not find library file.");
+    EXPECT_EQ (LibraryData::loadFromMapFile (folder.getChildFile ("none.qnmap2"), data, false).getErrorMessage(), "Could not find library file.");
+    EXPECT_EQ (LibraryData::loadFromMapFile (folder.get(), data, false).getErrorMessage(), "Could not find library file.");
 
     auto saved = makeMap (3);
-    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false), "");
+    ASSERT_EQ (LibraryData::saveToMapFile (mapFile, saved, false).getErrorMessage(), "");
 
     const std::pair<const char*, const char*> versions[] {
         { "999", "Map file was saved with a new version of Quarn. Please update your app to load this." },
@@ -310,7 +310,7 @@ TEST_F (LibraryDataTest, LoadChecksVersionAndStage)
     for (const auto& [version, message] : versions)
     {
         setStoredSetting ("version", version);
-        EXPECT_EQ (LibraryData::loadFromMapFile (mapFile, data, false), message);
+        EXPECT_EQ (LibraryData::loadFromMapFile (mapFile, data, false).getErrorMessage(), message);
         EXPECT_EQ (data, nullptr);
     }
 

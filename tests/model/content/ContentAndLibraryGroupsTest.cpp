@@ -71,7 +71,7 @@ TEST (ProcessorModelGroups, LibraryFollowsTheBrowserAndWaitsForItsContent)
 {
     model::BrowserModel browser;
     model::Library library;
-    EXPECT_EQ (library.openMapFile (model::ResourcePath ("/maps/a.qmap"), nullptr, nullptr), "Map file does not exist");
+    EXPECT_EQ (library.openMapFile (model::ResourcePath ("/maps/a.qmap"), nullptr, nullptr).getErrorMessage(), "Map file does not exist");
 
     library.connectToBrowser (&browser);
     EXPECT_EQ (library.getBrowser(), &browser);

@@ -50,7 +50,7 @@ const juce::StringArray legacyFolders { "C:\\Kits\\Acoustic", "/home/user/Hats" 
 std::unique_ptr<analysis::LibraryData> openConverted (const juce::File& mapFile, model::Application& application)
 {
     EXPECT_EQ (model::Library::openMapFile (model::ResourcePath (model::ResourcePath::escapeField (mapFile.getFullPathName())),
-                                            &application, nullptr),
+                                            &application, nullptr).getErrorMessage(),
                "");
     auto* map = application.getChildOfType<model::Map>();
     if (map == nullptr || map->getLibraryElement() == nullptr || ! map->getLibraryElement()->hasLibraryData())
@@ -148,7 +148,7 @@ TEST_P (LegacyMapConversion, WritesAMapThatOpensWithTheSamplesInItsFolders)
 
     std::vector<float> reported;
     ASSERT_EQ (SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile,
-                                               [&reported] (float p) { reported.push_back (p); }, {}),
+                                               [&reported] (float p) { reported.push_back (p); }, {}).getErrorMessage(),
                "");
     EXPECT_EQ (filesIn (mapFile.getParentDirectory()), juce::StringArray ("Acoustic Kit.qnmap2"));
     ASSERT_FALSE (reported.empty());
@@ -238,7 +238,7 @@ TEST (LegacyMapConversion, RefusalsLeaveNoFileBehind)
         mapFile.getParentDirectory().createDirectory();
         int checks = 0;
         EXPECT_EQ (SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile, {},
-                                                   [&checks, &test] { return test.cancel && ++checks > 5; }),
+                                                   [&checks, &test] { return test.cancel && ++checks > 5; }).getErrorMessage(),
                    test.error);
         EXPECT_TRUE (filesIn (mapFile.getParentDirectory()).isEmpty());
     }
@@ -259,7 +259,7 @@ TEST (LegacyMapConversion, ADiskThatFillsMidConversionSaysSoAndLeavesNoMap)
     juce::String result;
     {
         const quarn_test::ScopedFileSizeLimit fullDisk (256 * 1024);
-        result = SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile, {}, {});
+        result = SampleMapConvertor::convertMap (settings, legacy_maps::getDataFile (settings), mapFile, {}, {}).getErrorMessage();
     }
     EXPECT_TRUE (result.startsWith ("Could not write the map \"Full Disk\": ")) << result;
     EXPECT_TRUE (filesIn (mapFile.getParentDirectory()).isEmpty());
@@ -281,7 +281,8 @@ TEST (LegacyMapConversion, NeverReplacesAMapFileMadeAtItsNameMeanwhile)
                                                             if (share > 0.1f && share < 1.0f && ! mapFile.exists())
                                                                 mapFile.replaceWithText (theirs);
                                                         },
-                                                        {});
+                                                        {})
+                           .getErrorMessage();
     EXPECT_TRUE (result.contains (mapFile.getFullPathName())) << result;
     EXPECT_EQ (mapFile.loadFileAsString(), theirs);
     EXPECT_EQ (filesIn (mapFile.getParentDirectory()), juce::StringArray ("Kit.qnmap2")) << "the conversion left its file behind";

@@ -33,7 +33,7 @@ void writeLaidOutMap (const juce::File& file, int numRecords)
         data.records.push_back (record);
     }
 
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 }
 
 ResourcePath pathOf (const juce::File& file)
@@ -137,15 +137,15 @@ TEST (LibraryElement, LibraryDataLoadsOnceSavesChangesAndReportsItsErrors)
 
     const ResourcePath pack (ResourcePath::createPackPath ("/kits/a.qdkp", "map"));
     element.setResourcePath (pack);
-    EXPECT_EQ (element.loadLibraryData(), "Invalid map file: " + pack.toString());
+    EXPECT_EQ (element.loadLibraryData().getErrorMessage(), "Invalid map file: " + pack.toString());
 
     element.setResourcePath (pathOf (mapFile));
-    EXPECT_EQ (element.loadLibraryData(), "Map file does not exist");
-    EXPECT_EQ (element.saveLibraryData(), "Map file has not been specified");
+    EXPECT_EQ (element.loadLibraryData().getErrorMessage(), "Map file does not exist");
+    EXPECT_EQ (element.saveLibraryData().getErrorMessage(), "Map file has not been specified");
 
     writeLaidOutMap (mapFile, 4);
-    EXPECT_EQ (element.saveLibraryData(), "Library data is not loaded");
-    ASSERT_EQ (element.loadLibraryData(), "");
+    EXPECT_EQ (element.saveLibraryData().getErrorMessage(), "Library data is not loaded");
+    ASSERT_EQ (element.loadLibraryData().getErrorMessage(), "");
     ASSERT_TRUE (element.hasLibraryData());
     EXPECT_EQ (element.getLibraryData()->records.size(), size_t (4));
     EXPECT_FALSE (element.hasUnsavedLibraryData());
@@ -153,7 +153,7 @@ TEST (LibraryElement, LibraryDataLoadsOnceSavesChangesAndReportsItsErrors)
 
     // The second load keeps the data in memory.
     const auto* loaded = element.getLibraryData();
-    EXPECT_EQ (element.loadLibraryData(), "");
+    EXPECT_EQ (element.loadLibraryData().getErrorMessage(), "");
     EXPECT_EQ (element.getLibraryData(), loaded);
 
     auto* editable = element.getLibraryDataForEditing();
@@ -165,7 +165,7 @@ TEST (LibraryElement, LibraryDataLoadsOnceSavesChangesAndReportsItsErrors)
     EXPECT_FALSE (element.hasUnsavedLibraryData());
 
     std::unique_ptr<analysis::LibraryData> reread;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, reread, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, reread, false).getErrorMessage(), "");
     EXPECT_EQ (reread->records[2].rating, 1) << "unloading saves changed data";
 }
 
@@ -178,19 +178,19 @@ TEST (LibraryElement, SavingTheModelWritesOnlyChangesAndRefusesDuringAnalysis)
     element.uuid.setValue ("0123456789abcdef0123456789abcdef", nullptr);
 
     element.analysisRunning.setValue (true, nullptr);
-    EXPECT_EQ (element.saveToMapFile(), "") << "an unchanged model is not written, even during an analysis";
+    EXPECT_EQ (element.saveToMapFile().getErrorMessage(), "") << "an unchanged model is not written, even during an analysis";
     EXPECT_FALSE (mapFile.exists());
 
     element.name.setValue ("Kicks", nullptr);
-    EXPECT_EQ (element.saveToMapFile(), "Can't save while analysis is running.");
+    EXPECT_EQ (element.saveToMapFile().getErrorMessage(), "Can't save while analysis is running.");
     element.analysisRunning.setValue (false, nullptr);
 
     LibraryElement nowhere;
     nowhere.name.setValue ("x", nullptr);
     nowhere.setResourcePath (ResourcePath ("relative.qnmap2"));
-    EXPECT_EQ (nowhere.saveToMapFile(), "Invalid resource path to save to: relative.qnmap2");
+    EXPECT_EQ (nowhere.saveToMapFile().getErrorMessage(), "Invalid resource path to save to: relative.qnmap2");
 
-    ASSERT_EQ (element.saveToMapFile(), "");
+    ASSERT_EQ (element.saveToMapFile().getErrorMessage(), "");
     EXPECT_FALSE (element.isModelChanged());
     EXPECT_EQ (storedSetting (mapFile, "version"), "1000");
     EXPECT_EQ (storedSetting (mapFile, "uuid"), "0123456789abcdef0123456789abcdef");
@@ -218,7 +218,7 @@ TEST (LibraryElement, SavingIntoAFileTheDatabaseRefusesReportsItsText)
         element.setResourcePath (pathOf (file));
         element.name.setValue ("changed", nullptr);
         model::SampleMapDatabase database;
-        EXPECT_EQ (element.saveToMapFile(), database.open (file, true).getErrorMessage()) << file.getFileName();
+        EXPECT_EQ (element.saveToMapFile().getErrorMessage(), database.open (file, true).getErrorMessage()) << file.getFileName();
         EXPECT_TRUE (element.isModelChanged());
     }
 }

@@ -55,14 +55,14 @@ void writeMap (const juce::File& file, const juce::String& uuid, double progress
         data.records[i].dna.assign (41, 0.5);
     }
 
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 
     LibraryElement element;
     element.setResourcePath (pathOf (file));
     element.uuid.setValue (uuid, nullptr);
     element.name.setValue (file.getFileNameWithoutExtension(), nullptr);
     element.analysisProgress.setValue (progress, nullptr);
-    ASSERT_EQ (element.saveToMapFile(), "");
+    ASSERT_EQ (element.saveToMapFile().getErrorMessage(), "");
 }
 
 void replaceStoredModel (const juce::File& file, const juce::MemoryBlock& bytes)
@@ -141,7 +141,7 @@ TEST (MapFileOperations, NewMapFileNames)
     for (const auto& c : cases)
     {
         juce::File result ("/previous");
-        EXPECT_EQ (Library::createMapFilePath (c.name, c.existing, c.defaultFolder, result), c.result) << c.name;
+        EXPECT_EQ (Library::createMapFilePath (c.name, c.existing, c.defaultFolder, result).getErrorMessage(), c.result) << c.name;
         EXPECT_EQ (result, c.expected) << c.name;
     }
 }
@@ -153,7 +153,7 @@ TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
     writeMap (good, "aaaa");
 
     std::unique_ptr<LibraryElement> element;
-    ASSERT_EQ (model::readMapFileModel (good, element), "");
+    ASSERT_EQ (model::readMapFileModel (good, element).getErrorMessage(), "");
     EXPECT_EQ (element->uuid.getValue().toString(), "aaaa");
     EXPECT_EQ (model::getLocalFileOfResource (element->getResourcePath()), good);
 
@@ -163,7 +163,7 @@ TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
     quarn_test::writeMapFileAtVersion (newer, model::SampleMapDatabase::schemaVersion + 1);
     const auto noModel = folder.getChildFile ("nomodel.qnmap2");
     analysis::LibraryData empty;
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (noModel, empty, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (noModel, empty, false).getErrorMessage(), "");
     const auto garbage = folder.getChildFile ("garbage.qnmap2");
     writeMap (garbage, "g");
     replaceStoredModel (garbage, juce::MemoryBlock ("\x01\x02\x03garbage", 10));
@@ -173,7 +173,7 @@ TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
 
     for (const auto& file : { plain, newer, noModel, garbage, folder.getChildFile ("missing.qnmap2") })
     {
-        EXPECT_EQ (model::readMapFileModel (file, element), "Map file is corrupt") << file.getFileName();
+        EXPECT_EQ (model::readMapFileModel (file, element).getErrorMessage(), "Map file is corrupt") << file.getFileName();
         EXPECT_EQ (element, nullptr);
     }
 
@@ -182,13 +182,13 @@ TEST (MapFileOperations, ReadingAModelReportsCorruptFiles)
     replaceStoredModel (future, bytesOf (juce::ValueTree ("LibraryElement", { { "schema_version", 2099010100 } })));
     for (const auto& file : { future, otherType })
     {
-        const auto result = model::readMapFileModel (file, element);
+        const auto result = model::readMapFileModel (file, element).getErrorMessage();
         EXPECT_TRUE (result.startsWith ("Error loading map file: ")) << result;
         EXPECT_EQ (element, nullptr);
     }
 
     model::SampleMapDatabase closed;
-    EXPECT_EQ (model::readMapModelFromDatabase (closed, element), "Map database is not open.");
+    EXPECT_EQ (model::readMapModelFromDatabase (closed, element).getErrorMessage(), "Map database is not open.");
 }
 
 TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
@@ -205,12 +205,12 @@ TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
     model::Settings settings;
     settings.mapModeDefault.setValue (1, nullptr);
 
-    EXPECT_EQ (Library::openMapFile (ResourcePath ("relative.qnmap2"), &application, &settings), "Invalid map file: relative.qnmap2");
-    EXPECT_EQ (Library::openMapFile (pathOf (folder.getChildFile ("gone.qnmap2")), &application, &settings), "Map file does not exist");
-    EXPECT_EQ (Library::openMapFile (pathOf (unfinished), &application, &settings), "Map is not fully analyzed yet.");
+    EXPECT_EQ (Library::openMapFile (ResourcePath ("relative.qnmap2"), &application, &settings).getErrorMessage(), "Invalid map file: relative.qnmap2");
+    EXPECT_EQ (Library::openMapFile (pathOf (folder.getChildFile ("gone.qnmap2")), &application, &settings).getErrorMessage(), "Map file does not exist");
+    EXPECT_EQ (Library::openMapFile (pathOf (unfinished), &application, &settings).getErrorMessage(), "Map is not fully analyzed yet.");
     EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
 
-    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, &settings), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, &settings).getErrorMessage(), "");
     auto* map = application.getChildOfType<model::Map>();
     ASSERT_NE (map, nullptr);
     EXPECT_EQ (map->library.getValue().toString(), "first");
@@ -227,7 +227,7 @@ TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
     map->triggerOnHover.setValue (true, nullptr);
     map->mapFiltersShowHide.setValue (true, nullptr);
 
-    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, &settings), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, &settings).getErrorMessage(), "");
     ASSERT_EQ (application.getChildrenOfType<model::Map>().size(), size_t (1));
     map = application.getChildOfType<model::Map>();
     EXPECT_EQ (map->library.getValue().toString(), "second");
@@ -237,7 +237,7 @@ TEST (MapFileOperations, OpeningReplacesTheOpenMapAndKeepsItsDisplayValues)
     EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
 
     std::unique_ptr<analysis::LibraryData> reread;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (first, reread, false).getErrorMessage(), "");
     EXPECT_EQ (reread->records[1].rating, 1);
 }
 
@@ -266,10 +266,10 @@ TEST (MapFileOperations, AnotherMapOpeningEmptiesTheMapSelectPadAndNothingElse)
     holdFirstMapsSample (audition);
     holdFirstMapsSample (pad);
 
-    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr).getErrorMessage(), "");
     EXPECT_EQ (audition.samplePath.getValue().toString(), "/samples/one.wav") << "the same map keeps its audition";
 
-    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, nullptr), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (second), &application, nullptr).getErrorMessage(), "");
     EXPECT_EQ (audition.libraryUuid.getValue().toString(), "");
     EXPECT_EQ (static_cast<int> (audition.sampleIndex.getValue()), -1);
     EXPECT_EQ (audition.samplePath.getValue().toString(), "");
@@ -292,22 +292,22 @@ TEST_F (LibraryContentTest, FollowsMapNodesAndRegistersNewFiles)
     // A second file of a known uuid gets a node but no element.
     const auto copy = maps.getChildFile ("C.qnmap2");
     writeMap (copy, "uuid-a");
-    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()), "");
-    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()), "") << "a node of the same name is not added twice";
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()).getErrorMessage(), "");
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, browser.get()).getErrorMessage(), "") << "a node of the same name is not added twice";
     EXPECT_EQ (mapsRoot().getChildWithProperty ("name", "C").isValid(), true);
     EXPECT_EQ (elementFiles().size(), size_t (2));
-    EXPECT_EQ (Library::addMapFileToBrowser (maps.getChildFile ("none.qnmap2"), browser.get()),
+    EXPECT_EQ (Library::addMapFileToBrowser (maps.getChildFile ("none.qnmap2"), browser.get()).getErrorMessage(),
                "Map file does not exist: " + maps.getChildFile ("none.qnmap2").getFullPathName());
-    EXPECT_EQ (Library::addMapFileToBrowser (copy, nullptr), "Could not save to Browser");
+    EXPECT_EQ (Library::addMapFileToBrowser (copy, nullptr).getErrorMessage(), "Could not save to Browser");
 
     // Deleting by uuid takes the library's element with its own file and node only.
-    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
+    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()).getErrorMessage(), "");
     EXPECT_FALSE (maps.getChildFile ("A.qnmap2").exists());
     EXPECT_TRUE (copy.existsAsFile());
     EXPECT_FALSE (mapsRoot().getChildWithProperty ("name", "A").isValid());
     EXPECT_TRUE (mapsRoot().getChildWithProperty ("name", "C").isValid());
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "B.qnmap2" }));
-    EXPECT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "Could not find library to delete");
+    EXPECT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()).getErrorMessage(), "Could not find library to delete");
 }
 
 TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStoppedFirst)
@@ -323,12 +323,12 @@ TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStop
     for (const auto& file : { first, second })
     {
         std::unique_ptr<LibraryElement> element;
-        ASSERT_EQ (model::readMapFileModel (file, element), "");
+        ASSERT_EQ (model::readMapFileModel (file, element).getErrorMessage(), "");
         twins.push_back (library.addChildGroup (std::move (element), nullptr));
     }
 
     model::Application application;
-    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (first), &application, nullptr).getErrorMessage(), "");
     auto* openMap = application.getChildOfType<model::Map>();
 
     // The second twin is deleted while it analyses; the open map shows the first and stays.
@@ -339,14 +339,14 @@ TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStop
     twins[1]->beginAnalysis();
     twins[1]->analysisRunning.setValue (true, nullptr);
 
-    ASSERT_EQ (Library::deleteMap (library, *twins[1], openMap, browser.get()), "");
+    ASSERT_EQ (Library::deleteMap (library, *twins[1], openMap, browser.get()).getErrorMessage(), "");
     EXPECT_FALSE (second.exists());
     EXPECT_TRUE (first.existsAsFile());
     EXPECT_EQ (application.getChildOfType<model::Map>(), openMap);
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "First.qnmap2" }));
 
     // Deleting the first closes the open map that shows it.
-    ASSERT_EQ (Library::deleteMap (library, *twins[0], openMap, browser.get()), "");
+    ASSERT_EQ (Library::deleteMap (library, *twins[0], openMap, browser.get()).getErrorMessage(), "");
     EXPECT_EQ (application.getChildOfType<model::Map>(), nullptr);
     EXPECT_TRUE (elementFiles().empty());
 
@@ -354,7 +354,7 @@ TEST_F (LibraryContentTest, DuplicateUuidsAreDeletedByElementAndAnAnalysisIsStop
     auto fileless = std::make_unique<LibraryElement>();
     fileless->uuid.setValue ("solo", nullptr);
     auto* solo = library.addChildGroup (std::move (fileless), nullptr);
-    EXPECT_EQ (Library::deleteMap (library, *solo, nullptr, browser.get()), "");
+    EXPECT_EQ (Library::deleteMap (library, *solo, nullptr, browser.get()).getErrorMessage(), "");
     EXPECT_TRUE (elementFiles().empty());
 }
 
@@ -378,7 +378,7 @@ TEST (MapFileOperations, AnalysedKitFolderOpensWithEverySamplePlacedAndCategoris
     }
 
     model::Application application;
-    ASSERT_EQ (Library::openMapFile (pathOf (mapFile), &application, nullptr), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (mapFile), &application, nullptr).getErrorMessage(), "");
     const auto* data = application.getChildOfType<model::Map>()->getLibraryElement()->getLibraryData();
     ASSERT_NE (data, nullptr);
 
@@ -420,7 +420,7 @@ TEST (MapLibrary, RestoredMapOpensOnceTheContentIsLoaded)
     Library library;
     library.connectToBrowser (&browser);
     std::unique_ptr<LibraryElement> element;
-    ASSERT_EQ (model::readMapFileModel (file, element), "");
+    ASSERT_EQ (model::readMapFileModel (file, element).getErrorMessage(), "");
     library.addChildGroup (std::move (element), nullptr);
 
     EXPECT_EQ (library.getElementByUuid ("restored"), nullptr) << "only once the content is loaded";
@@ -463,7 +463,7 @@ TEST (MapFileOperations, AnalyseToolWritesAMapThatOpens)
     EXPECT_TRUE (printed.contains ("analyse")) << printed;
 
     model::Application application;
-    ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr).getErrorMessage(), "");
     const auto* element = application.getChildOfType<model::Map>()->getLibraryElement();
     EXPECT_EQ (element->name.getValue().toString(), "Tool");
     EXPECT_EQ (element->uuid.getValue().toString().length(), 32);
@@ -523,7 +523,7 @@ TEST (MapFileOperations, AnalyseToolTakesTheMapsFileFormats)
         }
 
         model::Application application;
-        ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr), "") << c.formats;
+        ASSERT_EQ (Library::openMapFile (pathOf (output), &application, nullptr).getErrorMessage(), "") << c.formats;
         const auto* element = application.getChildOfType<model::Map>()->getLibraryElement();
         EXPECT_EQ (element->fileFormats.getValue().toString(), c.stored);
         ASSERT_TRUE (element->hasLibraryData());
@@ -623,7 +623,7 @@ TEST_F (LibraryContentTest, ARescanOfTheContentKeepsTheElementsOfMapsThatStayed)
     // The kept element follows its new node: removing that node removes it.
     const auto nodeA = mapsRoot().getChildWithProperty ("name", "A");
     ASSERT_TRUE (nodeA.isValid());
-    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()), "");
+    ASSERT_EQ (Library::deleteMap (library, "uuid-a", nullptr, browser.get()).getErrorMessage(), "");
     EXPECT_EQ (elementFiles(), (std::vector<juce::String> { "C.qnmap2" }));
 }
 
@@ -650,7 +650,7 @@ TEST (MapLibrary, AnOpenMapWhoseFileAnotherInstanceDeletedIsClosedWithAMessage)
     ASSERT_TRUE (quarn_test::pumpUntil ([browser] { return static_cast<int> (browser->contentState.getValue()) == 7; }, 20000));
 
     model::Settings settings;
-    ASSERT_EQ (Library::openMapFile (pathOf (maps.getChildFile ("Snares.qnmap2")), application, &settings), "");
+    ASSERT_EQ (Library::openMapFile (pathOf (maps.getChildFile ("Snares.qnmap2")), application, &settings).getErrorMessage(), "");
     ASSERT_NE (application->getChildOfType<model::Map>(), nullptr);
 
     // The other map going changes nothing here.
@@ -684,7 +684,7 @@ LibraryElement* startAnalysingFortyHits (Library& library, const juce::File& sam
 
     mapFile.getParentDirectory().createDirectory();
     analysis::LibraryData empty;
-    if (analysis::LibraryData::saveToMapFile (mapFile, empty, false).isNotEmpty())
+    if (analysis::LibraryData::saveToMapFile (mapFile, empty, false).failed())
         return nullptr;
 
     auto created = std::make_unique<LibraryElement>();
@@ -692,7 +692,7 @@ LibraryElement* startAnalysingFortyHits (Library& library, const juce::File& sam
     created->uuid.setValue (model::createUuidText(), nullptr);
     created->path.setValue (samples.getFullPathName(), nullptr);
     created->analyzeAllowAll.setValue (true, nullptr);
-    if (created->saveToMapFile().isNotEmpty())
+    if (created->saveToMapFile().failed())
         return nullptr;
 
     auto* element = library.addChildGroup (std::move (created), nullptr);
@@ -730,7 +730,7 @@ TEST (MapDeletion, AnAnalysisOfADeletedMapRunsDownWithoutWritingItsFile)
                 element->setAnalysisPaused (true);
             }
 
-            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr).getErrorMessage(), "");
             EXPECT_FALSE (mapFile.exists());
             EXPECT_EQ (library.getNumChildGroups(), 0);
 
@@ -767,7 +767,7 @@ TEST (MapDeletion, DestroyingTheLibraryWaitsForTheAnalysesOfDeletedMaps)
             element->analysisRunning.setValue (true, nullptr);
             element->beginAnalysis();
             // Deleted at once, while its analyzer has barely begun.
-            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr).getErrorMessage(), "");
         }
 
         EXPECT_EQ (library.getNumChildGroups(), 0);
@@ -793,7 +793,7 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
 
             if (deleted)
             {
-                ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+                ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr).getErrorMessage(), "");
                 EXPECT_FALSE (mapFile.exists());
 
                 // The stop's write was cancelled: the records analysed so far never reach the disk.
@@ -809,7 +809,7 @@ TEST (MapDeletion, AStoppingAnalysisIsTakenOverByDeleteAndJoinedByTheLibrary)
         if (! deleted)
         {
             std::unique_ptr<analysis::LibraryData> stored;
-            EXPECT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, stored, false), "") << "the stop was written before the end";
+            EXPECT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, stored, false).getErrorMessage(), "") << "the stop was written before the end";
         }
     }
 }
@@ -829,7 +829,7 @@ TEST (MapDeletion, ASaveUnderWayIsLeftToRunDownAndWritesNothingMore)
         ASSERT_TRUE (element->getAnalysisController().isSaving());
 
         // The save goes on with the data it writes, which the deleted element no longer owns.
-        ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+        ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr).getErrorMessage(), "");
         EXPECT_EQ (library.getNumChildGroups(), 0);
         EXPECT_EQ (library.getNumAbandonedAnalyses(), 1) << "the message thread did not wait for the save";
         EXPECT_TRUE (held.isHolding());
@@ -870,7 +870,7 @@ TEST (MapDeletion, AWriteThatEndsAfterTheDeletionLeavesAMapMadeLaterAtItsPathAlo
                 element->stopAnalysis();
 
             ASSERT_TRUE (quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000));
-            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr), "");
+            ASSERT_EQ (Library::deleteMap (library, *element, nullptr, nullptr).getErrorMessage(), "");
             ASSERT_FALSE (mapFile.exists());
 
             writeMap (mapFile, "made-after-the-deletion");
@@ -880,10 +880,10 @@ TEST (MapDeletion, AWriteThatEndsAfterTheDeletionLeavesAMapMadeLaterAtItsPathAlo
 
         ASSERT_TRUE (mapFile.existsAsFile()) << "the end of the deleted map's write took the new map with it";
         std::unique_ptr<LibraryElement> stored;
-        ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
+        ASSERT_EQ (model::readMapFileModel (mapFile, stored).getErrorMessage(), "");
         EXPECT_EQ (stored->uuid.getValue().toString(), "made-after-the-deletion");
         std::unique_ptr<analysis::LibraryData> records;
-        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false).getErrorMessage(), "");
         EXPECT_EQ (records->records.size(), size_t (2)) << "the deleted map's records went into the new one";
     }
 }
@@ -908,11 +908,11 @@ TEST (MapSaveEnd, ASaveStillRunningWhenItsLibraryGoesFinishesOnItsOwn)
     ASSERT_TRUE (quarn_test::pumpUntil ([] { return analysis::MapWrite::getNumUnderWay() == 0; }, 60000));
 
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->getAnalysisStage(), 3);
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (mapFile, stored), "");
+    ASSERT_EQ (model::readMapFileModel (mapFile, stored).getErrorMessage(), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished model was written";
 }
 
@@ -938,9 +938,9 @@ TEST (MapSaveEnd, AMapWhoseWriteTheProcessEndCutShortIsReadAsItWasBefore)
 
     // As the library reads it at the next start, before anything writes it.
     std::unique_ptr<LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (left, stored), "") << "the map would not be listed";
+    ASSERT_EQ (model::readMapFileModel (left, stored).getErrorMessage(), "") << "the map would not be listed";
     EXPECT_EQ (stored->uuid.getValue().toString(), "cut-short");
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (left, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (2));
 }

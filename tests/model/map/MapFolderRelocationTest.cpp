@@ -39,14 +39,14 @@ std::unique_ptr<LibraryElement> writeBuiltMap (const juce::File& file, double pr
         record.dna.assign (41, 0.5);
     }
 
-    EXPECT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    EXPECT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 
     auto element = std::make_unique<LibraryElement>();
     element->setResourcePath (pathOf (file));
     element->uuid.setValue ("relocated", nullptr);
     element->path.setValue ("C:/Samples/Kicks;/home/user/Snares", nullptr);
     element->analysisProgress.setValue (progress, nullptr);
-    EXPECT_EQ (element->saveToMapFile(), "");
+    EXPECT_EQ (element->saveToMapFile().getErrorMessage(), "");
     return element;
 }
 
@@ -68,7 +68,7 @@ TEST (MapFolderRelocation, RewritesOneFolderAndTheMapOpensWithoutARebuild)
     auto element = writeBuiltMap (file);
 
     model::Application application;
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
 
     // The open map shows this map: it is closed, and the panel's element is its own copy.
     ASSERT_EQ (model::relocateMapFolder (&application, element.get(), "C:/Samples/Kicks", "/mnt/new/Kicks"), "");
@@ -76,7 +76,7 @@ TEST (MapFolderRelocation, RewritesOneFolderAndTheMapOpensWithoutARebuild)
     EXPECT_FALSE (application.getInstanceUndoManager().canUndo());
     EXPECT_EQ (storedFolders (file), (std::vector<juce::String> { "1:1:/mnt/new/Kicks", "2:1:/home/user/Snares" }));
 
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
     const auto* data = application.getChildOfType<model::Map>()->getLibraryElement()->getLibraryData();
     ASSERT_NE (data, nullptr);
     ASSERT_EQ (data->records.size(), size_t (2));
@@ -92,7 +92,7 @@ TEST (MapFolderRelocation, ClosesTheOpenMapEvenWhenThePanelShowsItsOwnElement)
     writeBuiltMap (file);
 
     model::Application application;
-    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr), "");
+    ASSERT_EQ (model::Library::openMapFile (pathOf (file), &application, nullptr).getErrorMessage(), "");
     auto* shown = application.getChildOfType<model::Map>()->getLibraryElement();
 
     ASSERT_EQ (model::relocateMapFolder (&application, shown, "/home/user/Snares", "/home/user/Moved"), "");

@@ -152,13 +152,13 @@ TEST (OpenMap, ChangesSurviveClosingAndReopeningTheMapFile)
         auto data = makeLibraryData (12);
         for (auto& record : data->records)
             record.id = -1;
-        ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, *data, false), "");
+        ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, *data, false).getErrorMessage(), "");
     }
 
     const auto open = [&file]
     {
         std::unique_ptr<analysis::LibraryData> loaded;
-        EXPECT_EQ (analysis::LibraryData::loadFromMapFile (file, loaded, true), "");
+        EXPECT_EQ (analysis::LibraryData::loadFromMapFile (file, loaded, true).getErrorMessage(), "");
         return makeOpenMap (std::move (loaded));
     };
 

@@ -25,7 +25,7 @@ inline std::unique_ptr<model::Map> openBuiltInMap (const juce::File& folder)
     const auto file = folder.getChildFile (model::Map::builtInMapFileName);
     file.replaceWithData (mapData.getData(), mapData.getSize());
     std::unique_ptr<analysis::LibraryData> data;
-    if (analysis::LibraryData::loadFromMapFile (file, data, true).isNotEmpty() || data == nullptr)
+    if (analysis::LibraryData::loadFromMapFile (file, data, true).failed() || data == nullptr)
         return nullptr;
     // As opening a map does: the colour coordinates, and so the points' keys, come from the layout.
     analysis::LibraryData::tidyUpLayout (*data, false, nullptr);

@@ -235,7 +235,7 @@ TEST (EditorWithBuiltInMap, TheWholeEditorShowsTheOpenMapInPlace)
     const auto mapData = model::getEmbeddedMapData();
     const auto file = models.folder.getChildFile (model::Map::builtInMapFileName);
     ASSERT_TRUE (file.replaceWithData (mapData.getData(), mapData.getSize()));
-    EXPECT_EQ (model::Library::openMapFile (model::ResourcePath (file.getFullPathName()), models.application, &models.settings), "");
+    EXPECT_EQ (model::Library::openMapFile (model::ResourcePath (file.getFullPathName()), models.application, &models.settings).getErrorMessage(), "");
     auto* map = models.application->getChildOfType<model::Map>();
     ASSERT_NE (map, nullptr);
     ASSERT_FALSE (map->getPoints().empty());
@@ -260,7 +260,7 @@ TEST (EditorWithBuiltInMap, AMapClosedBecauseItsFileWasDeletedSaysSoInTheMapArea
     const auto mapData = model::getEmbeddedMapData();
     const auto file = models.folder.getChildFile (model::Map::builtInMapFileName);
     ASSERT_TRUE (file.replaceWithData (mapData.getData(), mapData.getSize()));
-    ASSERT_EQ (model::Library::openMapFile (model::ResourcePath (file.getFullPathName()), models.application, &models.settings), "");
+    ASSERT_EQ (model::Library::openMapFile (model::ResourcePath (file.getFullPathName()), models.application, &models.settings).getErrorMessage(), "");
     auto root = models.makeRootView (1200, 750);
     models.host.settle();
     ASSERT_NE (root->findPanel (view::MainContentComponent::Panel::mapPanel), nullptr);

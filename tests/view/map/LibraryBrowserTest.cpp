@@ -262,7 +262,7 @@ TEST_F (LibraryBrowserFixture, TheOpenMapsEntryWearsTheRing)
     auto& twin = addMap ("Same uuid, other file", uuidOf (1));
     auto browserView = makeBrowser();
 
-    ASSERT_EQ (model::Library::openMapFile (open.getResourcePath(), application, settings), "");
+    ASSERT_EQ (model::Library::openMapFile (open.getResourcePath(), application, settings).getErrorMessage(), "");
     EXPECT_TRUE (static_cast<bool> (open.isLoaded.getValue()));
     EXPECT_FALSE (static_cast<bool> (twin.isLoaded.getValue()));
     EXPECT_TRUE (browserView->getInternalView().findTile (&open)->isShownLoaded());

@@ -65,7 +65,7 @@ struct CreateEditFixture : public ::testing::Test, public LibraryModels
         auto& map = addMap (name, uuid, 1.0);
         map.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
         map.path.setValue (sampleFolder.getFullPathName(), nullptr);
-        EXPECT_EQ (model::Library::addMapFileToBrowser (file, &browser), "");
+        EXPECT_EQ (model::Library::addMapFileToBrowser (file, &browser).getErrorMessage(), "");
         return map;
     }
 
@@ -497,10 +497,10 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
 
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 
@@ -524,10 +524,10 @@ TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
     EXPECT_EQ (map.name.getValue().toString(), "Renamed");
     std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false), "");
+    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
     EXPECT_EQ (records->records.size(), size_t (40));
     std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored), "");
+    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
     EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
 }
 

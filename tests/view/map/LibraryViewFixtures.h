@@ -100,13 +100,13 @@ inline void writeSmallMapFile (const juce::File& file, const juce::String& name,
         data.records[i].tsne_x = float (i);
         data.records[i].dna.assign (41, 0.5);
     }
-    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false), "");
+    ASSERT_EQ (analysis::LibraryData::saveToMapFile (file, data, false).getErrorMessage(), "");
 
     model::LibraryElement element;
     element.setResourcePath (model::ResourcePath (model::ResourcePath::escapeField (file.getFullPathName())));
     element.uuid.setValue (uuid, nullptr);
     element.name.setValue (name, nullptr);
     element.analysisProgress.setValue (1.0, nullptr);
-    ASSERT_EQ (element.saveToMapFile(), "");
+    ASSERT_EQ (element.saveToMapFile().getErrorMessage(), "");
 }
 } // namespace library_views_test
