@@ -50,6 +50,17 @@ struct CreateEditFixture : public ::testing::Test, public LibraryModels
         return quarn_test::pumpUntil ([&held] { return held.isHolding(); }, 60000);
     }
 
+    /** The file holds the 40 records of a finished build and its model says so. */
+    static void expectTheFinishedBuildIn (const juce::File& file)
+    {
+        std::unique_ptr<analysis::LibraryData> records;
+        ASSERT_EQ (analysis::LibraryData::loadFromMapFile (file, records, false).getErrorMessage(), "");
+        EXPECT_EQ (records->records.size(), size_t (40));
+        std::unique_ptr<model::LibraryElement> stored;
+        ASSERT_EQ (model::readMapFileModel (file, stored).getErrorMessage(), "");
+        EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
+    }
+
     model::LibraryElement& focusMap (model::LibraryElement& map)
     {
         library.libraryFocus.setValue (library.indexOfChildOfType<model::LibraryElement> (&map), nullptr);
@@ -496,12 +507,7 @@ TEST_F (CreateEditFixture, ARenameWhileAFinishedBuildIsSavedMovesTheWholeMap)
     ASSERT_TRUE (quarn_test::pumpUntil ([&map] { return ! map.getAnalysisController().isSaving(); }, 60000));
 
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
-    std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
-    EXPECT_EQ (records->records.size(), size_t (40));
-    std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
-    EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
+    expectTheFinishedBuildIn (newFile);
 }
 
 // A save that does not end within the deadline used to hold the rename, and the message thread
@@ -523,12 +529,7 @@ TEST_F (CreateEditFixture, ARenameWhileASaveDoesNotEndFollowsItOnceItHasEnded)
     ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! map.getAnalysisController().isSaving() && newFile.existsAsFile(); }, 60000));
     EXPECT_FALSE (oldFile.exists()) << "the save wrote its model by the old name: a second map";
     EXPECT_EQ (map.name.getValue().toString(), "Renamed");
-    std::unique_ptr<analysis::LibraryData> records;
-    ASSERT_EQ (analysis::LibraryData::loadFromMapFile (newFile, records, false).getErrorMessage(), "");
-    EXPECT_EQ (records->records.size(), size_t (40));
-    std::unique_ptr<model::LibraryElement> stored;
-    ASSERT_EQ (model::readMapFileModel (newFile, stored).getErrorMessage(), "");
-    EXPECT_EQ (static_cast<double> (stored->analysisProgress.getValue()), 1.0) << "the finished build's model went with the file";
+    expectTheFinishedBuildIn (newFile);
 }
 
 TEST_F (CreateEditFixture, RenameOntoAnotherMapsFileAsks)
