@@ -4,9 +4,10 @@ namespace online
 {
 namespace
 {
-/** The stop request of the job running on this thread, for the job's own calls. */
-thread_local std::atomic<bool>* currentStopRequest = nullptr;
+/** The stop request of the job running on this thread: its wake for the job's own waits, the
+    request itself shared, for checks the job hands to other threads. */
 thread_local juce::WaitableEvent* currentWake = nullptr;
+thread_local std::shared_ptr<const std::atomic<bool>> currentSharedStopRequest;
 } // namespace
 
 AuthenticationWorker::AuthenticationWorker() = default;
@@ -42,11 +43,11 @@ bool AuthenticationWorker::startJob (Job jobToRun, ProgressCallback progress, Co
     job.start<AuthenticationResult> ([held, reportProgress, stopRequest = stop] (data::BackgroundJob::Control&)
                                      {
                                          auto toRun = std::move (*held);
-                                         currentStopRequest = &stopRequest->requested;
                                          currentWake = &stopRequest->wake;
+                                         currentSharedStopRequest = std::shared_ptr<const std::atomic<bool>> (stopRequest, &stopRequest->requested);
                                          auto result = toRun (reportProgress);
-                                         currentStopRequest = nullptr;
                                          currentWake = nullptr;
+                                         currentSharedStopRequest = nullptr;
                                          return result;
                                      },
                                      [completion = std::move (completion)] (AuthenticationResult result)
@@ -72,9 +73,11 @@ void AuthenticationWorker::cancel()
     }
 }
 
-bool AuthenticationWorker::currentJobShouldExit()
+std::function<bool()> AuthenticationWorker::currentJobCancelCheck()
 {
-    return (currentStopRequest != nullptr && currentStopRequest->load()) || juce::Thread::currentThreadShouldExit();
+    // The thread-local request is this thread's alone: a request's watcher, on a thread of its
+    // own, would see none there and never stop the wait.
+    return [request = currentSharedStopRequest] { return request != nullptr && request->load(); };
 }
 
 void AuthenticationWorker::waitInCurrentJob (int milliseconds)

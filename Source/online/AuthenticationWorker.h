@@ -67,8 +67,9 @@ public:
 
     juce::String getThreadName() const { return "worker"; }
 
-    /** In a job: true once it was asked to stop (or its thread to exit). */
-    static bool currentJobShouldExit();
+    /** In a job: a check of its stop request that any thread may make, such as the watcher
+        thread of a request the job waits on. */
+    static std::function<bool()> currentJobCancelCheck();
 
     /** In a job: waits the time given, or less when the job is asked to stop. */
     static void waitInCurrentJob (int milliseconds);

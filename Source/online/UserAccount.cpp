@@ -7,11 +7,6 @@ namespace online
 {
 namespace
 {
-bool currentJobShouldExit()
-{
-    return AuthenticationWorker::currentJobShouldExit();
-}
-
 /** Saves a login token the service gave and exchanges it for an access token. */
 AuthenticationResult completeLogin (const LoginJobResult& job, const juce::File& accountFile)
 {
@@ -31,7 +26,7 @@ AuthenticationResult completeLogin (const LoginJobResult& job, const juce::File&
         return result;
     }
 
-    const auto access = requestAccessToken (job.payload, currentJobShouldExit);
+    const auto access = requestAccessToken (job.payload, AuthenticationWorker::currentJobCancelCheck());
     if (access.state != LoginResultType::Success)
     {
         result.type = access.state;
@@ -86,7 +81,7 @@ bool UserAccount::startWebsiteLogin (const juce::File& vendorDataFolder)
 {
     return startLoginJob ([vendorDataFolder] (const AuthenticationWorker::ProgressCallback& progress)
                           {
-                              const auto job = websiteLoginJob (currentJobShouldExit, progress);
+                              const auto job = websiteLoginJob (AuthenticationWorker::currentJobCancelCheck(), progress);
                               return completeLogin (job, getAccountFile (vendorDataFolder));
                           },
                           vendorDataFolder);
@@ -108,7 +103,7 @@ bool UserAccount::startPasswordLogin (const juce::String& email, const juce::Str
 {
     return startLoginJob ([email, password, vendorDataFolder] (const AuthenticationWorker::ProgressCallback& progress)
                           {
-                              const auto job = passwordLoginJob (email, password, currentJobShouldExit, progress);
+                              const auto job = passwordLoginJob (email, password, AuthenticationWorker::currentJobCancelCheck(), progress);
                               return completeLogin (job, getAccountFile (vendorDataFolder));
                           },
                           vendorDataFolder);

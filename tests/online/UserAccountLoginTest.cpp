@@ -2,6 +2,7 @@
 #include "online/UserAccount.h"
 
 #include "support/TestHelpers.h"
+#include "support/SilentServer.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -162,5 +163,25 @@ TEST_F (AccountLogin, NoUserDetailsAreAskedForWhileLoggedOut)
     EXPECT_EQ ("kept@example.com", account.email.getValue().toString());
     const auto requests = server.getRequests();
     EXPECT_TRUE (std::none_of (requests.begin(), requests.end(), [] (const auto& r) { return r.path == "/user/me"; }));
+}
+} // namespace
+
+namespace
+{
+// The request's watcher runs on a thread of its own: a cancel it could not see left a login
+// waiting on a server that never answers until the request's own time-out.
+TEST (AccountLoginCancel, ALoginWaitingOnASilentServerEndsSoonAfterItIsCancelled)
+{
+    quarn_test::SilentServer server;
+    network::setApiBaseAddress (server.getAddress());
+    const juce::ScopeGuard restoreAddress { [] { network::setApiBaseAddress ({}); } };
+    quarn_test::TemporaryFolder folder;
+    online::UserAccount account;
+
+    ASSERT_TRUE (account.startPasswordLogin ("ada@example.com", "pw", folder.get()));
+    ASSERT_TRUE (quarn_test::pumpUntil ([&] { return server.getNumConnections() > 0; }, 20000));
+    account.getAuthenticationWorker().cancel();
+    EXPECT_TRUE (quarn_test::pumpUntil ([&] { return ! account.getAuthenticationWorker().isRunning(); }, 3000))
+        << "the login still waits on the server";
 }
 } // namespace
