@@ -7,8 +7,12 @@
 // the core to another process (a host's audio thread runs at a real-time priority that no
 // build job preempts): beside it, "worst_own_block_ms" is the slowest block that was not
 // preempted (no involuntary context switch during it), the figure the budget is for, and
-// "worst_block_cpu_ms" the most processor time one block took. Reference in the same run:
-// the median block ("median_block_ms").
+// "worst_block_cpu_ms" the most processor time one block took. On a virtual machine the host
+// can also take the core away without the system inside seeing a switch: a block that spent
+// more than a tenth of its budget off the processor with no switch of either kind is counted
+// as "stolen_blocks" and left out of the worst own block like a preempted one (a block that
+// waited on anything of ours shows a voluntary switch and stays in). Reference in the same
+// run: the median block ("median_block_ms").
 
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -128,7 +132,8 @@ void BM_ProcessBlock (benchmark::State& state)
         auto& parameters = processor->getParameters();
         const auto blocksPerIteration = static_cast<int> (secondsPerIteration * rate / blockSize);
         double worstBlockSeconds = 0.0, worstOwnBlockSeconds = 0.0, worstBlockCpuSeconds = 0.0;
-        int soundingBlocks = 0, renderedBlocks = 0, preemptedBlocks = 0, waitingBlocks = 0;
+        int soundingBlocks = 0, renderedBlocks = 0, preemptedBlocks = 0, waitingBlocks = 0, stolenBlocks = 0;
+        const auto blockBudgetSeconds = blockSize / rate;
         std::vector<double> blockSeconds;
         blockSeconds.reserve ((size_t) blocksPerIteration * 8);
         float automation = 0.0f;
@@ -149,13 +154,17 @@ void BM_ProcessBlock (benchmark::State& state)
                 const auto cpuSeconds = threadCpuSeconds() - cpuStart;
                 const auto switchesAfter = contextSwitches();
                 const auto preempted = switchesAfter.involuntary != switchesBefore.involuntary;
-                if (switchesAfter.voluntary != switchesBefore.voluntary)
+                const auto waited = switchesAfter.voluntary != switchesBefore.voluntary;
+                if (waited)
                     ++waitingBlocks;
+                const auto stolen = ! preempted && ! waited && seconds - cpuSeconds > 0.1 * blockBudgetSeconds;
+                if (stolen)
+                    ++stolenBlocks;
                 worstBlockSeconds = std::max (worstBlockSeconds, seconds);
                 worstBlockCpuSeconds = std::max (worstBlockCpuSeconds, cpuSeconds);
                 if (preempted)
                     ++preemptedBlocks;
-                else
+                else if (! stolen)
                     worstOwnBlockSeconds = std::max (worstOwnBlockSeconds, seconds);
                 if (blockSeconds.size() < blockSeconds.capacity())
                     blockSeconds.push_back (seconds);
@@ -179,11 +188,13 @@ void BM_ProcessBlock (benchmark::State& state)
         state.counters["median_block_ms"] = medianMs;
         state.counters["preempted_blocks"] = (double) preemptedBlocks;
         state.counters["waiting_blocks"] = (double) waitingBlocks;
+        state.counters["stolen_blocks"] = (double) stolenBlocks;
         state.counters["block_budget_ms"] = budgetMs;
         std::printf ("%d-frame blocks: worst block not preempted %.3f ms, aim %.3f ms: %s (median block %.3f ms; worst in wall "
-                     "time %.3f ms, in processor time %.3f ms; of %d blocks %d preempted, %d waited)\n",
+                     "time %.3f ms, in processor time %.3f ms; of %d blocks %d preempted, %d waited, %d taken away by the host)\n",
                      blockSize, worstOwnBlockSeconds * 1000.0, budgetMs, worstOwnBlockSeconds * 1000.0 <= budgetMs ? "met" : "NOT met",
-                     medianMs, worstBlockSeconds * 1000.0, worstBlockCpuSeconds * 1000.0, renderedBlocks, preemptedBlocks, waitingBlocks);
+                     medianMs, worstBlockSeconds * 1000.0, worstBlockCpuSeconds * 1000.0, renderedBlocks, preemptedBlocks, waitingBlocks,
+                     stolenBlocks);
         state.counters["sounding_blocks"] = renderedBlocks > 0 ? (double) soundingBlocks / renderedBlocks : 0.0;
 
         processor->releaseResources();
