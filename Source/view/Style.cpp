@@ -107,7 +107,12 @@ void Style::fillPanelBackground (juce::Graphics& g, juce::Rectangle<int> area) c
     g.fillRect (area);
 }
 
-Style::~Style() = default;
+Style::~Style()
+{
+    // Deleted by the framework's shutdown rather than deleteInstance: nothing may find it after.
+    auto* self = this;
+    data::styleInstance.compare_exchange_strong (self, nullptr);
+}
 
 juce::Font Style::getFont (float size) const
 {

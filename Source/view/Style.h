@@ -9,8 +9,10 @@
 namespace view
 {
 /** The views' shared typefaces, metrics, shadows and shapes; one object per process. Members
-    never change after construction. Colours and fonts by purpose are in style (StyleSheet.h). */
-class Style
+    never change after construction. Colours and fonts by purpose are in style (StyleSheet.h).
+    The last plug-in instance deletes it; a program that only shows views (the tests and
+    benches) has it deleted with the framework's shutdown, so its typefaces never outlive it. */
+class Style : private juce::DeletedAtShutdown
 {
 public:
     Style();

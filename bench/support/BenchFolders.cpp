@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/FaultReport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,8 @@ struct BenchRunsInATemporaryHome
         new (foldersStorage) platform::Folders::ScopedOverride (juce::File (temporaryHome + "/.config"),
                                                                juce::File (temporaryHome + "/all-users"));
         std::atexit (removeTemporaryHome);
+        // QUARN_FAULT_REPORT=1 names what a bench leaves alive at its exit and where an assertion failed.
+        platform::FaultReport::installWhenAsked();
     }
 };
 
