@@ -2,6 +2,7 @@
 // (thumbnail built, first paint at 1200 x 300) under 30 ms, one step of a number-slider
 // drag writing 64 selected pads under 5 ms, and one frame of a zoom-bar drag (envelope
 // relaid, waveform repainted) under 8 ms. Each prints its time in milliseconds beside its goal.
+#include "support/GuiBenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include "KitBenchFixture.h"
@@ -15,13 +16,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-void ensureGui()
-{
-    // Kept until the process ends: shutting the framework down from a static destructor
-    // races the analysis and font statics that are torn down at the same time.
-    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
 
 double msSince (Clock::time_point start)
 {
@@ -44,7 +38,6 @@ struct Models : kit_bench::BenchKit
 
 void openOnALongSample (benchmark::State& state)
 {
-    ensureGui();
     Models models;
     juce::Image image (juce::Image::ARGB, 1200, 300, true);
     double total = 0.0;
@@ -64,7 +57,6 @@ void openOnALongSample (benchmark::State& state)
 
 void sliderStepOverSixtyFourPads (benchmark::State& state)
 {
-    ensureGui();
     Models models;
     const juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
     view::AdvancedSampleView panel (thumbnails->get(), *models.application);
@@ -88,7 +80,6 @@ void sliderStepOverSixtyFourPads (benchmark::State& state)
 
 void zoomBarFrame (benchmark::State& state)
 {
-    ensureGui();
     Models models;
     const juce::SharedResourcePointer<view::SharedThumbnailCache> thumbnails;
     view::AdvancedSampleView panel (thumbnails->get(), *models.application);
@@ -116,3 +107,5 @@ void zoomBarFrame (benchmark::State& state)
 BENCHMARK (openOnALongSample)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (sliderStepOverSixtyFourPads)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (zoomBarFrame)->Unit (benchmark::kMillisecond)->Iterations (50);
+
+QUARN_GUI_BENCHMARK_MAIN()

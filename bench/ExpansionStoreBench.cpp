@@ -5,6 +5,7 @@
 // - a paint of the whole store at 1200 x 800 with a full grid (goal under 8 ms);
 // - the longest message-thread stall while a 50 MB package dropped on the store installs
 //   (goal under 100 ms: the package unpacks on a worker, only the outcome comes back).
+#include "support/GuiBenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include "model/DrumKit.h"
@@ -26,11 +27,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-void ensureGui()
-{
-    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
 
 double millisecondsSince (Clock::time_point start)
 {
@@ -97,7 +93,6 @@ struct Store
 
 void BM_TabSwitchRebuild (benchmark::State& state)
 {
-    ensureGui();
     Store store ((int) state.range (0));
     auto& sidebar = store.main->getSidebar();
     // Warm: the first rebuild makes the banners that later ones reuse, as a store does once open.
@@ -123,7 +118,6 @@ BENCHMARK (BM_TabSwitchRebuild)->Arg (50)->Arg (200)->Arg (500)->Unit (benchmark
 
 void BM_PaintStoreWithFullGrid (benchmark::State& state)
 {
-    ensureGui();
     Store store (24);
     juce::Image target (juce::Image::ARGB, 1200, 800, true);
     double totalMs = 0.0;
@@ -172,7 +166,6 @@ juce::File makeLargePackage (const juce::File& work, juce::String& error)
 
 void BM_DroppedPackageStall (benchmark::State& state)
 {
-    ensureGui();
     Store store (0);
     const auto content = store.temp.getChildFile ("Content");
     model::createContentFolders (content);
@@ -223,3 +216,5 @@ void BM_DroppedPackageStall (benchmark::State& state)
 }
 BENCHMARK (BM_DroppedPackageStall)->Iterations (2)->Unit (benchmark::kMillisecond);
 } // namespace
+
+QUARN_GUI_BENCHMARK_MAIN()

@@ -3,6 +3,7 @@
 // under 2 s; Cancel to the walk's thread exit under 100 ms; and the time the message thread
 // spends cancelling a map's high-quality download (goal 50 ms). Each prints its time in
 // milliseconds beside its goal.
+#include "support/GuiBenchMain.h"
 #include <atomic>
 #include <benchmark/benchmark.h>
 
@@ -21,13 +22,6 @@
 
 namespace
 {
-void ensureGui()
-{
-    // Kept until the process ends: shutting the framework down from a static destructor
-    // races the font statics that are torn down at the same time.
-    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
 
 struct DetailsModels : data::DataGroup
 {
@@ -69,7 +63,6 @@ void report (benchmark::State& state, double totalMs, double goalMs)
 
 void selectionRebindsBothPanels (benchmark::State& state)
 {
-    ensureGui();
     DetailsModels models;
     auto& undo = models.application->getInstanceUndoManager();
     view::DrumSampleDetailsView drum (*models.kit, *models.application, undo);
@@ -135,7 +128,6 @@ view::DrumSampleDetailsView::MissingSampleSearch makeSearch()
 
 void relocationWalksTwentyThousandFiles (benchmark::State& state)
 {
-    ensureGui();
     double total = 0.0;
     for (auto _ : state)
     {
@@ -151,7 +143,6 @@ void relocationWalksTwentyThousandFiles (benchmark::State& state)
 
 void relocationCancelToThreadExit (benchmark::State& state)
 {
-    ensureGui();
     double total = 0.0;
     for (auto _ : state)
     {
@@ -194,7 +185,6 @@ struct SilentServer final : public juce::Thread
 
 void downloadCancelOnTheMessageThread (benchmark::State& state)
 {
-    ensureGui();
     SilentServer server;
     network::setDownloadSettings ({ { "127.0.0.1" }, {} });
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarn-cancel-bench");
@@ -222,3 +212,5 @@ BENCHMARK (selectionRebindsBothPanels)->Unit (benchmark::kMillisecond);
 BENCHMARK (relocationWalksTwentyThousandFiles)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (relocationCancelToThreadExit)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (downloadCancelOnTheMessageThread)->Unit (benchmark::kMillisecond)->Iterations (2);
+
+QUARN_GUI_BENCHMARK_MAIN()
