@@ -347,7 +347,8 @@ void ContentExplorerView::itemSelectionChanged (ExplorerTreeViewItemBase& item, 
         selection.insert (node);
     browserModel.selectionChanged.call (selection, &ownerTag);
     setSaveLocation (isNowSelected ? item.getNode() : juce::ValueTree());
-    nameEditor.grabKeyboardFocus();
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
 }
 
 void ContentExplorerView::mouseDown (const juce::MouseEvent& e)

@@ -107,7 +107,7 @@ void MapPanelView::mapModeChanged (int mode)
         resized();
     }
 
-    if (listView != nullptr)
+    if (listView != nullptr && listView->isShowing())
         listView->grabKeyboardFocus();
 }
 

@@ -354,7 +354,8 @@ void SequenceView::channelClicked (SequenceChannel& row, juce::ModifierKeys modi
     {
         const int position = indexOfRow (selection.getSelectedItem (now - 1));
         drumKit.selectedDrums.setValue (juce::Array<juce::var> { position }, &ownerTag);
-        grabKeyboardFocus();
+        if (isShowing())
+            grabKeyboardFocus();
     }
     publishSelection();
     if (now > 0)
