@@ -56,6 +56,11 @@ DrumComponent::DrumComponent (model::Sample* sampleToShow, model::DrumKit* kitTo
     thumbnail.addChangeListener (this);
 
     setOpaque (true);
+    // The panel repaints whole far more often than a pad changes (overlays, drags, the
+    // window uncovered), and a pad's waveform drawn through its rounded mask costs most of a
+    // panel's paint: each pad keeps its last picture, at the screen's scale, until it or a
+    // child repaints.
+    setBufferedToImage (true);
     addAndMakeVisible (outline);
     createButtons();
     setWantsKeyboardFocus (true);

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <vector>
 #include <memory>
 
 namespace view
@@ -62,7 +63,17 @@ private:
     void drawNoise (bool burst);
     void rebuildBlobPath (float amplitudeToUse);
     void drawBlob (juce::Graphics& g, float p);
+    void drawDisc (juce::Graphics& g);
+    static bool isOnePixelPerPixel (juce::Graphics& g);
+    static void drawImageParts (juce::Graphics& g, const juce::Image& image, const juce::RectangleList<int>& parts,
+                                juce::Point<int> origin);
     void renderDisc();
+    void findDiscRegions();
+    void resetTrailBounds();
+    void recordBlobSpans (const juce::Path& shape);
+    juce::RectangleList<int> getLiveTrail() const;
+    void fadeTrail (const juce::Rectangle<int>& area);
+    juce::Point<int> getTrailOrigin() const noexcept;
     std::unique_ptr<IconButton> makeButton (std::unique_ptr<juce::Drawable> icon, const juce::String& tooltip,
                                             float padding, data::CallbackList<>& list);
     std::unique_ptr<LabelButton> makeCaption (IconButton& button, const juce::String& text);
@@ -85,6 +96,21 @@ private:
     juce::Image trailImage;
     /** The inner disc with its shadow, drawn once per size: blurring a shadow every frame costs too much. */
     juce::Image discImage;
+    /** Where discImage has colour but is not solid, in its own pixels: only there is it blended. */
+    juce::RectangleList<int> discRim;
+    /** Rows of the disc (in its own pixels) where discImage is the disc's own colour, opaque:
+        they are filled with it rather than blended. */
+    juce::RectangleList<int> discSolid;
+    /** The same, two pixels in from its edge and in trail pixels: the trail under it never
+        shows at any scale, so it is neither faded nor drawn there. */
+    juce::RectangleList<int> trailHidden;
+    /** A trail pixel fades to nothing within 21 frames (alpha x 205 / 256 each), so what the
+        blobs of the last frames covered, band by band of rows, bounds every pixel the trail
+        still shows. */
+    static constexpr size_t trailLifeFrames = 24;
+    static constexpr int trailBandRows = 16;
+    std::array<std::vector<juce::Range<int>>, trailLifeFrames> recentBlobSpans;
+    size_t nextBlobSpans = 0;
     bool kicked = false;
     juce::Rectangle<int> textArea;
     juce::Font buildingFont, percentFont;

@@ -120,6 +120,72 @@ TEST (AnalysisProgressView, HidingClearsTheTrails)
     EXPECT_TRUE (toolkit_test::isBlank (s.view.getTrailImage()));
 }
 
+// The view blends only the trail pixels its last frames' blobs reached: wherever the trail
+// image still holds colour outside the disc, the screen shows it as drawing it whole would.
+TEST (AnalysisProgressView, TheTrailShowsWhereverItHoldsColour)
+{
+    struct Case
+    {
+        const char* name;
+        float firstProgress;
+        float thenProgress;
+        bool kick;
+    };
+    const Case cases[] = {
+        { "steady", 0.6f, 0.6f, false },
+        { "kicked", 0.3f, 0.3f, true },
+        { "shrinking after the largest blob", 0.94f, 0.3f, false },
+        { "settling", 0.5f, 0.99f, false },
+    };
+    for (const auto& c : cases)
+    {
+        ProgressViewStage s (1000, 700);
+        s.view.setColours (juce::Colour (0xffe84393), juce::Colour (0xff0984e3), juce::Colour (0xfffdcb6e));
+        s.view.setProgress (c.firstProgress, true);
+        for (int i = 0; i < 30; ++i)
+        {
+            s.view.step();
+            (void) toolkit_test::snapshot (s.view);
+        }
+        s.view.setProgress (c.thenProgress, true);
+        for (int i = 0; i < 6; ++i)
+        {
+            if (c.kick)
+                s.view.mouseDown (toolkit_test::mouseEvent (s.view, toolkit_test::centreOf (s.view)));
+            s.view.step();
+            (void) toolkit_test::snapshot (s.view);
+        }
+        const auto shown = toolkit_test::snapshot (s.view);
+
+        const auto& trail = s.view.getTrailImage();
+        const auto blob = s.view.getBlobArea();
+        const auto origin = blob.getCentre() - juce::Point<int> (trail.getWidth() / 2, trail.getHeight() / 2);
+        juce::Image expected (juce::Image::ARGB, shown.getWidth(), shown.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (shown.getPixelAt (990, 350));
+            g.drawImageAt (trail, origin.x, origin.y);
+        }
+
+        // Beyond the disc and its shadow only the background and the trail are drawn.
+        const auto centre = blob.toFloat().getCentre();
+        const auto clear = 0.35f * (float) blob.getWidth() + 20.0f;
+        int compared = 0, differing = 0;
+        const juce::Image::BitmapData a (shown, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (expected, juce::Image::BitmapData::readOnly);
+        for (int y = origin.y; y < origin.y + trail.getHeight(); ++y)
+            for (int x = origin.x; x < origin.x + trail.getWidth(); ++x)
+                if (centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }) > clear)
+                {
+                    ++compared;
+                    if (a.getPixelColour (x, y) != b.getPixelColour (x, y))
+                        ++differing;
+                }
+        EXPECT_GT (compared, 0) << c.name;
+        EXPECT_EQ (differing, 0) << c.name;
+    }
+}
+
 TEST (AnalysisProgressView, Pictures)
 {
     for (const auto progress : { 0.3f, 0.97f })
