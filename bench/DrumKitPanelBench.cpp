@@ -2,6 +2,7 @@
 // 100 ms, a paint of the 64-pad panel with waveforms at 1200 x 750 under 8 ms, a selection
 // change reaching every pad under 5 ms, and 16 real drum files dropped on pad 0, analysed
 // and assigned, within 300 ms. Each prints its time in milliseconds beside its goal.
+#include "support/GuiBenchMain.h"
 #include <benchmark/benchmark.h>
 
 #include "KitBenchFixture.h"
@@ -12,13 +13,6 @@
 
 namespace
 {
-void ensureGui()
-{
-    // Kept until the process ends: shutting the framework down from a static destructor
-    // races the analysis and font statics that are torn down at the same time.
-    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused (initialiser);
-}
 
 void report (benchmark::State& state, double totalMs, double goalMs)
 {
@@ -37,7 +31,6 @@ double msSince (Clock::time_point start)
 
 void buildAndSwitchLayouts (benchmark::State& state)
 {
-    ensureGui();
     double total = 0.0;
     for (auto _ : state)
     {
@@ -55,7 +48,6 @@ void buildAndSwitchLayouts (benchmark::State& state)
 
 void paintSixtyFourPads (benchmark::State& state)
 {
-    ensureGui();
     kit_bench::BenchKit models;
     models.kit->activeDrumLayout.setValue (3, nullptr);
     models.loadTones();
@@ -77,7 +69,6 @@ void paintSixtyFourPads (benchmark::State& state)
 
 void selectionReachesEveryPad (benchmark::State& state)
 {
-    ensureGui();
     kit_bench::BenchKit models;
     models.kit->activeDrumLayout.setValue (3, nullptr);
     auto panel = models.makePanel();
@@ -98,7 +89,6 @@ void selectionReachesEveryPad (benchmark::State& state)
 
 void dropSixteenDrumFiles (benchmark::State& state)
 {
-    ensureGui();
     const juce::File kits ("/usr/share/hydrogen/data/drumkits");
     juce::StringArray files;
     for (const auto& entry : juce::RangedDirectoryIterator (kits, true, "*.wav;*.flac"))
@@ -134,3 +124,5 @@ BENCHMARK (buildAndSwitchLayouts)->Unit (benchmark::kMillisecond)->Iterations (5
 BENCHMARK (paintSixtyFourPads)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (selectionReachesEveryPad)->Unit (benchmark::kMillisecond)->Iterations (200);
 BENCHMARK (dropSixteenDrumFiles)->Unit (benchmark::kMillisecond)->Iterations (2);
+
+QUARN_GUI_BENCHMARK_MAIN()
