@@ -54,6 +54,15 @@ public:
         fills neighbours with at most k entries, nearest first. */
     void search (const double* target, int k, std::vector<Neighbour>& neighbours) const;
 
+    /** Searches count targets at once, each as the search above does and with the same
+        results, into neighbours[0] to neighbours[count - 1]. Over many dimensions targets that
+        lie close together visit mostly the same rows, which each batch of them then reads from
+        memory once. */
+    void search (const double* const* targets, int count, int k, std::vector<Neighbour>* neighbours) const;
+
+    /** The batch a search of many targets takes at once. */
+    static constexpr int maxTargetsAtOnce = 16;
+
     /** The row number of every item, in the tree's order: rows close in this order tend to lie close together. */
     const std::vector<int>& getRowsInTreeOrder() const noexcept { return rowIndex; }
 
@@ -63,21 +72,27 @@ public:
 private:
     struct Node
     {
-        int item; // position of the vantage point in the items
         double threshold = 0.0;
+        int item;    // position of the vantage point in the items; its subtree holds the items from here
+        int end;     // to here, one past the last
         int left = -1, right = -1;
     };
 
     int dimension = 0;
+    int stride = 0;             // a row's length in coords: the dimension padded with zeros to whole lanes
     std::vector<int> rowIndex;  // per item, the row number it carries
     std::vector<double> coords; // per item, its coordinates, in item order
     std::vector<Node> nodes;
     int root = -1;
+    double largestMagnitude = 0.0; // of any coordinate
+    int roughStride = 0;
+    std::vector<float> roughCoords; // the coordinates in single precision, padded to whole lanes; empty when too large
 
-    const double* itemCoordinates (int item) const noexcept { return coords.data() + (std::size_t) item * (std::size_t) dimension; }
-    double distanceTo (int item, const double* target) const noexcept;
+    const double* itemCoordinates (int item) const noexcept { return coords.data() + (std::size_t) item * (std::size_t) stride; }
+    const float* roughCoordinates (int item) const noexcept { return roughCoords.data() + (std::size_t) item * (std::size_t) roughStride; }
     int build (int lower, int upper, std::vector<int>& order, const double* rows,
                std::vector<std::pair<double, int>>& scratch);
-    void visit (int node, const double* target, int k, std::vector<Neighbour>& heap, double& tau) const;
+    struct Search;
+    void visit (int node, Search* searches, const int* active, int count) const;
 };
 } // namespace analysis
