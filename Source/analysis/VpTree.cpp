@@ -359,6 +359,9 @@ void VpTree::create (const double* rows, int N, int D)
 {
     dimension = std::max (D, 0);
     stride = (dimension + lanes - 1) / lanes * lanes;
+    // Each distance is within (D + 2) u of its exact value (u = 2^-53); four times that covers
+    // the three distances of a test and their sum.
+    roundingSlack = (dimension + 2) * 0x1p-51;
     N = std::max (N, 0);
     nodes.clear();
     nodes.reserve ((size_t) N);
@@ -564,6 +567,10 @@ void VpTree::visit (int nodeIndex, Search* searches, const int* active, int coun
         onLeft += distances[a] < node.threshold ? 1 : 0;
     const auto leftFirst = 2 * onLeft >= count;
 
+    // A side is passed over only when the triangle inequality rules it out by more than the
+    // distances' rounding: a row exactly as far as the farthest candidate may still displace it
+    // (ties are broken by tree position), and lying in line with the vantage point (as copies
+    // and lattice points do) it would otherwise be ruled out or not by the last bit.
     int subset[maxTargetsAtOnce] {};
     const auto threshold = node.threshold;
     const auto visitSide = [&] (bool left) {
@@ -571,7 +578,8 @@ void VpTree::visit (int nodeIndex, Search* searches, const int* active, int coun
         for (int a = 0; a < count; ++a)
         {
             const auto tau = searches[active[a]].tau;
-            if (left ? distances[a] - tau <= threshold : distances[a] + tau >= threshold)
+            const auto slack = roundingSlack * (distances[a] + std::min (tau, distances[a] + threshold) + threshold);
+            if (left ? distances[a] - tau <= threshold + slack : distances[a] + tau + slack >= threshold)
                 subset[chosen++] = active[a];
         }
         visit (left ? node.left : node.right, searches, subset, chosen);

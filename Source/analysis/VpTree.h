@@ -85,6 +85,7 @@ private:
     std::vector<Node> nodes;
     int root = -1;
     double largestMagnitude = 0.0; // of any coordinate
+    double roundingSlack = 0.0;    // relative to the distances a pruning test compares
     int roughStride = 0;
     std::vector<float> roughCoords; // the coordinates in single precision, padded to whole lanes; empty when too large
 
