@@ -26,10 +26,12 @@ private:
 double euclideanDistance (const DataPoint& a, const DataPoint& b) noexcept;
 
 /** A vantage-point tree for k-nearest-neighbour queries under the Euclidean distance.
-    The coordinates live in one flat array in tree order, and the nodes in another, so a tree
-    over many long vectors costs one copy of them. Building draws the vantage points from the
-    calling thread's standard generator; searching keeps its state on the stack, so any number
-    of threads may search one tree at once. */
+    The coordinates live in one flat array in tree order (with a single-precision copy that
+    rules most rows out before they are measured exactly), and the nodes in another. Building
+    draws the vantage points from the calling thread's standard generator; searching keeps its
+    state on the stack, so any number of threads may search one tree at once. The search is
+    exact: the k nearest items, of equally near ones those earlier in the tree, at the distances
+    euclideanDistance gives. */
 class VpTree
 {
 public:
@@ -50,7 +52,7 @@ public:
     /** The k nearest items of the target, nearest first, as copies of the items. */
     void search (const DataPoint& target, int k, std::vector<DataPoint>& results, std::vector<double>& distances) const;
 
-    /** The same search into a caller's buffers (reused, so a loop of searches allocates once):
+    /** The same search into a caller's buffers (reused, so a loop of searches allocates little):
         fills neighbours with at most k entries, nearest first. */
     void search (const double* target, int k, std::vector<Neighbour>& neighbours) const;
 
