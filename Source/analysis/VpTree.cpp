@@ -242,12 +242,15 @@ namespace
         static constexpr double unit = 0x1p-24;
         static constexpr double largestMagnitude = 0x1p50;
 
-        double scale = 1.0, offset = 0.0, underflow = 0.0;
+        double scale = 1.0, offset = 0.0, underflow = 0.0, exactRounding = 0.0;
 
         RoughMargins (int dimension, double magnitude) noexcept
             : scale (1.0 + (dimension + 8) * unit),
               offset (std::sqrt ((double) dimension) * (2.0 * unit * magnitude + 0x1p-148) * (1.0 + 0x1p-20)),
-              underflow (dimension * 0x1p-148)
+              underflow (dimension * 0x1p-148),
+              // The exact distance lies within (D + 2) 2^-53 of its value: a row ruled out must
+              // lie beyond tau by more than that.
+              exactRounding ((dimension + 8) * 0x1p-50)
         {
         }
 
@@ -256,7 +259,7 @@ namespace
             // Far below the normal range the exact sums themselves lose their relative accuracy.
             if (! (tau > 0x1p-400))
                 return std::numeric_limits<double>::infinity();
-            const auto reach = scale * (tau * (1.0 + 0x1p-40) + offset);
+            const auto reach = scale * (tau * (1.0 + exactRounding) + offset);
             return reach * reach * (1.0 + 0x1p-40) + underflow;
         }
     };
