@@ -6,8 +6,11 @@
 // threads, as getrusage counts it for the process).
 // Pass --quick to skip the run on 100,000 points; --run N THREADS to lay out N points once with
 // that many threads (0: one per core the process may use), for comparing two builds run in turn;
-// or --write-input FILE [N] to write the same clusters (5000 points unless N is given) in the
-// common t-SNE input form instead of laying them out, for tools/tsne-compare.
+// --similarities N THREADS to time only the input similarities of N points (the neighbour search,
+// the rows fitted to the perplexity and their symmetrising: the layout run with no iterations;
+// its KL divergence, printed in full, is then the start positions' and shows whether two builds
+// found the same similarities); or --write-input FILE [N] to write the same clusters (5000 points
+// unless N is given) in the common t-SNE input form instead of laying them out, for tools/tsne-compare.
 #include "analysis/TSNE.h"
 #include "analysis/TSNEDataFile.h"
 #include "RunOnCores.h"
@@ -77,7 +80,7 @@ juce::String loadAverage()
     return file.existsAsFile() ? file.loadFileAsString().upToFirstOccurrenceOf (" ", false, false) : juce::String ("unknown");
 }
 
-Result layOut (int N, int threads)
+Result layOut (int N, int threads, int iterations = 1000)
 {
     auto X = makeClusters (N);
     std::vector<double> Y ((std::size_t) N * 2);
@@ -86,7 +89,7 @@ Result layOut (int N, int threads)
     tsne.setNumThreads (threads);
     const auto countsBefore = Counts::now();
     const auto start = std::chrono::steady_clock::now();
-    const auto ok = tsne.run (X.data(), N, numFeatures, Y.data(), 2, 25.0, 0.5, 825, false);
+    const auto ok = tsne.run (X.data(), N, numFeatures, Y.data(), 2, 25.0, 0.5, 825, false, iterations);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const auto countsAfter = Counts::now();
 
@@ -105,9 +108,10 @@ Result layOut (int N, int threads)
         checksum = (checksum ^ bits) * 1099511628211ull;
     }
     result.checksum = checksum;
-    std::printf ("N = %6d  D = %d  threads = %d  %8.3f s (%.3f s of processor time)  KL divergence %.6f  load average %s\n"
+    std::printf ("N = %6d  D = %d  threads = %d  iterations = %d  %8.3f s (%.3f s of processor time)  KL divergence %.*f  load average %s\n"
                  "    page faults %ld, times a thread slept %ld, positions' checksum %016llx\n",
-                 N, numFeatures, result.threads, result.seconds, result.cpuSeconds, result.cost, loadAverage().toRawUTF8(),
+                 N, numFeatures, result.threads, iterations, result.seconds, result.cpuSeconds, iterations > 0 ? 6 : 17,
+                 result.cost, loadAverage().toRawUTF8(),
                  countsAfter.faults - countsBefore.faults, countsAfter.sleeps - countsBefore.sleeps,
                  (unsigned long long) checksum);
     std::fflush (stdout);
@@ -145,6 +149,12 @@ int main (int argc, char* argv[])
     if (argc > 3 && std::strcmp (argv[1], "--run") == 0)
     {
         layOut (std::atoi (argv[2]), std::atoi (argv[3]));
+        return 0;
+    }
+
+    if (argc > 3 && std::strcmp (argv[1], "--similarities") == 0)
+    {
+        layOut (std::atoi (argv[2]), std::atoi (argv[3]), 0);
         return 0;
     }
 

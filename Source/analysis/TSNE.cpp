@@ -274,21 +274,31 @@ private:
 
         const auto logPerplexity = std::log (params.perplexity);
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            std::vector<VpTree::Neighbour> neighbours;
+            constexpr std::size_t atOnce = VpTree::maxTargetsAtOnce;
+            std::vector<VpTree::Neighbour> neighbours[atOnce];
+            const double* targets[atOnce];
             std::vector<double> squaredDistances (K);
-            // Rows taken in the tree's order search the same branches one after another.
-            for (auto position = begin; position < end; ++position)
+            // Rows taken in the tree's order search the same branches one after another, and
+            // so are searched together.
+            for (auto first = begin; first < end; first += atOnce)
             {
-                const auto n = (std::size_t) order[position];
-                vpTree.search (row (n), (int) K + 1, neighbours);
-                // The first result is taken to be the point itself.
-                for (std::size_t m = 0; m < K; ++m)
+                const auto count = std::min (atOnce, end - first);
+                for (std::size_t t = 0; t < count; ++t)
+                    targets[t] = row ((std::size_t) order[first + t]);
+                vpTree.search (targets, (int) count, (int) K + 1, neighbours);
+
+                for (std::size_t t = 0; t < count; ++t)
                 {
-                    const auto& neighbour = neighbours[m + 1];
-                    squaredDistances[m] = neighbour.distance * neighbour.distance;
-                    sparseP.columns[n * K + m] = (std::uint32_t) neighbour.index;
+                    const auto n = (std::size_t) order[first + t];
+                    // The first result is taken to be the point itself.
+                    for (std::size_t m = 0; m < K; ++m)
+                    {
+                        const auto& neighbour = neighbours[t][m + 1];
+                        squaredDistances[m] = neighbour.distance * neighbour.distance;
+                        sparseP.columns[n * K + m] = (std::uint32_t) neighbour.index;
+                    }
+                    fitRow (squaredDistances.data(), K, logPerplexity, sparseP.values.data() + n * K, K);
                 }
-                fitRow (squaredDistances.data(), K, logPerplexity, sparseP.values.data() + n * K, K);
             }
         });
     }

@@ -26,10 +26,12 @@ private:
 double euclideanDistance (const DataPoint& a, const DataPoint& b) noexcept;
 
 /** A vantage-point tree for k-nearest-neighbour queries under the Euclidean distance.
-    The coordinates live in one flat array in tree order, and the nodes in another, so a tree
-    over many long vectors costs one copy of them. Building draws the vantage points from the
-    calling thread's standard generator; searching keeps its state on the stack, so any number
-    of threads may search one tree at once. */
+    The coordinates live in one flat array in tree order (with a single-precision copy that
+    rules most rows out before they are measured exactly), and the nodes in another. Building
+    draws the vantage points from the calling thread's standard generator; searching keeps its
+    state on the stack, so any number of threads may search one tree at once. The search is
+    exact: the k nearest items, of equally near ones those earlier in the tree, at the distances
+    euclideanDistance gives. */
 class VpTree
 {
 public:
@@ -50,9 +52,18 @@ public:
     /** The k nearest items of the target, nearest first, as copies of the items. */
     void search (const DataPoint& target, int k, std::vector<DataPoint>& results, std::vector<double>& distances) const;
 
-    /** The same search into a caller's buffers (reused, so a loop of searches allocates once):
+    /** The same search into a caller's buffers (reused, so a loop of searches allocates little):
         fills neighbours with at most k entries, nearest first. */
     void search (const double* target, int k, std::vector<Neighbour>& neighbours) const;
+
+    /** Searches count targets at once, each as the search above does and with the same
+        results, into neighbours[0] to neighbours[count - 1]. Over many dimensions targets that
+        lie close together visit mostly the same rows, which each batch of them then reads from
+        memory once. */
+    void search (const double* const* targets, int count, int k, std::vector<Neighbour>* neighbours) const;
+
+    /** The batch a search of many targets takes at once. */
+    static constexpr int maxTargetsAtOnce = 16;
 
     /** The row number of every item, in the tree's order: rows close in this order tend to lie close together. */
     const std::vector<int>& getRowsInTreeOrder() const noexcept { return rowIndex; }
@@ -63,21 +74,28 @@ public:
 private:
     struct Node
     {
-        int item; // position of the vantage point in the items
         double threshold = 0.0;
+        int item;    // position of the vantage point in the items; its subtree holds the items from here
+        int end;     // to here, one past the last
         int left = -1, right = -1;
     };
 
     int dimension = 0;
+    int stride = 0;             // a row's length in coords: the dimension padded with zeros to whole lanes
     std::vector<int> rowIndex;  // per item, the row number it carries
     std::vector<double> coords; // per item, its coordinates, in item order
     std::vector<Node> nodes;
     int root = -1;
+    double largestMagnitude = 0.0; // of any coordinate
+    double roundingSlack = 0.0;    // relative to the distances a pruning test compares
+    int roughStride = 0;
+    std::vector<float> roughCoords; // the coordinates in single precision, padded to whole lanes; empty when too large
 
-    const double* itemCoordinates (int item) const noexcept { return coords.data() + (std::size_t) item * (std::size_t) dimension; }
-    double distanceTo (int item, const double* target) const noexcept;
+    const double* itemCoordinates (int item) const noexcept { return coords.data() + (std::size_t) item * (std::size_t) stride; }
+    const float* roughCoordinates (int item) const noexcept { return roughCoords.data() + (std::size_t) item * (std::size_t) roughStride; }
     int build (int lower, int upper, std::vector<int>& order, const double* rows,
                std::vector<std::pair<double, int>>& scratch);
-    void visit (int node, const double* target, int k, std::vector<Neighbour>& heap, double& tau) const;
+    struct Search;
+    void visit (int node, Search* searches, const int* active, int count) const;
 };
 } // namespace analysis
