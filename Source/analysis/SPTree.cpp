@@ -77,7 +77,9 @@ void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
 {
     data = points;
     setRootBox (N);
-    if (! buildSorted (N, pool != nullptr && N >= parallelBuildThreshold ? pool : nullptr))
+    builtSorted = buildSorted (N, pool != nullptr && N >= parallelBuildThreshold ? pool : nullptr);
+    nodesLaidOut = ! builtSorted;
+    if (! builtSorted)
         insertAll (N);
     setDepthWidths();
 }
@@ -86,8 +88,58 @@ void SPTree::buildByInsertion (const double* points, std::uint32_t N)
 {
     data = points;
     setRootBox (N);
+    builtSorted = false;
+    nodesLaidOut = true;
     insertAll (N);
     setDepthWidths();
+}
+
+const std::vector<SPTree::Node>& SPTree::getNodes() const
+{
+    if (! nodesLaidOut)
+    {
+        nodes.resize (1 + (std::size_t) numChildren * numInner);
+        std::uint32_t count = 0;
+        layOutNode (0, rootCell, 0, count);
+        nodesLaidOut = true;
+    }
+    return nodes;
+}
+
+std::array<double, SPTree::dimension> SPTree::layOutNode (std::size_t position, const SPTreeCell& cell, int depth,
+                                                          std::uint32_t& count) const
+{
+    // The sums as the sorted build formed them, from the leaves up in slot order.
+    const auto& group = walk[(position + numChildren - 1) / numChildren];
+    const auto link = group.link[position == 0 ? 0 : (position - 1) % numChildren];
+    auto& node = nodes[position];
+    node = {};
+    node.boundary = cell;
+    node.depth = depth;
+    std::array<double, dimension> sum {};
+    count = 0;
+    if (link >= 0)
+    {
+        node.firstChild = numChildren * (link - 1) + 1;
+        for (int i = 0; i < numChildren; ++i)
+        {
+            std::uint32_t childCount = 0;
+            const auto childSum = layOutNode ((std::size_t) (node.firstChild + i), childCell (cell, i), depth + 1, childCount);
+            for (size_t d = 0; d < dimension; ++d)
+                sum[d] += childSum[d];
+            count += childCount;
+        }
+    }
+    else if (link != std::numeric_limits<std::int32_t>::min())
+    {
+        node.index = (std::uint32_t) ~link;
+        sum = { point (node.index)[0], point (node.index)[1] };
+        count = 1;
+    }
+    node.cumulativeSize = count;
+    for (size_t d = 0; d < dimension && count > 0; ++d)
+        node.centreOfMass[d] = sum[d] / (double) count;
+    return sum;
 }
 
 void SPTree::setRootBox (std::uint32_t N)
@@ -172,17 +224,13 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
         const auto magnitude = std::abs (rootCell.centre[d]) + rootCell.halfWidth[d];
         keyMargin[d] = 64.0 * magnitude * 0x1p-52 * keyScale[d];
     }
-    topCells[0] = rootCell;
-    for (int k = 0; k < levelStart (bucketLevels); ++k)
-        for (int i = 0; i < numChildren; ++i)
-            topCells[(size_t) (4 * k + 1 + i)] = childCell (topCells[(size_t) k], i);
 
     if (inputOrder.size() != N)
     {
         inputOrder.resize (N);
         std::iota (inputOrder.begin(), inputOrder.end(), 0u);
     }
-    inputKeys.resize (N);
+    inputEntries.resize (N);
     sorted.resize (N);
     const auto numChunks = (N + chunkSize - 1) / chunkSize;
     chunkCounts.resize ((size_t) numChunks * numBuckets);
@@ -200,14 +248,15 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                 const auto last = std::min<std::size_t> (N, (chunk + 1) * chunkSize);
                 for (auto p = chunk * chunkSize; p < last; ++p)
                 {
-                    const auto* position = point (inputOrder[p]);
+                    const auto index = inputOrder[p];
+                    const auto* position = point (index);
                     if (! rootCell.containsPoint (position))
                     {
                         chunkRefused[chunk] = 1;
                         break;
                     }
                     const auto key = sortKey (position);
-                    inputKeys[p] = key;
+                    inputEntries[p] = { key, index, { position[0], position[1] } };
                     ++counts[key >> bucketShift];
                 }
             }
@@ -234,7 +283,7 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                 auto* places = chunkCounts.data() + chunk * numBuckets;
                 const auto last = std::min<std::size_t> (N, (chunk + 1) * chunkSize);
                 for (auto p = chunk * chunkSize; p < last; ++p)
-                    sorted[places[inputKeys[p] >> bucketShift]++] = { inputKeys[p], inputOrder[p] };
+                    sorted[places[inputEntries[p].key >> bucketShift]++] = inputEntries[p];
             }
         },
         1);
@@ -260,9 +309,8 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
         if (bucketRefused[bucket])
             return false;
 
-    std::uint32_t numInner = 0;
+    numInner = 0;
     rankTopNode (0, 0, numInner);
-    nodes.resize (1 + (std::size_t) numChildren * numInner);
     walk.resize (std::max<std::size_t> (walk.size(), 1 + numInner));
     clearRootGroup();
 
@@ -274,15 +322,14 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                 const auto bucket = buildJobs[job];
                 const auto k = (size_t) (levelStart (bucketLevels) + (int) bucket);
                 auto nextRank = topRanks[k] + 1;
-                bucketSums[bucket] = writeInner (topRanks[k], topCells[k], bucketLevels, bucketStarts[bucket],
-                                                 bucketStarts[bucket + 1], nextRank);
+                bucketSums[bucket] = writeInner (topRanks[k], bucketLevels, bucketStarts[bucket], bucketStarts[bucket + 1], nextRank);
                 for (auto p = bucketStarts[bucket]; p < bucketStarts[bucket + 1]; ++p)
                     inputOrder[p] = sorted[p].index;
             }
         },
         1);
 
-    setNode (0, rootCell, 0, N, writeTopNode (0, 0), noIndex, 1);
+    setWalkLane (0, N, writeTopNode (0, 0), noIndex, 1);
     return true;
 }
 
@@ -399,8 +446,7 @@ std::array<double, SPTree::dimension> SPTree::writeTopNode (int k, int depth)
     if (end - begin == 1)
     {
         inputOrder[begin] = sorted[begin].index;
-        const auto* position = point (sorted[begin].index);
-        return { position[0], position[1] };
+        return sorted[begin].position;
     }
     if (depth == bucketLevels)
         return bucketSums[(size_t) first];
@@ -417,17 +463,17 @@ std::array<double, SPTree::dimension> SPTree::writeTopNode (int k, int depth)
         const auto childFirst = first + i * childSpan;
         const auto childBegin = bucketStarts[(size_t) childFirst];
         const auto count = bucketStarts[(size_t) (childFirst + childSpan)] - childBegin;
-        setNode (numChildren * (std::size_t) topRanks[(size_t) k] + 1 + (size_t) i, topCells[(size_t) child], depth + 1, count,
-                 sums[(size_t) i], count == 1 ? sorted[childBegin].index : noIndex,
-                 count >= 2 ? numChildren * (std::int32_t) topRanks[(size_t) child] + 1 : -1);
+        setWalkLane (numChildren * (std::size_t) topRanks[(size_t) k] + 1 + (size_t) i, count, sums[(size_t) i],
+                     count == 1 ? sorted[childBegin].index : noIndex,
+                     count >= 2 ? numChildren * (std::int32_t) topRanks[(size_t) child] + 1 : -1);
         for (size_t d = 0; d < dimension; ++d)
             total[d] += sums[(size_t) i][d];
     }
     return total;
 }
 
-std::array<double, SPTree::dimension> SPTree::writeInner (std::uint32_t rank, const SPTreeCell& cell, int depth, std::uint32_t begin,
-                                                          std::uint32_t end, std::uint32_t& nextRank) noexcept
+std::array<double, SPTree::dimension> SPTree::writeInner (std::uint32_t rank, int depth, std::uint32_t begin, std::uint32_t end,
+                                                          std::uint32_t& nextRank) noexcept
 {
     // The keys of the run agree above this depth, so its children's runs follow in slot order.
     const auto shift = 2 * (keyLevels - 1 - depth);
@@ -435,7 +481,20 @@ std::array<double, SPTree::dimension> SPTree::writeInner (std::uint32_t rank, co
     std::array<std::uint32_t, numChildren + 1> bounds;
     bounds[0] = begin;
     bounds[numChildren] = end;
-    for (int i = 1; i < numChildren; ++i)
+    if (end - begin <= 16)
+    {
+        // Most inner nodes hold a few points: counting beats searching.
+        std::uint32_t below[numChildren] {};
+        for (auto p = begin; p < end; ++p)
+        {
+            const auto slot = slotOf (p);
+            for (int i = 1; i < numChildren; ++i)
+                below[i] += slot < i ? 1u : 0u;
+        }
+        for (int i = 1; i < numChildren; ++i)
+            bounds[(size_t) i] = begin + below[i];
+    }
+    for (int i = 1; i < numChildren && end - begin > 16; ++i)
     {
         auto low = bounds[(size_t) i - 1], high = end;
         while (low < high)
@@ -452,7 +511,6 @@ std::array<double, SPTree::dimension> SPTree::writeInner (std::uint32_t rank, co
     std::array<double, dimension> total {};
     for (int i = 0; i < numChildren; ++i)
     {
-        const auto child = childCell (cell, i);
         const auto childBegin = bounds[(size_t) i], count = bounds[(size_t) i + 1] - childBegin;
         std::array<double, dimension> sum {};
         auto index = noIndex;
@@ -460,37 +518,28 @@ std::array<double, SPTree::dimension> SPTree::writeInner (std::uint32_t rank, co
         if (count == 1)
         {
             index = sorted[childBegin].index;
-            sum = { point (index)[0], point (index)[1] };
+            sum = sorted[childBegin].position;
         }
         else if (count >= 2)
         {
             const auto childRank = nextRank++;
-            sum = writeInner (childRank, child, depth + 1, childBegin, childBegin + count, nextRank);
+            sum = writeInner (childRank, depth + 1, childBegin, childBegin + count, nextRank);
             firstChild = numChildren * (std::int32_t) childRank + 1;
         }
-        setNode (numChildren * (std::size_t) rank + 1 + (size_t) i, child, depth + 1, count, sum, index, firstChild);
+        setWalkLane (numChildren * (std::size_t) rank + 1 + (size_t) i, count, sum, index, firstChild);
         for (size_t d = 0; d < dimension; ++d)
             total[d] += sum[d];
     }
     return total;
 }
 
-void SPTree::setNode (std::size_t position, const SPTreeCell& cell, int depth, std::uint32_t count,
-                      const std::array<double, dimension>& sum, std::uint32_t index, std::int32_t firstChild) noexcept
+void SPTree::setWalkLane (std::size_t position, std::uint32_t count, const std::array<double, dimension>& sum,
+                          std::uint32_t index, std::int32_t firstChild) noexcept
 {
-    auto& node = nodes[position];
-    node.boundary = cell;
-    node.depth = depth;
-    node.cumulativeSize = count;
-    node.index = index;
-    node.firstChild = firstChild;
-    for (size_t d = 0; d < dimension; ++d)
-        node.centreOfMass[d] = count > 0 ? sum[d] / (double) count : 0.0;
-
     auto& group = walk[(position + numChildren - 1) / numChildren];
     const auto lane = position == 0 ? 0 : (position - 1) % numChildren;
-    group.x[lane] = (float) node.centreOfMass[0];
-    group.y[lane] = (float) node.centreOfMass[1];
+    group.x[lane] = count > 0 ? (float) (sum[0] / (double) count) : 0.0f;
+    group.y[lane] = count > 0 ? (float) (sum[1] / (double) count) : 0.0f;
     group.size[lane] = (float) count;
     group.link[lane] = firstChild >= 0 ? (firstChild + numChildren - 1) / numChildren
                      : index == noIndex ? std::numeric_limits<std::int32_t>::min()
@@ -646,7 +695,7 @@ void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* row
 
 void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept
 {
-    if (nodes.empty())
+    if (walk.empty())
         return;
 
     // In floats, four siblings at a time: the approximation errs by far more than floats round.
@@ -740,9 +789,16 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
 
 void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen) const
 {
+    // The sorted build stores every point, in key order, which is depth-first leaf order.
+    if (builtSorted && order.size() == inputOrder.size())
+    {
+        std::copy (inputOrder.begin(), inputOrder.end(), order.begin());
+        return;
+    }
+
     seen.assign (order.size(), 0);
     std::size_t filled = 0;
-    if (! nodes.empty())
+    if (! getNodes().empty())
         collectLeaves (0, order, seen, filled);
 
     // Duplicates and refused points are not stored: they follow in index order.

@@ -87,8 +87,11 @@ public:
         depth-first leaf order, so that points taken in sequence lie close together. */
     void getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& scratch) const;
 
-    const Node& getRoot() const noexcept { return nodes.front(); }
-    const std::vector<Node>& getNodes() const noexcept { return nodes; }
+    /** The full nodes are laid out on the first call after a sorted build (the force walk reads
+        only its own compact copy), so these are not for use while another thread builds or
+        reads them. */
+    const Node& getRoot() const { return getNodes().front(); }
+    const std::vector<Node>& getNodes() const;
     const double* getData() const noexcept { return data; }
 
 private:
@@ -107,7 +110,12 @@ private:
     };
 
     const double* data = nullptr;
-    std::vector<Node> nodes;
+    mutable std::vector<Node> nodes;
+    /** The last build was the sorted one: the nodes are not laid out yet, and inputOrder holds
+        the points in depth-first leaf order. */
+    bool builtSorted = false;
+    mutable bool nodesLaidOut = true;
+    std::uint32_t numInner = 0;
     std::vector<WalkGroup> walk;
     /** The larger half width of the nodes at each depth, squared. */
     std::array<float, maxDepth + 2> widthSquaredAtDepth {};
@@ -118,6 +126,9 @@ private:
     {
         std::uint64_t key;
         std::uint32_t index;
+        /** The point's position, read where the entry is: gathered from the data at every leaf,
+            it was a third of writing the walk. */
+        std::array<double, dimension> position;
     };
     static constexpr int keyLevels = 32;
     /** The top levels are sorted into buckets; each bucket's subtree is then built on its own. */
@@ -129,8 +140,7 @@ private:
     /** Every point, in the order of the last sorted build: the points move little between steps,
         so the buckets are then nearly sorted already. */
     std::vector<std::uint32_t> inputOrder;
-    std::vector<std::uint64_t> inputKeys;
-    std::vector<SortEntry> sorted;
+    std::vector<SortEntry> inputEntries, sorted;
     std::vector<std::uint32_t> chunkCounts;
     std::vector<std::uint8_t> chunkRefused;
     std::vector<std::uint32_t> buildJobs;
@@ -138,9 +148,8 @@ private:
     std::array<std::uint32_t, numBuckets> bucketInternal {};
     std::array<std::uint8_t, numBuckets> bucketRefused {};
     std::array<std::array<double, dimension>, numBuckets> bucketSums {};
-    /** The top bucketLevels + 1 levels as a full quadtree: their boxes and, for inner nodes, their
-        rank among the inner nodes in depth-first order, which places their children. */
-    std::array<SPTreeCell, numTopNodes> topCells {};
+    /** The top bucketLevels + 1 levels as a full quadtree: for inner nodes, their rank among the
+        inner nodes in depth-first order, which places their children. */
     std::array<std::uint32_t, numTopNodes> topRanks {};
     SPTreeCell rootCell;
     /** Per dimension: the root box's top edge, the scale from it to the key's 2^keyLevels steps,
@@ -167,10 +176,11 @@ private:
     void sortBucket (int bucket);
     void rankTopNode (int nodeIndex, int depth, std::uint32_t& rank);
     std::array<double, dimension> writeTopNode (int nodeIndex, int depth);
-    std::array<double, dimension> writeInner (std::uint32_t rank, const SPTreeCell& cell, int depth, std::uint32_t begin,
-                                              std::uint32_t end, std::uint32_t& nextRank) noexcept;
-    void setNode (std::size_t position, const SPTreeCell& cell, int depth, std::uint32_t count,
-                  const std::array<double, dimension>& sum, std::uint32_t index, std::int32_t firstChild) noexcept;
+    std::array<double, dimension> writeInner (std::uint32_t rank, int depth, std::uint32_t begin, std::uint32_t end,
+                                              std::uint32_t& nextRank) noexcept;
+    void setWalkLane (std::size_t position, std::uint32_t count, const std::array<double, dimension>& sum, std::uint32_t index,
+                      std::int32_t firstChild) noexcept;
+    std::array<double, dimension> layOutNode (std::size_t position, const SPTreeCell& cell, int depth, std::uint32_t& count) const;
     void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                         std::size_t& filled) const;
 };
