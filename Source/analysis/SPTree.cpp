@@ -208,7 +208,8 @@ void SPTree::insertAll (std::uint32_t N)
    depth-first order, inner node r's children being nodes 4r + 1 to 4r + 4 (group r + 1), so the
    nodes come out in the order the walk, nearest first, goes down. The top levels are sorted into
    buckets, each of which is sorted, counted and written on its own; a bucket's inner nodes are
-   counted from its sorted keys before any is written, so that each knows where its nodes go. */
+   counted from its sorted keys before any is written, so that each knows where its nodes go.
+   Only the walk groups are written: the full nodes wait until someone asks for them. */
 bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
 {
     if (N < 2)
@@ -372,29 +373,43 @@ void SPTree::sortBucket (int bucket)
     auto* const last = sorted.data() + bucketStarts[(size_t) bucket + 1];
     const auto less = [] (const SortEntry& a, const SortEntry& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; };
 
-    // Read in the last build's order, a bucket is nearly sorted: insertion moves few entries,
-    // until the points have moved too far for that.
-    auto budget = 8 * (std::size_t) (last - first) + 64;
-    for (auto* i = first + 1; i < last; ++i)
+    // Read in the last build's order, a bucket is nearly sorted, but a point that crossed a line
+    // high in the tree moves far in key order: such points are set aside, sorted on their own
+    // and merged back in, the rest staying in one ascending run. Of two neighbours out of order,
+    // the one set aside is the one the run does without: the later unless the earlier stood out
+    // above the entry before it. The bucket's own range of inputEntries, read already, holds
+    // those set aside.
+    auto* const aside = inputEntries.data() + bucketStarts[(size_t) bucket];
+    auto* kept = first;
+    auto* setAside = aside;
+    for (auto* p = first; p < last; ++p)
     {
-        if (! less (*i, *(i - 1)))
-            continue;
-        const auto value = *i;
-        auto* j = i;
-        do
+        if (kept == first || ! less (*p, *(kept - 1)))
         {
-            *j = *(j - 1);
-            --j;
-        } while (j > first && less (value, *(j - 1)));
-        *j = value;
-
-        const auto moved = (std::size_t) (i - j);
-        if (moved >= budget)
-        {
-            std::sort (first, last, less);
-            break;
+            *kept++ = *p;
         }
-        budget -= moved;
+        else if (kept - first >= 2 && ! less (*p, *(kept - 2)))
+        {
+            *setAside++ = *(kept - 1);
+            *(kept - 1) = *p;
+        }
+        else
+        {
+            *setAside++ = *p;
+        }
+    }
+    if (setAside != aside)
+    {
+        std::sort (aside, setAside, less);
+        // Merged from the top down, into the room the ones set aside left.
+        auto* out = last;
+        while (setAside != aside)
+        {
+            if (kept != first && less (*(setAside - 1), *(kept - 1)))
+                *--out = *--kept;
+            else
+                *--out = *--setAside;
+        }
     }
 
     // A pair of neighbours in key order share an inner node at each depth down to the first
