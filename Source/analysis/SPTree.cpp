@@ -249,6 +249,11 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                 const auto last = std::min<std::size_t> (N, (chunk + 1) * chunkSize);
                 for (auto p = chunk * chunkSize; p < last; ++p)
                 {
+                    // Read in the last build's order, the positions are scattered over the data:
+                    // asked for well ahead, they arrive by the time they are needed.
+                    constexpr std::size_t ahead = 16;
+                    if (p + ahead < last)
+                        __builtin_prefetch (point (inputOrder[p + ahead]));
                     const auto index = inputOrder[p];
                     const auto* position = point (index);
                     if (! rootCell.containsPoint (position))
