@@ -35,9 +35,8 @@ public:
     static constexpr int maxDepth = 96;
 
     /** Trees over this many points or more are built on a worker pool when one is given; the
-        result is the same node for node. Its top splitDepth levels are built as a whole. */
+        result is the same node for node. */
     static constexpr std::uint32_t parallelBuildThreshold = 2048;
-    static constexpr int splitDepth = 3;
 
     struct alignas (64) Node
     {
@@ -58,12 +57,19 @@ public:
 
     SPTree() = default;
 
-    /** Builds the tree over N points of two doubles each (row-major), inserted in index order. */
+    /** Builds the tree over N points of two doubles each (row-major). */
     SPTree (const double* points, std::uint32_t N);
 
     /** Rebuilds over new points, keeping the node storage, on the pool's threads when one is
-        given. The points must outlive the tree. */
+        given. The points must outlive the tree. Gives the tree of buildByInsertion node for node
+        (but for the last bits of the centres of mass, summed in another order), its nodes laid
+        out in depth-first order. */
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
+
+    /** Builds the tree by inserting the points one by one in index order: duplicates are counted
+        where they stop, and a point that reaches a full leaf at maxDepth is counted there. Also
+        the build for points that no sort key tells apart or that lie outside the root box. */
+    void buildByInsertion (const double* points, std::uint32_t N);
 
     /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
         sparse similarities to positiveForces (N × 2, zeroed by the caller), between positions
@@ -81,8 +87,11 @@ public:
         depth-first leaf order, so that points taken in sequence lie close together. */
     void getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& scratch) const;
 
-    const Node& getRoot() const noexcept { return nodes.front(); }
-    const std::vector<Node>& getNodes() const noexcept { return nodes; }
+    /** The full nodes are laid out on the first call after a sorted build (the force walk reads
+        only its own compact copy), so these are not for use while another thread builds or
+        reads them. */
+    const Node& getRoot() const { return getNodes().front(); }
+    const std::vector<Node>& getNodes() const;
     const double* getData() const noexcept { return data; }
 
 private:
@@ -101,24 +110,52 @@ private:
     };
 
     const double* data = nullptr;
-    std::vector<Node> nodes;
+    mutable std::vector<Node> nodes;
+    /** The last build was the sorted one: the nodes are not laid out yet, and inputOrder holds
+        the points in depth-first leaf order. */
+    bool builtSorted = false;
+    mutable bool nodesLaidOut = true;
+    std::uint32_t numInner = 0;
     std::vector<WalkGroup> walk;
     /** The larger half width of the nodes at each depth, squared. */
     std::array<float, maxDepth + 2> widthSquaredAtDepth {};
 
-    // Working storage of the parallel build, kept between builds.
-    std::vector<std::uint16_t> cellOf;
-    std::vector<std::uint32_t> cellStarts, cellFill, cellPoints;
-    std::vector<std::vector<Node>> cellTrees;
-    std::vector<std::uint8_t> reachedDepth, topSplit;
-    /** Per cell: every top node above it has split, so a point goes straight down to it. */
-    std::vector<std::uint8_t> cellOpen;
-    std::vector<std::uint32_t> topStored;
-    /** The summaries and cell builds of one build, costliest first, and their estimated costs. */
+    /** A point's place in the depth-first order of the tree: two bits a level, the child slot,
+        for the top keyLevels levels. */
+    struct SortEntry
+    {
+        std::uint64_t key;
+        std::uint32_t index;
+        /** The point's position, read where the entry is: gathered from the data at every leaf,
+            it was a third of writing the walk. */
+        std::array<double, dimension> position;
+    };
+    static constexpr int keyLevels = 32;
+    /** The top levels are sorted into buckets; each bucket's subtree is then built on its own. */
+    static constexpr int bucketLevels = 4;
+    static constexpr int numBuckets = 1 << (2 * bucketLevels);
+    static constexpr int numTopNodes = ((1 << (2 * (bucketLevels + 1))) - 1) / 3;
+
+    // Working storage of the sorted build, kept between builds.
+    /** Every point, in the order of the last sorted build: the points move little between steps,
+        so the buckets are then nearly sorted already. */
+    std::vector<std::uint32_t> inputOrder;
+    std::vector<SortEntry> inputEntries, sorted;
+    std::vector<std::uint32_t> chunkCounts;
+    std::vector<std::uint8_t> chunkRefused;
     std::vector<std::uint32_t> buildJobs;
-    std::vector<std::uint64_t> jobCosts;
-    /** Where each cell's nodes after its first go, less one; unlinked below a top leaf. */
-    std::vector<std::int64_t> cellOffsets;
+    std::array<std::uint32_t, numBuckets + 1> bucketStarts {};
+    std::array<std::uint32_t, numBuckets> bucketInternal {};
+    std::array<std::uint8_t, numBuckets> bucketRefused {};
+    std::array<std::array<double, dimension>, numBuckets> bucketSums {};
+    /** The top bucketLevels + 1 levels as a full quadtree: for inner nodes, their rank among the
+        inner nodes in depth-first order, which places their children. */
+    std::array<std::uint32_t, numTopNodes> topRanks {};
+    SPTreeCell rootCell;
+    /** Per dimension: the root box's top edge, the scale from it to the key's 2^keyLevels steps,
+        and how near (in steps) a grid line a point must lie for the rounding of the boxes' own
+        centres to matter. */
+    std::array<double, dimension> keyTop {}, keyScale {}, keyMargin {};
 
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
     /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
@@ -130,14 +167,20 @@ private:
     static Node makeChild (const Node& parent, int slot) noexcept;
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
     void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
-    void buildInParallel (const Node& root, std::uint32_t N, WorkerPool&);
-    void orderBuildJobs (std::uint32_t N);
-    int topSlot (std::uint32_t pointIndex, int depth) const noexcept;
-    void descendTopLevels (std::uint32_t pointIndex);
-    void summariseTopNode (int nodeIndex);
-    void buildCell (int cell);
-    void linkTopNode (int nodeIndex, std::size_t& size);
-    void copyCell (int cell);
+    void setRootBox (std::uint32_t N);
+    void setDepthWidths();
+    void clearRootGroup();
+    void insertAll (std::uint32_t N);
+    bool buildSorted (std::uint32_t N, WorkerPool*);
+    std::uint64_t sortKey (const double* position) const noexcept;
+    void sortBucket (int bucket);
+    void rankTopNode (int nodeIndex, int depth, std::uint32_t& rank);
+    std::array<double, dimension> writeTopNode (int nodeIndex, int depth);
+    std::array<double, dimension> writeInner (std::uint32_t rank, int depth, std::uint32_t begin, std::uint32_t end,
+                                              std::uint32_t& nextRank) noexcept;
+    void setWalkLane (std::size_t position, std::uint32_t count, const std::array<double, dimension>& sum, std::uint32_t index,
+                      std::int32_t firstChild) noexcept;
+    std::array<double, dimension> layOutNode (std::size_t position, const SPTreeCell& cell, int depth, std::uint32_t& count) const;
     void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                         std::size_t& filled) const;
 };

@@ -4,6 +4,8 @@
 #include "analysis/WorkerPool.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
@@ -307,6 +309,200 @@ TEST (SPTree, ParallelBuildGivesTheSameTreeNodeForNode)
         // Rebuilding over the same storage gives it again.
         parallel.build (points->data(), N, &pool);
         expectSameTree (sequential, 0, parallel, 0);
+    }
+}
+
+namespace
+{
+/** The same tree as one built by insertion: the same nodes below each node, but for the last
+    bits of the centres of mass, which the sorted build sums in another order. */
+void expectSameTreeAsInserted (const SPTree& built, std::size_t nodeA, const SPTree& inserted, std::size_t nodeB)
+{
+    const auto& x = built.getNodes()[nodeA];
+    const auto& y = inserted.getNodes()[nodeB];
+    ASSERT_EQ (x.isLeaf(), y.isLeaf()) << "depth " << y.depth;
+    ASSERT_EQ (x.cumulativeSize, y.cumulativeSize) << "depth " << y.depth;
+    ASSERT_EQ (x.index, y.index) << "depth " << y.depth;
+    ASSERT_EQ (x.depth, y.depth);
+    ASSERT_EQ (x.boundary.centre, y.boundary.centre) << "depth " << y.depth;
+    ASSERT_EQ (x.boundary.halfWidth, y.boundary.halfWidth);
+    for (std::size_t d = 0; d < 2; ++d)
+        ASSERT_NEAR (x.centreOfMass[d], y.centreOfMass[d], 1e-12 * (1.0 + std::abs (y.centreOfMass[d])));
+    for (int i = 0; ! x.isLeaf() && i < SPTree::numChildren; ++i)
+        expectSameTreeAsInserted (built, (std::size_t) (x.firstChild + i), inserted, (std::size_t) (y.firstChild + i));
+}
+
+/** Points on the dividing lines of the boxes of a tree over base, at every depth it reaches:
+    on a line, the rounding of the boxes' own centres decides the side. The points come in
+    pairs p, −p, first the extremes, so that the root box, and with it every line, stays where
+    it was when points move onto the lines. */
+std::vector<double> pointsOnDividingLines (std::vector<double> base, unsigned seed)
+{
+    const auto N = (std::uint32_t) (base.size() / 2) & ~1u;
+    double extreme = 0.0;
+    for (const auto value : base)
+        extreme = std::max (extreme, std::abs (value));
+    base[0] = base[1] = extreme;
+    for (std::uint32_t i = 1; i < N; i += 2)
+        base[2 * i] = -base[2 * i - 2], base[2 * i + 1] = -base[2 * i - 1];
+
+    const SPTree tree (base.data(), N);
+    std::mt19937 generator (seed);
+    auto points = base;
+    std::uint32_t next = 2;
+    for (const auto& node : tree.getNodes())
+    {
+        if (node.isLeaf())
+            continue;
+        // One point on the vertical line, one on the horizontal, one on both; inside the box.
+        const auto& box = node.boundary;
+        std::uniform_real_distribution<double> alongX (box.centre[0] - box.halfWidth[0], box.centre[0] + box.halfWidth[0]);
+        std::uniform_real_distribution<double> alongY (box.centre[1] - box.halfWidth[1], box.centre[1] + box.halfWidth[1]);
+        const auto x = std::clamp (alongX (generator), -extreme, extreme), y = std::clamp (alongY (generator), -extreme, extreme);
+        const double moved[3][2] = { { box.centre[0], y }, { x, box.centre[1] }, { box.centre[0], box.centre[1] } };
+        for (const auto& m : moved)
+        {
+            if (next + 1 >= N)
+                return points;
+            points[2 * next] = m[0];
+            points[2 * next + 1] = m[1];
+            points[2 * next + 2] = -m[0];
+            points[2 * next + 3] = -m[1];
+            next += 6;
+        }
+    }
+    return points;
+}
+}
+
+TEST (SPTree, BuildGivesTheTreeOfInsertionNodeForNode)
+{
+    constexpr std::uint32_t N = 6000;
+    const auto uniform = randomPoints ((int) N, 31);
+
+    // Dense clusters far apart: the tree goes deep within them.
+    std::mt19937 generator (32);
+    std::normal_distribution<double> normal;
+    std::vector<double> clustered (2 * N);
+    for (std::uint32_t i = 0; i < N; ++i)
+    {
+        const auto cluster = (double) (i % 5);
+        clustered[2 * i] = 40.0 * cluster + 1e-3 * normal (generator);
+        clustered[2 * i + 1] = -25.0 * cluster + 1e-3 * normal (generator);
+    }
+
+    // The root box's border: the extremes lie 1e-5 inside it, on all four sides and in the corners.
+    auto onBorders = randomPoints ((int) N, 33, 1.0);
+    for (std::uint32_t i = 0; i < 40; ++i)
+    {
+        const auto side = i % 2 == 0 ? -1.0 : 1.0;
+        if (i < 4)
+            onBorders[2 * i] = side, onBorders[2 * i + 1] = i < 2 ? 1.0 : -1.0;
+        else
+            onBorders[2 * i + (i % 4 < 2 ? 0 : 1)] = side;
+    }
+
+    // Far from the origin the boxes' centres round more than the key can tell apart.
+    auto offset = randomPoints ((int) N, 34, 1e-3);
+    for (std::size_t i = 0; i < offset.size(); ++i)
+        offset[i] += i % 2 == 0 ? 1e6 : -3e5;
+
+    // Two points whose keys agree at every level but that are not duplicates, and a pair that
+    // only parts near the depth limit.
+    auto unresolved = randomPoints ((int) N, 35);
+    unresolved[2] = std::nextafter (unresolved[0], 100.0);
+    unresolved[3] = unresolved[1];
+    unresolved[4] = 1e-300;
+    unresolved[5] = 0.0;
+    unresolved[6] = 2e-300;
+    unresolved[7] = 0.0;
+
+    // Copies of other points, stopping where their twins' leaves were when they arrived.
+    auto duplicated = randomPoints ((int) N, 36);
+    for (std::uint32_t i = 10; i < 400; ++i)
+        duplicated[2 * i] = duplicated[2 * (i + 3000)], duplicated[2 * i + 1] = duplicated[2 * (i + 3000) + 1];
+
+    const auto onLines = pointsOnDividingLines (uniform, 37);
+    // The lines are where the tree over them puts its boxes' centres.
+    EXPECT_EQ (SPTree (onLines.data(), N).getRoot().boundary.centre, (std::array<double, 2> { 0.0, 0.0 }));
+    const auto onClusterLines = pointsOnDividingLines (clustered, 38);
+
+    analysis::WorkerPool pool (4);
+    const std::pair<const char*, const std::vector<double>*> cases[] = {
+        { "uniform", &uniform },       { "clustered", &clustered }, { "on borders", &onBorders },
+        { "far from the origin", &offset }, { "unresolved by the key", &unresolved }, { "duplicated", &duplicated },
+        { "on dividing lines", &onLines }, { "on the clusters' dividing lines", &onClusterLines },
+    };
+    for (const auto& [name, points] : cases)
+    {
+        SCOPED_TRACE (name);
+        SPTree inserted;
+        inserted.buildByInsertion (points->data(), N);
+
+        SPTree serial (points->data(), N);
+        expectSameTreeAsInserted (serial, 0, inserted, 0);
+
+        SPTree parallel;
+        for (int rebuild = 0; rebuild < 2; ++rebuild)
+        {
+            parallel.build (points->data(), N, &pool);
+            expectSameTreeAsInserted (parallel, 0, inserted, 0);
+            expectSameTree (serial, 0, parallel, 0);
+        }
+
+        // Duplicates stop where their twins were; a point on a line may lie a rounding outside
+        // the box its side of the line was decided for, by the halving and adding of centres.
+        if (points != &duplicated && points != &onLines && points != &onClusterLines)
+        {
+            std::multiset<std::uint32_t> stored;
+            checkNode (parallel, 0, stored);
+        }
+    }
+}
+
+TEST (SPTree, RebuildingAfterThePointsMoveGivesTheTreeOfInsertion)
+{
+    // Each build sorts the points starting from the last build's order; here they move a little,
+    // then a lot, then their number changes.
+    constexpr std::uint32_t N = 5000;
+    auto points = randomPoints ((int) N, 41);
+    std::mt19937 generator (42);
+    analysis::WorkerPool pool (3);
+    SPTree tree;
+    for (const auto step : { 0.0, 0.01, 0.01, 3.0, 20.0 })
+    {
+        std::normal_distribution<double> move (0.0, step);
+        for (auto& p : points)
+            p += move (generator);
+        tree.build (points.data(), N, &pool);
+        SPTree inserted;
+        inserted.buildByInsertion (points.data(), N);
+        expectSameTreeAsInserted (tree, 0, inserted, 0);
+    }
+
+    tree.build (points.data(), N - 1000, &pool);
+    SPTree inserted;
+    inserted.buildByInsertion (points.data(), N - 1000);
+    expectSameTreeAsInserted (tree, 0, inserted, 0);
+}
+
+TEST (SPTree, PointOrderFollowsTheLeavesForEitherBuild)
+{
+    constexpr std::uint32_t N = 3000;
+    auto points = randomPoints ((int) N, 51);
+    points[2 * 17] = points[2 * 5];
+    points[2 * 17 + 1] = points[2 * 5 + 1];
+    const auto distinct = randomPoints ((int) N, 52);
+
+    for (const auto* set : std::initializer_list<const std::vector<double>*> { &points, &distinct })
+    {
+        SPTree built (set->data(), N), inserted;
+        inserted.buildByInsertion (set->data(), N);
+        std::vector<std::uint32_t> order (N), expected (N);
+        std::vector<std::uint8_t> scratch;
+        built.getPointsInTreeOrder (order, scratch);
+        inserted.getPointsInTreeOrder (expected, scratch);
+        EXPECT_EQ (order, expected);
     }
 }
 
