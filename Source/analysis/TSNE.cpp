@@ -183,6 +183,10 @@ private:
     SparseMatrix sparseP;
     std::vector<double> denseP, denseQ;
     std::vector<double> positive, negative, pointSums;
+    /** Per block of blockSize points: the share of the normalisation, and the sums of the
+        positions after the step. Blocks are fixed whatever the number of threads, and their
+        sums are added in block order, so the totals do not depend on it. */
+    std::vector<double> blockSums, blockPositionSums;
     /** The similarities and positions as the edge forces read them, in floats. */
     std::vector<float> edgeValues, edgePositions;
     std::vector<std::uint32_t> treeOrder;
@@ -206,6 +210,22 @@ private:
     void forEachPoint (Body&& body)
     {
         pool.forEach (N, [&] (std::size_t begin, std::size_t end) { body (begin, end); });
+    }
+
+    /** Small enough to even out the uneven cost of points between threads, large enough that
+        the sums over blocks cost nothing beside the loops. */
+    static constexpr std::size_t blockSize = 64;
+
+    std::size_t numBlocks() const noexcept { return (N + blockSize - 1) / blockSize; }
+
+    /** Calls body (block, begin, end) for each block of points. */
+    template <typename Body>
+    void forEachBlock (Body&& body)
+    {
+        pool.forEach (numBlocks(), [&] (std::size_t firstBlock, std::size_t lastBlock) {
+            for (auto b = firstBlock; b < lastBlock; ++b)
+                body (b, b * blockSize, std::min (N, (b + 1) * blockSize));
+        });
     }
 
     /** Sums in point order, so that the total does not depend on the thread count. */
@@ -439,7 +459,11 @@ private:
         positive.assign (2 * N, 0.0);
         negative.assign (2 * N, 0.0);
         pointSums.assign (N, 0.0);
+        blockSums.assign (numBlocks(), 0.0);
+        blockPositionSums.assign (2 * numBlocks(), 0.0);
         treeOrder.assign (N, 0);
+        edgePositions.resize (2 * N);
+        std::copy (Y, Y + 2 * N, edgePositions.begin());
 
         auto momentum = initialMomentum;
         bool cancelled = false;
@@ -449,7 +473,7 @@ private:
             if (exact)
             {
                 computeExactGradient();
-                forEachPoint ([&] (std::size_t begin, std::size_t end) { step (begin, end, momentum); });
+                forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) { step (b, begin, end, momentum); });
             }
             else
             {
@@ -479,35 +503,46 @@ private:
         return ! cancelled;
     }
 
-    void step (std::size_t begin, std::size_t end, double momentum) noexcept
+    /** Moves block b's points and leaves the sums of their new positions for the centring. */
+    void step (std::size_t b, std::size_t begin, std::size_t end, double momentum) noexcept
     {
+        double sums[2] = { 0.0, 0.0 };
         for (auto i = 2 * begin; i < 2 * end; ++i)
         {
             gains[i] = sign (dY[i]) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
             gains[i] = std::max (gains[i], minimumGain);
             uY[i] = momentum * uY[i] - learningRate * gains[i] * dY[i];
             Y[i] += uY[i];
+            sums[i & 1] += Y[i];
         }
+        blockPositionSums[2 * b] = sums[0];
+        blockPositionSums[2 * b + 1] = sums[1];
     }
 
-    bool centreOutput() noexcept
+    /** Moves the points' mean to the origin, from the block sums the step left, and with it
+        writes the positions the edge forces read: one pass over the points, on every thread. */
+    bool centreOutput()
     {
         double mean[2] = { 0.0, 0.0 };
-        for (std::size_t n = 0; n < N; ++n)
+        for (std::size_t b = 0; b < numBlocks(); ++b)
         {
-            mean[0] += Y[2 * n];
-            mean[1] += Y[2 * n + 1];
+            mean[0] += blockPositionSums[2 * b];
+            mean[1] += blockPositionSums[2 * b + 1];
         }
         if (! std::isfinite (mean[0]) || ! std::isfinite (mean[1]))
             return false;
 
         mean[0] /= (double) N;
         mean[1] /= (double) N;
-        for (std::size_t n = 0; n < N; ++n)
-        {
-            Y[2 * n] -= mean[0];
-            Y[2 * n + 1] -= mean[1];
-        }
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+            {
+                Y[2 * n] -= mean[0];
+                Y[2 * n + 1] -= mean[1];
+                edgePositions[2 * n] = (float) Y[2 * n];
+                edgePositions[2 * n + 1] = (float) Y[2 * n + 1];
+            }
+        });
         return true;
     }
 
@@ -522,27 +557,25 @@ private:
         if (forceEvaluations++ % orderRefreshInterval == 0)
             tree.getPointsInTreeOrder (treeOrder, seen);
 
-        edgePositions.resize (2 * N);
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            std::copy (Y + 2 * begin, Y + 2 * end, edgePositions.begin() + (std::ptrdiff_t) (2 * begin));
-        });
-
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
             // The edges row by row: the similarities are then read in one run from memory, and
             // the rows, in the neighbour tree's order, reach positions close together.
             std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
             SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
                                        edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
 
+            double blockSum = 0.0;
             for (auto position = begin; position < end; ++position)
             {
                 const auto n = treeOrder[position];
                 negative[2 * n] = negative[2 * n + 1] = 0.0;
-                pointSums[n] = 0.0;
-                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSums[n]);
+                double pointSum = 0.0;
+                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSum);
+                blockSum += pointSum;
             }
+            blockSums[b] = blockSum;
         });
-        return sumInOrder (pointSums);
+        return sumInOrder (blockSums);
     }
 
     /** The gradient needs the normalisation over all points, so it is formed in the pass that
@@ -550,10 +583,10 @@ private:
     void stepBarnesHut (double momentum)
     {
         const auto sumQ = computeForces();
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
             for (auto i = 2 * begin; i < 2 * end; ++i)
                 dY[i] = positive[i] - negative[i] / sumQ;
-            step (begin, end, momentum);
+            step (b, begin, end, momentum);
         });
     }
 
