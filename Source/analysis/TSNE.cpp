@@ -7,6 +7,7 @@
 #include "platform/UsableCores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -140,7 +141,6 @@ public:
         {
             computeSparseSimilarities();
             symmetrise();
-            relabelSimilarities();
         }
         scaleSimilarities (exaggeration);
 
@@ -313,7 +313,11 @@ private:
         });
     }
 
-    /** P' = (P + Pᵀ) / 2 over the sparse rows. */
+    /** P' = (P + Pᵀ) / 2 over the sparse rows, its rows and columns renumbered into the
+        working order. Row i of the result holds input row order[i]'s own entries, each with its
+        mirror added where there is one, then the entries of other rows that reach it without
+        a mirror, by their rows' order. Every pass but two short sums runs on the pool, and the
+        result does not depend on the number of threads. */
     void symmetrise()
     {
         const auto& starts = sparseP.rowStarts;
@@ -323,6 +327,7 @@ private:
         // Where entry (n, m) finds its mirror (m, n), or no mirror.
         constexpr auto none = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> mirror (columns.size(), none);
+        std::vector<std::uint32_t> incomingCounts (N + 1, 0);
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             for (auto n = begin; n < end; ++n)
                 for (auto k = starts[n]; k < starts[n + 1]; ++k)
@@ -334,75 +339,79 @@ private:
                             mirror[k] = j;
                             break;
                         }
+                    if (mirror[k] == none)
+                        std::atomic_ref (incomingCounts[m]).fetch_add (1, std::memory_order_relaxed);
                 }
         });
 
-        std::vector<std::uint32_t> counts (N, 0);
+        // The entries that reach each row without a mirror: placed as the threads come to them,
+        // then put in entry order, which is their rows' order.
+        std::vector<std::uint32_t> incomingStarts (N + 1, 0);
         for (std::size_t n = 0; n < N; ++n)
-            for (auto k = starts[n]; k < starts[n + 1]; ++k)
+            incomingStarts[n + 1] = incomingStarts[n] + incomingCounts[n];
+        std::vector<std::uint32_t> incoming (incomingStarts[N]), incomingRows (incomingStarts[N]);
+        std::copy (incomingStarts.begin(), incomingStarts.end() - 1, incomingCounts.begin());
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+                for (auto k = starts[n]; k < starts[n + 1]; ++k)
+                    if (mirror[k] == none)
+                        incoming[std::atomic_ref (incomingCounts[columns[k]]).fetch_add (1, std::memory_order_relaxed)] = k;
+        });
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
             {
-                ++counts[n];
-                if (mirror[k] == none)
-                    ++counts[columns[k]];
+                std::sort (incoming.begin() + incomingStarts[n], incoming.begin() + incomingStarts[n + 1]);
+                // Rows are taken in order, so each entry's row is found by one forward scan.
+                std::size_t from = 0;
+                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot)
+                {
+                    from = (std::size_t) (std::upper_bound (starts.begin() + (std::ptrdiff_t) from, starts.end(), incoming[slot]) - starts.begin()) - 1;
+                    incomingRows[slot] = (std::uint32_t) from;
+                }
             }
+        });
 
-        SparseMatrix result;
-        result.rowStarts.assign (N + 1, 0);
-        for (std::size_t n = 0; n < N; ++n)
-            result.rowStarts[n + 1] = result.rowStarts[n] + counts[n];
-        result.columns.assign (result.rowStarts[N], 0);
-        result.values.assign (result.rowStarts[N], 0.0);
-
-        std::vector<std::uint32_t> fill (result.rowStarts.begin(), result.rowStarts.end() - 1);
-        for (std::uint32_t n = 0; n < N; ++n)
-            for (auto k = starts[n]; k < starts[n + 1]; ++k)
-            {
-                const auto m = columns[k];
-                const auto mirrored = mirror[k] != none;
-                if (mirrored && n > m)
-                    continue; // written from the row with the smaller index
-
-                const auto value = mirrored ? values[k] + values[mirror[k]] : values[k];
-                result.columns[fill[n]] = m;
-                result.values[fill[n]] = value;
-                result.columns[fill[m]] = n;
-                result.values[fill[m]] = value;
-                ++fill[n];
-                if (m != n)
-                    ++fill[m];
-            }
-
-        for (auto& value : result.values)
-            value *= 0.5;
-
-        sparseP = std::move (result);
-        const auto total = sumInOrder (sparseP.values);
-        if (total > 0.0)
-            scaleSimilarities (1.0 / total);
-    }
-
-    /** Renumbers the rows and columns of the sparse similarities into the working order. */
-    void relabelSimilarities()
-    {
         std::vector<std::uint32_t> workingIndex (N);
         for (std::size_t i = 0; i < N; ++i)
             workingIndex[order[i]] = (std::uint32_t) i;
 
         SparseMatrix result;
         result.rowStarts.assign (N + 1, 0);
-        result.columns.reserve (sparseP.columns.size());
-        result.values.reserve (sparseP.values.size());
         for (std::size_t i = 0; i < N; ++i)
         {
-            const auto row = order[i];
-            for (auto k = sparseP.rowStarts[row]; k < sparseP.rowStarts[row + 1]; ++k)
-            {
-                result.columns.push_back (workingIndex[sparseP.columns[k]]);
-                result.values.push_back (sparseP.values[k]);
-            }
-            result.rowStarts[i + 1] = (std::uint32_t) result.columns.size();
+            const auto n = order[i];
+            result.rowStarts[i + 1] = result.rowStarts[i] + (starts[n + 1] - starts[n]) + (incomingStarts[n + 1] - incomingStarts[n]);
         }
+        result.columns.resize (result.rowStarts[N]);
+        result.values.resize (result.rowStarts[N]);
+
+        std::vector<double> rowSums (N, 0.0);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto n = order[i];
+                auto fill = result.rowStarts[i];
+                for (auto k = starts[n]; k < starts[n + 1]; ++k, ++fill)
+                {
+                    result.columns[fill] = workingIndex[columns[k]];
+                    result.values[fill] = (mirror[k] != none ? values[k] + values[mirror[k]] : values[k]) * 0.5;
+                }
+                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot, ++fill)
+                {
+                    result.columns[fill] = workingIndex[incomingRows[slot]];
+                    result.values[fill] = values[incoming[slot]] * 0.5;
+                }
+                double sum = 0.0;
+                for (auto k = result.rowStarts[i]; k < fill; ++k)
+                    sum += result.values[k];
+                rowSums[i] = sum;
+            }
+        });
+
         sparseP = std::move (result);
+        const auto total = sumInOrder (rowSums);
+        if (total > 0.0)
+            scaleSimilarities (1.0 / total);
     }
 
     bool computeDenseSimilarities()
