@@ -689,8 +689,19 @@ void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vecto
 {
     seen.assign (order.size(), 0);
     std::size_t filled = 0;
+    // Walked in the groups of the force walk, a quarter the size of the nodes: the walk runs on
+    // one thread while the others wait.
     if (! nodes.empty())
-        collectLeaves (0, order, seen, filled);
+    {
+        const auto rootLink = walk[0].link[0];
+        if (rootLink >= 0)
+            collectLeaves ((std::size_t) rootLink, order, seen, filled);
+        else if (nodes.front().index < order.size())
+        {
+            order[filled++] = nodes.front().index;
+            seen[nodes.front().index] = 1;
+        }
+    }
 
     // Duplicates and refused points are not stored: they follow in index order.
     for (std::uint32_t i = 0; i < order.size(); ++i)
@@ -698,19 +709,20 @@ void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vecto
             order[filled++] = i;
 }
 
-void SPTree::collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+void SPTree::collectLeaves (std::size_t groupIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                             std::size_t& filled) const
 {
-    const auto& node = nodes[nodeIndex];
-    if (! node.isLeaf())
+    const auto& group = walk[groupIndex];
+    for (int lane = 0; lane < numChildren; ++lane)
     {
-        for (int i = 0; i < numChildren; ++i)
-            collectLeaves ((std::size_t) (node.firstChild + i), order, seen, filled);
-    }
-    else if (node.index < order.size())
-    {
-        order[filled++] = node.index;
-        seen[node.index] = 1;
+        const auto link = group.link[(std::size_t) lane];
+        if (link >= 0)
+            collectLeaves ((std::size_t) link, order, seen, filled);
+        else if (link != std::numeric_limits<std::int32_t>::min() && (std::uint32_t) ~link < order.size())
+        {
+            order[filled++] = (std::uint32_t) ~link;
+            seen[(std::size_t) ~link] = 1;
+        }
     }
 }
 

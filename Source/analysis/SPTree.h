@@ -138,7 +138,7 @@ private:
     void buildCell (int cell);
     void linkTopNode (int nodeIndex, std::size_t& size);
     void copyCell (int cell);
-    void collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+    void collectLeaves (std::size_t groupIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                         std::size_t& filled) const;
 };
 } // namespace analysis

@@ -308,6 +308,52 @@ TEST (SPTree, EdgeForcesMatchAPlainLoopWhateverTheRowLengths)
     }
 }
 
+namespace
+{
+void collectStored (const SPTree& tree, std::size_t nodeIndex, std::vector<std::uint32_t>& order)
+{
+    const auto& node = tree.getNodes()[nodeIndex];
+    if (! node.isLeaf())
+        for (int i = 0; i < SPTree::numChildren; ++i)
+            collectStored (tree, (std::size_t) (node.firstChild + i), order);
+    else if (node.index != SPTree::noIndex)
+        order.push_back (node.index);
+}
+}
+
+TEST (SPTree, TreeOrderTakesTheStoredPointsDepthFirstThenTheRestByIndex)
+{
+    // Small and large enough for both builds, with duplicates that are counted but not stored,
+    // and a single point, whose root is a leaf.
+    for (const auto N : { 1u, 300u, 5000u })
+    {
+        SCOPED_TRACE (testing::Message() << N << " points");
+        auto points = randomPoints ((int) N, 17);
+        for (std::uint32_t i = 3; i < N; i += 7)
+        {
+            points[2 * i] = points[2 * (i - 3)];
+            points[2 * i + 1] = points[2 * (i - 3) + 1];
+        }
+        analysis::WorkerPool pool (4);
+        SPTree tree;
+        tree.build (points.data(), N, &pool);
+
+        std::vector<std::uint32_t> expected;
+        collectStored (tree, 0, expected);
+        std::vector<std::uint8_t> stored (N, 0);
+        for (const auto i : expected)
+            stored[i] = 1;
+        for (std::uint32_t i = 0; i < N; ++i)
+            if (stored[i] == 0)
+                expected.push_back (i);
+
+        std::vector<std::uint32_t> order (N);
+        std::vector<std::uint8_t> scratch;
+        tree.getPointsInTreeOrder (order, scratch);
+        EXPECT_EQ (order, expected);
+    }
+}
+
 TEST (SPTree, RebuildingReusesItsStorage)
 {
     const auto first = randomPoints (200, 5), second = randomPoints (200, 6);
