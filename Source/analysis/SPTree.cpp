@@ -12,6 +12,12 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+ #define QUARN_EDGE_FORCES_AVX 1
+#else
+ #define QUARN_EDGE_FORCES_AVX 0
+#endif
 
 namespace analysis
 {
@@ -669,47 +675,146 @@ void SPTree::subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const
     child.index = parent.index;
 }
 
+namespace
+{
+    /** Each edge's force is formed in floats, like the positions and similarities it comes
+        from, and summed in doubles: the division set the pace in doubles, and four float
+        divisions take the time of two double ones. A row's edges are summed in four lanes, edge
+        k into lane k % 4, and the lanes added pairwise at the end, so that no sum waits on the
+        one before at every edge. The SSE2 path and this one perform the same operations in the
+        same order and agree to the bit. */
+    struct EdgeLanes
+    {
+        double x[4] {}, y[4] {};
+
+        void add (int lane, const float* positions, const float* pn, std::uint32_t column, float value) noexcept
+        {
+            const auto dx = pn[0] - positions[std::size_t (column) * 2], dy = pn[1] - positions[std::size_t (column) * 2 + 1];
+            const auto q = value / (1.0f + dx * dx + dy * dy);
+            x[lane] += (double) (q * dx);
+            y[lane] += (double) (q * dy);
+        }
+    };
+
+   #if defined(__SSE2__)
+    inline __m128 twoPointsAt (const float* positions, std::uint32_t i, std::uint32_t j) noexcept
+    {
+        const auto first = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (positions + std::size_t (i) * 2));
+        const auto second = _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (positions + std::size_t (j) * 2));
+        return _mm_castsi128_ps (_mm_unpacklo_epi64 (first, second));
+    }
+   #endif
+
+   #if defined(__SSE2__)
+    /** One round of four edges from k into the four lanes; the sums in two pairs of lanes. */
+    inline void addFourEdges (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t k,
+                              __m128 px, __m128 py, __m128d& x01, __m128d& x23, __m128d& y01, __m128d& y23) noexcept
+    {
+        const auto one = _mm_set1_ps (1.0f);
+        const auto first = twoPointsAt (positions, columns[k], columns[k + 1]);
+        const auto second = twoPointsAt (positions, columns[k + 2], columns[k + 3]);
+        const auto dx = _mm_sub_ps (px, _mm_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+        const auto dy = _mm_sub_ps (py, _mm_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+        const auto denominators = _mm_add_ps (_mm_add_ps (one, _mm_mul_ps (dx, dx)), _mm_mul_ps (dy, dy));
+        const auto q = _mm_div_ps (_mm_loadu_ps (values + k), denominators);
+        const auto fx = _mm_mul_ps (q, dx), fy = _mm_mul_ps (q, dy);
+        x01 = _mm_add_pd (x01, _mm_cvtps_pd (fx));
+        x23 = _mm_add_pd (x23, _mm_cvtps_pd (_mm_movehl_ps (fx, fx)));
+        y01 = _mm_add_pd (y01, _mm_cvtps_pd (fy));
+        y23 = _mm_add_pd (y23, _mm_cvtps_pd (_mm_movehl_ps (fy, fy)));
+    }
+
+    /** The rounds of four edges of one row from k on; k is left at the first edge after them. */
+    inline void addEdgeRounds (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t& k,
+                               std::uint32_t end, const float* pn, EdgeLanes& lanes) noexcept
+    {
+        if (k + 4 > end)
+            return;
+        const auto px = _mm_set1_ps (pn[0]), py = _mm_set1_ps (pn[1]);
+        auto x01 = _mm_setzero_pd(), x23 = x01, y01 = x01, y23 = x01;
+        for (; k + 4 <= end; k += 4)
+            addFourEdges (positions, columns, values, k, px, py, x01, x23, y01, y23);
+        _mm_storeu_pd (lanes.x, x01);
+        _mm_storeu_pd (lanes.x + 2, x23);
+        _mm_storeu_pd (lanes.y, y01);
+        _mm_storeu_pd (lanes.y + 2, y23);
+    }
+   #endif
+
+   #if QUARN_EDGE_FORCES_AVX
+    /** Eight edges a round: the four lanes take edges k to k + 3, then k + 4 to k + 7, as
+        two rounds of four would, so both paths agree to the bit. No fused multiply-adds: they
+        would round differently. */
+    __attribute__ ((target ("avx"))) void addEdgeRoundsAvx (const float* positions, const std::uint32_t* columns,
+                                                              const float* values, std::uint32_t& k, std::uint32_t end,
+                                                              const float* pn, EdgeLanes& lanes) noexcept
+    {
+        if (k + 4 > end)
+            return;
+        const auto px = _mm256_set1_ps (pn[0]), py = _mm256_set1_ps (pn[1]), one = _mm256_set1_ps (1.0f);
+        auto x = _mm256_setzero_pd(), y = x;
+        for (; k + 8 <= end; k += 8)
+        {
+            const auto at = [&] (std::uint32_t a, std::uint32_t b) { return twoPointsAt (positions, columns[k + a], columns[k + b]); };
+            // Lanes 0-3 of each half hold edges 0-3, lanes 4-7 edges 4-7, after the shuffles.
+            const auto first = _mm256_insertf128_ps (_mm256_castps128_ps256 (at (0, 1)), at (4, 5), 1);
+            const auto second = _mm256_insertf128_ps (_mm256_castps128_ps256 (at (2, 3)), at (6, 7), 1);
+            const auto dx = _mm256_sub_ps (px, _mm256_shuffle_ps (first, second, _MM_SHUFFLE (2, 0, 2, 0)));
+            const auto dy = _mm256_sub_ps (py, _mm256_shuffle_ps (first, second, _MM_SHUFFLE (3, 1, 3, 1)));
+            const auto denominators = _mm256_add_ps (_mm256_add_ps (one, _mm256_mul_ps (dx, dx)), _mm256_mul_ps (dy, dy));
+            const auto q = _mm256_div_ps (_mm256_loadu_ps (values + k), denominators);
+            const auto fx = _mm256_mul_ps (q, dx), fy = _mm256_mul_ps (q, dy);
+            x = _mm256_add_pd (_mm256_add_pd (x, _mm256_cvtps_pd (_mm256_castps256_ps128 (fx))), _mm256_cvtps_pd (_mm256_extractf128_ps (fx, 1)));
+            y = _mm256_add_pd (_mm256_add_pd (y, _mm256_cvtps_pd (_mm256_castps256_ps128 (fy))), _mm256_cvtps_pd (_mm256_extractf128_ps (fy, 1)));
+        }
+        auto x01 = _mm256_castpd256_pd128 (x), x23 = _mm256_extractf128_pd (x, 1);
+        auto y01 = _mm256_castpd256_pd128 (y), y23 = _mm256_extractf128_pd (y, 1);
+        if (k + 4 <= end)
+        {
+            addFourEdges (positions, columns, values, k, _mm_set1_ps (pn[0]), _mm_set1_ps (pn[1]), x01, x23, y01, y23);
+            k += 4;
+        }
+        _mm_storeu_pd (lanes.x, x01);
+        _mm_storeu_pd (lanes.x + 2, x23);
+        _mm_storeu_pd (lanes.y, y01);
+        _mm_storeu_pd (lanes.y + 2, y23);
+        _mm256_zeroupper();
+    }
+
+    const bool edgeForcesUseAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #endif
+}
+
 void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
                                 const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
                                 double* positiveForces) noexcept
 {
-    const auto position = [positions] (std::uint32_t i) {
-        return std::array<double, dimension> { positions[std::size_t (i) * dimension], positions[std::size_t (i) * dimension + 1] };
-    };
-
+   #if QUARN_EDGE_FORCES_AVX
+    const auto useAvx = edgeForcesUseAvx;
+   #endif
     for (auto n = rowBegin; n < rowEnd; ++n)
     {
-        const auto pn = position (n);
-        double force[] = { positiveForces[n * dimension], positiveForces[n * dimension + 1] };
         auto k = rowStarts[n];
         const auto end = rowStarts[n + 1];
+        const float pn[] = { positions[std::size_t (n) * dimension], positions[std::size_t (n) * dimension + 1] };
+        EdgeLanes lanes;
+
+       #if QUARN_EDGE_FORCES_AVX
+        if (useAvx)
+            addEdgeRoundsAvx (positions, columns, values, k, end, pn, lanes);
+        else
+       #endif
        #if defined(__SSE2__)
-        // Two edges' divisions in one instruction: the divider, not the sums, set the pace.
-        for (; k + 1 < end; k += 2)
-        {
-            const auto pm = position (columns[k]);
-            const auto pl = position (columns[k + 1]);
-            const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] }, diffNext[] = { pn[0] - pl[0], pn[1] - pl[1] };
-            const auto denominators = _mm_set_pd (1.0 + diffNext[0] * diffNext[0] + diffNext[1] * diffNext[1],
-                                                  1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
-            alignas (16) double q[2];
-            _mm_store_pd (q, _mm_div_pd (_mm_set_pd ((double) values[k + 1], (double) values[k]), denominators));
-            force[0] += q[0] * diff[0];
-            force[1] += q[0] * diff[1];
-            force[0] += q[1] * diffNext[0];
-            force[1] += q[1] * diffNext[1];
-        }
+            addEdgeRounds (positions, columns, values, k, end, pn, lanes);
        #endif
         for (; k < end; ++k)
-        {
-            const auto pm = position (columns[k]);
-            const double diff[] = { pn[0] - pm[0], pn[1] - pm[1] };
-            const auto q = (double) values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
-            force[0] += q * diff[0];
-            force[1] += q * diff[1];
-        }
-        positiveForces[n * dimension] = force[0];
-        positiveForces[n * dimension + 1] = force[1];
+            lanes.add ((int) ((k - rowStarts[n]) % 4), positions, pn, columns[k], values[k]);
+
+        positiveForces[n * dimension] += (lanes.x[0] + lanes.x[1]) + (lanes.x[2] + lanes.x[3]);
+        positiveForces[n * dimension + 1] += (lanes.y[0] + lanes.y[1]) + (lanes.y[2] + lanes.y[3]);
     }
 }
 
@@ -827,19 +932,20 @@ void SPTree::getPointsInTreeOrder (std::vector<std::uint32_t>& order, std::vecto
             order[filled++] = i;
 }
 
-void SPTree::collectLeaves (std::size_t nodeIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
+void SPTree::collectLeaves (std::size_t groupIndex, std::vector<std::uint32_t>& order, std::vector<std::uint8_t>& seen,
                             std::size_t& filled) const
 {
-    const auto& node = nodes[nodeIndex];
-    if (! node.isLeaf())
+    const auto& group = walk[groupIndex];
+    for (int lane = 0; lane < numChildren; ++lane)
     {
-        for (int i = 0; i < numChildren; ++i)
-            collectLeaves ((std::size_t) (node.firstChild + i), order, seen, filled);
-    }
-    else if (node.index < order.size())
-    {
-        order[filled++] = node.index;
-        seen[node.index] = 1;
+        const auto link = group.link[(std::size_t) lane];
+        if (link >= 0)
+            collectLeaves ((std::size_t) link, order, seen, filled);
+        else if (link != std::numeric_limits<std::int32_t>::min() && (std::uint32_t) ~link < order.size())
+        {
+            order[filled++] = (std::uint32_t) ~link;
+            seen[(std::size_t) ~link] = 1;
+        }
     }
 }
 

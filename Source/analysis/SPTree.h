@@ -73,8 +73,8 @@ public:
 
     /** Adds the attractive force along every stored edge of rows [rowBegin, rowEnd) of the
         sparse similarities to positiveForces (N × 2, zeroed by the caller), between positions
-        given as floats (two a point): the edges are most of the layout's memory traffic, and
-        the forces are still formed in doubles. */
+        given as floats (two a point): the edges are most of the layout's memory traffic. Each
+        edge's force is formed in floats, as the repulsive walk's are, and summed in doubles. */
     static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
                                    const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
                                    double* positiveForces) noexcept;

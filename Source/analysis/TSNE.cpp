@@ -7,6 +7,7 @@
 #include "platform/UsableCores.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -140,7 +141,6 @@ public:
         {
             computeSparseSimilarities();
             symmetrise();
-            relabelSimilarities();
         }
         scaleSimilarities (exaggeration);
 
@@ -183,6 +183,10 @@ private:
     SparseMatrix sparseP;
     std::vector<double> denseP, denseQ;
     std::vector<double> positive, negative, pointSums;
+    /** Per block of blockSize points: the share of the normalisation, and the sums of the
+        positions after the step. Blocks are fixed whatever the number of threads, and their
+        sums are added in block order, so the totals do not depend on it. */
+    std::vector<double> blockSums, blockPositionSums;
     /** The similarities and positions as the edge forces read them, in floats. */
     std::vector<float> edgeValues, edgePositions;
     std::vector<std::uint32_t> treeOrder;
@@ -206,6 +210,22 @@ private:
     void forEachPoint (Body&& body)
     {
         pool.forEach (N, [&] (std::size_t begin, std::size_t end) { body (begin, end); });
+    }
+
+    /** Small enough to even out the uneven cost of points between threads, large enough that
+        the sums over blocks cost nothing beside the loops. */
+    static constexpr std::size_t blockSize = 64;
+
+    std::size_t numBlocks() const noexcept { return (N + blockSize - 1) / blockSize; }
+
+    /** Calls body (block, begin, end) for each block of points. */
+    template <typename Body>
+    void forEachBlock (Body&& body)
+    {
+        pool.forEach (numBlocks(), [&] (std::size_t firstBlock, std::size_t lastBlock) {
+            for (auto b = firstBlock; b < lastBlock; ++b)
+                body (b, b * blockSize, std::min (N, (b + 1) * blockSize));
+        });
     }
 
     /** Sums in point order, so that the total does not depend on the thread count. */
@@ -303,7 +323,11 @@ private:
         });
     }
 
-    /** P' = (P + Pᵀ) / 2 over the sparse rows. */
+    /** P' = (P + Pᵀ) / 2 over the sparse rows, its rows and columns renumbered into the
+        working order. Row i of the result holds input row order[i]'s own entries, each with its
+        mirror added where there is one, then the entries of other rows that reach it without
+        a mirror, by their rows' order. Every pass but two short sums runs on the pool, and the
+        result does not depend on the number of threads. */
     void symmetrise()
     {
         const auto& starts = sparseP.rowStarts;
@@ -313,6 +337,7 @@ private:
         // Where entry (n, m) finds its mirror (m, n), or no mirror.
         constexpr auto none = std::numeric_limits<std::uint32_t>::max();
         std::vector<std::uint32_t> mirror (columns.size(), none);
+        std::vector<std::uint32_t> incomingCounts (N + 1, 0);
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             for (auto n = begin; n < end; ++n)
                 for (auto k = starts[n]; k < starts[n + 1]; ++k)
@@ -324,75 +349,79 @@ private:
                             mirror[k] = j;
                             break;
                         }
+                    if (mirror[k] == none)
+                        std::atomic_ref (incomingCounts[m]).fetch_add (1, std::memory_order_relaxed);
                 }
         });
 
-        std::vector<std::uint32_t> counts (N, 0);
+        // The entries that reach each row without a mirror: placed as the threads come to them,
+        // then put in entry order, which is their rows' order.
+        std::vector<std::uint32_t> incomingStarts (N + 1, 0);
         for (std::size_t n = 0; n < N; ++n)
-            for (auto k = starts[n]; k < starts[n + 1]; ++k)
+            incomingStarts[n + 1] = incomingStarts[n] + incomingCounts[n];
+        std::vector<std::uint32_t> incoming (incomingStarts[N]), incomingRows (incomingStarts[N]);
+        std::copy (incomingStarts.begin(), incomingStarts.end() - 1, incomingCounts.begin());
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+                for (auto k = starts[n]; k < starts[n + 1]; ++k)
+                    if (mirror[k] == none)
+                        incoming[std::atomic_ref (incomingCounts[columns[k]]).fetch_add (1, std::memory_order_relaxed)] = k;
+        });
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
             {
-                ++counts[n];
-                if (mirror[k] == none)
-                    ++counts[columns[k]];
+                std::sort (incoming.begin() + incomingStarts[n], incoming.begin() + incomingStarts[n + 1]);
+                // Rows are taken in order, so each entry's row is found by one forward scan.
+                std::size_t from = 0;
+                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot)
+                {
+                    from = (std::size_t) (std::upper_bound (starts.begin() + (std::ptrdiff_t) from, starts.end(), incoming[slot]) - starts.begin()) - 1;
+                    incomingRows[slot] = (std::uint32_t) from;
+                }
             }
+        });
 
-        SparseMatrix result;
-        result.rowStarts.assign (N + 1, 0);
-        for (std::size_t n = 0; n < N; ++n)
-            result.rowStarts[n + 1] = result.rowStarts[n] + counts[n];
-        result.columns.assign (result.rowStarts[N], 0);
-        result.values.assign (result.rowStarts[N], 0.0);
-
-        std::vector<std::uint32_t> fill (result.rowStarts.begin(), result.rowStarts.end() - 1);
-        for (std::uint32_t n = 0; n < N; ++n)
-            for (auto k = starts[n]; k < starts[n + 1]; ++k)
-            {
-                const auto m = columns[k];
-                const auto mirrored = mirror[k] != none;
-                if (mirrored && n > m)
-                    continue; // written from the row with the smaller index
-
-                const auto value = mirrored ? values[k] + values[mirror[k]] : values[k];
-                result.columns[fill[n]] = m;
-                result.values[fill[n]] = value;
-                result.columns[fill[m]] = n;
-                result.values[fill[m]] = value;
-                ++fill[n];
-                if (m != n)
-                    ++fill[m];
-            }
-
-        for (auto& value : result.values)
-            value *= 0.5;
-
-        sparseP = std::move (result);
-        const auto total = sumInOrder (sparseP.values);
-        if (total > 0.0)
-            scaleSimilarities (1.0 / total);
-    }
-
-    /** Renumbers the rows and columns of the sparse similarities into the working order. */
-    void relabelSimilarities()
-    {
         std::vector<std::uint32_t> workingIndex (N);
         for (std::size_t i = 0; i < N; ++i)
             workingIndex[order[i]] = (std::uint32_t) i;
 
         SparseMatrix result;
         result.rowStarts.assign (N + 1, 0);
-        result.columns.reserve (sparseP.columns.size());
-        result.values.reserve (sparseP.values.size());
         for (std::size_t i = 0; i < N; ++i)
         {
-            const auto row = order[i];
-            for (auto k = sparseP.rowStarts[row]; k < sparseP.rowStarts[row + 1]; ++k)
-            {
-                result.columns.push_back (workingIndex[sparseP.columns[k]]);
-                result.values.push_back (sparseP.values[k]);
-            }
-            result.rowStarts[i + 1] = (std::uint32_t) result.columns.size();
+            const auto n = order[i];
+            result.rowStarts[i + 1] = result.rowStarts[i] + (starts[n + 1] - starts[n]) + (incomingStarts[n + 1] - incomingStarts[n]);
         }
+        result.columns.resize (result.rowStarts[N]);
+        result.values.resize (result.rowStarts[N]);
+
+        std::vector<double> rowSums (N, 0.0);
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto i = begin; i < end; ++i)
+            {
+                const auto n = order[i];
+                auto fill = result.rowStarts[i];
+                for (auto k = starts[n]; k < starts[n + 1]; ++k, ++fill)
+                {
+                    result.columns[fill] = workingIndex[columns[k]];
+                    result.values[fill] = (mirror[k] != none ? values[k] + values[mirror[k]] : values[k]) * 0.5;
+                }
+                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot, ++fill)
+                {
+                    result.columns[fill] = workingIndex[incomingRows[slot]];
+                    result.values[fill] = values[incoming[slot]] * 0.5;
+                }
+                double sum = 0.0;
+                for (auto k = result.rowStarts[i]; k < fill; ++k)
+                    sum += result.values[k];
+                rowSums[i] = sum;
+            }
+        });
+
         sparseP = std::move (result);
+        const auto total = sumInOrder (rowSums);
+        if (total > 0.0)
+            scaleSimilarities (1.0 / total);
     }
 
     bool computeDenseSimilarities()
@@ -449,7 +478,11 @@ private:
         positive.assign (2 * N, 0.0);
         negative.assign (2 * N, 0.0);
         pointSums.assign (N, 0.0);
+        blockSums.assign (numBlocks(), 0.0);
+        blockPositionSums.assign (2 * numBlocks(), 0.0);
         treeOrder.assign (N, 0);
+        edgePositions.resize (2 * N);
+        std::copy (Y, Y + 2 * N, edgePositions.begin());
 
         auto momentum = initialMomentum;
         bool cancelled = false;
@@ -459,7 +492,7 @@ private:
             if (exact)
             {
                 computeExactGradient();
-                forEachPoint ([&] (std::size_t begin, std::size_t end) { step (begin, end, momentum); });
+                forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) { step (b, begin, end, momentum); });
             }
             else
             {
@@ -489,35 +522,46 @@ private:
         return ! cancelled;
     }
 
-    void step (std::size_t begin, std::size_t end, double momentum) noexcept
+    /** Moves block b's points and leaves the sums of their new positions for the centring. */
+    void step (std::size_t b, std::size_t begin, std::size_t end, double momentum) noexcept
     {
+        double sums[2] = { 0.0, 0.0 };
         for (auto i = 2 * begin; i < 2 * end; ++i)
         {
             gains[i] = sign (dY[i]) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
             gains[i] = std::max (gains[i], minimumGain);
             uY[i] = momentum * uY[i] - learningRate * gains[i] * dY[i];
             Y[i] += uY[i];
+            sums[i & 1] += Y[i];
         }
+        blockPositionSums[2 * b] = sums[0];
+        blockPositionSums[2 * b + 1] = sums[1];
     }
 
-    bool centreOutput() noexcept
+    /** Moves the points' mean to the origin, from the block sums the step left, and with it
+        writes the positions the edge forces read: one pass over the points, on every thread. */
+    bool centreOutput()
     {
         double mean[2] = { 0.0, 0.0 };
-        for (std::size_t n = 0; n < N; ++n)
+        for (std::size_t b = 0; b < numBlocks(); ++b)
         {
-            mean[0] += Y[2 * n];
-            mean[1] += Y[2 * n + 1];
+            mean[0] += blockPositionSums[2 * b];
+            mean[1] += blockPositionSums[2 * b + 1];
         }
         if (! std::isfinite (mean[0]) || ! std::isfinite (mean[1]))
             return false;
 
         mean[0] /= (double) N;
         mean[1] /= (double) N;
-        for (std::size_t n = 0; n < N; ++n)
-        {
-            Y[2 * n] -= mean[0];
-            Y[2 * n + 1] -= mean[1];
-        }
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto n = begin; n < end; ++n)
+            {
+                Y[2 * n] -= mean[0];
+                Y[2 * n + 1] -= mean[1];
+                edgePositions[2 * n] = (float) Y[2 * n];
+                edgePositions[2 * n + 1] = (float) Y[2 * n + 1];
+            }
+        });
         return true;
     }
 
@@ -532,27 +576,25 @@ private:
         if (forceEvaluations++ % orderRefreshInterval == 0)
             tree.getPointsInTreeOrder (treeOrder, seen);
 
-        edgePositions.resize (2 * N);
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            std::copy (Y + 2 * begin, Y + 2 * end, edgePositions.begin() + (std::ptrdiff_t) (2 * begin));
-        });
-
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
             // The edges row by row: the similarities are then read in one run from memory, and
             // the rows, in the neighbour tree's order, reach positions close together.
             std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
             SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
                                        edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
 
+            double blockSum = 0.0;
             for (auto position = begin; position < end; ++position)
             {
                 const auto n = treeOrder[position];
                 negative[2 * n] = negative[2 * n + 1] = 0.0;
-                pointSums[n] = 0.0;
-                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSums[n]);
+                double pointSum = 0.0;
+                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSum);
+                blockSum += pointSum;
             }
+            blockSums[b] = blockSum;
         });
-        return sumInOrder (pointSums);
+        return sumInOrder (blockSums);
     }
 
     /** The gradient needs the normalisation over all points, so it is formed in the pass that
@@ -560,10 +602,10 @@ private:
     void stepBarnesHut (double momentum)
     {
         const auto sumQ = computeForces();
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
             for (auto i = 2 * begin; i < 2 * end; ++i)
                 dY[i] = positive[i] - negative[i] / sumQ;
-            step (begin, end, momentum);
+            step (b, begin, end, momentum);
         });
     }
 

@@ -245,12 +245,115 @@ TEST (SPTree, EdgeForcesFollowTheStoredEdges)
     std::vector<double> forces (6, 0.0);
     SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, 3, forces.data());
 
-    EXPECT_DOUBLE_EQ (forces[0], 0.5 / 2.0 * -1.0);
-    EXPECT_DOUBLE_EQ (forces[1], 0.25 / 5.0 * -2.0);
-    EXPECT_DOUBLE_EQ (forces[2], 0.5 / 2.0 * 1.0);
+    // Each edge's force is formed in floats.
+    EXPECT_FLOAT_EQ ((float) forces[0], 0.5f / 2.0f * -1.0f);
+    EXPECT_FLOAT_EQ ((float) forces[1], 0.25f / 5.0f * -2.0f);
+    EXPECT_FLOAT_EQ ((float) forces[2], 0.5f / 2.0f * 1.0f);
     EXPECT_DOUBLE_EQ (forces[3], 0.0);
     EXPECT_DOUBLE_EQ (forces[4], 0.0);
     EXPECT_DOUBLE_EQ (forces[5], 0.0);
+}
+
+TEST (SPTree, EdgeForcesMatchAPlainLoopWhateverTheRowLengths)
+{
+    // Rows of every length the four-edge rounds can leave a remainder of, empty rows among them,
+    // edges to the row's own point and repeated columns.
+    const std::vector<std::uint32_t> rowLengths { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 0, 117, 150, 1, 0, 3, 64, 65, 66, 67 };
+    const auto N = (std::uint32_t) rowLengths.size();
+
+    std::mt19937 generator (89);
+    std::uniform_real_distribution<float> coordinate (-30.0f, 30.0f), value (0.0f, 1e-3f);
+    std::uniform_int_distribution<std::uint32_t> column (0, N - 1);
+
+    std::vector<float> positions (2 * N);
+    for (auto& p : positions)
+        p = coordinate (generator);
+    std::vector<std::uint32_t> rowStarts { 0 }, columns;
+    std::vector<float> values;
+    for (const auto length : rowLengths)
+    {
+        for (std::uint32_t k = 0; k < length; ++k)
+        {
+            columns.push_back (k == 1 ? (std::uint32_t) rowStarts.size() - 1 : column (generator));
+            values.push_back (value (generator));
+        }
+        rowStarts.push_back ((std::uint32_t) columns.size());
+    }
+
+    // Added to what the forces held: the caller may start from any value.
+    std::vector<double> forces (2 * N, 0.25), expected (2 * N, 0.25), magnitudes (2 * N, 0.0);
+    for (std::uint32_t n = 0; n < N; ++n)
+        for (auto k = rowStarts[n]; k < rowStarts[n + 1]; ++k)
+        {
+            const auto m = columns[k];
+            const double diff[] { (double) positions[2 * n] - positions[2 * m], (double) positions[2 * n + 1] - positions[2 * m + 1] };
+            const auto q = (double) values[k] / (1.0 + diff[0] * diff[0] + diff[1] * diff[1]);
+            for (int d = 0; d < 2; ++d)
+            {
+                expected[2 * n + d] += q * diff[d];
+                magnitudes[2 * n + d] += std::abs (q * diff[d]);
+            }
+        }
+
+    // In two calls, the first ending inside the rows, as the layout's threads take them.
+    SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, 7, forces.data());
+    SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 7, N, forces.data());
+
+    for (std::uint32_t i = 0; i < 2 * N; ++i)
+    {
+        SCOPED_TRACE (testing::Message() << "point " << i / 2 << ", row length " << rowLengths[i / 2]);
+        EXPECT_NEAR (forces[i], expected[i], 1e-6 * magnitudes[i]);
+        if (rowLengths[i / 2] == 0)
+        {
+            EXPECT_EQ (forces[i], 0.25);
+        }
+    }
+}
+
+namespace
+{
+void collectStored (const SPTree& tree, std::size_t nodeIndex, std::vector<std::uint32_t>& order)
+{
+    const auto& node = tree.getNodes()[nodeIndex];
+    if (! node.isLeaf())
+        for (int i = 0; i < SPTree::numChildren; ++i)
+            collectStored (tree, (std::size_t) (node.firstChild + i), order);
+    else if (node.index != SPTree::noIndex)
+        order.push_back (node.index);
+}
+}
+
+TEST (SPTree, TreeOrderTakesTheStoredPointsDepthFirstThenTheRestByIndex)
+{
+    // Small and large enough for both builds, with duplicates that are counted but not stored,
+    // and a single point, whose root is a leaf.
+    for (const auto N : { 1u, 300u, 5000u })
+    {
+        SCOPED_TRACE (testing::Message() << N << " points");
+        auto points = randomPoints ((int) N, 17);
+        for (std::uint32_t i = 3; i < N; i += 7)
+        {
+            points[2 * i] = points[2 * (i - 3)];
+            points[2 * i + 1] = points[2 * (i - 3) + 1];
+        }
+        analysis::WorkerPool pool (4);
+        SPTree tree;
+        tree.build (points.data(), N, &pool);
+
+        std::vector<std::uint32_t> expected;
+        collectStored (tree, 0, expected);
+        std::vector<std::uint8_t> stored (N, 0);
+        for (const auto i : expected)
+            stored[i] = 1;
+        for (std::uint32_t i = 0; i < N; ++i)
+            if (stored[i] == 0)
+                expected.push_back (i);
+
+        std::vector<std::uint32_t> order (N);
+        std::vector<std::uint8_t> scratch;
+        tree.getPointsInTreeOrder (order, scratch);
+        EXPECT_EQ (order, expected);
+    }
 }
 
 TEST (SPTree, RebuildingReusesItsStorage)
