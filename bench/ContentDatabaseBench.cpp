@@ -119,6 +119,19 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
+/** The heap as a program's start has it, with no dropped tree's blocks waiting to be merged.
+    glibc keeps small freed blocks on quick lists and merges all of them at the next allocation
+    of a kilobyte or more. Timed right after the bench dropped a tree of millions of blocks, a
+    reload paid for that merge in the allocation of its file's bytes: nine tenths of a 20k
+    reload measured at 126-138 ms, and up to two seconds of the 200k one, went there (the
+    reference's reads paid it too). The loader reads in a thread of its own, whose heap holds
+    none of the trees the bench drops. Called outside every timed span; the pages it returns
+    are faulted in again by the reload, as at a start. */
+void settleFreedMemory()
+{
+    malloc_trim (0);
+}
+
 /** Today's builder: the folder scan reads one file after another. */
 juce::ValueTree buildReferenceUserTree (const model::ContentTypeRegistry& registry, const juce::File& contentFolder)
 {
@@ -177,6 +190,7 @@ Reload reload (const juce::File& database)
 {
     Reload result;
     juce::ValueTree tree ("BrowserContentModel");
+    settleFreedMemory();
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&] { result.error = model::readContentDatabase (database, tree); });
     result.treeBytes = heapInUse() - before;
@@ -200,6 +214,7 @@ Reload reloadReference (const juce::File& database, juce::String& howRead)
 
     howRead = "framework's plain reader; the guarded one refused it: " + result.error;
     juce::ValueTree tree;
+    settleFreedMemory();
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&]
     {
@@ -252,6 +267,7 @@ void BuildAndReloadContentTree (benchmark::State& state)
         // A reload happens as the program starts, with no other tree in memory. With the 200k
         // tree still held, the reloads here took longer than any user's start would see
         // (measured at 20k: 83 ms against 14 ms, and the reference 900 ms against 650 ms).
+        // Each reload settles the heap the dropped trees leave first (see settleFreedMemory).
         root = {};
         referenceUser = {};
 
@@ -334,6 +350,7 @@ void ReloadSyntheticContentTree (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = writeSyntheticDatabase ("quarn_content_reload_", static_cast<int> (state.range (0)));
     const auto database = folder.getChildFile (model::getContentDatabaseName());
+    settleFreedMemory();
 
     for (auto _ : state)
     {
@@ -342,6 +359,7 @@ void ReloadSyntheticContentTree (benchmark::State& state)
         benchmark::DoNotOptimize (tree);
         state.PauseTiming();
         tree = {};
+        settleFreedMemory();
         state.ResumeTiming();
     }
 
