@@ -186,11 +186,12 @@ struct Reload
 
 /** The whole tree's nodes are counted after every unmade child was made, so a reload that left
     children unmade is still compared node for node with the reference. */
-Reload reload (const juce::File& database)
+Reload reload (const juce::File& database, bool settle = true)
 {
     Reload result;
     juce::ValueTree tree ("BrowserContentModel");
-    settleFreedMemory();
+    if (settle)
+        settleFreedMemory();
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&] { result.error = model::readContentDatabase (database, tree); });
     result.treeBytes = heapInUse() - before;
@@ -240,6 +241,7 @@ void BuildAndReloadContentTree (benchmark::State& state)
 
     double buildMs = 0.0, referenceBuildMs = 0.0;
     Reload small, smallReference, large, largeReference;
+    double unsettledSmallMs = 0.0;
     juce::String smallReferenceReader, largeReferenceReader;
 
     for (auto _ : state)
@@ -273,6 +275,10 @@ void BuildAndReloadContentTree (benchmark::State& state)
 
         smallReference = reloadReference (referenceDatabase, smallReferenceReader);
         small = reload (database);
+        // The same reload timed as before, right after a dropped reference tree, its blocks
+        // unmerged: what the settled heap takes out of the figure.
+        reload (referenceDatabase);
+        unsettledSmallMs = reload (database, false).milliseconds;
         largeReference = reloadReference (largeReferenceDatabase, largeReferenceReader);
         large = reload (largeDatabase);
         if (small.nodes != smallReference.nodes || large.nodes != largeReference.nodes)
@@ -296,6 +302,8 @@ void BuildAndReloadContentTree (benchmark::State& state)
     std::printf ("reload 20k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 100 ms and 30x: %s\n", small.milliseconds, small.nodes,
                  smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, smallReferenceReader.toRawUTF8(),
                  met (small.milliseconds <= 100.0 && smallReference.milliseconds >= 30.0 * small.milliseconds));
+    std::printf ("reload 20k right after the reference's tree was dropped, its blocks not yet merged: %.1f ms (not an aim)\n",
+                 unsettledSmallMs);
     std::printf ("reload 200k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 1000 ms: %s\n", large.milliseconds, large.nodes,
                  largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, largeReferenceReader.toRawUTF8(),
                  met (large.milliseconds <= 1000.0));
