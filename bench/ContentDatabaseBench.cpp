@@ -119,6 +119,19 @@ size_t heapInUse()
     return mallinfo2().uordblks;
 }
 
+/** The heap as a program's start has it, with no dropped tree's blocks waiting to be merged.
+    glibc keeps small freed blocks on quick lists and merges all of them at the next allocation
+    of a kilobyte or more. Timed right after the bench dropped a tree of millions of blocks, a
+    reload paid for that merge in the allocation of its file's bytes: nine tenths of a 20k
+    reload measured at 126-138 ms, and up to two seconds of the 200k one, went there (the
+    reference's reads paid it too). The loader reads in a thread of its own, whose heap holds
+    none of the trees the bench drops. Called outside every timed span; the pages it returns
+    are faulted in again by the reload, as at a start. */
+void settleFreedMemory()
+{
+    malloc_trim (0);
+}
+
 /** Today's builder: the folder scan reads one file after another. */
 juce::ValueTree buildReferenceUserTree (const model::ContentTypeRegistry& registry, const juce::File& contentFolder)
 {
@@ -173,10 +186,12 @@ struct Reload
 
 /** The whole tree's nodes are counted after every unmade child was made, so a reload that left
     children unmade is still compared node for node with the reference. */
-Reload reload (const juce::File& database)
+Reload reload (const juce::File& database, bool settle = true)
 {
     Reload result;
     juce::ValueTree tree ("BrowserContentModel");
+    if (settle)
+        settleFreedMemory();
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&] { result.error = model::readContentDatabase (database, tree); });
     result.treeBytes = heapInUse() - before;
@@ -200,6 +215,7 @@ Reload reloadReference (const juce::File& database, juce::String& howRead)
 
     howRead = "framework's plain reader; the guarded one refused it: " + result.error;
     juce::ValueTree tree;
+    settleFreedMemory();
     const auto before = heapInUse();
     result.milliseconds = timeMilliseconds ([&]
     {
@@ -225,6 +241,7 @@ void BuildAndReloadContentTree (benchmark::State& state)
 
     double buildMs = 0.0, referenceBuildMs = 0.0;
     Reload small, smallReference, large, largeReference;
+    double unsettledSmallMs = 0.0;
     juce::String smallReferenceReader, largeReferenceReader;
 
     for (auto _ : state)
@@ -252,11 +269,16 @@ void BuildAndReloadContentTree (benchmark::State& state)
         // A reload happens as the program starts, with no other tree in memory. With the 200k
         // tree still held, the reloads here took longer than any user's start would see
         // (measured at 20k: 83 ms against 14 ms, and the reference 900 ms against 650 ms).
+        // Each reload settles the heap the dropped trees leave first (see settleFreedMemory).
         root = {};
         referenceUser = {};
 
         smallReference = reloadReference (referenceDatabase, smallReferenceReader);
         small = reload (database);
+        // The same reload timed as before, right after a dropped reference tree, its blocks
+        // unmerged: what the settled heap takes out of the figure.
+        reload (referenceDatabase);
+        unsettledSmallMs = reload (database, false).milliseconds;
         largeReference = reloadReference (largeReferenceDatabase, largeReferenceReader);
         large = reload (largeDatabase);
         if (small.nodes != smallReference.nodes || large.nodes != largeReference.nodes)
@@ -280,6 +302,8 @@ void BuildAndReloadContentTree (benchmark::State& state)
     std::printf ("reload 20k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 100 ms and 30x: %s\n", small.milliseconds, small.nodes,
                  smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, smallReferenceReader.toRawUTF8(),
                  met (small.milliseconds <= 100.0 && smallReference.milliseconds >= 30.0 * small.milliseconds));
+    std::printf ("reload 20k right after the reference's tree was dropped, its blocks not yet merged: %.1f ms (not an aim)\n",
+                 unsettledSmallMs);
     std::printf ("reload 200k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 1000 ms: %s\n", large.milliseconds, large.nodes,
                  largeReference.milliseconds, largeReference.milliseconds / large.milliseconds, largeReferenceReader.toRawUTF8(),
                  met (large.milliseconds <= 1000.0));
@@ -334,6 +358,7 @@ void ReloadSyntheticContentTree (benchmark::State& state)
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folder = writeSyntheticDatabase ("quarn_content_reload_", static_cast<int> (state.range (0)));
     const auto database = folder.getChildFile (model::getContentDatabaseName());
+    settleFreedMemory();
 
     for (auto _ : state)
     {
@@ -342,6 +367,7 @@ void ReloadSyntheticContentTree (benchmark::State& state)
         benchmark::DoNotOptimize (tree);
         state.PauseTiming();
         tree = {};
+        settleFreedMemory();
         state.ResumeTiming();
     }
 
