@@ -1,6 +1,7 @@
 #include "DataView.h"
 
 #include "view/map/GalaxyTilePainter.h"
+#include "view/map/PixelSpans.h"
 
 #include "model/analysis/LibraryData.h"
 #include "model/map/Map.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
 
 namespace view
 {
@@ -557,6 +559,8 @@ void DataView::composeFrame()
     // once the band's row of cells, the last to reach those lines, is stamped.
     const auto galaxy = mapMode == 1;
     auto painted = 0, labelled = 0;
+    // The Earth discs' masks, opened once a frame rather than once a cell.
+    std::array<std::unique_ptr<juce::Image::BitmapData>, maxDotInset + 1> masks;
     for (int j = 0; j < rows; ++j)
     {
         const auto top = static_cast<int> (std::floor (gridToScreen ({ 0.0f, static_cast<float> (j) }).y));
@@ -585,8 +589,10 @@ void DataView::composeFrame()
             }
 
             const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
-            const auto& mask = getDotMask (inset);
-            stampDisc (target, mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
+            auto& mask = masks[(size_t) inset];
+            if (mask == nullptr)
+                mask = std::make_unique<juce::Image::BitmapData> (getDotMask (inset), juce::Image::BitmapData::readOnly);
+            stampDisc (target, *mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
         }
     }
     paintBackground (target, painted, target.height);
@@ -734,11 +740,12 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
             {
                 const auto& run = raster.runs[(size_t) r];
                 const auto from = juce::jmax (0, run.x + at.x), until = juce::jmin (target.width, run.x + at.x + run.width);
+                if (from >= until)
+                    continue;
                 auto shade = colour;
                 if (run.alpha < 255)
                     shade.multiplyAlpha (run.alpha);
-                for (auto x = from; x < until; ++x)
-                    line[x].blend (shade);
+                pixel_spans::blendColour (line + from, until - from, target.width - from, shade);
             }
         }
     }
@@ -780,36 +787,31 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
 
 void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at)
 {
-    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (static_cast<int> (cellSize), target.width - at.x);
-    const auto y0 = juce::jmax (cell.contentTop, -at.y), y1 = juce::jmin (cell.contentBottom, target.height - at.y);
-    if (x0 >= x1)
-        return;
     // Only the pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
-    const auto inside = (x1 >= 32 ? ~0u : (1u << x1) - 1u) & ~((1u << x0) - 1u);
-    for (auto y = y0; y < y1; ++y)
+    const auto size = static_cast<int> (cellSize);
+    if (at.x >= 0 && at.y >= 0 && at.x + size <= target.width && at.y + size <= target.height)
     {
-        auto bits = cell.drawnPixels[(size_t) y] & inside;
-        if (bits == 0)
-            continue;
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
-        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
-        while (bits != 0)
-        {
-            const auto x = std::countr_zero (bits);
-            bits &= bits - 1u;
-            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
-        }
+        auto* corner = target.getLinePointer (at.y) + at.x * target.pixelStride;
+        for (const auto& p : cell.drawn)
+            reinterpret_cast<juce::PixelRGB*> (corner + p.y * target.lineStride + p.x * target.pixelStride)->blend (p.colour);
+        return;
+    }
+    for (const auto& p : cell.drawn)
+    {
+        const auto x = at.x + p.x, y = at.y + p.y;
+        if (x >= 0 && y >= 0 && x < target.width && y < target.height)
+            reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (x, y))->blend (p.colour);
     }
 }
 
 void DataView::prefetchTile (const GridCell& cell) noexcept
 {
-    // The tiles lie apart in memory, each where its image was made: asked for one tile ahead,
-    // the next tile's pixels arrive while this one is stamped.
-    if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+    // The tiles' packed pixels lie apart in memory, each list where it was made: asked for one
+    // tile ahead, the next tile's pixels arrive while this one is stamped.
+    if (! cell.hasContent || cell.drawn.empty())
         return;
-    const auto* first = cell.tilePixels + (size_t) cell.contentTop * (size_t) cell.tileLineStride;
-    const auto* last = cell.tilePixels + (size_t) cell.contentBottom * (size_t) cell.tileLineStride;
+    const auto* first = reinterpret_cast<const char*> (cell.drawn.data());
+    const auto* last = first + cell.drawn.size() * sizeof (GridCell::DrawnPixel);
     for (const auto* p = first; p < last; p += 64)
         __builtin_prefetch (p);
 }
@@ -864,13 +866,17 @@ void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
     }
 }
 
-void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
+void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source, const std::vector<DiscRow>& rows,
                           juce::Colour colour, juce::Point<int> at)
 {
-    const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
     const juce::PixelARGB fill = colour.getPixelARGB();
-    // Where the mask is full, blending an opaque colour gives the colour itself.
+    // Where the mask is full, blending an opaque colour gives the colour itself: a row of it,
+    // copied.
     const auto opaque = colour.getAlpha() == 0xff;
+    std::array<juce::PixelRGB, static_cast<size_t> (cellSize)> solid;
+    if (opaque)
+        for (auto& pixel : solid)
+            pixel.set (fill);
     const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
     const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
     for (auto y = y0; y < y1; ++y)
@@ -893,8 +899,8 @@ void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Ima
             continue;
         }
         blendSpan (row.start, row.fullStart);
-        for (auto x = juce::jmax (x0, row.fullStart); x < juce::jmin (x1, row.fullEnd); ++x)
-            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->set (fill);
+        if (const auto from = juce::jmax (x0, row.fullStart), until = juce::jmin (x1, row.fullEnd); from < until)
+            std::memcpy (to + from * target.pixelStride, solid.data(), (size_t) (until - from) * sizeof (juce::PixelRGB));
         blendSpan (row.fullEnd, row.end);
     }
 }
