@@ -387,6 +387,9 @@ private:
     /** For each column and row of the frame, the column and row of the kept tiles' frame it
         shows while they are scaled. */
     std::vector<int> scaledColumns, scaledRows;
+    /** The other way round: for each column and row of the kept tiles' frame from the first
+        shown, the first column and row of the frame that shows it. */
+    std::vector<int> shownColumns, shownRows;
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */

@@ -831,36 +831,47 @@ void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
     for (int y = 0; y < target.height; ++y)
         scaledRows[(size_t) y] = source (y, shift.y);
 
-    // The frame's pixels showing the kept frame's pixels from..until, found in the sorted table.
-    const auto span = [] (const std::vector<int>& table, int from, int until)
+    // The tables run up: each kept pixel's frame pixels are a run, found from the first shown.
+    const auto invert = [] (const std::vector<int>& table, std::vector<int>& firsts)
     {
-        const auto first = std::lower_bound (table.begin(), table.end(), from);
-        const auto last = std::lower_bound (first, table.end(), until);
-        return std::pair<int, int> (static_cast<int> (first - table.begin()), static_cast<int> (last - table.begin()));
+        const auto range = table.empty() ? 0 : table.back() - table.front() + 1;
+        firsts.resize ((size_t) range + 1);
+        size_t at = 0;
+        for (int v = 0; v <= range; ++v)
+        {
+            while (at < table.size() && table[at] < table.front() + v)
+                ++at;
+            firsts[(size_t) v] = static_cast<int> (at);
+        }
     };
+    invert (scaledColumns, shownColumns);
+    invert (scaledRows, shownRows);
+    const auto columnBase = scaledColumns.empty() ? 0 : scaledColumns.front();
+    const auto rowBase = scaledRows.empty() ? 0 : scaledRows.front();
+    const auto columnRange = static_cast<int> (shownColumns.size()) - 1, rowRange = static_cast<int> (shownRows.size()) - 1;
 
     for (int i = 0; i < columns; ++i)
     {
         for (int j = 0; j < rows; ++j)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
-            if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+            if (! cell.hasContent || cell.drawn.empty())
                 continue;
             const auto corner = gridToScreenIn (gridFraming, { static_cast<float> (i), static_cast<float> (j) });
-            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
-            const auto [x0, x1] = span (scaledColumns, at.x + cell.contentLeft, at.x + cell.contentRight);
-            const auto [y0, y1] = span (scaledRows, at.y + cell.contentTop, at.y + cell.contentBottom);
-            for (auto y = y0; y < y1; ++y)
+            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)) - columnBase, static_cast<int> (std::floor (corner.y)) - rowBase);
+            // Each kept pixel is blended onto the frame pixels that show it, which show no other.
+            for (const auto& p : cell.drawn)
             {
-                const auto row = scaledRows[(size_t) y] - at.y;
-                const auto bits = cell.drawnPixels[(size_t) row];
-                if (bits == 0)
+                const auto u = at.x + p.x, v = at.y + p.y;
+                if (u < 0 || v < 0 || u >= columnRange || v >= rowRange)
                     continue;
-                const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) row * (size_t) cell.tileLineStride);
-                auto* to = target.getLinePointer (y);
-                for (auto x = x0; x < x1; ++x)
-                    if (const auto column = scaledColumns[(size_t) x] - at.x; (bits >> column) & 1u)
-                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[column]);
+                const auto x0 = shownColumns[(size_t) u], x1 = shownColumns[(size_t) u + 1];
+                for (auto y = shownRows[(size_t) v]; y < shownRows[(size_t) v + 1]; ++y)
+                {
+                    auto* to = target.getLinePointer (y);
+                    for (auto x = x0; x < x1; ++x)
+                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (p.colour);
+                }
             }
         }
     }
