@@ -850,9 +850,10 @@ void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
     const auto rowBase = scaledRows.empty() ? 0 : scaledRows.front();
     const auto columnRange = static_cast<int> (shownColumns.size()) - 1, rowRange = static_cast<int> (shownRows.size()) - 1;
 
-    for (int i = 0; i < columns; ++i)
+    // Row by row of cells, so that the frame's lines being blended onto stay at hand.
+    for (int j = 0; j < rows; ++j)
     {
-        for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
             if (! cell.hasContent || cell.drawn.empty())
