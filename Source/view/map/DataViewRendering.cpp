@@ -359,6 +359,20 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     }
     else if (fill)
     {
+        // The cell of each point as cellOf gives it, step by step the same sums, with the
+        // framing's parts that every point shares taken once.
+        const auto f = framing();
+        const auto offset = gridOffsetOf (f.zoom, f.translation);
+        const juce::Point<float> half (static_cast<float> (f.width) / 2.0f, static_cast<float> (f.height) / 2.0f);
+        const juce::Point<float> whole (std::floor (offset.x), std::floor (offset.y));
+        const juce::Point<float> middle (static_cast<float> (f.columns) / 2.0f, static_cast<float> (f.rows) / 2.0f);
+        const auto margin = static_cast<float> (gridMargin);
+        const auto cellOfPlace = [&] (const Place& place)
+        {
+            const juce::Point<float> screen (f.zoom * (place.x + f.translation.x) + half.x, f.zoom * (place.y + f.translation.y) + half.y);
+            return juce::Point<int> (static_cast<int> (std::floor ((screen.x - half.x - whole.x) / cellSize + margin + middle.x)),
+                                     static_cast<int> (std::floor ((screen.y - half.y - whole.y) / cellSize + margin + middle.y)));
+        };
         for (size_t i = 0; i < points.size(); ++i)
         {
             if (candidates[i] == 0)
@@ -367,7 +381,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
             if (! places[i].visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const auto cell = cellOf ({ places[i].x, places[i].y });
+            const auto cell = cellOfPlace (places[i]);
             if (! isInGrid (cell) || ! dirtyCells[cellIndex (cell.x, cell.y)])
                 continue;
 
