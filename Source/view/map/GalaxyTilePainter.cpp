@@ -70,14 +70,19 @@ void GalaxyTilePainter::zeroTile (GridCell& cell) noexcept
 
 void GalaxyTilePainter::packDrawnPixels (GridCell& cell)
 {
-    cell.drawn.clear();
+    // Counted first, so that the list is sized once and filled in place.
+    size_t count = 0;
+    for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
+        count += (size_t) std::popcount (cell.drawnPixels[(size_t) y]);
+    cell.drawn.resize (count);
+    auto* to = cell.drawn.data();
     for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
     {
         const auto* line = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
         for (auto bits = cell.drawnPixels[(size_t) y]; bits != 0; bits &= bits - 1u)
         {
             const auto x = std::countr_zero (bits);
-            cell.drawn.push_back ({ static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), line[x] });
+            *to++ = { static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), line[x] };
         }
     }
 }
