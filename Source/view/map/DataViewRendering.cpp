@@ -45,6 +45,17 @@ juce::uint8 alphaByte (float a) noexcept
     return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (255.0f * a)));
 }
 
+/** Whether the flags from i on, i a multiple of eight with eight flags left, are all clear:
+    a pan marks few of a big map's points, and the walk over them skips the rest a word at a time. */
+bool noCandidateAmongEight (const std::vector<juce::uint8>& flags, size_t i) noexcept
+{
+    if (i % 8 != 0 || i + 8 > flags.size())
+        return false;
+    juce::uint64 word;
+    std::memcpy (&word, flags.data() + i, sizeof (word));
+    return word == 0;
+}
+
 /** Darkens the colour channels by the factor, truncating, keeping alpha. */
 juce::Colour scaleChannels (juce::Colour c, float factor) noexcept
 {
@@ -341,6 +352,11 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
         for (size_t i = 0; i < points.size(); ++i)
         {
+            if (noCandidateAmongEight (candidates, i))
+            {
+                i += 7;
+                continue;
+            }
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
@@ -375,6 +391,11 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         };
         for (size_t i = 0; i < points.size(); ++i)
         {
+            if (noCandidateAmongEight (candidates, i))
+            {
+                i += 7;
+                continue;
+            }
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
