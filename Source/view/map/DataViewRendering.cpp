@@ -294,18 +294,20 @@ void DataView::rebuildGrid (bool fullReset, bool force)
                 for (int i = 0; i < columns; ++i)
                     dirtyCells[cellIndex (i, j)] = true;
             };
-            for (int k = 0; k <= std::abs (dx) && dx != 0; ++k)
+            // Only the cells the pan brings in: the edge cells before it already hold every dot
+            // reaching them, the dots of samples just past the grid included.
+            for (int k = 0; k < std::abs (dx); ++k)
                 markColumn (dx > 0 ? k : columns - 1 - k);
-            for (int k = 0; k <= std::abs (dy) && dy != 0; ++k)
+            for (int k = 0; k < std::abs (dy); ++k)
                 markRow (dy > 0 ? k : rows - 1 - k);
             if (dx != 0)
             {
-                const auto width = juce::jmin (columns, std::abs (dx) + 1);
+                const auto width = juce::jmin (columns, std::abs (dx));
                 dirtyAreas[0] = { dx > 0 ? 0 : columns - width, 0, width, rows };
             }
             if (dy != 0)
             {
-                const auto height = juce::jmin (rows, std::abs (dy) + 1);
+                const auto height = juce::jmin (rows, std::abs (dy));
                 dirtyAreas[1] = { 0, dy > 0 ? 0 : rows - height, columns, height };
             }
 
