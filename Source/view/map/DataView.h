@@ -84,6 +84,15 @@ public:
         int contentRight = 0, contentBottom = 0;
         /** Per row of the tile, a bit for each pixel a dot was drawn on. */
         std::array<juce::uint32, 22> drawnPixels {};
+        /** A pixel a dot was drawn on: its place in the tile and its colour there. */
+        struct DrawnPixel
+        {
+            juce::uint8 x = 0, y = 0;
+            juce::PixelARGB colour;
+        };
+        /** The drawn pixels, packed, taken once the tile's dots are drawn: a frame reads these
+            few bytes rather than the tile's whole lines, which lie apart in memory. */
+        std::vector<DrawnPixel> drawn;
     };
 
     /** A sample as Galaxy tiles are drawn from it, its colour already chosen. */
@@ -305,7 +314,7 @@ private:
     };
     static void stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at);
     static void prefetchTile (const GridCell& cell) noexcept;
-    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
+    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image::BitmapData& mask, const std::vector<DiscRow>& rows,
                            juce::Colour colour, juce::Point<int> at);
     void indexPoints();
     void refreshPlaces();
@@ -378,6 +387,9 @@ private:
     /** For each column and row of the frame, the column and row of the kept tiles' frame it
         shows while they are scaled. */
     std::vector<int> scaledColumns, scaledRows;
+    /** The other way round: for each column and row of the kept tiles' frame from the first
+        shown, the first column and row of the frame that shows it. */
+    std::vector<int> shownColumns, shownRows;
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */

@@ -1,6 +1,7 @@
 #include "DataView.h"
 
 #include "view/map/GalaxyTilePainter.h"
+#include "view/map/PixelSpans.h"
 
 #include "model/analysis/LibraryData.h"
 #include "model/map/Map.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
 
 namespace view
 {
@@ -41,6 +43,17 @@ constexpr float neutralWeight = 1000.0f;
 juce::uint8 alphaByte (float a) noexcept
 {
     return static_cast<juce::uint8> (juce::jlimit (0, 255, juce::roundToInt (255.0f * a)));
+}
+
+/** Whether the flags from i on, i a multiple of eight with eight flags left, are all clear:
+    a pan marks few of a big map's points, and the walk over them skips the rest a word at a time. */
+bool noCandidateAmongEight (const std::vector<juce::uint8>& flags, size_t i) noexcept
+{
+    if (i % 8 != 0 || i + 8 > flags.size())
+        return false;
+    juce::uint64 word;
+    std::memcpy (&word, flags.data() + i, sizeof (word));
+    return word == 0;
 }
 
 /** Darkens the colour channels by the factor, truncating, keeping alpha. */
@@ -281,18 +294,20 @@ void DataView::rebuildGrid (bool fullReset, bool force)
                 for (int i = 0; i < columns; ++i)
                     dirtyCells[cellIndex (i, j)] = true;
             };
-            for (int k = 0; k <= std::abs (dx) && dx != 0; ++k)
+            // Only the cells the pan brings in: the edge cells before it already hold every dot
+            // reaching them, the dots of samples just past the grid included.
+            for (int k = 0; k < std::abs (dx); ++k)
                 markColumn (dx > 0 ? k : columns - 1 - k);
-            for (int k = 0; k <= std::abs (dy) && dy != 0; ++k)
+            for (int k = 0; k < std::abs (dy); ++k)
                 markRow (dy > 0 ? k : rows - 1 - k);
             if (dx != 0)
             {
-                const auto width = juce::jmin (columns, std::abs (dx) + 1);
+                const auto width = juce::jmin (columns, std::abs (dx));
                 dirtyAreas[0] = { dx > 0 ? 0 : columns - width, 0, width, rows };
             }
             if (dy != 0)
             {
-                const auto height = juce::jmin (rows, std::abs (dy) + 1);
+                const auto height = juce::jmin (rows, std::abs (dy));
                 dirtyAreas[1] = { 0, dy > 0 ? 0 : rows - height, columns, height };
             }
 
@@ -339,6 +354,11 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
         for (size_t i = 0; i < points.size(); ++i)
         {
+            if (noCandidateAmongEight (candidates, i))
+            {
+                i += 7;
+                continue;
+            }
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
@@ -357,15 +377,34 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     }
     else if (fill)
     {
+        // The cell of each point as cellOf gives it, step by step the same sums, with the
+        // framing's parts that every point shares taken once.
+        const auto f = framing();
+        const auto offset = gridOffsetOf (f.zoom, f.translation);
+        const juce::Point<float> half (static_cast<float> (f.width) / 2.0f, static_cast<float> (f.height) / 2.0f);
+        const juce::Point<float> whole (std::floor (offset.x), std::floor (offset.y));
+        const juce::Point<float> middle (static_cast<float> (f.columns) / 2.0f, static_cast<float> (f.rows) / 2.0f);
+        const auto margin = static_cast<float> (gridMargin);
+        const auto cellOfPlace = [&] (const Place& place)
+        {
+            const juce::Point<float> screen (f.zoom * (place.x + f.translation.x) + half.x, f.zoom * (place.y + f.translation.y) + half.y);
+            return juce::Point<int> (static_cast<int> (std::floor ((screen.x - half.x - whole.x) / cellSize + margin + middle.x)),
+                                     static_cast<int> (std::floor ((screen.y - half.y - whole.y) / cellSize + margin + middle.y)));
+        };
         for (size_t i = 0; i < points.size(); ++i)
         {
+            if (noCandidateAmongEight (candidates, i))
+            {
+                i += 7;
+                continue;
+            }
             if (candidates[i] == 0)
                 continue;
             candidates[i] = 0;
             if (! places[i].visible)
                 continue;
             const auto point = static_cast<int> (i);
-            const auto cell = cellOf ({ places[i].x, places[i].y });
+            const auto cell = cellOfPlace (places[i]);
             if (! isInGrid (cell) || ! dirtyCells[cellIndex (cell.x, cell.y)])
                 continue;
 
@@ -557,6 +596,8 @@ void DataView::composeFrame()
     // once the band's row of cells, the last to reach those lines, is stamped.
     const auto galaxy = mapMode == 1;
     auto painted = 0, labelled = 0;
+    // The Earth discs' masks, opened once a frame rather than once a cell.
+    std::array<std::unique_ptr<juce::Image::BitmapData>, maxDotInset + 1> masks;
     for (int j = 0; j < rows; ++j)
     {
         const auto top = static_cast<int> (std::floor (gridToScreen ({ 0.0f, static_cast<float> (j) }).y));
@@ -585,8 +626,10 @@ void DataView::composeFrame()
             }
 
             const auto inset = juce::jlimit (0, maxDotInset, static_cast<int> (cell.dotInset));
-            const auto& mask = getDotMask (inset);
-            stampDisc (target, mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
+            auto& mask = masks[(size_t) inset];
+            if (mask == nullptr)
+                mask = std::make_unique<juce::Image::BitmapData> (getDotMask (inset), juce::Image::BitmapData::readOnly);
+            stampDisc (target, *mask, dotMaskRows[(size_t) inset], earthDotColour (cell), at + juce::Point<int> (inset, inset));
         }
     }
     paintBackground (target, painted, target.height);
@@ -734,11 +777,12 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
             {
                 const auto& run = raster.runs[(size_t) r];
                 const auto from = juce::jmax (0, run.x + at.x), until = juce::jmin (target.width, run.x + at.x + run.width);
+                if (from >= until)
+                    continue;
                 auto shade = colour;
                 if (run.alpha < 255)
                     shade.multiplyAlpha (run.alpha);
-                for (auto x = from; x < until; ++x)
-                    line[x].blend (shade);
+                pixel_spans::blendColour (line + from, until - from, target.width - from, shade);
             }
         }
     }
@@ -780,36 +824,31 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
 
 void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at)
 {
-    const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (static_cast<int> (cellSize), target.width - at.x);
-    const auto y0 = juce::jmax (cell.contentTop, -at.y), y1 = juce::jmin (cell.contentBottom, target.height - at.y);
-    if (x0 >= x1)
-        return;
     // Only the pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
-    const auto inside = (x1 >= 32 ? ~0u : (1u << x1) - 1u) & ~((1u << x0) - 1u);
-    for (auto y = y0; y < y1; ++y)
+    const auto size = static_cast<int> (cellSize);
+    if (at.x >= 0 && at.y >= 0 && at.x + size <= target.width && at.y + size <= target.height)
     {
-        auto bits = cell.drawnPixels[(size_t) y] & inside;
-        if (bits == 0)
-            continue;
-        const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
-        auto* to = target.getLinePointer (at.y + y) + at.x * target.pixelStride;
-        while (bits != 0)
-        {
-            const auto x = std::countr_zero (bits);
-            bits &= bits - 1u;
-            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[x]);
-        }
+        auto* corner = target.getLinePointer (at.y) + at.x * target.pixelStride;
+        for (const auto& p : cell.drawn)
+            reinterpret_cast<juce::PixelRGB*> (corner + p.y * target.lineStride + p.x * target.pixelStride)->blend (p.colour);
+        return;
+    }
+    for (const auto& p : cell.drawn)
+    {
+        const auto x = at.x + p.x, y = at.y + p.y;
+        if (x >= 0 && y >= 0 && x < target.width && y < target.height)
+            reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (x, y))->blend (p.colour);
     }
 }
 
 void DataView::prefetchTile (const GridCell& cell) noexcept
 {
-    // The tiles lie apart in memory, each where its image was made: asked for one tile ahead,
-    // the next tile's pixels arrive while this one is stamped.
-    if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+    // The tiles' packed pixels lie apart in memory, each list where it was made: asked for one
+    // tile ahead, the next tile's pixels arrive while this one is stamped.
+    if (! cell.hasContent || cell.drawn.empty())
         return;
-    const auto* first = cell.tilePixels + (size_t) cell.contentTop * (size_t) cell.tileLineStride;
-    const auto* last = cell.tilePixels + (size_t) cell.contentBottom * (size_t) cell.tileLineStride;
+    const auto* first = reinterpret_cast<const char*> (cell.drawn.data());
+    const auto* last = first + cell.drawn.size() * sizeof (GridCell::DrawnPixel);
     for (const auto* p = first; p < last; p += 64)
         __builtin_prefetch (p);
 }
@@ -829,48 +868,64 @@ void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
     for (int y = 0; y < target.height; ++y)
         scaledRows[(size_t) y] = source (y, shift.y);
 
-    // The frame's pixels showing the kept frame's pixels from..until, found in the sorted table.
-    const auto span = [] (const std::vector<int>& table, int from, int until)
+    // The tables run up: each kept pixel's frame pixels are a run, found from the first shown.
+    const auto invert = [] (const std::vector<int>& table, std::vector<int>& firsts)
     {
-        const auto first = std::lower_bound (table.begin(), table.end(), from);
-        const auto last = std::lower_bound (first, table.end(), until);
-        return std::pair<int, int> (static_cast<int> (first - table.begin()), static_cast<int> (last - table.begin()));
+        const auto range = table.empty() ? 0 : table.back() - table.front() + 1;
+        firsts.resize ((size_t) range + 1);
+        size_t at = 0;
+        for (int v = 0; v <= range; ++v)
+        {
+            while (at < table.size() && table[at] < table.front() + v)
+                ++at;
+            firsts[(size_t) v] = static_cast<int> (at);
+        }
     };
+    invert (scaledColumns, shownColumns);
+    invert (scaledRows, shownRows);
+    const auto columnBase = scaledColumns.empty() ? 0 : scaledColumns.front();
+    const auto rowBase = scaledRows.empty() ? 0 : scaledRows.front();
+    const auto columnRange = static_cast<int> (shownColumns.size()) - 1, rowRange = static_cast<int> (shownRows.size()) - 1;
 
-    for (int i = 0; i < columns; ++i)
+    // Row by row of cells, so that the frame's lines being blended onto stay at hand.
+    for (int j = 0; j < rows; ++j)
     {
-        for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
-            if (! cell.hasContent || cell.contentTop >= cell.contentBottom)
+            if (! cell.hasContent || cell.drawn.empty())
                 continue;
             const auto corner = gridToScreenIn (gridFraming, { static_cast<float> (i), static_cast<float> (j) });
-            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)), static_cast<int> (std::floor (corner.y)));
-            const auto [x0, x1] = span (scaledColumns, at.x + cell.contentLeft, at.x + cell.contentRight);
-            const auto [y0, y1] = span (scaledRows, at.y + cell.contentTop, at.y + cell.contentBottom);
-            for (auto y = y0; y < y1; ++y)
+            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)) - columnBase, static_cast<int> (std::floor (corner.y)) - rowBase);
+            // Each kept pixel is blended onto the frame pixels that show it, which show no other.
+            for (const auto& p : cell.drawn)
             {
-                const auto row = scaledRows[(size_t) y] - at.y;
-                const auto bits = cell.drawnPixels[(size_t) row];
-                if (bits == 0)
+                const auto u = at.x + p.x, v = at.y + p.y;
+                if (u < 0 || v < 0 || u >= columnRange || v >= rowRange)
                     continue;
-                const auto* from = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) row * (size_t) cell.tileLineStride);
-                auto* to = target.getLinePointer (y);
-                for (auto x = x0; x < x1; ++x)
-                    if (const auto column = scaledColumns[(size_t) x] - at.x; (bits >> column) & 1u)
-                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (from[column]);
+                const auto x0 = shownColumns[(size_t) u], x1 = shownColumns[(size_t) u + 1];
+                for (auto y = shownRows[(size_t) v]; y < shownRows[(size_t) v + 1]; ++y)
+                {
+                    auto* to = target.getLinePointer (y);
+                    for (auto x = x0; x < x1; ++x)
+                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (p.colour);
+                }
             }
         }
     }
 }
 
-void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image& mask, const std::vector<DiscRow>& rows,
+void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Image::BitmapData& source, const std::vector<DiscRow>& rows,
                           juce::Colour colour, juce::Point<int> at)
 {
-    const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
     const juce::PixelARGB fill = colour.getPixelARGB();
-    // Where the mask is full, blending an opaque colour gives the colour itself.
+    // Where the mask is full, blending an opaque colour gives the colour itself: a row of it,
+    // copied.
     const auto opaque = colour.getAlpha() == 0xff;
+    std::array<juce::PixelRGB, static_cast<size_t> (cellSize)> solid;
+    if (opaque)
+        for (auto& pixel : solid)
+            pixel.set (fill);
     const auto x0 = juce::jmax (0, -at.x), x1 = juce::jmin (source.width, target.width - at.x);
     const auto y0 = juce::jmax (0, -at.y), y1 = juce::jmin (source.height, target.height - at.y);
     for (auto y = y0; y < y1; ++y)
@@ -893,8 +948,8 @@ void DataView::stampDisc (const juce::Image::BitmapData& target, const juce::Ima
             continue;
         }
         blendSpan (row.start, row.fullStart);
-        for (auto x = juce::jmax (x0, row.fullStart); x < juce::jmin (x1, row.fullEnd); ++x)
-            reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->set (fill);
+        if (const auto from = juce::jmax (x0, row.fullStart), until = juce::jmin (x1, row.fullEnd); from < until)
+            std::memcpy (to + from * target.pixelStride, solid.data(), (size_t) (until - from) * sizeof (juce::PixelRGB));
         blendSpan (row.fullEnd, row.end);
     }
 }

@@ -1,5 +1,6 @@
 #include "GalaxyTilePainter.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,6 +65,26 @@ void GalaxyTilePainter::zeroTile (GridCell& cell) noexcept
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
     cell.drawnPixels.fill (0);
+    cell.drawn.clear();
+}
+
+void GalaxyTilePainter::packDrawnPixels (GridCell& cell)
+{
+    // Counted first, so that the list is sized once and filled in place.
+    size_t count = 0;
+    for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
+        count += (size_t) std::popcount (cell.drawnPixels[(size_t) y]);
+    cell.drawn.resize (count);
+    auto* to = cell.drawn.data();
+    for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
+    {
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
+        for (auto bits = cell.drawnPixels[(size_t) y]; bits != 0; bits &= bits - 1u)
+        {
+            const auto x = std::countr_zero (bits);
+            *to++ = { static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), line[x] };
+        }
+    }
 }
 
 void GalaxyTilePainter::ensureTile (GridCell& cell)
@@ -82,6 +103,7 @@ void GalaxyTilePainter::ensureTile (GridCell& cell)
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
     cell.drawnPixels.fill (0);
+    cell.drawn.clear();
 }
 
 void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB source, const std::vector<bool>& dirty)
@@ -159,8 +181,16 @@ void GalaxyTilePainter::draw (std::vector<GridCell>& grid, const Placement& plac
     const auto radius = diameter / 2.0f;
     constexpr auto tileSize = static_cast<int> (cellSize);
 
+    // The dots come cell by cell: a cell's pixels are packed once its last dot is drawn.
+    auto* drawing = static_cast<GridCell*> (nullptr);
     for (const auto& dot : sortedDots)
     {
+        if (drawing != &grid[dot.cell])
+        {
+            if (drawing != nullptr)
+                packDrawnPixels (*drawing);
+            drawing = &grid[dot.cell];
+        }
         const auto local = dot.local;
         const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
         const juce::Point<float> within (local.x - static_cast<float> (home.x), local.y - static_cast<float> (home.y));
@@ -242,6 +272,8 @@ void GalaxyTilePainter::draw (std::vector<GridCell>& grid, const Placement& plac
             }
         }
     }
+    if (drawing != nullptr)
+        packDrawnPixels (*drawing);
 }
 
 } // namespace view

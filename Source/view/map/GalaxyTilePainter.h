@@ -51,6 +51,8 @@ public:
     static void clearCell (GridCell& cell) noexcept;
     static void zeroTile (GridCell& cell) noexcept;
     static void ensureTile (GridCell& cell);
+    /** Takes the tile's drawn pixels into its packed list, after its dots are drawn. */
+    static void packDrawnPixels (GridCell& cell);
 
 private:
     /** A dot's share of one dirty cell, queued in the order of the points. */

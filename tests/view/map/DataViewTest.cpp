@@ -3,10 +3,14 @@
 #include "model/map/MapFilterModel.h"
 #include "view/StyleSheet.h"
 #include "view/map/CategoryLabel.h"
+#include "view/map/PixelSpans.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 using data_view_test::DisplayFixture;
 using data_view_test::eventAt;
@@ -56,6 +60,31 @@ bool sameCell (const view::DataView::GridCell& a, const view::DataView::GridCell
             if (pa.getPixelColour (x, y) != pb.getPixelColour (x, y))
                 return false;
     return true;
+}
+
+/** The cells whose packed pixels are not the pixels their tile has drawn on. */
+int cellsPackedApartFromTheirTiles (const view::DataView& view)
+{
+    auto apart = 0;
+    for (int i = 0; i < view.getColumns(); ++i)
+        for (int j = 0; j < view.getRows(); ++j)
+        {
+            const auto& cell = view.getCell (i, j);
+            if (! cell.hasContent)
+                continue;
+            const juce::Image::BitmapData pixels (cell.tileImage, juce::Image::BitmapData::readOnly);
+            std::vector<std::tuple<int, int, juce::uint32>> drawn, packed;
+            for (int y = 0; y < pixels.height; ++y)
+                for (int x = 0; x < pixels.width; ++x)
+                    if ((cell.drawnPixels[(size_t) y] >> x) & 1u)
+                        drawn.emplace_back (x, y, reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getNativeARGB());
+            for (const auto& p : cell.drawn)
+                packed.emplace_back (p.x, p.y, p.colour.getNativeARGB());
+            std::sort (drawn.begin(), drawn.end());
+            std::sort (packed.begin(), packed.end());
+            apart += drawn == packed ? 0 : 1;
+        }
+    return apart;
 }
 
 std::vector<view::DataView::GridCell> copyGrid (const view::DataView& view)
@@ -369,12 +398,43 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
                 view.redrawEverything();
                 const auto afresh = paint (view);
                 EXPECT_EQ (differingPixels (kept, afresh), 0) << "mode " << mode << (filtered ? " filtered" : "") << " after step " << n;
+                EXPECT_EQ (cellsPackedApartFromTheirTiles (view), 0) << "mode " << mode << (filtered ? " filtered" : "") << " after step " << n;
                 if (n + 1 == std::size (steps))
                     quarn_test::writePicture (kept, juce::String ("map-") + (mode == 0 ? "earth" : "galaxy") + (filtered ? "-filtered" : "")
                                                         + "-50k-after-pans-and-zooms");
             }
         }
     }
+}
+
+TEST (DataViewGrid, AColourBlendedOverASpanAtOnceIsTheFrameworksBlendPixelByPixel)
+{
+    // Spans shorter than a block, a block and over, with and without room for a whole block
+    // past them, in colours from clear to opaque; the pixels past a span stay as they were.
+    const int counts[] = { 0, 1, 3, 4, 5, 15, 16, 17, 31, 32, 47, 100 };
+    const int roomsPast[] = { 0, 1, 12, 15, 16, 40 };
+    const juce::uint8 alphas[] = { 0, 1, 0x80, 0xe5, 0xff };
+    juce::Random random (17);
+    for (const auto count : counts)
+        for (const auto past : roomsPast)
+            for (const auto alpha : alphas)
+            {
+                const auto colour = juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256), alpha)
+                                        .getPixelARGB();
+                std::vector<juce::PixelRGB> pixels ((size_t) (count + past + 2)), expected;
+                for (auto& pixel : pixels)
+                    pixel.setARGB (0xff, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+                expected = pixels;
+                for (int x = 1; x < 1 + count; ++x)
+                    expected[(size_t) x].blend (colour);
+
+                view::pixel_spans::blendColour (pixels.data() + 1, count, count + past, colour);
+                auto differing = 0;
+                for (size_t x = 0; x < pixels.size(); ++x)
+                    differing += pixels[x].getNativeARGB() != expected[x].getNativeARGB() ? 1 : 0;
+                EXPECT_EQ (differing, 0) << count << " pixels, room for " << past << " more, alpha " << (int) alpha;
+            }
 }
 
 TEST (DataViewGrid, AGalaxyZoomFrameKeepsItsTilesAndTheSettledPictureIsTheFullRedraw)

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <cstring>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+/** Spans of packed pixels drawn on at once, as the framework draws them pixel by pixel. */
+namespace view::pixel_spans
+{
+/** Blends one colour over a span of packed pixels, giving what juce::PixelRGB::blend gives
+    pixel by pixel: each channel the colour's plus the pixel's scaled by what the colour's alpha
+    leaves, truncated and held at 255. Sixteen pixels at a time where the processor allows; a
+    shorter span is blended in a block of sixteen that puts back the pixels past it, when the
+    line has room for the block. */
+inline void blendColour (juce::PixelRGB* pixels, int count, int room, juce::PixelARGB colour) noexcept
+{
+    static_assert (sizeof (juce::PixelRGB) == 3, "the pixels lie packed");
+    auto x = 0;
+#if defined(__SSE2__)
+    // A few pixels cost less one by one than a block costs.
+    if (count >= 4 && room >= 16)
+    {
+        // Sixteen pixels are 48 bytes: three registers, each with its own phase of the channels.
+        juce::PixelRGB shade;
+        shade.set (colour);
+        alignas (16) juce::uint8 pattern[48];
+        for (int i = 0; i < 16; ++i)
+            std::memcpy (pattern + 3 * i, &shade, 3);
+        const __m128i patterns[] = { _mm_load_si128 (reinterpret_cast<const __m128i*> (pattern)),
+                                     _mm_load_si128 (reinterpret_cast<const __m128i*> (pattern + 16)),
+                                     _mm_load_si128 (reinterpret_cast<const __m128i*> (pattern + 32)) };
+        const __m128i places[] = { _mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                   _mm_setr_epi8 (16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+                                   _mm_setr_epi8 (32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47) };
+        const auto left = _mm_set1_epi16 (static_cast<short> (0x100 - colour.getAlpha()));
+        const auto zero = _mm_setzero_si128();
+        const auto blendBlock = [&] (juce::uint8* bytes, int pixelsInBlock)
+        {
+            const auto end = _mm_set1_epi8 (static_cast<char> (3 * pixelsInBlock));
+            for (int v = 0; v < 3; ++v)
+            {
+                const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + 16 * v));
+                const auto low = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (d, zero), left), 8);
+                const auto high = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (d, zero), left), 8);
+                const auto blended = _mm_adds_epu8 (_mm_packus_epi16 (low, high), patterns[v]);
+                const auto inside = _mm_cmplt_epi8 (places[v], end);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + 16 * v),
+                                  _mm_or_si128 (_mm_and_si128 (inside, blended), _mm_andnot_si128 (inside, d)));
+            }
+        };
+        for (; x + 16 <= count; x += 16)
+            blendBlock (reinterpret_cast<juce::uint8*> (pixels + x), 16);
+        if (x < count && room - x >= 16)
+        {
+            blendBlock (reinterpret_cast<juce::uint8*> (pixels + x), count - x);
+            return;
+        }
+    }
+#else
+    juce::ignoreUnused (room);
+#endif
+    for (; x < count; ++x)
+        pixels[x].blend (colour);
+}
+} // namespace view::pixel_spans
