@@ -69,59 +69,6 @@ namespace
 
     inline double sumOfLanes (const Lanes& v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
 
-    /** The squared distances of count rows (stride apart, padded with zeros to whole lanes) from
-        the padded target, as squaredDistanceBetween gives them. Four rows at a time, so that
-        four chains of additions overlap. */
-    QUARN_NEIGHBOUR_LANES
-    void squaredDistancesOfRows (const double* rows, int stride, int count, const double* target, double* out) noexcept
-    {
-        const auto step = (std::size_t) stride;
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            const auto* r0 = rows + (std::size_t) i * step;
-            const auto* r1 = r0 + step;
-            const auto* r2 = r1 + step;
-            const auto* r3 = r2 + step;
-            Lanes s0 {}, s1 {}, s2 {}, s3 {};
-            for (std::size_t d = 0; d < step; d += lanes)
-            {
-                Lanes t, a0, a1, a2, a3;
-                loadLanes (t, target + d);
-                loadLanes (a0, r0 + d);
-                loadLanes (a1, r1 + d);
-                loadLanes (a2, r2 + d);
-                loadLanes (a3, r3 + d);
-                a0 -= t;
-                a1 -= t;
-                a2 -= t;
-                a3 -= t;
-                s0 += a0 * a0;
-                s1 += a1 * a1;
-                s2 += a2 * a2;
-                s3 += a3 * a3;
-            }
-            out[i] = sumOfLanes (s0);
-            out[i + 1] = sumOfLanes (s1);
-            out[i + 2] = sumOfLanes (s2);
-            out[i + 3] = sumOfLanes (s3);
-        }
-        for (; i < count; ++i)
-        {
-            const auto* r = rows + (std::size_t) i * step;
-            Lanes s {};
-            for (std::size_t d = 0; d < step; d += lanes)
-            {
-                Lanes a, t;
-                loadLanes (a, r + d);
-                loadLanes (t, target + d);
-                a -= t;
-                s += a * a;
-            }
-            out[i] = sumOfLanes (s);
-        }
-    }
-
     using FloatLanes = float __attribute__ ((vector_size (floatLanes * sizeof (float))));
 
     inline void loadLanes (FloatLanes& v, const float* values) noexcept { std::memcpy (&v, values, sizeof (v)); }
@@ -131,10 +78,15 @@ namespace
         return ((v[0] + v[1]) + (v[2] + v[3])) + ((v[4] + v[5]) + (v[6] + v[7]));
     }
 
-    /** Squared distances in single precision, as squaredDistancesOfRows measures them. */
-    QUARN_NEIGHBOUR_LANES
-    void roughSquaredDistancesOfRows (const float* rows, int stride, int count, const float* target, float* out) noexcept
+    /** The squared distances of count rows (stride apart, padded with zeros to whole lanes) from
+        the padded target, as squaredDistanceBetween gives them, in the precision of Value. Four
+        rows at a time, so that four chains of additions overlap. Always inlined, so that each
+        caller below compiles it for the vector width it is built for. */
+    template <typename Vector, typename Value>
+    [[gnu::always_inline]] inline void squaredDistancesOfRowsIn (const Value* rows, int stride, int count, const Value* target,
+                                                                  Value* out) noexcept
     {
+        constexpr auto width = sizeof (Vector) / sizeof (Value);
         const auto step = (std::size_t) stride;
         int i = 0;
         for (; i + 4 <= count; i += 4)
@@ -143,10 +95,10 @@ namespace
             const auto* r1 = r0 + step;
             const auto* r2 = r1 + step;
             const auto* r3 = r2 + step;
-            FloatLanes s0 {}, s1 {}, s2 {}, s3 {};
-            for (std::size_t d = 0; d < step; d += floatLanes)
+            Vector s0 {}, s1 {}, s2 {}, s3 {};
+            for (std::size_t d = 0; d < step; d += width)
             {
-                FloatLanes t, a0, a1, a2, a3;
+                Vector t, a0, a1, a2, a3;
                 loadLanes (t, target + d);
                 loadLanes (a0, r0 + d);
                 loadLanes (a1, r1 + d);
@@ -169,10 +121,10 @@ namespace
         for (; i < count; ++i)
         {
             const auto* r = rows + (std::size_t) i * step;
-            FloatLanes s {};
-            for (std::size_t d = 0; d < step; d += floatLanes)
+            Vector s {};
+            for (std::size_t d = 0; d < step; d += width)
             {
-                FloatLanes a, t;
+                Vector a, t;
                 loadLanes (a, r + d);
                 loadLanes (t, target + d);
                 a -= t;
@@ -180,6 +132,19 @@ namespace
             }
             out[i] = sumOfLanes (s);
         }
+    }
+
+    QUARN_NEIGHBOUR_LANES
+    void squaredDistancesOfRows (const double* rows, int stride, int count, const double* target, double* out) noexcept
+    {
+        squaredDistancesOfRowsIn<Lanes> (rows, stride, count, target, out);
+    }
+
+    /** Squared distances in single precision, as squaredDistancesOfRows measures them. */
+    QUARN_NEIGHBOUR_LANES
+    void roughSquaredDistancesOfRows (const float* rows, int stride, int count, const float* target, float* out) noexcept
+    {
+        squaredDistancesOfRowsIn<FloatLanes> (rows, stride, count, target, out);
     }
 #else
     void squaredDistancesOfRows (const double* rows, int stride, int count, const double* target, double* out) noexcept
