@@ -57,6 +57,22 @@ juce::Rectangle<int> waitForSettledWindow (Scenario& scenario)
     return last;
 }
 
+/** The control once the program's map of controls keeps its place and the picture there is
+    still: a panel that slides in is listed as soon as it shows, before it comes to rest, and a
+    slow program (under a sanitizer, say) is still on its way when the first read is taken. */
+quarn_e2e::Control settledControl (Scenario& scenario, const juce::String& name)
+{
+    auto last = scenario.findControl (name);
+    quarn_e2e::waitFor ([&]
+    {
+        const auto now = scenario.findControl (name);
+        const auto settled = now.isValid() && now.bounds == last.bounds && scenario.waitForStill (now.bounds);
+        last = now;
+        return settled;
+    });
+    return last;
+}
+
 /** Drags the window's bottom-right corner towards the screen point, as a user resizes it, until
     the corner is there or no longer moves. A slow program (under a sanitizer, say) can fall behind
     a long drag: the resizer then measures the pointer against a window that has not yet grown, and
@@ -195,10 +211,10 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     {
         ASSERT_TRUE (scenario.click ("Application Settings"));
     }
-    const auto toggleAtLargest = scenario.waitForControl ("Velocity always editable");
-    ASSERT_TRUE (toggleAtLargest.isValid());
+    ASSERT_TRUE (scenario.waitForControl ("Velocity always editable").isValid());
     scenario.parkPointer();
-    EXPECT_TRUE (scenario.waitForStill (toggleAtLargest.bounds));
+    const auto toggleAtLargest = settledControl (scenario, "Velocity always editable");
+    ASSERT_TRUE (toggleAtLargest.isValid());
     const auto settingsAtLargest = scenario.picture ("settings-at-largest");
     EXPECT_TRUE (scenario.clickUntilGone ("Close Settings"));
 
@@ -220,10 +236,10 @@ TEST (Standalone, FirstStartKeepsASettingAndTheWindowSizeForTheNextStart)
     EXPECT_FALSE (scenario.findControl ("Continue").isValid()) << "the welcome screen is for the first start only";
 
     ASSERT_TRUE (scenario.click ("Application Settings"));
-    const auto toggleAgain = scenario.waitForControl ("Velocity always editable");
-    ASSERT_TRUE (toggleAgain.isValid());
+    ASSERT_TRUE (scenario.waitForControl ("Velocity always editable").isValid());
     scenario.parkPointer();
-    EXPECT_TRUE (scenario.waitForStill (toggleAgain.bounds));
+    const auto toggleAgain = settledControl (scenario, "Velocity always editable");
+    ASSERT_TRUE (toggleAgain.isValid());
     const auto settingsAgain = scenario.picture ("settings-again");
     // Compared where each run drew the toggle, in case the window opens elsewhere.
     EXPECT_EQ (toggleAgain.bounds.getWidth(), toggleAtLargest.bounds.getWidth());
