@@ -9,14 +9,17 @@
 // the other processes rather than the analysis. The kits are read once before each run, so that
 // the runs measure the analysis and not the disk: on a machine short of memory the files drop out
 // of the page cache between runs, and the threads then wait for the disk in turn. Beside each
-// run, the reads that still went to the disk. Pass --scaling to run only that part.
+// run, the reads that still went to the disk. The scaling is measured in three pairs taken in
+// turn and judged by the median of their ratios. Pass --scaling to run only that part.
 #include "RunOnCores.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "analysis/SampleFeatures.h"
 #include "platform/UsableCores.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -121,31 +124,45 @@ MapRun makeMap()
 
 int measureScaling()
 {
-    MapRun one, three;
-
-    if (! bench::runOnCores (1, [&] { one = makeMap(); }) || ! bench::runOnCores (3, [&] { three = makeMap(); }))
-    {
-        std::printf ("scaling: needs 3 cores, the process may use %d\n", platform::getNumUsableCores());
-        return 0;
-    }
-
-    if (one.result.isNotEmpty() || three.result.isNotEmpty())
-    {
-        std::fprintf (stderr, "analysis failed: %s\n", (one.result + three.result).toRawUTF8());
-        return 1;
-    }
-
+    // A single pair is at the mercy of what else the machine runs for its few seconds (the same
+    // one-core run has taken 1.4 s and 2.3 s within a minute here): pairs taken in turn, and the
+    // median of their ratios judged.
+    constexpr int pairs = 3;
     constexpr std::size_t analyse = 1;
-    const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
-    std::printf ("scaling, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx (goal at least %.1fx: %s); "
-                 "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
-                 "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n"
-                 "  blocks still read from the disk: %ld / %ld\n",
-                 static_cast<int> (three.samples), one.stageSeconds[analyse], three.stageSeconds[analyse], speedUp,
-                 goalSpeedUpOnThreeCores, speedUp >= goalSpeedUpOnThreeCores ? "met" : "missed",
-                 one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(),
-                 one.processor / one.total, three.processor / three.total, one.processor, three.processor, one.diskReads,
-                 three.diskReads);
+    std::vector<double> speedUps;
+
+    for (int pair = 0; pair < pairs; ++pair)
+    {
+        MapRun one, three;
+
+        if (! bench::runOnCores (1, [&] { one = makeMap(); }) || ! bench::runOnCores (3, [&] { three = makeMap(); }))
+        {
+            std::printf ("scaling: needs 3 cores, the process may use %d\n", platform::getNumUsableCores());
+            return 0;
+        }
+
+        if (one.result.isNotEmpty() || three.result.isNotEmpty())
+        {
+            std::fprintf (stderr, "analysis failed: %s\n", (one.result + three.result).toRawUTF8());
+            return 1;
+        }
+
+        const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
+        speedUps.push_back (speedUp);
+        std::printf ("scaling, pair %d, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx; "
+                     "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
+                     "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n"
+                     "  blocks still read from the disk: %ld / %ld\n",
+                     pair + 1, static_cast<int> (three.samples), one.stageSeconds[analyse], three.stageSeconds[analyse], speedUp,
+                     one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(),
+                     one.processor / one.total, three.processor / three.total, one.processor, three.processor, one.diskReads,
+                     three.diskReads);
+    }
+
+    std::sort (speedUps.begin(), speedUps.end());
+    const auto median = speedUps[speedUps.size() / 2];
+    std::printf ("scaling: the analysis on 3 cores, median of %d pairs %.2fx the 1-core run (goal at least %.1fx: %s)\n", pairs,
+                 median, goalSpeedUpOnThreeCores, median >= goalSpeedUpOnThreeCores ? "met" : "missed");
     return 0;
 }
 } // namespace
