@@ -12,7 +12,6 @@
 #include "model/Settings.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
-#include "view/Style.h"
 #include "view/map/DataView.h"
 
 #include <chrono>
@@ -144,12 +143,6 @@ Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::func
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // The style's fonts and images, made on first use, go before the framework does, as the
-    // plug-in lets them go: left to static destruction they would be counted as leaks.
-    struct StyleRelease
-    {
-        ~StyleRelease() { view::Style::deleteInstance(); }
-    } styleRelease;
     // In the program the desktop (which asks the system for its dark mode, in a child process)
     // and the framework's timer thread exist long before the first pan; here the first pan's
     // mouse event and inertia timer would make them, and pay for it.
