@@ -1,5 +1,7 @@
 #include "TestHelpers.h"
 
+#include "data/BackgroundJob.h"
+
 #include <iostream>
 
 #include <filesystem>
@@ -55,6 +57,11 @@ juce::Image renderComponent (juce::Component& component, int width, int height)
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
 }
 
+std::string temporaryFolderPrefix()
+{
+    return "quarn_test_" + std::to_string (::getpid()) + "_";
+}
+
 TemporaryFolder::TemporaryFolder()
 {
     // Test programs run in parallel: a name checked free and then created could be claimed by
@@ -62,7 +69,7 @@ TemporaryFolder::TemporaryFolder()
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     for (;;)
     {
-        const auto candidate = temp.getChildFile ("quarn_test_" + juce::String ((int) ::getpid()) + "_"
+        const auto candidate = temp.getChildFile (juce::String (temporaryFolderPrefix())
                                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         std::error_code error;
         if (std::filesystem::create_directory (candidate.getFullPathName().toStdString(), error))
@@ -75,6 +82,19 @@ TemporaryFolder::TemporaryFolder()
 
 TemporaryFolder::~TemporaryFolder()
 {
+    // A model a test made may leave its last write to the job threads (the content database's
+    // save at closing does): removing the folder under it would let the write put back what is
+    // not yet removed, and the folder would be left behind. So the jobs end first.
+    if (auto* jobs = data::JobThreads::getInstanceWithoutCreating())
+    {
+        const auto idle = [jobs] { return jobs->getNumRunning() == 0; };
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            pumpUntil (idle, 60000);
+        else
+            for (int waited = 0; ! idle() && waited < 60000; waited += 5)
+                juce::Thread::sleep (5);
+    }
+
     // By bytes: a test may leave names in it that are not UTF-8, which the framework's own
     // walk would read past.
     std::error_code error;

@@ -134,6 +134,26 @@ int judgeSkips (int result)
         return 1;
     return absent.empty() ? 0 : skippedExitCode;
 }
+/** A test's temporary folder still there once the program's work has ended: something wrote
+    into it after the test removed it (work the test left running), or it was never removed.
+    Either way the test did not wait for what it started. Judged after the framework's shutdown,
+    which waits for the job threads, so that a late write shows every time rather than by chance. */
+int judgeLeftFolders (int result)
+{
+    const auto prefix = quarn_test::temporaryFolderPrefix();
+    std::error_code error;
+    bool left = false;
+    for (fs::directory_iterator it (fs::temp_directory_path(), error), end; ! error && it != end; it.increment (error))
+    {
+        if (it->path().filename().string().rfind (prefix, 0) != 0)
+            continue;
+        std::cout << "[  FAILED  ] a test's temporary folder is left behind: " << it->path().string()
+                  << "\n    the test removed it while its work still wrote there, or never removed it\n";
+        left = true;
+    }
+    std::cout << std::flush;
+    return left ? 1 : result;
+}
 } // namespace
 
 // JUCE is initialised once per test program and the main thread is its message thread.
@@ -147,5 +167,5 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = judgeSkips (RUN_ALL_TESTS());
     juce::DeletedAtShutdown::deleteAll();
-    return result;
+    return judgeLeftFolders (result);
 }
