@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace analysis
@@ -55,6 +56,18 @@ public:
         std::uint32_t size() const noexcept { return index == noIndex ? 0 : 1; }
     };
 
+    /** The sums of the points' coordinates and their least and greatest values: the root box is
+        made from them. */
+    struct Extent
+    {
+        std::array<double, dimension> sum {};
+        std::array<double, dimension> minimum { std::numeric_limits<double>::max(), std::numeric_limits<double>::max() };
+        std::array<double, dimension> maximum { -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max() };
+
+        void add (const double* point) noexcept;
+        void add (const Extent& other) noexcept;
+    };
+
     SPTree() = default;
 
     /** Builds the tree over N points of two doubles each (row-major). */
@@ -65,6 +78,11 @@ public:
         (but for the last bits of the centres of mass, summed in another order), its nodes laid
         out in depth-first order. */
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
+
+    /** As build, with the root box made from the points' extent, which the caller measured in a
+        pass of its own over them (summed in whatever fixed order it likes): a pass over every
+        point, on one thread, is then saved. The extent must be that of these points. */
+    void build (const double* points, std::uint32_t N, WorkerPool* pool, const Extent& extent);
 
     /** Builds the tree by inserting the points one by one in index order: duplicates are counted
         where they stop, and a point that reaches a full leaf at maxDepth is counted there. Also
@@ -168,6 +186,8 @@ private:
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
     void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
     void setRootBox (std::uint32_t N);
+    void setRootBox (const Extent&, std::uint32_t N);
+    void buildWithRootBox (std::uint32_t N, WorkerPool*);
     void setDepthWidths();
     void clearRootGroup();
     void insertAll (std::uint32_t N);

@@ -415,6 +415,43 @@ TEST (SPTree, ParallelBuildGivesTheSameTreeNodeForNode)
     }
 }
 
+TEST (SPTree, BuildFromAGivenExtentGivesTheTreeOfItsOwnMeasure)
+{
+    // Coordinates on a grid of 1/64, so that the sums of the extent are exact in any order and
+    // the extent summed block by block, backwards, is the one the tree measures itself.
+    constexpr std::uint32_t N = 5000;
+    auto onGrid = randomPoints ((int) N, 31);
+    for (auto& value : onGrid)
+        value = std::round (value * 64.0) / 64.0;
+    auto offCentre = onGrid;
+    for (std::uint32_t i = 0; i < N; ++i)
+        offCentre[2 * i] = 0.25 * offCentre[2 * i] + 40.0;
+    const std::vector<double> sameEverywhere (2 * N, -3.5);
+
+    analysis::WorkerPool pool (4);
+    for (const auto* points : std::initializer_list<const std::vector<double>*> { &onGrid, &offCentre, &sameEverywhere })
+    {
+        SPTree::Extent extent;
+        constexpr std::uint32_t blockSize = 64;
+        for (auto block = (N + blockSize - 1) / blockSize; block-- > 0;)
+        {
+            SPTree::Extent blockExtent;
+            for (auto i = block * blockSize; i < std::min (N, (block + 1) * blockSize); ++i)
+                blockExtent.add (points->data() + 2 * i);
+            extent.add (blockExtent);
+        }
+
+        const SPTree measured (points->data(), N);
+        for (auto* onPool : { (analysis::WorkerPool*) nullptr, &pool })
+        {
+            SPTree given;
+            given.build (points->data(), N, onPool, extent);
+            expectSameTree (measured, 0, given, 0);
+            EXPECT_EQ (given.getNodes().size(), measured.getNodes().size());
+        }
+    }
+}
+
 namespace
 {
 /** The same tree as one built by insertion: the same nodes below each node, but for the last
