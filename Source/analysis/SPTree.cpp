@@ -924,6 +924,9 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
         for (int i = numChildren; --i >= 0;)
             if (open & (1 << i))
             {
+                // Asked for now, the groups waiting on the stack arrive while the nearer ones
+                // are walked: on large maps the groups outgrow the core's own cache.
+                __builtin_prefetch (walk.data() + group.link[(size_t) i]);
                 pending[top] = (std::uint32_t) group.link[(size_t) i];
                 pendingDepth[top++] = (std::uint8_t) (depth + 1);
             }
