@@ -739,7 +739,8 @@ namespace
 
    #if defined(__SSE2__)
     /** One round of four edges from k into the four lanes; the sums in two pairs of lanes. */
-    inline void addFourEdges (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t k,
+    template <typename Column>
+    inline void addFourEdges (const float* positions, const Column* columns, const float* values, std::uint32_t k,
                               __m128 px, __m128 py, __m128d& x01, __m128d& x23, __m128d& y01, __m128d& y23) noexcept
     {
         const auto one = _mm_set1_ps (1.0f);
@@ -757,7 +758,8 @@ namespace
     }
 
     /** The rounds of four edges of one row from k on; k is left at the first edge after them. */
-    inline void addEdgeRounds (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t& k,
+    template <typename Column>
+    inline void addEdgeRounds (const float* positions, const Column* columns, const float* values, std::uint32_t& k,
                                std::uint32_t end, const float* pn, EdgeLanes& lanes) noexcept
     {
         if (k + 4 > end)
@@ -777,7 +779,8 @@ namespace
     /** Eight edges a round: the four lanes take edges k to k + 3, then k + 4 to k + 7, as
         two rounds of four would, so both paths agree to the bit. No fused multiply-adds: they
         would round differently. */
-    __attribute__ ((target ("avx"))) void addEdgeRoundsAvx (const float* positions, const std::uint32_t* columns,
+    template <typename Column>
+    __attribute__ ((target ("avx"))) void addEdgeRoundsAvx (const float* positions, const Column* columns,
                                                               const float* values, std::uint32_t& k, std::uint32_t end,
                                                               const float* pn, EdgeLanes& lanes) noexcept
     {
@@ -820,9 +823,9 @@ namespace
    #endif
 }
 
-void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
-                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
-                                double* positiveForces) noexcept
+template <typename Column>
+void SPTree::addEdgeForces (const float* positions, const std::uint32_t* rowStarts, const Column* columns, const float* values,
+                            std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) noexcept
 {
    #if QUARN_EDGE_FORCES_AVX
     const auto useAvx = edgeForcesUseAvx;
@@ -848,6 +851,20 @@ void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* row
         positiveForces[n * dimension] += (lanes.x[0] + lanes.x[1]) + (lanes.x[2] + lanes.x[3]);
         positiveForces[n * dimension + 1] += (lanes.y[0] + lanes.y[1]) + (lanes.y[2] + lanes.y[3]);
     }
+}
+
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
+{
+    addEdgeForces (positions, rowStarts, columns, values, rowBegin, rowEnd, positiveForces);
+}
+
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint16_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
+{
+    addEdgeForces (positions, rowStarts, columns, values, rowBegin, rowEnd, positiveForces);
 }
 
 void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept

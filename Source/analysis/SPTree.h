@@ -97,6 +97,12 @@ public:
                                    const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
                                    double* positiveForces) noexcept;
 
+    /** The same forces, bit for bit, from columns of 16 bits, for maps of up to 65,536 points:
+        the edges are read from memory at every step, and 16-bit columns read a quarter less. */
+    static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint16_t* columns,
+                                   const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                   double* positiveForces) noexcept;
+
     /** Adds the repulsive force on one point to negativeForce (2 doubles) and its share of the
         normalisation to sum. */
     void computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept;
@@ -175,6 +181,9 @@ private:
         centres to matter. */
     std::array<double, dimension> keyTop {}, keyScale {}, keyMargin {};
 
+    template <typename Column>
+    static void addEdgeForces (const float* positions, const std::uint32_t* rowStarts, const Column* columns, const float* values,
+                               std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) noexcept;
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
     /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
         lies outside the root box (or is not a finite position). */

@@ -194,6 +194,8 @@ private:
     bool extentMeasured = false;
     /** The similarities and positions as the edge forces read them, in floats. */
     std::vector<float> edgeValues, edgePositions;
+    /** The similarities' columns in 16 bits, on maps small enough: a quarter less to read per edge. */
+    std::vector<std::uint16_t> shortColumns;
     std::vector<std::uint32_t> treeOrder;
     std::vector<std::uint8_t> seen;
     SPTree tree;
@@ -489,6 +491,8 @@ private:
         treeOrder.assign (N, 0);
         edgePositions.resize (2 * N);
         std::copy (Y, Y + 2 * N, edgePositions.begin());
+        if (! exact && N <= std::size_t (std::numeric_limits<std::uint16_t>::max()) + 1)
+            shortColumns.assign (sparseP.columns.begin(), sparseP.columns.end());
 
         auto momentum = initialMomentum;
         bool cancelled = false;
@@ -606,8 +610,12 @@ private:
             // range's edges come before its walks, so that their stream, read once, does not
             // push the tree's nodes, read by every walk, out of the cache at every block.
             std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
-            SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
-                                       edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+            if (shortColumns.empty())
+                SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
+                                           edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+            else
+                SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), shortColumns.data(),
+                                           edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
 
             for (auto b = firstBlock; b < lastBlock; ++b)
             {

@@ -310,6 +310,46 @@ TEST (SPTree, EdgeForcesMatchAPlainLoopWhateverTheRowLengths)
     }
 }
 
+TEST (SPTree, EdgeForcesAreTheSameFromShortColumns)
+{
+    // Columns high in the 16-bit range as well as low ones, in rows of lengths that leave every
+    // remainder after the rounds of four and eight.
+    struct Case
+    {
+        std::uint32_t numPoints, lowestColumn;
+    };
+    for (const auto [numPoints, lowestColumn] : { Case { 30, 0 }, Case { 65536, 32768 }, Case { 65536, 65500 } })
+    {
+        SCOPED_TRACE (testing::Message() << numPoints << " points, columns from " << lowestColumn);
+        std::mt19937 generator (numPoints + lowestColumn);
+        std::uniform_real_distribution<float> coordinate (-30.0f, 30.0f), value (0.0f, 1e-3f);
+        std::uniform_int_distribution<std::uint32_t> column (lowestColumn, numPoints - 1);
+
+        std::vector<float> positions (2 * (std::size_t) numPoints);
+        for (auto& p : positions)
+            p = coordinate (generator);
+        constexpr std::uint32_t numRows = 30;
+        std::vector<std::uint32_t> rowStarts { 0 }, columns;
+        std::vector<float> values;
+        for (std::uint32_t n = 0; n < numRows; ++n)
+        {
+            for (std::uint32_t k = 0; k < 3 * n; ++k)
+            {
+                columns.push_back (column (generator));
+                values.push_back (value (generator));
+            }
+            rowStarts.push_back ((std::uint32_t) columns.size());
+        }
+        const std::vector<std::uint16_t> shortColumns (columns.begin(), columns.end());
+
+        std::vector<double> wide (2 * numRows, 0.0), narrow (2 * numRows, 0.0);
+        SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, numRows, wide.data());
+        SPTree::computeEdgeForces (positions.data(), rowStarts.data(), shortColumns.data(), values.data(), 0, numRows, narrow.data());
+        EXPECT_EQ (narrow, wide);
+        EXPECT_NE (wide, std::vector<double> (2 * numRows, 0.0));
+    }
+}
+
 namespace
 {
 void collectStored (const SPTree& tree, std::size_t nodeIndex, std::vector<std::uint32_t>& order)
