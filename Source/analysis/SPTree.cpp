@@ -23,8 +23,15 @@ namespace analysis
 {
 namespace
 {
-    /** The sorted build reads the points in runs of this many, whatever the number of threads. */
-    constexpr std::uint32_t chunkSize = 4096;
+    /** The sorted build reads the points in runs whose length depends on the number of points
+        alone, never on the number of threads: enough runs that four or eight threads share
+        them evenly (a fifth run left over held three threads idle for a whole run), few enough
+        that the counts per run and bucket stay small. */
+    constexpr std::uint32_t chunkSizeFor (std::uint32_t N) noexcept
+    {
+        constexpr std::uint32_t runs = 32, shortest = 512;
+        return std::max (shortest, (N + runs - 1) / runs);
+    }
 
     /** The position of the first node of a depth in the full top levels. */
     constexpr int levelStart (int depth) noexcept
@@ -83,6 +90,18 @@ void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool)
 {
     data = points;
     setRootBox (N);
+    buildWithRootBox (N, pool);
+}
+
+void SPTree::build (const double* points, std::uint32_t N, WorkerPool* pool, const Extent& extent)
+{
+    data = points;
+    setRootBox (extent, N);
+    buildWithRootBox (N, pool);
+}
+
+void SPTree::buildWithRootBox (std::uint32_t N, WorkerPool* pool)
+{
     builtSorted = buildSorted (N, pool != nullptr && N >= parallelBuildThreshold ? pool : nullptr);
     nodesLaidOut = ! builtSorted;
     if (! builtSorted)
@@ -148,30 +167,42 @@ std::array<double, SPTree::dimension> SPTree::layOutNode (std::size_t position, 
     return sum;
 }
 
-void SPTree::setRootBox (std::uint32_t N)
+void SPTree::Extent::add (const double* point) noexcept
 {
-    std::array<double, dimension> mean {};
-    std::array<double, dimension> minimum, maximum;
-    minimum.fill (std::numeric_limits<double>::max());
-    maximum.fill (-std::numeric_limits<double>::max());
-
-    for (std::uint32_t i = 0; i < N; ++i)
-    {
-        for (size_t d = 0; d < dimension; ++d)
-        {
-            const auto value = point (i)[d];
-            mean[d] += value;
-            minimum[d] = std::min (minimum[d], value);
-            maximum[d] = std::max (maximum[d], value);
-        }
-    }
-
     for (size_t d = 0; d < dimension; ++d)
     {
-        mean[d] /= N > 0 ? N : 1;
+        sum[d] += point[d];
+        minimum[d] = std::min (minimum[d], point[d]);
+        maximum[d] = std::max (maximum[d], point[d]);
+    }
+}
+
+void SPTree::Extent::add (const Extent& other) noexcept
+{
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        sum[d] += other.sum[d];
+        minimum[d] = std::min (minimum[d], other.minimum[d]);
+        maximum[d] = std::max (maximum[d], other.maximum[d]);
+    }
+}
+
+void SPTree::setRootBox (std::uint32_t N)
+{
+    Extent extent;
+    for (std::uint32_t i = 0; i < N; ++i)
+        extent.add (point (i));
+    setRootBox (extent, N);
+}
+
+void SPTree::setRootBox (const Extent& extent, std::uint32_t N)
+{
+    for (size_t d = 0; d < dimension; ++d)
+    {
+        const auto mean = extent.sum[d] / (N > 0 ? N : 1);
         // The margin keeps a box of non-zero size when all points coincide.
-        rootCell.centre[d] = mean[d];
-        rootCell.halfWidth[d] = std::max (maximum[d] - mean[d], mean[d] - minimum[d]) + 1e-5;
+        rootCell.centre[d] = mean;
+        rootCell.halfWidth[d] = std::max (extent.maximum[d] - mean, mean - extent.minimum[d]) + 1e-5;
     }
 }
 
@@ -239,6 +270,7 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
     }
     inputEntries.resize (N);
     sorted.resize (N);
+    const auto chunkSize = chunkSizeFor (N);
     const auto numChunks = (N + chunkSize - 1) / chunkSize;
     chunkCounts.resize ((size_t) numChunks * numBuckets);
     chunkRefused.resize (numChunks);
@@ -707,7 +739,8 @@ namespace
 
    #if defined(__SSE2__)
     /** One round of four edges from k into the four lanes; the sums in two pairs of lanes. */
-    inline void addFourEdges (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t k,
+    template <typename Column>
+    inline void addFourEdges (const float* positions, const Column* columns, const float* values, std::uint32_t k,
                               __m128 px, __m128 py, __m128d& x01, __m128d& x23, __m128d& y01, __m128d& y23) noexcept
     {
         const auto one = _mm_set1_ps (1.0f);
@@ -725,7 +758,8 @@ namespace
     }
 
     /** The rounds of four edges of one row from k on; k is left at the first edge after them. */
-    inline void addEdgeRounds (const float* positions, const std::uint32_t* columns, const float* values, std::uint32_t& k,
+    template <typename Column>
+    inline void addEdgeRounds (const float* positions, const Column* columns, const float* values, std::uint32_t& k,
                                std::uint32_t end, const float* pn, EdgeLanes& lanes) noexcept
     {
         if (k + 4 > end)
@@ -745,7 +779,8 @@ namespace
     /** Eight edges a round: the four lanes take edges k to k + 3, then k + 4 to k + 7, as
         two rounds of four would, so both paths agree to the bit. No fused multiply-adds: they
         would round differently. */
-    __attribute__ ((target ("avx"))) void addEdgeRoundsAvx (const float* positions, const std::uint32_t* columns,
+    template <typename Column>
+    __attribute__ ((target ("avx"))) void addEdgeRoundsAvx (const float* positions, const Column* columns,
                                                               const float* values, std::uint32_t& k, std::uint32_t end,
                                                               const float* pn, EdgeLanes& lanes) noexcept
     {
@@ -788,9 +823,9 @@ namespace
    #endif
 }
 
-void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
-                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
-                                double* positiveForces) noexcept
+template <typename Column>
+void SPTree::addEdgeForces (const float* positions, const std::uint32_t* rowStarts, const Column* columns, const float* values,
+                            std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) noexcept
 {
    #if QUARN_EDGE_FORCES_AVX
     const auto useAvx = edgeForcesUseAvx;
@@ -816,6 +851,20 @@ void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* row
         positiveForces[n * dimension] += (lanes.x[0] + lanes.x[1]) + (lanes.x[2] + lanes.x[3]);
         positiveForces[n * dimension + 1] += (lanes.y[0] + lanes.y[1]) + (lanes.y[2] + lanes.y[3]);
     }
+}
+
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
+{
+    addEdgeForces (positions, rowStarts, columns, values, rowBegin, rowEnd, positiveForces);
+}
+
+void SPTree::computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint16_t* columns,
+                                const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                double* positiveForces) noexcept
+{
+    addEdgeForces (positions, rowStarts, columns, values, rowBegin, rowEnd, positiveForces);
 }
 
 void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, double* negativeForce, double& sum) const noexcept
@@ -892,6 +941,9 @@ void SPTree::computeNonEdgeForces (std::uint32_t pointIndex, double theta, doubl
         for (int i = numChildren; --i >= 0;)
             if (open & (1 << i))
             {
+                // Asked for now, the groups waiting on the stack arrive while the nearer ones
+                // are walked: on large maps the groups outgrow the core's own cache.
+                __builtin_prefetch (walk.data() + group.link[(size_t) i]);
                 pending[top] = (std::uint32_t) group.link[(size_t) i];
                 pendingDepth[top++] = (std::uint8_t) (depth + 1);
             }

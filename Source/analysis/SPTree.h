@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace analysis
@@ -55,6 +56,18 @@ public:
         std::uint32_t size() const noexcept { return index == noIndex ? 0 : 1; }
     };
 
+    /** The sums of the points' coordinates and their least and greatest values: the root box is
+        made from them. */
+    struct Extent
+    {
+        std::array<double, dimension> sum {};
+        std::array<double, dimension> minimum { std::numeric_limits<double>::max(), std::numeric_limits<double>::max() };
+        std::array<double, dimension> maximum { -std::numeric_limits<double>::max(), -std::numeric_limits<double>::max() };
+
+        void add (const double* point) noexcept;
+        void add (const Extent& other) noexcept;
+    };
+
     SPTree() = default;
 
     /** Builds the tree over N points of two doubles each (row-major). */
@@ -66,6 +79,11 @@ public:
         out in depth-first order. */
     void build (const double* points, std::uint32_t N, WorkerPool* pool = nullptr);
 
+    /** As build, with the root box made from the points' extent, which the caller measured in a
+        pass of its own over them (summed in whatever fixed order it likes): a pass over every
+        point, on one thread, is then saved. The extent must be that of these points. */
+    void build (const double* points, std::uint32_t N, WorkerPool* pool, const Extent& extent);
+
     /** Builds the tree by inserting the points one by one in index order: duplicates are counted
         where they stop, and a point that reaches a full leaf at maxDepth is counted there. Also
         the build for points that no sort key tells apart or that lie outside the root box. */
@@ -76,6 +94,12 @@ public:
         given as floats (two a point): the edges are most of the layout's memory traffic. Each
         edge's force is formed in floats, as the repulsive walk's are, and summed in doubles. */
     static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint32_t* columns,
+                                   const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
+                                   double* positiveForces) noexcept;
+
+    /** The same forces, bit for bit, from columns of 16 bits, for maps of up to 65,536 points:
+        the edges are read from memory at every step, and 16-bit columns read a quarter less. */
+    static void computeEdgeForces (const float* positions, const std::uint32_t* rowStarts, const std::uint16_t* columns,
                                    const float* values, std::uint32_t rowBegin, std::uint32_t rowEnd,
                                    double* positiveForces) noexcept;
 
@@ -157,6 +181,9 @@ private:
         centres to matter. */
     std::array<double, dimension> keyTop {}, keyScale {}, keyMargin {};
 
+    template <typename Column>
+    static void addEdgeForces (const float* positions, const std::uint32_t* rowStarts, const Column* columns, const float* values,
+                               std::uint32_t rowBegin, std::uint32_t rowEnd, double* positiveForces) noexcept;
     const double* point (std::uint32_t i) const noexcept { return data + std::size_t (i) * dimension; }
     /** Inserts point i of the data: true when stored or counted as a duplicate, false when it
         lies outside the root box (or is not a finite position). */
@@ -168,6 +195,8 @@ private:
     void insertBelow (std::vector<Node>& storage, std::size_t start, std::uint32_t pointIndex) const;
     void subdivide (std::vector<Node>& storage, std::size_t nodeIndex) const;
     void setRootBox (std::uint32_t N);
+    void setRootBox (const Extent&, std::uint32_t N);
+    void buildWithRootBox (std::uint32_t N, WorkerPool*);
     void setDepthWidths();
     void clearRootGroup();
     void insertAll (std::uint32_t N);

@@ -125,7 +125,8 @@ public:
 
     bool execute()
     {
-        dY.assign (2 * N, 0.0);
+        if (exact)
+            dY.assign (2 * N, 0.0);
         uY.assign (2 * N, 0.0);
         gains.assign (2 * N, 1.0);
 
@@ -187,8 +188,14 @@ private:
         positions after the step. Blocks are fixed whatever the number of threads, and their
         sums are added in block order, so the totals do not depend on it. */
     std::vector<double> blockSums, blockPositionSums;
+    /** The extent of the positions as the centring left them, by block, then in all. */
+    std::vector<SPTree::Extent> blockExtents;
+    SPTree::Extent extent;
+    bool extentMeasured = false;
     /** The similarities and positions as the edge forces read them, in floats. */
     std::vector<float> edgeValues, edgePositions;
+    /** The similarities' columns in 16 bits, on maps small enough: a quarter less to read per edge. */
+    std::vector<std::uint16_t> shortColumns;
     std::vector<std::uint32_t> treeOrder;
     std::vector<std::uint8_t> seen;
     SPTree tree;
@@ -480,9 +487,12 @@ private:
         pointSums.assign (N, 0.0);
         blockSums.assign (numBlocks(), 0.0);
         blockPositionSums.assign (2 * numBlocks(), 0.0);
+        blockExtents.assign (numBlocks(), {});
         treeOrder.assign (N, 0);
         edgePositions.resize (2 * N);
         std::copy (Y, Y + 2 * N, edgePositions.begin());
+        if (! exact && N <= std::size_t (std::numeric_limits<std::uint16_t>::max()) + 1)
+            shortColumns.assign (sparseP.columns.begin(), sparseP.columns.end());
 
         auto momentum = initialMomentum;
         bool cancelled = false;
@@ -492,7 +502,9 @@ private:
             if (exact)
             {
                 computeExactGradient();
-                forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) { step (b, begin, end, momentum); });
+                forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
+                    step (b, begin, end, momentum, [&] (std::size_t i) { return dY[i]; });
+                });
             }
             else
             {
@@ -522,15 +534,18 @@ private:
         return ! cancelled;
     }
 
-    /** Moves block b's points and leaves the sums of their new positions for the centring. */
-    void step (std::size_t b, std::size_t begin, std::size_t end, double momentum) noexcept
+    /** Moves block b's points by the gradient that gradientAt (i) gives for coordinate i, and
+        leaves the sums of their new positions for the centring. */
+    template <typename Gradient>
+    void step (std::size_t b, std::size_t begin, std::size_t end, double momentum, Gradient&& gradientAt) noexcept
     {
         double sums[2] = { 0.0, 0.0 };
         for (auto i = 2 * begin; i < 2 * end; ++i)
         {
-            gains[i] = sign (dY[i]) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
+            const auto gradient = gradientAt (i);
+            gains[i] = sign (gradient) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
             gains[i] = std::max (gains[i], minimumGain);
-            uY[i] = momentum * uY[i] - learningRate * gains[i] * dY[i];
+            uY[i] = momentum * uY[i] - learningRate * gains[i] * gradient;
             Y[i] += uY[i];
             sums[i & 1] += Y[i];
         }
@@ -539,7 +554,8 @@ private:
     }
 
     /** Moves the points' mean to the origin, from the block sums the step left, and with it
-        writes the positions the edge forces read: one pass over the points, on every thread. */
+        writes the positions the edge forces read and measures the extent the next tree is made
+        in: one pass over the points, on every thread. */
     bool centreOutput()
     {
         double mean[2] = { 0.0, 0.0 };
@@ -553,15 +569,23 @@ private:
 
         mean[0] /= (double) N;
         mean[1] /= (double) N;
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
+            SPTree::Extent blockExtent;
             for (auto n = begin; n < end; ++n)
             {
                 Y[2 * n] -= mean[0];
                 Y[2 * n + 1] -= mean[1];
                 edgePositions[2 * n] = (float) Y[2 * n];
                 edgePositions[2 * n + 1] = (float) Y[2 * n + 1];
+                blockExtent.add (Y + 2 * n);
             }
+            blockExtents[b] = blockExtent;
         });
+        // In block order, so that the tree does not depend on the number of threads.
+        extent = {};
+        for (const auto& blockExtent : blockExtents)
+            extent.add (blockExtent);
+        extentMeasured = true;
         return true;
     }
 
@@ -572,40 +596,52 @@ private:
     double computeForces()
     {
         constexpr int orderRefreshInterval = 16;
-        tree.build (Y, (std::uint32_t) N, &pool);
+        if (extentMeasured)
+            tree.build (Y, (std::uint32_t) N, &pool, extent);
+        else
+            tree.build (Y, (std::uint32_t) N, &pool);
         if (forceEvaluations++ % orderRefreshInterval == 0)
             tree.getPointsInTreeOrder (treeOrder, seen);
 
-        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
+        pool.forEach (numBlocks(), [&] (std::size_t firstBlock, std::size_t lastBlock) {
+            const auto begin = firstBlock * blockSize, end = std::min (N, lastBlock * blockSize);
             // The edges row by row: the similarities are then read in one run from memory, and
-            // the rows, in the neighbour tree's order, reach positions close together.
+            // the rows, in the neighbour tree's order, reach positions close together. All the
+            // range's edges come before its walks, so that their stream, read once, does not
+            // push the tree's nodes, read by every walk, out of the cache at every block.
             std::fill (positive.begin() + (std::ptrdiff_t) (2 * begin), positive.begin() + (std::ptrdiff_t) (2 * end), 0.0);
-            SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
-                                       edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+            if (shortColumns.empty())
+                SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), sparseP.columns.data(),
+                                           edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
+            else
+                SPTree::computeEdgeForces (edgePositions.data(), sparseP.rowStarts.data(), shortColumns.data(),
+                                           edgeValues.data(), (std::uint32_t) begin, (std::uint32_t) end, positive.data());
 
-            double blockSum = 0.0;
-            for (auto position = begin; position < end; ++position)
+            for (auto b = firstBlock; b < lastBlock; ++b)
             {
-                const auto n = treeOrder[position];
-                negative[2 * n] = negative[2 * n + 1] = 0.0;
-                double pointSum = 0.0;
-                tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSum);
-                blockSum += pointSum;
+                double blockSum = 0.0;
+                for (auto position = b * blockSize; position < std::min (N, (b + 1) * blockSize); ++position)
+                {
+                    const auto n = treeOrder[position];
+                    negative[2 * n] = negative[2 * n + 1] = 0.0;
+                    double pointSum = 0.0;
+                    tree.computeNonEdgeForces (n, params.theta, negative.data() + 2 * n, pointSum);
+                    blockSum += pointSum;
+                }
+                blockSums[b] = blockSum;
             }
-            blockSums[b] = blockSum;
         });
         return sumInOrder (blockSums);
     }
 
     /** The gradient needs the normalisation over all points, so it is formed in the pass that
-        takes the step, one point at a time. */
+        takes the step, as each coordinate is moved: never stored, it costs no pass of its own
+        over memory. */
     void stepBarnesHut (double momentum)
     {
         const auto sumQ = computeForces();
         forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
-            for (auto i = 2 * begin; i < 2 * end; ++i)
-                dY[i] = positive[i] - negative[i] / sumQ;
-            step (b, begin, end, momentum);
+            step (b, begin, end, momentum, [&] (std::size_t i) { return positive[i] - negative[i] / sumQ; });
         });
     }
 

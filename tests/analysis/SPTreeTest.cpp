@@ -310,6 +310,46 @@ TEST (SPTree, EdgeForcesMatchAPlainLoopWhateverTheRowLengths)
     }
 }
 
+TEST (SPTree, EdgeForcesAreTheSameFromShortColumns)
+{
+    // Columns high in the 16-bit range as well as low ones, in rows of lengths that leave every
+    // remainder after the rounds of four and eight.
+    struct Case
+    {
+        std::uint32_t numPoints, lowestColumn;
+    };
+    for (const auto [numPoints, lowestColumn] : { Case { 30, 0 }, Case { 65536, 32768 }, Case { 65536, 65500 } })
+    {
+        SCOPED_TRACE (testing::Message() << numPoints << " points, columns from " << lowestColumn);
+        std::mt19937 generator (numPoints + lowestColumn);
+        std::uniform_real_distribution<float> coordinate (-30.0f, 30.0f), value (0.0f, 1e-3f);
+        std::uniform_int_distribution<std::uint32_t> column (lowestColumn, numPoints - 1);
+
+        std::vector<float> positions (2 * (std::size_t) numPoints);
+        for (auto& p : positions)
+            p = coordinate (generator);
+        constexpr std::uint32_t numRows = 30;
+        std::vector<std::uint32_t> rowStarts { 0 }, columns;
+        std::vector<float> values;
+        for (std::uint32_t n = 0; n < numRows; ++n)
+        {
+            for (std::uint32_t k = 0; k < 3 * n; ++k)
+            {
+                columns.push_back (column (generator));
+                values.push_back (value (generator));
+            }
+            rowStarts.push_back ((std::uint32_t) columns.size());
+        }
+        const std::vector<std::uint16_t> shortColumns (columns.begin(), columns.end());
+
+        std::vector<double> wide (2 * numRows, 0.0), narrow (2 * numRows, 0.0);
+        SPTree::computeEdgeForces (positions.data(), rowStarts.data(), columns.data(), values.data(), 0, numRows, wide.data());
+        SPTree::computeEdgeForces (positions.data(), rowStarts.data(), shortColumns.data(), values.data(), 0, numRows, narrow.data());
+        EXPECT_EQ (narrow, wide);
+        EXPECT_NE (wide, std::vector<double> (2 * numRows, 0.0));
+    }
+}
+
 namespace
 {
 void collectStored (const SPTree& tree, std::size_t nodeIndex, std::vector<std::uint32_t>& order)
@@ -412,6 +452,43 @@ TEST (SPTree, ParallelBuildGivesTheSameTreeNodeForNode)
         // Rebuilding over the same storage gives it again.
         parallel.build (points->data(), N, &pool);
         expectSameTree (sequential, 0, parallel, 0);
+    }
+}
+
+TEST (SPTree, BuildFromAGivenExtentGivesTheTreeOfItsOwnMeasure)
+{
+    // Coordinates on a grid of 1/64, so that the sums of the extent are exact in any order and
+    // the extent summed block by block, backwards, is the one the tree measures itself.
+    constexpr std::uint32_t N = 5000;
+    auto onGrid = randomPoints ((int) N, 31);
+    for (auto& value : onGrid)
+        value = std::round (value * 64.0) / 64.0;
+    auto offCentre = onGrid;
+    for (std::uint32_t i = 0; i < N; ++i)
+        offCentre[2 * i] = 0.25 * offCentre[2 * i] + 40.0;
+    const std::vector<double> sameEverywhere (2 * N, -3.5);
+
+    analysis::WorkerPool pool (4);
+    for (const auto* points : std::initializer_list<const std::vector<double>*> { &onGrid, &offCentre, &sameEverywhere })
+    {
+        SPTree::Extent extent;
+        constexpr std::uint32_t blockSize = 64;
+        for (auto block = (N + blockSize - 1) / blockSize; block-- > 0;)
+        {
+            SPTree::Extent blockExtent;
+            for (auto i = block * blockSize; i < std::min (N, (block + 1) * blockSize); ++i)
+                blockExtent.add (points->data() + 2 * i);
+            extent.add (blockExtent);
+        }
+
+        const SPTree measured (points->data(), N);
+        for (auto* onPool : { (analysis::WorkerPool*) nullptr, &pool })
+        {
+            SPTree given;
+            given.build (points->data(), N, onPool, extent);
+            expectSameTree (measured, 0, given, 0);
+            EXPECT_EQ (given.getNodes().size(), measured.getNodes().size());
+        }
     }
 }
 
