@@ -222,8 +222,13 @@ void DataView::updateLayoutIfNeeded()
     if (! needsLayout && ! isShowingScaledTiles())
         return;
 
+    const auto changed = needsFullRebuild;
     rebuildGrid (needsFullRebuild || zoom != gridFraming.zoom, false);
     needsFullRebuild = false;
+    // The samples a zoom's tiles are drawn from are taken with the layout that a change of them
+    // brings, which draws every tile anyway, rather than on the zoom's first frame.
+    if (changed && mapMode == 1)
+        (void) getGalaxySamples();
     finishLayout();
 }
 
@@ -302,6 +307,7 @@ void DataView::installTiles (TileRedraw redraw)
     }
 
     cellGrid = std::move (redraw.grid);
+    keptPicture.valid = false;
     gridFraming = redraw.framing;
     lastGridOrigin = redraw.origin;
     displacedCell = { -1, -1 };

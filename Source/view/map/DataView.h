@@ -384,12 +384,26 @@ private:
     /** The samples as the tiles show them, shared with a redraw; taken afresh after any
         change but the view's own. */
     std::shared_ptr<const std::vector<GalaxySample>> galaxySamples;
-    /** For each column and row of the frame, the column and row of the kept tiles' frame it
-        shows while they are scaled. */
+    /** For each column and row of the frame, the column and row of the kept picture it shows
+        while the kept tiles are scaled; where it shows none, the clear column past each line and
+        the row -1. */
     std::vector<int> scaledColumns, scaledRows;
-    /** The other way round: for each column and row of the kept tiles' frame from the first
-        shown, the first column and row of the frame that shows it. */
-    std::vector<int> shownColumns, shownRows;
+    /** The kept tiles laid into one picture, clear between their dots, at their places in the
+        frame they were laid out for, the margin cells included: made on the first frame that
+        scales them, dropped whenever the cells change. */
+    struct KeptPicture
+    {
+        std::unique_ptr<juce::PixelARGB[]> pixels;
+        size_t capacity = 0;
+        juce::Point<int> origin;
+        int width = 0, height = 0, stride = 0;
+        /** The part the dots reach, cleared between them; the rest is never read. */
+        juce::Rectangle<int> reached;
+        bool valid = false;
+    };
+    KeptPicture keptPicture;
+    void reserveKeptPicture();
+    void prepareKeptPicture();
     /** Cells of the last dirty region, reused between rebuilds. */
     std::vector<bool> dirtyCells;
     /** The cell whose own sample the selection displaced in Earth, and that sample. */

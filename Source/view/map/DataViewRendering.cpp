@@ -197,6 +197,7 @@ void DataView::resizeGrid()
             resizedGrid[(size_t) i * (size_t) newRows + (size_t) j] = std::move (cellGrid[cellIndex (i, j)]);
 
     cellGrid = std::move (resizedGrid);
+    keptPicture.valid = false;
     columns = newColumns;
     rows = newRows;
     dirtyCells.assign (cellGrid.size(), false);
@@ -236,6 +237,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
         return;
 
     frameDirty = true;
+    keptPicture.valid = false;
     // Laid out here and now, the cells make any redraw still running for them stale.
     tileRedraw.cancel();
     gridFraming = framing();
@@ -576,6 +578,8 @@ void DataView::composeFrame()
         return;
     if (frame.getWidth() != getWidth() || frame.getHeight() != getHeight())
         frame = juce::Image (juce::Image::RGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+    if (mapMode == 1)
+        reserveKeptPicture();
 
     // The cells are stamped straight into the frame's pixels: thousands of small images
     // through the graphics context would cost far more than a frame allows.
@@ -853,65 +857,129 @@ void DataView::prefetchTile (const GridCell& cell) noexcept
         __builtin_prefetch (p);
 }
 
-void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
+void DataView::reserveKeptPicture()
 {
-    // Each pixel of the frame shows the pixel of the kept tiles' frame that its centre came
-    // from: every tile is drawn once, scaled, with no dot drawn again.
-    const auto r = zoom / gridFraming.zoom;
-    const juce::Point<float> centre (static_cast<float> (getWidth()) / 2.0f, static_cast<float> (getHeight()) / 2.0f);
-    const auto shift = centre - centre * r + (translation - gridFraming.translation) * zoom;
-    const auto source = [r] (int v, float by) { return static_cast<int> (std::floor ((static_cast<float> (v) + 0.5f - by) / r)); };
-    scaledColumns.resize ((size_t) target.width);
-    scaledRows.resize ((size_t) target.height);
-    for (int x = 0; x < target.width; ++x)
-        scaledColumns[(size_t) x] = source (x, shift.x);
-    for (int y = 0; y < target.height; ++y)
-        scaledRows[(size_t) y] = source (y, shift.y);
+    // Cleared when made, so that the system hands over its pages here, with the frame's, and
+    // not on a zoom's first frame.
+    auto& kept = keptPicture;
+    const auto needed = (size_t) (columns * static_cast<int> (cellSize) + 3) * (size_t) (rows * static_cast<int> (cellSize) + 2);
+    if (kept.capacity >= needed)
+        return;
+    kept.pixels.reset (new juce::PixelARGB[needed]());
+    kept.capacity = needed;
+}
 
-    // The tables run up: each kept pixel's frame pixels are a run, found from the first shown.
-    const auto invert = [] (const std::vector<int>& table, std::vector<int>& firsts)
+void DataView::prepareKeptPicture()
+{
+    auto& kept = keptPicture;
+    if (kept.valid)
+        return;
+    kept.valid = true;
+
+    // Laid out in the kept tiles' frame, the margin cells included, which a zoom out brings in;
+    // a pixel's slack each way for a corner that rounds the other way, and a clear pixel past
+    // each line that the frame's pixels outside the picture read.
+    const auto size = static_cast<int> (cellSize);
+    const auto first = gridToScreenIn (gridFraming, {});
+    kept.origin = { static_cast<int> (std::floor (first.x)) - 1, static_cast<int> (std::floor (first.y)) - 1 };
+    kept.width = columns * size + 2;
+    kept.height = rows * size + 2;
+    kept.stride = kept.width + 1;
+    reserveKeptPicture();
+
+    const auto cornerOf = [&] (int i, int j)
     {
-        const auto range = table.empty() ? 0 : table.back() - table.front() + 1;
-        firsts.resize ((size_t) range + 1);
-        size_t at = 0;
-        for (int v = 0; v <= range; ++v)
-        {
-            while (at < table.size() && table[at] < table.front() + v)
-                ++at;
-            firsts[(size_t) v] = static_cast<int> (at);
-        }
+        const auto corner = gridToScreenIn (gridFraming, { static_cast<float> (i), static_cast<float> (j) });
+        return juce::Point<int> (static_cast<int> (std::floor (corner.x)) - kept.origin.x, static_cast<int> (std::floor (corner.y)) - kept.origin.y);
     };
-    invert (scaledColumns, shownColumns);
-    invert (scaledRows, shownRows);
-    const auto columnBase = scaledColumns.empty() ? 0 : scaledColumns.front();
-    const auto rowBase = scaledRows.empty() ? 0 : scaledRows.front();
-    const auto columnRange = static_cast<int> (shownColumns.size()) - 1, rowRange = static_cast<int> (shownRows.size()) - 1;
+    const auto hasDots = [] (const GridCell& cell)
+    { return cell.hasContent && ! cell.tileStale && cell.tilePixels != nullptr && cell.contentLeft < cell.contentRight && cell.contentTop < cell.contentBottom; };
+    const juce::Rectangle<int> picture (kept.width, kept.height);
+    juce::Rectangle<int> reached;
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j)
+            if (const auto& cell = cellGrid[cellIndex (i, j)]; hasDots (cell))
+            {
+                const auto at = cornerOf (i, j);
+                const auto dots = juce::Rectangle<int>::leftTopRightBottom (at.x + cell.contentLeft, at.y + cell.contentTop, at.x + cell.contentRight,
+                                                                           at.y + cell.contentBottom)
+                                      .getIntersection (picture);
+                reached = reached.isEmpty() ? dots : reached.getUnion (dots);
+            }
+    kept.reached = reached;
 
-    // Row by row of cells, so that the frame's lines being blended onto stay at hand.
+    // A tile is clear but where its dots were drawn, and the cells do not overlap: the part of
+    // each tile its dots reached is copied line by line onto the cleared part of the picture.
+    for (auto y = reached.getY(); y < reached.getBottom(); ++y)
+    {
+        auto* line = kept.pixels.get() + (size_t) y * (size_t) kept.stride;
+        std::memset (line + reached.getX(), 0, (size_t) reached.getWidth() * sizeof (juce::PixelARGB));
+        line[kept.width].setARGB (0, 0, 0, 0);
+    }
     for (int j = 0; j < rows; ++j)
     {
         for (int i = 0; i < columns; ++i)
         {
             const auto& cell = cellGrid[cellIndex (i, j)];
-            if (! cell.hasContent || cell.drawn.empty())
+            if (! hasDots (cell))
                 continue;
-            const auto corner = gridToScreenIn (gridFraming, { static_cast<float> (i), static_cast<float> (j) });
-            const juce::Point<int> at (static_cast<int> (std::floor (corner.x)) - columnBase, static_cast<int> (std::floor (corner.y)) - rowBase);
-            // Each kept pixel is blended onto the frame pixels that show it, which show no other.
-            for (const auto& p : cell.drawn)
-            {
-                const auto u = at.x + p.x, v = at.y + p.y;
-                if (u < 0 || v < 0 || u >= columnRange || v >= rowRange)
-                    continue;
-                const auto x0 = shownColumns[(size_t) u], x1 = shownColumns[(size_t) u + 1];
-                for (auto y = shownRows[(size_t) v]; y < shownRows[(size_t) v + 1]; ++y)
-                {
-                    auto* to = target.getLinePointer (y);
-                    for (auto x = x0; x < x1; ++x)
-                        reinterpret_cast<juce::PixelRGB*> (to + x * target.pixelStride)->blend (p.colour);
-                }
-            }
+            const auto at = cornerOf (i, j);
+            const auto left = juce::jmax (cell.contentLeft, -at.x), right = juce::jmin (cell.contentRight, kept.width - at.x);
+            if (left >= right)
+                continue;
+            for (auto y = juce::jmax (cell.contentTop, -at.y); y < juce::jmin (cell.contentBottom, kept.height - at.y); ++y)
+                std::memcpy (kept.pixels.get() + (size_t) (at.y + y) * (size_t) kept.stride + (size_t) (at.x + left),
+                             cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride + (size_t) left * sizeof (juce::PixelARGB),
+                             (size_t) (right - left) * sizeof (juce::PixelARGB));
         }
+    }
+}
+
+void DataView::stampScaledTiles (const juce::Image::BitmapData& target)
+{
+    // Each pixel of the frame shows the pixel of the kept tiles' frame that its centre came
+    // from. The kept tiles are laid into one picture once, and each frame of the zoom reads it
+    // line by line: a frame's cost is then its own pixels', however many kept pixels it shows.
+    prepareKeptPicture();
+    const auto& kept = keptPicture;
+    const auto r = zoom / gridFraming.zoom;
+    const juce::Point<float> centre (static_cast<float> (getWidth()) / 2.0f, static_cast<float> (getHeight()) / 2.0f);
+    const auto shift = centre - centre * r + (translation - gridFraming.translation) * zoom;
+    // The place in the part of the kept picture its dots reach; outside it, the clear pixel
+    // past the line.
+    const auto source = [r] (int v, float by, int origin, int from, int until)
+    {
+        const auto s = static_cast<int> (std::floor ((static_cast<float> (v) + 0.5f - by) / r)) - origin;
+        return s >= from && s < until ? s : -1;
+    };
+    scaledColumns.resize ((size_t) target.width);
+    scaledRows.resize ((size_t) target.height);
+    auto firstColumn = target.width, lastColumn = 0;
+    for (int x = 0; x < target.width; ++x)
+    {
+        const auto u = source (x, shift.x, kept.origin.x, kept.reached.getX(), kept.reached.getRight());
+        scaledColumns[(size_t) x] = u >= 0 ? u : kept.width;
+        if (u >= 0)
+        {
+            firstColumn = juce::jmin (firstColumn, x);
+            lastColumn = x + 1;
+        }
+    }
+    for (int y = 0; y < target.height; ++y)
+        scaledRows[(size_t) y] = source (y, shift.y, kept.origin.y, kept.reached.getY(), kept.reached.getBottom());
+
+    const auto* columnsShown = scaledColumns.data();
+    for (int y = 0; y < target.height; ++y)
+    {
+        const auto v = scaledRows[(size_t) y];
+        if (v < 0)
+            continue;
+        const auto* from = kept.pixels.get() + (size_t) v * (size_t) kept.stride;
+        auto* to = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
+        // Every pixel blended, the clear ones too, which leave the frame as it was: a test for
+        // them would be guessed wrong on every other pixel of a dense map.
+        for (auto x = firstColumn; x < lastColumn; ++x)
+            to[x].blend (from[columnsShown[x]]);
     }
 }
 

@@ -543,25 +543,66 @@ TEST (DataViewGrid, TheKeptTilesScaledShowEachSampleWhereTheNewZoomAndPanPutIt)
         f.place (exactZoom);
         (void) paint (view);
         juce::Point<float> mouse (300.0f, 200.0f);
-        // About the mouse, as the wheel zooms, then panned while the tiles are still on their way.
-        view.mouseWheelMove (eventAt (view, { 420.0f, 130.0f }, {}, { 420.0f, 130.0f }), { 0.0f, c.zoom - 1.0f, false, false, false });
-        f.stage.step (1.0f);
+        const auto wheelBy = [&] (float factor)
+        {
+            // About the mouse, as the wheel zooms, to the end of the zoom's animation.
+            view.mouseWheelMove (eventAt (view, { 420.0f, 130.0f }, {}, { 420.0f, 130.0f }), { 0.0f, factor - 1.0f, false, false, false });
+            f.stage.step (1.0f);
+        };
+        // The samples the kept tiles hold: those in the frame they were drawn for.
+        const auto inView = [&]
+        {
+            std::vector<bool> in;
+            for (const auto& point : f.map->getPoints())
+                in.push_back (view.getLocalBounds().reduced (4).contains (view.mapToScreen ({ point.x, point.y }).roundToInt()));
+            return in;
+        };
+        std::vector<bool> kept;
+        const auto expectEverySampleShown = [&] (const char* when)
+        {
+            const auto scaled = paint (view);
+            ASSERT_TRUE (view.isShowingScaledTiles()) << c.zoom << " " << when;
+            auto shown = 0, missing = 0;
+            const auto& points = f.map->getPoints();
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                const auto at = view.mapToScreen ({ points[i].x, points[i].y }).roundToInt();
+                if (! kept[i] || ! scaled.getBounds().reduced (4).contains (at))
+                    continue;
+                ++shown;
+                missing += scaled.getPixelAt (at.x, at.y) == background ? 1 : 0;
+            }
+            EXPECT_GT (shown, 20) << c.zoom << " " << when;
+            EXPECT_EQ (missing, 0) << c.zoom << " " << when;
+        };
+
+        // Panned while the tiles are still on their way.
+        kept = inView();
+        wheelBy (c.zoom);
         if (! c.pan.isOrigin())
             altDrag (view, mouse, c.pan);
-        const auto scaled = paint (view);
-        ASSERT_TRUE (view.isShowingScaledTiles()) << c.zoom;
+        expectEverySampleShown ("zoomed");
 
-        auto shown = 0, missing = 0;
-        for (const auto& point : f.map->getPoints())
-        {
-            const auto at = view.mapToScreen ({ point.x, point.y }).roundToInt();
-            if (! scaled.getBounds().reduced (4).contains (at))
-                continue;
-            ++shown;
-            missing += scaled.getPixelAt (at.x, at.y) == background ? 1 : 0;
-        }
-        EXPECT_GT (shown, 20) << c.zoom;
-        EXPECT_EQ (missing, 0) << c.zoom;
+        // The tiles for that zoom arrive with no frame painted, and the wheel turns back:
+        // the frame scales the tiles that arrived, not the ones it scaled before.
+        ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! view.isRedrawingTiles(); })) << c.zoom;
+        const auto arrivedAt = view.getZoom();
+        kept = inView();
+        wheelBy (1.0f / c.zoom);
+        expectEverySampleShown ("zoomed back as the tiles arrived");
+
+        // Back at the zoom of the tiles that arrived, which are laid out again rather than
+        // waited for, panned by whole and part cells, then zoomed back: the tiles as the pan
+        // moved them.
+        f.map->dataViewZoom.setValue (arrivedAt, nullptr);
+        (void) paint (view);
+        ASSERT_FALSE (view.isShowingScaledTiles()) << c.zoom;
+        for (int i = 0; i < 10; ++i)
+            altDrag (view, mouse, { -5.3f, 3.1f });
+        (void) paint (view);
+        kept = inView();
+        wheelBy (1.0f / c.zoom);
+        expectEverySampleShown ("panned and zoomed back again");
         f.view.reset();
     }
 }
