@@ -265,9 +265,19 @@ juce::String SampleFeatures::prepareAnalysisAudio (std::unique_ptr<juce::AudioFo
     return finishPreparation (silenceThresholdDb);
 }
 
-SpectrogramRows SampleFeatures::computeSpectrogramDb() const
+int SampleFeatures::getNumSpectrogramFrames() const noexcept
 {
     if (analysisBuffer.getNumChannels() != 1 || analysisBuffer.getNumSamples() == 0)
+        return 0;
+
+    return 1 + analysisBuffer.getNumSamples() / hop;
+}
+
+SpectrogramRows SampleFeatures::computeSpectrogramDb() const
+{
+    const auto numRows = getNumSpectrogramFrames();
+
+    if (numRows == 0)
         return {};
 
     const auto length = analysisBuffer.getNumSamples();
@@ -286,7 +296,6 @@ SpectrogramRows SampleFeatures::computeSpectrogramDb() const
     std::copy_n (signal, length, t.padded.begin() + padding);
     mirror (padding + length, (int) t.padded.size());
 
-    const auto numRows = 1 + length / hop;
     SpectrogramRows rows ((size_t) numRows, std::vector<float> ((size_t) numBands));
     const auto scale = 2.0f / t.windowSum;
     auto loudest = 0.0f;

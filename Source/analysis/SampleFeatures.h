@@ -57,6 +57,9 @@ public:
     /** 26 frames of 67 band levels in -80..0 dB; empty when nothing is prepared. */
     SpectrogramRows computeSpectrogramDb() const;
 
+    /** How many frames computeSpectrogramDb() gives, without transforming any. */
+    int getNumSpectrogramFrames() const noexcept;
+
     /** One level per row relative to the loudest row, then the dominant band position (0..1). */
     static std::vector<double> computeBandFeatures (const SpectrogramRows& rows);
 

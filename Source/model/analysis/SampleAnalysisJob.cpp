@@ -12,6 +12,7 @@ namespace analysis
 SampleAnalysisJob::SampleAnalysisJob (Options o)
     : juce::ThreadPoolJob ("Analysis job"), options (o)
 {
+    addListener (&wakeOnExit);
 }
 
 SampleAnalysisJob::SampleAnalysisJob (bool onlyDrums, bool checkOneShot, bool acceptQuietAudio, bool useFileNameHints, bool allowAll)
@@ -19,7 +20,10 @@ SampleAnalysisJob::SampleAnalysisJob (bool onlyDrums, bool checkOneShot, bool ac
 {
 }
 
-SampleAnalysisJob::~SampleAnalysisJob() = default;
+SampleAnalysisJob::~SampleAnalysisJob()
+{
+    removeListener (&wakeOnExit);
+}
 
 void SampleAnalysisJob::startSource (SourceKind newKind, LibrarySample* newTarget)
 {
@@ -216,7 +220,8 @@ juce::String SampleAnalysisJob::writeSilentResult()
     target->analysis_state = 2;
     target->dna.assign (numCategories, 0.0);
     target->dna[numCategories - 1] = 1.0;
-    target->dna.resize (target->dna.size() + features.computeSpectrogramDb().size() + 1, 0.0);
+    // As long as a sound's feature vector, without transforming a silence to learn its length.
+    target->dna.resize (target->dna.size() + (size_t) features.getNumSpectrogramFrames() + 1, 0.0);
     return {};
 }
 

@@ -98,6 +98,17 @@ private:
     LibrarySample* target = nullptr;
     std::atomic<bool> hasSource { false };
     juce::WaitableEvent sourceSet;
+
+    /** An idle job asleep on its next source wakes when asked to exit: its owner's stop waits
+        for it, and the end of every stage would otherwise wait out the sleep. */
+    struct WakeOnExit final : juce::Thread::Listener
+    {
+        explicit WakeOnExit (juce::WaitableEvent& e) : event (e) {}
+        void exitSignalSent() override { event.signal(); }
+        juce::WaitableEvent& event;
+    };
+
+    WakeOnExit wakeOnExit { sourceSet };
     std::function<void()> idleCallback;
     std::function<bool (SampleAnalysisJob&)> sourceFeed;
     std::function<void (const LibrarySample&, const juce::String&)> failureReport;
