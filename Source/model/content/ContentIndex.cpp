@@ -59,7 +59,7 @@ public:
         const auto begin = node.begin();
         std::memcpy (&children, &begin, sizeof (children));
         for (int i = 0; i < std::min (distance, numChildren); ++i)
-            __builtin_prefetch (children[i], 1);
+            fetch (children[i]);
     }
 
     int size() const noexcept { return numChildren; }
@@ -68,12 +68,20 @@ public:
     void reached (int index) const noexcept
     {
         if (index + distance < numChildren)
-            __builtin_prefetch (children[index + distance], 1);
+            fetch (children[index + distance]);
     }
 
 private:
+    /** A node's count and type lie in its first line, what a move of a reference to it reads
+        may lie in the next. */
+    static void fetch (void* node) noexcept
+    {
+        __builtin_prefetch (node, 1);
+        __builtin_prefetch (static_cast<char*> (node) + 64, 0);
+    }
+
     /** Enough to cover a fetch from memory with the work of a step. */
-    static constexpr int distance = 8;
+    static constexpr int distance = 16;
     const int numChildren;
     void* const* children = nullptr;
 };
