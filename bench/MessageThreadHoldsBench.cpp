@@ -53,6 +53,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -185,10 +186,22 @@ void closingThePackFormWhileItSaves()
     juce::Random random (3);
     for (int i = 0; i < packFileBytes; ++i)
         bytes[i] = (char) random.nextInt (256);
+    // Without its files the pack saves at once and the row measures nothing: stop instead.
+    const auto stop = [&root] (const juce::String& why)
+    {
+        std::fprintf (stderr, "closing the pack form while it saves: %s\n", why.toRawUTF8());
+        root.deleteRecursively();
+        std::exit (1);
+    };
     for (int i = 0; i < packFiles; ++i)
-        source.getChildFile ("Sub" + juce::String (i % 10) + "/s" + juce::String (i) + ".wav").replaceWithData (bytes, packFileBytes);
+    {
+        const auto file = source.getChildFile ("Sub" + juce::String (i % 10) + "/s" + juce::String (i) + ".wav");
+        if (file.getParentDirectory().createDirectory().failed() || ! file.replaceWithData (bytes, packFileBytes))
+            stop ("could not write the pack's file " + file.getFullPathName());
+    }
     const juce::ValueTree node ("Folder", { { "name", "Bench" } });
 
+    juce::int64 installerBytes = 0;
     double longestNow = 0.0, longestBefore = 0.0;
     for (int i = 0; i < runs; ++i)
     {
@@ -208,13 +221,21 @@ void closingThePackFormWhileItSaves()
         longestBefore = std::max (longestBefore, millisecondsOf ([&]
         {
             juce::String path;
-            model::createExpansionInstaller (source, node, output, path);
+            if (const auto error = model::createExpansionInstaller (source, node, output, path); error.isNotEmpty())
+                stop ("the pack was not saved: " + error);
         }));
+        installerBytes = 0;
+        for (const auto& file : output.findChildFiles (juce::File::findFiles, true))
+            installerBytes += file.getSize();
+        if (installerBytes < static_cast<juce::int64> (packFiles) * packFileBytes)
+            stop ("the saved pack holds less than its files: " + juce::String (installerBytes) + " bytes");
         output.deleteRecursively();
         output.createDirectory();
     }
     root.deleteRecursively();
     printMeasured ("closing the pack form while it saves", longestNow, longestBefore);
+    std::printf ("  (a pack of %d files, %d KB each, in %d folders; saved whole by the old path: %lld bytes)\n", packFiles,
+                 packFileBytes / 1024, std::min (packFiles, 10), static_cast<long long> (installerBytes));
 }
 //==============================================================================
 // The content folder's actions, at 200,000 items: 5,000 folders of 40 kits and sequences,

@@ -29,6 +29,13 @@ struct Cursor
 
     bool readNumber (std::uint64_t& value) noexcept
     {
+        // Most stored numbers (indexes into the tables, counts) fit in one byte.
+        if (next != end && *next < 0x80)
+        {
+            value = *next++;
+            return true;
+        }
+
         value = 0;
         for (int shift = 0; shift < 64; shift += 7)
         {
@@ -329,11 +336,11 @@ public:
         return true;
     }
 
-    /** Checks all that lies beneath a node as readDescendants would, making nothing. */
+    /** Checks all that lies beneath a node as readDescendants would, making nothing and keeping
+        no value: nine in ten of a large content tree's nodes are only checked as it loads. */
     bool skipDescendants (Cursor& in, std::uint32_t numChildren, int topDepth, juce::String& error)
     {
         std::vector<std::uint32_t> open { numChildren };
-        NodeStart child;
         while (! open.empty())
         {
             if (open.back() == 0)
@@ -346,11 +353,12 @@ public:
             if (static_cast<size_t> (topDepth) + open.size() > static_cast<size_t> (limits.maxDepth))
                 return fail (error, nestedTooDeep (limits));
 
-            if (! readNode (in, child, false))
+            std::uint32_t grandChildren = 0;
+            if (! checkNode (in, grandChildren))
                 return fail (error, truncated());
 
-            if (child.numChildren > 0)
-                open.push_back (child.numChildren);
+            if (grandChildren > 0)
+                open.push_back (grandChildren);
         }
         return true;
     }
@@ -362,6 +370,72 @@ public:
     }
 
 private:
+    /** What readNode accepts, checked without reading the values. */
+    bool checkNode (Cursor& in, std::uint32_t& numChildren) const
+    {
+        std::uint32_t numProperties = 0;
+        if (tables.readName (in) == nullptr || ! in.readCount (numProperties, limits))
+            return false;
+
+        for (std::uint32_t i = 0; i < numProperties; ++i)
+            if (tables.readName (in) == nullptr || ! checkValue (in, 0))
+                return false;
+
+        return in.readCount (numChildren, limits);
+    }
+
+    /** What readValue accepts, making no value. */
+    bool checkValue (Cursor& in, int depth) const
+    {
+        if (in.next == in.end)
+            return false;
+
+        std::uint64_t raw = 0;
+        switch (*in.next++)
+        {
+            case tagVoid:
+            case tagTrue:
+            case tagFalse:
+                return true;
+            case tagInt:
+            {
+                if (! in.readNumber (raw))
+                    return false;
+                const auto number = unzigzag (raw);
+                return number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max();
+            }
+            case tagInt64:
+                return in.readNumber (raw);
+            case tagDouble:
+                if (in.remaining() < 8)
+                    return false;
+                in.next += 8;
+                return true;
+            case tagText:
+                return tables.readText (in) != nullptr;
+            case tagArray:
+            {
+                std::uint32_t count = 0;
+                if (depth + 1 >= limits.maxDepth || ! in.readCount (count, limits))
+                    return false;
+                for (std::uint32_t i = 0; i < count; ++i)
+                    if (! checkValue (in, depth + 1))
+                        return false;
+                return true;
+            }
+            case tagBinary:
+            {
+                size_t length = 0;
+                if (! in.readLength (length))
+                    return false;
+                in.next += length;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
     bool isDeferredType (const juce::Identifier& type) const noexcept
     {
         return source != nullptr && std::find (deferredTypes.begin(), deferredTypes.end(), type) != deferredTypes.end();

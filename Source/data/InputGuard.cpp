@@ -4,6 +4,7 @@
 #include "CompactTree.h"
 #include "StoredTreeCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -463,8 +464,27 @@ bool InputGuard::readFile (const juce::File& file, const InputLimits& limits, ju
         error = "\"" + file.getFullPathName() + "\" could not be opened.";
         return false;
     }
-    // Reads one byte past the limit so that a file growing while it is read is still refused.
-    const auto numRead = stream.readIntoMemoryBlock (out, static_cast<ssize_t> (limits.maxBytes) + 1);
+    // Read straight into the block, which is made the file's size and a byte more: through the
+    // stream's own copy, a large file was read in small pieces and copied twice. The block
+    // grows while the file does, up to one byte past the limit, so that a file growing while it
+    // is read is still refused.
+    const auto maxRead = limits.maxBytes + 1;
+    size_t numRead = 0;
+    out.setSize (std::min (static_cast<size_t> (size) + 1, maxRead), false);
+    for (;;)
+    {
+        if (numRead == out.getSize())
+        {
+            if (numRead >= maxRead)
+                break;
+            out.setSize (std::min (std::max (numRead * 2, numRead + 4096), maxRead), false);
+        }
+        const auto chunk = stream.read (static_cast<char*> (out.getData()) + numRead, static_cast<int> (std::min<size_t> (out.getSize() - numRead, 1u << 30)));
+        if (chunk <= 0)
+            break;
+        numRead += static_cast<size_t> (chunk);
+    }
+    out.setSize (numRead, false);
     if (error = checkSize (numRead, limits); error.isNotEmpty())
     {
         out.reset();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <thread>
 
 namespace
@@ -491,14 +492,36 @@ TEST (CompactTree, TheDeferringReaderRefusesWhatThePlainReaderRefuses)
         }
     };
 
-    for (size_t length = 0; length < bytes.getSize(); ++length)
-        expectSameOutcome (juce::MemoryBlock (bytes.getData(), length), tableLimits, "cut at " + juce::String (length));
+    // The unmade children are checked without making their values: every kind of value lies
+    // below an unmade item too, nested arrays and all.
+    auto everyKind = makeContentTree();
+    juce::ValueTree sample ("Sample");
+    sample.copyPropertiesFrom (everyKind.getChildWithName ("FolderAdditional"), nullptr);
+    sample.setProperty ("ratio", 0.5, nullptr);
+    sample.setProperty ("largest", std::numeric_limits<int>::max(), nullptr);
+    juce::var nested (juce::Array<juce::var> { 1, juce::MemoryBlock ("ab", 2) });
+    for (int level = 0; level < 5; ++level)
+        nested = juce::Array<juce::var> { nested, level };
+    sample.setProperty ("nested", nested, nullptr);
+    juce::ValueTree kit ("DrumKit", { { "name", "Every kind" } });
+    kit.appendChild (sample, nullptr);
+    everyKind.getChildWithName ("Folder").appendChild (kit, nullptr);
 
-    for (size_t index = 0; index < bytes.getSize(); ++index)
+    for (const auto& [name, input] : { std::pair (juce::String ("content"), bytes), std::pair (juce::String ("every kind"), storeCompact (everyKind)) })
     {
-        auto damaged = bytes;
-        static_cast<std::uint8_t*> (damaged.getData())[index] ^= 0xff;
-        expectSameOutcome (damaged, tableLimits, "byte " + juce::String (index));
+        for (size_t length = 0; length < input.getSize(); ++length)
+            expectSameOutcome (juce::MemoryBlock (input.getData(), length), tableLimits, name + ", cut at " + juce::String (length));
+
+        for (size_t index = 0; index < input.getSize(); ++index)
+            for (const auto flip : { 0xff, 0x01, 0x80 })
+            {
+                auto damaged = input;
+                static_cast<std::uint8_t*> (damaged.getData())[index] ^= static_cast<std::uint8_t> (flip);
+                expectSameOutcome (damaged, tableLimits, name + ", byte " + juce::String (index) + " ^ " + juce::String (flip));
+            }
+
+        for (const auto depth : { 2, 3, 4, 5, 6, 7, 8 })
+            expectSameOutcome (input, { size_t (64) << 20, depth, 1 << 20 }, name + ", depth " + juce::String (depth));
     }
 
     expectSameOutcome (bytes, { bytes.getSize() - 1, 8, 100 }, "too large");

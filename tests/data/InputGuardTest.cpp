@@ -142,6 +142,25 @@ TEST (InputGuard, OnlyRegularFilesWithinTheLimitAreRead)
     ASSERT_TRUE (large.replaceWithText (juce::String::repeatedString ("x", 5000)));
     EXPECT_FALSE (data::InputGuard::readFile (large, smallLimits, bytes, error));
 
+    // Read whole and exactly, up to the limit and not a byte past it.
+    const auto limit = smallLimits.maxBytes;
+    for (const auto size : { size_t (0), size_t (1), limit - 1, limit, limit + 1, 2 * limit })
+    {
+        juce::MemoryBlock written (size);
+        juce::Random random (static_cast<juce::int64> (size));
+        for (size_t i = 0; i < size; ++i)
+            static_cast<std::uint8_t*> (written.getData())[i] = static_cast<std::uint8_t> (random.nextInt (256));
+        const auto file = folder.getChildFile ("sized.bin");
+        // The framework deletes a file given no bytes.
+        ASSERT_TRUE (size == 0 ? file.deleteFile() && file.create().wasOk() : file.replaceWithData (written.getData(), written.getSize()));
+        bytes.replaceAll ("stale", 5);
+        EXPECT_EQ (data::InputGuard::readFile (file, smallLimits, bytes, error), size <= limit) << size;
+        if (size <= limit)
+            EXPECT_EQ (bytes, written) << size;
+        else
+            EXPECT_TRUE (bytes.isEmpty()) << size;
+    }
+
     EXPECT_FALSE (data::InputGuard::readFile (folder.get(), smallLimits, bytes, error));
     EXPECT_FALSE (data::InputGuard::readFile (folder.getChildFile ("missing"), smallLimits, bytes, error));
 

@@ -3,6 +3,9 @@
 #include "data/CompactTree.h"
 #include "model/content/ContentObject.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace model
 {
 namespace
@@ -27,27 +30,76 @@ juce::String categoryOf (const juce::var* category)
     return category != nullptr ? category->toString() : juce::String();
 }
 
-/** The place of the node's type among the indexed types, -1 for any other. */
+/** The place of the node's type among the indexed types, -1 for any other. Compared in the
+    node, not on a copy of its type: copying the type copies its name, a locked count change
+    on a string every node shares. */
 int indexedTypeOf (const juce::ValueTree& node)
 {
     const auto& types = getIndexedIdentifiers();
-    const auto& type = node.getType();
     for (size_t i = 0; i < types.size(); ++i)
-        if (types[i] == type)
+        if (node.hasType (types[i]))
             return static_cast<int> (i);
     return -1;
 }
 
+/** Has the processor fetch a node's children ahead of a walk over them. Each step of a walk
+    takes a reference to a child: a locked change of the child's count, which waits for the
+    child's memory and keeps the next child from being fetched in the meantime. In a rebuilt
+    tree, whose items were made one by one between their samples and so lie apart, those waits
+    were most of the walk (200,000 items: 67-75 ms, against 26-31 ms for a loaded tree whose
+    items lie together). The framework's iterator holds nothing but the address of the node's
+    list of children: that list is read here for the hints alone. */
+class ChildPrefetch
+{
+public:
+    explicit ChildPrefetch (const juce::ValueTree& node) : numChildren (node.getNumChildren())
+    {
+        using Iterator = juce::ValueTree::Iterator;
+        static_assert (sizeof (Iterator) == sizeof (children) && std::is_trivially_copyable_v<Iterator>);
+        const auto begin = node.begin();
+        std::memcpy (&children, &begin, sizeof (children));
+        for (int i = 0; i < std::min (distance, numChildren); ++i)
+            fetch (children[i]);
+    }
+
+    int size() const noexcept { return numChildren; }
+
+    /** Call as the walk reaches the child. */
+    void reached (int index) const noexcept
+    {
+        if (index + distance < numChildren)
+            fetch (children[index + distance]);
+    }
+
+private:
+    /** A node's count and type lie in its first line, what a move of a reference to it reads
+        may lie in the next. */
+    static void fetch (void* node) noexcept
+    {
+        __builtin_prefetch (node, 1);
+        __builtin_prefetch (static_cast<char*> (node) + 64, 0);
+    }
+
+    /** Enough to cover a fetch from memory with the work of a step. */
+    static constexpr int distance = 16;
+    const int numChildren;
+    void* const* children = nullptr;
+};
+
 /** Visits the indexed nodes below the node with their type's place, without walking into them:
     a tree of 200,000 items is walked once per load, so each node's type is compared as an
-    identifier and its list found by place, not looked up by name. */
+    identifier and its list found by place, not looked up by name. Each child is referred to
+    once, that reference handed on: a copy per step made each wait on a child longer. */
 template <typename Visit>
 void forEachIndexedNodeBelow (const juce::ValueTree& node, Visit& visit)
 {
-    for (const auto& child : node)
+    const ChildPrefetch prefetch (node);
+    for (int i = 0; i < prefetch.size(); ++i)
     {
+        prefetch.reached (i);
+        auto child = node.getChild (i);
         if (const auto type = indexedTypeOf (child); type >= 0)
-            visit (child, type);
+            visit (std::move (child), type);
         else
             forEachIndexedNodeBelow (child, visit);
     }
@@ -77,13 +129,12 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
 
     for (const auto& child : node)
     {
-        const auto& type = child.getType();
-        if (type == content_keys::sequenceChannelType)
+        if (child.hasType (content_keys::sequenceChannelType))
         {
             if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
                 add (index, child.getPropertyPointer (contentIndexCategoryKey));
         }
-        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
+        else if (! child.hasType (content_keys::drumKitType) && ! child.hasType (content_keys::sampleType))
         {
             collectPickableChannels (child, channels);
         }
@@ -145,13 +196,12 @@ bool PickableChannelsWalk::walkUntil (double endMilliseconds)
 
         auto child = frame.node.getChild (frame.nextChild++);
         const auto index = frame.index++;
-        const auto& type = child.getType();
-        if (type == content_keys::sequenceChannelType)
+        if (child.hasType (content_keys::sequenceChannelType))
         {
             if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
                 add (frame, index, child.getPropertyPointer (contentIndexCategoryKey));
         }
-        else if (type != content_keys::drumKitType && type != content_keys::sampleType)
+        else if (! child.hasType (content_keys::drumKitType) && ! child.hasType (content_keys::sampleType))
         {
             frames.push_back ({ std::move (child) });
         }
@@ -303,14 +353,17 @@ void ContentIndex::addTree (const juce::ValueTree& node)
     for (const auto& type : getIndexedIdentifiers())
         targets.push_back ({ type.toString(), &nodesByType[type.toString()] });
 
-    auto visit = [this, &targets] (const juce::ValueTree& found, int type)
+    auto visit = [this, &targets] (juce::ValueTree&& found, int type)
     {
         auto& target = targets[static_cast<size_t> (type)];
-        target.list->push_back (found);
         if (! addedCallbacks.empty() && hasCallbacks (addedCallbacks, target.type))
         {
-            auto added = found;
-            call (addedCallbacks, target.type, added);
+            target.list->push_back (found);
+            call (addedCallbacks, target.type, found);
+        }
+        else
+        {
+            target.list->push_back (std::move (found));
         }
     };
     forEachIndexedNodeBelow (node, visit);
@@ -328,7 +381,7 @@ void ContentIndex::listTree (const juce::ValueTree& node, std::unordered_map<juc
     for (const auto& type : getIndexedIdentifiers())
         lists.push_back (&nodes[type.toString()]);
 
-    auto visit = [&lists] (const juce::ValueTree& found, int type) { lists[static_cast<size_t> (type)]->push_back (found); };
+    auto visit = [&lists] (juce::ValueTree&& found, int type) { lists[static_cast<size_t> (type)]->push_back (std::move (found)); };
     forEachIndexedNodeBelow (node, visit);
 }
 
