@@ -56,6 +56,9 @@ public:
     {
         using Iterator = juce::ValueTree::Iterator;
         static_assert (sizeof (Iterator) == sizeof (children) && std::is_trivially_copyable_v<Iterator>);
+        // A layout read this way holds only for the framework release it was read from: a newer
+        // one must be looked at again before this builds.
+        static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0, "check juce::ValueTree::Iterator's layout again");
         const auto begin = node.begin();
         std::memcpy (&children, &begin, sizeof (children));
         for (int i = 0; i < std::min (distance, numChildren); ++i)
