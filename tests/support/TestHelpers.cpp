@@ -82,9 +82,18 @@ TemporaryFolder::TemporaryFolder()
 
 TemporaryFolder::~TemporaryFolder()
 {
+    // By bytes: a test may leave names in it that are not UTF-8, which the framework's own
+    // walk would read past.
+    const auto path = folder.getFullPathName().toStdString();
+    std::error_code error;
+    std::filesystem::remove_all (path, error);
+    if (! std::filesystem::exists (path, error))
+        return;
+
     // A model a test made may leave its last write to the job threads (the content database's
-    // save at closing does): removing the folder under it would let the write put back what is
-    // not yet removed, and the folder would be left behind. So the jobs end first.
+    // save at closing does): one writing while the folder went keeps it from going. Those jobs
+    // end first, then the folder goes. Only then: a test may leave work stuck on those threads
+    // on purpose, and a teardown must not wait for it.
     if (auto* jobs = data::JobThreads::getInstanceWithoutCreating())
     {
         const auto idle = [jobs] { return jobs->getNumRunning() == 0; };
@@ -94,11 +103,7 @@ TemporaryFolder::~TemporaryFolder()
             for (int waited = 0; ! idle() && waited < 60000; waited += 5)
                 juce::Thread::sleep (5);
     }
-
-    // By bytes: a test may leave names in it that are not UTF-8, which the framework's own
-    // walk would read past.
-    std::error_code error;
-    std::filesystem::remove_all (folder.getFullPathName().toStdString(), error);
+    std::filesystem::remove_all (path, error);
 }
 
 std::string renameToBytes (const juce::File& entry, const std::string& nameBytes)
