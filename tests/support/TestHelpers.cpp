@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <filesystem>
+#include <mutex>
 #include <unistd.h>
 
 namespace quarn_test
@@ -57,9 +58,16 @@ juce::Image renderComponent (juce::Component& component, int width, int height)
     return component.createComponentSnapshot (component.getLocalBounds(), false, 1.0f);
 }
 
-std::string temporaryFolderPrefix()
+namespace
 {
-    return "quarn_test_" + std::to_string (::getpid()) + "_";
+std::mutex foldersMadeLock;
+std::vector<std::string> foldersMade;
+} // namespace
+
+std::vector<std::string> temporaryFoldersMade()
+{
+    const std::scoped_lock lock (foldersMadeLock);
+    return foldersMade;
 }
 
 TemporaryFolder::TemporaryFolder()
@@ -69,12 +77,14 @@ TemporaryFolder::TemporaryFolder()
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
     for (;;)
     {
-        const auto candidate = temp.getChildFile (juce::String (temporaryFolderPrefix())
+        const auto candidate = temp.getChildFile ("quarn_test_" + juce::String ((int) ::getpid()) + "_"
                                                   + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         std::error_code error;
         if (std::filesystem::create_directory (candidate.getFullPathName().toStdString(), error))
         {
             folder = candidate;
+            const std::scoped_lock lock (foldersMadeLock);
+            foldersMade.push_back (folder.getFullPathName().toStdString());
             return;
         }
     }

@@ -39,8 +39,8 @@ juce::Image renderComponent (juce::Component& component, int width, int height);
 /** Writes a picture a person looks at, as "screenshots/<name>.png" beside the test program. */
 void writePicture (const juce::Image& image, const juce::String& name);
 
-/** The prefix of every TemporaryFolder's name that this process makes. */
-std::string temporaryFolderPrefix();
+/** Every TemporaryFolder this process has made, gone or not. */
+std::vector<std::string> temporaryFoldersMade();
 
 /** A fresh folder under the temporary directory, deleted with this object. */
 class TemporaryFolder

@@ -140,14 +140,13 @@ int judgeSkips (int result)
     which waits for the job threads, so that a late write shows every time rather than by chance. */
 int judgeLeftFolders (int result)
 {
-    const auto prefix = quarn_test::temporaryFolderPrefix();
-    std::error_code error;
     bool left = false;
-    for (fs::directory_iterator it (fs::temp_directory_path(), error), end; ! error && it != end; it.increment (error))
+    for (const auto& path : quarn_test::temporaryFoldersMade())
     {
-        if (it->path().filename().string().rfind (prefix, 0) != 0)
+        std::error_code error;
+        if (! fs::exists (path, error))
             continue;
-        std::cout << "[  FAILED  ] a test's temporary folder is left behind: " << it->path().string()
+        std::cout << "[  FAILED  ] a test's temporary folder is left behind: " << path
                   << "\n    the test removed it while its work still wrote there, or never removed it\n";
         left = true;
     }
