@@ -580,7 +580,12 @@ TEST (DataViewGrid, TheKeptTilesScaledShowEachSampleWhereTheNewZoomAndPanPutIt)
         kept = inView();
         wheelBy (c.zoom);
         if (! c.pan.isOrigin())
+        {
             altDrag (view, mouse, c.pan);
+            // The pan glides on after the button goes up, on a timer: tiles drawn for a framing
+            // the glide has since moved are rightly refused, so the glide ends before they are asked for.
+            ASSERT_TRUE (quarn_test::pumpUntil ([&] { return ! view.isInertiaRunning(); })) << c.zoom;
+        }
         expectEverySampleShown ("zoomed");
 
         // The tiles for that zoom arrive with no frame painted, and the wheel turns back:
