@@ -17,7 +17,8 @@ namespace analysis
     wrote over a range of items is still in that thread's cache when the next loop reads it; it
     takes half of what is left of its share at a time, and a thread whose share is done takes the
     back half of the largest share left: a loop is handed out in a few dozen steps, not hundreds,
-    and a thread that loses its processor holds up at most a small late chunk. Between loops the threads spin
+    and a thread that loses its processor holds up at most a small late chunk. A loop limited to
+    small chunks is handed out from one counter, in order. Between loops the threads spin
     for a short while before they sleep, so the many short loops of one run start without a
     wake-up each; a loop wakes only as many sleeping threads as it has work for. Which thread runs
     which chunk varies, so a loop body must write only to the elements of its own range;
