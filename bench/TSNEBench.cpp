@@ -1,11 +1,10 @@
 // Map layout speed: Barnes-Hut t-SNE over Gaussian clusters of 41 features (the length of a
 // sample's feature vector), perplexity 25, theta 0.5, 1000 iterations; the machine may be shared.
 // 20,000 points laid out with one thread held to one core and with 4 threads held to 4 cores, in
-// turn, several pairs (aim: the median of the pairs' ratios at least 3.5, with the same positions;
+// turn, five pairs (aim: the median of the pairs' ratios at least 3.5, with the same positions;
 // a shared machine swings one run by a fifth, and the pairs alternate so that both sides of each
-// see the same stretch of it), then 100,000
-// points with 8 threads held to 8 cores (aim: at most 150 seconds of processor time over all
-// threads, as getrusage counts it for the process).
+// see the same stretch of it), then 100,000 points with 8 threads held to 8 cores (aim: at most
+// 150 seconds of processor time over all threads, as getrusage counts it for the process).
 // Pass --quick to skip the run on 100,000 points; --run N THREADS to lay out N points once with
 // that many threads (0: one per core the process may use), for comparing two builds run in turn;
 // --similarities N THREADS to time only the input similarities of N points (the neighbour search,
@@ -164,7 +163,7 @@ int main (int argc, char* argv[])
     const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
 
     constexpr int scalingN = 20000;
-    constexpr int scalingPairs = 3;
+    constexpr int scalingPairs = 5;
     constexpr double aimSpeedUpOnFourCores = 3.5;
     std::vector<double> ratios;
     bool allIdentical = true, measured = true;
