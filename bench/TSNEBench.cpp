@@ -1,9 +1,10 @@
 // Map layout speed: Barnes-Hut t-SNE over Gaussian clusters of 41 features (the length of a
 // sample's feature vector), perplexity 25, theta 0.5, 1000 iterations; the machine may be shared.
-// 20,000 points laid out with one thread held to one core, then with 4 threads held to 4 cores
-// (aim: at least 3.5 times as fast as the one-thread run, with the same positions), then 100,000
-// points with 8 threads held to 8 cores (aim: at most 150 seconds of processor time over all
-// threads, as getrusage counts it for the process).
+// 20,000 points laid out with one thread held to one core and with 4 threads held to 4 cores, in
+// turn, five pairs (aim: the median of the pairs' ratios at least 3.5, with the same positions;
+// a shared machine swings one run by a fifth, and the pairs alternate so that both sides of each
+// see the same stretch of it), then 100,000 points with 8 threads held to 8 cores (aim: at most
+// 150 seconds of processor time over all threads, as getrusage counts it for the process).
 // Pass --quick to skip the run on 100,000 points; --run N THREADS to lay out N points once with
 // that many threads (0: one per core the process may use), for comparing two builds run in turn;
 // --similarities N THREADS to time only the input similarities of N points (the neighbour search,
@@ -16,6 +17,7 @@
 #include "RunOnCores.h"
 #include "platform/UsableCores.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -161,16 +163,39 @@ int main (int argc, char* argv[])
     const auto quick = argc > 1 && std::strcmp (argv[1], "--quick") == 0;
 
     constexpr int scalingN = 20000;
+    constexpr int scalingPairs = 5;
     constexpr double aimSpeedUpOnFourCores = 3.5;
-    Result one, four;
-    if (bench::runOnCores (1, [&] { one = layOut (scalingN, 1); }) && bench::runOnCores (4, [&] { four = layOut (scalingN, 4); }))
+    std::vector<double> ratios;
+    bool allIdentical = true, measured = true;
+    for (int pair = 0; pair < scalingPairs && measured; ++pair)
+    {
+        Result one, four;
+        const auto loadBefore = loadAverage();
+        measured = bench::runOnCores (1, [&] { one = layOut (scalingN, 1); })
+                   && bench::runOnCores (4, [&] { four = layOut (scalingN, 4); });
+        if (! measured)
+            break;
+        ratios.push_back (one.seconds / four.seconds);
+        allIdentical = allIdentical && one.checksum == four.checksum;
         // A loaded machine, or one that shares its processors out by session, gives the process
         // fewer cores than it may use: the cores' worth it got shows when the wall time says so.
-        std::printf ("N = %d, 4 threads held to 4 cores: %.2fx the one-thread run held to one core (aim at least %.1fx: %s); "
-                     "processor time %.2fx; cores' worth of processor time the process got: %.2f of 4; positions %s\n",
-                     scalingN, one.seconds / four.seconds, aimSpeedUpOnFourCores,
-                     one.seconds / four.seconds >= aimSpeedUpOnFourCores ? "met" : "missed", four.cpuSeconds / one.cpuSeconds,
-                     four.cpuSeconds / four.seconds, one.checksum == four.checksum ? "identical" : "DIFFERENT");
+        std::printf ("pair %d of %d: 1 thread %.3f s, 4 threads %.3f s: %.2fx; processor time %.2fx; cores' worth of "
+                     "processor time the 4-thread run got: %.2f of 4; load average %s before, %s after\n",
+                     pair + 1, scalingPairs, one.seconds, four.seconds, ratios.back(), four.cpuSeconds / one.cpuSeconds,
+                     four.cpuSeconds / four.seconds, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+        std::fflush (stdout);
+    }
+    if (measured)
+    {
+        // The median: one pair disturbed by the machine's other work moves it least.
+        auto sortedRatios = ratios;
+        std::sort (sortedRatios.begin(), sortedRatios.end());
+        const auto median = sortedRatios[sortedRatios.size() / 2];
+        std::printf ("N = %d, 4 threads held to 4 cores: median of %d pairs %.2fx the one-thread run held to one core "
+                     "(aim at least %.1fx: %s); positions %s\n",
+                     scalingN, (int) ratios.size(), median, aimSpeedUpOnFourCores,
+                     median >= aimSpeedUpOnFourCores ? "met" : "missed", allIdentical ? "identical" : "DIFFERENT");
+    }
     else
         std::printf ("4 cores: the process may use only %d; the 4-core aim was not measured\n", platform::getNumUsableCores());
 

@@ -304,8 +304,7 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                     ++counts[key >> bucketShift];
                 }
             }
-        },
-        1);
+        });
     if (std::find (chunkRefused.begin(), chunkRefused.end(), 1) != chunkRefused.end())
         return false;
 
@@ -329,26 +328,26 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
                 for (auto p = chunk * chunkSize; p < last; ++p)
                     sorted[places[inputEntries[p].key >> bucketShift]++] = inputEntries[p];
             }
-        },
-        1);
+        });
 
-    // Handed out costliest first, one at a time, so that no thread finishes far behind.
+    // The buckets are handed out by the points they start at, so that each thread sorts and
+    // writes the buckets of the part of the key order it read, and then walks from the nodes it
+    // wrote: the points move little between steps, and the same thread takes the same part of
+    // each loop, so what it reads it mostly wrote itself, and it is still in its cache.
     buildJobs.clear();
     for (std::uint32_t bucket = 0; bucket < numBuckets; ++bucket)
         if (bucketStarts[bucket + 1] - bucketStarts[bucket] >= 2)
             buildJobs.push_back (bucket);
-    const auto bucketSize = [this] (std::uint32_t bucket) { return bucketStarts[bucket + 1] - bucketStarts[bucket]; };
-    std::sort (buildJobs.begin(), buildJobs.end(), [&] (auto a, auto b) {
-        return bucketSize (a) != bucketSize (b) ? bucketSize (a) > bucketSize (b) : a < b;
-    });
+    const auto forEachBucket = [&] (auto&& body) {
+        runLoop (pool, N, [&] (std::size_t begin, std::size_t end) {
+            auto job = std::lower_bound (buildJobs.begin(), buildJobs.end(), begin,
+                                         [&] (std::uint32_t bucket, std::size_t p) { return bucketStarts[bucket] < p; });
+            for (; job != buildJobs.end() && bucketStarts[*job] < end; ++job)
+                body (*job);
+        });
+    };
 
-    runLoop (
-        pool, buildJobs.size(),
-        [&] (std::size_t begin, std::size_t end) {
-            for (auto job = begin; job < end; ++job)
-                sortBucket ((int) buildJobs[job]);
-        },
-        1);
+    forEachBucket ([&] (std::uint32_t bucket) { sortBucket ((int) bucket); });
     for (const auto bucket : buildJobs)
         if (bucketRefused[bucket])
             return false;
@@ -358,20 +357,13 @@ bool SPTree::buildSorted (std::uint32_t N, WorkerPool* pool)
     walk.resize (std::max<std::size_t> (walk.size(), 1 + numInner));
     clearRootGroup();
 
-    runLoop (
-        pool, buildJobs.size(),
-        [&] (std::size_t begin, std::size_t end) {
-            for (auto job = begin; job < end; ++job)
-            {
-                const auto bucket = buildJobs[job];
-                const auto k = (size_t) (levelStart (bucketLevels) + (int) bucket);
-                auto nextRank = topRanks[k] + 1;
-                bucketSums[bucket] = writeInner (topRanks[k], bucketLevels, bucketStarts[bucket], bucketStarts[bucket + 1], nextRank);
-                for (auto p = bucketStarts[bucket]; p < bucketStarts[bucket + 1]; ++p)
-                    inputOrder[p] = sorted[p].index;
-            }
-        },
-        1);
+    forEachBucket ([&] (std::uint32_t bucket) {
+        const auto k = (size_t) (levelStart (bucketLevels) + (int) bucket);
+        auto nextRank = topRanks[k] + 1;
+        bucketSums[bucket] = writeInner (topRanks[k], bucketLevels, bucketStarts[bucket], bucketStarts[bucket + 1], nextRank);
+        for (auto p = bucketStarts[bucket]; p < bucketStarts[bucket + 1]; ++p)
+            inputOrder[p] = sorted[p].index;
+    });
 
     setWalkLane (0, N, writeTopNode (0, 0), noIndex, 1);
     return true;

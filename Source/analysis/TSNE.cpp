@@ -184,14 +184,18 @@ private:
     SparseMatrix sparseP;
     std::vector<double> denseP, denseQ;
     std::vector<double> positive, negative, pointSums;
-    /** Per block of blockSize points: the share of the normalisation, and the sums of the
-        positions after the step. Blocks are fixed whatever the number of threads, and their
-        sums are added in block order, so the totals do not depend on it. */
-    std::vector<double> blockSums, blockPositionSums;
-    /** The extent of the positions as the centring left them, by block, then in all. */
+    /** Per block of blockSize points: the share of the normalisation. Blocks are fixed
+        whatever the number of threads, and their sums are added in block order, so the totals
+        do not depend on it. */
+    std::vector<double> blockSums;
+    /** The extent of the positions as the step left them, by block, then in all. */
     std::vector<SPTree::Extent> blockExtents;
     SPTree::Extent extent;
     bool extentMeasured = false;
+    /** The mean of the positions, which the next step takes off as it moves them: the forces do
+        not change when all points move together, and a pass of its own over the points, and a
+        wait for every thread, are saved at every step. */
+    double pendingMean[2] = { 0.0, 0.0 };
     /** The similarities and positions as the edge forces read them, in floats. */
     std::vector<float> edgeValues, edgePositions;
     /** The similarities' columns in 16 bits, on maps small enough: a quarter less to read per edge. */
@@ -486,7 +490,6 @@ private:
         negative.assign (2 * N, 0.0);
         pointSums.assign (N, 0.0);
         blockSums.assign (numBlocks(), 0.0);
-        blockPositionSums.assign (2 * numBlocks(), 0.0);
         blockExtents.assign (numBlocks(), {});
         treeOrder.assign (N, 0);
         edgePositions.resize (2 * N);
@@ -511,7 +514,7 @@ private:
                 stepBarnesHut (momentum);
             }
 
-            if (! centreOutput())
+            if (! measureStep())
                 return owner.fail ("The layout diverged: a position is not a number.");
 
             if (t == params.exaggerationEnd)
@@ -531,62 +534,62 @@ private:
             }
         }
 
+        centreOutput();
         return ! cancelled;
     }
 
-    /** Moves block b's points by the gradient that gradientAt (i) gives for coordinate i, and
-        leaves the sums of their new positions for the centring. */
+    /** Moves block b's points by the gradient that gradientAt (i) gives for coordinate i, less
+        the mean the last step left, writes the positions the edge forces read and measures the
+        block's extent, for the mean and for the box the next tree is made in. */
     template <typename Gradient>
     void step (std::size_t b, std::size_t begin, std::size_t end, double momentum, Gradient&& gradientAt) noexcept
     {
-        double sums[2] = { 0.0, 0.0 };
-        for (auto i = 2 * begin; i < 2 * end; ++i)
+        SPTree::Extent blockExtent;
+        for (auto n = begin; n < end; ++n)
         {
-            const auto gradient = gradientAt (i);
-            gains[i] = sign (gradient) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
-            gains[i] = std::max (gains[i], minimumGain);
-            uY[i] = momentum * uY[i] - learningRate * gains[i] * gradient;
-            Y[i] += uY[i];
-            sums[i & 1] += Y[i];
+            for (auto i = 2 * n; i < 2 * n + 2; ++i)
+            {
+                const auto gradient = gradientAt (i);
+                gains[i] = sign (gradient) != sign (uY[i]) ? gains[i] + gainStep : gains[i] * gainDecay;
+                gains[i] = std::max (gains[i], minimumGain);
+                uY[i] = momentum * uY[i] - learningRate * gains[i] * gradient;
+                Y[i] = (Y[i] - pendingMean[i & 1]) + uY[i];
+                edgePositions[i] = (float) Y[i];
+            }
+            blockExtent.add (Y + 2 * n);
         }
-        blockPositionSums[2 * b] = sums[0];
-        blockPositionSums[2 * b + 1] = sums[1];
+        blockExtents[b] = blockExtent;
     }
 
-    /** Moves the points' mean to the origin, from the block sums the step left, and with it
-        writes the positions the edge forces read and measures the extent the next tree is made
-        in: one pass over the points, on every thread. */
-    bool centreOutput()
+    /** Sums the blocks' extents the step left, in block order so that neither the mean nor the
+        next tree depends on the number of threads; false when a position is not a number. */
+    bool measureStep()
     {
-        double mean[2] = { 0.0, 0.0 };
-        for (std::size_t b = 0; b < numBlocks(); ++b)
-        {
-            mean[0] += blockPositionSums[2 * b];
-            mean[1] += blockPositionSums[2 * b + 1];
-        }
-        if (! std::isfinite (mean[0]) || ! std::isfinite (mean[1]))
-            return false;
-
-        mean[0] /= (double) N;
-        mean[1] /= (double) N;
-        forEachBlock ([&] (std::size_t b, std::size_t begin, std::size_t end) {
-            SPTree::Extent blockExtent;
-            for (auto n = begin; n < end; ++n)
-            {
-                Y[2 * n] -= mean[0];
-                Y[2 * n + 1] -= mean[1];
-                edgePositions[2 * n] = (float) Y[2 * n];
-                edgePositions[2 * n + 1] = (float) Y[2 * n + 1];
-                blockExtent.add (Y + 2 * n);
-            }
-            blockExtents[b] = blockExtent;
-        });
-        // In block order, so that the tree does not depend on the number of threads.
         extent = {};
         for (const auto& blockExtent : blockExtents)
             extent.add (blockExtent);
+        if (! std::isfinite (extent.sum[0]) || ! std::isfinite (extent.sum[1]))
+            return false;
+
+        pendingMean[0] = extent.sum[0] / (double) N;
+        pendingMean[1] = extent.sum[1] / (double) N;
         extentMeasured = true;
         return true;
+    }
+
+    /** Takes off the mean the last step left: the caller is given its positions centred. The
+        tree made after this measures its own box. */
+    void centreOutput()
+    {
+        forEachPoint ([&] (std::size_t begin, std::size_t end) {
+            for (auto i = 2 * begin; i < 2 * end; ++i)
+            {
+                Y[i] -= pendingMean[i & 1];
+                edgePositions[i] = (float) Y[i];
+            }
+        });
+        pendingMean[0] = pendingMean[1] = 0.0;
+        extentMeasured = false;
     }
 
     /** Builds the tree over Y and fills positive, negative and each point's share of the

@@ -56,11 +56,12 @@ namespace
 class WorkerPool::Worker : public juce::Thread
 {
 public:
-    explicit Worker (WorkerPool& p) : juce::Thread ("t-SNE worker"), pool (p) {}
-    void run() override { pool.workerLoop(); }
+    Worker (WorkerPool& p, std::size_t index) : juce::Thread ("t-SNE worker"), pool (p), thread (index) {}
+    void run() override { pool.workerLoop (thread); }
 
 private:
     WorkerPool& pool;
+    const std::size_t thread;
 };
 
 WorkerPool::WorkerPool (int numThreads)
@@ -68,9 +69,10 @@ WorkerPool::WorkerPool (int numThreads)
     if (numThreads <= 0)
         numThreads = platform::getNumUsableCores();
 
+    shares = std::make_unique<Share[]> ((std::size_t) std::max (numThreads, 1));
     for (int i = 1; i < numThreads; ++i)
     {
-        workers.push_back (std::make_unique<Worker> (*this));
+        workers.push_back (std::make_unique<Worker> (*this, (std::size_t) i));
         workers.back()->startThread();
     }
 }
@@ -107,6 +109,16 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext, 
     largestChunk = std::max<std::size_t> (1, chunkLimit);
     smallestChunk = std::min (largestChunk, std::max<std::size_t> (1, numItems / (participants * tailChunksPerShare)));
     error = nullptr;
+    // Shares pack their bounds in 32 bits each; a loop limited to small chunks hands out its
+    // items in order (costliest first) and so from one counter.
+    byShares = chunkLimit == ~std::size_t (0) && numItems < (std::size_t (1) << 32);
+    if (byShares)
+        for (std::size_t thread = 0; thread <= workers.size(); ++thread)
+        {
+            const auto begin = thread < participants ? numItems * thread / participants : 0;
+            const auto end = thread < participants ? numItems * (thread + 1) / participants : 0;
+            shares[thread].range.store ((std::uint64_t) begin << 32 | end, std::memory_order_relaxed);
+        }
     nextItem = 0;
     completedItems = 0;
     loopDone = 0;
@@ -118,7 +130,7 @@ void WorkerPool::run (std::size_t numItems, Trampoline call, void* bodyContext, 
     for (auto toWake = std::min<std::size_t> (helpers, (std::size_t) std::max (0, sleeping.load())); toWake > 0; --toWake)
         generation.notify_one();
 
-    runChunks();
+    runChunks (0);
 
     // Woken by the thread that finishes the last chunk: a timed sleep here would overshoot by
     // more than a whole loop takes, and the helpers, left without work, would fall asleep too.
@@ -155,11 +167,57 @@ bool WorkerPool::takeChunk (std::size_t& begin, std::size_t& end) noexcept
     }
 }
 
-void WorkerPool::runChunks() noexcept
+bool WorkerPool::takeFromShares (std::size_t thread, std::size_t& begin, std::size_t& end) noexcept
+{
+    const auto lower = [] (std::uint64_t range) { return (std::size_t) (range >> 32); };
+    const auto upper = [] (std::uint64_t range) { return (std::size_t) (range & 0xffffffffu); };
+    const auto pack = [] (std::size_t from, std::size_t to) { return (std::uint64_t) from << 32 | to; };
+    auto& own = shares[thread].range;
+
+    for (;;)
+    {
+        auto range = own.load (std::memory_order_relaxed);
+        while (lower (range) < upper (range))
+        {
+            const auto remaining = upper (range) - lower (range);
+            const auto size = std::min (remaining, std::max (smallestChunk, remaining / 2));
+            if (own.compare_exchange_weak (range, pack (lower (range) + size, upper (range)), std::memory_order_relaxed))
+            {
+                begin = lower (range);
+                end = begin + size;
+                return true;
+            }
+        }
+
+        // Its own share done, the thread takes the back half of the largest one left, which the
+        // thread it belongs to would reach last, and makes it its own, for others to share in.
+        std::size_t victim = 0, largestLeft = 0;
+        std::uint64_t victimRange = 0;
+        for (std::size_t other = 0; other <= workers.size(); ++other)
+        {
+            const auto otherRange = shares[other].range.load (std::memory_order_relaxed);
+            if (other != thread && upper (otherRange) > lower (otherRange) && upper (otherRange) - lower (otherRange) > largestLeft)
+            {
+                victim = other;
+                victimRange = otherRange;
+                largestLeft = upper (otherRange) - lower (otherRange);
+            }
+        }
+        if (largestLeft == 0)
+            return false;
+
+        const auto taken = (largestLeft + 1) / 2;
+        const auto from = upper (victimRange) - taken;
+        if (shares[victim].range.compare_exchange_strong (victimRange, pack (lower (victimRange), from), std::memory_order_relaxed))
+            own.store (pack (from, upper (victimRange)), std::memory_order_relaxed);
+    }
+}
+
+void WorkerPool::runChunks (std::size_t thread) noexcept
 {
     std::size_t begin = 0, end = 0;
 
-    while (takeChunk (begin, end))
+    while (byShares ? takeFromShares (thread, begin, end) : takeChunk (begin, end))
     {
         try
         {
@@ -180,7 +238,7 @@ void WorkerPool::runChunks() noexcept
     }
 }
 
-void WorkerPool::workerLoop()
+void WorkerPool::workerLoop (std::size_t thread)
 {
     // From the first value, so that a thread that starts late still sees a loop or the exit it missed.
     std::uint32_t seen = 0;
@@ -205,7 +263,7 @@ void WorkerPool::workerLoop()
 
         active.fetch_add (1);
         if (generation.load() == current)
-            runChunks();
+            runChunks (thread);
         active.fetch_sub (1);
     }
 }

@@ -12,9 +12,13 @@
 namespace analysis
 {
 /** A fixed set of named threads that run the chunks of one loop at a time, with the calling
-    thread taking chunks too. Each thread takes a share of what is left, so chunks start large and
-    shrink towards the end: a loop is handed out in a few dozen steps, not hundreds, and a thread
-    that loses its processor holds up at most a small late chunk. Between loops the threads spin
+    thread taking chunks too. Each thread starts on a share of its own, the same part of every
+    loop of the same length (the caller the first, worker i the (i + 2)th), so that what one loop
+    wrote over a range of items is still in that thread's cache when the next loop reads it; it
+    takes half of what is left of its share at a time, and a thread whose share is done takes the
+    back half of the largest share left: a loop is handed out in a few dozen steps, not hundreds,
+    and a thread that loses its processor holds up at most a small late chunk. A loop limited to
+    small chunks is handed out from one counter, in order. Between loops the threads spin
     for a short while before they sleep, so the many short loops of one run start without a
     wake-up each; a loop wakes only as many sleeping threads as it has work for. Which thread runs
     which chunk varies, so a loop body must write only to the elements of its own range;
@@ -47,6 +51,17 @@ private:
 
     std::vector<std::unique_ptr<Worker>> workers;
 
+    /** A thread's share of the current loop, [begin, end) packed as begin << 32 | end: its thread
+        takes from the front, the others from the back, each by one compare-and-swap. */
+    struct alignas (64) Share
+    {
+        std::atomic<std::uint64_t> range { 0 };
+    };
+    /** One per thread, the caller's first; made with the threads, so a loop allocates nothing. */
+    std::unique_ptr<Share[]> shares;
+    /** The loop is handed out by shares (false: from one counter, in chunks of at most largestChunk). */
+    bool byShares = false;
+
     // The current loop. Written only while no worker is inside a loop.
     Trampoline trampoline = nullptr;
     void* context = nullptr;
@@ -72,7 +87,8 @@ private:
 
     void run (std::size_t count, Trampoline, void* context, std::size_t largestChunk);
     bool takeChunk (std::size_t& begin, std::size_t& end) noexcept;
-    void runChunks() noexcept;
-    void workerLoop();
+    bool takeFromShares (std::size_t thread, std::size_t& begin, std::size_t& end) noexcept;
+    void runChunks (std::size_t thread) noexcept;
+    void workerLoop (std::size_t thread);
 };
 } // namespace analysis

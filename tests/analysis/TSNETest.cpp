@@ -222,6 +222,27 @@ TEST (TSNE, SeparatedBlobsStaySeparated)
     }
 }
 
+TEST (TSNE, GivesItsPositionsCentred)
+{
+    // The steps leave the mean of the positions for the next one to take off; the positions the
+    // caller is given must have had the last one taken off too.
+    const struct { double theta; int N; int threads; } cases[] = { { 0.5, 300, 1 }, { 0.5, 2500, 4 }, { 0.0, 120, 2 } };
+    for (const auto& c : cases)
+    {
+        const auto layout = layOut (makeBlobs (c.N, 6, 3, 4.0, 11), c.N, 6, c.threads, c.theta);
+        ASSERT_TRUE (layout.ok) << layout.error;
+        double mean[2] = { 0.0, 0.0 }, largest = 0.0;
+        for (int n = 0; n < c.N; ++n)
+            for (int d = 0; d < 2; ++d)
+            {
+                mean[d] += layout.Y[(std::size_t) (n * 2 + d)] / c.N;
+                largest = std::max (largest, std::abs (layout.Y[(std::size_t) (n * 2 + d)]));
+            }
+        for (int d = 0; d < 2; ++d)
+            EXPECT_LE (std::abs (mean[d]), 1e-12 * largest) << "theta " << c.theta << ", " << c.N << " points, dimension " << d;
+    }
+}
+
 TEST (TSNE, LeavesTheInputCentredAndScaledAndReportsItsCost)
 {
     auto X = makeBlobs (100, 4, 2, 3.0, 9);

@@ -90,6 +90,36 @@ TEST (WorkerPool, TheCallerWaitsOutItsHelpersPastItsSpinning)
     }
 }
 
+TEST (WorkerPool, TheShareOfAHeldUpThreadIsTakenByTheOthers)
+{
+    // Each thread starts on a share of its own; one that is held up must not keep the rest of
+    // its share to itself while the others stand idle.
+    const auto caller = std::this_thread::get_id();
+    constexpr int threads = 4;
+    constexpr std::size_t count = 400;
+    WorkerPool pool (threads);
+
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        std::vector<std::atomic<int>> visits (count);
+        std::atomic<std::size_t> byCaller { 0 };
+        pool.forEach (count, [&] (std::size_t begin, std::size_t end) {
+            for (auto i = begin; i < end; ++i)
+            {
+                if (std::this_thread::get_id() == caller)
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    ++byCaller;
+                }
+                ++visits[i];
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ (visits[i].load(), 1) << "item " << i << ", loop " << repeat;
+        EXPECT_LT (byCaller.load(), count / threads) << "loop " << repeat;
+    }
+}
+
 TEST (WorkerPool, AnExceptionReachesTheCallerAndThePoolCarriesOn)
 {
     WorkerPool pool (4);
