@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
@@ -65,5 +66,50 @@ inline void blendColour (juce::PixelRGB* pixels, int count, int room, juce::Pixe
 #endif
     for (; x < count; ++x)
         pixels[x].blend (colour);
+}
+/** Blends bytes ready in the frame's order over as many bytes of packed pixels, giving what
+    juce::PixelRGB::blend gives a premultiplied colour: each channel the colour's plus the
+    pixel's scaled by what the colour's alpha leaves, truncated and held at 255. The pixel's
+    share, d * (256 - a) >> 8, is worked as d less d * a rounded up, which stays in sixteen
+    bits. Sixteen bytes at a time where the processor allows, with a last shorter block that
+    puts back the bytes past the span when the line has room for it; the colours and alphas
+    are then read sixteen bytes on from any byte of the span. */
+inline void blendPremultiplied (juce::uint8* bytes, const juce::uint8* colours, const juce::uint8* alphas, int count, int room) noexcept
+{
+    auto i = 0;
+#if defined(__SSE2__)
+    const auto zero = _mm_setzero_si128();
+    const auto roundUp = _mm_set1_epi16 (255);
+    const auto blendBlock = [&] (int at)
+    {
+        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at));
+        const auto c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours + at));
+        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alphas + at));
+        const auto half = [&] (__m128i pixel, __m128i colour, __m128i alpha)
+        {
+            const auto taken = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (pixel, alpha), roundUp), 8);
+            return _mm_add_epi16 (_mm_sub_epi16 (pixel, taken), colour);
+        };
+        const auto low = half (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi8 (c, zero), _mm_unpacklo_epi8 (a, zero));
+        const auto high = half (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi8 (c, zero), _mm_unpackhi_epi8 (a, zero));
+        return std::pair (d, _mm_packus_epi16 (low, high));
+    };
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i), blendBlock (i).second);
+    if (i < count && room - i >= 16)
+    {
+        const auto [d, blended] = blendBlock (i);
+        const auto inside = _mm_cmplt_epi8 (_mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8 (static_cast<char> (count - i)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i), _mm_or_si128 (_mm_and_si128 (inside, blended), _mm_andnot_si128 (inside, d)));
+        return;
+    }
+#else
+    juce::ignoreUnused (room);
+#endif
+    for (; i < count; ++i)
+    {
+        const auto d = static_cast<unsigned> (bytes[i]);
+        bytes[i] = static_cast<juce::uint8> (juce::jmin (255u, colours[i] + d - ((d * alphas[i] + 255u) >> 8)));
+    }
 }
 } // namespace view::pixel_spans
