@@ -769,6 +769,7 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
         if (! raster.shown)
             continue;
         const juce::PixelARGB colour = raster.colour.getPixelARGB();
+        pixel_spans::PreparedColour prepared (colour);
         const auto at = raster.bounds.getPosition();
         const auto lines = (int) raster.lineStarts.size() - 1;
         const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
@@ -786,7 +787,18 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
                 auto shade = colour;
                 if (run.alpha < 255)
                     shade.multiplyAlpha (run.alpha);
-                pixel_spans::blendColour (line + from, until - from, target.width - from, shade);
+                // A faint label's faintest edges scale to nothing, which blends to the pixels as they are.
+                if (shade.getNativeARGB() == 0)
+                    continue;
+                if (! pixel_spans::isBlendedAsABlock (until - from, target.width - from))
+                {
+                    for (auto x = from; x < until; ++x)
+                        line[x].blend (shade);
+                    continue;
+                }
+                if (shade.getNativeARGB() != prepared.get().getNativeARGB())
+                    prepared.set (shade);
+                pixel_spans::blendColour (line + from, until - from, target.width - from, prepared);
             }
         }
     }
