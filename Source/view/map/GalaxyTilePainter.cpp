@@ -16,13 +16,6 @@ constexpr int maxSquareSpan = 4;
 constexpr size_t samplesBetweenChecks = 4096;
 } // namespace
 
-bool GalaxyTilePainter::Placement::reaches (juce::Point<float> local) const noexcept
-{
-    const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
-    const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
-    return ! (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows));
-}
-
 GalaxyTilePainter::Placement GalaxyTilePainter::place (float zoom, juce::Point<float> translation, juce::Point<float> o, int columns,
                                                        int rows, float diameter) noexcept
 {
