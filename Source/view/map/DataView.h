@@ -84,15 +84,20 @@ public:
         int contentRight = 0, contentBottom = 0;
         /** Per row of the tile, a bit for each pixel a dot was drawn on. */
         std::array<juce::uint32, 22> drawnPixels {};
-        /** A pixel a dot was drawn on: its place in the tile and its colour there. */
-        struct DrawnPixel
+        /** A run of a tile row's pixels, from a pixel a dot was drawn on to the last one before
+            a wide enough gap, as a frame blends it: at `offset` in the stamp's bytes, each
+            pixel's colour channels in the frame's order, then the colour's alpha once for each
+            channel. The clear pixels within a run blend to nothing. */
+        struct StampRun
         {
-            juce::uint8 x = 0, y = 0;
-            juce::PixelARGB colour;
+            juce::uint8 x = 0, y = 0, width = 0;
+            juce::uint32 offset = 0;
         };
         /** The drawn pixels, packed, taken once the tile's dots are drawn: a frame reads these
-            few bytes rather than the tile's whole lines, which lie apart in memory. */
-        std::vector<DrawnPixel> drawn;
+            bytes rather than the tile's whole lines, which lie apart in memory, and blends them
+            a register's width at a time, the bytes ready in the frame's order. */
+        std::vector<StampRun> stampRuns;
+        std::vector<juce::uint8> stampBytes;
     };
 
     /** A sample as Galaxy tiles are drawn from it, its colour already chosen. */

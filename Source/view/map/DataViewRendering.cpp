@@ -769,6 +769,7 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
         if (! raster.shown)
             continue;
         const juce::PixelARGB colour = raster.colour.getPixelARGB();
+        pixel_spans::PreparedColour prepared (colour);
         const auto at = raster.bounds.getPosition();
         const auto lines = (int) raster.lineStarts.size() - 1;
         const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
@@ -786,7 +787,18 @@ void DataView::stampLabels (const juce::Image::BitmapData& target, int fromLine,
                 auto shade = colour;
                 if (run.alpha < 255)
                     shade.multiplyAlpha (run.alpha);
-                pixel_spans::blendColour (line + from, until - from, target.width - from, shade);
+                // A faint label's faintest edges scale to nothing, which blends to the pixels as they are.
+                if (shade.getNativeARGB() == 0)
+                    continue;
+                if (! pixel_spans::isBlendedAsABlock (until - from, target.width - from))
+                {
+                    for (auto x = from; x < until; ++x)
+                        line[x].blend (shade);
+                    continue;
+                }
+                if (shade.getNativeARGB() != prepared.get().getNativeARGB())
+                    prepared.set (shade);
+                pixel_spans::blendColour (line + from, until - from, target.width - from, prepared);
             }
         }
     }
@@ -828,20 +840,23 @@ void DataView::paintBackground (const juce::Image::BitmapData& target, int fromL
 
 void DataView::stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at)
 {
-    // Only the pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
+    // Only the runs of pixels dots were drawn on: the rest of a tile is clear and blends to nothing.
+    jassert (target.pixelStride == (int) sizeof (juce::PixelRGB));
     const auto size = static_cast<int> (cellSize);
-    if (at.x >= 0 && at.y >= 0 && at.x + size <= target.width && at.y + size <= target.height)
-    {
-        auto* corner = target.getLinePointer (at.y) + at.x * target.pixelStride;
-        for (const auto& p : cell.drawn)
-            reinterpret_cast<juce::PixelRGB*> (corner + p.y * target.lineStride + p.x * target.pixelStride)->blend (p.colour);
+    if (at.x + size <= 0 || at.y + size <= 0 || at.x >= target.width || at.y >= target.height)
         return;
-    }
-    for (const auto& p : cell.drawn)
+    const auto* bytes = cell.stampBytes.data();
+    for (const auto& run : cell.stampRuns)
     {
-        const auto x = at.x + p.x, y = at.y + p.y;
-        if (x >= 0 && y >= 0 && x < target.width && y < target.height)
-            reinterpret_cast<juce::PixelRGB*> (target.getPixelPointer (x, y))->blend (p.colour);
+        const auto y = at.y + run.y;
+        const auto x = at.x + run.x;
+        const auto from = juce::jmax (0, x), until = juce::jmin (target.width, x + run.width);
+        if (y < 0 || y >= target.height || from >= until)
+            continue;
+        const auto skipped = 3 * (from - x);
+        const auto* colours = bytes + run.offset;
+        pixel_spans::blendPremultiplied (target.getLinePointer (y) + 3 * from, colours + skipped, colours + 3 * run.width + skipped,
+                                         3 * (until - from), 3 * (target.width - from));
     }
 }
 
@@ -849,12 +864,16 @@ void DataView::prefetchTile (const GridCell& cell) noexcept
 {
     // The tiles' packed pixels lie apart in memory, each list where it was made: asked for one
     // tile ahead, the next tile's pixels arrive while this one is stamped.
-    if (! cell.hasContent || cell.drawn.empty())
+    if (! cell.hasContent || cell.stampRuns.empty())
         return;
-    const auto* first = reinterpret_cast<const char*> (cell.drawn.data());
-    const auto* last = first + cell.drawn.size() * sizeof (GridCell::DrawnPixel);
-    for (const auto* p = first; p < last; p += 64)
-        __builtin_prefetch (p);
+    const auto fetch = [] (const void* from, size_t bytes)
+    {
+        const auto* first = static_cast<const char*> (from);
+        for (const auto* p = first; p < first + bytes; p += 64)
+            __builtin_prefetch (p);
+    };
+    fetch (cell.stampRuns.data(), cell.stampRuns.size() * sizeof (GridCell::StampRun));
+    fetch (cell.stampBytes.data(), cell.stampBytes.size());
 }
 
 void DataView::reserveKeptPicture()

@@ -16,13 +16,6 @@ constexpr int maxSquareSpan = 4;
 constexpr size_t samplesBetweenChecks = 4096;
 } // namespace
 
-bool GalaxyTilePainter::Placement::reaches (juce::Point<float> local) const noexcept
-{
-    const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
-    const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
-    return ! (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows));
-}
-
 GalaxyTilePainter::Placement GalaxyTilePainter::place (float zoom, juce::Point<float> translation, juce::Point<float> o, int columns,
                                                        int rows, float diameter) noexcept
 {
@@ -65,26 +58,62 @@ void GalaxyTilePainter::zeroTile (GridCell& cell) noexcept
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
     cell.drawnPixels.fill (0);
-    cell.drawn.clear();
+    cell.stampRuns.clear();
+    cell.stampBytes.clear();
 }
 
 void GalaxyTilePainter::packDrawnPixels (GridCell& cell)
 {
-    // Counted first, so that the list is sized once and filled in place.
-    size_t count = 0;
-    for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
-        count += (size_t) std::popcount (cell.drawnPixels[(size_t) y]);
-    cell.drawn.resize (count);
-    auto* to = cell.drawn.data();
+    // A gap of this many clear pixels costs about a block's blend, what a run's start costs.
+    constexpr int widestGapWithin = 5;
+    struct Span
+    {
+        int x, y, width;
+    };
+    // A run and its gap take at least widestGapWithin + 1 pixels of its row.
+    constexpr auto tileSize = static_cast<int> (cellSize);
+    std::array<Span, (size_t) (tileSize * (tileSize / (widestGapWithin + 1) + 1))> spans {};
+    size_t spanCount = 0, bytes = 0;
     for (auto y = cell.contentTop; y < cell.contentBottom; ++y)
     {
-        const auto* line = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) y * (size_t) cell.tileLineStride);
-        for (auto bits = cell.drawnPixels[(size_t) y]; bits != 0; bits &= bits - 1u)
+        auto bits = cell.drawnPixels[(size_t) y];
+        while (bits != 0)
         {
-            const auto x = std::countr_zero (bits);
-            *to++ = { static_cast<juce::uint8> (x), static_cast<juce::uint8> (y), line[x] };
+            const auto start = std::countr_zero (bits);
+            auto end = start + 1;
+            // The run takes in each drawn pixel after a narrower gap.
+            for (auto rest = bits >> end; rest != 0 && std::countr_zero (rest) < widestGapWithin; rest = bits >> end)
+                end += std::countr_zero (rest) + 1;
+            spans[spanCount++] = { start, y, end - start };
+            bytes += (size_t) (end - start) * 6;
+            bits &= ~((1u << end) - 1u);
         }
     }
+
+    cell.stampRuns.resize (spanCount);
+    // A block read from any byte of a run stays within the list.
+    cell.stampBytes.resize (bytes + 16);
+    auto* to = cell.stampBytes.data();
+    for (size_t r = 0; r < spanCount; ++r)
+    {
+        const auto& span = spans[r];
+        cell.stampRuns[r] = { static_cast<juce::uint8> (span.x), static_cast<juce::uint8> (span.y), static_cast<juce::uint8> (span.width),
+                              static_cast<juce::uint32> (to - cell.stampBytes.data()) };
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (cell.tilePixels + (size_t) span.y * (size_t) cell.tileLineStride);
+        auto* alphas = to + 3 * span.width;
+        for (auto x = span.x; x < span.x + span.width; ++x)
+        {
+            // The frame blends a pixel's channels as they stand, premultiplied.
+            juce::PixelRGB shade;
+            shade.set (line[x]);
+            std::memcpy (to, &shade, 3);
+            std::memset (alphas, line[x].getAlpha(), 3);
+            to += 3;
+            alphas += 3;
+        }
+        to = alphas;
+    }
+    std::memset (to, 0, 16);
 }
 
 void GalaxyTilePainter::ensureTile (GridCell& cell)
@@ -103,7 +132,8 @@ void GalaxyTilePainter::ensureTile (GridCell& cell)
     cell.contentTop = cell.contentLeft = std::numeric_limits<int>::max();
     cell.contentBottom = cell.contentRight = 0;
     cell.drawnPixels.fill (0);
-    cell.drawn.clear();
+    cell.stampRuns.clear();
+    cell.stampBytes.clear();
 }
 
 void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB source, const std::vector<bool>& dirty)

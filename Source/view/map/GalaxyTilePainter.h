@@ -3,6 +3,7 @@
 #include "view/map/DataView.h"
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace view
@@ -29,8 +30,14 @@ public:
             return { zoom * x / DataView::cellSize + base.x, zoom * y / DataView::cellSize + base.y };
         }
 
-        /** Whether a dot at this place can reach a cell of the grid. */
-        bool reaches (juce::Point<float> local) const noexcept;
+        /** Whether a dot at this place can reach a cell of the grid. Asked of every point a
+            pan's bands may take, so kept where the walk over them can inline it. */
+        bool reaches (juce::Point<float> local) const noexcept
+        {
+            const auto gx = std::floor (local.x) + static_cast<float> (wholeCells.x);
+            const auto gy = std::floor (local.y) + static_cast<float> (wholeCells.y);
+            return ! (gx < -1.0f || gy < -1.0f || gx > static_cast<float> (columns) || gy > static_cast<float> (rows));
+        }
     };
 
     using Sample = DataView::GalaxySample;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -78,11 +79,28 @@ int cellsPackedApartFromTheirTiles (const view::DataView& view)
                 for (int x = 0; x < pixels.width; ++x)
                     if ((cell.drawnPixels[(size_t) y] >> x) & 1u)
                         drawn.emplace_back (x, y, reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y))->getNativeARGB());
-            for (const auto& p : cell.drawn)
-                packed.emplace_back (p.x, p.y, p.colour.getNativeARGB());
+            // A run's pixels as the frame reads them: the colour's channels in the frame's
+            // order, then its alpha for each channel. A pixel within a run that no dot was
+            // drawn on must be clear, and is left out.
+            auto wrong = false;
+            for (const auto& run : cell.stampRuns)
+                for (int k = 0; k < run.width; ++k)
+                {
+                    const auto* colour = cell.stampBytes.data() + run.offset + 3 * k;
+                    const auto* alpha = cell.stampBytes.data() + run.offset + 3 * run.width + 3 * k;
+                    juce::PixelRGB shade;
+                    std::memcpy (&shade, colour, 3);
+                    wrong = wrong || alpha[1] != alpha[0] || alpha[2] != alpha[0];
+                    juce::PixelARGB pixel (alpha[0], shade.getRed(), shade.getGreen(), shade.getBlue());
+                    const auto x = run.x + k, y = (int) run.y;
+                    if (x < pixels.width && y < pixels.height && ((cell.drawnPixels[(size_t) y] >> x) & 1u))
+                        packed.emplace_back (x, y, pixel.getNativeARGB());
+                    else
+                        wrong = wrong || pixel.getNativeARGB() != 0;
+                }
             std::sort (drawn.begin(), drawn.end());
             std::sort (packed.begin(), packed.end());
-            apart += drawn == packed ? 0 : 1;
+            apart += drawn == packed && ! wrong ? 0 : 1;
         }
     return apart;
 }
@@ -435,6 +453,49 @@ TEST (DataViewGrid, AColourBlendedOverASpanAtOnceIsTheFrameworksBlendPixelByPixe
                     differing += pixels[x].getNativeARGB() != expected[x].getNativeARGB() ? 1 : 0;
                 EXPECT_EQ (differing, 0) << count << " pixels, room for " << past << " more, alpha " << (int) alpha;
             }
+}
+
+TEST (DataViewGrid, ReadyBytesBlendedOverASpanAtOnceAreTheFrameworksBlendPixelByPixel)
+{
+    // A tile's run as a frame stamps it: spans shorter than a block, a block and over, with and
+    // without room for a whole block past them; colours from clear to opaque, premultiplied as
+    // a tile's are, and brighter than their alpha, which the framework holds at 255. The bytes
+    // past a span stay as they were.
+    const int counts[] = { 0, 1, 3, 4, 5, 15, 16, 17, 31, 32, 47, 66 };
+    const int roomsPast[] = { 0, 1, 12, 15, 16, 40 };
+    const juce::uint8 alphas[] = { 0, 1, 0x80, 0xe5, 0xff };
+    juce::Random random (23);
+    for (const auto count : counts)
+        for (const auto past : roomsPast)
+            for (const auto alpha : alphas)
+                for (const auto premultiplied : { true, false })
+                {
+                    std::vector<juce::PixelRGB> pixels ((size_t) (count + past + 2)), expected;
+                    for (auto& pixel : pixels)
+                        pixel.setARGB (0xff, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+                    expected = pixels;
+                    // The ready bytes, with the sixteen past the alphas a block may read.
+                    std::vector<juce::uint8> ready ((size_t) (6 * count + 16));
+                    for (int x = 0; x < count; ++x)
+                    {
+                        const auto channel = [&] { return (juce::uint8) random.nextInt (premultiplied ? alpha + 1 : 256); };
+                        const juce::PixelARGB colour (alpha, channel(), channel(), channel());
+                        expected[(size_t) x + 1].blend (colour);
+                        juce::PixelRGB shade;
+                        shade.set (colour);
+                        std::memcpy (ready.data() + 3 * x, &shade, 3);
+                        std::memset (ready.data() + 3 * count + 3 * x, alpha, 3);
+                    }
+
+                    auto* bytes = reinterpret_cast<juce::uint8*> (pixels.data() + 1);
+                    view::pixel_spans::blendPremultiplied (bytes, ready.data(), ready.data() + 3 * count, 3 * count,
+                                                           3 * (count + past));
+                    auto differing = 0;
+                    for (size_t x = 0; x < pixels.size(); ++x)
+                        differing += std::memcmp (&pixels[x], &expected[x], 3) != 0 ? 1 : 0;
+                    EXPECT_EQ (differing, 0) << count << " pixels, room for " << past << " more, alpha " << (int) alpha
+                                             << (premultiplied ? "" : ", brighter than its alpha");
+                }
 }
 
 TEST (DataViewGrid, AGalaxyZoomFrameKeepsItsTilesAndTheSettledPictureIsTheFullRedraw)
