@@ -22,6 +22,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 namespace
@@ -392,42 +393,72 @@ void FingerprintContentFolder (benchmark::State& state)
     delivers it (a kit's samples and a sequence's channels left unmade, the nodes close together),
     and one made node by node in memory, as a rebuild delivers it after its scan, whose nodes lie
     apart. Beside the index, the channel listing the loader makes of the same tree. The aim of
-    50 ms holds for the index's share of each. */
+    50 ms holds for the index's share of each. The walk waits on memory, and where a tree's nodes
+    lie and what the machine's other work does move one figure by half: each tree is made afresh
+    several times, the one before let go first, as a reload or a rebuild lets go of the old tree,
+    and the aim is judged on the median. */
 void IndexLoadedContentTree (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto folders = static_cast<int> (state.range (0));
     const auto folder = writeSyntheticDatabase ("quarn_content_index_", folders);
-    const auto built = makeSyntheticContentTree (folders);
-    juce::ValueTree loaded ("BrowserContentModel");
-    model::readContentDatabase (folder.getChildFile (model::getContentDatabaseName()), loaded);
+    constexpr int trees = 5;
+    const auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const auto listingOf = [] (const juce::ValueTree& tree)
+    {
+        std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
+        const auto ms = timeMilliseconds ([&] { model::ContentIndex::listTree (tree, listed); });
+        benchmark::DoNotOptimize (listed.size());
+        return ms;
+    };
 
-    double loadedMs = 0.0, loadedChannelsMs = 0.0, builtMs = 0.0, builtIntoIndexMs = 0.0;
+    std::vector<double> loadedMs, builtMs, builtIntoIndexMs;
+    double loadedChannelsMs = 0.0;
     for (auto _ : state)
     {
-        const auto listingOf = [] (const juce::ValueTree& tree)
+        loadedMs.clear();
+        builtMs.clear();
+        builtIntoIndexMs.clear();
+        for (int t = 0; t < trees; ++t)
         {
-            std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
-            const auto ms = timeMilliseconds ([&] { model::ContentIndex::listTree (tree, listed); });
-            benchmark::DoNotOptimize (listed.size());
-            return ms;
-        };
-        loadedMs = listingOf (loaded);
-        builtMs = listingOf (built);
-        model::PickableChannels channels;
-        loadedChannelsMs = timeMilliseconds ([&] { model::collectPickableChannels (loaded, channels); });
-        benchmark::DoNotOptimize (channels.sequences.size());
-        model::ContentIndex index;
-        builtIntoIndexMs = timeMilliseconds ([&] { index.addTree (built); });
-        benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
+            juce::ValueTree loaded ("BrowserContentModel");
+            model::readContentDatabase (folder.getChildFile (model::getContentDatabaseName()), loaded);
+            loadedMs.push_back (listingOf (loaded));
+            if (t == 0)
+            {
+                model::PickableChannels channels;
+                loadedChannelsMs = timeMilliseconds ([&] { model::collectPickableChannels (loaded, channels); });
+                benchmark::DoNotOptimize (channels.sequences.size());
+            }
+            loaded = {};
+
+            auto built = makeSyntheticContentTree (folders);
+            builtMs.push_back (listingOf (built));
+            model::ContentIndex index;
+            builtIntoIndexMs.push_back (timeMilliseconds ([&] { index.addTree (built); }));
+            benchmark::DoNotOptimize (index.getNumItems ("DrumKit"));
+        }
     }
     folder.deleteRecursively();
 
     const auto met = [] (double ms) { return ms <= 50.0 ? "met" : "NOT met"; };
+    const auto describe = [] (const std::vector<double>& values)
+    {
+        juce::String text;
+        for (const auto value : values)
+            text << (text.isEmpty() ? "" : " ") << juce::String (value, 1);
+        return text;
+    };
     const auto items = folders * filesPerFolder;
-    std::printf ("index %d items on the loader thread, aim 50 ms: the loaded tree %.1f ms, %s; the rebuilt tree %.1f ms, %s "
-                 "(taken into an index %.1f ms); the loaded tree's channels beside it %.1f ms; load average %.1f\n",
-                 items, loadedMs, met (loadedMs), builtMs, met (builtMs), builtIntoIndexMs, loadedChannelsMs, loadAverage());
+    const auto loaded = median (loadedMs), built = median (builtMs);
+    std::printf ("index %d items on the loader thread, median of %d trees, aim 50 ms: the loaded tree %.1f ms, %s (%s); the rebuilt "
+                 "tree %.1f ms, %s (%s; taken into an index %.1f ms); the loaded tree's channels beside it %.1f ms; load average %.1f\n",
+                 items, trees, loaded, met (loaded), describe (loadedMs).toRawUTF8(), built, met (built), describe (builtMs).toRawUTF8(),
+                 median (builtIntoIndexMs), loadedChannelsMs, loadAverage());
 }
 
 /** A channel pick with no listing to go by, as the sequencer makes it: it waits for the
@@ -481,7 +512,7 @@ void PickChannelFromReloadedContentTree (benchmark::State& state)
 } // namespace
 
 BENCHMARK (FingerprintContentFolder)->Unit (benchmark::kMillisecond);
-BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
+BENCHMARK (IndexLoadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BuildAndReloadContentTree)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (PickChannelFromReloadedContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
 BENCHMARK (ReloadSyntheticContentTree)->Arg (numFolders)->Arg (numFolders * 10)->Unit (benchmark::kMillisecond);
