@@ -8,7 +8,8 @@ set(QUARN_MAP_FILE_KEY "Tn4q8ZrW2xKv6PbJ0mYcH5sLd9FgU3eAt7RwQ1kX" CACHE STRING
 set(QUARN_SERVICE_KEY "7241-9038-5516-2087" CACHE STRING "Key the login requests send to the web service")
 set(QUARN_NOTIFICATIONS_API_KEY "Qn7Tk2Rw9Lm4Xv8B" CACHE STRING
     "Key of the notifications service: 16 letters and digits")
-set(QUARN_STRING_CONSTANT_KEY "583120479" CACHE STRING "Key of the program's enciphered texts: nine digits")
+set(QUARN_STRING_CONSTANT_KEY "583120479" CACHE STRING
+    "Key of the program's enciphered texts (Source/data/TextConstants.h holds them under it): nine digits")
 set(QUARN_RESULTS_CONTAINER_KEY "730418265" CACHE STRING "Key of first-generation map result files: nine digits")
 
 function(quarn_check_secret name pattern description)

@@ -1,7 +1,8 @@
 # Each folder of Source/ is a layer: a static library that may include its own headers and those
-# of the layers added before it, and nothing else. A layer compiles against a folder of links
-# (build/layers/<layer>) holding only the folders it may see, so an include of a higher layer's
-# header fails to compile. Only the GUI layers see the framework's window modules.
+# of the layers it names as used, and nothing else. A layer compiles against a folder of links
+# (build/layers/<layer>) holding only the folders it may see (what it uses, and what those use in
+# turn, since their headers include their own), so an include of a layer it does not use fails to
+# compile. Only the GUI layers see the framework's window modules.
 
 set(QUARN_WARNING_FLAGS -Wall -Wextra)
 option(QUARN_WARNINGS_AS_ERRORS "Build our own code with warnings as errors" OFF)
@@ -72,11 +73,31 @@ function(quarn_set_own_code_options target)
         VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
-# quarn_add_layer(<folder> [GUI]): the library quarn_<folder>, above every layer added before.
+# Every layer the given ones use, directly or through another, the given ones included.
+function(quarn_layer_closure layers out)
+    set(closure "")
+    set(pending ${layers})
+    while(pending)
+        list(POP_FRONT pending layer)
+        if(NOT layer IN_LIST closure)
+            get_property(added GLOBAL PROPERTY QUARN_LAYERS)
+            if(NOT layer IN_LIST added)
+                message(FATAL_ERROR "Layer ${layer} is used before it is added")
+            endif()
+            list(APPEND closure ${layer})
+            get_property(used GLOBAL PROPERTY QUARN_LAYER_${layer}_USES)
+            list(APPEND pending ${used})
+        endif()
+    endwhile()
+    set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# quarn_add_layer(<folder> [GUI] [USES <layer>...]): the library quarn_<folder>, which sees and
+# links the layers it uses (each added before it, so the graph has no cycle).
 function(quarn_add_layer layer)
-    cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
-    get_property(lower GLOBAL PROPERTY QUARN_LAYERS)
-    quarn_layer_include_root(${layer} "${lower};${layer}" root)
+    cmake_parse_arguments(ARG "GUI" "" "USES" ${ARGN})
+    quarn_layer_closure("${ARG_USES}" visible)
+    quarn_layer_include_root(${layer} "${visible};${layer}" root)
 
     quarn_layer_sources(${layer} sources)
     # The platform's window seams need the window modules: they build with the views.
@@ -100,10 +121,9 @@ function(quarn_add_layer layer)
         # that is still one file's business.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
-    if(lower)
-        list(GET lower -1 below)
-        target_link_libraries(${target} PUBLIC quarn_${below})
-    endif()
+    foreach(used IN LISTS ARG_USES)
+        target_link_libraries(${target} PUBLIC quarn_${used})
+    endforeach()
 
     if(ARG_GUI)
         target_link_libraries(${target} PUBLIC quarn_juce_gui)
@@ -124,18 +144,21 @@ function(quarn_add_layer layer)
         endif()
     endif()
 
+    set_property(GLOBAL PROPERTY QUARN_LAYER_${layer}_USES ${ARG_USES})
     set_property(GLOBAL APPEND PROPERTY QUARN_LAYERS ${layer})
 endfunction()
 
 # The plug-in's shared code (juce_add_plugin's target) is the top layer, Source/plugin.
 function(quarn_add_plugin_layer target)
-    get_property(lower GLOBAL PROPERTY QUARN_LAYERS)
-    quarn_layer_include_root(plugin "${lower};plugin" root)
+    cmake_parse_arguments(ARG "" "" "USES" ${ARGN})
+    quarn_layer_closure("${ARG_USES}" visible)
+    quarn_layer_include_root(plugin "${visible};plugin" root)
     quarn_layer_sources(plugin sources)
     target_sources(${target} PRIVATE ${sources})
     set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${QUARN_WARNING_FLAGS}")
     target_include_directories(${target} PUBLIC "${root}")
-    list(GET lower -1 below)
-    target_link_libraries(${target} PUBLIC quarn_${below} quarn_juce_gui)
-    set_property(GLOBAL APPEND PROPERTY QUARN_LAYERS plugin)
+    foreach(used IN LISTS ARG_USES)
+        target_link_libraries(${target} PUBLIC quarn_${used})
+    endforeach()
+    target_link_libraries(${target} PUBLIC quarn_juce_gui)
 endfunction()

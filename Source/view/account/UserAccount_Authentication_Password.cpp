@@ -2,6 +2,8 @@
 
 #include "AccountPanelStyle.h"
 #include "audio/ControllerManager.h"
+#include "data/StringConstants.h"
+#include "data/TextConstants.h"
 #include "online/UserAccount.h"
 #include "platform/AppDataFolders.h"
 #include "view/StyleSheet.h"
@@ -16,9 +18,6 @@ constexpr juce::uint8 halfAlpha = 0x80;
 constexpr int iconIndent = 34;
 constexpr int textTopIndent = 10;
 constexpr int maxFieldWidth = 300;
-
-constexpr const char* emailHint = "E-mail address";
-constexpr const char* passwordHint = "Password";
 } // namespace
 
 UserAccount_Authentication_Password::UserAccount_Authentication_Password (online::UserAccount& accountToUse)
@@ -27,8 +26,8 @@ UserAccount_Authentication_Password::UserAccount_Authentication_Password (online
       padlockIcon (makeGlyph (Glyph::padlock), false)
 {
     setWantsKeyboardFocus (true);
-    styleField (emailEditor, emailHint);
-    styleField (passwordEditor, passwordHint);
+    styleField (emailEditor, data::decryptStringConstant (data::text_constants::accountEmailHint));
+    styleField (passwordEditor, data::decryptStringConstant (data::text_constants::accountPasswordHint));
     emailEditor.setTitle ("E-mail");
     passwordEditor.setTitle ("Password");
 

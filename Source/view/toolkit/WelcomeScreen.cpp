@@ -1,5 +1,7 @@
 #include "view/toolkit/WelcomeScreen.h"
 
+#include "data/StringConstants.h"
+#include "data/TextConstants.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/Core.h"
@@ -15,7 +17,6 @@ namespace
 {
 constexpr int shadowRadius = 4;
 constexpr auto titleText = "QUARN 2";
-constexpr auto subtitleText = "Your drum samples, mapped by how they sound";
 constexpr float titleFontHeight = 136.0f;
 constexpr float titleKerning = 0.147f;
 constexpr float subtitleFontHeight = 36.0f;
@@ -51,7 +52,7 @@ WelcomeScreen::WelcomeScreen (Host& hostToUse, juce::AudioProcessor& processorTo
 
     titleLabel.setText (titleText, juce::dontSendNotification);
     titleLabel.setFont (style::fonts::heavy (titleFontHeight).withExtraKerningFactor (titleKerning));
-    subtitleLabel.setText (subtitleText, juce::dontSendNotification);
+    subtitleLabel.setText (data::decryptStringConstant (data::text_constants::welcomeSubtitle), juce::dontSendNotification);
     subtitleLabel.setFont (style::fonts::light (subtitleFontHeight));
     for (auto* label : { &titleLabel, &subtitleLabel })
     {
