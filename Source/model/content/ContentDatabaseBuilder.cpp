@@ -358,8 +358,22 @@ void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& pac
     ContentObject_PackInstalledRoot (*registry)
         .scanFolder (packsRoot, *folder, false, [this] { return shouldCancel(); }, {});
 
-    // Older "Pack" nodes have no converter yet: they are left out rather than shown wrongly.
-    removeChildrenOfType (packsRoot, content_keys::packType, false);
+    if (shouldCancel())
+        return;
+
+    // Older packs show as the expansions they convert to, after the others and in their order;
+    // one that does not convert is left out rather than shown wrongly.
+    std::vector<juce::ValueTree> olderPacks;
+    for (const auto& child : packsRoot)
+        if (child.hasType (content_keys::packType))
+            olderPacks.push_back (child);
+
+    for (const auto& pack : olderPacks)
+    {
+        packsRoot.removeChild (pack, nullptr);
+        if (juce::ValueTree expansion; convertPackToExpansion (pack, expansion).isEmpty())
+            packsRoot.appendChild (expansion, nullptr);
+    }
 }
 
 void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabase& task)
