@@ -168,8 +168,8 @@ struct StoredSequences
     StoredSequences()
     {
         folder.createDirectory();
-        juce::ValueTree root (model::content_keys::rootType, { { model::content_keys::resourcePath, folder.getFullPathName() } });
-        juce::ValueTree sequences (model::content_keys::folderType, { { model::content_keys::name, "Sequences" } });
+        juce::ValueTree root (model::content_ids::rootType, { { model::content_ids::resourcePath, folder.getFullPathName() } });
+        juce::ValueTree sequences (model::content_ids::folderType, { { model::content_ids::name, "Sequences" } });
         folder.getChildFile ("Sequences").createDirectory();
 
         juce::Random random (57);
@@ -194,7 +194,7 @@ struct StoredSequences
             if (model::writeSequenceFile (clip, file, nullptr).isNotEmpty())
                 std::abort();
             auto node = model::makeSequenceContentNode (clip, false);
-            node.setProperty (model::content_keys::sourceFile, file.getFileName(), nullptr);
+            node.setProperty (model::content_ids::sourceFile, file.getFileName(), nullptr);
             sequences.appendChild (node, nullptr);
         }
         root.appendChild (sequences, nullptr);

@@ -5,7 +5,7 @@
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
-#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/QuarnEmbeddedContentInstaller.h"
 #include "model/Core.h"
 #include "model/DrumKit.h"
 #include "export/ExportSequenceModel.h"

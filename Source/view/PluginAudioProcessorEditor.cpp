@@ -3,7 +3,7 @@
 #include "model/Application.h"
 #include "model/Core.h"
 #include "model/Settings.h"
-#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/QuarnEmbeddedContentInstaller.h"
 #include "view/browser/BrowserSettingsView.h"
 #include "view/ControlMapWriter.h"
 #include "view/MainContentComponent.h"

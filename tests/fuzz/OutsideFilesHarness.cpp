@@ -11,7 +11,7 @@
 #include "model/content/ContentDatabase.h"
 #include "model/content/ExpansionInstaller.h"
 #include "model/content/LoopFile.h"
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 #include "model/online/ExpansionStoreClient.h"
 #include "model/online/NotificationsModel.h"
 #include "online/LoginRequests.h"

@@ -5,7 +5,7 @@
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentObject.h"
-#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/QuarnEmbeddedContentInstaller.h"
 #include "model/ResourcePath.h"
 #include "view/MainContentComponent.h"
 #include "view/PluginAudioProcessorEditor.h"

@@ -2,132 +2,22 @@
 
 #include "data/BackgroundJob.h"
 #include "data/CompactTree.h"
-#include "data/FileNames.h"
 #include "data/TreeRelease.h"
+#include "model/content/BrowserModelDetail.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/ContentDatabase.h"
 #include "model/content/ContentFolderHandlers.h"
-#include "platform/Launcher.h"
+#include "platform/FolderWatch.h"
 #include "platform/PathText.h"
-#include "platform/WholeFileWriter.h"
-#include "data/RegularFile.h"
-
-#include <limits>
 
 namespace model
 {
+using namespace browser_model_detail;
+
 namespace
 {
-constexpr double listingSliceMs = 5.0;
-constexpr int listingSliceIntervalMs = 10;
 constexpr size_t listingNodesPerStep = 1024;
 constexpr size_t listingChannelsPerStep = 8192;
-} // namespace
-
-namespace
-{
-const juce::Identifier categoryKey ("category");
-const juce::Identifier previewKey ("preview");
-
-void collectNodesOfType (const juce::ValueTree& node, const juce::Identifier& type,
-                         const std::function<bool (const juce::ValueTree&)>& accept, std::vector<juce::ValueTree>& found)
-{
-    if (node.hasType (type) && (accept == nullptr || accept (node)))
-        found.push_back (node);
-
-    for (const auto& child : node)
-        collectNodesOfType (child, type, accept, found);
-}
-
-int randomIndex (size_t count)
-{
-    juce::Random random;
-    random.setSeedRandomly();
-    return random.nextInt (static_cast<int> (count));
-}
-
-/** Paths a stored tree resolves to may name "." or ".." segments (a shortcut's target, say):
-    such a path is never taken as lying inside a folder. */
-bool hasRelativeSegments (const juce::File& file)
-{
-    for (const auto& segment : platform::PathText::split (file.getFullPathName()))
-        if (segment == "." || segment == "..")
-            return true;
-
-    return false;
-}
-
-bool isSameOrInside (const juce::File& file, const juce::File& folder, bool allowFolderItself)
-{
-    if (folder == juce::File() || ! folder.isDirectory())
-        return false;
-
-    return file.isAChildOf (folder) || (allowFolderItself && file == folder);
-}
-
-juce::String capitaliseWords (const juce::String& text)
-{
-    auto result = text.trim();
-    bool upperNext = true;
-    juce::String capitalised;
-    for (auto character : result)
-    {
-        capitalised << juce::String::charToString (upperNext ? juce::CharacterFunctions::toUpperCase (character) : character);
-        upperNext = character == ' ';
-    }
-
-    return capitalised;
-}
-/** A copy is whole or not made: the framework's copyFileTo counts the bytes it buffered, not
-    those written, and a full disk leaves a cut-off copy reported as made. */
-juce::Result copyFileWhole (const juce::File& source, const juce::File& destination)
-{
-    if (const auto error = data::checkRegularFile (source); error.isNotEmpty())
-        return juce::Result::fail (error);
-
-    juce::FileInputStream input (source);
-    if (input.failedToOpen())
-        return juce::Result::fail ("Could not read " + source.getFullPathName() + ": " + input.getStatus().getErrorMessage());
-
-    return platform::saveFileWhole (destination, [&input, &source] (juce::OutputStream& output)
-    {
-        const auto expected = input.getTotalLength();
-        if (output.writeFromInputStream (input, -1) != expected || input.getStatus().failed() || ! input.isExhausted())
-            return juce::Result::fail ("Could not read " + source.getFullPathName());
-        return juce::Result::ok();
-    });
-}
-
-/** Linked folders are not followed: they may lead back up into the folder being copied. */
-juce::Result copyWhole (const juce::File& source, const juce::File& destination)
-{
-    if (! source.isDirectory())
-        return copyFileWhole (source, destination);
-
-    if (const auto made = destination.createDirectory(); made.failed())
-        return made;
-
-    for (const auto& file : data::FileNames::listUsable (source, juce::File::findFilesAndDirectories))
-    {
-        if (file.isDirectory() && file.isSymbolicLink())
-            continue;
-
-        if (const auto copied = copyWhole (file, destination.getChildFile (file.getFileName())); copied.failed())
-            return copied;
-    }
-
-    return juce::Result::ok();
-}
-
-/** SQLite's own files beside a pack or map being written: never content. */
-bool isDatabaseCompanion (const std::string& path)
-{
-    for (const std::string suffix : { "-journal", "-wal", "-shm" })
-        if (path.size() > suffix.size() && path.compare (path.size() - suffix.size(), suffix.size(), suffix) == 0)
-            return true;
-
-    return false;
-}
 
 /** A trash move may take the folder that held the removed item along (a first-generation kit's
     folder, emptied of its files): what went is the outermost folder that is gone with it. */
@@ -139,72 +29,24 @@ juce::File outermostGoneFolderOf (const juce::File& removed)
     return gone;
 }
 
-bool isSameOrBelow (const std::string& path, const std::string& folder)
-{
-    return path.compare (0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-/** Whether every difference between the two is SQLite's or a map rewritten in place: this
-    program's own edits are in before already. Any thread: it reads only what it is given. */
-bool folderChangesExplained (const ContentFolderSnapshot& before, const ContentFolderSnapshot& after, const std::string& maps)
-{
-    const auto explained = [&] (const std::string& path, bool rewritten)
-    {
-        return isDatabaseCompanion (path) || (rewritten && isSameOrBelow (path, maps));
-    };
-
-    // Both are sorted by path: one walk finds what was added, removed or rewritten.
-    auto old = before.entries.begin();
-    auto now = after.entries.begin();
-    while (old != before.entries.end() || now != after.entries.end())
-    {
-        if (now == after.entries.end() || (old != before.entries.end() && old->first < now->first))
-        {
-            if (! explained ((old++)->first, false))
-                return false;
-        }
-        else if (old == before.entries.end() || now->first < old->first)
-        {
-            if (! explained ((now++)->first, false))
-                return false;
-        }
-        else
-        {
-            if (old->second != now->second && ! explained (now->first, true))
-                return false;
-            ++old;
-            ++now;
-        }
-    }
-
-    return true;
-}
-
-/** Where the system tells of changes, a change is looked at this long after the first notice;
-    where it does not, the folders are looked at this often, one walk of their entries each time.
-    Either way a kit saved beside this program shows within seconds. */
-constexpr int defaultFolderRestMs = 1000;
-constexpr int defaultFolderPollMs = 3000;
-std::atomic<int> folderRestMs { defaultFolderRestMs };
-std::atomic<int> folderPollMs { defaultFolderPollMs };
-
 /** A property that names where a node lies on disk: its change moved the node's file. */
 bool namesLocation (const juce::Identifier& property)
 {
-    return property == content_keys::name || property == content_keys::sourceFile || property == content_keys::resourcePath;
+    return property == content_ids::name || property == content_ids::sourceFile || property == content_ids::resourcePath;
 }
 } // namespace
 
-ScopedContentWatchInterval::ScopedContentWatchInterval (int milliseconds)
-    : previous (folderRestMs.exchange (milliseconds)), previousPoll (folderPollMs.exchange (milliseconds))
+namespace browser_model_detail
 {
-}
+bool hasRelativeSegments (const juce::File& file)
+{
+    for (const auto& segment : platform::PathText::split (file.getFullPathName()))
+        if (segment == "." || segment == "..")
+            return true;
 
-ScopedContentWatchInterval::~ScopedContentWatchInterval()
-{
-    folderRestMs = previous;
-    folderPollMs = previousPoll;
+    return false;
 }
+} // namespace browser_model_detail
 
 BrowserModel::BrowserModel()
     : DataGroup (typeName, firstSchemaVersion),
@@ -537,7 +379,7 @@ void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListi
 void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
 {
     // A node taken out of the tree, or whose volume went again, while it was read stays as it is.
-    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[content_keys::exists]))
+    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[content_ids::exists]))
         return;
 
     {
@@ -620,626 +462,19 @@ void BrowserModel::saveDatabaseAtShutdown()
         writeContentDatabase (folder.getChildFile (getContentDatabaseName()), tree,
                               [] (const juce::ValueTree& parent, const juce::ValueTree& child)
                               {
-                                  return ! (parent.hasType (content_keys::rootType) && child.hasType (content_keys::additionalFolderType))
-                                         && ! parent.hasType (content_keys::packsInstalledRootType);
+                                  return ! (parent.hasType (content_ids::rootType)
+                                            && child.hasType (content_ids::additionalFolderType))
+                                         && ! parent.hasType (content_ids::packsInstalledRootType);
                               });
         // Moved, so that no reference is left on this thread to free the tree here.
         juce::MessageManager::callAsync ([tree = std::move (tree)]() mutable { data::TreeRelease::getInstance()->release (std::move (tree)); });
     });
 }
 
-void BrowserModel::stopFolderWatchBesideTheMessageThread()
-{
-    // Its thread is joined in polls of a few milliseconds, which a loaded machine stretched to
-    // over 20 ms of the closing. What it calls holds only shared and weak things, so it may end
-    // after the model; without the job threads (gone with the framework) it stops here.
-    auto* jobs = data::JobThreads::getInstanceWithoutCreating();
-    if (folderWatch == nullptr || jobs == nullptr)
-        return folderWatch.reset();
-
-    jobs->run ("Stop the content folder watch",
-               [watch = std::shared_ptr<platform::FolderWatch> (std::move (folderWatch))]() mutable { watch.reset(); });
-}
-
-//==============================================================================
-void BrowserModel::adoptSnapshot (ContentFolderSnapshot& read)
-{
-    folderCheck.cancel();
-    shownFolder = std::move (read);
-    shownFingerprint = shownFolder.getFingerprint();
-    shownFingerprintStale = false;
-    shownAdditional.reset();
-    unsettledFingerprints.reset();
-    checkAgain = false;
-    ++ownChangeCount;
-    watchContentFolders();
-
-    // What changed between the read and the watch's start is told by no one: one look now,
-    // which also finds the additional folders as they are.
-    scheduleFolderCheck();
-}
-
-void BrowserModel::watchContentFolders()
-{
-    std::vector<juce::String> roots;
-    for (const auto& root : getContentSnapshotRoots (juce::File (contentFolder)))
-        roots.push_back (root.folder.getFullPathName());
-    for (const auto& root : getAdditionalSnapshotRoots (additionalContentFolders))
-        roots.push_back (root.folder.getFullPathName());
-
-    if (roots == watchedRoots && (folderWatch != nullptr || pollingFolders))
-        return;
-
-    folderWatch.reset();
-    pollingFolders = false;
-    stopTimer();
-    watchedRoots = roots;
-
-    // The watch's thread may outlive this model when a stop gives up on it: what it calls holds
-    // only shared and weak things, and goes to the message thread.
-    const auto weak = lifetimeGuard.getWeakPtr();
-    std::vector<juce::File> folders;
-    for (const auto& root : roots)
-        folders.emplace_back (root);
-
-    folderWatch = platform::FolderWatch::create (folders, [this, weak, pending = noticePending] (platform::FolderWatch::Notice notice)
-    {
-        if (notice == platform::FolderWatch::Notice::changed && pending->exchange (true))
-            return;
-
-        juce::MessageManager::callAsync ([this, weak, pending, notice]
-        {
-            if (notice == platform::FolderWatch::Notice::changed)
-                pending->store (false);
-            if (weak.lock() != nullptr)
-                folderNoticed (notice);
-        });
-    });
-
-    if (folderWatch == nullptr)
-        pollFolders();
-}
-
-void BrowserModel::folderNoticed (platform::FolderWatch::Notice notice)
-{
-    if (notice == platform::FolderWatch::Notice::gaveUp)
-    {
-        folderWatch.reset();
-        pollFolders();
-        return;
-    }
-
-    scheduleFolderCheck();
-}
-
-void BrowserModel::pollFolders()
-{
-    pollingFolders = true;
-    startTimer (folderPollMs.load());
-}
-
-void BrowserModel::scheduleFolderCheck()
-{
-    // The poll looks anyway. A first notice starts the wait and later ones do not prolong it,
-    // so that a folder written to without pause is still looked at.
-    if (! pollingFolders && ! isTimerRunning())
-        startTimer (folderRestMs.load());
-}
-
-void BrowserModel::timerCallback()
-{
-    if (! pollingFolders)
-        stopTimer();
-
-    checkFolders();
-}
-
-void BrowserModel::checkFolders()
-{
-    if (getState() != contentDatabaseLoaded || contentFolder.isEmpty())
-        return;
-
-    if (folderCheck.isRunning())
-    {
-        checkAgain = true;
-        return;
-    }
-
-    struct Look
-    {
-        ContentFolderSnapshot content, additional;
-    };
-
-    const auto weak = lifetimeGuard.getWeakPtr();
-    const auto changesBefore = ownChangeCount;
-    folderCheck.start<Look> ([folder = juce::File (contentFolder), additional = additionalContentFolders] (data::BackgroundJob::Control&)
-                             { return Look { takeContentFolderSnapshot (folder), takeSnapshot (getAdditionalSnapshotRoots (additional)) }; },
-                             [this, weak, changesBefore] (Look look)
-                             {
-                                 if (weak.lock() != nullptr)
-                                     folderSnapshotTaken (look.content, look.additional, changesBefore);
-                             });
-}
-
-void BrowserModel::folderSnapshotTaken (ContentFolderSnapshot& content, ContentFolderSnapshot& additional, int changesBefore)
-{
-    if (getState() != contentDatabaseLoaded)
-        return;
-
-    const auto again = std::exchange (checkAgain, false);
-
-    // A change of ours came while the folders were read: the look may have found part of it.
-    if (changesBefore != ownChangeCount)
-    {
-        scheduleFolderCheck();
-        return;
-    }
-
-    if (! shownAdditional.has_value())
-        shownAdditional = additional;
-
-    const std::pair<juce::String, juce::String> fingerprints { content.getFingerprint(), additional.getFingerprint() };
-    if (fingerprints == std::pair (getShownFingerprint(), shownAdditional->getFingerprint()))
-    {
-        unsettledFingerprints.reset();
-    }
-    else if (unsettledFingerprints != fingerprints)
-    {
-        unsettledFingerprints = fingerprints;
-        scheduleFolderCheck();
-        return;
-    }
-    else
-    {
-        unsettledFingerprints.reset();
-        const auto maps = juce::File (contentFolder).getChildFile (getMapsFolderName()).getFullPathName().toStdString();
-        if (! folderChangesExplained (shownFolder, content, maps) || ! folderChangesExplained (*shownAdditional, additional, maps))
-        {
-            juce::Logger::writeToLog ("The content folder was changed by another program; it is scanned again");
-            rebuildContentDatabase();
-            return;
-        }
-
-        shownFolder = std::move (content);
-        shownFingerprint = fingerprints.first;
-        shownFingerprintStale = false;
-        shownAdditional = std::move (additional);
-    }
-
-    if (again)
-        scheduleFolderCheck();
-}
-
-void BrowserModel::noteWrittenAt (const juce::File& entry)
-{
-    ++ownChangeCount;
-    refreshSnapshotAt (shownFolder, getContentSnapshotRoots (juce::File (contentFolder)), entry);
-    if (shownAdditional.has_value())
-        refreshSnapshotAt (*shownAdditional, getAdditionalSnapshotRoots (additionalContentFolders), entry);
-    shownFingerprintStale = true;
-}
-
-void BrowserModel::noteGoneFrom (const juce::File& folder)
-{
-    ++ownChangeCount;
-    const auto prefix = folder.getFullPathName().toStdString() + "/";
-    const auto contentRoots = getContentSnapshotRoots (juce::File (contentFolder));
-    const auto additionalRoots = getAdditionalSnapshotRoots (additionalContentFolders);
-
-    for (auto* snapshot : { &shownFolder, shownAdditional.has_value() ? &*shownAdditional : nullptr })
-    {
-        if (snapshot == nullptr)
-            continue;
-
-        std::vector<std::string> gone;
-        for (auto entry = snapshot->entries.lower_bound (prefix);
-             entry != snapshot->entries.end() && entry->first.compare (0, prefix.size(), prefix) == 0; ++entry)
-            if (entry->first.find ('/', prefix.size()) == std::string::npos && ! juce::File (entry->first).exists())
-                gone.push_back (entry->first);
-
-        for (const auto& path : gone)
-            refreshSnapshotAt (*snapshot, snapshot == &shownFolder ? contentRoots : additionalRoots, juce::File (path));
-    }
-
-    shownFingerprintStale = true;
-}
-
-const juce::String& BrowserModel::getShownFingerprint()
-{
-    if (std::exchange (shownFingerprintStale, false))
-        shownFingerprint = shownFolder.getFingerprint();
-    return shownFingerprint;
-}
-
-std::optional<juce::File> BrowserModel::holderFileOf (const juce::ValueTree& node) const
-{
-    // An embedded item (a kit's sample) is written with the file that holds it.
-    for (auto holder = node; holder.isValid(); holder = holder.getParent())
-    {
-        const auto location = contentTypes.getDiskPath (holder);
-        const auto kind = location.getKind();
-        if (kind == ResourcePath::filePath || kind == ResourcePath::packEntry)
-            return platform::PathText::toAbsoluteFile (location.getField (kind == ResourcePath::packEntry ? 1 : 0));
-    }
-
-    return std::nullopt;
-}
-
-std::optional<juce::File> BrowserModel::removedFileOf (const juce::ValueTree& parent, const juce::ValueTree& child) const
-{
-    // Taken off its parent, the child no longer knows where it lay: its handler says so from the parent's place.
-    auto* handler = contentTypes.getContentObject (child.getType());
-    const auto parentFile = getPlainFile (contentTypes.getDiskPath (parent));
-    if (handler == nullptr || ! parentFile.has_value())
-        return std::nullopt;
-
-    const auto location = handler->getResourcePath (*parentFile, child);
-    if (location.getKind() != ResourcePath::filePath)
-        return std::nullopt;
-
-    return platform::PathText::toAbsoluteFile (location.getField (0));
-}
-
-//==============================================================================
-bool BrowserModel::liesInsideContent (const juce::File& file, bool orIsARoot) const
-{
-    if (file == juce::File() || hasRelativeSegments (file))
-        return false;
-
-    if (contentFolder.isNotEmpty() && isSameOrInside (file, juce::File (contentFolder), orIsARoot))
-        return true;
-
-    for (const auto& path : additionalContentFolders)
-        if (juce::File::isAbsolutePath (path) && isSameOrInside (file, juce::File (path), orIsARoot))
-            return true;
-
-    return isSameOrInside (file, getLegacyDrumKitsFolder(), orIsARoot);
-}
-
-juce::String BrowserModel::checkInsideContent (const juce::ValueTree& node) const
-{
-    const auto location = contentTypes.getDiskPath (node);
-    const auto kind = location.getKind();
-
-    if (kind == ResourcePath::empty)
-        return {};
-
-    const auto path = kind == ResourcePath::packEntry ? location.getField (1) : location.getField (0);
-    const auto file = platform::PathText::toAbsoluteFile (path);
-
-    // A root itself may be named (an additional folder's node is given a new name); its
-    // handler refuses to delete it.
-    if (kind == ResourcePath::downloadable || (file.has_value() && liesInsideContent (*file, true)))
-        return {};
-
-    return "The content's location lies outside the content folders: '" + path + "'";
-}
-
-juce::Result BrowserModel::pasteContent (juce::ValueTree target)
-{
-    if (! clipboard.isValid())
-        return juce::Result::fail ("Nothing to paste");
-    if (! target.isValid())
-        return juce::Result::fail ("Nothing to paste to");
-
-    const auto type = clipboard.getType().toString();
-    if (! canPasteInto (target))
-        return juce::Result::fail ("Can't paste '" + type + "' into this object.");
-
-    const auto sourceLocation = contentTypes.getDiskPath (clipboard);
-    if (sourceLocation.getKind() != ResourcePath::filePath)
-        return juce::Result::fail ("Embedded objects are not copyable.");
-
-    const auto source = getPlainFile (sourceLocation);
-    if (! source.has_value() || ! liesInsideContent (*source, false))
-        return juce::Result::fail ("Invalid source object disk path.");
-
-    const auto targetFolder = getPlainFile (contentTypes.getDiskPath (target));
-    if (! targetFolder.has_value() || ! targetFolder->isDirectory()
-        || ! liesInsideContent (*targetFolder, true))
-        return juce::Result::fail ("Invalid target disk path.");
-
-    const auto destination = targetFolder->getChildFile (source->getFileName());
-    if (destination.exists())
-        return juce::Result::fail ("A '" + type + "' with this name already exists.");
-
-    if (const auto copied = copyWhole (*source, destination); copied.failed())
-    {
-        juce::Logger::writeToLog ("Paste failed: " + copied.getErrorMessage());
-        // Nothing existed there before: whatever part arrived is taken away again.
-        destination.deleteRecursively();
-        return juce::Result::fail ("Could not copy '" + type + "' file system objects.");
-    }
-
-    target.appendChild (clipboard.createCopy(), nullptr);
-    sortContentChildren (contentTypes, target);
-    return juce::Result::ok();
-}
-
-bool BrowserModel::canPasteInto (const juce::ValueTree& target) const
-{
-    if (! clipboard.isValid() || ! target.hasType (content_keys::folderType))
-        return false;
-
-    for (const auto& type : { content_keys::folderType, content_keys::loopType, content_keys::drumKitType,
-                              content_keys::sequenceType })
-        if (clipboard.hasType (type))
-            return true;
-
-    return false;
-}
-
-juce::String BrowserModel::getPasteMenuText() const
-{
-    if (! clipboard.isValid())
-        return "Paste";
-
-    const auto name = capitaliseWords (clipboard.getType().toString());
-    return name.isEmpty() ? juce::String ("Paste") : "Paste (" + name + ")";
-}
-
-juce::ValueTree BrowserModel::addNewFolder (juce::ValueTree parent, const juce::String& folderName)
-{
-    auto* folders = contentTypes.getContentObjectOfClass<ContentObject_Folder>();
-    if (folders == nullptr || ! parent.isValid() || ! contentTree.isValid() || ! parent.isAChildOf (contentTree))
-        return {};
-
-    if (juce::File::createLegalFileName (folderName) != folderName || ! isSinglePathComponent (folderName))
-        return {};
-
-    const auto parentFolder = getPlainFile (contentTypes.getDiskPath (parent));
-    if (! parentFolder.has_value() || ! parentFolder->isDirectory() || ! liesInsideContent (*parentFolder, true))
-        return {};
-
-    auto folder = parentFolder->getChildFile (folderName);
-    if (folder.exists())
-    {
-        const auto dot = folderName.lastIndexOfChar ('.');
-        const auto stem = dot < 0 ? folderName : folderName.substring (0, dot);
-        const auto extension = dot < 0 ? juce::String() : folderName.substring (dot);
-
-        for (int number = 2; folder.exists(); ++number)
-            folder = parentFolder->getChildFile (stem + " (" + juce::String (number) + ")" + extension);
-    }
-
-    if (folder.createDirectory().failed())
-        return {};
-
-    auto node = folders->createNodeFromFile (folder);
-    if (! node.isValid())
-        return {};
-
-    parent.appendChild (node, nullptr);
-    sortContentChildren (contentTypes, parent);
-    return node;
-}
-
-juce::Result BrowserModel::renameContent (juce::ValueTree node, const juce::String& newName)
-{
-    auto* handler = contentTypes.getContentObject (node.getType());
-    if (handler == nullptr)
-        return juce::Result::fail ("Unknown content type");
-
-    auto error = checkInsideContent (node);
-    if (error.isEmpty())
-        error = handler->rename (node, newName);
-
-    contentNameChanged.call (node, &ownerTag);
-    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
-}
-
-juce::Result BrowserModel::deleteContent (juce::ValueTree node)
-{
-    auto* handler = contentTypes.getContentObject (node.getType());
-    if (handler == nullptr)
-        return juce::Result::fail ("Unknown content type");
-
-    auto error = checkInsideContent (node);
-    if (error.isEmpty())
-        error = handler->deleteFromDisk (node);
-
-    return error.isEmpty() ? juce::Result::ok() : juce::Result::fail (error);
-}
-
-bool BrowserModel::isEmbeddedContent (const juce::ValueTree& node) const
-{
-    const auto parent = node.getParent();
-    auto* handler = parent.isValid() ? contentTypes.getContentObject (parent.getType()) : nullptr;
-    return handler != nullptr && handler->isEmbeddedChild (node);
-}
-
-juce::Result BrowserModel::revealContentFile (const juce::ValueTree& node) const
-{
-    const auto location = contentTypes.getDiskPath (node);
-    juce::String path;
-
-    switch (location.getKind())
-    {
-        case ResourcePath::empty:
-        case ResourcePath::downloadable: break;
-        case ResourcePath::filePath: path = location.getField (0); break;
-        case ResourcePath::packEntry: path = location.getField (1); break;
-        default: return juce::Result::fail ("Internal error. Cannot find path for content.");
-    }
-
-    const auto file = path.isEmpty() ? std::nullopt : platform::PathText::toAbsoluteFile (path);
-    if (! file.has_value() || ! file->exists())
-        return juce::Result::fail ("Path does not exist: '" + path + "'");
-
-    if (! liesInsideContent (*file, true))
-        return juce::Result::fail ("The content's location lies outside the content folders: '" + path + "'");
-
-    platform::Launcher::revealInFileManager (*file);
-    return juce::Result::ok();
-}
-
 void BrowserModel::addContentTypeListener (data::CallbackHandles& handles, const juce::String& type,
                                            ContentIndex::NodeCallback onAdded, ContentIndex::NodeCallback onRemoved)
 {
     contentIndex.addTypeListener (handles, type, std::move (onAdded), std::move (onRemoved));
-}
-
-//==============================================================================
-ResourcePath BrowserModel::getRandomDrumKit() const
-{
-    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem ("DrumKit")) : ResourcePath();
-}
-
-ResourcePath BrowserModel::getRandomSequence() const
-{
-    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem ("Sequence")) : ResourcePath();
-}
-
-void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, ResourcePath& sequence) const
-{
-    drumKit = {};
-    sequence = {};
-    if (! contentReady)
-        return;
-
-    std::vector<juce::ValueTree> loops;
-    collectNodesOfType (contentTree, content_keys::loopType, {}, loops);
-    if (loops.empty())
-        return;
-
-    auto loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
-    if (const auto kit = loop.getChildWithName (content_keys::drumKitType); kit.isValid())
-        drumKit = contentTypes.getDiskPath (kit);
-
-    if (! fromSameLoop)
-        loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
-
-    if (const auto found = loop.getChildWithName (content_keys::sequenceType); found.isValid())
-        sequence = contentTypes.getDiskPath (found);
-}
-
-BrowserModel::ChannelPick BrowserModel::getRandomSequenceChannel (const juce::String& category)
-{
-    data::assertMessageThread();
-    if (pickableChannelsStale)
-    {
-        // A pick that would not wait for the listing finishes it here.
-        if (! channelWalk.isWalking())
-            channelWalk.start (contentTree);
-        channelWalk.walkUntil (std::numeric_limits<double>::infinity());
-        takeWalkedChannels();
-    }
-    else if (! staleSequences.empty())
-    {
-        relistStaleSequences();
-    }
-
-    const auto found = pickableChannels.byCategory.find (category);
-    if (found == pickableChannels.byCategory.end())
-        return {};
-
-    auto& channels = found->second;
-    while (! channels.empty())
-    {
-        auto position = randomIndex (channels.size());
-        while (lastChannelPick != -1 && channels.size() >= 2 && position == lastChannelPick)
-            position = randomIndex (channels.size());
-
-        // A sequence taken out of the tree leaves its channels listed until a pick meets them.
-        const auto channel = channels[static_cast<size_t> (position)];
-        const auto& sequence = pickableChannels.sequences[static_cast<size_t> (channel.sequence)];
-        if (! sequence.isAChildOf (contentTree))
-        {
-            channels[static_cast<size_t> (position)] = channels.back();
-            channels.pop_back();
-            lastChannelPick = -1;
-            continue;
-        }
-
-        lastChannelPick = position;
-        return { channel.index, contentTypes.getDiskPath (sequence) };
-    }
-
-    return {};
-}
-
-void BrowserModel::whenChannelsListed (data::CallbackHandles& handles, std::function<void()> callback)
-{
-    data::assertMessageThread();
-    if (! pickableChannelsStale)
-        return callback();
-
-    channelsListed->addToHandleList (handles, std::move (callback), nullptr);
-    if (! channelWalk.isWalking())
-        listChannelsAgain();
-}
-
-void BrowserModel::listChannelsAgain()
-{
-    // A walk that has begun starts again: the tree it walks has changed under it.
-    pickableChannelsStale = true;
-    staleSequences.clear();
-    channelWalk.start (contentTree);
-    if (! channelWalkTimer.isTimerRunning())
-        channelWalkTimer.startTimer (listingSliceIntervalMs);
-}
-
-void BrowserModel::continueChannelWalk()
-{
-    if (pickableChannelsStale && ! channelWalk.walkUntil (juce::Time::getMillisecondCounterHiRes() + listingSliceMs))
-        return;
-
-    if (pickableChannelsStale)
-        takeWalkedChannels();
-    channelWalkTimer.stopTimer();
-    // Taken out first: a callback may ask to be told again.
-    const auto listed = std::exchange (channelsListed, std::make_unique<data::CallbackList<>>());
-    listed->call (&ownerTag);
-}
-
-void BrowserModel::takeWalkedChannels()
-{
-    pickableChannels = channelWalk.takeChannels();
-    pickableChannelsStale = false;
-    staleSequences.clear();
-    lastChannelPick = -1;
-}
-
-void BrowserModel::markChannelsChangedIn (const juce::ValueTree& sequence)
-{
-    if (pickableChannelsStale)
-        return listChannelsAgain();
-
-    // Past a few dozen sequences one walk of the tree costs less than finding each one's places.
-    constexpr size_t mostRelisted = 64;
-    if (! sequence.hasType (content_keys::sequenceType) || staleSequences.size() >= mostRelisted)
-        return listChannelsAgain();
-
-    if (std::find (staleSequences.begin(), staleSequences.end(), sequence) == staleSequences.end())
-        staleSequences.push_back (sequence);
-}
-
-void BrowserModel::relistStaleSequences()
-{
-    // The changed sequences' places are emptied and their channels listed again at the end;
-    // an emptied place holds no channel, so no pick meets it.
-    std::vector<bool> emptied (pickableChannels.sequences.size(), false);
-    for (size_t slot = 0; slot < pickableChannels.sequences.size(); ++slot)
-    {
-        auto& listed = pickableChannels.sequences[slot];
-        if (std::find (staleSequences.begin(), staleSequences.end(), listed) != staleSequences.end())
-        {
-            emptied[slot] = true;
-            listed = {};
-        }
-    }
-
-    for (auto& [category, channels] : pickableChannels.byCategory)
-        channels.erase (std::remove_if (channels.begin(), channels.end(),
-                                        [&emptied] (const PickableChannel& channel)
-                                        { return emptied[static_cast<size_t> (channel.sequence)]; }),
-                        channels.end());
-
-    for (const auto& sequence : std::exchange (staleSequences, {}))
-        if (sequence.isAChildOf (contentTree))
-            collectPickableChannels (sequence, pickableChannels);
-
-    lastChannelPick = -1;
 }
 
 void BrowserModel::readDeferredContent (juce::ValueTree& node)
@@ -1283,7 +518,7 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
     }
 
     // Only a channel's steps and category decide whether and for what it is picked.
-    if (node.hasType (content_keys::sequenceChannelType) && (property == previewKey || property == categoryKey))
+    if (node.hasType (content_ids::sequenceChannelType) && (property == content_ids::preview || property == content_ids::category))
         markChannelsChangedIn (node.getParent());
 }
 
@@ -1305,7 +540,7 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree
         return;
 
     // A channel put among others moves their places; anything else brings its own channels.
-    if (child.hasType (content_keys::sequenceChannelType))
+    if (child.hasType (content_ids::sequenceChannelType))
         markChannelsChangedIn (parent);
     else
         collectPickableChannels (child, pickableChannels);
@@ -1332,14 +567,14 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
 
     // A removed sequence's channels go when a pick meets them; a removed channel moves the
     // places of those after it.
-    if (child.hasType (content_keys::sequenceChannelType))
+    if (child.hasType (content_ids::sequenceChannelType))
         markChannelsChangedIn (parent);
 }
 
 void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
-    if (pickableChannelsStale || parent.hasType (content_keys::sequenceType))
+    if (pickableChannelsStale || parent.hasType (content_ids::sequenceType))
         markChannelsChangedIn (parent);
 }
 

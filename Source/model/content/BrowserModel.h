@@ -46,7 +46,8 @@ public:
     static constexpr const char* typeName = "Browser";
 
     /** "content_state": 0 nothing loaded yet, 1 not loaded or failed, 3 and 4 a full rebuild
-        starting and running, 5 the database being read, 7 loaded and indexed. */
+        starting and running, 5 the database being read, 6 the database being saved (a value
+        the followers count among the busy ones; this model never sets it), 7 loaded and indexed. */
     enum ContentState
     {
         contentNotLoadedYet = 0,
@@ -54,6 +55,7 @@ public:
         contentRebuildStarting = 3,
         contentRebuilding = 4,
         contentDatabaseReading = 5,
+        contentDatabaseSaving = 6,
         contentDatabaseLoaded = 7
     };
 

@@ -13,8 +13,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier modelVersionKey ("model_version");
-const juce::Identifier resourcePathKey ("resource_path");
 constexpr int rescanVersion = 1;
 
 /** The stored version as the whole number it exactly is. The framework's conversions read
@@ -45,7 +43,7 @@ std::optional<juce::int64> storedVersion (const juce::var& stored)
 
     return std::nullopt;
 }
-}
+} // namespace
 
 juce::String getContentDatabaseName()
 {
@@ -61,7 +59,7 @@ juce::String getPortableContentDatabaseName()
 
 const std::vector<juce::Identifier>& getDeferredContentTypes()
 {
-    static const std::vector<juce::Identifier> types { content_keys::drumKitType, content_keys::sequenceType };
+    static const std::vector<juce::Identifier> types { content_ids::drumKitType, content_ids::sequenceType };
     return types;
 }
 
@@ -89,10 +87,10 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
     auto read = data::compact_tree::hasHeader (bytes->getData(), bytes->getSize())
                     ? data::InputGuard::readCompactTree (bytes, limits, getDeferredContentTypes(), error)
                     : data::InputGuard::readValueTree (*bytes, limits, error);
-    if (! read.isValid() || ! read.hasProperty (modelVersionKey))
+    if (! read.isValid() || ! read.hasProperty (content_ids::modelVersion))
         return "Content Database is corrupt.";
 
-    const auto stored = storedVersion (read.getProperty (modelVersionKey));
+    const auto stored = storedVersion (read.getProperty (content_ids::modelVersion));
     if (! stored.has_value())
         return "Content Database is corrupt.";
 
@@ -100,7 +98,7 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
 
     if (version == contentModelVersion)
     {
-        read.setProperty (resourcePathKey, databaseFile.getParentDirectory().getFullPathName(), nullptr);
+        read.setProperty (content_ids::resourcePath, databaseFile.getParentDirectory().getFullPathName(), nullptr);
         tree = read;
         return {};
     }

@@ -27,7 +27,7 @@ enum TaskKind
 
 juce::ValueTree makeExpansionManagerNode()
 {
-    return juce::ValueTree (content_keys::expansionManagerType, { { content_keys::name, "Expansion Manager" } });
+    return juce::ValueTree (content_ids::expansionManagerType, { { content_ids::name, "Expansion Manager" } });
 }
 
 int countEntries (const juce::File& folder, const juce::String& pattern, int whatToFind)
@@ -306,7 +306,7 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
     if (task.path.isEmpty() || ! juce::File::isAbsolutePath (task.path) || ! file.existsAsFile())
         return fail ("Database file does not exist", false);
 
-    juce::ValueTree tree ("BrowserContentModel");
+    juce::ValueTree tree (content_ids::rootType);
     const auto error = readContentDatabase (file, tree);
     if (error == "RESCAN")
         return fail ("Database needs rescan", true);
@@ -325,7 +325,7 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
 
     // Files added, removed or changed while the program was closed are found by a new scan.
     // Databases without a fingerprint (older ones) are taken as they are.
-    auto read = takeContentFolderSnapshot (juce::File (tree[content_keys::resourcePath].toString()));
+    auto read = takeContentFolderSnapshot (juce::File (tree[content_ids::resourcePath].toString()));
     if (const auto stored = tree[getContentFingerprintKey()].toString(); stored.isNotEmpty())
         if (stored != read.getFingerprint())
             return fail ("Database needs rescan", true);
@@ -334,14 +334,14 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
     {
         for (auto child : node)
         {
-            if (child.hasType (content_keys::packsInstalledRootType))
+            if (child.hasType (content_ids::packsInstalledRootType))
                 refreshInstalledPacks (child);
             visit (child);
         }
     };
     visit (tree);
 
-    if (auto packsRoot = tree.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+    if (auto packsRoot = tree.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
     if (! shouldCancel())
@@ -358,15 +358,29 @@ void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& pac
     ContentObject_PackInstalledRoot (*registry)
         .scanFolder (packsRoot, *folder, false, [this] { return shouldCancel(); }, {});
 
-    // Older "Pack" nodes have no converter yet: they are left out rather than shown wrongly.
-    removeChildrenOfType (packsRoot, content_keys::packType, false);
+    if (shouldCancel())
+        return;
+
+    // Older packs show as the expansions they convert to, after the others and in their order;
+    // one that does not convert is left out rather than shown wrongly.
+    std::vector<juce::ValueTree> olderPacks;
+    for (const auto& child : packsRoot)
+        if (child.hasType (content_ids::packType))
+            olderPacks.push_back (child);
+
+    for (const auto& pack : olderPacks)
+    {
+        packsRoot.removeChild (pack, nullptr);
+        if (juce::ValueTree expansion; convertPackToExpansion (pack, expansion).isEmpty())
+            packsRoot.appendChild (expansion, nullptr);
+    }
 }
 
 void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabase& task)
 {
     const juce::File contentFolder (task.contentFolder);
-    juce::ValueTree root (content_keys::rootType, { { content_keys::resourcePath, task.contentFolder },
-                                                    { content_keys::modelVersion, contentModelVersion } });
+    juce::ValueTree root (content_ids::rootType, { { content_ids::resourcePath, task.contentFolder },
+                                                   { content_ids::modelVersion, contentModelVersion } });
 
     const auto cancel = [this] { return shouldCancel(); };
     if (! juce::File::isAbsolutePath (task.contentFolder))
@@ -379,7 +393,7 @@ void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabas
     // The saved database never holds the installed packs: they are read from disk at every load.
     {
         juce::UndoManager undo;
-        if (auto packsRoot = root.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+        if (auto packsRoot = root.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
             packsRoot.removeAllChildren (&undo);
 
         const auto error = writeContentDatabase (contentFolder.getChildFile (getContentDatabaseName()), root);
@@ -411,7 +425,7 @@ void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabas
             root.appendChild (node, nullptr);
     }
 
-    if (auto packsRoot = root.getChildWithName (content_keys::packsInstalledRootType); packsRoot.isValid())
+    if (auto packsRoot = root.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
     postTree (task.onBuilt, root, task.onSnapshot, std::move (read));
@@ -492,7 +506,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     if (showLegacy)
     {
         auto shortcut = shortcuts->createNodeFromFile (legacy);
-        shortcut.setProperty (content_keys::name, "Quarn 1 Drum Kits", nullptr);
+        shortcut.setProperty (content_ids::name, "Quarn 1 Drum Kits", nullptr);
         result = shortcuts->scanFolder (shortcut, legacy, true, shouldCancel, progress);
         root.appendChild (shortcut, nullptr);
     }
@@ -516,8 +530,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
 const juce::Identifier& getContentFingerprintKey()
 {
-    static const juce::Identifier key ("content_fingerprint");
-    return key;
+    return content_ids::contentFingerprint;
 }
 
 juce::String ContentFolderSnapshot::getFingerprint() const

@@ -69,7 +69,7 @@ juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatTo
 }
 
 ContentObject_Folder::ContentObject_Folder (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::folderType)
+    : ContentObject_Base (registry, content_ids::folderType)
 {
 }
 
@@ -80,7 +80,7 @@ bool ContentObject_Folder::canHandleFile (const juce::File& fileOrFolder) const
 
 ResourcePath ContentObject_Folder::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_keys::name].toString());
+    return childLocation (parentLocation, node[content_ids::name].toString());
 }
 
 juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::String& newName)
@@ -106,7 +106,7 @@ juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::St
     if (! folder->moveFileTo (target))
         return "Unable to rename the folder on disk";
 
-    node.setProperty (content_keys::name, newName, nullptr);
+    node.setProperty (content_ids::name, newName, nullptr);
     sortContentChildren (getRegistry(), parent);
     return {};
 }
@@ -121,7 +121,7 @@ juce::ValueTree ContentObject_Folder::createNodeFromFile (const juce::File& file
     if (! fileOrFolder.isDirectory() || isExtractionFolderOfFile (fileOrFolder))
         return {};
 
-    return juce::ValueTree (content_keys::folderType, { { content_keys::name, fileOrFolder.getFileName() } });
+    return juce::ValueTree (content_ids::folderType, { { content_ids::name, fileOrFolder.getFileName() } });
 }
 
 juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -158,7 +158,7 @@ juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce
 }
 
 ContentObject_ShortcutFolder::ContentObject_ShortcutFolder (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::shortcutFolderType)
+    : ContentObject_Base (registry, content_ids::shortcutFolderType)
 {
 }
 
@@ -169,7 +169,7 @@ bool ContentObject_ShortcutFolder::canHandleFile (const juce::File&) const
 
 ResourcePath ContentObject_ShortcutFolder::getResourcePath (const juce::File&, const juce::ValueTree& node) const
 {
-    const auto target = node[content_keys::target].toString();
+    const auto target = node[content_ids::target].toString();
     return platform::PathText::isAbsolute (target) ? ResourcePath (target) : ResourcePath();
 }
 
@@ -188,8 +188,8 @@ juce::ValueTree ContentObject_ShortcutFolder::createNodeFromFile (const juce::Fi
     if (! fileOrFolder.isDirectory())
         return {};
 
-    return juce::ValueTree (content_keys::shortcutFolderType, { { content_keys::name, fileOrFolder.getFileName() },
-                                                                { content_keys::target, fileOrFolder.getFullPathName() } });
+    return juce::ValueTree (content_ids::shortcutFolderType, { { content_ids::name, fileOrFolder.getFileName() },
+                                                               { content_ids::target, fileOrFolder.getFullPathName() } });
 }
 
 juce::String ContentObject_ShortcutFolder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -200,7 +200,7 @@ juce::String ContentObject_ShortcutFolder::scanFolder (juce::ValueTree& node, co
 }
 
 ContentObject_AdditionalContentRoot::ContentObject_AdditionalContentRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::additionalFolderType)
+    : ContentObject_Base (registry, content_ids::additionalFolderType)
 {
 }
 
@@ -211,10 +211,10 @@ bool ContentObject_AdditionalContentRoot::canHandleFile (const juce::File& fileO
 
 ResourcePath ContentObject_AdditionalContentRoot::getResourcePath (const juce::File&, const juce::ValueTree& node) const
 {
-    if (! node.hasType (content_keys::additionalFolderType))
+    if (! node.hasType (content_ids::additionalFolderType))
         return {};
 
-    return ResourcePath (node[content_keys::resourcePath].toString());
+    return ResourcePath (node[content_ids::resourcePath].toString());
 }
 
 juce::String ContentObject_AdditionalContentRoot::rename (juce::ValueTree& node, const juce::String& newName)
@@ -222,7 +222,7 @@ juce::String ContentObject_AdditionalContentRoot::rename (juce::ValueTree& node,
     if (newName.isEmpty())
         return "Invalid name";
 
-    node.setProperty (content_keys::name, newName, nullptr);
+    node.setProperty (content_ids::name, newName, nullptr);
     return {};
 }
 
@@ -240,11 +240,10 @@ juce::ValueTree ContentObject_AdditionalContentRoot::createNodeFromFile (const j
     const auto name = driveRoot ? folder.getVolumeLabel() + " (" + folder.getFullPathName().toUpperCase() + ")"
                                 : folder.getFileName();
 
-    return juce::ValueTree (content_keys::additionalFolderType,
-                            { { content_keys::name, name },
-                              { content_keys::resourcePath, folder.getFullPathName() },
-                              { content_keys::exists, folder.isDirectory() },
-                              { content_keys::modelVersion, 20221004 } });
+    return juce::ValueTree (content_ids::additionalFolderType, { { content_ids::name, name },
+                                                                 { content_ids::resourcePath, folder.getFullPathName() },
+                                                                 { content_ids::exists, folder.isDirectory() },
+                                                                 { content_ids::modelVersion, 20221004 } });
 }
 
 juce::String ContentObject_AdditionalContentRoot::scanFolder (juce::ValueTree& node, const juce::File& folder,

@@ -10,12 +10,10 @@ namespace model
 {
 namespace
 {
-const juce::Identifier contentIndexCategoryKey ("category");
-const juce::Identifier contentIndexPreviewKey ("preview");
 
 const std::vector<juce::Identifier>& getIndexedIdentifiers()
 {
-    static const std::vector<juce::Identifier> types { content_keys::mapType, content_keys::drumKitType, content_keys::sequenceType };
+    static const std::vector<juce::Identifier> types { content_ids::mapType, content_ids::drumKitType, content_ids::sequenceType };
     return types;
 }
 
@@ -123,21 +121,23 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
     };
 
     int index = 0;
-    data::compact_tree::forEachDeferredChild (node, [&] (const data::compact_tree::StoredNode& child)
-    {
-        if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (contentIndexPreviewKey)))
-            add (index, child.getProperty (contentIndexCategoryKey));
-        ++index;
-    });
+    data::compact_tree::forEachDeferredChild (node,
+                                              [&] (const data::compact_tree::StoredNode& child)
+                                              {
+                                                  if (child.getType() == content_ids::sequenceChannelType
+                                                      && hasSteps (child.getProperty (content_ids::preview)))
+                                                      add (index, child.getProperty (content_ids::category));
+                                                  ++index;
+                                              });
 
     for (const auto& child : node)
     {
-        if (child.hasType (content_keys::sequenceChannelType))
+        if (child.hasType (content_ids::sequenceChannelType))
         {
-            if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
-                add (index, child.getPropertyPointer (contentIndexCategoryKey));
+            if (hasSteps (child.getPropertyPointer (content_ids::preview)))
+                add (index, child.getPropertyPointer (content_ids::category));
         }
-        else if (! child.hasType (content_keys::drumKitType) && ! child.hasType (content_keys::sampleType))
+        else if (! child.hasType (content_ids::drumKitType) && ! child.hasType (content_ids::sampleType))
         {
             collectPickableChannels (child, channels);
         }
@@ -182,12 +182,14 @@ bool PickableChannelsWalk::walkUntil (double endMilliseconds)
         if (frame.nextChild < 0)
         {
             frame.nextChild = 0;
-            data::compact_tree::forEachDeferredChild (frame.node, [&] (const data::compact_tree::StoredNode& child)
-            {
-                if (child.getType() == content_keys::sequenceChannelType && hasSteps (child.getProperty (contentIndexPreviewKey)))
-                    add (frame, frame.index, child.getProperty (contentIndexCategoryKey));
-                ++frame.index;
-            });
+            data::compact_tree::forEachDeferredChild (frame.node,
+                                                      [&] (const data::compact_tree::StoredNode& child)
+                                                      {
+                                                          if (child.getType() == content_ids::sequenceChannelType
+                                                              && hasSteps (child.getProperty (content_ids::preview)))
+                                                              add (frame, frame.index, child.getProperty (content_ids::category));
+                                                          ++frame.index;
+                                                      });
             continue;
         }
 
@@ -199,12 +201,12 @@ bool PickableChannelsWalk::walkUntil (double endMilliseconds)
 
         auto child = frame.node.getChild (frame.nextChild++);
         const auto index = frame.index++;
-        if (child.hasType (content_keys::sequenceChannelType))
+        if (child.hasType (content_ids::sequenceChannelType))
         {
-            if (hasSteps (child.getPropertyPointer (contentIndexPreviewKey)))
-                add (frame, index, child.getPropertyPointer (contentIndexCategoryKey));
+            if (hasSteps (child.getPropertyPointer (content_ids::preview)))
+                add (frame, index, child.getPropertyPointer (content_ids::category));
         }
-        else if (! child.hasType (content_keys::drumKitType) && ! child.hasType (content_keys::sampleType))
+        else if (! child.hasType (content_ids::drumKitType) && ! child.hasType (content_ids::sampleType))
         {
             frames.push_back ({ std::move (child) });
         }

@@ -21,10 +21,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier categoryKey ("category");
-const juce::Identifier colourKey ("colour");
-const juce::Identifier indexKey ("index");
-const juce::Identifier previewKey ("preview");
 const juce::String kitModelKey ("drumkit.model");
 const juce::String sequenceModelKey ("sequence.model");
 
@@ -40,11 +36,10 @@ juce::String lowerExtension (const juce::File& file)
     or the parent's own stored relative "source_file". */
 ResourcePath packedOrSourceLocation (const juce::File& parentLocation, const juce::ValueTree& node)
 {
-    if (static_cast<bool> (node[content_keys::packed]))
-        return ResourcePath (ResourcePath::createPackPath (parentLocation.getFullPathName(),
-                                                          node[content_keys::packKey].toString()));
+    if (static_cast<bool> (node[content_ids::packed]))
+        return ResourcePath (ResourcePath::createPackPath (parentLocation.getFullPathName(), node[content_ids::packKey].toString()));
 
-    const auto source = node[content_keys::sourceFile].toString();
+    const auto source = node[content_ids::sourceFile].toString();
     if (source.isEmpty())
         return {};
 
@@ -67,8 +62,8 @@ juce::String renameSingleFileItem (const ContentTypeRegistry& registry, juce::Va
     if (const auto error = renameContentFile (*file, newName, extension); error.isNotEmpty())
         return error;
 
-    node.setProperty (content_keys::name, newName, nullptr);
-    node.setProperty (content_keys::sourceFile, newName + "." + extension, nullptr);
+    node.setProperty (content_ids::name, newName, nullptr);
+    node.setProperty (content_ids::sourceFile, newName + "." + extension, nullptr);
 
     if (auto parent = node.getParent(); parent.isValid())
         sortContentChildren (registry, parent);
@@ -110,9 +105,9 @@ juce::String makePreview (const ChannelEntry& channel, double sequenceLength)
 juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const juce::String& kitFilePath,
                                  const std::vector<PadEntry>& pads)
 {
-    juce::ValueTree node (content_keys::drumKitType);
-    node.setProperty (content_keys::name, name, nullptr);
-    node.setProperty (content_keys::packed, packed, nullptr);
+    juce::ValueTree node (content_ids::drumKitType);
+    node.setProperty (content_ids::name, name, nullptr);
+    node.setProperty (content_ids::packed, packed, nullptr);
 
     const auto kitFolder = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath).getParentDirectory()
                                                                    : juce::File();
@@ -132,11 +127,12 @@ juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const ju
         if (sampleName.isEmpty())
             continue;
 
-        node.appendChild (juce::ValueTree (content_keys::sampleType,
-                                           { { content_keys::name, sampleName },
-                                             { categoryKey, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
-                                             { colourKey, pad.colour } }),
-                          nullptr);
+        node.appendChild (
+            juce::ValueTree (content_ids::sampleType,
+                             { { content_ids::name, sampleName },
+                               { content_ids::category, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
+                               { content_ids::colour, pad.colour } }),
+            nullptr);
     }
 
     return node;
@@ -145,20 +141,20 @@ juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const ju
 juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double lengthBeats,
                                   const std::vector<ChannelEntry>& channels)
 {
-    juce::ValueTree node (content_keys::sequenceType);
-    node.setProperty (content_keys::name, name, nullptr);
-    node.setProperty (content_keys::packed, packed, nullptr);
+    juce::ValueTree node (content_ids::sequenceType);
+    node.setProperty (content_ids::name, name, nullptr);
+    node.setProperty (content_ids::packed, packed, nullptr);
 
     int index = 0;
     for (const auto& channel : channels)
     {
-        node.appendChild (juce::ValueTree (content_keys::sequenceChannelType,
-                                           { { content_keys::name,
-                                               juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
-                                             { categoryKey, channel.category },
-                                             { indexKey, index++ },
-                                             { previewKey, makePreview (channel, lengthBeats) } }),
-                          nullptr);
+        node.appendChild (
+            juce::ValueTree (content_ids::sequenceChannelType,
+                             { { content_ids::name, juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
+                               { content_ids::category, channel.category },
+                               { content_ids::index, index++ },
+                               { content_ids::preview, makePreview (channel, lengthBeats) } }),
+            nullptr);
     }
 
     return node;
@@ -167,7 +163,7 @@ juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double 
 juce::ValueTree withSourceFile (juce::ValueTree node, const juce::String& sourceFile)
 {
     if (node.isValid())
-        node.setProperty (content_keys::sourceFile, sourceFile, nullptr);
+        node.setProperty (content_ids::sourceFile, sourceFile, nullptr);
 
     return node;
 }
@@ -175,7 +171,7 @@ juce::ValueTree withSourceFile (juce::ValueTree node, const juce::String& source
 juce::ValueTree withPackKey (juce::ValueTree node, const juce::String& keyPrefix, const juce::String& modelKey)
 {
     if (node.isValid() && keyPrefix.isNotEmpty())
-        node.setProperty (content_keys::packKey, keyPrefix + modelKey, nullptr);
+        node.setProperty (content_ids::packKey, keyPrefix + modelKey, nullptr);
 
     return node;
 }
@@ -187,7 +183,7 @@ juce::String legacyKitSourceFile (const juce::File& kitFile)
 
 juce::var makeDrag (const juce::ValueTree& node, const ContentTypeRegistry& registry, const char* type, const char* pathKey)
 {
-    const auto name = node[content_keys::name].toString();
+    const auto name = node[content_ids::name].toString();
     if (name.isEmpty())
         return {};
 
@@ -396,7 +392,7 @@ juce::File getLegacyLoopMetaFile (const juce::File& loopFolder)
 
 //==============================================================================
 ContentObject_DrumKit::ContentObject_DrumKit (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::drumKitType)
+    : ContentObject_Base (registry, content_ids::drumKitType)
 {
 }
 
@@ -421,7 +417,7 @@ ResourcePath ContentObject_DrumKit::getResourcePath (const juce::File& parentLoc
 
 std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (static_cast<bool> (node[content_keys::packed]))
+    if (static_cast<bool> (node[content_ids::packed]))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
@@ -448,7 +444,7 @@ std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::Val
 
 bool ContentObject_DrumKit::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_keys::sampleType);
+    return child.hasType (content_ids::sampleType);
 }
 
 juce::String ContentObject_DrumKit::rename (juce::ValueTree& node, const juce::String& newName)
@@ -506,7 +502,7 @@ juce::var ContentObject_DrumKit::makeDragDescription (const juce::ValueTree& nod
 
 //==============================================================================
 ContentObject_Sequence::ContentObject_Sequence (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::sequenceType)
+    : ContentObject_Base (registry, content_ids::sequenceType)
 {
 }
 
@@ -522,7 +518,7 @@ ResourcePath ContentObject_Sequence::getResourcePath (const juce::File& parentLo
 
 std::vector<juce::File> ContentObject_Sequence::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (static_cast<bool> (node[content_keys::packed]))
+    if (static_cast<bool> (node[content_ids::packed]))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
@@ -541,7 +537,7 @@ std::vector<juce::File> ContentObject_Sequence::collectDiskFiles (const juce::Va
 
 bool ContentObject_Sequence::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_keys::sequenceChannelType);
+    return child.hasType (content_ids::sequenceChannelType);
 }
 
 juce::String ContentObject_Sequence::rename (juce::ValueTree& node, const juce::String& newName)
@@ -580,7 +576,7 @@ juce::ValueTree ContentObject_Sequence::createNodeFromFile (const juce::File& fi
         return {};
 
     auto node = makeSequenceContentNode (*clip, false);
-    node.setProperty (content_keys::sourceFile, fileOrFolder.getFileName(), nullptr);
+    node.setProperty (content_ids::sourceFile, fileOrFolder.getFileName(), nullptr);
     return node;
 }
 
@@ -591,7 +587,7 @@ juce::var ContentObject_Sequence::makeDragDescription (const juce::ValueTree& no
 
 //==============================================================================
 ContentObject_Loop::ContentObject_Loop (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::loopType)
+    : ContentObject_Base (registry, content_ids::loopType)
 {
 }
 
@@ -608,11 +604,11 @@ bool ContentObject_Loop::canHandleFile (const juce::File& fileOrFolder) const
 
 ResourcePath ContentObject_Loop::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    const auto name = node[content_keys::name].toString();
+    const auto name = node[content_ids::name].toString();
     if (name.isEmpty())
         return {};
 
-    if (static_cast<bool> (node[content_keys::selfContained]))
+    if (static_cast<bool> (node[content_ids::selfContained]))
         return childLocation (parentLocation, name + ".flx");
 
     return childLocation (parentLocation, "Loop_" + name);
@@ -620,14 +616,14 @@ ResourcePath ContentObject_Loop::getResourcePath (const juce::File& parentLocati
 
 std::vector<juce::File> ContentObject_Loop::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (! node.hasType (content_keys::loopType))
+    if (! node.hasType (content_ids::loopType))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
     if (! location.has_value())
         return {};
 
-    if (static_cast<bool> (node[content_keys::selfContained]))
+    if (static_cast<bool> (node[content_ids::selfContained]))
         return { *location };
 
     const auto meta = getLegacyLoopMetaFile (*location);
@@ -645,12 +641,12 @@ std::vector<juce::File> ContentObject_Loop::collectDiskFiles (const juce::ValueT
 
 bool ContentObject_Loop::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_keys::drumKitType) || child.hasType (content_keys::sequenceType);
+    return child.hasType (content_ids::drumKitType) || child.hasType (content_ids::sequenceType);
 }
 
 juce::String ContentObject_Loop::rename (juce::ValueTree& node, const juce::String& newName)
 {
-    if (! static_cast<bool> (node[content_keys::selfContained]))
+    if (! static_cast<bool> (node[content_ids::selfContained]))
         return "Only renaming FLX loops is supported.";
 
     const auto location = getRegistry().getDiskPath (node);
@@ -678,7 +674,7 @@ juce::String ContentObject_Loop::rename (juce::ValueTree& node, const juce::Stri
 
 juce::String ContentObject_Loop::deleteFromDisk (juce::ValueTree& node)
 {
-    if (! static_cast<bool> (node[content_keys::selfContained]))
+    if (! static_cast<bool> (node[content_ids::selfContained]))
         return "Not implemented for old folder-based Loops";
 
     const auto files = collectDiskFiles (node);
@@ -705,9 +701,9 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFile (const juce::File& fi
     if (PackFile::open (file, pack).failed() || pack == nullptr)
         return {};
 
-    juce::ValueTree node (content_keys::loopType);
-    node.setProperty (content_keys::name, file.getFileNameWithoutExtension(), nullptr);
-    node.setProperty (content_keys::selfContained, true, nullptr);
+    juce::ValueTree node (content_ids::loopType);
+    node.setProperty (content_ids::name, file.getFileNameWithoutExtension(), nullptr);
+    node.setProperty (content_ids::selfContained, true, nullptr);
 
     juce::String metadata;
     if (pack->getString ("meta_data", metadata).failed() || applyContentMetadata (metadata, node).isNotEmpty())
@@ -745,9 +741,9 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFolder (const juce::File& 
             return {};
     }
 
-    juce::ValueTree node (content_keys::loopType);
-    node.setProperty (content_keys::name, name, nullptr);
-    node.setProperty (content_keys::selfContained, false, nullptr);
+    juce::ValueTree node (content_ids::loopType);
+    node.setProperty (content_ids::name, name, nullptr);
+    node.setProperty (content_ids::selfContained, false, nullptr);
 
     const auto meta = getLegacyLoopMetaFile (folder);
     if (meta != juce::File() && meta.existsAsFile())

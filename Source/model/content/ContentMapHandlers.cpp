@@ -1,20 +1,22 @@
 #include "ContentMapHandlers.h"
 
 #include "model/content/ContentFolderHandlers.h"
-#include "model/map/Library.h"
-#include "model/map/LibraryElement.h"
 #include "platform/GuardedSetting.h"
 
 namespace model
 {
 namespace
 {
-const juce::Identifier mapUuidKey ("uuid");
-const juce::Identifier fileNameKey ("file_name");
 const juce::String mapExtension ("qnmap2");
 const juce::String samplesSuffix ("_Samples");
 
 platform::GuardedSetting<MapFileReader>& mapReaderOverride()
+{
+    static platform::GuardedSetting<MapFileReader> setting;
+    return setting;
+}
+
+platform::GuardedSetting<MapFileReader>& mapLibraryReader()
 {
     static platform::GuardedSetting<MapFileReader> setting;
     return setting;
@@ -73,13 +75,15 @@ juce::String readMapFileUuid (const juce::File& mapFile, juce::String& uuid)
     if (const auto reader = mapReaderOverride().get())
         return reader (mapFile, uuid);
 
-    std::unique_ptr<LibraryElement> element;
+    if (const auto reader = mapLibraryReader().get())
+        return reader (mapFile, uuid);
 
-    if (auto result = readMapFileModel (mapFile, element); result.failed())
-        return result.getErrorMessage();
+    return "No map file reader";
+}
 
-    uuid = element->uuid.getValue().toString();
-    return {};
+void setMapLibraryFileReader (MapFileReader reader)
+{
+    mapLibraryReader().exchange (std::move (reader));
 }
 
 ScopedMapFileReader::ScopedMapFileReader (MapFileReader reader) : previous (mapReaderOverride().exchange (std::move (reader)))
@@ -92,7 +96,7 @@ ScopedMapFileReader::~ScopedMapFileReader()
 }
 
 ContentObject_MapsRoot::ContentObject_MapsRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::mapsRootType)
+    : ContentObject_Base (registry, content_ids::mapsRootType)
 {
 }
 
@@ -122,7 +126,7 @@ juce::ValueTree ContentObject_MapsRoot::createNodeFromFile (const juce::File& fi
     if (! fileOrFolder.isDirectory())
         return {};
 
-    return juce::ValueTree (content_keys::mapsRootType, { { content_keys::name, "Quarn Maps" } });
+    return juce::ValueTree (content_ids::mapsRootType, { { content_ids::name, "Quarn Maps" } });
 }
 
 juce::String ContentObject_MapsRoot::scanFolder (juce::ValueTree& node, const juce::File& folder, bool,
@@ -138,7 +142,7 @@ juce::String ContentObject_MapsRoot::scanFolder (juce::ValueTree& node, const ju
 }
 
 ContentObject_QuarnSampleMap::ContentObject_QuarnSampleMap (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::mapType)
+    : ContentObject_Base (registry, content_ids::mapType)
 {
 }
 
@@ -161,7 +165,7 @@ bool ContentObject_QuarnSampleMap::canHandleFile (const juce::File& fileOrFolder
 ResourcePath ContentObject_QuarnSampleMap::getResourcePath (const juce::File& parentLocation,
                                                             const juce::ValueTree& node) const
 {
-    const auto name = node[content_keys::name].toString();
+    const auto name = node[content_ids::name].toString();
     if (name.isEmpty())
         return {};
 
@@ -187,8 +191,8 @@ juce::ValueTree ContentObject_QuarnSampleMap::createNodeFromFile (const juce::Fi
     if (readMapFileUuid (fileOrFolder, uuid).isNotEmpty())
         return {};
 
-    return juce::ValueTree (content_keys::mapType, { { content_keys::name, fileOrFolder.getFileNameWithoutExtension() },
-                                                     { mapUuidKey, uuid },
-                                                     { fileNameKey, fileOrFolder.getFileName() } });
+    return juce::ValueTree (content_ids::mapType, { { content_ids::name, fileOrFolder.getFileNameWithoutExtension() },
+                                                    { content_ids::uuid, uuid },
+                                                    { content_ids::fileName, fileOrFolder.getFileName() } });
 }
 } // namespace model

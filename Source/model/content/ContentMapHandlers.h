@@ -7,8 +7,13 @@ namespace model
 /** Reads a map file's identifier; an error text when the file is no readable map. */
 using MapFileReader = std::function<juce::String (const juce::File& mapFile, juce::String& uuid)>;
 
-/** The reader the map nodes use: the uuid of the map file's stored model. */
+/** The reader the map nodes use: the uuid of the map file's stored model, read by the reader
+    the map library handed over (see setMapLibraryFileReader). */
 juce::String readMapFileUuid (const juce::File& mapFile, juce::String& uuid);
+
+/** Map files are the map library's to read: it hands its reader over here as the program
+    starts, so that the content tree lists maps without depending on the map code. */
+void setMapLibraryFileReader (MapFileReader reader);
 
 /** While alive, map nodes read map files through the given reader (for tests and for the
     map library). */

@@ -64,8 +64,13 @@ void ContentTypeRegistry::registerStandardTypes()
     registerType<ContentObject_AdditionalContentRoot>();
     registerType<ContentObject_ShortcutFolder>();
 
-    setContentTypeOrder ({ "Folder", "ExpansionManager", "Expansion", "Pack", "Loop", "DrumKit", "Sample", "Sequence",
-                           "SequenceChannel", "QuarnSampleMapRoot", "QuarnSampleMap", "FolderAdditional" });
+    std::vector<juce::String> order;
+    for (const auto* type : { &content_ids::folderType, &content_ids::expansionManagerType, &content_ids::expansionType,
+                              &content_ids::packType, &content_ids::loopType, &content_ids::drumKitType, &content_ids::sampleType,
+                              &content_ids::sequenceType, &content_ids::sequenceChannelType, &content_ids::mapsRootType,
+                              &content_ids::mapType, &content_ids::additionalFolderType })
+        order.push_back (type->toString());
+    setContentTypeOrder (std::move (order));
 }
 
 ContentObject_Base* ContentTypeRegistry::getContentObject (const juce::Identifier& type) const
@@ -88,8 +93,8 @@ ResourcePath ContentTypeRegistry::getDiskPath (const juce::ValueTree& node) cons
     if (! node.isValid())
         return {};
 
-    if (node.hasType (content_keys::rootType))
-        return ResourcePath (node[content_keys::resourcePath].toString());
+    if (node.hasType (content_ids::rootType))
+        return ResourcePath (node[content_ids::resourcePath].toString());
 
     const auto parentLocation = getDiskPath (node.getParent());
     auto* handler = getContentObject (node.getType());
@@ -154,9 +159,9 @@ juce::String ContentTypeRegistry::deleteFolderFromDisk (juce::ValueTree& node) c
 
 int ContentNodeComparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
 {
-    if (! a.hasProperty (content_keys::name))
+    if (! a.hasProperty (content_ids::name))
         return 0;
-    if (! b.hasProperty (content_keys::name))
+    if (! b.hasProperty (content_ids::name))
         return 1;
 
     if (a.getType() != b.getType())
@@ -173,7 +178,7 @@ int ContentNodeComparator::compareElements (const juce::ValueTree& a, const juce
         return static_cast<int> (positionA - positionB);
     }
 
-    return a[content_keys::name].toString().compareNatural (b[content_keys::name].toString(), false);
+    return a[content_ids::name].toString().compareNatural (b[content_ids::name].toString(), false);
 }
 
 void sortContentChildren (const ContentTypeRegistry& registry, juce::ValueTree& node)
@@ -190,9 +195,9 @@ void sortContentChildren (const ContentTypeRegistry& registry, juce::ValueTree& 
 int compareContentNodes (const juce::ValueTree& a, const juce::ValueTree& b)
 {
     if (a.getType() != b.getType())
-        return a.hasType (content_keys::folderType) ? -1 : 1;
+        return a.hasType (content_ids::folderType) ? -1 : 1;
 
-    return a[content_keys::name].toString().compareNatural (b[content_keys::name].toString(), false);
+    return a[content_ids::name].toString().compareNatural (b[content_ids::name].toString(), false);
 }
 
 juce::String renameContentFile (const juce::File& file, const juce::String& newName, const juce::String& extension)
@@ -303,7 +308,7 @@ const juce::String& getMapsFolderName()
 
 bool isContentRoot (const juce::ValueTree& node)
 {
-    return node.isValid() && node.getParent().hasType (content_keys::rootType);
+    return node.isValid() && node.getParent().hasType (content_ids::rootType);
 }
 
 bool isSinglePathComponent (const juce::String& name)

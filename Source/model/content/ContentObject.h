@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ResourcePath.h"
+#include "model/content/ContentIds.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -169,37 +170,4 @@ std::optional<juce::File> getPlainFile (const ResourcePath& location);
 
 /** 0 to 7 from an integer or a text of digits, else the fallback. */
 int varToEnum (const juce::var& value, int fallback);
-
-namespace content_keys
-{
-    const juce::Identifier name ("name");
-    const juce::Identifier resourcePath ("resource_path");
-    const juce::Identifier modelVersion ("model_version");
-    const juce::Identifier sourceFile ("source_file");
-    const juce::Identifier packed ("packed");
-    const juce::Identifier packKey ("pack_key");
-    const juce::Identifier target ("target");
-    const juce::Identifier exists ("exists");
-    const juce::Identifier folder ("folder");
-    const juce::Identifier selfContained ("self_contained");
-    const juce::Identifier id ("id");
-    const juce::Identifier version ("version");
-    const juce::Identifier metadataType ("metadata");
-
-    const juce::Identifier rootType ("BrowserContentModel");
-    const juce::Identifier folderType ("Folder");
-    const juce::Identifier shortcutFolderType ("ShortcutFolder");
-    const juce::Identifier packsInstalledRootType ("PacksInstalledRoot");
-    const juce::Identifier expansionManagerType ("ExpansionManager");
-    const juce::Identifier expansionType ("Expansion");
-    const juce::Identifier packType ("Pack");
-    const juce::Identifier mapsRootType ("QuarnSampleMapRoot");
-    const juce::Identifier mapType ("QuarnSampleMap");
-    const juce::Identifier additionalFolderType ("FolderAdditional");
-    const juce::Identifier loopType ("Loop");
-    const juce::Identifier drumKitType ("DrumKit");
-    const juce::Identifier sequenceType ("Sequence");
-    const juce::Identifier sampleType ("Sample");
-    const juce::Identifier sequenceChannelType ("SequenceChannel");
-} // namespace content_keys
 } // namespace model

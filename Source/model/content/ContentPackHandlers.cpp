@@ -9,48 +9,37 @@ namespace model
 {
 namespace
 {
-const juce::Identifier genresKey ("genres");
-const juce::Identifier authorKey ("author");
-const juce::Identifier uuidKey ("uuid");
-const juce::Identifier sizeKey ("size");
-const juce::Identifier sizeMbKey ("size_mb");
-const juce::Identifier thumbnailKey ("thumbnail");
-const juce::Identifier imageDataKey ("image_data");
-const juce::Identifier imageIdKey ("image_id");
-const juce::Identifier downloadableKey ("downloadable");
-const juce::Identifier valueKey ("value");
-const juce::Identifier sampleKey ("Sample");
 const char* const packMetaFileName = "tes_pack.meta";
 constexpr int packVersionFirst = 20210719;
 constexpr int packVersionCurrent = 20221004;
 
 juce::ValueTree item (std::initializer_list<juce::NamedValueSet::NamedValue> properties)
 {
-    return juce::ValueTree ("item", properties);
+    return juce::ValueTree (content_ids::itemType, properties);
 }
 
 /** First-generation packs stored whole paths as sample names; only the file's own name stays. */
 void repairSampleName (juce::ValueTree& sample)
 {
-    if (! sample.hasProperty (content_keys::name))
+    if (! sample.hasProperty (content_ids::name))
         return;
 
-    const ResourcePath location (sample[content_keys::name].toString());
-    juce::String name = sample[content_keys::name].toString();
+    const ResourcePath location (sample[content_ids::name].toString());
+    juce::String name = sample[content_ids::name].toString();
 
     if (location.getKind() == ResourcePath::filePath)
         name = name.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
     else if (location.getKind() == ResourcePath::packEntry)
         name = location.getNumFields() >= 3 ? location.getField (2) : juce::String();
 
-    sample.setProperty (content_keys::name, name, nullptr);
+    sample.setProperty (content_ids::name, name, nullptr);
 }
 
 void repairSampleNames (juce::ValueTree& node)
 {
     for (auto child : node)
     {
-        if (child.hasType (sampleKey))
+        if (child.hasType (content_ids::sampleType))
             repairSampleName (child);
         else
             repairSampleNames (child);
@@ -69,7 +58,7 @@ juce::ValueTree readTreeFile (const juce::File& file)
 } // namespace
 
 ContentObject_PackInstalledRoot::ContentObject_PackInstalledRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::packsInstalledRootType)
+    : ContentObject_Base (registry, content_ids::packsInstalledRootType)
 {
 }
 
@@ -95,7 +84,7 @@ juce::String ContentObject_PackInstalledRoot::deleteFromDisk (juce::ValueTree&)
 
 juce::ValueTree ContentObject_PackInstalledRoot::createNodeFromFile (const juce::File&) const
 {
-    return juce::ValueTree (content_keys::packsInstalledRootType, { { content_keys::name, "Expansions" } });
+    return juce::ValueTree (content_ids::packsInstalledRootType, { { content_ids::name, "Expansions" } });
 }
 
 juce::String ContentObject_PackInstalledRoot::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -106,7 +95,7 @@ juce::String ContentObject_PackInstalledRoot::scanFolder (juce::ValueTree& node,
 }
 
 ContentObject_Expansion::ContentObject_Expansion (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::expansionType)
+    : ContentObject_Base (registry, content_ids::expansionType)
 {
 }
 
@@ -119,7 +108,7 @@ bool ContentObject_Expansion::canHandleFile (const juce::File& folder) const
 
 ResourcePath ContentObject_Expansion::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_keys::folder].toString());
+    return childLocation (parentLocation, node[content_ids::folder].toString());
 }
 
 juce::String ContentObject_Expansion::rename (juce::ValueTree&, const juce::String&)
@@ -147,7 +136,7 @@ juce::ValueTree ContentObject_Expansion::createNodeFromFile (const juce::File& f
         if (! node.isValid())
             return {};
 
-        if (auto stale = node.getChildWithName (content_keys::metadataType); stale.isValid())
+        if (auto stale = node.getChildWithName (content_ids::metadataType); stale.isValid())
             node.removeChild (stale, nullptr);
 
         const auto metadata = readTreeFile (meta);
@@ -171,16 +160,16 @@ juce::ValueTree ContentObject_Expansion::createNodeFromFile (const juce::File& f
         }
     }
 
-    if (! node.hasType (content_keys::expansionType))
+    if (! node.hasType (content_ids::expansionType))
         return {};
 
-    node.setProperty (content_keys::folder, folder.getFileName(), nullptr);
+    node.setProperty (content_ids::folder, folder.getFileName(), nullptr);
     return node;
 }
 
 //==============================================================================
 ContentObject_Pack::ContentObject_Pack (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_keys::packType)
+    : ContentObject_Base (registry, content_ids::packType)
 {
 }
 
@@ -191,7 +180,7 @@ bool ContentObject_Pack::canHandleFile (const juce::File& folder) const
 
 ResourcePath ContentObject_Pack::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_keys::folder].toString());
+    return childLocation (parentLocation, node[content_ids::folder].toString());
 }
 
 juce::String ContentObject_Pack::rename (juce::ValueTree&, const juce::String&)
@@ -213,7 +202,7 @@ juce::ValueTree ContentObject_Pack::createNodeFromFile (const juce::File& folder
     if (! pack.isValid())
         return {};
 
-    pack.setProperty (content_keys::folder, folder.getFileName(), nullptr);
+    pack.setProperty (content_ids::folder, folder.getFileName(), nullptr);
     return upgradePackData (pack).isEmpty() ? pack : juce::ValueTree();
 }
 
@@ -222,12 +211,12 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
     if (! pack.isValid())
         return "Corrupt Pack data.";
 
-    if (! pack.hasType (content_keys::packType))
+    if (! pack.hasType (content_ids::packType))
         return "Data is not a Pack.";
 
-    pack.setProperty (downloadableKey, false, nullptr);
+    pack.setProperty (content_ids::downloadable, false, nullptr);
 
-    if (const auto genres = pack[genresKey]; genres.isString())
+    if (const auto genres = pack[content_ids::genres]; genres.isString())
     {
         auto parts = juce::StringArray::fromTokens (genres.toString(), ",", "");
         parts.trim();
@@ -236,36 +225,36 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
         juce::Array<juce::var> list;
         for (const auto& part : parts)
             list.add (part);
-        pack.setProperty (genresKey, list, nullptr);
+        pack.setProperty (content_ids::genres, list, nullptr);
     }
 
-    auto version = data::InputGuard::storedInt (pack[content_keys::version], 0);
+    auto version = data::InputGuard::storedInt (pack[content_ids::version], 0);
     if (version > packVersionFirst)
         return "This Pack requires a newer version of Quarn to use it.";
 
     if (version == 0)
     {
         repairSampleNames (pack);
-        pack.setProperty (content_keys::version, packVersionFirst, nullptr);
+        pack.setProperty (content_ids::version, packVersionFirst, nullptr);
         version = packVersionFirst;
     }
 
     if (version != packVersionFirst)
         return {};
 
-    const auto size = static_cast<juce::int64> (pack[sizeKey]);
-    pack.removeProperty (sizeKey, nullptr);
-    pack.setProperty (sizeMbKey, static_cast<int> (size / 1048576), nullptr);
-    pack.removeProperty ("image_details", nullptr);
+    const auto size = static_cast<juce::int64> (pack[content_ids::size]);
+    pack.removeProperty (content_ids::size, nullptr);
+    pack.setProperty (content_ids::sizeMb, static_cast<int> (size / 1048576), nullptr);
+    pack.removeProperty (content_ids::imageDetails, nullptr);
 
-    if (const auto* thumbnail = pack[thumbnailKey].getBinaryData(); thumbnail != nullptr)
+    if (const auto* thumbnail = pack[content_ids::thumbnail].getBinaryData(); thumbnail != nullptr)
     {
-        pack.setProperty (imageDataKey, *thumbnail, nullptr);
-        pack.removeProperty (thumbnailKey, nullptr);
+        pack.setProperty (content_ids::imageData, *thumbnail, nullptr);
+        pack.removeProperty (content_ids::thumbnail, nullptr);
     }
 
-    pack.setProperty (imageIdKey, pack[uuidKey].toString(), nullptr);
-    pack.setProperty (content_keys::version, packVersionCurrent, nullptr);
+    pack.setProperty (content_ids::imageId, pack[content_ids::uuid].toString(), nullptr);
+    pack.setProperty (content_ids::version, packVersionCurrent, nullptr);
     return {};
 }
 
@@ -277,34 +266,40 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
     if (const auto error = ContentObject_Pack (ContentTypeRegistry()).upgradePackData (copy); error.isNotEmpty())
         return "Pack failed schema update: " + error;
 
-    juce::ValueTree metadata (content_keys::metadataType);
-    metadata.setProperty (content_keys::name, copy[content_keys::name].toString(), nullptr);
+    juce::ValueTree metadata (content_ids::metadataType);
+    metadata.setProperty (content_ids::name, copy[content_ids::name].toString(), nullptr);
 
-    const auto uuid = copy[uuidKey].toString();
+    const auto uuid = copy[content_ids::uuid].toString();
     const auto builtIn = uuid.isNotEmpty() ? lookUpBuiltInPackId (uuid) : juce::String();
-    metadata.setProperty (content_keys::id, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
+    metadata.setProperty (content_ids::id, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
 
-    if (const auto author = copy[authorKey].toString(); author.isNotEmpty())
-        metadata.appendChild (juce::ValueTree (authorKey, {}, { item ({ { content_keys::name, author }, { content_keys::id, "" } }) }), nullptr);
+    if (const auto author = copy[content_ids::author].toString(); author.isNotEmpty())
+        metadata.appendChild (
+            juce::ValueTree (content_ids::author, {}, { item ({ { content_ids::name, author }, { content_ids::id, "" } }) }),
+            nullptr);
 
-    juce::ValueTree genres (genresKey);
-    if (const auto* list = copy[genresKey].getArray(); list != nullptr)
+    juce::ValueTree genres (content_ids::genres);
+    if (const auto* list = copy[content_ids::genres].getArray(); list != nullptr)
         for (const auto& genre : *list)
             if (genre.toString().isNotEmpty())
-                genres.appendChild (item ({ { valueKey, genre.toString() } }), nullptr);
+                genres.appendChild (item ({ { content_ids::value, genre.toString() } }), nullptr);
     metadata.appendChild (genres, nullptr);
 
-    metadata.setProperty (content_keys::version, 10000, nullptr);
+    metadata.setProperty (content_ids::version, 10000, nullptr);
 
-    if (const auto* image = copy[imageDataKey].getBinaryData(); image != nullptr)
-        metadata.appendChild (juce::ValueTree ("images", {}, { juce::ValueTree ("image", { { "key", "thumbnail" }, { "data", *image } }) }),
+    if (const auto* image = copy[content_ids::imageData].getBinaryData(); image != nullptr)
+        metadata.appendChild (juce::ValueTree (content_ids::imagesType, {},
+                                               { juce::ValueTree (content_ids::imageType, { { content_ids::key, "thumbnail" },
+                                                                                            { content_ids::data, *image } }) }),
                               nullptr);
 
-    metadata.appendChild (juce::ValueTree ("version_history", {},
-                                           { item ({ { content_keys::version, 10000 }, { "timestamp", -1 }, { "description", "Initial version." } }) }),
+    metadata.appendChild (juce::ValueTree (content_ids::versionHistoryType, {},
+                                           { item ({ { content_ids::version, 10000 },
+                                                     { content_ids::timestamp, -1 },
+                                                     { content_ids::description, "Initial version." } }) }),
                           nullptr);
 
-    juce::ValueTree node (content_keys::expansionType);
+    juce::ValueTree node (content_ids::expansionType);
     node.appendChild (metadata, nullptr);
     applyExpansionIdentity (metadata, node);
     expansion = node;
@@ -313,21 +308,21 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
 
 juce::String applyExpansionIdentity (const juce::ValueTree& metadata, juce::ValueTree& expansion)
 {
-    const auto id = metadata[content_keys::id].toString();
+    const auto id = metadata[content_ids::id].toString();
     if (id.isEmpty())
         return "Expansion metadata is missing the ID property.";
 
-    expansion.setProperty (content_keys::id, id, nullptr);
-    expansion.setProperty (content_keys::name, metadata[content_keys::name].toString(), nullptr);
+    expansion.setProperty (content_ids::id, id, nullptr);
+    expansion.setProperty (content_ids::name, metadata[content_ids::name].toString(), nullptr);
     return {};
 }
 
 int getExpansionMetadataVersion (const juce::ValueTree& metadata)
 {
-    if (! metadata.hasType (content_keys::metadataType))
+    if (! metadata.hasType (content_ids::metadataType))
         return 0;
 
-    const auto version = data::InputGuard::storedInt (metadata[content_keys::version], -1);
+    const auto version = data::InputGuard::storedInt (metadata[content_ids::version], -1);
     return version == -1 ? 0 : version;
 }
 

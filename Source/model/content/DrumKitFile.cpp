@@ -19,10 +19,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier presetType ("drumkit_preset");
-const juce::Identifier kitType ("DrumKit");
-const juce::Identifier sampleType ("Sample");
-const juce::Identifier samplePathKey ("sample_path");
 const juce::String modelKeyName ("drumkit.model");
 const juce::String samplesFolder ("Samples/");
 const juce::String corruptKit ("Drum Kit data is corrupt");
@@ -229,7 +225,7 @@ juce::ValueTree makeModelTree (const DrumKit& kit, const std::vector<SampleRecor
     for (int i = 0; i < tree.getNumChildren();)
     {
         auto child = tree.getChild (i);
-        if (! child.hasType (sampleType))
+        if (! child.hasType (content_ids::sampleType))
         {
             ++i;
             continue;
@@ -244,13 +240,13 @@ juce::ValueTree makeModelTree (const DrumKit& kit, const std::vector<SampleRecor
         ++kept;
         ++i;
 
-        const auto path = child[samplePathKey].toString();
+        const auto path = child[content_ids::samplePath].toString();
         if (path.isNotEmpty())
         {
             const auto match = std::find_if (records.begin(), records.end(),
                                              [&] (const auto& record) { return record.locationText == path; });
             if (match != records.end())
-                child.setProperty (samplePathKey, lastKeySegment (match->key), nullptr);
+                child.setProperty (content_ids::samplePath, lastKeySegment (match->key), nullptr);
         }
 
         for (const auto* property : unsavedSampleProperties)
@@ -363,7 +359,7 @@ juce::Result writeDrumKitModel (const juce::ValueTree& kitTree, PackFile& pack, 
     if (key.isEmpty())
         return juce::Result::fail ("Invalid key");
 
-    juce::ValueTree preset (presetType, { { data::DataGroup::schemaVersionKey, presetSchemaVersion } });
+    juce::ValueTree preset (content_ids::drumKitPresetType, { { data::DataGroup::schemaVersionKey, presetSchemaVersion } });
     preset.appendChild (kitTree.createCopy(), nullptr);
 
     juce::MemoryOutputStream stream;
@@ -399,10 +395,10 @@ juce::ValueTree decodeDrumKitModel (const juce::MemoryBlock& bytes, data::Stored
 
 juce::Result findStoredDrumKit (const juce::ValueTree& preset, juce::ValueTree& kit)
 {
-    if (! preset.isValid() || ! preset.hasType (presetType))
+    if (! preset.isValid() || ! preset.hasType (content_ids::drumKitPresetType))
         return juce::Result::fail (corruptKit);
 
-    const auto stored = preset.getChildWithName (kitType);
+    const auto stored = preset.getChildWithName (content_ids::drumKitType);
     if (! stored.isValid())
         return juce::Result::fail (corruptKit);
 

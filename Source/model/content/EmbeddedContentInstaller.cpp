@@ -2,13 +2,8 @@
 
 #include "BuiltInMapSamples.h"
 
-#include "audio/ControllerManager.h"
-#include "model/Application.h"
 #include "model/content/ContentObject.h"
-#include "model/map/Library.h"
-#include "model/map/Map.h"
 #include "model/ResourcePath.h"
-#include "model/Settings.h"
 #include "platform/WholeFileWriter.h"
 
 #include "QuarnResources.h"
@@ -19,14 +14,6 @@ namespace model
 {
 namespace
 {
-
-/** Paths are stored with forward slashes; where a backslash is no separator it stays part of a name. */
-juce::String getStoredPathText (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    return juce::File::getSeparatorChar() == '\\' ? path.replaceCharacter ('\\', '/') : path;
-}
-
 juce::File getMapsFolder (const juce::File& contentFolder)
 {
     return contentFolder.getChildFile (getMapsFolderName());
@@ -109,7 +96,7 @@ juce::Result installEmbeddedMapFile (const juce::File& contentFolder)
             return unpacked;
     }
 
-    const auto target = mapsFolder.getChildFile (Map::builtInMapFileName);
+    const auto target = mapsFolder.getChildFile (embeddedMapFileName);
 
     // An installed map, even one the user has changed, is never replaced.
     if (target.existsAsFile())
@@ -142,37 +129,8 @@ juce::String describeEmbeddedMapInstallFailure (const juce::File& contentFolder,
            + getMapsFolder (contentFolder).getFullPathName() + "\n\n" + reason;
 }
 
-juce::File getDefaultContentFolder() { return platform::Folders::getUserDocuments().getChildFile ("TessarinContent"); }
-
-QuarnEmbeddedContentInstaller::QuarnEmbeddedContentInstaller (Application* applicationToUse, Settings* settingsToUse)
-    : application (applicationToUse), settings (settingsToUse)
+juce::File getDefaultContentFolder()
 {
-}
-
-juce::String QuarnEmbeddedContentInstaller::install (const juce::File& folder)
-{
-    contentFolder = folder;
-    return installEmbeddedMap (contentFolder);
-}
-
-juce::File QuarnEmbeddedContentInstaller::getInstalledMapFile() const
-{
-    if (contentFolder.getFullPathName().isEmpty())
-        return {};
-
-    return getMapsFolder (contentFolder).getChildFile (Map::builtInMapFileName);
-}
-
-void QuarnEmbeddedContentInstaller::openInstalledMap()
-{
-    const auto file = getInstalledMapFile();
-
-    if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
-        return;
-
-    settings->mapStartup.setValue (getStoredPathText (file), nullptr);
-    settings->saveToDisk();
-    [[maybe_unused]] const auto opened = Library::openMapFile (ResourcePath (file.getFullPathName()), application, settings);
-    application->showBrowserPanel.setValue (false, nullptr);
+    return platform::Folders::getUserDocuments().getChildFile ("TessarinContent");
 }
 } // namespace model

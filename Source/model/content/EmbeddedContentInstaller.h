@@ -4,8 +4,8 @@
 
 namespace model
 {
-class Application;
-class Settings;
+/** The file name of the map that ships inside the plug-in. */
+inline constexpr const char* embeddedMapFileName = "Tessarin_Quarn_Map_001.qnmap2";
 
 /** Beside the built-in map: the samples it ships with, which its folders name relative to it. */
 inline constexpr const char* builtInMapSamplesFolderName = "Tessarin_Quarn_Map_001_Samples";
@@ -39,25 +39,5 @@ public:
     /** Empty text on success. */
     virtual juce::String install (const juce::File& contentFolder) = 0;
     virtual void openInstalledMap() = 0;
-};
-
-/** Installs the built-in map into the content folder the user confirmed and opens it,
-    remembering it as the map to open at start. Message thread only. */
-class QuarnEmbeddedContentInstaller : public EmbeddedContentInstallerBase
-{
-public:
-    /** Neither is owned; both must outlive the installer. */
-    QuarnEmbeddedContentInstaller (Application* application, Settings* settings);
-
-    juce::String install (const juce::File& contentFolder) override;
-    void openInstalledMap() override;
-
-    /** The installed map of the latest install; the empty file before any. */
-    juce::File getInstalledMapFile() const;
-
-private:
-    juce::File contentFolder;
-    Application* application;
-    Settings* settings;
 };
 } // namespace model

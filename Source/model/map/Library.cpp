@@ -79,7 +79,7 @@ juce::ValueTree getMapsRoot (BrowserModel* browser)
     if (browser == nullptr || ! browser->getContentTree().isValid())
         return {};
 
-    return browser->getContentTree().getChildWithName (content_keys::mapsRootType);
+    return browser->getContentTree().getChildWithName (content_ids::mapsRootType);
 }
 } // namespace
 
@@ -132,6 +132,26 @@ juce::Result readMapFileModel (const juce::File& mapFile, std::unique_ptr<Librar
     element->setResourcePath (ResourcePath (ResourcePath::escapeField (mapFile.getFullPathName())));
     return juce::Result::ok();
 }
+
+namespace
+{
+// The content tree lists map files by their uuid, which only this code can read: the reader is
+// handed over as the program starts, before any content is scanned.
+[[maybe_unused]] const bool mapFileReaderHandedOver = []
+{
+    setMapLibraryFileReader (
+        [] (const juce::File& mapFile, juce::String& uuid)
+        {
+            std::unique_ptr<LibraryElement> element;
+            if (auto result = readMapFileModel (mapFile, element); result.failed())
+                return result.getErrorMessage();
+
+            uuid = element->uuid.getValue().toString();
+            return juce::String();
+        });
+    return true;
+}();
+} // namespace
 
 //==============================================================================
 Library::Library()
@@ -195,7 +215,7 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
     if (browser == nullptr)
         return;
 
-    browser->addContentTypeListener (nodeHandles, content_keys::mapType.toString(),
+    browser->addContentTypeListener (nodeHandles, content_ids::mapType.toString(),
                                      [this] (juce::ValueTree& node) { mapNodeAdded (node); },
                                      [this] (juce::ValueTree& node) { mapNodeRemoved (node); });
 }

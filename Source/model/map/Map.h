@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataGroup.h"
+#include "model/content/EmbeddedContentInstaller.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -109,7 +110,7 @@ public:
     void setCloudDownloadProgress (float progress);
 
     /** The base name of the map file that ships inside the plug-in. */
-    static constexpr const char* builtInMapFileName = "Tessarin_Quarn_Map_001.qnmap2";
+    static constexpr const char* builtInMapFileName = embeddedMapFileName;
 
     /** Ask the map views to show the sample of this library index. */
     data::CallbackList<int> onLocateSample;

@@ -1,12 +1,14 @@
 #include "ExpansionFilters.h"
 
+#include "model/content/ContentIds.h"
+
 namespace model
 {
 using Type = ExpansionManagerModel::ExpansionItem::Type;
 
 bool store::isPremium (const juce::ValueTree& metadata)
 {
-    return metadata.getChildWithName ("premium").isValid();
+    return metadata.getChildWithName (content_ids::premium).isValid();
 }
 
 bool Filter_Available::accepts (const ExpansionManagerModel::ExpansionItem& item) const

@@ -6,7 +6,7 @@
 #include "model/content/ContentPackHandlers.h"
 #include "model/online/ExpansionFilters.h"
 #include "model/content/ExpansionInstaller.h"
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 #include "model/online/ExpansionStoreClient.h"
 #include "online/UserAccount.h"
 #include "platform/FilePermissions.h"
@@ -16,12 +16,9 @@ namespace model
 {
 namespace
 {
-// The browser's state while it writes its database; it has no name of its own there.
-constexpr int contentDatabaseSaving = 6;
-
 bool isMetadata (const juce::ValueTree& tree)
 {
-    return tree.isValid() && tree.hasType ("metadata");
+    return tree.isValid() && tree.hasType (content_ids::metadataType);
 }
 
 /** Removes a download's private working folder whatever becomes of the job. */
@@ -132,7 +129,7 @@ void ExpansionManagerModel::onLoginStateChanged (const juce::var& state)
         return;
     }
 
-    availableExpansionsState.setValue (loggedIn ? 2 : 0, &ownerToken);
+    availableExpansionsState.setValue (loggedIn ? listMade : listUnavailable, &ownerToken);
 }
 
 void ExpansionManagerModel::setBrowserModel (BrowserModel* browser)
@@ -160,8 +157,8 @@ void ExpansionManagerModel::setBrowserModel (BrowserModel* browser)
 void ExpansionManagerModel::onBrowserContentStateChanged (const juce::var& value)
 {
     const auto state = varToEnum (value, BrowserModel::contentNotLoaded);
-    const auto busy = state >= BrowserModel::contentRebuildStarting && state <= contentDatabaseSaving;
-    installedListPopulating.setValue (busy ? 1 : 2, &ownerToken);
+    const auto busy = state >= BrowserModel::contentRebuildStarting && state <= BrowserModel::contentDatabaseSaving;
+    installedListPopulating.setValue (busy ? listBeingMade : listMade, &ownerToken);
 
     if (state != BrowserModel::contentDatabaseLoaded)
     {
@@ -176,12 +173,12 @@ void ExpansionManagerModel::onBrowserContentStateChanged (const juce::var& value
     }
 
     stopListeningToInstalledRoot();
-    installedRoot = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    installedRoot = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
     if (installedRoot.isValid())
     {
         installedRoot.addListener (this);
         for (const auto& child : installedRoot)
-            if (child.hasType (content_keys::expansionType))
+            if (child.hasType (content_ids::expansionType))
                 addInstalledExpansion (child);
     }
 
@@ -225,7 +222,7 @@ void ExpansionManagerModel::setAvailableExpansions (const juce::Array<juce::Valu
 
     for (const auto& tree : trees)
     {
-        const auto id = tree["id"].toString();
+        const auto id = tree[content_ids::id].toString();
         if (id.isEmpty())
             continue;
 
@@ -239,7 +236,7 @@ void ExpansionManagerModel::setAvailableExpansions (const juce::Array<juce::Valu
     removeEmptyItems();
     onItemsChanged.call (&ownerToken);
     applyFilters();
-    availableExpansionsState.setValue (2, &ownerToken);
+    availableExpansionsState.setValue (listMade, &ownerToken);
 }
 
 void ExpansionManagerModel::clearAvailableExpansions()
@@ -252,11 +249,11 @@ void ExpansionManagerModel::clearAvailableExpansions()
 
 void ExpansionManagerModel::addInstalledExpansion (const juce::ValueTree& node)
 {
-    const auto metadata = node.getChildWithName ("metadata");
+    const auto metadata = node.getChildWithName (content_ids::metadataType);
     if (! metadata.isValid())
         return;
 
-    auto& item = items[metadata["id"].toString()];
+    auto& item = items[metadata[content_ids::id].toString()];
     if (item == nullptr)
         item = std::make_unique<ExpansionItem>();
     else if (item->getTree (ExpansionItem::Installed).isValid())
@@ -267,7 +264,7 @@ void ExpansionManagerModel::addInstalledExpansion (const juce::ValueTree& node)
 
 void ExpansionManagerModel::removeInstalledExpansion (const juce::ValueTree& node)
 {
-    const auto id = node["id"].toString();
+    const auto id = node[content_ids::id].toString();
     auto* item = id.isEmpty() ? nullptr : getItem (id);
     if (item == nullptr)
         return;
@@ -296,13 +293,13 @@ void ExpansionManagerModel::removeEmptyItems()
 
 void ExpansionManagerModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent.hasType ("PacksInstalledRoot"))
+    if (parent.hasType (content_ids::packsInstalledRootType))
         addInstalledExpansion (child);
 }
 
 void ExpansionManagerModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (parent.hasType ("PacksInstalledRoot"))
+    if (parent.hasType (content_ids::packsInstalledRootType))
         removeInstalledExpansion (child);
 }
 
@@ -434,12 +431,12 @@ std::function<void (const juce::String&)> ExpansionManagerModel::makeProgressFun
 
 int ExpansionManagerModel::readListState (const juce::var& value)
 {
-    int state = 0;
+    int state = listUnavailable;
     if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
         state = (int) value;
     else if (value.isString() && value.toString().trim().isNotEmpty() && value.toString().trim().containsOnly ("0123456789"))
         state = value.toString().trim().getIntValue();
-    return (state >= 0 && state <= 2) ? state : 0;
+    return (state >= listUnavailable && state <= listMade) ? state : listUnavailable;
 }
 
 int ExpansionManagerModel::getMetadataVersion (const juce::ValueTree& metadata)
@@ -462,12 +459,12 @@ void ExpansionManagerModel::refreshAvailableExpansions()
 {
     if (userAccount == nullptr || static_cast<int> (userAccount->loginState.getValue()) != online::UserAccount::signedIn)
     {
-        availableExpansionsState.setValue (0, &ownerToken);
+        availableExpansionsState.setValue (listUnavailable, &ownerToken);
         return;
     }
 
     availableListRequested = true;
-    availableExpansionsState.setValue (1, &ownerToken);
+    availableExpansionsState.setValue (listBeingMade, &ownerToken);
 
     // Only the newest refresh may change the list: an earlier one that ends later is stale.
     const auto generation = ++availableListGeneration;
@@ -506,12 +503,8 @@ void ExpansionManagerModel::onAvailableExpansionsResult (const AvailableListTask
         case Type::Success:
             setAvailableExpansions (result.payload);
             break;
-        case Type::Cancelled:
-            availableExpansionsState.setValue (2, &ownerToken);
-            break;
-        case Type::AuthenticationError:
-            availableExpansionsState.setValue (0, &ownerToken);
-            break;
+        case Type::Cancelled: availableExpansionsState.setValue (listMade, &ownerToken); break;
+        case Type::AuthenticationError: availableExpansionsState.setValue (listUnavailable, &ownerToken); break;
         case Type::NetworkError:
         case Type::OtherError:
         default:
@@ -538,7 +531,7 @@ juce::File ExpansionManagerModel::getInstalledPacksFolder (bool createIfMissing)
     if (browserModel == nullptr || ! browserModel->getContentTree().isValid())
         return {};
 
-    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    const auto root = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
     if (! root.isValid())
         return {};
 
@@ -561,18 +554,18 @@ void ExpansionManagerModel::downloadAndInstall (ExpansionItem& item)
     if (! isMetadata (storeTree))
         return;
 
-    const auto id = storeTree["id"].toString();
-    const auto name = storeTree["name"].toString();
+    const auto id = storeTree[content_ids::id].toString();
+    const auto name = storeTree[content_ids::name].toString();
     // A second request for a pending download would only be cancelled: the first one goes on.
     if (id.isEmpty() || isDownloadPending (id) || userAccount == nullptr || browserModel == nullptr
-        || static_cast<int> (installedListPopulating.getValue()) == 1)
+        || static_cast<int> (installedListPopulating.getValue()) == listBeingMade)
         return;
 
     const auto packsFolder = getInstalledPacksFolder (true);
     if (packsFolder == juce::File())
         return;
 
-    auto key = storeTree.getChildWithName ("contentData")["key"].toString();
+    auto key = storeTree.getChildWithName (content_ids::contentData)[content_ids::key].toString();
     if (key.isEmpty())
         return;
     if (! key.startsWith ("data/"))
@@ -668,7 +661,7 @@ juce::String ExpansionManagerModel::prepareLocalInstall (const juce::File& packa
         return "Internal Error: No Content Browser (1)";
     if (! browserModel->getContentTree().isValid())
         return "Internal Error: No Content Browser (2)";
-    if (! browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType).isValid())
+    if (! browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType).isValid())
         return "Internal Error: No Content Browser install location (1)";
 
     const auto packsFolder = getInstalledPacksFolder (false);
@@ -753,13 +746,13 @@ void ExpansionManagerModel::uninstall (ExpansionItem& item)
     if (browserModel == nullptr || ! installed.isValid())
         return;
 
-    const auto id = installed["id"].toString();
-    const auto name = installed["name"].toString();
-    const auto root = browserModel->getContentTree().getChildWithName (content_keys::packsInstalledRootType);
+    const auto id = installed[content_ids::id].toString();
+    const auto name = installed[content_ids::name].toString();
+    const auto root = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
     if (id.isEmpty() || ! root.isValid())
         return;
 
-    const auto node = root.getChildWithProperty ("id", id);
+    const auto node = root.getChildWithProperty (content_ids::id, id);
     if (! node.isValid())
         return;
 

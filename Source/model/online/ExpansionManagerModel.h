@@ -182,8 +182,20 @@ public:
 
     static int getMetadataVersion (const juce::ValueTree& metadata);
 
-    /** A stored list state (availableExpansionsState, installedListPopulating) read as 0 to 2;
-        anything else, a damaged settings value among them, reads as 0. */
+    /** The states of the store and installed lists (availableExpansionsState,
+        installedListPopulating). The installed list is never unavailable. */
+    enum ListState
+    {
+        /** No account, not logged in, or the service refused the account. */
+        listUnavailable = 0,
+        /** Being fetched or read: views show a busy indicator. */
+        listBeingMade = 1,
+        /** Idle: the last list made, possibly empty. */
+        listMade = 2
+    };
+
+    /** A stored list state (availableExpansionsState, installedListPopulating) read as a
+        ListState; anything else, a damaged settings value among them, reads as listUnavailable. */
     static int readListState (const juce::var& value);
 
     /** 1 when the first tree's version is lower, -1 when higher, 0 when equal or not comparable. */
@@ -192,9 +204,9 @@ public:
     data::CallbackList<> onItemsChanged;
     data::CallbackList<ExpansionItemDeleting&> onItemDeleting;
     data::CallbackList<NotificationType, juce::String> onNotification;
-    data::DataValue availableExpansionsState { "available_expansions_state", 0, 1 };
+    data::DataValue availableExpansionsState { "available_expansions_state", listUnavailable, 1 };
     data::DataValue showUserAccountPanel { "show_user_account_panel", false, 1 };
-    data::DataValue installedListPopulating { "installed_list_populating", 2, 1 };
+    data::DataValue installedListPopulating { "installed_list_populating", listMade, 1 };
     data::CallbackList<> onVisibleItemsChanged;
     data::CallbackList<ExpansionItem&, ExpansionItem::Type> onShowItemDetails;
 

@@ -2,7 +2,7 @@
 
 #include "ExpansionItem.h"
 #include "ExpansionMetadataView.h"
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 #include "view/Style.h"
 #include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"

@@ -1,7 +1,7 @@
 #include "ExpansionMetadataView.h"
 
 #include "data/OutsideImage.h"
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 #include "view/toolkit/DateWithOrdinal.h"
 
 namespace view

@@ -5,7 +5,7 @@
 #include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentPackHandlers.h"
 #include "model/content/ExpansionInstaller.h"
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 #include "platform/Trash.h"
 #include "support/FileFaults.h"
 #include "support/TestHelpers.h"

@@ -1,5 +1,7 @@
 #include "ContentFixtures.h"
 
+#include "model/content/ContentDatabase.h"
+#include "model/content/ContentDatabaseBuilder.h"
 #include "model/content/ContentPackHandlers.h"
 #include "support/TestHelpers.h"
 
@@ -149,4 +151,53 @@ TEST (InstalledPacks, ExpansionFoldersAreReadInTheirCurrentOrOlderForm)
     damaged.getChildFile ("tes_pack.meta").replaceWithText ("not a tree");
     EXPECT_FALSE (expansions.createNodeFromFile (damaged).isValid());
     EXPECT_FALSE (model::ContentObject_Pack (registry).createNodeFromFile (damaged).isValid());
+}
+
+TEST (InstalledPacks, OlderPacksReadIntoALoadedTreeBecomeExpansionsAfterTheOthers)
+{
+    quarn_test::TemporaryFolder folder;
+    const model::ScopedLegacyDrumKitsFolder noLegacyKits (folder.getChildFile ("No Legacy Kits"));
+    const auto content = folder.getChildFile ("Content");
+    const auto packs = content.getChildFile ("Packs Installed");
+    content_fixtures::writeExpansion (packs.getChildFile ("Current"), "CUR", "Current One");
+
+    struct OlderPack
+    {
+        const char* folder;
+        int version;
+    };
+    // A pack of the first version is upgraded as it is read, and a second upgrade refuses it.
+    for (const auto& older : { OlderPack { "Old A", 5 }, OlderPack { "Old B", 7 }, OlderPack { "Old C", 0 } })
+    {
+        const auto packFolder = packs.getChildFile (older.folder);
+        ASSERT_TRUE (packFolder.createDirectory().wasOk());
+        content_fixtures::writeTreeFile (packFolder.getChildFile ("tes_pack.meta"),
+                                         juce::ValueTree ("Pack", { { "name", older.folder },
+                                                                    { "uuid", juce::String (older.folder).removeCharacters (" ") },
+                                                                    { "version", older.version } }));
+    }
+
+    // With the pack handler ahead of the expansion handler, the scan of the installed packs gives "Pack" nodes.
+    auto registry = std::make_shared<model::ContentTypeRegistry>();
+    registry->registerType<model::ContentObject_Pack>();
+    registry->registerStandardTypes();
+    model::ContentDatabaseBuilder builder (registry);
+
+    bool built = false;
+    builder.queueBuildFullDatabase (
+        content.getFullPathName(), {}, [&built] (juce::ValueTree&, model::ContentListing&) { built = true; },
+        [] (juce::Result& result) { ADD_FAILURE() << result.getErrorMessage(); });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&built] { return built; }, 30000));
+
+    juce::ValueTree loaded;
+    builder.queueLoadDatabase (
+        content.getChildFile (model::getContentDatabaseName()).getFullPathName(),
+        [&loaded] (juce::ValueTree& tree, model::ContentListing&) { loaded = tree; },
+        [] (juce::Result& result, bool) { ADD_FAILURE() << result.getErrorMessage(); });
+    ASSERT_TRUE (quarn_test::pumpUntil ([&loaded] { return loaded.isValid(); }, 30000));
+
+    juce::StringArray children;
+    for (const auto& child : loaded.getChildWithName ("PacksInstalledRoot"))
+        children.add (child.getType().toString() + " " + child["id"].toString());
+    EXPECT_EQ (children.joinIntoString (", "), "ExpansionManager , Expansion CUR, Expansion OldA, Expansion OldB");
 }

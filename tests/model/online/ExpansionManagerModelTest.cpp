@@ -265,8 +265,9 @@ TEST_F (ExpansionManagerModel, InstalledPartFollowsTheBrowsersDatabase)
     EXPECT_EQ (model.getNumItems(), 0);
 
     struct Step { int state; int populating; int items; };
-    for (const auto& step : { Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 }, Step { model::BrowserModel::contentRebuilding, 1, 0 },
-                              Step { 6, 1, 0 }, Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 } })
+    for (const auto& step :
+         { Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 }, Step { model::BrowserModel::contentRebuilding, 1, 0 },
+           Step { model::BrowserModel::contentDatabaseSaving, 1, 0 }, Step { model::BrowserModel::contentDatabaseLoaded, 2, 1 } })
     {
         browser.contentState.setValue (step.state, nullptr);
         EXPECT_EQ (int (model.installedListPopulating.getValue()), step.populating) << step.state;

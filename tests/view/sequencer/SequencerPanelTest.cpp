@@ -234,8 +234,9 @@ struct RandomPatternFixture : public SequencerPanelFixture
     {
         clip->generatePatternOption.setValue (1, nullptr);
         folder.getChildFile ("Sequences").createDirectory();
-        juce::ValueTree root (model::content_keys::rootType, { { model::content_keys::resourcePath, folder.get().getFullPathName() } });
-        sequences = juce::ValueTree (model::content_keys::folderType, { { model::content_keys::name, "Sequences" } });
+        juce::ValueTree root (model::content_ids::rootType,
+                              { { model::content_ids::resourcePath, folder.get().getFullPathName() } });
+        sequences = juce::ValueTree (model::content_ids::folderType, { { model::content_ids::name, "Sequences" } });
         root.appendChild (sequences, nullptr);
 
         store ("Rock", { { "kick", { 0, 4, 8, 12 } }, { "snare", { 4, 12 } } });
@@ -263,7 +264,7 @@ struct RandomPatternFixture : public SequencerPanelFixture
         const auto file = folder.getChildFile ("Sequences").getChildFile (name + ".qnd");
         EXPECT_TRUE (model::writeSequenceFile (stored, file, nullptr).isEmpty());
         auto node = model::makeSequenceContentNode (stored, false);
-        node.setProperty (model::content_keys::sourceFile, file.getFileName(), nullptr);
+        node.setProperty (model::content_ids::sourceFile, file.getFileName(), nullptr);
         sequences.appendChild (node, nullptr);
         return file;
     }

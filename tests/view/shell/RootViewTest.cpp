@@ -3,7 +3,7 @@
 #include "model/map/MapFixtures.h"
 
 #include "model/content/DrumKitFile.h"
-#include "model/content/EmbeddedContentInstaller.h"
+#include "model/map/QuarnEmbeddedContentInstaller.h"
 #include "model/map/SampleMapConvertor.h"
 #include "model/SequenceData.h"
 #include "network/HttpRequest.h"

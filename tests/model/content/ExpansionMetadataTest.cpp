@@ -1,4 +1,4 @@
-#include "model/online/ExpansionMetadata.h"
+#include "model/content/ExpansionMetadata.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "data/InputGuard.h"
 #include "data/VarConversion.h"
+#include "model/content/ContentIds.h"
 
 #include <ctime>
 
@@ -138,10 +139,10 @@ juce::String readExpansionMetadata (const juce::String& json, juce::ValueTree& m
 
 int getMetadataVersion (const juce::ValueTree& metadata)
 {
-    if (! metadata.isValid() || ! metadata.hasType ("metadata"))
+    if (! metadata.isValid() || ! metadata.hasType (content_ids::metadataType))
         return 0;
 
-    const auto version = static_cast<int> (metadata.getProperty ("version", -1));
+    const auto version = static_cast<int> (metadata.getProperty (content_ids::version, -1));
     return version == -1 ? 0 : version;
 }
 
