@@ -2,7 +2,7 @@
 
 #include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
-#include "view/kit/CloudMapDownloadButton.h"
+#include "view/map/CloudMapDownloadButton.h"
 #include "view/map/MapFrame.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/TooltipSource.h"
@@ -122,6 +122,10 @@ public:
     /** What a drag from the display carries: the plain point index of the sample that the
         kit's selected pad holds, when it is one of this map's; void otherwise. */
     juce::var getDragDescription() const;
+    /** Makes the picture shown under the pointer while a sample is dragged out of the
+        display: the one the pads show, which their panel owns. None until given one. */
+    using DragImageMaker = juce::Image (*)();
+    void setDragImageMaker (DragImageMaker maker) noexcept { makeDragImage = maker; }
 
     float getZoom() const noexcept { return zoom; }
     float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
@@ -349,6 +353,7 @@ private:
     bool mouseDragged = false, dragStarted = false;
     std::chrono::steady_clock::time_point lastInertiaTick;
 
+    DragImageMaker makeDragImage = nullptr;
     /** Shown while the map is a cloud map. */
     std::unique_ptr<CloudMapDownloadButton> downloadButton;
     std::vector<std::unique_ptr<CategoryLabel>> categoryLabels;

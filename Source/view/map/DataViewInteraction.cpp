@@ -10,7 +10,6 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "model/PadAssignment.h"
-#include "view/kit/SampleDragImage.h"
 #include "view/map/CategoryLabel.h"
 #include "view/toolkit/FileDragOut.h"
 
@@ -411,7 +410,7 @@ void DataView::startDragOut()
         return;
 
     // The press has just put the pressed sample into the selected pad, so this is its index.
-    FileDragOut::startDragging (*this, description, juce::ScaledImage (createSampleDragImage()));
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (makeDragImage != nullptr ? makeDragImage() : juce::Image()));
 }
 
 void DataView::mouseDoubleClick (const juce::MouseEvent&)
