@@ -18,7 +18,6 @@ namespace
 {
 constexpr float dotSizeRangeShare = 1.4285715f;
 constexpr float smallestDot = 2.0f;
-static_assert (static_cast<int> (DataView::cellSize) == 22 && DataView::cellSize == 22.0f, "a tile row's drawn pixels fit one word");
 constexpr float densityShare = 0.8f;
 constexpr float densityDarkening = 0.9f;
 constexpr float filteredInset = 3.0f;

@@ -7,6 +7,9 @@
 
 namespace view
 {
+static_assert (static_cast<int> (MapFraming::cellSize) == 22 && MapFraming::cellSize == 22.0f,
+               "a tile row's drawn pixels fit one word");
+
 bool MapCells::resizeFor (int width, int height)
 {
     constexpr auto cellSize = MapFraming::cellSize;
