@@ -33,6 +33,8 @@
 #include "view/browser/BrowserSettingsView.h"
 #include "view/browser/BrowserView.h"
 #include "view/kit/DrumKitComponent.h"
+#include "view/kit/SampleDragImage.h"
+#include "view/map/DataView.h"
 #include "view/map/QuarnMapConvertorView.h"
 #include "view/map/LibraryView.h"
 #include "view/export/OverlayContainer.h"
@@ -300,6 +302,7 @@ void MainContentComponent::onMapAdded (model::Map* added)
         element != nullptr && element->uuid.getValue().toString() == map->library.getValue().toString())
     {
         mapPanel = std::make_unique<MapPanelView> (*map, *drumKit, settings);
+        mapPanel->getDataView().setDragImageMaker (createSampleDragImage);
         addAndMakeVisible (*mapPanel);
     }
 

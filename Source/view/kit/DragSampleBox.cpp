@@ -2,7 +2,7 @@
 
 #include "view/toolkit/FileDragOut.h"
 
-#include "DetailsIcons.h"
+#include "view/toolkit/DetailsIcons.h"
 #include "model/DrumKit.h"
 #include "model/ResourcePath.h"
 #include "model/Sample.h"

@@ -1,6 +1,6 @@
 #include "DrumSampleDetailsView.h"
 
-#include "DetailsIcons.h"
+#include "view/toolkit/DetailsIcons.h"
 #include "PadIcons.h"
 #include "data/UndoManager.h"
 #include "data/VarConversion.h"

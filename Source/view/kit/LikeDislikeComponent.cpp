@@ -1,6 +1,6 @@
 #include "LikeDislikeComponent.h"
 
-#include "DetailsIcons.h"
+#include "view/toolkit/DetailsIcons.h"
 #include "data/BackgroundJob.h"
 #include "model/analysis/LibraryData.h"
 #include "model/PadAssignment.h"

@@ -1,6 +1,6 @@
 #include "QuarnMapSampleDetailsView.h"
 
-#include "CloudMapDownloadButton.h"
+#include "view/map/CloudMapDownloadButton.h"
 
 #include "data/BackgroundJob.h"
 #include "model/Application.h"

@@ -1,6 +1,6 @@
 #include "SampleDetailsView.h"
 
-#include "DetailsIcons.h"
+#include "view/toolkit/DetailsIcons.h"
 #include "data/BackgroundJob.h"
 #include "data/UndoManager.h"
 #include "model/PadAssignment.h"

@@ -35,7 +35,6 @@ constexpr float inertiaStopSpeed = 1.0f;
 constexpr double inertiaFrameSeconds = 1.0 / 60.0;
 constexpr float inertiaDecayBase = 0.8f;
 constexpr float inertiaDecayRange = 0.19999999f;
-constexpr float watermarkFontHeight = 20.0f;
 constexpr float labelSpread = 1.1f;
 constexpr float labelMapScaleExtent = 37000.0f;
 constexpr int downloadButtonInset = 12;
@@ -50,7 +49,6 @@ DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& setti
       galaxyPainter (std::make_unique<GalaxyTilePainter>())
 {
     data::assertMessageThread();
-    lastGridOrigin = { std::numeric_limits<int>::max(), std::numeric_limits<int>::max() };
     setTitle ("Map Display");
     setOpaque (true);
     setWantsKeyboardFocus (true);
@@ -66,7 +64,6 @@ DataView::DataView (model::Map& map, model::DrumKit& kit, model::Settings& setti
     addChildComponent (*downloadButton);
 
     subscribe();
-    buildWatermark();
     bindShortcuts();
 }
 
@@ -157,7 +154,7 @@ void DataView::subscribe()
 
 void DataView::optionChanged()
 {
-    frameDirty = true;
+    frame.markDirty();
     if (mapMode == 1)
         markForLayout (true);
     else if (mapMode == 0)
@@ -181,7 +178,7 @@ void DataView::onFilterChanged()
 void DataView::markForLayout (bool fullRebuild)
 {
     needsLayout = true;
-    frameDirty = true;
+    frame.markDirty();
     needsFullRebuild = needsFullRebuild || fullRebuild;
     if (fullRebuild)
     {
@@ -197,7 +194,7 @@ void DataView::markZoomed()
     // A change of zoom alone keeps the samples as the tiles show them; the layout sees from
     // the zoom the cells were laid out at that every cell is to be filled afresh.
     needsLayout = true;
-    frameDirty = true;
+    frame.markDirty();
     repaint();
 }
 
@@ -206,11 +203,12 @@ void DataView::layoutForFrame()
     if (! needsLayout)
         return;
 
-    if (mapMode == 1 && ! needsFullRebuild && gridFraming.zoom > 0.0f && zoom > 0.0f && zoom != gridFraming.zoom
-        && framing().hasGridOf (gridFraming))
+    const auto& laidOut = frame.getLaidOut();
+    if (mapMode == 1 && ! needsFullRebuild && laidOut.zoom > 0.0f && zoom > 0.0f && zoom != laidOut.zoom
+        && framing().hasGridOf (laidOut))
     {
         requestTileRedraw();
-        frameDirty = true;
+        frame.markDirty();
         finishLayout();
         return;
     }
@@ -223,7 +221,7 @@ void DataView::updateLayoutIfNeeded()
         return;
 
     const auto changed = needsFullRebuild;
-    rebuildGrid (needsFullRebuild || zoom != gridFraming.zoom, false);
+    rebuildGrid (needsFullRebuild || zoom != frame.getLaidOut().zoom, false);
     needsFullRebuild = false;
     // The samples a zoom's tiles are drawn from are taken with the layout that a change of them
     // brings, which draws every tile anyway, rather than on the zoom's first frame.
@@ -241,8 +239,8 @@ void DataView::finishLayout()
     const auto r = fitZoom > 0.0f ? zoom / fitZoom : 1.0f;
     // The watermark drifts at 0.6 of the samples' speed, for a sense of depth, in whole
     // pixels: a pan then only moves its picture.
-    watermarkScale = { w * r, 1.5f * h * r };
-    watermarkShift = { juce::roundToInt (0.6f * zoom * translation.x + w / 2.0f), juce::roundToInt (0.6f * zoom * translation.y + h / 2.0f) };
+    frame.getBackground().place ({ w * r, 1.5f * h * r }, { juce::roundToInt (0.6f * zoom * translation.x + w / 2.0f),
+                                                            juce::roundToInt (0.6f * zoom * translation.y + h / 2.0f) });
     needsLayout = false;
 }
 
@@ -279,12 +277,13 @@ void DataView::requestTileRedraw()
 {
     // A pan keeps the tiles a redraw at this zoom draws: they travel with their cells.
     const auto now = framing();
-    if (tileRedraw.isRunning() && redrawFraming.zoom == now.zoom && redrawFraming.hasGridOf (now) && subPixelOf (redrawFraming) == subPixelOf (now))
+    if (tileRedraw.isRunning() && redrawFraming.zoom == now.zoom && redrawFraming.hasGridOf (now)
+        && redrawFraming.subPixel() == now.subPixel())
         return;
 
     redrawFraming = now;
     auto samples = getGalaxySamples();
-    const auto placement = GalaxyTilePainter::place (zoom, translation, gridOffset(), columns, rows, getGalaxyDotSize());
+    const auto placement = GalaxyTilePainter::place (zoom, translation, gridOffset(), getColumns(), getRows(), getGalaxyDotSize());
     const auto origin = cellOf ({});
     tileRedraw.start<TileRedraw> ([samples, placement, now, origin] (data::BackgroundJob::Control& control)
     {
@@ -299,18 +298,14 @@ void DataView::installTiles (TileRedraw redraw)
 {
     const auto now = framing();
     if (needsFullRebuild || mapMode != 1 || redraw.framing.zoom != now.zoom || ! redraw.framing.hasGridOf (now)
-        || subPixelOf (redraw.framing) != subPixelOf (now))
+        || redraw.framing.subPixel() != now.subPixel())
     {
         if (isShowingScaledTiles())
             markForLayout (false);
         return;
     }
 
-    cellGrid = std::move (redraw.grid);
-    keptPicture.valid = false;
-    gridFraming = redraw.framing;
-    lastGridOrigin = redraw.origin;
-    displacedCell = { -1, -1 };
+    frame.install (std::move (redraw.grid), redraw.framing, redraw.origin);
     // The next layout moves the tiles by the whole cells panned since the redraw was asked for.
     markForLayout (false);
 }
@@ -329,86 +324,42 @@ juce::Point<float> DataView::pointPosition (int point) const
 
 juce::Point<float> DataView::mapToScreen (juce::Point<float> p) const noexcept
 {
-    return { zoom * (p.x + translation.x) + static_cast<float> (getWidth()) / 2.0f,
-             zoom * (p.y + translation.y) + static_cast<float> (getHeight()) / 2.0f };
+    return framing().mapToScreen (p);
 }
 
 juce::Point<float> DataView::screenToMap (juce::Point<float> s) const noexcept
 {
-    return { (s.x - static_cast<float> (getWidth()) / 2.0f) / zoom - translation.x,
-             (s.y - static_cast<float> (getHeight()) / 2.0f) / zoom - translation.y };
+    return framing().screenToMap (s);
 }
 
 DataView::Framing DataView::framing() const noexcept
 {
-    return { zoom, translation, getWidth(), getHeight(), columns, rows };
-}
-
-juce::Point<float> DataView::gridOffsetOf (float zoomToUse, juce::Point<float> translationToUse) noexcept
-{
-    const auto m = [] (float a)
-    {
-        const auto wrapped = a >= 0.0f ? a : cellSize - std::fmod (-a, cellSize);
-        return std::fmod (wrapped, cellSize);
-    };
-    return { m (zoomToUse * translationToUse.x), m (zoomToUse * translationToUse.y) };
-}
-
-juce::Point<float> DataView::subPixelOf (const Framing& f) noexcept
-{
-    const auto o = gridOffsetOf (f.zoom, f.translation);
-    return { o.x - std::floor (o.x), o.y - std::floor (o.y) };
+    return { zoom, translation, getWidth(), getHeight(), getColumns(), getRows() };
 }
 
 juce::Point<float> DataView::gridOffset() const noexcept
 {
-    return gridOffsetOf (zoom, translation);
-}
-
-juce::Point<float> DataView::mapToGridIn (const Framing& f, juce::Point<float> p) noexcept
-{
-    const juce::Point<float> s (f.zoom * (p.x + f.translation.x) + static_cast<float> (f.width) / 2.0f,
-                                f.zoom * (p.y + f.translation.y) + static_cast<float> (f.height) / 2.0f);
-    const auto o = gridOffsetOf (f.zoom, f.translation);
-    return { (s.x - static_cast<float> (f.width) / 2.0f - std::floor (o.x)) / cellSize + static_cast<float> (gridMargin)
-                 + static_cast<float> (f.columns) / 2.0f,
-             (s.y - static_cast<float> (f.height) / 2.0f - std::floor (o.y)) / cellSize + static_cast<float> (gridMargin)
-                 + static_cast<float> (f.rows) / 2.0f };
-}
-
-juce::Point<float> DataView::gridToScreenIn (const Framing& f, juce::Point<float> g) noexcept
-{
-    const auto o = gridOffsetOf (f.zoom, f.translation);
-    return { (g.x - static_cast<float> (f.columns) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.x
-                 + static_cast<float> (f.width) / 2.0f,
-             (g.y - static_cast<float> (f.rows) / 2.0f - static_cast<float> (gridMargin)) * cellSize + o.y
-                 + static_cast<float> (f.height) / 2.0f };
+    return MapFraming::gridOffsetOf (zoom, translation);
 }
 
 juce::Point<float> DataView::mapToGrid (juce::Point<float> p) const noexcept
 {
-    return mapToGridIn (framing(), p);
+    return framing().mapToGrid (p);
 }
 
 juce::Point<float> DataView::gridToScreen (juce::Point<float> g) const noexcept
 {
-    return gridToScreenIn (framing(), g);
+    return framing().gridToScreen (g);
 }
 
 juce::Point<int> DataView::cellOf (juce::Point<float> p) const noexcept
 {
-    const auto g = mapToGrid (p);
-    return { static_cast<int> (std::floor (g.x)), static_cast<int> (std::floor (g.y)) };
+    return framing().cellOf (p);
 }
 
 juce::Point<float> DataView::cellOrigin (juce::Point<float> p) const noexcept
 {
     return gridToScreen (cellOf (p).toFloat());
-}
-
-bool DataView::isInGrid (juce::Point<int> cell) const noexcept
-{
-    return cell.x >= 0 && cell.y >= 0 && cell.x < columns && cell.y < rows;
 }
 
 //==============================================================================
@@ -605,7 +556,7 @@ void DataView::resized()
         return;
 
     downloadButton->setBounds (downloadButtonInset, getHeight() - downloadButtonBottom, downloadButtonSize, downloadButtonSize);
-    resizeGrid();
+    frame.resize (getWidth(), getHeight());
     computeFitZoom();
 
     // Until the user moves the view it keeps fitting the display, whatever size the display
@@ -620,20 +571,6 @@ void DataView::resized()
     }
 }
 
-void DataView::buildWatermark()
-{
-    const auto font = style::fonts::display (watermarkFontHeight);
-    const auto width = font.getStringWidthFloat ("QUARN");
-    if (width <= 0.0f)
-        return;
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, "QUARN", -width / 2.0f, -watermarkFontHeight / 2.0f, width, watermarkFontHeight,
-                          juce::Justification::centred, 1, 1.0f);
-    glyphs.createPath (watermark);
-    watermark.applyTransform (juce::AffineTransform::scale (1.0f / width, 1.0f / watermarkFontHeight));
-}
-
 //==============================================================================
 void DataView::createCategoryLabels()
 {
@@ -643,7 +580,7 @@ void DataView::createCategoryLabels()
     computeExtents();
     markForLayout (true);
     categoryLabels.clear();
-    labelRasters.clear();
+    frame.getLabels().clear();
 
     const auto* element = mapModel.getLibraryElement();
     const auto* data = element != nullptr ? element->getLibraryData() : nullptr;

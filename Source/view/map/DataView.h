@@ -2,7 +2,8 @@
 
 #include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
-#include "view/kit/CloudMapDownloadButton.h"
+#include "view/map/CloudMapDownloadButton.h"
+#include "view/map/MapFrame.h"
 #include "view/toolkit/HelpItem.h"
 #include "view/toolkit/TooltipSource.h"
 #include "view/toolkit/Tween.h"
@@ -44,15 +45,17 @@ class GalaxyTilePainter;
     grid of round cells ("Earth") or as small dots in cached tiles ("Galaxy"). The user zooms,
     pans, hovers to audition, clicks to play a sample through the kit's Map Select pad,
     right-clicks to hot-swap it into the selected pad, steps with the arrow keys and drags a
-    sample out to the pads. Belongs to one map, which outlives it. Message thread only. */
+    sample out to the pads. It keeps the input, the marks over the picture and the category
+    labels, and lays out the cells of its MapFrame from the map's samples; the frame composes
+    the picture. Belongs to one map, which outlives it. Message thread only. */
 class DataView : public juce::Component,
                  public TooltipSource,
                  private juce::Timer,
                  public HelpItemSource
 {
 public:
-    static constexpr float cellSize = 22.0f;
-    static constexpr int gridMargin = 1;
+    static constexpr float cellSize = MapFraming::cellSize;
+    static constexpr int gridMargin = MapFraming::gridMargin;
     static constexpr float defaultZoom = 0.01f;
     /** From this many samples on, Galaxy draws every sample as a 2-pixel square. */
     static constexpr int manySamples = 50000;
@@ -65,48 +68,8 @@ public:
         right = 3
     };
 
-    /** One screen-fixed cell of the grid. */
-    struct GridCell
-    {
-        int pointIndex = -1;
-        int hitCount = 0;
-        juce::Colour dotColour;
-        float dotInset = 0.0f;
-        bool filteredOut = false;
-        juce::Image tileImage;
-        juce::uint8* tilePixels = nullptr;
-        int tileLineStride = 0;
-        bool hasContent = false;
-        /** Cleared, with its old dots still in its pixels. */
-        bool tileStale = false;
-        /** The part of the tile that dots were drawn into since it was last zeroed. */
-        int contentLeft = std::numeric_limits<int>::max(), contentTop = std::numeric_limits<int>::max();
-        int contentRight = 0, contentBottom = 0;
-        /** Per row of the tile, a bit for each pixel a dot was drawn on. */
-        std::array<juce::uint32, 22> drawnPixels {};
-        /** A run of a tile row's pixels, from a pixel a dot was drawn on to the last one before
-            a wide enough gap, as a frame blends it: at `offset` in the stamp's bytes, each
-            pixel's colour channels in the frame's order, then the colour's alpha once for each
-            channel. The clear pixels within a run blend to nothing. */
-        struct StampRun
-        {
-            juce::uint8 x = 0, y = 0, width = 0;
-            juce::uint32 offset = 0;
-        };
-        /** The drawn pixels, packed, taken once the tile's dots are drawn: a frame reads these
-            bytes rather than the tile's whole lines, which lie apart in memory, and blends them
-            a register's width at a time, the bytes ready in the frame's order. */
-        std::vector<StampRun> stampRuns;
-        std::vector<juce::uint8> stampBytes;
-    };
-
-    /** A sample as Galaxy tiles are drawn from it, its colour already chosen. */
-    struct GalaxySample
-    {
-        float x = 0.0f, y = 0.0f;
-        juce::PixelARGB colour;
-        bool visible = false;
-    };
+    using GridCell = view::GridCell;
+    using GalaxySample = view::GalaxySample;
 
     /** A fading mark on one sample: a ring when it is played, a dot where the selection was. */
     struct Pulse
@@ -159,6 +122,10 @@ public:
     /** What a drag from the display carries: the plain point index of the sample that the
         kit's selected pad holds, when it is one of this map's; void otherwise. */
     juce::var getDragDescription() const;
+    /** Makes the picture shown under the pointer while a sample is dragged out of the
+        display: the one the pads show, which their panel owns. None until given one. */
+    using DragImageMaker = juce::Image (*)();
+    void setDragImageMaker (DragImageMaker maker) noexcept { makeDragImage = maker; }
 
     float getZoom() const noexcept { return zoom; }
     float getZoomTarget() const noexcept { return zoomTween.isRunning() ? zoomTween.getTargetValue() : zoom; }
@@ -175,9 +142,9 @@ public:
     int getMapMode() const noexcept { return mapMode; }
     int getHoveredPoint() const noexcept { return hoveredPoint; }
     int getSelectedPoint() const noexcept { return selectedPoint; }
-    int getColumns() const noexcept { return columns; }
-    int getRows() const noexcept { return rows; }
-    const GridCell& getCell (int column, int row) const { return cellGrid[cellIndex (column, row)]; }
+    int getColumns() const noexcept { return frame.getCells().getColumns(); }
+    int getRows() const noexcept { return frame.getCells().getRows(); }
+    const GridCell& getCell (int column, int row) const { return frame.getCells().at (column, row); }
     /** The cell a map position falls into. */
     juce::Point<int> cellOf (juce::Point<float> p) const noexcept;
     float getGalaxyDotSize() const noexcept;
@@ -196,14 +163,16 @@ public:
     /** True while Galaxy tiles for a new zoom are drawn away from the message thread. */
     bool isRedrawingTiles() const noexcept { return tileRedraw.isRunning(); }
     /** True while the frame shows Galaxy tiles drawn at another zoom, scaled to this one. */
-    bool isShowingScaledTiles() const noexcept { return mapMode == 1 && gridFraming.zoom > 0.0f && gridFraming.zoom != zoom; }
+    bool isShowingScaledTiles() const noexcept
+    {
+        return mapMode == 1 && frame.getLaidOut().zoom > 0.0f && frame.getLaidOut().zoom != zoom;
+    }
     /** Makes the next paint lay out and draw the whole picture afresh, keeping nothing from
         earlier frames, as a change of data does: what a pan or zoom draws from what it kept
         is measured and checked against it. */
     void redrawEverything()
     {
-        watermarkRaster.valid = false;
-        labelRasters.clear();
+        frame.forgetLettering();
         markForLayout (true);
     }
 
@@ -264,21 +233,9 @@ private:
         while new ones are drawn on a worker, so that no frame pays for every tile. */
     void layoutForFrame();
     void finishLayout();
-    void buildWatermark();
 
     // Grid.
-    /** Where the view stands: the grid of cells and what its tiles show follow from it. */
-    struct Framing
-    {
-        float zoom = 0.0f;
-        juce::Point<float> translation;
-        int width = 0, height = 0, columns = 0, rows = 0;
-
-        bool hasGridOf (const Framing& other) const noexcept
-        {
-            return width == other.width && height == other.height && columns == other.columns && rows == other.rows;
-        }
-    };
+    using Framing = MapFraming;
     /** Galaxy tiles drawn away from the message thread, for the framing asked. */
     struct TileRedraw
     {
@@ -287,20 +244,23 @@ private:
         juce::Point<int> origin;
     };
     Framing framing() const noexcept;
-    static juce::Point<float> gridOffsetOf (float zoom, juce::Point<float> translation) noexcept;
-    static juce::Point<float> subPixelOf (const Framing& f) noexcept;
-    static juce::Point<float> mapToGridIn (const Framing& f, juce::Point<float> p) noexcept;
-    static juce::Point<float> gridToScreenIn (const Framing& f, juce::Point<float> g) noexcept;
     std::shared_ptr<const std::vector<GalaxySample>> getGalaxySamples();
     void requestTileRedraw();
     void installTiles (TileRedraw redraw);
-    void stampScaledTiles (const juce::Image::BitmapData& target);
-    size_t cellIndex (int column, int row) const noexcept { return (size_t) column * (size_t) rows + (size_t) row; }
-    bool isInGrid (juce::Point<int> cell) const noexcept;
+    bool isInGrid (juce::Point<int> cell) const noexcept { return frame.getCells().contains (cell); }
     juce::Point<float> gridOffset() const noexcept;
-    void resizeGrid();
+
+    // The steps of a layout of the cells.
+    bool isFilterActive() const;
+    /** Whether the cells a layout refilled reach the map, which is drawn there. */
+    bool gridOverlapsMap() const noexcept;
+    void markCandidatesOf (const MapCells::Move& move);
+    void drawGalaxyDots (bool filterActive);
+    void fillEarthCells (bool filterActive);
+    void showSelectionInItsCell();
     void shadeEarthCells (bool filterActive);
-    const juce::Image& getDotMask (int inset);
+    void followPulses();
+
     juce::Colour pointColour (int point) const;
     juce::Colour categoryMixColour (int point) const;
     juce::Colour weightColour (int point) const;
@@ -312,15 +272,13 @@ private:
     juce::Rectangle<int> markArea (int point, juce::Point<float> cached, float size) const;
     void repaintPulse (const Pulse& pulse, bool trigger);
     void composeFrame();
-    /** Where a disc mask's coverage begins, turns full, stops being full and ends, on one row. */
-    struct DiscRow
-    {
-        int start = 0, fullStart = 0, fullEnd = 0, end = 0;
-    };
-    static void stampTile (const juce::Image::BitmapData& target, const GridCell& cell, juce::Point<int> at);
-    static void prefetchTile (const GridCell& cell) noexcept;
-    static void stampDisc (const juce::Image::BitmapData& target, const juce::Image::BitmapData& mask, const std::vector<DiscRow>& rows,
-                           juce::Colour colour, juce::Point<int> at);
+    /** The colour of each filled Earth cell's disc in this frame, at the cell's index. */
+    void takeDiscColours();
+    /** Takes each label's place and colour for the frame about to be composed, making the runs
+        of those whose size changed. */
+    void prepareLabels();
+    /** Whether a label moved, resized or changed colour since the frame was composed. */
+    bool labelsChangedSinceFrame() const;
     void indexPoints();
     void refreshPlaces();
     void markCandidates (juce::Rectangle<int> cells, float marginCells);
@@ -351,15 +309,9 @@ private:
     juce::Point<float> panStart, panEnd;
     bool needsLayout = true;
     bool needsFullRebuild = true;
-    juce::Point<int> lastGridOrigin;
-    std::vector<GridCell> cellGrid;
-    int columns = 0, rows = 0;
-    /** The background, watermark and cells as last drawn; composed again only after changes. */
-    juce::Image frame;
-    bool frameDirty = true;
-    /** Discs for the Earth dots, one per inset, made on first use, with their rows' spans. */
-    std::array<juce::Image, 4> dotMasks;
-    std::array<std::vector<DiscRow>, 4> dotMaskRows;
+    /** The cells, the background and the labels' letters, composed again only after changes. */
+    MapFrame frame;
+    std::vector<juce::Colour> discColours;
     /** The points sorted into a square of buckets by map position, so that filling the cells
         a pan uncovers visits only the samples near them. Rebuilt when the points change. */
     std::vector<int> bucketStarts, bucketPoints;
@@ -382,38 +334,11 @@ private:
         overlapping dots and the cells' choice of sample come out as a walk of all points gives. */
     std::vector<juce::uint8> candidates;
     std::unique_ptr<GalaxyTilePainter> galaxyPainter;
-    /** Where the view stood when the cells were last laid out. */
-    Framing gridFraming;
     /** Where the view stood when the running tile redraw was asked for. */
     Framing redrawFraming;
     /** The samples as the tiles show them, shared with a redraw; taken afresh after any
         change but the view's own. */
     std::shared_ptr<const std::vector<GalaxySample>> galaxySamples;
-    /** For each column and row of the frame, the column and row of the kept picture it shows
-        while the kept tiles are scaled; where it shows none, the clear column past each line and
-        the row -1. */
-    std::vector<int> scaledColumns, scaledRows;
-    /** The kept tiles laid into one picture, clear between their dots, at their places in the
-        frame they were laid out for, the margin cells included: made on the first frame that
-        scales them, dropped whenever the cells change. */
-    struct KeptPicture
-    {
-        std::unique_ptr<juce::PixelARGB[]> pixels;
-        size_t capacity = 0;
-        juce::Point<int> origin;
-        int width = 0, height = 0, stride = 0;
-        /** The part the dots reach, cleared between them; the rest is never read. */
-        juce::Rectangle<int> reached;
-        bool valid = false;
-    };
-    KeptPicture keptPicture;
-    void reserveKeptPicture();
-    void prepareKeptPicture();
-    /** Cells of the last dirty region, reused between rebuilds. */
-    std::vector<bool> dirtyCells;
-    /** The cell whose own sample the selection displaced in Earth, and that sample. */
-    juce::Point<int> displacedCell { -1, -1 };
-    int displacedPoint = -1;
     float extentX = 0.0f, extentY = 0.0f;
     int pointCount = 0;
 
@@ -428,53 +353,7 @@ private:
     bool mouseDragged = false, dragStarted = false;
     std::chrono::steady_clock::time_point lastInertiaTick;
 
-    juce::Path watermark;
-    /** The watermark's size and whole-pixel place in the frame. */
-    juce::Point<float> watermarkScale;
-    juce::Point<int> watermarkShift;
-    /** The watermark's coverage at one size, for a region about the frame, as runs of pixels
-        line by line: a pan only moves it by whole pixels, so a frame walks the runs again rather
-        than rasterising the letters anew, a band of lines at a time. */
-    struct WatermarkRaster
-    {
-        struct Run
-        {
-            int x = 0, width = 0, alpha = 0;
-        };
-        juce::Point<float> scale;
-        juce::Rectangle<int> region;
-        /** The runs of the region's line y are runs[lineStarts[y]] until runs[lineStarts[y + 1]]. */
-        std::vector<int> lineStarts;
-        std::vector<Run> runs;
-        bool valid = false;
-    };
-    WatermarkRaster watermarkRaster;
-    /** A category label's letters at its present size, as runs of pixels line by line from its
-        top-left corner, and where and in which colour the frame last had them stamped: a pan
-        moves a label by whole pixels, so a frame walks its runs again rather than filling the
-        letters anew. Only the present size is kept; a zoom makes the runs again. */
-    struct LabelRaster
-    {
-        float size = -1.0f;
-        juce::Rectangle<int> bounds;
-        /** The runs of the label's line y are runs[lineStarts[y]] until runs[lineStarts[y + 1]]. */
-        std::vector<int> lineStarts;
-        std::vector<WatermarkRaster::Run> runs;
-        juce::Colour colour;
-        bool shown = false;
-    };
-    std::vector<LabelRaster> labelRasters;
-    /** Takes each label's place and colour for the frame about to be composed, making the runs
-        of those whose size changed. */
-    void prepareLabels();
-    /** Whether a label moved, resized or changed colour since the frame was composed. */
-    bool labelsChangedSinceFrame() const;
-    void stampLabels (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
-    /** One line of the frame's background colour, copied onto each line, and one of the
-        watermark's colour, copied where its letters cover the pixels whole. */
-    std::vector<juce::uint8> backgroundLine, tintLine;
-    void prepareBackground (int width, int height);
-    void paintBackground (const juce::Image::BitmapData& target, int fromLine, int untilLine) const;
+    DragImageMaker makeDragImage = nullptr;
     /** Shown while the map is a cloud map. */
     std::unique_ptr<CloudMapDownloadButton> downloadButton;
     std::vector<std::unique_ptr<CategoryLabel>> categoryLabels;

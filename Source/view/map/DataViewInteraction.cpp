@@ -10,7 +10,6 @@
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
 #include "model/PadAssignment.h"
-#include "view/kit/SampleDragImage.h"
 #include "view/map/CategoryLabel.h"
 #include "view/toolkit/FileDragOut.h"
 
@@ -287,7 +286,7 @@ int DataView::pointInEarthCell (juce::Point<float> mousePosition, juce::Point<in
 {
     const auto g = mapToGrid (screenToMap (mousePosition));
     cell = { static_cast<int> (std::floor (g.x)), static_cast<int> (std::floor (g.y)) };
-    return isInGrid (cell) ? cellGrid[cellIndex (cell.x, cell.y)].pointIndex : -1;
+    return isInGrid (cell) ? frame.getCells().at (cell.x, cell.y).pointIndex : -1;
 }
 
 void DataView::repaintAroundPoint (int point)
@@ -347,7 +346,7 @@ void DataView::mouseMove (const juce::MouseEvent& event)
     }
 
     hoveredPoint = index;
-    const auto cellFilteredOut = index != -1 && cellGrid[cellIndex (cell.x, cell.y)].filteredOut;
+    const auto cellFilteredOut = index != -1 && frame.getCells().at (cell.x, cell.y).filteredOut;
     if (triggerOnHover && hoveredPoint != lastHoverPoint && ! cellFilteredOut)
     {
         triggerHover (hoveredPoint);
@@ -411,7 +410,7 @@ void DataView::startDragOut()
         return;
 
     // The press has just put the pressed sample into the selected pad, so this is its index.
-    FileDragOut::startDragging (*this, description, juce::ScaledImage (createSampleDragImage()));
+    FileDragOut::startDragging (*this, description, juce::ScaledImage (makeDragImage != nullptr ? makeDragImage() : juce::Image()));
 }
 
 void DataView::mouseDoubleClick (const juce::MouseEvent&)
@@ -523,9 +522,9 @@ DataView::Neighbour DataView::findNeighbour (int from, int direction) const
                                                       : juce::Point<int> (m + 1, n);
 
     auto result = -1;
-    if (isInGrid (step) && cellGrid[cellIndex (step.x, step.y)].pointIndex != -1)
+    if (isInGrid (step) && frame.getCells().at (step.x, step.y).pointIndex != -1)
     {
-        result = cellGrid[cellIndex (step.x, step.y)].pointIndex;
+        result = frame.getCells().at (step.x, step.y).pointIndex;
     }
     else
     {
@@ -570,6 +569,7 @@ DataView::Neighbour DataView::findNeighbour (int from, int direction) const
         return {};
 
     const auto c = cellOf (pointPosition (result));
+    const auto columns = getColumns(), rows = getRows();
     const auto inside = columns >= 2 * insideMargin + 1 && rows >= 2 * insideMargin + 1 && c.x >= insideMargin
                         && c.x < columns - insideMargin && c.y >= insideMargin && c.y < rows - insideMargin;
     return { result, inside };

@@ -9,7 +9,7 @@ namespace view
 {
 namespace
 {
-constexpr float cellSize = DataView::cellSize;
+constexpr float cellSize = MapFraming::cellSize;
 constexpr float largestSquareDot = 3.0f;
 constexpr int maxSquareSpan = 4;
 /** How many samples a worker draws between looks at its cancel flag. */
@@ -25,8 +25,8 @@ GalaxyTilePainter::Placement GalaxyTilePainter::place (float zoom, juce::Point<f
     Placement p;
     const juce::Point<float> fraction (o.x - std::floor (o.x), o.y - std::floor (o.y));
     p.wholeCells = { juce::roundToInt ((zoom * translation.x - o.x) / cellSize), juce::roundToInt ((zoom * translation.y - o.y) / cellSize) };
-    p.base = { fraction.x / cellSize + static_cast<float> (DataView::gridMargin) + static_cast<float> (columns) / 2.0f,
-               fraction.y / cellSize + static_cast<float> (DataView::gridMargin) + static_cast<float> (rows) / 2.0f };
+    p.base = { fraction.x / cellSize + static_cast<float> (MapFraming::gridMargin) + static_cast<float> (columns) / 2.0f,
+               fraction.y / cellSize + static_cast<float> (MapFraming::gridMargin) + static_cast<float> (rows) / 2.0f };
     p.zoom = zoom;
     p.diameter = diameter;
     p.columns = columns;

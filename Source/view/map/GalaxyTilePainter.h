@@ -1,6 +1,7 @@
 #pragma once
 
-#include "view/map/DataView.h"
+#include "view/map/MapCells.h"
+#include "view/map/MapFraming.h"
 
 #include <atomic>
 #include <cmath>
@@ -14,7 +15,7 @@ namespace view
 class GalaxyTilePainter
 {
 public:
-    using GridCell = DataView::GridCell;
+    using GridCell = view::GridCell;
 
     /** Where the dots of one layout fall, in cells of the grid. */
     struct Placement
@@ -27,7 +28,7 @@ public:
 
         juce::Point<float> localOf (float x, float y) const noexcept
         {
-            return { zoom * x / DataView::cellSize + base.x, zoom * y / DataView::cellSize + base.y };
+            return { zoom * x / MapFraming::cellSize + base.x, zoom * y / MapFraming::cellSize + base.y };
         }
 
         /** Whether a dot at this place can reach a cell of the grid. Asked of every point a
@@ -40,7 +41,7 @@ public:
         }
     };
 
-    using Sample = DataView::GalaxySample;
+    using Sample = GalaxySample;
 
     static Placement place (float zoom, juce::Point<float> translation, juce::Point<float> gridOffset, int columns, int rows,
                             float diameter) noexcept;

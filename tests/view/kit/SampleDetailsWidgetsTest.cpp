@@ -7,7 +7,7 @@
 #include "model/map/MapFixtures.h"
 #include "support/TestHelpers.h"
 #include "view/kit/ChannelOutputSelect.h"
-#include "view/kit/CloudMapDownloadButton.h"
+#include "view/map/CloudMapDownloadButton.h"
 #include "view/kit/DragSampleBox.h"
 #include "view/kit/LikeDislikeComponent.h"
 #include "view/kit/SampleDragImage.h"

@@ -1,6 +1,6 @@
 #include "CloudMapDownloadButton.h"
 
-#include "DetailsIcons.h"
+#include "view/toolkit/DetailsIcons.h"
 #include "data/BackgroundJob.h"
 #include "model/map/Map.h"
 #include "view/StyleSheet.h"

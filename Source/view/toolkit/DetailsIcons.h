@@ -4,8 +4,8 @@
 
 namespace view
 {
-/** The drawings of the sample details panels, made from paths in the red (fill) and black
-    (outline) that Icon recolours. */
+/** The drawings of the sample details panels and the map display's download button, made
+    from paths in the red (fill) and black (outline) that Icon recolours. */
 enum class DetailsIcon
 {
     mute,
