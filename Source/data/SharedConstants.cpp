@@ -3,7 +3,4 @@
 namespace data
 {
 const juce::String sampleReferencePipeEscape ("&#124;");
-
-juce::CriticalSection styleLock;
-std::atomic<view::Style*> styleInstance { nullptr };
 } // namespace data

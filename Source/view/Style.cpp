@@ -2,14 +2,16 @@
 
 #include "StyleSheet.h"
 
-#include "data/SharedConstants.h"
-
 #include <QuarnResources.h>
 
 namespace view
 {
+std::atomic<Style*> styleInstance { nullptr };
+
 namespace
 {
+// Shared by every plug-in instance of the process, as the object it guards is.
+juce::CriticalSection styleLock;
 bool creatingStyle = false;
 
 juce::Font makeFont (const char* data, int size)
@@ -111,7 +113,7 @@ Style::~Style()
 {
     // Deleted by the framework's shutdown rather than deleteInstance: nothing may find it after.
     auto* self = this;
-    data::styleInstance.compare_exchange_strong (self, nullptr);
+    styleInstance.compare_exchange_strong (self, nullptr);
 }
 
 juce::Font Style::getFont (float size) const
@@ -183,12 +185,12 @@ void Style::drawHorizontalDivider (juce::Graphics& g, int x1, int x2, int y, flo
 
 Style* Style::getInstance()
 {
-    if (auto* existing = data::styleInstance.load())
+    if (auto* existing = styleInstance.load())
         return existing;
 
-    const juce::ScopedLock guard (data::styleLock);
+    const juce::ScopedLock guard (styleLock);
 
-    if (auto* existing = data::styleInstance.load())
+    if (auto* existing = styleInstance.load())
         return existing;
 
     if (creatingStyle)
@@ -198,23 +200,23 @@ Style* Style::getInstance()
     auto* created = new Style();
     creatingStyle = false;
 
-    data::styleInstance.store (created);
+    styleInstance.store (created);
     return created;
 }
 
 Style* Style::getInstanceWithoutChecking()
 {
-    if (auto* existing = data::styleInstance.load())
+    if (auto* existing = styleInstance.load())
         return existing;
 
     auto* created = new Style();
-    data::styleInstance.store (created);
+    styleInstance.store (created);
     return created;
 }
 
 void Style::deleteInstance()
 {
-    const juce::ScopedLock guard (data::styleLock);
-    delete data::styleInstance.exchange (nullptr);
+    const juce::ScopedLock guard (styleLock);
+    delete styleInstance.exchange (nullptr);
 }
 } // namespace view

@@ -5,9 +5,17 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <atomic>
 
 namespace view
 {
+class Style;
+
+/** The views' process-wide style object: created on first request and deleted with the last
+    processor (or the framework's shutdown), null in between. Every plug-in instance of the
+    process shares it; only Style writes it, under the lock in Style.cpp. */
+extern std::atomic<Style*> styleInstance;
+
 /** The views' shared typefaces, metrics, shadows and shapes; one object per process. Members
     never change after construction. Colours and fonts by purpose are in style (StyleSheet.h).
     The last plug-in instance deletes it; a program that only shows views (the tests and

@@ -6,7 +6,6 @@
 #include "model/content/BrowserModel.h"
 #include "model/SequenceChannel.h"
 #include "model/SequenceClip.h"
-#include "data/SharedConstants.h"
 #include "view/PluginAudioProcessorEditorContainer.h"
 #include "view/Style.h"
 
@@ -142,11 +141,11 @@ TEST (PluginAudioProcessor, InstancesShareOneStyleUntilTheLastGoes)
     auto first = std::make_unique<HeadlessProcessor>();
     auto second = std::make_unique<HeadlessProcessor>();
     EXPECT_EQ (PluginAudioProcessor::getNumInstances(), before + 2);
-    EXPECT_TRUE ((data::styleInstance.load() != nullptr));
+    EXPECT_TRUE ((view::styleInstance.load() != nullptr));
     first.reset();
-    EXPECT_TRUE ((data::styleInstance.load() != nullptr));
+    EXPECT_TRUE ((view::styleInstance.load() != nullptr));
     second.reset();
-    EXPECT_EQ ((data::styleInstance.load() != nullptr), before > 0);
+    EXPECT_EQ ((view::styleInstance.load() != nullptr), before > 0);
 }
 
 TEST (PluginAudioProcessor, OutputChannelModeFollowsTheSettingAndTheMainBus)

@@ -1,5 +1,4 @@
 #include "audio/ControllerManager.h"
-#include "data/SharedConstants.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/Core.h"
@@ -45,7 +44,7 @@ struct EditorModels
 TEST (StyleInstance, IsCreatedOnceUnderTheSharedLockAndDeleted)
 {
     view::Style::deleteInstance();
-    ASSERT_EQ (data::styleInstance.load(), nullptr);
+    ASSERT_EQ (view::styleInstance.load(), nullptr);
 
     view::Style* seen[2] = {};
     std::thread other ([&seen] { seen[1] = view::Style::getInstance(); });
@@ -54,10 +53,10 @@ TEST (StyleInstance, IsCreatedOnceUnderTheSharedLockAndDeleted)
 
     EXPECT_NE (seen[0], nullptr);
     EXPECT_EQ (seen[0], seen[1]);
-    EXPECT_EQ (data::styleInstance.load(), seen[0]);
+    EXPECT_EQ (view::styleInstance.load(), seen[0]);
 
     view::Style::deleteInstance();
-    EXPECT_EQ (data::styleInstance.load(), nullptr);
+    EXPECT_EQ (view::styleInstance.load(), nullptr);
     view::Style::deleteInstance();
 }
 

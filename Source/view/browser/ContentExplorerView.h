@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/CallbackList.h"
-#include "data/ObjectFactory.h"
 #include "view/browser/BrowserContentTypeChooser.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
 #include "view/browser/TreeView_NoFileDrop.h"
 #include "view/PopupLookAndFeel.h"
@@ -25,32 +25,30 @@ class ConfirmationDialog;
 /** The content tree of the user's content folder, packs and maps, with its toolbar, and the
     save bar of save mode, in which the explorer lifts itself above the editor and lets the
     user pick the folder to save the current kit, sequence or loop into. */
-class ContentExplorerView : public juce::Component, public HelpSectionSource
+class ContentExplorerView : public juce::Component, public HelpSectionSource, public ExplorerContext
 {
 public:
-    using ItemFactory = data::ObjectFactory<ExplorerTreeViewItemBase, juce::ValueTree&, ContentExplorerView&>;
     using MenuPresenter = std::function<void (juce::PopupMenu&, std::function<void (int)>)>;
 
     ContentExplorerView (model::Application& application, model::BrowserModel& browserModel);
     ~ContentExplorerView() override;
 
-    model::Application& getApplication() noexcept { return application; }
-    model::BrowserModel& getBrowserModel() noexcept { return browserModel; }
-    bool isSaving() const noexcept { return saving; }
-    const juce::String& getContentTypeFilter() const noexcept { return contentTypeFilter; }
-    const ItemFactory& getItemFactory() const noexcept { return itemFactory; }
+    model::Application& getApplication() noexcept override { return application; }
+    model::BrowserModel& getBrowserModel() noexcept override { return browserModel; }
+    bool isSaving() const noexcept override { return saving; }
+    const juce::String& getContentTypeFilter() const noexcept override { return contentTypeFilter; }
+    const ItemFactory& getItemFactory() const noexcept override { return itemFactory; }
     juce::LookAndFeel& getPopupLookAndFeel() noexcept { return popupLookAndFeel; }
-    juce::Drawable* getIcon (const juce::String& name) const;
-    /** The small picture of "Loop", "DrumKit" or "Sequence"; an invalid image for other types. */
-    const juce::Image& getTypeImage (const juce::String& type) const;
+    juce::Drawable* getIcon (const juce::String& name) const override;
+    const juce::Image& getTypeImage (const juce::String& type) const override;
 
-    void itemSelectionChanged (ExplorerTreeViewItemBase& item, bool isNowSelected);
+    void itemSelectionChanged (ExplorerTreeViewItemBase& item, bool isNowSelected) override;
     void setContentTypeFilter (const juce::String& type);
     void collapseAll();
     void refreshFromDisk();
 
     // Save mode
-    void beginSave (const juce::String& contentType);
+    void beginSave (const juce::String& contentType) override;
     void endSave();
     void setSaveLocation (const juce::ValueTree& node);
     void updateSavePathLabel();
@@ -61,16 +59,16 @@ public:
     juce::ValueTree saveContent (const juce::String& name, const juce::File& folder, const juce::String& type);
 
     // Loading and removing
-    void loadContent (const juce::ValueTree& node);
-    void confirmMoveToTrash (const juce::ValueTree& node, const juce::String& what);
-    void addNewFolder (ExplorerTreeViewItemBase& item, const juce::String& name);
+    void loadContent (const juce::ValueTree& node) override;
+    void confirmMoveToTrash (const juce::ValueTree& node, const juce::String& what) override;
+    void addNewFolder (ExplorerTreeViewItemBase& item, const juce::String& name) override;
 
     void askYesNo (ConfirmationDialog* dialog, const juce::String& title, const juce::String& message,
                    std::function<void()> onYes, std::function<void()> onNo);
     void showError (const juce::String& message);
 
-    /** Rows show their context menus through this; tests put their own in its place. */
-    void presentMenu (juce::PopupMenu& menu, std::function<void (int)> onResult);
+    /** Tests put their own menu presenter in place of the pop-up menu. */
+    void presentMenu (juce::PopupMenu& menu, std::function<void (int)> onResult) override;
     void setMenuPresenter (MenuPresenter presenter) { menuPresenter = std::move (presenter); }
 
     juce::TreeView& getTree() noexcept { return tree; }

@@ -1,7 +1,7 @@
 #include "view/browser/ExplorerTreeViewItemBase.h"
 
 #include "model/content/BrowserModel.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/TreeItemCustomComponentBase.h"
 #include "view/StyleSheet.h"
 
@@ -19,7 +19,7 @@ constexpr int indentCover = 100;
 constexpr int defaultRowHeight = 22;
 } // namespace
 
-ExplorerTreeViewItemBase::ExplorerTreeViewItemBase (juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+ExplorerTreeViewItemBase::ExplorerTreeViewItemBase (juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : explorer (explorerToUse), node (nodeToShow)
 {
     // Made before this item listens, so that its children arrive as one list, not one by one.

@@ -6,7 +6,7 @@
 
 namespace view
 {
-class ContentExplorerView;
+class ExplorerContext;
 class TreeItemCustomComponentBase;
 
 /** One row of the content tree: stands for one content node, builds its sub-items from the
@@ -15,7 +15,7 @@ class TreeItemCustomComponentBase;
 class ExplorerTreeViewItemBase : public juce::TreeViewItem, private juce::ValueTree::Listener
 {
 public:
-    ExplorerTreeViewItemBase (juce::ValueTree& node, ContentExplorerView& explorer);
+    ExplorerTreeViewItemBase (juce::ValueTree& node, ExplorerContext& explorer);
     ~ExplorerTreeViewItemBase() override;
 
     void rebuildSubItems();
@@ -25,7 +25,7 @@ public:
 
     void startRename();
     juce::ValueTree& getNode() noexcept { return node; }
-    ContentExplorerView& getExplorer() noexcept { return explorer; }
+    ExplorerContext& getExplorer() noexcept { return explorer; }
     TreeItemCustomComponentBase* getRowComponent() const noexcept;
     bool isHovered() const noexcept { return hovered; }
 
@@ -59,7 +59,7 @@ private:
     void deleteSubItems();
 
     bool hovered = false;
-    ContentExplorerView& explorer;
+    ExplorerContext& explorer;
     juce::ValueTree node;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExplorerTreeViewItemBase)

@@ -11,7 +11,7 @@ constexpr float labelFontHeight = 20.0f;
 constexpr juce::uint32 labelTextColour = 0xccffffff;
 } // namespace
 
-RenameableTreeItemLabel::RenameableTreeItemLabel (ExplorerTreeViewItemBase& itemToUse, ContentExplorerView& explorerToUse)
+RenameableTreeItemLabel::RenameableTreeItemLabel (ExplorerTreeViewItemBase& itemToUse, ExplorerContext& explorerToUse)
     : item (&itemToUse), explorer (explorerToUse)
 {
     innerLabel.setInterceptsMouseClicks (false, true);

@@ -6,7 +6,7 @@
 
 namespace view
 {
-class ContentExplorerView;
+class ExplorerContext;
 class ExplorerTreeViewItemBase;
 
 /** The name shown on a content row, edited in place. Typing is limited to 40 characters that
@@ -14,7 +14,7 @@ class ExplorerTreeViewItemBase;
 class RenameableTreeItemLabel : public juce::Component
 {
 public:
-    RenameableTreeItemLabel (ExplorerTreeViewItemBase& item, ContentExplorerView& explorer);
+    RenameableTreeItemLabel (ExplorerTreeViewItemBase& item, ExplorerContext& explorer);
 
     void showEditor();
     juce::String getText() const;
@@ -32,7 +32,7 @@ public:
 
 private:
     juce::WeakReference<ExplorerTreeViewItemBase> item;
-    ContentExplorerView& explorer;
+    ExplorerContext& explorer;
     juce::Label innerLabel;
 };
 } // namespace view

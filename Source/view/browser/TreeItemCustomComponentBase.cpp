@@ -1,7 +1,7 @@
 #include "view/browser/TreeItemCustomComponentBase.h"
 
 #include "model/content/BrowserModel.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
 
 namespace view
@@ -12,7 +12,7 @@ constexpr int iconSide = 20;
 } // namespace
 
 TreeItemCustomComponentBase::TreeItemCustomComponentBase (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow,
-                                                          ContentExplorerView& explorerToUse)
+                                                          ExplorerContext& explorerToUse)
     : item (&itemToUse), node (nodeToShow), explorer (explorerToUse), label (itemToUse, explorerToUse)
 {
     bindLabelToProperty ("name");
@@ -75,7 +75,7 @@ void TreeItemCustomComponentBase::commitRename()
     // still inside its own text-change call, so the rename runs once that call is over.
     juce::WeakReference<TreeItemCustomComponentBase> self (this);
     auto* browser = &explorer.getBrowserModel();
-    juce::Component::SafePointer<ContentExplorerView> explorerAlive (&explorer);
+    juce::WeakReference<ExplorerContext> explorerAlive (&explorer);
     juce::MessageManager::callAsync ([self, browser, explorerAlive, target = node, newName = label.getText()]
                                      {
                                          if (explorerAlive == nullptr)

@@ -6,7 +6,7 @@
 
 namespace view
 {
-class ContentExplorerView;
+class ExplorerContext;
 class ExplorerTreeViewItemBase;
 
 /** The component of one content row: icon, name label with slow-click renaming, and the
@@ -15,7 +15,7 @@ class ExplorerTreeViewItemBase;
 class TreeItemCustomComponentBase : public juce::Component, private juce::Value::Listener, private juce::Timer
 {
 public:
-    TreeItemCustomComponentBase (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItemCustomComponentBase (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
     ~TreeItemCustomComponentBase() override;
 
     virtual int getRowHeight() const { return 22; }
@@ -70,7 +70,7 @@ protected:
     int iconInset = 0;
     juce::WeakReference<ExplorerTreeViewItemBase> item;
     juce::ValueTree node;
-    ContentExplorerView& explorer;
+    ExplorerContext& explorer;
     RenameableTreeItemLabel label;
 
 private:

@@ -10,7 +10,7 @@ template <typename RowComponent>
 class TreeItem_Custom final : public ExplorerTreeViewItemBase
 {
 public:
-    TreeItem_Custom (juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+    TreeItem_Custom (juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
         : ExplorerTreeViewItemBase (nodeToShow, explorerToUse)
     {
     }

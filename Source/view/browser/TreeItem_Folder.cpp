@@ -4,12 +4,12 @@
 #include "model/content/BrowserModel.h"
 #include "model/content/ContentObject.h"
 #include "platform/PathText.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
 
 namespace view
 {
-TreeItem_Folder::TreeItem_Folder (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+TreeItem_Folder::TreeItem_Folder (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setRenameable (! model::isContentRoot (node));

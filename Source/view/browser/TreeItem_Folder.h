@@ -9,7 +9,7 @@ namespace view
 class TreeItem_Folder : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_Folder (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_Folder (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     enum MenuId
     {

@@ -6,7 +6,7 @@
 #include "model/map/Library.h"
 #include "model/Settings.h"
 #include "platform/PathText.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 
 namespace view
 {
@@ -20,7 +20,7 @@ model::Settings* findSettings (model::BrowserModel& browser)
 }
 } // namespace
 
-TreeItem_Map::TreeItem_Map (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+TreeItem_Map::TreeItem_Map (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("map"), explorer.getIcon ("map"));

@@ -14,7 +14,7 @@ namespace view
 class TreeItem_Map : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_Map (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_Map (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     enum MenuId
     {

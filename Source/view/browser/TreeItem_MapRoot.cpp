@@ -3,13 +3,13 @@
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
 #include "model/content/EmbeddedContentInstaller.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
 #include "view/toolkit/ConfirmationDialog.h"
 
 namespace view
 {
-TreeItem_MapRoot::TreeItem_MapRoot (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+TreeItem_MapRoot::TreeItem_MapRoot (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("map"), explorer.getIcon ("map"));

@@ -8,7 +8,7 @@ namespace view
 class TreeItem_MapRoot : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_MapRoot (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_MapRoot (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     enum MenuId
     {

@@ -5,7 +5,7 @@
 #include "model/content/BrowserModel.h"
 #include "model/Core.h"
 #include "view/browser/BrowserIcons.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/browser/ExplorerTreeViewItemBase.h"
 #include "view/StyleSheet.h"
 #include "view/toolkit/EmbeddedIcons.h"
@@ -28,7 +28,7 @@ juce::StringArray childTexts (const juce::ValueTree& parent, const juce::Identif
     return texts;
 }
 
-void toggleOpenness (ExplorerTreeViewItemBase* item, ContentExplorerView& explorer, const juce::MouseEvent& e)
+void toggleOpenness (ExplorerTreeViewItemBase* item, ExplorerContext& explorer, const juce::MouseEvent& e)
 {
     if (! e.mods.isLeftButtonDown() || explorer.isSaving() || item == nullptr)
         return;
@@ -37,7 +37,7 @@ void toggleOpenness (ExplorerTreeViewItemBase* item, ContentExplorerView& explor
 } // namespace
 
 TreeItem_PacksInstalledRoot::TreeItem_PacksInstalledRoot (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow,
-                                                          ContentExplorerView& explorerToUse)
+                                                          ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("folder_pack_closed"), explorer.getIcon ("folder_pack_open"));
@@ -69,7 +69,7 @@ void TreeItem_PacksInstalledRoot::paint (juce::Graphics& g)
 
 void TreeItem_PacksInstalledRoot::rowDoubleClicked (const juce::MouseEvent& e) { toggleOpenness (item.get(), explorer, e); }
 
-TreeItem_Pack::TreeItem_Pack (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+TreeItem_Pack::TreeItem_Pack (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     const auto metadata = node.getChildWithName ("metadata");
@@ -197,7 +197,7 @@ void TreeItem_Pack::rowMouseUp (const juce::MouseEvent& e)
 void TreeItem_Pack::rowDoubleClicked (const juce::MouseEvent& e) { toggleOpenness (item.get(), explorer, e); }
 
 TreeItem_PackExpansionManager::TreeItem_PackExpansionManager (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow,
-                                                              ContentExplorerView& explorerToUse)
+                                                              ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setRenameable (false);

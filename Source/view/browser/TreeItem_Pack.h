@@ -13,7 +13,7 @@ namespace view
 class TreeItem_PacksInstalledRoot : public TreeItemCustomComponentBase, private juce::ValueTree::Listener
 {
 public:
-    TreeItem_PacksInstalledRoot (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_PacksInstalledRoot (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
     ~TreeItem_PacksInstalledRoot() override;
 
     void rowDoubleClicked (const juce::MouseEvent& e) override;
@@ -31,7 +31,7 @@ private:
 class TreeItem_Pack : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_Pack (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_Pack (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     enum MenuId
     {
@@ -70,7 +70,7 @@ private:
 class TreeItem_PackExpansionManager : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_PackExpansionManager (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_PackExpansionManager (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
     ~TreeItem_PackExpansionManager() override;
 
     int getRowHeight() const override { return rowHeight; }

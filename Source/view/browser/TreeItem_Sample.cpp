@@ -5,7 +5,7 @@
 #include "model/Sample.h"
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/toolkit/FileDragOut.h"
 #include "view/StyleSheet.h"
 
@@ -27,7 +27,7 @@ bool staysInside (const juce::String& relative)
 }
 } // namespace
 
-TreeItem_Sample::TreeItem_Sample (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ContentExplorerView& explorerToUse)
+TreeItem_Sample::TreeItem_Sample (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow, ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("sample"), explorer.getIcon ("sample"));

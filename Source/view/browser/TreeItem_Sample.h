@@ -16,7 +16,7 @@ namespace view
 class TreeItem_Sample : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_Sample (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_Sample (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
     ~TreeItem_Sample() override;
 
     enum MenuId

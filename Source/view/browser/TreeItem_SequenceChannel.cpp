@@ -2,7 +2,7 @@
 
 #include "model/content/BrowserModel.h"
 #include "model/DrumCategory.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 #include "view/StyleSheet.h"
 
 namespace view
@@ -14,7 +14,7 @@ constexpr float frameAlpha = 0.3f;
 } // namespace
 
 TreeItem_SequenceChannel::TreeItem_SequenceChannel (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow,
-                                                    ContentExplorerView& explorerToUse)
+                                                    ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("sequence_channel"), explorer.getIcon ("sequence_channel"));

@@ -14,7 +14,7 @@ namespace view
 class TreeItem_SequenceChannel : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_SequenceChannel (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_SequenceChannel (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     static juce::var makeDragDescription (const juce::ValueTree& channelNode, const model::ContentTypeRegistry& registry);
 

@@ -2,12 +2,12 @@
 
 #include "platform/Launcher.h"
 #include "platform/PathText.h"
-#include "view/browser/ContentExplorerView.h"
+#include "view/browser/ExplorerContext.h"
 
 namespace view
 {
 TreeItem_ShortcutFolder::TreeItem_ShortcutFolder (ExplorerTreeViewItemBase& itemToUse, juce::ValueTree& nodeToShow,
-                                                  ContentExplorerView& explorerToUse)
+                                                  ExplorerContext& explorerToUse)
     : TreeItemCustomComponentBase (itemToUse, nodeToShow, explorerToUse)
 {
     setIcons (explorer.getIcon ("folder_additional_closed"), explorer.getIcon ("folder_additional_open"));

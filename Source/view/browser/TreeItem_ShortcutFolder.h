@@ -8,7 +8,7 @@ namespace view
 class TreeItem_ShortcutFolder : public TreeItemCustomComponentBase
 {
 public:
-    TreeItem_ShortcutFolder (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ContentExplorerView& explorer);
+    TreeItem_ShortcutFolder (ExplorerTreeViewItemBase& item, juce::ValueTree& node, ExplorerContext& explorer);
 
     enum MenuId
     {

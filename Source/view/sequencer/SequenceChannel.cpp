@@ -68,6 +68,21 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
       randomizeButton (drawableFrom (randomizeSvg), "Randomize Sequence Channel"),
       lockButton (drawableFrom (lockSvg), "Lock Sequence Channel")
 {
+    // The order matters: each binding's first call reads what the ones before it set up.
+    setUpHeaderButtons();
+    setUpIndicatorAndLabel();
+    setUpMuteAndSolo();
+    setUpNoteEditor();
+    setUpLengthHandle();
+    followPlayer();
+    followHover();
+    followClip();
+    followChannel();
+    followApplication();
+}
+
+void SequenceChannel::setUpHeaderButtons()
+{
     randomizeButton.setTitle ("Randomize Sequence Channel");
     // An action, not a state: as a toggle every second click would report "off" and be ignored.
     randomizeButton.setToggleable (false);
@@ -98,7 +113,10 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                               },
                               &ownerTag);
     updateIconAlphas();
+}
 
+void SequenceChannel::setUpIndicatorAndLabel()
+{
     indicator.setOpenAmount (0.0f);
     indicator.setInterceptsMouseClicks (false, false);
     addChildComponent (indicator);
@@ -108,7 +126,10 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
     categoryLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
     categoryLabel.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (categoryLabel);
+}
 
+void SequenceChannel::setUpMuteAndSolo()
+{
     for (auto* button : { &muteButton, &soloButton })
     {
         button->setCornerRadius (2.0f);
@@ -118,33 +139,38 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
     }
     muteButton.setTitle ("Mute channel");
     soloButton.setTitle ("Solo channel");
-    muteButton.addOnClick (buttonHandles, [this] (bool)
-                           {
-                               if (targetSample == nullptr)
-                                   return;
-                               const bool muted = muteButton.getToggleState();
-                               const data::ScopedTransaction step (undoManager, "Mute Channel", false);
-                               targetSample->mute.setValue (muted, &ownerTag);
-                               padMuted = muted;
-                               recomputeColour();
-                           });
-    soloButton.addOnClick (buttonHandles, [this] (bool)
-                           {
-                               if (targetSample == nullptr)
-                                   return;
-                               const bool soloed = soloButton.getToggleState();
-                               const data::ScopedTransaction step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
-                               model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
-                               if (soloed)
-                                   kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
-                               else
-                                   kitSolo.clearSolo (&ownerTag);
-                               // Our own pad's change is not called back to us: a row soloed out of
-                               // another's solo must stop showing itself silenced.
-                               silencedBySolo = false;
-                               recomputeColour();
-                           });
+    muteButton.addOnClick (buttonHandles, [this] (bool) { writeMute (muteButton.getToggleState()); });
+    soloButton.addOnClick (buttonHandles, [this] (bool) { writeSolo (soloButton.getToggleState()); });
+}
 
+void SequenceChannel::writeMute (bool muted)
+{
+    if (targetSample == nullptr)
+        return;
+    const data::ScopedTransaction step (undoManager, "Mute Channel", false);
+    targetSample->mute.setValue (muted, &ownerTag);
+    padMuted = muted;
+    recomputeColour();
+}
+
+void SequenceChannel::writeSolo (bool soloed)
+{
+    if (targetSample == nullptr)
+        return;
+    const data::ScopedTransaction step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
+    model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
+    if (soloed)
+        kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
+    else
+        kitSolo.clearSolo (&ownerTag);
+    // Our own pad's change is not called back to us: a row soloed out of
+    // another's solo must stop showing itself silenced.
+    silencedBySolo = false;
+    recomputeColour();
+}
+
+void SequenceChannel::setUpNoteEditor()
+{
     auto editor = std::make_unique<PianoRollEditor> (channel, undoManager);
     noteEditor = editor.get();
     noteEditor->setTitle ("Note Editor");
@@ -160,9 +186,31 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
     noteEditor->setEditMode (velocityEditMode);
     addAndMakeVisible (*noteEditor);
     lanes.push_back (std::move (editor));
+}
 
+void SequenceChannel::setUpLengthHandle()
+{
     addAndMakeVisible (lengthHandle);
+    lengthHandle.onDragStarted = [this] { beginLengthStep(); };
+    lengthHandle.onDragPosition = [this] (int x) { return lengthHandleDragTo (x); };
+    lengthHandle.onDragEnded = [this] { endLengthStep(); };
+    lengthHandle.onRightClick = [this] { showLengthMenu(); };
+}
 
+// One drag of the handle, however many lengths it passes, is one undo step.
+void SequenceChannel::beginLengthStep()
+{
+    if (! lengthStep.isOpen())
+        lengthStep.begin (undoManager, "Set sequence channel length", true);
+}
+
+void SequenceChannel::endLengthStep()
+{
+    lengthStep.end();
+}
+
+void SequenceChannel::followPlayer()
+{
     clipPlayer.muteNotes.addCallback (ownHandles, [this] (juce::var& v)
                                       {
                                           notesMuted = (bool) v;
@@ -172,12 +220,26 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
     clipPlayer.playheadBeats.addCallback (ownHandles, [this] (juce::var&) { showPlayhead(); }, &ownerTag);
     for (auto* transport : { &clipPlayer.playState, &clipPlayer.hostPlayState, &clipPlayer.hostBpmSync })
         transport->addCallback (ownHandles, [this] (juce::var&) { showPlayhead(); }, &ownerTag);
+}
+
+void SequenceChannel::followHover()
+{
     hoverDetector.addOnHoverChanged (ownHandles, [this] (bool hovered)
                                      {
                                          updateHoverVisuals();
                                          repaint();
-                                         drumKit.hoveredDrumIndex.setValue (hovered ? (int) channel.target.getValue() : -1, &ownerTag);
+                                         reportHoveredPad (hovered);
                                      });
+}
+
+// Hovering a row lights its pad in the kit.
+void SequenceChannel::reportHoveredPad (bool hovered)
+{
+    drumKit.hoveredDrumIndex.setValue (hovered ? (int) channel.target.getValue() : -1, &ownerTag);
+}
+
+void SequenceChannel::followClip()
+{
     clip.stepResolution.addCallback (ownHandles, [this] (juce::var& v)
                                      {
                                          stepsPerBeat = (double) (int) v * 0.25;
@@ -194,6 +256,10 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                   },
                                   &ownerTag);
     clip.mirrorEdit.addCallback (ownHandles, [this] (juce::var& v) { noteEditor->setMirrorPeriod ((int) v); }, &ownerTag);
+}
+
+void SequenceChannel::followChannel()
+{
     channel.target.addCallback (ownHandles, [this] (juce::var& v) { bindTarget ((int) v); }, &ownerTag);
     // A pad taken out of the kit must not be touched again through this row.
     drumKit.addChildRemovedCallback (ownHandles, [this] (data::DataGroup* removed)
@@ -206,31 +272,23 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                          }
                                      },
                                      &ownerTag);
-    channel.lengthBeats.addCallback (ownHandles, [this] (juce::var& v)
-                                     {
-                                         const double length = (double) v;
-                                         if (length == channelLength)
-                                             return;
-                                         channelLength = length;
-                                         channelSteps = (int) (length * stepsPerBeat);
-                                         placeLengthHandle();
-                                     },
-                                     &ownerTag);
-
-    lengthHandle.onDragStarted = [this]
-    {
-        if (! lengthStep.isOpen())
-            lengthStep.begin (undoManager, "Set sequence channel length", true);
-    };
-    lengthHandle.onDragPosition = [this] (int x) { return lengthHandleDragTo (x); };
-    lengthHandle.onDragEnded = [this]
-    {
-        lengthStep.end();
-    };
-    lengthHandle.onRightClick = [this] { showLengthMenu(); };
-
+    channel.lengthBeats.addCallback (
+        ownHandles,
+        [this] (juce::var& v)
+        {
+            const double length = (double) v;
+            if (length == channelLength)
+                return;
+            channelLength = length;
+            channelSteps = (int) (length * stepsPerBeat);
+            placeLengthHandle();
+        },
+        &ownerTag);
     channel.selectedAutomationTarget.addCallback (ownHandles, [this] (juce::var& v) { setAutomation ((int) v); }, &ownerTag);
+}
 
+void SequenceChannel::followApplication()
+{
     if (application != nullptr)
     {
         revealPad ((bool) application->maximiseSequencerPanel.getValue(), false);

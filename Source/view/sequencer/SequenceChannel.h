@@ -119,6 +119,25 @@ private:
     // First, so that the pad drawing its thumbnail goes before it.
     juce::SharedResourcePointer<SharedThumbnailCache> thumbnails;
 
+    // Construction, by concern.
+    void setUpHeaderButtons();
+    void setUpIndicatorAndLabel();
+    void setUpMuteAndSolo();
+    void setUpNoteEditor();
+    void setUpLengthHandle();
+    void followPlayer();
+    void followHover();
+    void followClip();
+    void followChannel();
+    void followApplication();
+
+    // What the row writes into the models; each of the user's edits is one undo step.
+    void writeMute (bool muted);
+    void writeSolo (bool soloed);
+    void beginLengthStep();
+    void endLengthStep();
+    void reportHoveredPad (bool hovered);
+
     void bindTarget (int index);
     void showPlayhead();
     void recomputeColour();

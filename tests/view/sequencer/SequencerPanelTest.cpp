@@ -750,6 +750,34 @@ TEST_F (SequencerPanelFixture, SoloingARowSilencesEveryOtherPadInOneUndoStep)
     EXPECT_EQ (soloStates(), untouched);
 }
 
+TEST_F (SequencerPanelFixture, MutingARowMutesItsPadInOneUndoStep)
+{
+    const auto padMuted = [this] (int index) { return (bool) kit->getChildOfTypeAt<model::Sample> (index)->mute.getValue(); };
+    const auto toggleMute = [this] (int index, bool on) { row (index).getMuteButton().setToggleState (on, true, nullptr); };
+    const auto opaque = row (3).getChannelColour().getAlpha();
+
+    const int before = undo().getNumTransactions();
+    toggleMute (3, true);
+    EXPECT_EQ (lastUndoName(), "Mute Channel");
+    EXPECT_EQ (undo().getNumTransactions(), before + 1);
+    EXPECT_TRUE (padMuted (3));
+    EXPECT_FALSE (padMuted (2)) << "only the row's own pad";
+    EXPECT_LT (row (3).getChannelColour().getAlpha(), opaque) << "a muted row dims";
+
+    toggleMute (3, false);
+    EXPECT_FALSE (padMuted (3));
+    undo().undo();
+    EXPECT_TRUE (padMuted (3)) << "unmuting was a step of its own";
+    undo().undo();
+    EXPECT_FALSE (padMuted (3));
+
+    clip->getChannels()[6]->target.setValue (-1, nullptr);
+    const int withoutTarget = undo().getNumTransactions();
+    toggleMute (6, true);
+    EXPECT_EQ (undo().getNumTransactions(), withoutTarget) << "a row without a pad mutes nothing";
+    EXPECT_FALSE (padMuted (6));
+}
+
 TEST_F (SequencerPanelFixture, TheRowsPadsSlideInWhileThePanelIsMaximised)
 {
     auto& strip = row (1);
