@@ -15,8 +15,8 @@ namespace
 {
 constexpr const char* fallbackName = "QuarnSequence";
 constexpr const char* allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !#$%&'()+,-.=@[]^_{}";
-constexpr const char* exampleCategory = "snare"; // as channels store their categories, so as files are named
-constexpr int exampleChannel = 1;
+constexpr const char* previewCategory = "snare"; // as channels store their categories, so as files are named
+constexpr int previewChannel = 1;
 
 void styleIconButton (IconButton& button)
 {
@@ -142,7 +142,7 @@ void ExportTargetPanel_PathSettings::updateExampleNames()
     const auto mixdown = model::ExportPathConfigModel::expandTemplate (pathConfig.mixdownPath.getValue().toString(), fileExtension,
                                                                        name, tempoText, {}, -1);
     const auto stem = model::ExportPathConfigModel::expandTemplate (pathConfig.stemsPath.getValue().toString(), fileExtension,
-                                                                    name, tempoText, exampleCategory, exampleChannel);
+                                                                    name, tempoText, previewCategory, previewChannel);
     mixdownExample.setText (juce::File::createLegalFileName (mixdown), juce::dontSendNotification);
     stemsExample.setText (name + export_::stemsFolderSuffix + juce::String (juce::File::getSeparatorString()) + juce::File::createLegalFileName (stem),
                           juce::dontSendNotification);
