@@ -5,7 +5,7 @@
 #include "audio/AudioFileReader.h"
 #include "data/ThreadShutdown.h"
 #include "model/content/PackFile.h"
-#include "model/map/FileFormatChoice.h"
+#include "model/analysis/FileFormatChoice.h"
 #include "model/ResourcePath.h"
 #include "data/FileNames.h"
 #include "data/InputGuard.h"
@@ -134,7 +134,7 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
 juce::StringArray allFormatWildcards()
 {
     juce::StringArray all;
-    for (const auto& row : model::FileFormatChoice::makeRows())
+    for (const auto& row : analysis::FileFormatChoice::makeRows())
         for (const auto& extension : row.extensions)
             all.addIfNotAlreadyThere ("*." + extension, true);
     return all;

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace analysis
+namespace model
 {
 class MapWrite;
+}
+
+namespace analysis
+{
 
 /** "qnmap2": the extension of map files. */
 juce::String getMapFileExtension();
@@ -83,7 +87,8 @@ public:
     /** Writes the data in one transaction: on any failure the file keeps what it held before.
         A background writer passes its hold on the file: withdrawn, the file is not opened, or
         the transaction given up at the next record. */
-    [[nodiscard]] static juce::Result saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write = nullptr);
+    [[nodiscard]] static juce::Result saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly,
+                                                     model::MapWrite* write = nullptr);
 
     /** Centres the layout, turns its longer side horizontal, derives the colour coordinates,
         rebuilds the category member lists and, when asked or missing, the labels. It cannot fail. */

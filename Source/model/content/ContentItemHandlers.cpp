@@ -21,10 +21,10 @@ namespace model
 {
 namespace
 {
-const juce::Identifier categoryKey ("category");
+const juce::Identifier itemCategoryKey ("category");
 const juce::Identifier colourKey ("colour");
 const juce::Identifier indexKey ("index");
-const juce::Identifier previewKey ("preview");
+const juce::Identifier itemPreviewKey ("preview");
 const juce::String kitModelKey ("drumkit.model");
 const juce::String sequenceModelKey ("sequence.model");
 
@@ -132,11 +132,12 @@ juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const ju
         if (sampleName.isEmpty())
             continue;
 
-        node.appendChild (juce::ValueTree (content_keys::sampleType,
-                                           { { content_keys::name, sampleName },
-                                             { categoryKey, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
-                                             { colourKey, pad.colour } }),
-                          nullptr);
+        node.appendChild (
+            juce::ValueTree (content_keys::sampleType,
+                             { { content_keys::name, sampleName },
+                               { itemCategoryKey, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
+                               { colourKey, pad.colour } }),
+            nullptr);
     }
 
     return node;
@@ -155,9 +156,9 @@ juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double 
         node.appendChild (juce::ValueTree (content_keys::sequenceChannelType,
                                            { { content_keys::name,
                                                juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
-                                             { categoryKey, channel.category },
+                                             { itemCategoryKey, channel.category },
                                              { indexKey, index++ },
-                                             { previewKey, makePreview (channel, lengthBeats) } }),
+                                             { itemPreviewKey, makePreview (channel, lengthBeats) } }),
                           nullptr);
     }
 

@@ -1,6 +1,6 @@
 #include "Library.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/RegularFile.h"

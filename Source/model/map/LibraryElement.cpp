@@ -1,8 +1,8 @@
 #include "LibraryElement.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 #include "data/DataGroupFactory.h"
 #include "data/FileNames.h"
 #include "model/map/SampleMapDatabase.h"
@@ -254,7 +254,7 @@ void LibraryElement::watchForModelChanges()
     modelChanged = false;
 }
 
-juce::Result LibraryElement::saveToMapFile (analysis::MapWrite* write)
+juce::Result LibraryElement::saveToMapFile (MapWrite* write)
 {
     // A stopping analysis still writes its records to the file; the model goes in after them:
     // a stop that does not end within the deadline writes it itself once it has ended, the model
@@ -286,7 +286,7 @@ juce::Result LibraryElement::saveToMapFile (analysis::MapWrite* write)
     if (write == nullptr)
         open();
     else if (! write->openUnlessWithdrawn ("model", open))
-        return juce::Result::fail (analysis::MapWrite::withdrawnMessage);
+        return juce::Result::fail (MapWrite::withdrawnMessage);
 
     if (opened.failed())
         return opened;

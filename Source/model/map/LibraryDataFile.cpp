@@ -1,6 +1,6 @@
-#include "LibraryData.h"
+#include "model/analysis/LibraryData.h"
 
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 #include "model/ResourcePath.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/PathText.h"
@@ -129,12 +129,12 @@ namespace
     }
 
     [[nodiscard]] juce::Result writeSamples (Database& database, const LibraryData& data, bool modifiedOnly, SavedRecords& saved,
-                                             const MapWrite* write)
+                                             const model::MapWrite* write)
     {
         const auto checkHeld = [write]
         {
             if (write != nullptr && write->isWithdrawn())
-                throw std::runtime_error (MapWrite::withdrawnMessage);
+                throw std::runtime_error (model::MapWrite::withdrawnMessage);
         };
 
         if (modifiedOnly)
@@ -251,7 +251,7 @@ juce::Result LibraryData::loadFromMapFile (const juce::File& file, std::unique_p
     return juce::Result::ok();
 }
 
-juce::Result LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write)
+juce::Result LibraryData::saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, model::MapWrite* write)
 {
     Database database;
     auto opened = juce::Result::ok();
@@ -260,7 +260,7 @@ juce::Result LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     if (write == nullptr)
         open();
     else if (! write->openUnlessWithdrawn ("records", open))
-        return juce::Result::fail (MapWrite::withdrawnMessage);
+        return juce::Result::fail (model::MapWrite::withdrawnMessage);
 
     if (opened.failed())
         return opened;
@@ -288,7 +288,7 @@ juce::Result LibraryData::saveToMapFile (const juce::File& file, LibraryData& da
     {
         database.abandon();
         const juce::String problem (e.what());
-        return problem == MapWrite::withdrawnMessage ? juce::Result::fail (problem) : describeFailedSave (file, problem);
+        return problem == model::MapWrite::withdrawnMessage ? juce::Result::fail (problem) : describeFailedSave (file, problem);
     }
 
     if (auto result = database.commitTransaction(); result.failed())
