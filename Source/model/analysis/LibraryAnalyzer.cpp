@@ -650,7 +650,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 
             if (! record.category.empty() && ! record.dna.empty())
             {
-                record.analysis_state = 2;
+                record.analysis_state = LibrarySample::analysed;
                 recordDone();
                 continue;
             }
@@ -757,7 +757,8 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
             pool.removeAllJobs (true, 4000);
 
             if (dropFailed)
-                std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state == 1; });
+                std::erase_if (data.records,
+                               [] (const LibrarySample& r) { return r.analysis_state == LibrarySample::analysisFailed; });
 
             return exitMessage;
         }
@@ -768,7 +769,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 
     showProgress();
     pool.removeAllJobs (true, 5000);
-    std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != 2; });
+    std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != LibrarySample::analysed; });
     data.setAnalysisStage (2);
     return {};
 }

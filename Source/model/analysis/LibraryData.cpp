@@ -35,7 +35,7 @@ juce::String LibraryData::setSampleRating (size_t index, bool liked, bool& chang
 
     auto& record = records[index];
     // Only likes are stored: not liked means no rating, as the map list's star and the kit's toggle expect.
-    const auto rating = liked ? 1 : 0;
+    const auto rating = liked ? LibrarySample::likedRating : LibrarySample::noRating;
 
     if (record.rating != rating)
     {
@@ -62,10 +62,10 @@ juce::String LibraryData::clearRatings (std::vector<int>* changedIndices)
     {
         auto& record = records[i];
 
-        if (record.rating == 0)
+        if (record.rating == LibrarySample::noRating)
             continue;
 
-        record.rating = 0;
+        record.rating = LibrarySample::noRating;
         record.modified = true;
 
         if (changedIndices != nullptr)

@@ -40,7 +40,7 @@ namespace
         record.tsne_x = row.tsne_x;
         record.tsne_y = row.tsne_y;
         record.show_on_map = row.show_on_map;
-        record.rating = row.favorite ? 1 : 0;
+        record.rating = row.favorite ? LibrarySample::likedRating : LibrarySample::noRating;
 
         if (withDna)
             record.dna = row.dna;
@@ -61,7 +61,7 @@ namespace
         row.colour_y = record.colour_y;
         row.dna = record.dna;
         row.show_on_map = record.show_on_map;
-        row.favorite = record.rating == 1;
+        row.favorite = record.rating == LibrarySample::likedRating;
         row.colour = LibraryData::getColourText (record.colour_x, record.colour_y);
         return row;
     }
