@@ -18,7 +18,6 @@ namespace model
 {
 namespace
 {
-constexpr int analysedState = 2;
 constexpr int fullQuality = 0;
 constexpr int previewQuality = 1;
 constexpr const char* failedAnalysis = "Sample failed analysis";
@@ -218,13 +217,13 @@ juce::String PadAssignment::analyseFile (const juce::String& path, analysis::Lib
     job.setSource (path, &record);
     if (const auto error = job.analyse(); error.isNotEmpty())
         return error;
-    return record.analysis_state == analysedState ? juce::String() : failedAnalysis;
+    return record.analysis_state == analysis::LibrarySample::analysed ? juce::String() : failedAnalysis;
 }
 
 juce::String PadAssignment::assignFile (const juce::String& path, Sample& pad, bool autoGain,
                                         const analysis::LibrarySample& analysed)
 {
-    if (analysed.analysis_state != analysedState)
+    if (analysed.analysis_state != analysis::LibrarySample::analysed)
         return failedAnalysis;
 
     const auto inKit = dynamic_cast<DrumKit*> (pad.getParentGroup()) != nullptr;

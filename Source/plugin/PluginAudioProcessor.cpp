@@ -12,7 +12,7 @@
 #include "engine/RootNoteController.h"
 #include "engine/SequencePlayer.h"
 #include "engine/SequencePlayerBinding.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 #include "model/Application.h"
 #include "model/content/BrowserModel.h"
 #include "model/content/BrowserSettings.h"
@@ -68,7 +68,7 @@ PluginAudioProcessor::MapWritesAtEnd::~MapWritesAtEnd()
     {
         // A map write of tens of thousands of samples takes about a second; one cut short by
         // the process's end is rolled back from its journal when the map is next opened.
-        analysis::MapWrite::waitForAll (data::StopDeadline::limit (data::StopDeadline::processMilliseconds));
+        model::MapWrite::waitForAll (data::StopDeadline::limit (data::StopDeadline::processMilliseconds));
         data::JobThreads::deleteInstance();
         data::AbandonedThreads::endKeeper (data::StopDeadline::limit (data::StopDeadline::processMilliseconds));
     }

@@ -337,7 +337,7 @@ void MainContentComponent::onMapAdded (model::Map* added)
                                   if (similarSamplesView == nullptr)
                                       return;
                                   similarSamplesView->setVisible (
-                                      static_cast<int> (mode) != 2
+                                      static_cast<int> (mode) != model::Map::listMode
                                       || static_cast<bool> (application.showSimilarSamplesPanel.getValue()));
                               },
                               this);

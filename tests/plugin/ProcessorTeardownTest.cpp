@@ -1,7 +1,7 @@
 #include "ProcessorFixture.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/LibraryAnalysisController.h"
+#include "model/map/MapWrite.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/SampleMapConvertor.h"
@@ -74,7 +74,7 @@ TEST (ProcessorTeardown, TheLastInstanceToGoWaitsForTheMapWritesStillRunning)
 {
     auto host = std::make_unique<HeadlessProcessor>();
     // A save its library handed over when it went, still writing.
-    auto write = std::make_unique<analysis::MapWrite> (juce::File ("/nowhere/Saving.qnmap2"));
+    auto write = std::make_unique<model::MapWrite> (juce::File ("/nowhere/Saving.qnmap2"));
     std::atomic<bool> ending { false }, released { false };
     std::thread writer ([&]
                         {

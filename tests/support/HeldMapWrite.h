@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 
 #include <atomic>
 
@@ -33,6 +33,6 @@ private:
     std::atomic<bool> taken { false }, holding { false };
     juce::WaitableEvent released { true };
     // Last, so that it goes first.
-    analysis::MapWrite::ScopedStepHook hook;
+    model::MapWrite::ScopedStepHook hook;
 };
 } // namespace quarn_test

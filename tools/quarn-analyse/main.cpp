@@ -7,7 +7,7 @@
 // sets how many samples are analysed at once; the default is one per core the process may run on.
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
-#include "model/map/FileFormatChoice.h"
+#include "model/analysis/FileFormatChoice.h"
 #include "model/map/LibraryElement.h"
 #include "platform/UsableCores.h"
 
@@ -43,7 +43,7 @@ std::optional<int> parseThreadCount (const juce::String& text)
 /** The formats as the map stores them, when every one is a format a map can take in. */
 std::optional<juce::String> parseFileFormats (const juce::String& list, juce::String& error)
 {
-    const auto rows = model::FileFormatChoice::makeRows();
+    const auto rows = analysis::FileFormatChoice::makeRows();
     const auto tokens = juce::StringArray::fromTokens (list, ",", {});
 
     for (const auto& token : tokens)
@@ -58,7 +58,7 @@ std::optional<juce::String> parseFileFormats (const juce::String& list, juce::St
         }
     }
 
-    const auto on = model::FileFormatChoice::fromStoredValue (rows, tokens.joinIntoString (",").removeCharacters (" "));
+    const auto on = analysis::FileFormatChoice::fromStoredValue (rows, tokens.joinIntoString (",").removeCharacters (" "));
 
     if (! on.has_value() || std::none_of (on->begin(), on->end(), [] (bool b) { return b; }))
     {
@@ -66,7 +66,7 @@ std::optional<juce::String> parseFileFormats (const juce::String& list, juce::St
         return std::nullopt;
     }
 
-    return model::FileFormatChoice::toStoredText (rows, *on);
+    return analysis::FileFormatChoice::toStoredText (rows, *on);
 }
 
 juce::String wildcardsOf (const juce::String& fileFormats)

@@ -5,7 +5,7 @@
 #include "audio/AudioFileReader.h"
 #include "data/ThreadShutdown.h"
 #include "model/content/PackFile.h"
-#include "model/map/FileFormatChoice.h"
+#include "model/analysis/FileFormatChoice.h"
 #include "model/ResourcePath.h"
 #include "data/FileNames.h"
 #include "data/InputGuard.h"
@@ -134,7 +134,7 @@ void walk (const std::filesystem::path& folder, const juce::StringArray& wildcar
 juce::StringArray allFormatWildcards()
 {
     juce::StringArray all;
-    for (const auto& row : model::FileFormatChoice::makeRows())
+    for (const auto& row : analysis::FileFormatChoice::makeRows())
         for (const auto& extension : row.extensions)
             all.addIfNotAlreadyThere ("*." + extension, true);
     return all;
@@ -650,7 +650,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 
             if (! record.category.empty() && ! record.dna.empty())
             {
-                record.analysis_state = 2;
+                record.analysis_state = LibrarySample::analysed;
                 recordDone();
                 continue;
             }
@@ -757,7 +757,8 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
             pool.removeAllJobs (true, 4000);
 
             if (dropFailed)
-                std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state == 1; });
+                std::erase_if (data.records,
+                               [] (const LibrarySample& r) { return r.analysis_state == LibrarySample::analysisFailed; });
 
             return exitMessage;
         }
@@ -768,7 +769,7 @@ juce::String LibraryAnalyzer::analyseSamples (const ProgressCallback& callback)
 
     showProgress();
     pool.removeAllJobs (true, 5000);
-    std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != 2; });
+    std::erase_if (data.records, [] (const LibrarySample& r) { return r.analysis_state != LibrarySample::analysed; });
     data.setAnalysisStage (2);
     return {};
 }

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace analysis
+namespace model
 {
 class MapWrite;
+}
+
+namespace analysis
+{
 
 /** "qnmap2": the extension of map files. */
 juce::String getMapFileExtension();
@@ -18,16 +22,32 @@ juce::String getMapFileExtension();
 /** One analysed sample of a map. */
 struct LibrarySample
 {
+    /** The values of analysis_state. */
+    enum AnalysisState : int
+    {
+        notAnalysed = 0,
+        analysisFailed = 1,
+        analysed = 2
+    };
+
+    /** The values of rating. */
+    enum Rating : int
+    {
+        noRating = 0,
+        likedRating = 1,
+        dislikedRating = 2
+    };
+
     int id = -1;                 ///< its Samples row, -1 while it has none
     std::string file_name;       ///< relative to its path entry; a pack or cloud reference for those
     int path_id = -1;
     std::string category;
     std::vector<double> dna;
-    int analysis_state = 0;      ///< 0 not analysed, 1 failed, 2 analysed; not stored
+    int analysis_state = notAnalysed; ///< an AnalysisState; not stored
     int sample_type = -1;        ///< not stored
     float tsne_x = -1.0f, tsne_y = -1.0f;
     float colour_x = 0.0f, colour_y = 0.0f;
-    int rating = 0;              ///< 0 none, 1 liked, 2 disliked; only "liked" is stored
+    int rating = noRating; ///< a Rating; only "liked" is stored
     float preference = 1000.0f;  ///< not stored
     bool show_on_map = true;
     bool modified = false;       ///< changed since last written to the map file
@@ -83,7 +103,8 @@ public:
     /** Writes the data in one transaction: on any failure the file keeps what it held before.
         A background writer passes its hold on the file: withdrawn, the file is not opened, or
         the transaction given up at the next record. */
-    [[nodiscard]] static juce::Result saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly, MapWrite* write = nullptr);
+    [[nodiscard]] static juce::Result saveToMapFile (const juce::File& file, LibraryData& data, bool modifiedOnly,
+                                                     model::MapWrite* write = nullptr);
 
     /** Centres the layout, turns its longer side horizontal, derives the colour coordinates,
         rebuilds the category member lists and, when asked or missing, the labels. It cannot fail. */

@@ -76,13 +76,13 @@ juce::ThreadPoolJob::JobStatus SampleAnalysisJob::runJob()
 
             // A file left out says why on its own; one on the map says how it was read.
             if (const auto note = features.takeFormatNote();
-                record != nullptr && formatNoteReport && note.isNotEmpty() && record->analysis_state == 2)
+                record != nullptr && formatNoteReport && note.isNotEmpty() && record->analysis_state == LibrarySample::analysed)
                 formatNoteReport (*record, note);
 
-            if (record != nullptr && record->analysis_state != 2)
+            if (record != nullptr && record->analysis_state != LibrarySample::analysed)
             {
                 if (problem.startsWith (LibraryAnalyzer::failureMessage))
-                    record->analysis_state = 1;
+                    record->analysis_state = LibrarySample::analysisFailed;
 
                 if (failureReport)
                     failureReport (*record, problem.isNotEmpty() ? problem : juce::String (notADrumMessage));
@@ -138,7 +138,7 @@ juce::String SampleAnalysisJob::analyse()
 
     if (prepared.isNotEmpty())
     {
-        target->analysis_state = 1;
+        target->analysis_state = LibrarySample::analysisFailed;
         return prepared;
     }
 
@@ -159,7 +159,7 @@ juce::String SampleAnalysisJob::analyse()
     target->dna.assign (prediction.values.begin(), prediction.values.end());
     const auto bandFeatures = SampleFeatures::computeBandFeatures (rows);
     target->dna.insert (target->dna.end(), bandFeatures.begin(), bandFeatures.end());
-    target->analysis_state = 2;
+    target->analysis_state = LibrarySample::analysed;
     return {};
 }
 
@@ -217,7 +217,7 @@ juce::String SampleAnalysisJob::writeSilentResult()
 {
     target->category = "notadrum";
     target->sample_type = static_cast<int> (SampleType::oneShot);
-    target->analysis_state = 2;
+    target->analysis_state = LibrarySample::analysed;
     target->dna.assign (numCategories, 0.0);
     target->dna[numCategories - 1] = 1.0;
     // As long as a sound's feature vector, without transforming a silence to learn its length.
@@ -241,7 +241,7 @@ juce::String SampleAnalysisJob::checkOneShotType (const juce::MemoryBlock& entry
     if (type == SampleType::oneShot)
         return {};
 
-    target->analysis_state = 1;
+    target->analysis_state = LibrarySample::analysisFailed;
     return "Sound is not a one-shot";
 }
 

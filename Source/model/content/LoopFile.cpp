@@ -23,7 +23,7 @@ juce::String nameOr (const juce::var& name, const juce::String& fallback)
     return text.isNotEmpty() ? text : fallback;
 }
 
-juce::Result fromText (const juce::String& message)
+juce::Result resultOfMessage (const juce::String& message)
 {
     return message.isEmpty() ? juce::Result::ok() : juce::Result::fail (message);
 }
@@ -36,7 +36,7 @@ juce::Result writeLoopContents (PackFile& pack, const juce::String& loopName, co
         return written;
 
     const auto sequencePrefix = "Sequence_" + nameOr (clip.name.getValue(), loopName) + "/";
-    if (const auto written = fromText (saveSequenceData (clip, &kit, pack, sequencePrefix)); written.failed())
+    if (const auto written = resultOfMessage (saveSequenceData (clip, &kit, pack, sequencePrefix)); written.failed())
         return written;
 
     return pack.setString (metadataKey, juce::JSON::toString (metadata));
@@ -143,7 +143,7 @@ juce::Result readLoopFile (const juce::File& file, std::unique_ptr<DrumKit>& kit
     if (const auto read = readDrumKitFromPack (*pack, kitKey, kit); read.failed())
         return read;
 
-    return fromText (readSequenceDataFromPack (*pack, sequenceKey, clip));
+    return resultOfMessage (readSequenceDataFromPack (*pack, sequenceKey, clip));
 }
 
 juce::var makeLoopMetadata (const juce::String& author)

@@ -4,19 +4,12 @@
 #include "model/map/FolderTreeTicks.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "model/map/MapIds.h"
 
 namespace model
 {
 namespace
 {
-const juce::Identifier rootType ("FolderTreeRoot");
-const juce::Identifier itemType ("FolderItem");
-const juce::Identifier rootFolderId ("root_folder");
-const juce::Identifier subFolderId ("sub_folder");
-const juce::Identifier folderHashId ("folder_hash");
-const juce::Identifier openStateId ("open_state");
-const juce::Identifier sampleCountId ("sample_count");
-
 juce::int64 hashOfFolder (const juce::String& path)
 {
     return path.replaceCharacter ('\\', '/').hashCode64();
@@ -65,13 +58,13 @@ void sortChildren (juce::ValueTree tree)
 
 void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::CheckedFolders& result, int& unchecked)
 {
-    if (! static_cast<bool> (item.getProperty (FolderTreeTicks::isChecked, false)))
+    if (! static_cast<bool> (item.getProperty (folder_tree_ids::isChecked, false)))
     {
         ++unchecked;
         return;
     }
 
-    result.hashes.insert (static_cast<juce::uint64> (static_cast<juce::int64> (item.getProperty (folderHashId, 0))));
+    result.hashes.insert (static_cast<juce::uint64> (static_cast<juce::int64> (item.getProperty (folder_tree_ids::folderHash, 0))));
 
     for (const auto& child : item)
         collectChecked (child, result, unchecked);
@@ -80,17 +73,17 @@ void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::Checke
 
 juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool isRoot)
 {
-    juce::ValueTree item (itemType);
+    juce::ValueTree item (folder_tree_ids::itemType);
 
     if (isRoot)
-        item.setProperty (rootFolderId, path, nullptr);
+        item.setProperty (folder_tree_ids::rootFolder, path, nullptr);
 
-    item.setProperty (subFolderId, lastPartOf (path), nullptr);
-    item.setProperty (folderHashId, hashOfFolder (path), nullptr);
-    item.setProperty (FolderTreeTicks::isChecked, true, nullptr);
-    item.setProperty (FolderTreeTicks::allParentsChecked, true, nullptr);
-    item.setProperty (FolderTreeTicks::mixedState, false, nullptr);
-    item.setProperty (openStateId, false, nullptr);
+    item.setProperty (folder_tree_ids::subFolder, lastPartOf (path), nullptr);
+    item.setProperty (folder_tree_ids::folderHash, hashOfFolder (path), nullptr);
+    item.setProperty (folder_tree_ids::isChecked, true, nullptr);
+    item.setProperty (folder_tree_ids::allParentsChecked, true, nullptr);
+    item.setProperty (folder_tree_ids::mixedState, false, nullptr);
+    item.setProperty (folder_tree_ids::openState, false, nullptr);
     return item;
 }
 
@@ -120,7 +113,7 @@ juce::Result FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folde
 
 juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
 {
-    juce::ValueTree tree (rootType);
+    juce::ValueTree tree (folder_tree_ids::rootType);
     std::unordered_map<int, std::unique_ptr<FolderNode>> roots;
 
     for (const auto& [id, folder] : folders.roots)
@@ -156,7 +149,7 @@ juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
     }
 
     for (const auto& [id, node] : roots)
-        node->item.setProperty (sampleCountId, node->sampleCount, nullptr);
+        node->item.setProperty (folder_tree_ids::sampleCount, node->sampleCount, nullptr);
 
     sortChildren (tree);
     return tree;
@@ -188,7 +181,7 @@ void FolderTreeModelBuilder::addSubFolders (FolderNode& node, const juce::String
 
     ++child->sampleCount;
     addSubFolders (*child, parts, first + 1);
-    child->item.setProperty (sampleCountId, child->sampleCount, nullptr);
+    child->item.setProperty (folder_tree_ids::sampleCount, child->sampleCount, nullptr);
 }
 
 FolderTreeModelBuilder::CheckedFolders FolderTreeModelBuilder::getCheckedFolderHashes (const juce::ValueTree& root)
@@ -205,13 +198,13 @@ FolderTreeModelBuilder::CheckedFolders FolderTreeModelBuilder::getCheckedFolderH
 
 juce::File FolderTreeModelBuilder::getFolderOfItem (const juce::ValueTree& item)
 {
-    const auto rootFolder = item.getProperty (rootFolderId).toString();
+    const auto rootFolder = item.getProperty (folder_tree_ids::rootFolder).toString();
 
     if (rootFolder.isNotEmpty())
         return juce::File::isAbsolutePath (rootFolder) ? juce::File (rootFolder) : juce::File();
 
     const auto parent = item.getParent();
-    const auto subFolder = item.getProperty (subFolderId).toString();
+    const auto subFolder = item.getProperty (folder_tree_ids::subFolder).toString();
 
     if (! parent.isValid() || subFolder.isEmpty())
         return {};
@@ -222,6 +215,8 @@ juce::File FolderTreeModelBuilder::getFolderOfItem (const juce::ValueTree& item)
 
 int FolderTreeModelBuilder::compareFolderItems (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    return a.getProperty (subFolderId).toString().compareNatural (b.getProperty (subFolderId).toString(), false);
+    return a.getProperty (folder_tree_ids::subFolder)
+        .toString()
+        .compareNatural (b.getProperty (folder_tree_ids::subFolder).toString(), false);
 }
 } // namespace model

@@ -1,5 +1,7 @@
 #include "FolderTreeTicks.h"
 
+#include "model/map/MapIds.h"
+
 #include <functional>
 
 namespace model
@@ -30,34 +32,32 @@ void forEachItem (juce::ValueTree node, const std::function<void (juce::ValueTre
 }
 } // namespace
 
-const juce::Identifier FolderTreeTicks::isChecked ("is_checked");
-const juce::Identifier FolderTreeTicks::allParentsChecked ("all_parents_checked");
-const juce::Identifier FolderTreeTicks::mixedState ("children_mixed_state");
-
 void FolderTreeTicks::tickAll (juce::ValueTree& root)
 {
-    forEachItem (root, [] (juce::ValueTree& item)
-    {
-        setIfDifferent (item, isChecked, true);
-        setIfDifferent (item, allParentsChecked, true);
-        setIfDifferent (item, mixedState, false);
-    });
+    forEachItem (root,
+                 [] (juce::ValueTree& item)
+                 {
+                     setIfDifferent (item, folder_tree_ids::isChecked, true);
+                     setIfDifferent (item, folder_tree_ids::allParentsChecked, true);
+                     setIfDifferent (item, folder_tree_ids::mixedState, false);
+                 });
 }
 
 void FolderTreeTicks::untickAll (juce::ValueTree& root)
 {
-    forEachItem (root, [] (juce::ValueTree& item)
-    {
-        setIfDifferent (item, isChecked, false);
-        setIfDifferent (item, mixedState, false);
-    });
+    forEachItem (root,
+                 [] (juce::ValueTree& item)
+                 {
+                     setIfDifferent (item, folder_tree_ids::isChecked, false);
+                     setIfDifferent (item, folder_tree_ids::mixedState, false);
+                 });
 }
 
 void FolderTreeTicks::setTicked (juce::ValueTree item, bool ticked)
 {
-    const auto value = static_cast<bool> (item.getProperty (mixedState)) ? false : ticked;
-    setBelow (item, isChecked, value, true);
-    setBelow (item, mixedState, false, true);
+    const auto value = static_cast<bool> (item.getProperty (folder_tree_ids::mixedState)) ? false : ticked;
+    setBelow (item, folder_tree_ids::isChecked, value, true);
+    setBelow (item, folder_tree_ids::mixedState, false, true);
     updateParentStates (item);
 }
 
@@ -69,24 +69,24 @@ void FolderTreeTicks::updateParentStates (juce::ValueTree item)
         auto anyMixed = false;
         for (const auto& child : parent)
         {
-            ticked += static_cast<bool> (child.getProperty (isChecked)) ? 1 : 0;
-            anyMixed = anyMixed || static_cast<bool> (child.getProperty (mixedState));
+            ticked += static_cast<bool> (child.getProperty (folder_tree_ids::isChecked)) ? 1 : 0;
+            anyMixed = anyMixed || static_cast<bool> (child.getProperty (folder_tree_ids::mixedState));
         }
 
         if (ticked == 0)
         {
-            if (static_cast<bool> (parent.getProperty (isChecked)))
-                parent.setProperty (isChecked, false, nullptr);
-            if (static_cast<bool> (parent.getProperty (mixedState)))
-                parent.setProperty (mixedState, false, nullptr);
+            if (static_cast<bool> (parent.getProperty (folder_tree_ids::isChecked)))
+                parent.setProperty (folder_tree_ids::isChecked, false, nullptr);
+            if (static_cast<bool> (parent.getProperty (folder_tree_ids::mixedState)))
+                parent.setProperty (folder_tree_ids::mixedState, false, nullptr);
             continue;
         }
 
-        if (! static_cast<bool> (parent.getProperty (isChecked)))
-            parent.setProperty (isChecked, true, nullptr);
+        if (! static_cast<bool> (parent.getProperty (folder_tree_ids::isChecked)))
+            parent.setProperty (folder_tree_ids::isChecked, true, nullptr);
         const auto mixed = anyMixed || ticked < parent.getNumChildren();
-        if (static_cast<bool> (parent.getProperty (mixedState)) != mixed)
-            parent.setProperty (mixedState, mixed, nullptr);
+        if (static_cast<bool> (parent.getProperty (folder_tree_ids::mixedState)) != mixed)
+            parent.setProperty (folder_tree_ids::mixedState, mixed, nullptr);
     }
 }
 } // namespace model

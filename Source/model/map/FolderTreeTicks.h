@@ -10,10 +10,6 @@ namespace model
     their children. */
 struct FolderTreeTicks
 {
-    static const juce::Identifier isChecked;
-    static const juce::Identifier allParentsChecked;
-    static const juce::Identifier mixedState;
-
     /** Every item of the tree ticked, unmixed and shown under ticked parents. */
     static void tickAll (juce::ValueTree& root);
 

@@ -1,6 +1,6 @@
 #include "Library.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "audio/ControllerManager.h"
 #include "data/InputGuard.h"
 #include "data/RegularFile.h"
@@ -12,6 +12,7 @@
 #include "model/content/ContentMapHandlers.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "model/map/MapIds.h"
 #include "model/map/SampleMapDatabase.h"
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
@@ -24,8 +25,6 @@ namespace
 {
 /** How long the library's end waits for analyses of deleted maps before leaving them. */
 constexpr int abandonedAnalysesPatienceMs = data::StopDeadline::instanceMilliseconds;
-const juce::Identifier uuidKey ("uuid");
-const juce::Identifier nameKey ("name");
 
 struct MapsRootOrder
 {
@@ -64,7 +63,7 @@ juce::ValueTree findNodeOfMap (const juce::ValueTree& root, const ContentTypeReg
             if (getLocalFileOfResource (types.getDiskPath (child)) == file)
                 return child;
         }
-        else if (child.getProperty (uuidKey).toString() == uuid)
+        else if (child.getProperty (library_element_ids::uuid).toString() == uuid)
         {
             match = child;
             ++carriers;
@@ -156,9 +155,9 @@ namespace
 //==============================================================================
 Library::Library()
     : DataGroup (typeName, firstSchemaVersion),
-      libraryFocus ("library_focus", -1, data::notUndoable),
-      libraryFocusScreenX ("library_focus_screen_x", 0, data::notUndoable),
-      libraryFocusScreenY ("library_focus_screen_y", 0, data::notUndoable),
+      libraryFocus (library_ids::libraryFocus, -1, data::notUndoable),
+      libraryFocusScreenX (library_ids::libraryFocusScreenX, 0, data::notUndoable),
+      libraryFocusScreenY (library_ids::libraryFocusScreenY, 0, data::notUndoable),
       abandonedAnalyses (std::make_unique<analysis::AbandonedAnalyses>())
 {
     for (auto* value : { &libraryFocus, &libraryFocusScreenX, &libraryFocusScreenY })
@@ -270,7 +269,7 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
     }
 
     // A node the library made no element for: only a uuid that one element alone carries names it.
-    const auto uuid = node.getProperty (uuidKey).toString();
+    const auto uuid = node.getProperty (library_element_ids::uuid).toString();
 
     if (uuid.isEmpty())
         return;
@@ -507,10 +506,10 @@ juce::Result Library::addMapFileToBrowser (const juce::File& mapFile, BrowserMod
     if (! node.isValid())
         return juce::Result::fail ("Could not save to Browser");
 
-    const auto name = node.getProperty (nameKey).toString();
+    const auto name = node.getProperty (library_element_ids::name).toString();
 
     for (const auto& child : root)
-        if (child.getProperty (nameKey).toString() == name)
+        if (child.getProperty (library_element_ids::name).toString() == name)
             return juce::Result::ok();
 
     root.appendChild (node, nullptr);
@@ -559,7 +558,7 @@ juce::Result Library::openMapFile (const ResourcePath& reference, Application* a
 
     const data::ScopedUndoSuspend noUndo (&application->getInstanceUndoManager());
 
-    juce::var mapMode = settings != nullptr ? settings->mapModeDefault.getValue() : juce::var (0);
+    juce::var mapMode = settings != nullptr ? settings->mapModeDefault.getValue() : juce::var (Map::earthMode);
     juce::var triggerOnHover = false, filtersShown = false;
 
     if (auto* previous = application->getChildOfType<Map>())

@@ -1,8 +1,9 @@
 #include "LibraryElement.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
+#include "model/map/MapIds.h"
 #include "data/DataGroupFactory.h"
 #include "data/FileNames.h"
 #include "model/map/SampleMapDatabase.h"
@@ -64,26 +65,26 @@ juce::File getLocalFileOfResource (const ResourcePath& reference)
 //==============================================================================
 LibraryElement::LibraryElement()
     : DataGroup (typeName, firstSchemaVersion),
-      colour1 ("colour_1", colourText (0xFFFFA500), data::notUndoable),
-      colour2 ("colour_2", colourText (0xFFFF00FF), data::notUndoable),
-      colour3 ("colour_3", colourText (0xFF008080), data::notUndoable),
-      name ("name", juce::String(), data::notUndoable),
-      acronym ("acronym", juce::String(), data::notUndoable),
-      path ("path", juce::String(), data::notUndoable),
-      analysisProgress ("analysis_progress", 0.0, data::notUndoable),
-      analysisRunning ("analysis_running", false, data::notUndoable),
-      analysisPause ("analysis_pause", false, data::notUndoable),
-      analysisProgressMessage ("analysis_progress_message", juce::String(), data::notUndoable),
-      shouldReanalyze ("should_reanalyze", false, data::notUndoable),
-      forceFullReanalyze ("force_full_reanalyze", false, data::notUndoable),
-      uuid ("uuid", juce::String(), data::notUndoable),
-      isLoaded ("is_loaded", false, data::notUndoable),
-      onlyDrums ("only_drums", false, data::notUndoable),
-      analyzeWithFileHinting ("analyze_with_file_hinting", true, data::notUndoable),
-      analyzeAllowAll ("analyze_allow_all", false, data::notUndoable),
-      analysisDate ("analysis_date", juce::String(), data::notUndoable),
-      fileFormats ("file_formats", "wav,aif,aiff", data::notUndoable),
-      readOnly ("read_only", false, data::notUndoable)
+      colour1 (library_element_ids::colour1, colourText (0xFFFFA500), data::notUndoable),
+      colour2 (library_element_ids::colour2, colourText (0xFFFF00FF), data::notUndoable),
+      colour3 (library_element_ids::colour3, colourText (0xFF008080), data::notUndoable),
+      name (library_element_ids::name, juce::String(), data::notUndoable),
+      acronym (library_element_ids::acronym, juce::String(), data::notUndoable),
+      path (library_element_ids::path, juce::String(), data::notUndoable),
+      analysisProgress (library_element_ids::analysisProgress, 0.0, data::notUndoable),
+      analysisRunning (library_element_ids::analysisRunning, false, data::notUndoable),
+      analysisPause (library_element_ids::analysisPause, false, data::notUndoable),
+      analysisProgressMessage (library_element_ids::analysisProgressMessage, juce::String(), data::notUndoable),
+      shouldReanalyze (library_element_ids::shouldReanalyze, false, data::notUndoable),
+      forceFullReanalyze (library_element_ids::forceFullReanalyze, false, data::notUndoable),
+      uuid (library_element_ids::uuid, juce::String(), data::notUndoable),
+      isLoaded (library_element_ids::isLoaded, false, data::notUndoable),
+      onlyDrums (library_element_ids::onlyDrums, false, data::notUndoable),
+      analyzeWithFileHinting (library_element_ids::analyzeWithFileHinting, true, data::notUndoable),
+      analyzeAllowAll (library_element_ids::analyzeAllowAll, false, data::notUndoable),
+      analysisDate (library_element_ids::analysisDate, juce::String(), data::notUndoable),
+      fileFormats (library_element_ids::fileFormats, "wav,aif,aiff", data::notUndoable),
+      readOnly (library_element_ids::readOnly, false, data::notUndoable)
 {
     for (auto* value : { &colour1, &colour2, &colour3, &name, &acronym, &path, &analysisProgress, &analysisRunning,
                          &analysisPause })
@@ -254,7 +255,7 @@ void LibraryElement::watchForModelChanges()
     modelChanged = false;
 }
 
-juce::Result LibraryElement::saveToMapFile (analysis::MapWrite* write)
+juce::Result LibraryElement::saveToMapFile (MapWrite* write)
 {
     // A stopping analysis still writes its records to the file; the model goes in after them:
     // a stop that does not end within the deadline writes it itself once it has ended, the model
@@ -286,7 +287,7 @@ juce::Result LibraryElement::saveToMapFile (analysis::MapWrite* write)
     if (write == nullptr)
         open();
     else if (! write->openUnlessWithdrawn ("model", open))
-        return juce::Result::fail (analysis::MapWrite::withdrawnMessage);
+        return juce::Result::fail (MapWrite::withdrawnMessage);
 
     if (opened.failed())
         return opened;

@@ -10,11 +10,12 @@ namespace analysis
 {
 class LibraryAnalysisController;
 class LibraryData;
-class MapWrite;
 } // namespace analysis
 
 namespace model
 {
+class MapWrite;
+
 /** A new random version-4 uuid as 32 lower-case hexadecimal digits; never one whose first 30
     digits are all zero, which the library browser keeps for its own maps. */
 juce::String createUuidText();
@@ -72,7 +73,7 @@ public:
     /** Writes the model and the "version" and "uuid" settings into the map file, creating the
         file when there is none; does nothing when the model did not change. A background writer
         passes its hold on the file, and nothing is written once it has been withdrawn. */
-    [[nodiscard]] juce::Result saveToMapFile (analysis::MapWrite* write = nullptr);
+    [[nodiscard]] juce::Result saveToMapFile (MapWrite* write = nullptr);
 
     /** Builds an element from a stored model tree. Null on failure, with the reader's message,
         or with no message when the tree holds something other than an element. */

@@ -7,6 +7,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/MapFilterModel.h"
 #include "model/map/MapListModel.h"
+#include "model/map/MapIds.h"
 #include "network/DownloadManager.h"
 
 namespace model
@@ -35,21 +36,21 @@ juce::BigInteger makeCellKey (int level, int xCell, int yCell)
 
 Map::Map()
     : DataGroup (typeName, schemaVersion),
-      dataViewX ("data_view_x", 0.0, data::notUndoable),
-      dataViewY ("data_view_y", 0.0, data::notUndoable),
-      dataViewZoom ("data_view_zoom", static_cast<double> (0.01f), data::notUndoable,
+      dataViewX (map_ids::dataViewX, 0.0, data::notUndoable),
+      dataViewY (map_ids::dataViewY, 0.0, data::notUndoable),
+      dataViewZoom (map_ids::dataViewZoom, static_cast<double> (0.01f), data::notUndoable,
                     std::make_unique<data::Limits> (0.002f, 0.3f, 0.00001f)),
-      showWeightsOnMap ("show_weights_on_map", false, data::notUndoable),
-      showCategoryColours ("show_category_colours", false, data::notUndoable),
-      library ("library", juce::String(), data::notUndoable),
-      libraryFirstDisplay ("library_first_display", true, data::notUndoable),
-      hasPerformedInitialZoom ("has_performed_intial_zoom", false, data::notUndoable),
-      triggerOnHover ("trigger_on_hover", false, data::notUndoable),
-      isCloudMap ("is_cloud_map", false, data::notUndoable),
-      cloudDownloadProgress ("cloud_download_progress", 0.0, data::notUndoable),
-      loadingState ("loading_state", 0, data::notUndoable),
-      mapMode ("map_mode", 0, data::notUndoable),
-      mapFiltersShowHide ("map_filters_show_hide", false, data::notUndoable)
+      showWeightsOnMap (map_ids::showWeightsOnMap, false, data::notUndoable),
+      showCategoryColours (map_ids::showCategoryColours, false, data::notUndoable),
+      library (map_ids::library, juce::String(), data::notUndoable),
+      libraryFirstDisplay (map_ids::libraryFirstDisplay, true, data::notUndoable),
+      hasPerformedInitialZoom (map_ids::hasPerformedInitialZoom, false, data::notUndoable),
+      triggerOnHover (map_ids::triggerOnHover, false, data::notUndoable),
+      isCloudMap (map_ids::isCloudMap, false, data::notUndoable),
+      cloudDownloadProgress (map_ids::cloudDownloadProgress, 0.0, data::notUndoable),
+      loadingState (map_ids::loadingState, 0, data::notUndoable),
+      mapMode (map_ids::mapMode, earthMode, data::notUndoable),
+      mapFiltersShowHide (map_ids::mapFiltersShowHide, false, data::notUndoable)
 {
     for (auto* value : { &dataViewX, &dataViewY, &dataViewZoom, &showWeightsOnMap, &showCategoryColours, &library,
                          &libraryFirstDisplay, &hasPerformedInitialZoom, &triggerOnHover, &isCloudMap,

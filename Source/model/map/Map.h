@@ -52,6 +52,14 @@ public:
     static constexpr int keyLevel = 5;
     static constexpr juce::uint32 noPointColour = 0xFFFF0000u;
 
+    /** The display modes, as "map_mode" holds them. */
+    enum Mode : int
+    {
+        earthMode = 0, ///< a grid of cells, one sample to a cell
+        galaxyMode = 1, ///< every sample as a dot
+        listMode = 2 ///< the list in place of the map display
+    };
+
     Map();
     ~Map() override;
 

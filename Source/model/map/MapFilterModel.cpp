@@ -6,6 +6,7 @@
 #include "model/map/FolderTreeModelBuilder.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
+#include "model/map/MapIds.h"
 #include "model/ResourcePath.h"
 
 namespace model
@@ -97,9 +98,9 @@ private:
 };
 
 MapFilterModel::MapFilterModel (Map& owner)
-    : totalSampleCount ("total_sample_count", 0, 1),
-      filteredSampleCount ("filtered_sample_count", 0, 1),
-      filterActive ("filter_active", false, 1),
+    : totalSampleCount (map_filter_ids::totalSampleCount, 0, 1),
+      filteredSampleCount (map_filter_ids::filteredSampleCount, 0, 1),
+      filterActive (map_filter_ids::filterActive, false, 1),
       map (owner)
 {
     if (const auto* data = getLoadedData (map))
@@ -149,7 +150,7 @@ bool MapFilterModel::buildSampleRecord (const analysis::LibrarySample& sample, j
     record.sampleIndex = index;
     record.categoryName = juce::String::fromUTF8 (getCategoryDisplayName (sample.category, false).c_str());
     record.category = drumCategoryFromName (key);
-    record.favourite = sample.rating == 1;
+    record.favourite = sample.rating == analysis::LibrarySample::likedRating;
 
     const ResourcePath path (location);
     auto resolved = true;

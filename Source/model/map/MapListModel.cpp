@@ -6,6 +6,7 @@
 #include "model/map/LibraryElement.h"
 #include "model/map/Map.h"
 #include "model/map/MapFilterModel.h"
+#include "model/map/MapIds.h"
 #include "model/PadAssignment.h"
 #include "model/Sample.h"
 
@@ -14,9 +15,7 @@
 namespace model
 {
 MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
-    : selectedListIndex ("selected_list_index", -1, 1),
-      map (mapToShow),
-      filterModel (filters)
+    : selectedListIndex (map_list_ids::selectedListIndex, -1, 1), map (mapToShow), filterModel (filters)
 {
     rows.resize (filterModel.getRecords().size());
     std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
@@ -25,12 +24,14 @@ MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
     const auto& records = filterModel.getRecords();
     std::stable_partition (rows.begin(), rows.end(), [&records] (juce::uint64 r) { return r < records.size() && ! records[r].filteredOut; });
 
-    filterModel.onFilterChanged.addToHandleList (filterHandles, [this]
-                                 {
-                                     if (sortColumn <= 5)
-                                         resortRows();
-                                 },
-                                 &ownerToken);
+    filterModel.onFilterChanged.addToHandleList (
+        filterHandles,
+        [this]
+        {
+            if (sortColumn <= folderColumn)
+                resortRows();
+        },
+        &ownerToken);
 }
 
 MapListModel::~MapListModel()
@@ -134,7 +135,7 @@ void MapListModel::cellClicked (int row, int columnId, Keys keys)
 
 void MapListModel::sortOrderChanged (int columnId, bool forwards)
 {
-    if (columnId < 0 || columnId > 5)
+    if (columnId < noSortColumn || columnId > folderColumn)
         return;
 
     sortColumn = columnId;
@@ -148,7 +149,7 @@ void MapListModel::resortRows()
     const auto passes = [&records] (juce::uint64 r) { return r < records.size() && ! records[r].filteredOut; };
     const auto firstFilteredOut = std::stable_partition (rows.begin(), rows.end(), passes);
 
-    if (sortColumn == 1)
+    if (sortColumn == colourColumn)
     {
         // Each hue is worked out once, not once per comparison: a sort of 50,000 rows compares a million times.
         std::vector<float> hues (records.size());
@@ -161,14 +162,17 @@ void MapListModel::resortRows()
             return a < b;
         });
     }
-    else if (sortColumn >= 3)
+    else if (sortColumn >= fileColumn)
     {
         // The texts' bytes, looked up once: the comparisons then touch neither the records nor the strings' headers.
         std::vector<const char*> texts (records.size());
         for (auto row = rows.begin(); row != firstFilteredOut; ++row)
         {
             const auto& record = records[*row];
-            texts[*row] = (sortColumn == 3 ? record.fileName : sortColumn == 4 ? record.categoryName : record.folder).toRawUTF8();
+            texts[*row] = (sortColumn == fileColumn       ? record.fileName
+                           : sortColumn == categoryColumn ? record.categoryName
+                                                          : record.folder)
+                              .toRawUTF8();
         }
         std::sort (rows.begin(), firstFilteredOut, [this, &texts] (juce::uint64 a, juce::uint64 b)
         {
@@ -198,10 +202,9 @@ bool MapListModel::compareRows (juce::uint64 a, juce::uint64 b) const
 
     switch (sortColumn)
     {
-        case 0:
-            return ra.sampleIndex < rb.sampleIndex;
+        case noSortColumn: return ra.sampleIndex < rb.sampleIndex;
 
-        case 1:
+        case colourColumn:
         {
             const auto hueA = juce::Colour (map.getPointColour (static_cast<int> (a))).getHue();
             const auto hueB = juce::Colour (map.getPointColour (static_cast<int> (b))).getHue();
@@ -211,17 +214,21 @@ bool MapListModel::compareRows (juce::uint64 a, juce::uint64 b) const
             return a < b;
         }
 
-        case 2:
+        case likedColumn:
             if (ra.favourite == rb.favourite)
                 return a < b;
             return sortForwards ? ra.favourite : rb.favourite;
 
-        case 3:
-        case 4:
-        case 5:
+        case fileColumn:
+        case categoryColumn:
+        case folderColumn:
         {
-            const auto& textA = sortColumn == 3 ? ra.fileName : sortColumn == 4 ? ra.categoryName : ra.folder;
-            const auto& textB = sortColumn == 3 ? rb.fileName : sortColumn == 4 ? rb.categoryName : rb.folder;
+            const auto& textA = sortColumn == fileColumn       ? ra.fileName
+                                : sortColumn == categoryColumn ? ra.categoryName
+                                                               : ra.folder;
+            const auto& textB = sortColumn == fileColumn       ? rb.fileName
+                                : sortColumn == categoryColumn ? rb.categoryName
+                                                               : rb.folder;
             // Byte order of UTF-8 is code-point order, as juce::String::compare's, without decoding.
             const auto order = std::strcmp (textA.toRawUTF8(), textB.toRawUTF8());
 
@@ -257,8 +264,8 @@ juce::var MapListModel::getDragSourceDescription (const juce::SparseSet<int>& se
         return {};
 
     auto description = std::make_unique<juce::DynamicObject>();
-    description->setProperty ("content_type", "MAP_SAMPLE_DRAG");
-    description->setProperty ("map_indices", indices);
+    description->setProperty (map_list_ids::contentType, map_list_ids::mapSampleDrag);
+    description->setProperty (map_list_ids::mapIndices, indices);
     return juce::var (description.release());
 }
 

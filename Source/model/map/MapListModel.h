@@ -29,13 +29,25 @@ struct ListColumn
     int id;
 };
 
+/** The ids of the map list's columns, which its sort order also holds; the table's "no
+    column" (0) sorts by sample index. */
+enum ListColumnId : int
+{
+    noSortColumn = 0,
+    colourColumn = 1,
+    likedColumn = 2,
+    fileColumn = 3,
+    categoryColumn = 4,
+    folderColumn = 5
+};
+
 namespace ListColumns
 {
-inline const ListColumn colour { "Colour", 1 };
-inline const ListColumn liked { "", 2 };
-inline const ListColumn file { "File", 3 };
-inline const ListColumn category { "Category", 4 };
-inline const ListColumn folder { "Folder", 5 };
+inline const ListColumn colour { "Colour", colourColumn };
+inline const ListColumn liked { "", likedColumn };
+inline const ListColumn file { "File", fileColumn };
+inline const ListColumn category { "Category", categoryColumn };
+inline const ListColumn folder { "Folder", folderColumn };
 } // namespace ListColumns
 
 /** What one cell of the list shows, as plain data: the look belongs to whoever draws it. */
@@ -129,7 +141,7 @@ private:
     std::unique_ptr<CellPainter> cellPainter;
 
     std::vector<juce::uint64> rows;
-    int sortColumn = 3;
+    int sortColumn = fileColumn;
     bool sortForwards = true;
 
     data::CallbackHandles filterHandles, kitHandles, mapSelectHandles;

@@ -184,7 +184,7 @@ void Map::exportSampleFiles (const juce::File& destinationFolder)
 
     for (const auto& record : data->records)
     {
-        if (record.rating != 1)
+        if (record.rating != analysis::LibrarySample::likedRating)
             continue;
 
         const auto source = getLocalSampleFile (*data, record);

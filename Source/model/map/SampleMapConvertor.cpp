@@ -7,6 +7,7 @@
 #include "model/map/LegacyMapFiles.h"
 #include "model/map/Library.h"
 #include "model/map/LibraryElement.h"
+#include "model/map/MapIds.h"
 #include "model/map/SampleMapDatabase.h"
 #include "platform/PathText.h"
 #include "platform/WholeFileWriter.h"
@@ -72,7 +73,7 @@ SampleMapDatabase::DB_Sample makeSampleRow (const analysis::LibrarySample& sampl
     row.file_name = folder.fileName.toStdString();
     row.path_id = folder.pathId;
     row.show_on_map = true;
-    row.favorite = sample.rating == 1;
+    row.favorite = sample.rating == analysis::LibrarySample::likedRating;
     row.category = sample.category;
     row.tsne_x = sample.tsne_x;
     row.tsne_y = sample.tsne_y;
@@ -263,7 +264,7 @@ private:
 
 SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserModel* browser)
     : DataGroup (typeName, schemaVersion),
-      state ("state", (int) idle, data::notUndoable),
+      state (map_convertor_ids::state, (int) idle, data::notUndoable),
       browserModel (browser),
       destinationFolder (destination),
       mailbox (std::make_shared<Mailbox>())

@@ -20,6 +20,9 @@ constexpr int keyDerivationIterations = 12345;
 
 using Salt = std::array<uint8_t, saltSize>;
 
+/** What page 1 of a plain database starts with; an encrypted one holds its salt there. */
+constexpr char sqliteHeader[saltSize] = "SQLite format 3";
+
 /** Encrypts and decrypts whole pages under the master key derived from a password and a salt. */
 class PageCipher
 {

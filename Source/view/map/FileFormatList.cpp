@@ -1,6 +1,6 @@
 #include "FileFormatList.h"
 
-#include "model/map/FileFormatChoice.h"
+#include "model/analysis/FileFormatChoice.h"
 #include "view/StyleSheet.h"
 
 namespace view
@@ -31,7 +31,7 @@ std::unique_ptr<juce::Drawable> FileFormatList::makeCheckBoxIcon (bool on)
 
 FileFormatList::FileFormatList()
 {
-    for (const auto& row : model::FileFormatChoice::makeRows())
+    for (const auto& row : analysis::FileFormatChoice::makeRows())
         addRow (row.label, row.extensions, row.tooltip);
 
     viewport.setViewedComponent (&content, false);

@@ -2,6 +2,7 @@
 
 #include "model/map/FolderTreeModelBuilder.h"
 #include "model/map/FolderTreeTicks.h"
+#include "model/map/MapIds.h"
 #include "platform/Launcher.h"
 #include "view/PopupLookAndFeel.h"
 #include "view/StyleSheet.h"
@@ -21,8 +22,9 @@ constexpr float dimmedOpacity = 0.3f;
 FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    const auto name = node.getProperty ("sub_folder").toString();
-    nameLabel.setText (name + " [" + juce::String (static_cast<int> (node.getProperty ("sample_count"))) + "]", juce::dontSendNotification);
+    const auto name = node.getProperty (model::folder_tree_ids::subFolder).toString();
+    nameLabel.setText (name + " [" + juce::String (static_cast<int> (node.getProperty (model::folder_tree_ids::sampleCount))) + "]",
+                       juce::dontSendNotification);
     nameLabel.setFont (style::fonts::panel (nameFontHeight));
     nameLabel.setMinimumHorizontalScale (1.0f);
     nameLabel.setColour (juce::Label::textColourId, juce::Colour (style::colours::text::primary));
@@ -38,9 +40,9 @@ FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToS
         addChildComponent (*box);
     }
 
-    isCheckedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::isChecked, nullptr));
-    allParentsCheckedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::allParentsChecked, nullptr));
-    mixedValue.referTo (node.getPropertyAsValue (model::FolderTreeTicks::mixedState, nullptr));
+    isCheckedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::isChecked, nullptr));
+    allParentsCheckedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::allParentsChecked, nullptr));
+    mixedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::mixedState, nullptr));
     for (auto* value : { &isCheckedValue, &allParentsCheckedValue, &mixedValue })
         value->addListener (this);
 

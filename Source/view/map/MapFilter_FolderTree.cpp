@@ -2,6 +2,7 @@
 
 #include "model/map/FolderTreeTicks.h"
 #include "model/map/MapFilterModel.h"
+#include "model/map/MapIds.h"
 #include "view/map/CollapsibleFilterComponent.h"
 #include "view/StyleSheet.h"
 #include "view/map/MapFilter_FolderTreeRoot.h"
@@ -14,7 +15,7 @@ constexpr int treeSelectionLeft = 50;
 } // namespace
 
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
-    : model (filterModel), tree ("FolderTreeRoot")
+    : model (filterModel), tree (model::folder_tree_ids::rootType)
 {
     data::assertMessageThread();
     setTitle ("Folder Tree");

@@ -1,5 +1,6 @@
 #include "MapFilter_FolderTreeItem.h"
 
+#include "model/map/MapIds.h"
 #include "view/map/FolderTreeItemComponent.h"
 #include "view/map/MapFilter_FolderTreeRoot.h"
 
@@ -8,7 +9,7 @@ namespace view
 MapFilter_FolderTreeItem::MapFilter_FolderTreeItem (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    if (static_cast<bool> (node.getProperty ("open_state")))
+    if (static_cast<bool> (node.getProperty (model::folder_tree_ids::openState)))
         setOpen (true);
 }
 
@@ -19,7 +20,7 @@ bool MapFilter_FolderTreeItem::mightContainSubItems()
 
 juce::String MapFilter_FolderTreeItem::getUniqueName() const
 {
-    return node.getProperty ("sub_folder").toString();
+    return node.getProperty (model::folder_tree_ids::subFolder).toString();
 }
 
 void MapFilter_FolderTreeItem::itemOpennessChanged (bool isNowOpen)

@@ -1,18 +1,14 @@
 #include "MapFilter_FolderTreeRoot.h"
 
+#include "model/map/MapIds.h"
 #include "view/map/MapFilter_FolderTreeItem.h"
 
 namespace view
 {
-namespace
-{
-const juce::Identifier openState ("open_state");
-}
-
 MapFilter_FolderTreeRoot::MapFilter_FolderTreeRoot (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    if (static_cast<bool> (node.getProperty (openState)))
+    if (static_cast<bool> (node.getProperty (model::folder_tree_ids::openState)))
         setOpen (true);
 }
 
@@ -35,13 +31,13 @@ void MapFilter_FolderTreeRoot::followOpenness (juce::TreeViewItem& item, juce::V
 {
     if (isNowOpen)
     {
-        node.setProperty (openState, true, nullptr);
+        node.setProperty (model::folder_tree_ids::openState, true, nullptr);
         if (item.getNumSubItems() == 0)
             for (const auto& child : node)
                 item.addSubItem (new MapFilter_FolderTreeItem (child, owner));
         return;
     }
     item.clearSubItems();
-    node.setProperty (openState, false, nullptr);
+    node.setProperty (model::folder_tree_ids::openState, false, nullptr);
 }
 } // namespace view

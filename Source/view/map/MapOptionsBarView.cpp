@@ -15,7 +15,7 @@ namespace view
 {
 namespace
 {
-constexpr int listMode = 2;
+constexpr int listMode = model::Map::listMode;
 constexpr int buttonSize = 30;
 constexpr int rowTop = 48;
 constexpr int rowAreaWidth = 122;

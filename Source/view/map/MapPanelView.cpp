@@ -18,7 +18,7 @@ namespace view
 {
 namespace
 {
-constexpr int panelListMode = 2;
+constexpr int panelListMode = model::Map::listMode;
 constexpr int minimumFilterWidth = 200;
 constexpr int minimumMapWidth = 160;
 constexpr int edgeWidth = 4;

@@ -1,11 +1,13 @@
 // The folder filter's tick marks: a click reaches every folder below, the folders above follow.
 #include "model/map/FolderTreeTicks.h"
+#include "model/map/MapIds.h"
 
 #include <gtest/gtest.h>
 
 namespace folder_ticks_test
 {
 using Ticks = model::FolderTreeTicks;
+namespace ids = model::folder_tree_ids;
 
 /** root folder "R" holding A (with x and y) and B, every item ticked, as a new tree is built. */
 struct TickTree
@@ -23,9 +25,9 @@ struct TickTree
     {
         juce::ValueTree item ("FolderItem");
         item.setProperty ("sub_folder", name, nullptr);
-        item.setProperty (Ticks::isChecked, true, nullptr);
-        item.setProperty (Ticks::allParentsChecked, true, nullptr);
-        item.setProperty (Ticks::mixedState, false, nullptr);
+        item.setProperty (ids::isChecked, true, nullptr);
+        item.setProperty (ids::allParentsChecked, true, nullptr);
+        item.setProperty (ids::mixedState, false, nullptr);
         parent.appendChild (item, nullptr);
         return item;
     }
@@ -78,8 +80,8 @@ TEST (FolderTreeTicks, AClickReachesTheFoldersBelowAndTheFoldersAboveFollow)
     for (const auto& s : steps)
     {
         Ticks::setTicked (t.item (s.path), s.tick);
-        EXPECT_EQ (t.marks (Ticks::isChecked), s.ticked) << s.path << " " << s.tick;
-        EXPECT_EQ (t.marks (Ticks::mixedState), s.mixed) << s.path << " " << s.tick;
+        EXPECT_EQ (t.marks (ids::isChecked), s.ticked) << s.path << " " << s.tick;
+        EXPECT_EQ (t.marks (ids::mixedState), s.mixed) << s.path << " " << s.tick;
     }
 }
 
@@ -89,14 +91,14 @@ TEST (FolderTreeTicks, AllAndNoneReachEveryItem)
 
     TickTree t;
     Ticks::setTicked (t.item ("A/x"), false);
-    t.item ("B").setProperty (Ticks::allParentsChecked, false, nullptr);
+    t.item ("B").setProperty (ids::allParentsChecked, false, nullptr);
 
     Ticks::untickAll (t.tree);
-    EXPECT_EQ (t.marks (Ticks::isChecked), "00000");
-    EXPECT_EQ (t.marks (Ticks::mixedState), "00000");
+    EXPECT_EQ (t.marks (ids::isChecked), "00000");
+    EXPECT_EQ (t.marks (ids::mixedState), "00000");
 
     Ticks::tickAll (t.tree);
-    EXPECT_EQ (t.marks (Ticks::isChecked), "11111");
-    EXPECT_EQ (t.marks (Ticks::mixedState), "00000");
-    EXPECT_EQ (t.marks (Ticks::allParentsChecked), "11111");
+    EXPECT_EQ (t.marks (ids::isChecked), "11111");
+    EXPECT_EQ (t.marks (ids::mixedState), "00000");
+    EXPECT_EQ (t.marks (ids::allParentsChecked), "11111");
 }

@@ -1,4 +1,4 @@
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "model/analysis/LibraryData.h"
 #include "model/map/LibraryElement.h"
 #include "model/map/MapColourScheme.h"

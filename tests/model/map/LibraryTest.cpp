@@ -1,9 +1,9 @@
 #include "model/content/ContentFixtures.h"
 
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 #include "model/Application.h"
 #include "model/Core.h"
 #include "model/content/BrowserModel.h"
@@ -903,9 +903,9 @@ TEST (MapSaveEnd, ASaveStillRunningWhenItsLibraryGoesFinishesOnItsOwn)
     }
 
     EXPECT_TRUE (held.isHolding()) << "the library's end waited for the save";
-    EXPECT_GE (analysis::MapWrite::getNumUnderWay(), 1) << "the process's end would not wait for it";
+    EXPECT_GE (model::MapWrite::getNumUnderWay(), 1) << "the process's end would not wait for it";
     held.release();
-    ASSERT_TRUE (quarn_test::pumpUntil ([] { return analysis::MapWrite::getNumUnderWay() == 0; }, 60000));
+    ASSERT_TRUE (quarn_test::pumpUntil ([] { return model::MapWrite::getNumUnderWay() == 0; }, 60000));
 
     std::unique_ptr<analysis::LibraryData> records;
     ASSERT_EQ (analysis::LibraryData::loadFromMapFile (mapFile, records, false).getErrorMessage(), "");

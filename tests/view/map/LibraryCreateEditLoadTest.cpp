@@ -1,7 +1,7 @@
 #include "view/map/LibraryViewFixtures.h"
 
 #include "model/content/ContentIndex.h"
-#include "model/analysis/LibraryAnalysisController.h"
+#include "model/map/LibraryAnalysisController.h"
 #include "model/map/Map.h"
 #include "support/HeldMapWrite.h"
 #include "support/WavFiles.h"

@@ -1,7 +1,7 @@
 #include "FileFormatChoice.h"
 #include "audio/AudioFileReader.h"
 
-namespace model
+namespace analysis
 {
 namespace
 {
@@ -117,4 +117,4 @@ std::optional<std::vector<bool>> FileFormatChoice::fromStoredValue (const std::v
 
     return on;
 }
-} // namespace model
+} // namespace analysis

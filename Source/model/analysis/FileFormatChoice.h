@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace model
+namespace analysis
 {
 /** The kinds of sample file a map's analysis may take in, as rows of a choice, and the
     stored text of a choice: the chosen rows' extensions joined with "," (no dots, no
@@ -35,4 +35,4 @@ struct FileFormatChoice
         choice could, is refused: nothing. */
     static std::optional<std::vector<bool>> fromStoredValue (const std::vector<Row>& rows, const juce::var& value);
 };
-} // namespace model
+} // namespace analysis

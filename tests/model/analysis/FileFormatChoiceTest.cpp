@@ -1,10 +1,10 @@
-#include "model/map/FileFormatChoice.h"
+#include "model/analysis/FileFormatChoice.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-using model::FileFormatChoice;
+using analysis::FileFormatChoice;
 
 /** A registry entry that only names its extensions, as a platform codec would. */
 struct NamedFormat : juce::AudioFormat

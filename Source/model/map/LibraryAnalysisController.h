@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/analysis/LibraryData.h"
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 #include "model/ResourcePath.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -56,7 +56,7 @@ private:
     [[nodiscard]] juce::Result saveElementCopy();
 
     const juce::File mapFile;
-    MapWrite write;
+    model::MapWrite write;
     LibraryData& data;
     const juce::ValueTree elementModel;
     const model::ResourcePath reference;
@@ -98,7 +98,7 @@ public:
 private:
     const juce::File mapFile;
     const bool keepRecords;
-    MapWrite write;
+    model::MapWrite write;
     // The save and the analyzer work on the data: they are declared after it, to go first.
     std::unique_ptr<LibraryData> data;
     std::unique_ptr<LibrarySaveThread> pendingSave;

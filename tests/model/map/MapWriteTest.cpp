@@ -1,4 +1,4 @@
-#include "model/analysis/MapWrite.h"
+#include "model/map/MapWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ private:
 
 TEST (MapWrite, AWithdrawalWaitsForAnOpenUnderWayAndStopsEveryLaterOne)
 {
-    analysis::MapWrite write (juce::File ("/nowhere/Withdrawn.qnmap2"));
+    model::MapWrite write (juce::File ("/nowhere/Withdrawn.qnmap2"));
     std::promise<void> letOpenEnd;
     std::atomic<bool> opening { false }, openEnded { false };
 
@@ -71,13 +71,13 @@ TEST (MapWrite, AWithdrawalWaitsForAnOpenUnderWayAndStopsEveryLaterOne)
 TEST (MapWrite, TheEndWaitsForWritesWithinItsPatienceAndNamesThoseItLeaves)
 {
     const juce::File mapFile ("/nowhere/Still writing.qnmap2");
-    const auto before = analysis::MapWrite::getNumUnderWay();
-    auto write = std::make_unique<analysis::MapWrite> (mapFile);
-    EXPECT_EQ (analysis::MapWrite::getNumUnderWay(), before + 1);
+    const auto before = model::MapWrite::getNumUnderWay();
+    auto write = std::make_unique<model::MapWrite> (mapFile);
+    EXPECT_EQ (model::MapWrite::getNumUnderWay(), before + 1);
 
     {
         CapturingLogger logger;
-        EXPECT_FALSE (analysis::MapWrite::waitForAll (20));
+        EXPECT_FALSE (model::MapWrite::waitForAll (20));
         EXPECT_TRUE (logger.getText().contains (mapFile.getFullPathName())) << logger.getText();
     }
 
@@ -87,10 +87,10 @@ TEST (MapWrite, TheEndWaitsForWritesWithinItsPatienceAndNamesThoseItLeaves)
                               std::this_thread::sleep_for (std::chrono::milliseconds (20));
                               write->release();
                           });
-    EXPECT_TRUE (analysis::MapWrite::waitForAll (60000));
+    EXPECT_TRUE (model::MapWrite::waitForAll (60000));
     releaser.join();
-    EXPECT_EQ (analysis::MapWrite::getNumUnderWay(), before);
+    EXPECT_EQ (model::MapWrite::getNumUnderWay(), before);
 
     write.reset();
-    EXPECT_EQ (analysis::MapWrite::getNumUnderWay(), before) << "released once";
+    EXPECT_EQ (model::MapWrite::getNumUnderWay(), before) << "released once";
 }

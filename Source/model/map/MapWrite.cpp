@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <vector>
 
-namespace analysis
+namespace model
 {
 namespace
 {
@@ -136,4 +136,4 @@ MapWrite::ScopedStepHook::~ScopedStepHook()
 {
     Registry::get().setHook (nullptr);
 }
-} // namespace analysis
+} // namespace model

@@ -6,7 +6,7 @@
 #include <functional>
 #include <mutex>
 
-namespace analysis
+namespace model
 {
 /** A background writer's hold on one map file, from the writer's creation until its last write
     has ended. The map's deletion withdraws it: from then on the writer opens the file no more, so
@@ -63,4 +63,4 @@ private:
     std::atomic<bool> withdrawn { false };
     bool released = false;
 };
-} // namespace analysis
+} // namespace model
