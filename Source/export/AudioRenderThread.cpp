@@ -10,6 +10,8 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 
+namespace export_
+{
 namespace
 {
 constexpr const char* allChannelsMuted = "All sequence channels are muted. Nothing to export.";
@@ -228,3 +230,4 @@ juce::Result AudioRenderThread::renderStemFiles (OfflineSequenceRenderer& render
 
     return juce::Result::ok();
 }
+} // namespace export_
