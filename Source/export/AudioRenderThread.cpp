@@ -20,7 +20,8 @@ void setSoloStates (const std::vector<model::Sample*>& pads, int soloedPad)
 {
     for (int pad = 0; pad < static_cast<int> (pads.size()); ++pad)
     {
-        const auto state = soloedPad < 0 ? 0 : (pad == soloedPad ? 1 : 2);
+        const auto state =
+            soloedPad < 0 ? model::Sample::notSoloed : (pad == soloedPad ? model::Sample::soloed : model::Sample::silencedBySolo);
         pads[static_cast<size_t> (pad)]->soloState.setValue (state, nullptr);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportSequenceIds.h"
 #include "data/DataGroup.h"
 #include "data/LifetimeGuard.h"
 
@@ -33,7 +34,6 @@ class SequenceClip;
 class ExportSequenceModel : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "ExportSequence";
     static constexpr int schemaVersionStamp = 20200907;
 
     enum ExportType { midiExport = 0, audioExport = 1 };

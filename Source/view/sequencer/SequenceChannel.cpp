@@ -134,7 +134,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
                                    return;
                                const bool soloed = soloButton.getToggleState();
                                const data::ScopedTransaction step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
-                               model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
+                               model::SoloStateGroup kitSolo { &drumKit, model::ids::sample::soloState.toString() };
                                if (soloed)
                                    kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
                                else
@@ -155,7 +155,7 @@ SequenceChannel::SequenceChannel (Owner& owner, model::SequenceChannel& modelCha
         muteButton.setComponentID ("sequencer-mute-" + index);
         soloButton.setComponentID ("sequencer-solo-" + index);
     }
-    noteEditor->setValueName ("velocity");
+    noteEditor->setValueName (model::ids::note::velocity.toString());
     noteEditor->setDisplayMode (2);
     noteEditor->setEditMode (velocityEditMode);
     addAndMakeVisible (*noteEditor);
