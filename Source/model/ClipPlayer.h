@@ -35,7 +35,7 @@ public:
     data::DataValue bpm { ids::clipPlayer::bpm, 120.0, 0, std::make_unique<data::Limits> (20.0f, 999.0f, 0.1f) };
     data::DataValue playbackMode { ids::clipPlayer::playbackMode, 1 };
     data::DataValue playheadBeats { ids::clipPlayer::playheadBeats, 0.0, 1 };
-    data::DataValue playState { ids::clipPlayer::playState, 0, 1 };
+    data::DataValue playState { ids::clipPlayer::playState, stopped, 1 };
     data::DataValue hostBpmSync { ids::clipPlayer::hostBpmSync, true, 1 };
     data::DataValue hostBpm { ids::clipPlayer::hostBpm, 120.0, 1,
                               std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SequenceChannel.h"
+#include "SequenceGeneration.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -10,8 +11,6 @@
 namespace model
 {
 class DrumKit;
-class RandomSequenceSource;
-class SequenceRandom;
 
 /** A sequence: its channels, length, grid and timing. Message thread only. */
 class SequenceClip : public data::DataGroup
@@ -123,8 +122,8 @@ public:
     data::DataValue globalShuffle { ids::sequenceClip::globalShuffle, 0.5, 0,
                                     std::make_unique<data::Limits> (0.5f, 0.75f, 0.0001f) };
     data::DataValue record { ids::sequenceClip::record, false, 1 };
-    data::DataValue generateSequenceOption { ids::sequenceClip::generateSequenceOption, 1, 1 };
-    data::DataValue generatePatternOption { ids::sequenceClip::generatePatternOption, 1, 1 };
+    data::DataValue generateSequenceOption { ids::sequenceClip::generateSequenceOption, generateFromBrowserOption, 1 };
+    data::DataValue generatePatternOption { ids::sequenceClip::generatePatternOption, generateFromBrowserOption, 1 };
 
     /** Never stored nor found by name; always starts at 16 beats. */
     data::DataValue polyrhythmResetBeats { ids::sequenceClip::polyrhythmResetBeats, 16.0, 0,

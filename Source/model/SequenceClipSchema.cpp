@@ -77,8 +77,8 @@ bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
     }
 
     stored.setProperty (ids::sequenceClip::mirrorEdit, 0, nullptr);
-    stored.setProperty (ids::sequenceClip::generateSequenceOption, 1, nullptr);
-    stored.setProperty (ids::sequenceClip::generatePatternOption, 1, nullptr);
+    stored.setProperty (ids::sequenceClip::generateSequenceOption, generateFromBrowserOption, nullptr);
+    stored.setProperty (ids::sequenceClip::generatePatternOption, generateFromBrowserOption, nullptr);
 
     const int ticksPerBeat =
         data::InputGuard::storedInt (stored.getProperty (ids::sequenceClip::ppq, defaultTicksPerBeat), defaultTicksPerBeat);
