@@ -18,6 +18,9 @@
 #include <ctime>
 #include <iostream>
 
+using export_::AudioRenderSettings;
+using export_::OfflineSequenceRenderer;
+
 namespace
 {
 constexpr double rate = 48000.0;

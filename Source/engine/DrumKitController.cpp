@@ -29,10 +29,10 @@ enum MappingSlot
     lockSingleDrumSlot
 };
 
-/** A solo state is off (0), on (1) or on for another pad's sake (2); only 1 solos the pad. */
+/** Only the soloed state solos the pad; one silenced by another pad's solo is muted by that solo. */
 bool isSoloed (const juce::var& state)
 {
-    return static_cast<int> (state) == 1;
+    return static_cast<int> (state) == model::Sample::soloed;
 }
 } // namespace
 

@@ -16,13 +16,12 @@ namespace engine
 {
 namespace
 {
-constexpr int previewQuality = 1;
 constexpr double progressStep = 0.1;
 constexpr double downloadShare = 0.9;
 
 juce::String getRenditionSuffix (int quality)
 {
-    return quality == previewQuality ? "_Preview" : "_Samples";
+    return quality == model::Sample::previewQuality ? "_Preview" : "_Samples";
 }
 
 double asFlag (const juce::var& value) { return static_cast<bool> (value) ? 1.0 : 0.0; }
@@ -261,8 +260,8 @@ void QuarnSampleController::Main::subscribe()
     const auto noteResponse = [] (const juce::var& v, double& out)
     {
         const auto mode = static_cast<int> (v);
-        out = mode == 1 ? 1.0 : 0.0;
-        return mode == 0 || mode == 1;
+        out = mode == model::Sample::gateResponse ? 1.0 : 0.0;
+        return mode == model::Sample::triggerResponse || mode == model::Sample::gateResponse;
     };
 
     sendMessageValue (sample.fixedVelocity, QuarnSample::fixedVelocity, flag);
@@ -404,13 +403,13 @@ bool QuarnSampleController::Main::loadFromUrl (const juce::String& reference)
     const auto quality = static_cast<int> (sample.quality.getValue());
     auto localFile = path.getUrlLocalFile (quality);
 
-    if (quality == previewQuality)
+    if (quality == model::Sample::previewQuality)
     {
-        const auto fullFile = path.getUrlLocalFile (0);
+        const auto fullFile = path.getUrlLocalFile (model::Sample::fullQuality);
         if (fullFile.existsAsFile())
         {
             localFile = fullFile;
-            sample.quality.setValue (0, &subscriptionOwner);
+            sample.quality.setValue (model::Sample::fullQuality, &subscriptionOwner);
         }
     }
 

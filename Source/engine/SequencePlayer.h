@@ -2,7 +2,7 @@
 
 #include "audio/AudioProcessorBase.h"
 #include "data/CallbackList.h"
-#include "engine/SequenceData.h"
+#include "engine/SequencePlayerData.h"
 #include "model/ClipPlayer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

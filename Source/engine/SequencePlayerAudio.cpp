@@ -77,20 +77,20 @@ void SequencePlayer::Audio::synchroniseWithHost (const TransportSnapshot& transp
         report (&Main::onHostBpm, lastHostTempo);
     }
 
-    const auto hostPlayState = transport.playing ? 1 : 0;
+    const auto hostPlayState = transport.playing ? model::ClipPlayer::playing : model::ClipPlayer::stopped;
 
     if (hostPlayState == lastHostPlayState)
         return;
 
     const auto stateWasKnown = lastHostPlayState != unknownHostPlayState;
     lastHostPlayState = hostPlayState;
-    report (&Main::onHostPlayState, (model::ClipPlayer::PlayState) hostPlayState);
+    report (&Main::onHostPlayState, hostPlayState);
 
     // The first block only learns the host's state: a stopped host then is no stop, and must
     // not end a play the user started before it. A synced player joins a host that already plays.
     if (! stateWasKnown)
     {
-        if (hostSync && hostPlayState == 1)
+        if (hostSync && hostPlayState == model::ClipPlayer::playing)
             playing = true;
 
         return;
@@ -98,8 +98,8 @@ void SequencePlayer::Audio::synchroniseWithHost (const TransportSnapshot& transp
 
     // A host stop leaves the notes to the host: no note-offs are sent for it.
     if (hostSync)
-        playing = hostPlayState == 1;
-    else if (hostPlayState == 0)
+        playing = hostPlayState == model::ClipPlayer::playing;
+    else if (hostPlayState == model::ClipPlayer::stopped)
         playing = false;
 }
 
@@ -362,7 +362,7 @@ void SequencePlayer::Audio::setHostSync (bool shouldSync)
     if (! hostSync)
         return;
 
-    const auto hostPlaying = lastHostPlayState == 1;
+    const auto hostPlaying = lastHostPlayState == model::ClipPlayer::playing;
 
     if (playing != hostPlaying)
     {

@@ -82,8 +82,9 @@ void SequencePlayerBinding::settingsAdded (model::Settings& settings)
         settingsValueHandles,
         [this] (juce::var& value)
         {
-            const auto type = readHostSyncType (value) == 1 ? SequencePlayer::HostSyncType::AudioPosition
-                                                            : SequencePlayer::HostSyncType::SongPosition;
+            const auto type = readHostSyncType (value) == static_cast<int> (SequencePlayer::HostSyncType::AudioPosition)
+                                  ? SequencePlayer::HostSyncType::AudioPosition
+                                  : SequencePlayer::HostSyncType::SongPosition;
             controllerManager.getMessageToAudioQueue().push (&player.getAudio(), &SequencePlayer::Audio::setHostSyncType,
                                                              type);
         },

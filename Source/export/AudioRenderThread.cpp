@@ -10,6 +10,8 @@
 #include "model/Sample.h"
 #include "model/SequenceClip.h"
 
+namespace export_
+{
 namespace
 {
 constexpr const char* allChannelsMuted = "All sequence channels are muted. Nothing to export.";
@@ -18,7 +20,8 @@ void setSoloStates (const std::vector<model::Sample*>& pads, int soloedPad)
 {
     for (int pad = 0; pad < static_cast<int> (pads.size()); ++pad)
     {
-        const auto state = soloedPad < 0 ? 0 : (pad == soloedPad ? 1 : 2);
+        const auto state =
+            soloedPad < 0 ? model::Sample::notSoloed : (pad == soloedPad ? model::Sample::soloed : model::Sample::silencedBySolo);
         pads[static_cast<size_t> (pad)]->soloState.setValue (state, nullptr);
     }
 }
@@ -228,3 +231,4 @@ juce::Result AudioRenderThread::renderStemFiles (OfflineSequenceRenderer& render
 
     return juce::Result::ok();
 }
+} // namespace export_

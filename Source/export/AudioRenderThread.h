@@ -20,6 +20,8 @@ class DrumKit;
 class SequenceClip;
 } // namespace model
 
+namespace export_
+{
 class OfflineSequenceRenderer;
 
 /** Renders the sequence with the drum kit into WAV files: one mixdown file, or one file per
@@ -62,3 +64,4 @@ private:
     std::unique_ptr<audio::SampleBufferLoader> loader;
     AudioRenderSettings settings;
 };
+} // namespace export_

@@ -101,15 +101,14 @@ void ExportSequenceModel::startMidiRender (const SequenceClip& clip, std::unique
     if (folder == juce::File())
         return;
 
-    MidiRenderSettings settings;
+    export_::MidiRenderSettings settings;
     settings.stems = getMidiChannelsTarget() == stems ? 1 : 0;
     settings.includeShuffle = static_cast<bool> (midiRenderShuffle.getValue());
     settings.translator = std::move (translator);
     settings.fileNameTemplate = fileNameTemplate;
 
-    auto render = std::make_unique<MidiRenderThread> (clip, folder.getFullPathName(),
-                                                      getSkippedChannels (clip, channelsToRender.getValue().toString()),
-                                                      std::move (settings));
+    auto render = std::make_unique<export_::MidiRenderThread> (
+        clip, folder.getFullPathName(), getSkippedChannels (clip, channelsToRender.getValue().toString()), std::move (settings));
     startRender (&ExportSequenceModel::midiRenderThread, midiRenderState, &ExportSequenceModel::renderedMidiFiles,
                  &ExportSequenceModel::midiRenderError, std::move (render), sender);
 }
@@ -124,7 +123,7 @@ void ExportSequenceModel::startAudioRender (const DrumKit& kit, const SequenceCl
     if (folder == juce::File())
         return;
 
-    AudioRenderSettings settings;
+    export_::AudioRenderSettings settings;
     settings.normalize = static_cast<bool> (audioNormalize.getValue());
     settings.renderLeadIn = static_cast<bool> (audioRenderLeadIn.getValue());
     settings.renderLoop = static_cast<bool> (audioRenderLoop.getValue());
@@ -142,9 +141,9 @@ void ExportSequenceModel::startAudioRender (const DrumKit& kit, const SequenceCl
 
     // The audio render leaves out channel positions, as the MIDI one does: a pad's bit would
     // drop the wrong channel wherever a channel plays another position's pad.
-    auto render = std::make_unique<AudioRenderThread> (kit, clip, folder.getFullPathName(), fileNameTemplate, settings,
-                                                       std::move (loaderCopy),
-                                                       getSkippedChannels (clip, channelsToRender.getValue().toString()));
+    auto render = std::make_unique<export_::AudioRenderThread> (kit, clip, folder.getFullPathName(), fileNameTemplate, settings,
+                                                                std::move (loaderCopy),
+                                                                getSkippedChannels (clip, channelsToRender.getValue().toString()));
     startRender (&ExportSequenceModel::audioRenderThread, audioRenderState, &ExportSequenceModel::renderedAudioFiles,
                  &ExportSequenceModel::audioRenderError, std::move (render), sender);
 }

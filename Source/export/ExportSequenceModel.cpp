@@ -8,20 +8,20 @@ namespace model
 const char* const exportTypeTitles[2] = { "Export Sequence as MIDI", "Export Sequence as Audio" };
 
 ExportSequenceModel::ExportSequenceModel()
-    : DataGroup (typeName, schemaVersionStamp),
-      exportType ("export_type", midiExport, 1),
-      midiChannelsTarget ("midi_channels_target", mixdown, 1),
-      midiRenderShuffle ("midi_render_shuffle", true, 1),
-      audioChannelsTarget ("audio_channels_target", mixdown, 1),
-      audioNormalize ("audio_normalize", false, 1),
-      audioRenderLeadIn ("audio_render_leadin", false, 1),
-      audioRenderLoop ("audio_render_loop", true, 1),
-      audioRenderTail ("audio_render_tail", false, 1),
-      channelsToRender ("channels_to_render", juce::String(), 1),
-      exportFolder ("export_folder", juce::String(), 1),
-      midiRenderState ("midi_render_state", notRendered, 1),
-      audioRenderState ("audio_render_state", notRendered, 1),
-      showPathConfigPanel ("show_path_config_panel", false, 1)
+    : DataGroup (ids::exportSequence::type, schemaVersionStamp),
+      exportType (ids::exportSequence::exportType, midiExport, 1),
+      midiChannelsTarget (ids::exportSequence::midiChannelsTarget, mixdown, 1),
+      midiRenderShuffle (ids::exportSequence::midiRenderShuffle, true, 1),
+      audioChannelsTarget (ids::exportSequence::audioChannelsTarget, mixdown, 1),
+      audioNormalize (ids::exportSequence::audioNormalize, false, 1),
+      audioRenderLeadIn (ids::exportSequence::audioRenderLeadIn, false, 1),
+      audioRenderLoop (ids::exportSequence::audioRenderLoop, true, 1),
+      audioRenderTail (ids::exportSequence::audioRenderTail, false, 1),
+      channelsToRender (ids::exportSequence::channelsToRender, juce::String(), 1),
+      exportFolder (ids::exportSequence::exportFolder, juce::String(), 1),
+      midiRenderState (ids::exportSequence::midiRenderState, notRendered, 1),
+      audioRenderState (ids::exportSequence::audioRenderState, notRendered, 1),
+      showPathConfigPanel (ids::exportSequence::showPathConfigPanel, false, 1)
 {
     for (auto* value : { &midiChannelsTarget, &midiRenderShuffle, &audioChannelsTarget, &audioNormalize,
                          &audioRenderLeadIn, &audioRenderLoop, &audioRenderTail, &channelsToRender })

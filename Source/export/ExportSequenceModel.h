@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExportSequenceIds.h"
 #include "data/DataGroup.h"
 #include "data/LifetimeGuard.h"
 
@@ -7,8 +8,11 @@
 #include <memory>
 #include <vector>
 
+namespace export_
+{
 class AudioRenderThread;
 class MidiRenderThread;
+} // namespace export_
 
 namespace audio
 {
@@ -30,7 +34,6 @@ class SequenceClip;
 class ExportSequenceModel : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "ExportSequence";
     static constexpr int schemaVersionStamp = 20200907;
 
     enum ExportType { midiExport = 0, audioExport = 1 };
@@ -87,7 +90,7 @@ public:
 
     /** Destroyed in reverse order: the lifetime guard first, so a completion still queued
         does nothing; a running render is waited for. */
-    std::unique_ptr<MidiRenderThread> midiRenderThread;
+    std::unique_ptr<export_::MidiRenderThread> midiRenderThread;
     juce::StringArray renderedMidiFiles;
     /** Why the last MIDI render failed; empty after a success. Views show and clear it. */
     juce::String midiRenderError;
@@ -96,7 +99,7 @@ private:
     data::CallbackHandles midiHandles;
 
 public:
-    std::unique_ptr<AudioRenderThread> audioRenderThread;
+    std::unique_ptr<export_::AudioRenderThread> audioRenderThread;
     juce::StringArray renderedAudioFiles;
     juce::String audioRenderError;
 

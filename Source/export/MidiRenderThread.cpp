@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace export_
+{
 namespace
 {
 constexpr int noteOfFirstPad = 36;
@@ -202,3 +204,4 @@ void MidiRenderThread::mapNotes (juce::MidiFile& file) const
 
     file = std::move (mappedFile);
 }
+} // namespace export_

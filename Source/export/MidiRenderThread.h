@@ -14,6 +14,8 @@ namespace model
 class SequenceClip;
 }
 
+namespace export_
+{
 /** Writes the sequence as standard MIDI files: one mixdown file, or one file per selected
     channel in a "_Stems" folder. Works on its own copy of the clip, made on construction. */
 class MidiRenderThread final : public model::ExportSequenceModel::RenderThreadBase
@@ -43,3 +45,4 @@ private:
     std::vector<std::uint64_t> skippedChannels;
     MidiRenderSettings settings;
 };
+} // namespace export_

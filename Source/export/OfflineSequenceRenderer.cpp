@@ -12,6 +12,8 @@
 #include "model/Settings.h"
 #include "platform/WholeFileWriter.h"
 
+namespace export_
+{
 namespace
 {
 bool approximatelyEqual (double a, double b)
@@ -300,3 +302,4 @@ void OfflineSequenceRenderer::stopPlaying()
     // The stop reaches the sequencer now, so that its note-offs go out with the first tail block.
     manager->processAudioThreadQueue();
 }
+} // namespace export_

@@ -32,6 +32,8 @@ class SequenceClip;
 class Settings;
 } // namespace model
 
+namespace export_
+{
 /** Plays a clip player and a drum kit through a private engine of its own, block by block
     and as fast as the engine computes, and writes the result as WAV files. The thread that
     builds it plays both the message-thread and the audio-thread part of that engine: it
@@ -92,3 +94,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (OfflineSequenceRenderer)
 };
+} // namespace export_

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace export_
+{
 /** What the render start hands to the MIDI render thread. */
 struct MidiRenderSettings
 {
@@ -34,3 +36,4 @@ struct AudioRenderSettings
     /** 16 or 24 for PCM, 32 for floating point. */
     int bitsPerSample = 16;
 };
+} // namespace export_

@@ -5,9 +5,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier clipPlayerType ("ClipPlayer");
-
-
 /** The clip player of a fresh application: sixteen channels, each targeting its own pad. */
 juce::String defaultClipPlayerXml()
 {
@@ -29,7 +26,7 @@ juce::String defaultClipPlayerXml()
 
 bool ensureDefaultClipPlayer (juce::ValueTree& application)
 {
-    if (application.getChildWithName (clipPlayerType).isValid())
+    if (application.getChildWithName (ids::clipPlayer::type).isValid())
         return true;
 
     const auto clipPlayer = juce::ValueTree::fromXml (defaultClipPlayerXml());
@@ -41,33 +38,33 @@ bool ensureDefaultClipPlayer (juce::ValueTree& application)
 }
 
 Application::Application()
-    : DataGroup (typeName, currentSchemaVersion),
-      showSampleDetailsPanel ("show_sample_details_panel", true, data::notUndoable),
-      showDrumsPanel ("show_drums_panel", true, data::notUndoable),
-      showMapBrowserPanel ("show_map_browser_panel", false, data::notUndoable),
-      showExportPanel ("show_export_panel", false, data::notUndoable),
-      showSearchPanel ("show_search_panel", false, data::notUndoable),
-      showSettingsPanel ("show_settings_panel", false, data::notUndoable),
-      showMidiClipsPanel ("show_midi_clips_panel", false, data::notUndoable),
-      showDrumkitBrowserPanel ("show_drumkit_browser_panel", false, data::notUndoable),
-      showAdvancedSamplePanel ("show_advanced_sample_panel", false, data::notUndoable),
-      advancedSamplePanelTab ("advanced_sample_panel_tab", 0, data::notUndoable),
-      showSequencerPanel ("show_sequencer_panel", false, data::notUndoable),
-      maximiseSequencerPanel ("maximise_sequencer_panel", false, data::notUndoable),
-      showBrowserPanel ("show_browser_panel", false, data::notUndoable),
-      pinBrowserPanel ("pin_browser_panel", true, data::notUndoable),
-      showUserManagementPanel ("show_user_management_panel", false, data::notUndoable),
-      showNotificationPanel ("show_notification_panel", false, data::notUndoable),
-      showSequenceExportPanel ("show_sequence_export_panel", false, data::notUndoable),
-      showSampleCategoryCorrectionPanel ("show_sample_category_correction_panel", false, data::notUndoable),
-      showSimilarSamplesPanel ("show_similar_samples_panel", false, data::notUndoable),
-      showExpansionBrowser ("show_expansion_browser", false, data::notUndoable),
-      showAlternateControls ("show_alternate_controls", false, data::notUndoable),
-      uiScale ("ui_scale", 1.0, data::notUndoable),
-      windowWidth ("window_width", 1200, data::notUndoable),
-      windowHeight ("window_height", 750, data::notUndoable),
-      masterGain ("master_gain", 0.0, 0, std::make_unique<data::Limits> (-1.0f, 1.0f, 0.001f)),
-      standaloneAudioChannelLayout ("standalone_audio_channel_layout", 2, data::notUndoable)
+    : DataGroup (ids::application::type, currentSchemaVersion),
+      showSampleDetailsPanel (ids::application::showSampleDetailsPanel, true, data::notUndoable),
+      showDrumsPanel (ids::application::showDrumsPanel, true, data::notUndoable),
+      showMapBrowserPanel (ids::application::showMapBrowserPanel, false, data::notUndoable),
+      showExportPanel (ids::application::showExportPanel, false, data::notUndoable),
+      showSearchPanel (ids::application::showSearchPanel, false, data::notUndoable),
+      showSettingsPanel (ids::application::showSettingsPanel, false, data::notUndoable),
+      showMidiClipsPanel (ids::application::showMidiClipsPanel, false, data::notUndoable),
+      showDrumkitBrowserPanel (ids::application::showDrumkitBrowserPanel, false, data::notUndoable),
+      showAdvancedSamplePanel (ids::application::showAdvancedSamplePanel, false, data::notUndoable),
+      advancedSamplePanelTab (ids::application::advancedSamplePanelTab, 0, data::notUndoable),
+      showSequencerPanel (ids::application::showSequencerPanel, false, data::notUndoable),
+      maximiseSequencerPanel (ids::application::maximiseSequencerPanel, false, data::notUndoable),
+      showBrowserPanel (ids::application::showBrowserPanel, false, data::notUndoable),
+      pinBrowserPanel (ids::application::pinBrowserPanel, true, data::notUndoable),
+      showUserManagementPanel (ids::application::showUserManagementPanel, false, data::notUndoable),
+      showNotificationPanel (ids::application::showNotificationPanel, false, data::notUndoable),
+      showSequenceExportPanel (ids::application::showSequenceExportPanel, false, data::notUndoable),
+      showSampleCategoryCorrectionPanel (ids::application::showSampleCategoryCorrectionPanel, false, data::notUndoable),
+      showSimilarSamplesPanel (ids::application::showSimilarSamplesPanel, false, data::notUndoable),
+      showExpansionBrowser (ids::application::showExpansionBrowser, false, data::notUndoable),
+      showAlternateControls (ids::application::showAlternateControls, false, data::notUndoable),
+      uiScale (ids::application::uiScale, 1.0, data::notUndoable),
+      windowWidth (ids::application::windowWidth, 1200, data::notUndoable),
+      windowHeight (ids::application::windowHeight, 750, data::notUndoable),
+      masterGain (ids::application::masterGain, 0.0, 0, std::make_unique<data::Limits> (-1.0f, 1.0f, 0.001f)),
+      standaloneAudioChannelLayout (ids::application::standaloneAudioChannelLayout, 2, data::notUndoable)
 {
     for (auto* value : { &showSampleDetailsPanel, &showDrumsPanel, &showMapBrowserPanel, &showExportPanel,
                          &showSearchPanel, &showSettingsPanel, &showMidiClipsPanel, &showDrumkitBrowserPanel,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 #include "data/UndoManager.h"
 
@@ -12,7 +13,6 @@ namespace model
 class Application : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "Application";
     static constexpr int currentSchemaVersion = 2021030200;
 
     /** The framework's wrapper type number of the standalone build. */

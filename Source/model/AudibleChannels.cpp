@@ -8,22 +8,17 @@
 
 namespace model
 {
-namespace
-{
-constexpr int soloedState = 1;
-} // namespace
-
 bool AudibleChannels::isAnyPadSoloed (const DrumKit& kit)
 {
     for (const auto* pad : kit.getChildrenOfType<Sample>())
-        if (static_cast<int> (pad->soloState.getValue()) == soloedState)
+        if (static_cast<int> (pad->soloState.getValue()) == Sample::soloed)
             return true;
     return false;
 }
 
 bool AudibleChannels::isSilenced (const Sample& pad, bool anyPadSoloed)
 {
-    return anyPadSoloed ? static_cast<int> (pad.soloState.getValue()) != soloedState : static_cast<bool> (pad.mute.getValue());
+    return anyPadSoloed ? static_cast<int> (pad.soloState.getValue()) != Sample::soloed : static_cast<bool> (pad.mute.getValue());
 }
 
 bool AudibleChannels::hasNotesWithinLength (const SequenceClip& clip, const SequenceChannel& channel)

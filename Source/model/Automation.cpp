@@ -22,7 +22,7 @@ std::vector<AutomationModulator_LFO::Shape> makeShapes()
 }
 } // namespace
 
-Automation::Automation() : DataGroup ("Automation", currentSchemaVersion)
+Automation::Automation() : DataGroup (ids::automation::type, currentSchemaVersion)
 {
     addDataValue (&targetDataValueId, true);
     addDataValue (&selectedModulator, false);
@@ -32,13 +32,13 @@ Automation::Automation() : DataGroup ("Automation", currentSchemaVersion)
 Automation::~Automation() = default;
 
 AutomationModulator_StepSequence::AutomationModulator_StepSequence()
-    : DataGroup ("AutomationModulator_StepSequence", automationSchemaVersion)
+    : DataGroup (ids::automationStepSequence::type, automationSchemaVersion)
 {
 }
 
 AutomationModulator_StepSequence::~AutomationModulator_StepSequence() = default;
 
-AutomationStep::AutomationStep() : DataGroup ("AutomationStep", automationSchemaVersion)
+AutomationStep::AutomationStep() : DataGroup (ids::automationStep::type, automationSchemaVersion)
 {
     addDataValue (&noteId, true);
     addDataValue (&value, true);
@@ -46,14 +46,13 @@ AutomationStep::AutomationStep() : DataGroup ("AutomationStep", automationSchema
 
 AutomationStep::~AutomationStep() = default;
 
-AutomationModulator_Envelope::AutomationModulator_Envelope()
-    : DataGroup ("AutomationModulator_Envelope", automationSchemaVersion)
+AutomationModulator_Envelope::AutomationModulator_Envelope() : DataGroup (ids::automationEnvelope::type, automationSchemaVersion)
 {
 }
 
 AutomationModulator_Envelope::~AutomationModulator_Envelope() = default;
 
-AutomationEnvelopePoint::AutomationEnvelopePoint() : DataGroup ("AutomationEnvelopePoint", automationSchemaVersion)
+AutomationEnvelopePoint::AutomationEnvelopePoint() : DataGroup (ids::automationEnvelopePoint::type, automationSchemaVersion)
 {
     addDataValue (&xPos, true);
     addDataValue (&yPos, true);
@@ -63,9 +62,7 @@ AutomationEnvelopePoint::AutomationEnvelopePoint() : DataGroup ("AutomationEnvel
 AutomationEnvelopePoint::~AutomationEnvelopePoint() = default;
 
 AutomationModulator_LFO::AutomationModulator_LFO()
-    : DataGroup ("AutomationModulator_LFO", automationSchemaVersion),
-      rates (makeRates()),
-      shapes (makeShapes())
+    : DataGroup (ids::automationLfo::type, automationSchemaVersion), rates (makeRates()), shapes (makeShapes())
 {
     addDataValue (&frequencyType, true);
     addDataValue (&frequencyBeats, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 
 namespace model
@@ -13,9 +14,9 @@ public:
     Automation();
     ~Automation() override;
 
-    data::DataValue targetDataValueId { "target_data_value_id", juce::String(), 1 };
-    data::DataValue selectedModulator { "selected_modulator", 0, 1 };
-    data::DataValue finalModulationValue { "final_modulation_value", 0.0, 1 };
+    data::DataValue targetDataValueId { ids::automation::targetDataValueId, juce::String(), 1 };
+    data::DataValue selectedModulator { ids::automation::selectedModulator, 0, 1 };
+    data::DataValue finalModulationValue { ids::automation::finalModulationValue, 0.0, 1 };
 };
 
 /** A step-sequence modulator; its steps are AutomationStep children. */
@@ -33,8 +34,8 @@ public:
     AutomationStep();
     ~AutomationStep() override;
 
-    data::DataValue noteId { "note_id", -1 };
-    data::DataValue value { "value", 0.0 };
+    data::DataValue noteId { ids::automationStep::noteId, -1 };
+    data::DataValue value { ids::automationStep::value, 0.0 };
 };
 
 /** An envelope modulator; its points are AutomationEnvelopePoint children. */
@@ -51,9 +52,9 @@ public:
     AutomationEnvelopePoint();
     ~AutomationEnvelopePoint() override;
 
-    data::DataValue xPos { "x_pos", -1.0 };
-    data::DataValue yPos { "y_pos", -1.0 };
-    data::DataValue curve { "curve", 0.0 };
+    data::DataValue xPos { ids::automationEnvelopePoint::xPos, -1.0 };
+    data::DataValue yPos { ids::automationEnvelopePoint::yPos, -1.0 };
+    data::DataValue curve { ids::automationEnvelopePoint::curve, 0.0 };
 };
 
 /** An LFO modulator with a tempo-synced rate (frequency_type 1) or a free rate in Hz
@@ -79,12 +80,13 @@ public:
     AutomationModulator_LFO();
     ~AutomationModulator_LFO() override;
 
-    data::DataValue frequencyType { "frequency_type", tempoSyncedFrequencyType };
+    data::DataValue frequencyType { ids::automationLfo::frequencyType, tempoSyncedFrequencyType };
     const std::vector<Rate> rates;
-    data::DataValue frequencyBeats { "frequency_beats", 1.0 };
-    data::DataValue frequencyHz { "frequency_Hz", 4.0, 0, std::make_unique<data::Limits> (0.1f, 60.0f, 0.01f, "Hz") };
-    data::DataValue amplitude { "amplitude", 1.0, 0, std::make_unique<data::Limits> (0.0f, 1.0f, 0.001f) };
+    data::DataValue frequencyBeats { ids::automationLfo::frequencyBeats, 1.0 };
+    data::DataValue frequencyHz { ids::automationLfo::frequencyHz, 4.0, 0,
+                                  std::make_unique<data::Limits> (0.1f, 60.0f, 0.01f, "Hz") };
+    data::DataValue amplitude { ids::automationLfo::amplitude, 1.0, 0, std::make_unique<data::Limits> (0.0f, 1.0f, 0.001f) };
     const std::vector<Shape> shapes;
-    data::DataValue shape { "shape", 1 };
+    data::DataValue shape { ids::automationLfo::shape, 1 };
 };
 } // namespace model

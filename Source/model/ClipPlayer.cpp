@@ -10,7 +10,8 @@ namespace
 /** The factory of the instance; a detached player rebuilds notes with one of its own. */
 data::DataGroupFactory& getNoteFactory (const data::DataGroup& group)
 {
-    if (auto* registry = group.getRegistry(); registry != nullptr && registry->getFactory().getCreator ("Note") != nullptr)
+    if (auto* registry = group.getRegistry();
+        registry != nullptr && registry->getFactory().getCreator (ids::note::type.toString()) != nullptr)
         return registry->getFactory();
 
     static data::DataGroupFactory fallback;
@@ -19,7 +20,7 @@ data::DataGroupFactory& getNoteFactory (const data::DataGroup& group)
 }
 } // namespace
 
-ClipPlayer::ClipPlayer() : DataGroup ("ClipPlayer", currentSchemaVersion)
+ClipPlayer::ClipPlayer() : DataGroup (ids::clipPlayer::type, currentSchemaVersion)
 {
     addDataValue (&bpm, true);
     addDataValue (&playbackMode, true);

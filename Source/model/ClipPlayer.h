@@ -32,15 +32,17 @@ public:
         "Paste Notes"; the clipboard keeps its notes. */
     void pasteNotes (SequenceChannel& channel);
 
-    data::DataValue bpm { "bpm", 120.0, 0, std::make_unique<data::Limits> (20.0f, 999.0f, 0.1f) };
-    data::DataValue playbackMode { "playback_mode", 1 };
-    data::DataValue playheadBeats { "playhead_beats", 0.0, 1 };
-    data::DataValue playState { "play_state", 0, 1 };
-    data::DataValue hostBpmSync { "host_bpm_sync", true, 1 };
-    data::DataValue hostBpm { "host_bpm", 120.0, 1, std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
-    data::DataValue hostPlayState { "host_play_state", -1, 1 };
-    data::DataValue hostBpmMultiplier { "host_bpm_multiplier", 1.0, 1, std::make_unique<data::Limits> (0.125f, 8.0f, 0.0f) };
-    data::DataValue muteNotes { "mute_notes", false, 1 };
+    data::DataValue bpm { ids::clipPlayer::bpm, 120.0, 0, std::make_unique<data::Limits> (20.0f, 999.0f, 0.1f) };
+    data::DataValue playbackMode { ids::clipPlayer::playbackMode, 1 };
+    data::DataValue playheadBeats { ids::clipPlayer::playheadBeats, 0.0, 1 };
+    data::DataValue playState { ids::clipPlayer::playState, stopped, 1 };
+    data::DataValue hostBpmSync { ids::clipPlayer::hostBpmSync, true, 1 };
+    data::DataValue hostBpm { ids::clipPlayer::hostBpm, 120.0, 1,
+                              std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
+    data::DataValue hostPlayState { ids::clipPlayer::hostPlayState, -1, 1 };
+    data::DataValue hostBpmMultiplier { ids::clipPlayer::hostBpmMultiplier, 1.0, 1,
+                                        std::make_unique<data::Limits> (0.125f, 8.0f, 0.0f) };
+    data::DataValue muteNotes { ids::clipPlayer::muteNotes, false, 1 };
 
     /** Deep copies of note trees; never stored. */
     std::vector<juce::ValueTree> noteClipboard;

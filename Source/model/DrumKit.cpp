@@ -14,7 +14,7 @@ constexpr int generalMidiFirstNote = 35;
 } // namespace
 
 DrumKit::DrumKit (Settings* settings)
-    : DataGroup ("DrumKit", currentSchemaVersion),
+    : DataGroup (ids::drumKit::type, currentSchemaVersion),
       gridLayouts (createGridLayouts()),
       categoryLayouts (createCategoryLayouts()),
       categoryLayoutIds { 0, 1, 2, 3 },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 
 #include <map>
@@ -104,17 +105,17 @@ public:
     static std::unordered_map<int, juce::String> createLayoutDescriptions();
 
     /** Not registered with the group: neither stored nor found by name. */
-    data::DataValue selectedDrums { "selected_drums", juce::var(), 1 };
-    data::DataValue hoveredDrumIndex { "hovered_drum_index", -1, 1 };
-    data::DataValue hoverSelectedDrums { "hover_selected_drums", false, 1 };
-    data::DataValue hilightDrumCategories { "hilight_drum_categories", false, 1 };
-    data::DataValue hilightToClear { "hilight_to_clear", false, 1 };
-    data::DataValue hilightToDownloadHq { "hilight_to_download_hq", false, 1 };
-    data::DataValue name { "name", juce::String() };
-    data::DataValue activeDrumLayout { "active_drum_layout", 0, 1 };
-    data::DataValue midiRootNote { "midi_root_note", 36 };
-    data::DataValue newKitCategoryConfig { "new_kit_category_config", 0 };
-    data::DataValue selectOnTrigger { "select_on_trigger", false, 1 };
+    data::DataValue selectedDrums { ids::drumKit::selectedDrums, juce::var(), 1 };
+    data::DataValue hoveredDrumIndex { ids::drumKit::hoveredDrumIndex, -1, 1 };
+    data::DataValue hoverSelectedDrums { ids::drumKit::hoverSelectedDrums, false, 1 };
+    data::DataValue hilightDrumCategories { ids::drumKit::hilightDrumCategories, false, 1 };
+    data::DataValue hilightToClear { ids::drumKit::hilightToClear, false, 1 };
+    data::DataValue hilightToDownloadHq { ids::drumKit::hilightToDownloadHq, false, 1 };
+    data::DataValue name { ids::drumKit::name, juce::String() };
+    data::DataValue activeDrumLayout { ids::drumKit::activeDrumLayout, 0, 1 };
+    data::DataValue midiRootNote { ids::drumKit::midiRootNote, 36 };
+    data::DataValue newKitCategoryConfig { ids::drumKit::newKitCategoryConfig, 0 };
+    data::DataValue selectOnTrigger { ids::drumKit::selectOnTrigger, false, 1 };
 
     /** Called after a MIDI trigger has made its pad the selection. */
     data::CallbackList<> onSelectedByTrigger;

@@ -1,4 +1,5 @@
 #include "DrumKit.h"
+#include "Sample.h"
 #include "data/InputGuard.h"
 
 #include "data/DataGroupFactory.h"
@@ -9,15 +10,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier drumKitType ("DrumKit");
-const juce::Identifier sampleType ("Sample");
-const juce::Identifier multiAudioOutputKey ("multi_audio_output");
-const juce::Identifier audioOutputChannelKey ("audio_output_channel");
-const juce::Identifier soloDrumIndexKey ("solo_drum_index");
-const juce::Identifier soloStateKey ("solo_state");
-const juce::Identifier libraryUuidKey ("library_uuid");
-const juce::Identifier samplePathKey ("sample_path");
-
 /** The library id of the map that ships with the program. */
 const juce::String builtInLibraryUuid ("0000000000000000000000000000000000");
 
@@ -38,24 +30,25 @@ int readVersion (const juce::ValueTree& stored)
 
 bool isStoredKit (const juce::ValueTree& stored)
 {
-    return stored.isValid() && stored.hasType (drumKitType);
+    return stored.isValid() && stored.hasType (ids::drumKit::type);
 }
 
 /** One solo value per pad replaces the kit-wide index; an index that names no pad solos nothing. */
 void convertSoloIndex (juce::ValueTree& stored)
 {
-    const int soloIndex = data::InputGuard::storedInt (stored.getProperty (soloDrumIndexKey, -1), -1);
+    const int soloIndex = data::InputGuard::storedInt (stored.getProperty (ids::drumKit::soloDrumIndex, -1), -1);
 
     std::vector<juce::ValueTree> pads;
     for (const auto& child : stored)
-        if (child.hasType (sampleType))
+        if (child.hasType (ids::sample::type))
             pads.push_back (child);
 
     if (soloIndex < 0 || soloIndex >= static_cast<int> (pads.size()))
         return;
 
     for (size_t j = 0; j < pads.size(); ++j)
-        pads[j].setProperty (soloStateKey, static_cast<int> (j) == soloIndex ? 1 : 2, nullptr);
+        pads[j].setProperty (ids::sample::soloState, static_cast<int> (j) == soloIndex ? Sample::soloed : Sample::silencedBySolo,
+                             nullptr);
 }
 
 /** Runs the steps on the tree in place; the message of the step that refused, else empty. */
@@ -106,7 +99,7 @@ bool DrumKit::upgradeFrom1000 (juce::ValueTree& stored)
 
     std::vector<int> padPositions;
     for (int i = 0; i < stored.getNumChildren(); ++i)
-        if (stored.getChild (i).hasType (sampleType))
+        if (stored.getChild (i).hasType (ids::sample::type))
             padPositions.push_back (i);
 
     const auto numStoredPads = static_cast<int> (padPositions.size());
@@ -119,26 +112,26 @@ bool DrumKit::upgradeFrom1000 (juce::ValueTree& stored)
                                                                           : padPositions.back();
 
         for (int i = numStoredPads; i < numPads; ++i)
-            stored.addChild (juce::ValueTree (sampleType), insertAt, nullptr);
+            stored.addChild (juce::ValueTree (ids::sample::type), insertAt, nullptr);
     }
 
-    if (stored.hasProperty (multiAudioOutputKey))
+    if (stored.hasProperty (ids::drumKit::multiAudioOutput))
     {
-        const bool multiOutput = stored.getProperty (multiAudioOutputKey);
-        stored.removeProperty (multiAudioOutputKey, nullptr);
+        const bool multiOutput = stored.getProperty (ids::drumKit::multiAudioOutput);
+        stored.removeProperty (ids::drumKit::multiAudioOutput, nullptr);
 
         if (multiOutput)
         {
             for (int j = 0; j < numOutputPadsOfMultiOutput && j < numStoredPads; ++j)
             {
                 auto pad = stored.getChild (padPositions[static_cast<size_t> (j)]);
-                if (pad.hasType (sampleType))
-                    pad.setProperty (audioOutputChannelKey, j + 1, nullptr);
+                if (pad.hasType (ids::sample::type))
+                    pad.setProperty (ids::sample::audioOutputChannel, j + 1, nullptr);
             }
 
             auto last = stored.getChild (stored.getNumChildren() - 1);
-            if (last.hasType (sampleType))
-                last.setProperty (audioOutputChannelKey, 0, nullptr);
+            if (last.hasType (ids::sample::type))
+                last.setProperty (ids::sample::audioOutputChannel, 0, nullptr);
         }
     }
 
@@ -151,7 +144,8 @@ bool DrumKit::upgradeFrom1100 (juce::ValueTree& stored)
     if (! isStoredKit (stored))
         return false;
 
-    data::forEachValueTreeOfType (stored, sampleType, [] (juce::ValueTree& sample) { return anchorBuiltInSamplePath (sample); });
+    data::forEachValueTreeOfType (stored, ids::sample::type,
+                                  [] (juce::ValueTree& sample) { return anchorBuiltInSamplePath (sample); });
 
     stored.setProperty (data::DataGroup::schemaVersionKey, version1200, nullptr);
     return true;
@@ -159,14 +153,14 @@ bool DrumKit::upgradeFrom1100 (juce::ValueTree& stored)
 
 bool DrumKit::anchorBuiltInSamplePath (juce::ValueTree& sample)
 {
-    if (sample.getProperty (libraryUuidKey).toString() != builtInLibraryUuid)
+    if (sample.getProperty (ids::sample::libraryUuid).toString() != builtInLibraryUuid)
         return true;
 
-    const auto storedPath = sample.getProperty (samplePathKey).toString();
+    const auto storedPath = sample.getProperty (ids::sample::samplePath).toString();
 
     // Stored kits are outside input: the path may only name a file inside the common folder.
     if (const auto anchored = platform::PathText::resolveInside (getCommonDataFolder(), storedPath))
-        sample.setProperty (samplePathKey, anchored->getFullPathName().replaceCharacter ('\\', '/'), nullptr);
+        sample.setProperty (ids::sample::samplePath, anchored->getFullPathName().replaceCharacter ('\\', '/'), nullptr);
 
     return true;
 }

@@ -48,9 +48,9 @@ juce::String firstForbiddenStart (const juce::String& mixdownText, const juce::S
 } // namespace
 
 ExportPathConfigModel::ExportPathConfigModel()
-    : DataGroup (typeName, schemaVersionStamp),
-      mixdownPath ("MixdownPath", defaultMixdownTemplate, 1),
-      stemsPath ("StemsPath", defaultStemsTemplate, 1)
+    : DataGroup (ids::exportPathConfig::type, schemaVersionStamp),
+      mixdownPath (ids::exportPathConfig::mixdownPath, defaultMixdownTemplate, 1),
+      stemsPath (ids::exportPathConfig::stemsPath, defaultStemsTemplate, 1)
 {
     addDataValue (&mixdownPath, true);
     addDataValue (&stemsPath, true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 
 #include <memory>
@@ -11,7 +12,6 @@ namespace model
 class ExportPathConfigModel : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "ExportPathConfig";
     static constexpr int schemaVersionStamp = 2023011700;
     static constexpr const char* fileName = "ExportPathConfig.dat";
     static constexpr const char* defaultMixdownTemplate = "[name]_[bpm]";

@@ -3,7 +3,7 @@
 
 namespace model
 {
-Note::Note() : DataGroup (noteType, currentSchemaVersion)
+Note::Note() : DataGroup (ids::note::type, currentSchemaVersion)
 {
     addDataValue (&start, true);
     addDataValue (&end, true);
@@ -21,13 +21,13 @@ juce::String Note::getDescription() const
 
 int Note::compareByStart (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    const auto aIsNote = a.hasType (noteType);
-    const auto bIsNote = b.hasType (noteType);
+    const auto aIsNote = a.hasType (ids::note::type);
+    const auto bIsNote = b.hasType (ids::note::type);
 
     if (aIsNote && bIsNote)
     {
-        const int aStart = data::InputGuard::storedInt (a.getProperty (startKey, -1), -1);
-        const int bStart = data::InputGuard::storedInt (b.getProperty (startKey, -1), -1);
+        const int aStart = data::InputGuard::storedInt (a.getProperty (ids::note::start, -1), -1);
+        const int bStart = data::InputGuard::storedInt (b.getProperty (ids::note::start, -1), -1);
         return aStart < bStart ? -1 : (aStart > bStart ? 1 : 0);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 
 namespace model
@@ -9,10 +10,6 @@ class Note : public data::DataGroup
 {
 public:
     static constexpr int currentSchemaVersion = 2021030200;
-    /** The type of a stored note's value tree. */
-    static inline const juce::Identifier noteType { "Note" };
-    static inline const juce::Identifier startKey { "start" }, endKey { "end" }, noteKey { "note" },
-                                         velocityKey { "velocity" }, uuidKey { "uuid" };
 
     Note();
     ~Note() override;
@@ -23,10 +20,10 @@ public:
         other children after them; -1, 0 or 1. */
     static int compareByStart (const juce::ValueTree& a, const juce::ValueTree& b);
 
-    data::DataValue start { startKey, 0 };
-    data::DataValue end { endKey, 1 };
-    data::DataValue note { noteKey, 0 };
-    data::DataValue velocity { velocityKey, 1.0 };
-    data::DataValue uuid { uuidKey, -1 };
+    data::DataValue start { ids::note::start, 0 };
+    data::DataValue end { ids::note::end, 1 };
+    data::DataValue note { ids::note::note, 0 };
+    data::DataValue velocity { ids::note::velocity, 1.0 };
+    data::DataValue uuid { ids::note::uuid, -1 };
 };
 } // namespace model

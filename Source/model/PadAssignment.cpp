@@ -18,8 +18,6 @@ namespace model
 {
 namespace
 {
-constexpr int fullQuality = 0;
-constexpr int previewQuality = 1;
 constexpr const char* failedAnalysis = "Sample failed analysis";
 
 juce::String toText (const std::string& s)
@@ -134,7 +132,8 @@ bool PadAssignment::isCloudSample (const juce::String& path)
 
 bool PadAssignment::isPlayingPreview (const Sample& pad)
 {
-    return isCloudSample (pad.samplePath.getValue().toString()) && static_cast<int> (pad.quality.getValue()) == previewQuality;
+    return isCloudSample (pad.samplePath.getValue().toString())
+           && static_cast<int> (pad.quality.getValue()) == Sample::previewQuality;
 }
 
 PadSample PadAssignment::fromMap (const Map& map, const analysis::LibrarySample& record, int mapSampleIndex)
@@ -186,7 +185,7 @@ void PadAssignment::assign (Sample& pad, const PadSample& sample, Options option
     pad.libraryUuid.setValue (sample.libraryUuid, sender);
     pad.sampleIndex.setValue (sample.sampleIndex, sender);
     // The quality goes before the path: the path's subscribers load the rendition it names.
-    pad.quality.setValue (isCloudSample (sample.path) ? previewQuality : fullQuality, sender);
+    pad.quality.setValue (isCloudSample (sample.path) ? Sample::previewQuality : Sample::fullQuality, sender);
     pad.samplePath.setValue (sample.path, sender);
     pad.sampleColour.setValue (sample.colour, sender);
     pad.sampleCategory.setValue (sample.category, sender);
@@ -233,8 +232,8 @@ juce::String PadAssignment::assignFile (const juce::String& path, Sample& pad, b
 
 void PadAssignment::copyPad (const Sample& source, Sample& target)
 {
-    static const std::array<juce::Identifier, 4> padStates { "solo_state", "mute", "load_progress",
-                                                             "play_selected_sound_on_change" };
+    static const std::array<juce::Identifier, 4> padStates { ids::sample::soloState, ids::sample::mute, ids::sample::loadProgress,
+                                                             ids::sample::playSelectedSoundOnChange };
 
     const PadAssignmentUndoStep step (target.getUndoManager(), "Copy drum");
     const PadFeaturesChange features (target, source.featureVector);
@@ -272,7 +271,7 @@ void PadAssignment::relocate (Sample& pad, const juce::String& path)
 {
     const PadAssignmentUndoStep step (pad.getUndoManager(), "Relocate samples");
     const auto* sender = pad.getSenderToken();
-    pad.quality.setValue (isCloudSample (path) ? previewQuality : fullQuality, sender);
+    pad.quality.setValue (isCloudSample (path) ? Sample::previewQuality : Sample::fullQuality, sender);
     pad.samplePath.setValue (path, sender);
 }
 

@@ -1,4 +1,5 @@
 #include "ResourcePath.h"
+#include "Sample.h"
 
 #include "data/SharedConstants.h"
 #include "platform/PathText.h"
@@ -18,11 +19,9 @@ constexpr int urlFolderField = 2;
 constexpr int urlStemField = 3;
 constexpr int urlExtensionsField = 4;
 
-constexpr int previewSampleQuality = 1;
-
 juce::String getRenditionSuffix (int quality)
 {
-    return quality == previewSampleQuality ? "_Preview" : "_Samples";
+    return quality == Sample::previewQuality ? "_Preview" : "_Samples";
 }
 
 juce::File orEmpty (const std::optional<juce::File>& file)

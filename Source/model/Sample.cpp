@@ -17,8 +17,6 @@ void setToDefault (data::DataValue& value, const void* sender)
     value.setValue (value.getDefaultValue(), sender);
 }
 
-const juce::Identifier shapeKey ("shape");
-
 // Stored before the envelope shape's lower half was remapped.
 constexpr int shapeRemapVersion = 2021030200;
 
@@ -26,53 +24,53 @@ constexpr int undoable = 0;
 } // namespace
 
 Sample::Sample()
-    : DataGroup (typeName, currentSchemaVersion),
-      loadProgress ("load_progress", 0.0, data::notUndoable),
-      libraryUuid ("library_uuid", juce::String()),
-      sampleIndex ("sample_index", -1),
-      samplePath ("sample_path", juce::String()),
-      sampleColour ("sample_colour", juce::String()),
-      sampleCategory ("sample_catagory", juce::String()),
-      playSelectedSoundOnChange ("play_selected_sound_on_change", false, data::notUndoable),
-      isLockedFromRandom ("is_locked_from_random", false),
-      gain ("gain", 1.0, undoable, range (0.0f, 2.0f, 0.001f)),
-      shape ("shape", 0.5),
-      filter ("filter", 0.5),
-      pitch ("pitch", 0.0, undoable, range (-24.0f, 24.0f, 1.0f)),
-      pan ("pan", 0.5),
-      shapeCurve ("shape_curve", static_cast<double> (0.65f), undoable, range (-1.0f, 1.0f, 0.01f)),
-      filterResonance ("filter_resonance", static_cast<double> (0.70710677f), undoable, range (0.70710677f, 6.0f, 0.01f)),
-      pitchFine ("pitch_fine", 0.0, undoable, range (-100.0f, 100.0f, 0.01f)),
-      mute ("mute", false),
-      soloState ("solo_state", 0),
-      lockControlsDuringRandomize ("lock_controls_during_randomize", false),
-      audioOutputChannel ("audio_output_channel", 0),
-      fixedVelocity ("fixed_velocity", false),
-      noteResponse ("note_response", 0),
-      release ("release", 0.25, undoable, range (0.001f, 1.5f, 0.001f)),
-      sampleStart ("sample_start", 0.0),
-      fadeInEnd ("fade_in_end", 0.0),
-      fadeOutStart ("fade_out_start", 14400.0),
-      sampleEnd ("sample_end", 14400.0),
-      reverse ("reverse", false),
-      phaseFlip ("phase_flip", false),
-      chokeGroup ("choke_group", -1),
-      randomizeVelocity ("randomize_velocity", 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
-      randomizePan ("randomize_pan", 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
-      randomizeShape ("randomize_shape", 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
-      randomizeFilter ("randomize_filter", 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
-      randomizePitch ("randomize_pitch", 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
-      randomizeTime ("randomize_time", 0.0, undoable, range (0.0f, 250.0f, 1.0f)),
-      randomizePanMirrorStereo ("randomize_pan_mirror_stereo", false),
-      velocityModGain ("velocity_mod_gain", 1.0, undoable, range (0.0f, 1.0f, 0.0001f)),
-      velocityModPan ("velocity_mod_pan", 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
-      velocityModShape ("velocity_mod_shape", 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
-      velocityModFilter ("velocity_mod_filter", 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
-      velocityModPitch ("velocity_mod_pitch", 0.0, undoable, range (-12.0f, 12.0f, 0.0001f)),
-      velocityModPitchSnap ("velocity_mod_pitch_snap", true),
-      velocityModTime ("velocity_mod_time", 0.0, undoable, range (-250.0f, 250.0f, 1.0f)),
-      midiOverrideNote ("midi_override_note", -1),
-      quality ("quality", 0)
+    : DataGroup (ids::sample::type, currentSchemaVersion),
+      loadProgress (ids::sample::loadProgress, 0.0, data::notUndoable),
+      libraryUuid (ids::sample::libraryUuid, juce::String()),
+      sampleIndex (ids::sample::sampleIndex, -1),
+      samplePath (ids::sample::samplePath, juce::String()),
+      sampleColour (ids::sample::sampleColour, juce::String()),
+      sampleCategory (ids::sample::sampleCategory, juce::String()),
+      playSelectedSoundOnChange (ids::sample::playSelectedSoundOnChange, false, data::notUndoable),
+      isLockedFromRandom (ids::sample::isLockedFromRandom, false),
+      gain (ids::sample::gain, 1.0, undoable, range (0.0f, 2.0f, 0.001f)),
+      shape (ids::sample::shape, 0.5),
+      filter (ids::sample::filter, 0.5),
+      pitch (ids::sample::pitch, 0.0, undoable, range (-24.0f, 24.0f, 1.0f)),
+      pan (ids::sample::pan, 0.5),
+      shapeCurve (ids::sample::shapeCurve, static_cast<double> (0.65f), undoable, range (-1.0f, 1.0f, 0.01f)),
+      filterResonance (ids::sample::filterResonance, static_cast<double> (0.70710677f), undoable, range (0.70710677f, 6.0f, 0.01f)),
+      pitchFine (ids::sample::pitchFine, 0.0, undoable, range (-100.0f, 100.0f, 0.01f)),
+      mute (ids::sample::mute, false),
+      soloState (ids::sample::soloState, notSoloed),
+      lockControlsDuringRandomize (ids::sample::lockControlsDuringRandomize, false),
+      audioOutputChannel (ids::sample::audioOutputChannel, 0),
+      fixedVelocity (ids::sample::fixedVelocity, false),
+      noteResponse (ids::sample::noteResponse, triggerResponse),
+      release (ids::sample::release, 0.25, undoable, range (0.001f, 1.5f, 0.001f)),
+      sampleStart (ids::sample::sampleStart, 0.0),
+      fadeInEnd (ids::sample::fadeInEnd, 0.0),
+      fadeOutStart (ids::sample::fadeOutStart, 14400.0),
+      sampleEnd (ids::sample::sampleEnd, 14400.0),
+      reverse (ids::sample::reverse, false),
+      phaseFlip (ids::sample::phaseFlip, false),
+      chokeGroup (ids::sample::chokeGroup, -1),
+      randomizeVelocity (ids::sample::randomizeVelocity, 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
+      randomizePan (ids::sample::randomizePan, 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
+      randomizeShape (ids::sample::randomizeShape, 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
+      randomizeFilter (ids::sample::randomizeFilter, 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
+      randomizePitch (ids::sample::randomizePitch, 0.0, undoable, range (0.0f, 100.0f, 1.0f)),
+      randomizeTime (ids::sample::randomizeTime, 0.0, undoable, range (0.0f, 250.0f, 1.0f)),
+      randomizePanMirrorStereo (ids::sample::randomizePanMirrorStereo, false),
+      velocityModGain (ids::sample::velocityModGain, 1.0, undoable, range (0.0f, 1.0f, 0.0001f)),
+      velocityModPan (ids::sample::velocityModPan, 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
+      velocityModShape (ids::sample::velocityModShape, 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
+      velocityModFilter (ids::sample::velocityModFilter, 0.0, undoable, range (-1.0f, 1.0f, 0.0001f)),
+      velocityModPitch (ids::sample::velocityModPitch, 0.0, undoable, range (-12.0f, 12.0f, 0.0001f)),
+      velocityModPitchSnap (ids::sample::velocityModPitchSnap, true),
+      velocityModTime (ids::sample::velocityModTime, 0.0, undoable, range (-250.0f, 250.0f, 1.0f)),
+      midiOverrideNote (ids::sample::midiOverrideNote, -1),
+      quality (ids::sample::quality, fullQuality)
 {
     for (auto* parameter : { &gain, &shape, &shapeCurve, &filter, &filterResonance, &pitch, &pitchFine, &pan })
         parameter->setHostParameter (true);
@@ -108,12 +106,12 @@ void Sample::updateSchema (juce::String& message, juce::ValueTree& stored)
         return;
 
     // The envelope shape's lower half was compressed; older projects keep their sound.
-    const auto oldShape = static_cast<float> (static_cast<double> (stored.getProperty (shapeKey, 0.5)));
+    const auto oldShape = static_cast<float> (static_cast<double> (stored.getProperty (ids::sample::shape, 0.5)));
 
     if (oldShape < 0.5f)
     {
         const float remapped = ((oldShape - 0.0f) * 0.59999996f * 2.0f + 0.05f - 0.05f) * 0.5f / 1.45f + 0.0f;
-        stored.setProperty (shapeKey, static_cast<double> (remapped), nullptr);
+        stored.setProperty (ids::sample::shape, static_cast<double> (remapped), nullptr);
     }
 
     stored.setProperty (data::DataGroup::schemaVersionKey, currentSchemaVersion, nullptr);
@@ -175,7 +173,7 @@ void Sample::clear()
         setToDefault (*value, sender);
 
     playSelectedSoundOnChange.setValue (false, sender);
-    quality.setValue (0, sender);
+    quality.setValue (fullQuality, sender);
     resetSoundToDefaults (sender);
 
     setToDefault (lockControlsDuringRandomize, sender);

@@ -2,6 +2,7 @@
 
 #include "audio/ReferenceCountedBuffer.h"
 #include "data/CallbackList.h"
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 
 #include <vector>
@@ -14,8 +15,32 @@ namespace model
 class Sample : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "Sample";
     static constexpr int currentSchemaVersion = 2024011200;
+
+    /** The stored "quality": which rendition of a cloud sample plays. */
+    enum Quality : int
+    {
+        fullQuality = 0,
+        /** Played until the full-quality file has been fetched. */
+        previewQuality = 1
+    };
+
+    /** The stored "solo_state", which SoloStateGroup keeps consistent across a kit. */
+    enum SoloState : int
+    {
+        notSoloed = 0,
+        soloed = 1,
+        silencedBySolo = 2
+    };
+
+    /** The stored "note_response". */
+    enum NoteResponse : int
+    {
+        /** A note plays the whole sample. */
+        triggerResponse = 0,
+        /** A note-off stops the sample. */
+        gateResponse = 1
+    };
 
     Sample();
     ~Sample() override;

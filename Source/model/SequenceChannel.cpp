@@ -35,7 +35,7 @@ void guardLength (data::DataValue& value, data::CallbackHandles& handles, const 
 }
 } // namespace
 
-SequenceChannel::SequenceChannel() : DataGroup ("SequenceChannel", currentSchemaVersion)
+SequenceChannel::SequenceChannel() : DataGroup (ids::sequenceChannel::type, currentSchemaVersion)
 {
     addDataValue (&nextUuid, true);
     addDataValue (&lengthBeats, true);

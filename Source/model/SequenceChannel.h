@@ -76,14 +76,15 @@ public:
 
     std::vector<Note*> getNotes() const { return getChildrenOfType<Note>(); }
 
-    data::DataValue nextUuid { "next_uuid", 0, 1 };
-    data::DataValue lengthBeats { "length_beats", 8.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
-    data::DataValue rootNote { "root_note", 0 };
-    data::DataValue target { "target", -1 };
-    data::DataValue targetCategory { "target_category", "NONE", 1 };
-    data::DataValue nudge { "nudge", 0.0, 0, std::make_unique<data::Limits> (-0.99f, 0.99f, 0.001f) };
-    data::DataValue lock { "lock", false };
-    data::DataValue selectedAutomationTarget { "selected_automation_target", 0, 1 };
+    data::DataValue nextUuid { ids::sequenceChannel::nextUuid, 0, 1 };
+    data::DataValue lengthBeats { ids::sequenceChannel::lengthBeats, 8.0, 0,
+                                  std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
+    data::DataValue rootNote { ids::sequenceChannel::rootNote, 0 };
+    data::DataValue target { ids::sequenceChannel::target, -1 };
+    data::DataValue targetCategory { ids::sequenceChannel::targetCategory, "NONE", 1 };
+    data::DataValue nudge { ids::sequenceChannel::nudge, 0.0, 0, std::make_unique<data::Limits> (-0.99f, 0.99f, 0.001f) };
+    data::DataValue lock { ids::sequenceChannel::lock, false };
+    data::DataValue selectedAutomationTarget { ids::sequenceChannel::selectedAutomationTarget, 0, 1 };
 
     data::CallbackList<int> onNotesRotated;
 

@@ -6,7 +6,7 @@
 
 namespace model
 {
-SequenceClip::SequenceClip() : DataGroup ("SequenceClip", currentSchemaVersion)
+SequenceClip::SequenceClip() : DataGroup (ids::sequenceClip::type, currentSchemaVersion)
 {
     addDataValue (&name, true);
     addDataValue (&lengthBeats, true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SequenceChannel.h"
+#include "SequenceGeneration.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -10,8 +11,6 @@
 namespace model
 {
 class DrumKit;
-class RandomSequenceSource;
-class SequenceRandom;
 
 /** A sequence: its channels, length, grid and timing. Message thread only. */
 class SequenceClip : public data::DataGroup
@@ -106,25 +105,29 @@ public:
     /** Ticks per beat, the default when the stored value is not positive. */
     int getTicksPerBeat() const;
 
-    data::DataValue name { "name", juce::String() };
-    data::DataValue lengthBeats { "length_beats", 8.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
-    data::DataValue stepResolution { "step_resolution", 16 };
-    data::DataValue ppq { "ppq", 960, 1, std::make_unique<data::Limits> (1.0f, maxStoredTicksPerBeat, 1.0f) };
-    data::DataValue bpmOriginal { "bpm_original", 120.0, 1, std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
-    data::DataValue mirrorEdit { "mirror_edit", 0, 1 };
+    data::DataValue name { ids::sequenceClip::name, juce::String() };
+    data::DataValue lengthBeats { ids::sequenceClip::lengthBeats, 8.0, 0,
+                                  std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
+    data::DataValue stepResolution { ids::sequenceClip::stepResolution, 16 };
+    data::DataValue ppq { ids::sequenceClip::ppq, 960, 1, std::make_unique<data::Limits> (1.0f, maxStoredTicksPerBeat, 1.0f) };
+    data::DataValue bpmOriginal { ids::sequenceClip::bpmOriginal, 120.0, 1,
+                                  std::make_unique<data::Limits> (minStoredTempo, maxStoredTempo, 0.0f) };
+    data::DataValue mirrorEdit { ids::sequenceClip::mirrorEdit, 0, 1 };
 
 private:
     juce::var selectedChannelsDefault { juce::Array<juce::var>() };
 
 public:
-    data::DataValue selectedChannels { "selected_channels", selectedChannelsDefault, 1 };
-    data::DataValue globalShuffle { "global_shuffle", 0.5, 0, std::make_unique<data::Limits> (0.5f, 0.75f, 0.0001f) };
-    data::DataValue record { "record", false, 1 };
-    data::DataValue generateSequenceOption { "generate_sequence_option", 1, 1 };
-    data::DataValue generatePatternOption { "generate_pattern_option", 1, 1 };
+    data::DataValue selectedChannels { ids::sequenceClip::selectedChannels, selectedChannelsDefault, 1 };
+    data::DataValue globalShuffle { ids::sequenceClip::globalShuffle, 0.5, 0,
+                                    std::make_unique<data::Limits> (0.5f, 0.75f, 0.0001f) };
+    data::DataValue record { ids::sequenceClip::record, false, 1 };
+    data::DataValue generateSequenceOption { ids::sequenceClip::generateSequenceOption, generateFromBrowserOption, 1 };
+    data::DataValue generatePatternOption { ids::sequenceClip::generatePatternOption, generateFromBrowserOption, 1 };
 
     /** Never stored nor found by name; always starts at 16 beats. */
-    data::DataValue polyrhythmResetBeats { "polyrhythm_reset_beats", 16.0, 0, std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
+    data::DataValue polyrhythmResetBeats { ids::sequenceClip::polyrhythmResetBeats, 16.0, 0,
+                                           std::make_unique<data::Limits> (0.0f, maxStoredLengthBeats, 0.0f) };
 
 protected:
     void addValueGuards() override;

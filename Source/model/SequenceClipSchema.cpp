@@ -12,11 +12,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier stepResolutionKey ("step_resolution");
-const juce::Identifier ppqKey ("ppq");
-const juce::Identifier startKey ("start");
-const juce::Identifier endKey ("end");
-const juce::Identifier channelType ("SequenceChannel");
 constexpr int version1100 = 1100;
 constexpr int version2000 = 2000;
 
@@ -35,11 +30,11 @@ void removeNotesWithEqualStarts (juce::ValueTree& channel)
     {
         const auto current = channel.getChild (i);
 
-        if (! current.hasType (Note::noteType))
+        if (! current.hasType (ids::note::type))
             break;
 
-        const int currentStart = data::InputGuard::storedInt (current.getProperty (startKey, 0), 0);
-        const int previousStart = channel.getChild (i - 1).getProperty (startKey, 0);
+        const int currentStart = data::InputGuard::storedInt (current.getProperty (ids::note::start, 0), 0);
+        const int previousStart = channel.getChild (i - 1).getProperty (ids::note::start, 0);
 
         if (currentStart == previousStart)
             channel.removeChild (i - 1, nullptr);
@@ -68,40 +63,45 @@ void SequenceClip::updateSchema (juce::String& message, juce::ValueTree& stored)
 
 bool SequenceClip::upgradeFrom1100 (juce::ValueTree& stored)
 {
-    if (! stored.isValid() || ! stored.hasType ("SequenceClip"))
+    if (! stored.isValid() || ! stored.hasType (ids::sequenceClip::type))
         return false;
 
     // The step length divides by the resolution: one the grid does not offer (zero among
     // them) counts as the default one.
-    int resolution = data::InputGuard::storedInt (stored.getProperty (stepResolutionKey, defaultStepResolution), defaultStepResolution);
-    if (! stored.hasProperty (stepResolutionKey) || ! isAllowedStepResolution (resolution))
+    int resolution = data::InputGuard::storedInt (stored.getProperty (ids::sequenceClip::stepResolution, defaultStepResolution),
+                                                  defaultStepResolution);
+    if (! stored.hasProperty (ids::sequenceClip::stepResolution) || ! isAllowedStepResolution (resolution))
     {
         resolution = defaultStepResolution;
-        stored.setProperty (stepResolutionKey, resolution, nullptr);
+        stored.setProperty (ids::sequenceClip::stepResolution, resolution, nullptr);
     }
 
-    stored.setProperty ("mirror_edit", 0, nullptr);
-    stored.setProperty ("generate_sequence_option", 1, nullptr);
-    stored.setProperty ("generate_pattern_option", 1, nullptr);
+    stored.setProperty (ids::sequenceClip::mirrorEdit, 0, nullptr);
+    stored.setProperty (ids::sequenceClip::generateSequenceOption, generateFromBrowserOption, nullptr);
+    stored.setProperty (ids::sequenceClip::generatePatternOption, generateFromBrowserOption, nullptr);
 
-    const int ticksPerBeat = data::InputGuard::storedInt (stored.getProperty (ppqKey, defaultTicksPerBeat), defaultTicksPerBeat);
+    const int ticksPerBeat =
+        data::InputGuard::storedInt (stored.getProperty (ids::sequenceClip::ppq, defaultTicksPerBeat), defaultTicksPerBeat);
     if (ticksPerBeat != defaultTicksPerBeat)
         return false;
 
     const auto stepTicks = ticksPerBeat * 4 / resolution;
 
-    data::forEachValueTreeOfType (stored, Note::noteType, [stepTicks] (juce::ValueTree& note)
+    data::forEachValueTreeOfType (stored, ids::note::type,
+                                  [stepTicks] (juce::ValueTree& note)
                                   {
-                                      const int start = data::InputGuard::storedInt (note.getProperty (startKey, -1), -1);
+                                      const int start = data::InputGuard::storedInt (note.getProperty (ids::note::start, -1), -1);
                                       // A stored start near the largest int must not wrap the end round to a negative.
                                       if (start >= 0)
-                                          note.setProperty (endKey, (int) std::min<juce::int64> ((juce::int64) start + stepTicks - 1,
-                                                                                                 std::numeric_limits<int>::max()),
+                                          note.setProperty (ids::note::end,
+                                                            (int) std::min<juce::int64> ((juce::int64) start + stepTicks - 1,
+                                                                                         std::numeric_limits<int>::max()),
                                                             nullptr);
                                       return true;
                                   });
 
-    data::forEachValueTreeOfType (stored, channelType, [] (juce::ValueTree& channel)
+    data::forEachValueTreeOfType (stored, ids::sequenceChannel::type,
+                                  [] (juce::ValueTree& channel)
                                   {
                                       if (channel.getNumChildren() > 0)
                                       {

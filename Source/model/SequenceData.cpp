@@ -24,9 +24,6 @@ namespace model
 {
 namespace
 {
-const juce::Identifier sequenceDataType ("SequenceData");
-const juce::Identifier sequenceClipType ("SequenceClip");
-const juce::Identifier velocityKey ("velocity");
 const juce::String packEntryName ("sequence.model");
 const juce::String corruptFile ("Corrupt file");
 const juce::String corruptSequenceData ("Corrupt sequence data");
@@ -36,7 +33,7 @@ juce::ValueTree buildSequenceData (SequenceClip& clip, DrumKit* kit)
     if (kit != nullptr)
         clip.setChannelCategoriesFromKit (*kit, nullptr);
 
-    juce::ValueTree data (sequenceDataType);
+    juce::ValueTree data (ids::sequenceData::type);
     data.setProperty (data::DataGroup::schemaVersionKey, sequenceDataVersion, nullptr);
     data.appendChild (clip.getValueTree().createCopy(), nullptr);
     return data;
@@ -167,7 +164,7 @@ juce::String findStoredSequenceClip (const juce::ValueTree& data, juce::ValueTre
     if (data::InputGuard::storedInt (data.getProperty (data::DataGroup::schemaVersionKey, 0), sequenceDataVersion + 1) > sequenceDataVersion)
         return "This Sequence data was created with a newer version of Quarn.";
 
-    clip = data.getChildWithName (sequenceClipType);
+    clip = data.getChildWithName (ids::sequenceClip::type);
     return clip.isValid() ? juce::String() : corruptFile;
 }
 
@@ -185,10 +182,13 @@ juce::String readSequenceData (const juce::ValueTree& data, const juce::String& 
     // Velocities reach float-to-int conversions in playback and export: one outside 0 to 1,
     // or no number at all, is limited as the file is read.
     auto limited = stored.createCopy();
-    data::forEachValueTreeOfType (limited, Note::noteType, [] (juce::ValueTree& note)
+    data::forEachValueTreeOfType (limited, ids::note::type,
+                                  [] (juce::ValueTree& note)
                                   {
-                                      if (note.hasProperty (velocityKey))
-                                          note.setProperty (velocityKey, data::InputGuard::clamped (note[velocityKey], 0.0, 1.0, 1.0), nullptr);
+                                      if (note.hasProperty (ids::note::velocity))
+                                          note.setProperty (ids::note::velocity,
+                                                            data::InputGuard::clamped (note[ids::note::velocity], 0.0, 1.0, 1.0),
+                                                            nullptr);
                                       return true;
                                   });
 

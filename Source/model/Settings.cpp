@@ -7,51 +7,41 @@
 
 namespace model
 {
-namespace
-{
-
-
-// Before versioning, learned notes were stored in a form that no longer means a note.
-const char* const unversionedLearnedNoteKeys[] = { "new_kit_midi_note", "clear_all_midi_note", "undo_midi_note",
-                                                   "redo_midi_note", "randmomize_drum_midi_note",
-                                                   "mute_drum_midi_note", "lock_drum_midi_note" };
-} // namespace
-
 Settings::Settings()
-    : DataGroup (typeName, currentSchemaVersion),
-      activeDrumLayout ("active_drum_layout", 2, data::notUndoable),
-      midiRootNote ("midi_root_note", 36, data::notUndoable),
-      newKitCategoryConfig ("new_kit_category_config", 0, data::notUndoable),
-      drumkitAutoGain ("drumkit_auto_gain", true, data::notUndoable),
-      sequencerAlwaysVelocityEdit ("sequencer_always_velocity_edit", false, data::notUndoable),
-      sequencerHostSyncType ("sequencer_host_sync_type", 0, data::notUndoable),
-      midiOutput ("midi_output", false, data::notUndoable),
-      mapModeDefault ("map_mode_default", 0, data::notUndoable),
-      newKitMidiNote ("new_kit_midi_note", -1, data::notUndoable),
-      clearAllMidiNote ("clear_all_midi_note", -1, data::notUndoable),
-      undoMidiNote ("undo_midi_note", -1, data::notUndoable),
-      redoMidiNote ("redo_midi_note", -1, data::notUndoable),
-      randomizeDrumMidiNote ("randmomize_drum_midi_note", -1, data::notUndoable),
-      muteDrumMidiNote ("mute_drum_midi_note", -1, data::notUndoable),
-      lockDrumMidiNote ("lock_drum_midi_note", -1, data::notUndoable),
-      favoriteMapSample ("favorite_map_sample", -1, data::notUndoable),
-      midiMapNewSequence ("midi_map_new_sequence", -1, data::notUndoable),
-      shortcutPlaySelectedSample ("shortcut_play_selected_sample", juce::String(), data::notUndoable),
-      shortcutHotswap ("shortcut_hotswap", juce::String(), data::notUndoable),
-      shortcutLoadIntoCategory ("shortcut_load_into_category", juce::String(), data::notUndoable),
-      shortcutLoadIntoFreeSlot ("shortcut_load_into_free_slot", juce::String(), data::notUndoable),
-      shortcutZoomIn ("shortcut_zoom_in", "=+", data::notUndoable),
-      shortcutZoomOut ("shortcut_zoom_out", "-", data::notUndoable),
-      shortcutWasdForMap ("shortcut_wasd_for_map", false, data::notUndoable),
-      checkForUpdates ("check_for_updates", true, data::notUndoable),
-      fastLoadUi ("fast_load_ui", true, data::notUndoable),
-      mapStartup ("map_startup", juce::String(), data::notUndoable),
-      showCornerResizer ("show_corner_resizer", false, data::notUndoable),
-      autoUiScaleWithResize ("auto_ui_scale_with_resize", true, data::notUndoable),
-      uiScale ("ui_scale", 1.0, data::notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
-      embedAudioInSave ("embed_audio_in_save", true, data::notUndoable),
-      useOpenGl ("use_open_gl", false, data::notUndoable),
-      mapSampleFolders ("map_sample_folders", juce::String(), data::notUndoable)
+    : DataGroup (ids::settings::type, currentSchemaVersion),
+      activeDrumLayout (ids::settings::activeDrumLayout, 2, data::notUndoable),
+      midiRootNote (ids::settings::midiRootNote, 36, data::notUndoable),
+      newKitCategoryConfig (ids::settings::newKitCategoryConfig, 0, data::notUndoable),
+      drumkitAutoGain (ids::settings::drumkitAutoGain, true, data::notUndoable),
+      sequencerAlwaysVelocityEdit (ids::settings::sequencerAlwaysVelocityEdit, false, data::notUndoable),
+      sequencerHostSyncType (ids::settings::sequencerHostSyncType, 0, data::notUndoable),
+      midiOutput (ids::settings::midiOutput, false, data::notUndoable),
+      mapModeDefault (ids::settings::mapModeDefault, 0, data::notUndoable),
+      newKitMidiNote (ids::settings::newKitMidiNote, -1, data::notUndoable),
+      clearAllMidiNote (ids::settings::clearAllMidiNote, -1, data::notUndoable),
+      undoMidiNote (ids::settings::undoMidiNote, -1, data::notUndoable),
+      redoMidiNote (ids::settings::redoMidiNote, -1, data::notUndoable),
+      randomizeDrumMidiNote (ids::settings::randomizeDrumMidiNote, -1, data::notUndoable),
+      muteDrumMidiNote (ids::settings::muteDrumMidiNote, -1, data::notUndoable),
+      lockDrumMidiNote (ids::settings::lockDrumMidiNote, -1, data::notUndoable),
+      favoriteMapSample (ids::settings::favoriteMapSample, -1, data::notUndoable),
+      midiMapNewSequence (ids::settings::midiMapNewSequence, -1, data::notUndoable),
+      shortcutPlaySelectedSample (ids::settings::shortcutPlaySelectedSample, juce::String(), data::notUndoable),
+      shortcutHotswap (ids::settings::shortcutHotswap, juce::String(), data::notUndoable),
+      shortcutLoadIntoCategory (ids::settings::shortcutLoadIntoCategory, juce::String(), data::notUndoable),
+      shortcutLoadIntoFreeSlot (ids::settings::shortcutLoadIntoFreeSlot, juce::String(), data::notUndoable),
+      shortcutZoomIn (ids::settings::shortcutZoomIn, "=+", data::notUndoable),
+      shortcutZoomOut (ids::settings::shortcutZoomOut, "-", data::notUndoable),
+      shortcutWasdForMap (ids::settings::shortcutWasdForMap, false, data::notUndoable),
+      checkForUpdates (ids::settings::checkForUpdates, true, data::notUndoable),
+      fastLoadUi (ids::settings::fastLoadUi, true, data::notUndoable),
+      mapStartup (ids::settings::mapStartup, juce::String(), data::notUndoable),
+      showCornerResizer (ids::settings::showCornerResizer, false, data::notUndoable),
+      autoUiScaleWithResize (ids::settings::autoUiScaleWithResize, true, data::notUndoable),
+      uiScale (ids::settings::uiScale, 1.0, data::notUndoable, std::make_unique<data::Limits> (0.5f, 3.0f, 0.001f, "x")),
+      embedAudioInSave (ids::settings::embedAudioInSave, true, data::notUndoable),
+      useOpenGl (ids::settings::useOpenGl, false, data::notUndoable),
+      mapSampleFolders (ids::settings::mapSampleFolders, juce::String(), data::notUndoable)
 {
     for (auto* value : { &activeDrumLayout, &midiRootNote, &newKitCategoryConfig, &drumkitAutoGain,
                          &sequencerAlwaysVelocityEdit, &sequencerHostSyncType, &midiOutput, &mapModeDefault,
@@ -75,9 +65,12 @@ void Settings::updateSchema (juce::String& message, juce::ValueTree& stored)
 {
     if (data::InputGuard::storedInt (stored.getProperty (data::DataGroup::schemaVersionKey, 0), 0) == 0)
     {
-        for (const auto* key : unversionedLearnedNoteKeys)
-            if (stored.hasProperty (key))
-                stored.setProperty (key, -1, nullptr);
+        // Before versioning, learned notes were stored in a form that no longer means a note.
+        for (const auto* key : { &ids::settings::newKitMidiNote, &ids::settings::clearAllMidiNote, &ids::settings::undoMidiNote,
+                                 &ids::settings::redoMidiNote, &ids::settings::randomizeDrumMidiNote,
+                                 &ids::settings::muteDrumMidiNote, &ids::settings::lockDrumMidiNote })
+            if (stored.hasProperty (*key))
+                stored.setProperty (*key, -1, nullptr);
 
         stored.setProperty (data::DataGroup::schemaVersionKey, firstSchemaVersion, nullptr);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModelIds.h"
 #include "data/DataGroup.h"
 #include "data/DataGroupFactory.h"
 
@@ -10,7 +11,6 @@ namespace model
 class Settings : public data::DataGroup
 {
 public:
-    static constexpr const char* typeName = "Settings";
     static constexpr int currentSchemaVersion = 2021111000;
     static constexpr const char* fileName = "settings.dat";
     static constexpr int fileVersion = 1;

@@ -8,10 +8,6 @@ namespace model
 {
 namespace
 {
-constexpr int notInvolved = 0;
-constexpr int soloed = 1;
-constexpr int silenced = 2;
-
 int readState (const data::DataValue& value)
 {
     return data::getTriStateFromVar (value.getValue());
@@ -34,7 +30,7 @@ void SoloStateGroup::soloOnly (int index, const void* sender)
     for (auto* sample : group->getChildrenOfType<Sample>())
     {
         if (auto* value = sample->getDataValue (valueName))
-            writeIfDifferent (*value, position == index ? soloed : silenced, sender);
+            writeIfDifferent (*value, position == index ? Sample::soloed : Sample::silencedBySolo, sender);
         ++position;
     }
 }
@@ -46,7 +42,7 @@ void SoloStateGroup::clearSolo (const void* sender)
 
     for (auto* sample : group->getChildrenOfType<Sample>())
         if (auto* value = sample->getDataValue (valueName))
-            writeIfDifferent (*value, notInvolved, sender);
+            writeIfDifferent (*value, Sample::notSoloed, sender);
 }
 
 void SoloStateGroup::countSoloed (bool& anySoloed, int& soloedCount) const
@@ -55,7 +51,7 @@ void SoloStateGroup::countSoloed (bool& anySoloed, int& soloedCount) const
     if (group != nullptr)
         for (auto* sample : group->getChildrenOfType<Sample>())
             if (auto* value = sample->getDataValue (valueName))
-                if (readState (*value) == soloed)
+                if (readState (*value) == Sample::soloed)
                     ++soloedCount;
 
     anySoloed = soloedCount > 0;
@@ -79,10 +75,10 @@ void SoloStateGroup::toggleSolo (int index, const void* sender)
     if (! anySoloed)
         soloOnly (index, sender);
     else if (soloedCount != 1)
-        value->setValue (state == silenced ? soloed : silenced, sender);
-    else if (state == soloed)
+        value->setValue (state == Sample::silencedBySolo ? Sample::soloed : Sample::silencedBySolo, sender);
+    else if (state == Sample::soloed)
         clearSolo (sender);
     else
-        value->setValue (soloed, sender);
+        value->setValue (Sample::soloed, sender);
 }
 } // namespace model

@@ -1,6 +1,7 @@
 #include "PluginAudioProcessor.h"
 
 #include "audio/ControllerManager.h"
+#include "audio/SampleCache.h"
 #include "data/DataGroupFactory.h"
 #include "data/InputGuard.h"
 #include "model/Application.h"
@@ -182,7 +183,7 @@ juce::String PluginAudioProcessor::loadStateFromMemoryBlock (const juce::MemoryB
     if (problem.isNotEmpty())
         return fail (problem);
 
-    if (auto cache = stored.getChildWithName ("SampleCache"); cache.isValid())
+    if (auto cache = stored.getChildWithName (audio::SampleCache::cacheType); cache.isValid())
     {
         stored.removeChild (cache, nullptr);
         controllerManager->getSampleBufferLoader().readCache (cache);

@@ -2,7 +2,7 @@
 
 #include "support/AllocationCounter.h"
 
-#include "engine/SequenceData.h"
+#include "engine/SequencePlayerData.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -16,6 +16,9 @@
 #include <sys/resource.h>
 
 using model::ExportPathConfigModel;
+using export_::AudioRenderSettings;
+using export_::AudioRenderThread;
+using export_::OfflineSequenceRenderer;
 
 namespace
 {

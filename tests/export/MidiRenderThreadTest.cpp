@@ -10,6 +10,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 using model::ExportPathConfigModel;
+using export_::MidiRenderSettings;
+using export_::MidiRenderThread;
 
 namespace
 {

@@ -8,6 +8,8 @@
 #include "plugin/ProcessorFixture.h"
 
 using namespace processor_fixture;
+using export_::AudioRenderSettings;
+using export_::AudioRenderThread;
 
 namespace
 {

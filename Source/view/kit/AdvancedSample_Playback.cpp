@@ -260,7 +260,7 @@ void AdvancedSample_Playback::bindSelection()
         if (id == -1)
             return;
         const auto name = id == noChokeGroupId ? juce::String ("None") : juce::String (id + 1);
-        writeToSelection ("Set choke group to '" + name + "'", "choke_group", id == noChokeGroupId ? -1 : id);
+        writeToSelection ("Set choke group to '" + name + "'", model::ids::sample::chokeGroup, id == noChokeGroupId ? -1 : id);
         getChokeGroupSelect().setShowMultiple (false);
     }, token);
     for (auto* sample : selection)
@@ -268,27 +268,29 @@ void AdvancedSample_Playback::bindSelection()
 
     getFixedVelocityButton().addOnClick (subscriptions, [this] (bool on)
     {
-        writeToSelection (juce::String ("Fixed Velocity '") + (on ? "On" : "Off") + "'", "fixed_velocity", on);
+        writeToSelection (juce::String ("Fixed Velocity '") + (on ? "On" : "Off") + "'", model::ids::sample::fixedVelocity, on);
     });
     getPhaseFlipButton().addOnClick (subscriptions, [this] (bool on)
     {
-        writeToSelection (juce::String ("Phase Flip sample '") + (on ? "On" : "Off") + "'", "phase_flip", on);
+        writeToSelection (juce::String ("Phase Flip sample '") + (on ? "On" : "Off") + "'", model::ids::sample::phaseFlip, on);
     });
     getReverseButton().addOnClick (subscriptions, [this] (bool on)
     {
-        writeToSelection ("Reverse sample audio", "reverse", on);
+        writeToSelection ("Reverse sample audio", model::ids::sample::reverse, on);
         reversed = on;
         repaint();
     });
 
     for (auto* sample : selection)
     {
-        sample->fixedVelocity.addCallback (subscriptions, [this] (juce::var&) { showAnyOn (getFixedVelocityButton(), "fixed_velocity"); }, token);
-        sample->phaseFlip.addCallback (subscriptions, [this] (juce::var&) { showAnyOn (getPhaseFlipButton(), "phase_flip"); }, token);
+        sample->fixedVelocity.addCallback (
+            subscriptions, [this] (juce::var&) { showAnyOn (getFixedVelocityButton(), model::ids::sample::fixedVelocity); }, token);
+        sample->phaseFlip.addCallback (
+            subscriptions, [this] (juce::var&) { showAnyOn (getPhaseFlipButton(), model::ids::sample::phaseFlip); }, token);
         sample->reverse.addCallback (subscriptions, [this] (juce::var&)
         {
-            showAnyOn (getReverseButton(), "reverse");
-            if (const auto any = anyOn ("reverse"); any != reversed)
+            showAnyOn (getReverseButton(), model::ids::sample::reverse);
+            if (const auto any = anyOn (model::ids::sample::reverse); any != reversed)
             {
                 reversed = any;
                 repaint();
@@ -297,7 +299,7 @@ void AdvancedSample_Playback::bindSelection()
     }
 }
 
-bool AdvancedSample_Playback::anyOn (const char* key) const
+bool AdvancedSample_Playback::anyOn (const juce::Identifier& key) const
 {
     return std::any_of (selection.begin(), selection.end(), [key] (model::Sample* sample)
     {
@@ -306,7 +308,7 @@ bool AdvancedSample_Playback::anyOn (const char* key) const
     });
 }
 
-void AdvancedSample_Playback::showAnyOn (IconButton& button, const char* key)
+void AdvancedSample_Playback::showAnyOn (IconButton& button, const juce::Identifier& key)
 {
     const auto on = anyOn (key);
     if (button.getToggleState() == on)
@@ -337,10 +339,12 @@ void AdvancedSample_Playback::showChokeGroup()
 
 void AdvancedSample_Playback::setNoteResponse (int response)
 {
-    writeToSelection (juce::String ("Set note response to '") + (response == 0 ? "Trigger" : "Gate") + "'", "note_response", response);
+    const auto name = response == model::Sample::triggerResponse ? "Trigger" : "Gate";
+    writeToSelection (juce::String ("Set note response to '") + name + "'", model::ids::sample::noteResponse, response);
 }
 
-void AdvancedSample_Playback::writeToSelection (const juce::String& transactionName, const char* key, const juce::var& value)
+void AdvancedSample_Playback::writeToSelection (const juce::String& transactionName, const juce::Identifier& key,
+                                                const juce::var& value)
 {
     const data::ScopedTransaction step (undoManager, transactionName);
     for (auto* sample : selection)

@@ -91,10 +91,10 @@ private:
     void applyZoom (juce::Range<float> range, float length);
 
     void setNoteResponse (int response);
-    void writeToSelection (const juce::String& transactionName, const char* key, const juce::var& value);
-    void showAnyOn (IconButton& button, const char* key);
+    void writeToSelection (const juce::String& transactionName, const juce::Identifier& key, const juce::var& value);
+    void showAnyOn (IconButton& button, const juce::Identifier& key);
     void showChokeGroup();
-    bool anyOn (const char* key) const;
+    bool anyOn (const juce::Identifier& key) const;
 
     juce::AudioThumbnailCache& thumbnailCache;
     data::UndoManager* undoManager;

@@ -123,11 +123,11 @@ void DrumComponent::mouseDown (const juce::MouseEvent& event)
     {
         // Solo states change on many pads, this one included: every pad must hear them.
         data::ScopedTransaction transaction (undoManager, "Change Solo");
-        model::SoloStateGroup { kit, "solo_state" }.toggleSolo (index, kit->getSenderToken());
+        model::SoloStateGroup { kit, model::ids::sample::soloState.toString() }.toggleSolo (index, kit->getSenderToken());
     }
     else if (mods.isShiftDown())
     {
-        model::SoloStateGroup solo { kit, "solo_state" };
+        model::SoloStateGroup solo { kit, model::ids::sample::soloState.toString() };
         if (soloState == 1)
         {
             data::ScopedTransaction transaction (undoManager, "Clear Solo");

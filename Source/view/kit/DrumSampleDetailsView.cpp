@@ -286,7 +286,7 @@ void DrumSampleDetailsView::setSoloed (bool soloed)
     }
 
     const data::ScopedTransaction step (&undo, "Clear Solo");
-    model::SoloStateGroup { &getKit(), "solo_state" }.clearSolo (&ownerToken);
+    model::SoloStateGroup { &getKit(), model::ids::sample::soloState.toString() }.clearSolo (&ownerToken);
 }
 
 void DrumSampleDetailsView::setLocked (bool locked)

@@ -14,19 +14,20 @@ constexpr int panRow = 1;
 
 SampleRandomizationView::SampleRandomizationView (data::UndoManager* undoManager) : ModulationColumn (undoManager, "Randomize")
 {
-    addRow ("Gain", "randomize_velocity", "Gain randomness", "%", "Randomize Velocity amount", 1.0);
-    addRow ("Pan", "randomize_pan", "Pan randomness", "%", "Randomize Pan amount", 1.0);
+    addRow ("Gain", model::ids::sample::randomizeVelocity.toString(), "Gain randomness", "%", "Randomize Velocity amount", 1.0);
+    addRow ("Pan", model::ids::sample::randomizePan.toString(), "Pan randomness", "%", "Randomize Pan amount", 1.0);
     panMirrorToggle = makeToggle (makePadIcon (PadIcon::mirror, false), "Pan Mod is also mirrored on opposite channel.");
     panMirrorToggle->setTitle ("Pan Mirror");
-    addRow ("Shape", "randomize_shape", "Shape randomness", "%", "Randomize Shape amount", 1.0);
-    addRow ("Filter", "randomize_filter", "Filter randomness", "%", "Randomize Filter amount", 1.0);
-    addRow ("Pitch", "randomize_pitch", "Pitch Fine randomness", "%", "Randomize Pitch amount", 1.0);
-    addRow ("Time Delay", "randomize_time", "Delay the sample start by a random amount", " ms", "Randomize Time amount", 1.0);
+    addRow ("Shape", model::ids::sample::randomizeShape.toString(), "Shape randomness", "%", "Randomize Shape amount", 1.0);
+    addRow ("Filter", model::ids::sample::randomizeFilter.toString(), "Filter randomness", "%", "Randomize Filter amount", 1.0);
+    addRow ("Pitch", model::ids::sample::randomizePitch.toString(), "Pitch Fine randomness", "%", "Randomize Pitch amount", 1.0);
+    addRow ("Time Delay", model::ids::sample::randomizeTime.toString(), "Delay the sample start by a random amount", " ms",
+            "Randomize Time amount", 1.0);
 }
 
 void SampleRandomizationView::bindSelection()
 {
-    bindToggle (*panMirrorToggle, "randomize_pan_mirror_stereo",
+    bindToggle (*panMirrorToggle, model::ids::sample::randomizePanMirrorStereo.toString(),
                 [] (bool on) { return juce::String ("Pad mod stereo: ") + (on ? "ON" : "OFF"); });
 
     for (auto* sample : getSamples())

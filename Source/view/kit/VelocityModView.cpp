@@ -14,27 +14,33 @@ const juce::String pitchSnapTooltip ("Snap the modified pitch to nearest semiton
 
 VelocityModView::VelocityModView (data::UndoManager* undoManager) : ModulationColumn (undoManager, "Velocity Mod")
 {
-    addRow ("Gain", "velocity_mod_gain", "Velocity -> Gain mod", "%", "Velocity -> Gain mod amount", 100.0);
+    addRow ("Gain", model::ids::sample::velocityModGain.toString(), "Velocity -> Gain mod", "%",
+            "Velocity -> Gain mod amount", 100.0);
     fixedVelocityToggle = makeToggle (makePadIcon (PadIcon::fixedVelocity, false),
                                       "Ignore MIDI Velocity and always play sample at sample volume.");
     fixedVelocityToggle->setTitle ("Fixed Velocity");
-    addRow ("Pan", "velocity_mod_pan", "Velocity -> Pan mod", "%", "Velocity -> Pan mod amount", 100.0);
-    addRow ("Shape", "velocity_mod_shape", "Velocity -> Shape mod", "%", "Velocity -> Shape mod amount", 100.0);
-    addRow ("Filter", "velocity_mod_filter", "Velocity -> Filter mod", "%", "Velocity -> Filter mod amount", 100.0);
-    addRow ("Pitch", "velocity_mod_pitch", "Velocity -> Pitch Note mod (semitones)", "", "Velocity -> Pitch Note mod amount", 1.0);
+    addRow ("Pan", model::ids::sample::velocityModPan.toString(), "Velocity -> Pan mod", "%",
+            "Velocity -> Pan mod amount", 100.0);
+    addRow ("Shape", model::ids::sample::velocityModShape.toString(), "Velocity -> Shape mod", "%",
+            "Velocity -> Shape mod amount", 100.0);
+    addRow ("Filter", model::ids::sample::velocityModFilter.toString(), "Velocity -> Filter mod", "%",
+            "Velocity -> Filter mod amount", 100.0);
+    addRow ("Pitch", model::ids::sample::velocityModPitch.toString(), "Velocity -> Pitch Note mod (semitones)", "",
+            "Velocity -> Pitch Note mod amount", 1.0);
     pitchSnapToggle = makeToggle (makePadIcon (PadIcon::pianoKeys, false), pitchSnapTooltip);
     pitchSnapToggle->setTitle ("Pitch Snap to Note");
-    addRow ("Time Delay", "velocity_mod_time", "Velocity -> Time Delay mod", "ms", "Velocity -> Time Delay mod amount", 1.0);
+    addRow ("Time Delay", model::ids::sample::velocityModTime.toString(), "Velocity -> Time Delay mod", "ms",
+            "Velocity -> Time Delay mod amount", 1.0);
 }
 
 void VelocityModView::bindSelection()
 {
     getRow (pitchRow).slider->setDragSensitivity (pitchDragStep);
 
-    bindToggle (*fixedVelocityToggle, "fixed_velocity",
+    bindToggle (*fixedVelocityToggle, model::ids::sample::fixedVelocity.toString(),
                 [] (bool on) { return juce::String ("Fixed Velocity: ") + (on ? "ON" : "OFF"); },
                 [this] (bool) { updateGainEnablement (getRow (velocityGainRow)); });
-    bindToggle (*pitchSnapToggle, "velocity_mod_pitch_snap",
+    bindToggle (*pitchSnapToggle, model::ids::sample::velocityModPitchSnap.toString(),
                 [] (bool on) { return juce::String ("Velocity -> Pitch snap to note: ") + (on ? "ON" : "OFF"); },
                 [this] (bool on) { pitchSnapToggle->setTooltip (pitchSnapTooltip + " " + (on ? "[ON]" : "[OFF]")); });
 }

@@ -158,7 +158,7 @@ void SequenceChannel::writeSolo (bool soloed)
     if (targetSample == nullptr)
         return;
     const data::ScopedTransaction step (undoManager, soloed ? "Solo Channel" : "Un-Solo Channel", false);
-    model::SoloStateGroup kitSolo { &drumKit, "solo_state" };
+    model::SoloStateGroup kitSolo { &drumKit, model::ids::sample::soloState.toString() };
     if (soloed)
         kitSolo.soloOnly ((int) channel.target.getValue(), &ownerTag);
     else
@@ -181,7 +181,7 @@ void SequenceChannel::setUpNoteEditor()
         muteButton.setComponentID ("sequencer-mute-" + index);
         soloButton.setComponentID ("sequencer-solo-" + index);
     }
-    noteEditor->setValueName ("velocity");
+    noteEditor->setValueName (model::ids::note::velocity.toString());
     noteEditor->setDisplayMode (2);
     noteEditor->setEditMode (velocityEditMode);
     addAndMakeVisible (*noteEditor);

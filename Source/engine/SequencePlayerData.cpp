@@ -1,4 +1,4 @@
-#include "SequenceData.h"
+#include "SequencePlayerData.h"
 
 #include "model/Shuffle.h"
 
