@@ -214,9 +214,9 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
     if (browser == nullptr)
         return;
 
-    browser->addContentTypeListener (nodeHandles, content_ids::mapType.toString(),
-                                     [this] (juce::ValueTree& node) { mapNodeAdded (node); },
-                                     [this] (juce::ValueTree& node) { mapNodeRemoved (node); });
+    browser->addContentTypeListener (
+        nodeHandles, content_ids::mapType.toString(), [this] (juce::ValueTree& node) { mapNodeAdded (node); },
+        [this] (juce::ValueTree& node) { mapNodeRemoved (node); });
 }
 
 void Library::disconnectFromBrowser()

@@ -266,20 +266,23 @@ void AdvancedSample_Playback::bindSelection()
     for (auto* sample : selection)
         sample->chokeGroup.addCallback (subscriptions, [this] (juce::var&) { showChokeGroup(); }, token);
 
-    getFixedVelocityButton().addOnClick (subscriptions, [this] (bool on)
-    {
-        writeToSelection (juce::String ("Fixed Velocity '") + (on ? "On" : "Off") + "'", model::ids::sample::fixedVelocity, on);
-    });
-    getPhaseFlipButton().addOnClick (subscriptions, [this] (bool on)
-    {
-        writeToSelection (juce::String ("Phase Flip sample '") + (on ? "On" : "Off") + "'", model::ids::sample::phaseFlip, on);
-    });
-    getReverseButton().addOnClick (subscriptions, [this] (bool on)
-    {
-        writeToSelection ("Reverse sample audio", model::ids::sample::reverse, on);
-        reversed = on;
-        repaint();
-    });
+    getFixedVelocityButton().addOnClick (subscriptions,
+                                         [this] (bool on) {
+                                             writeToSelection (juce::String ("Fixed Velocity '") + (on ? "On" : "Off") + "'",
+                                                               model::ids::sample::fixedVelocity, on);
+                                         });
+    getPhaseFlipButton().addOnClick (subscriptions,
+                                     [this] (bool on) {
+                                         writeToSelection (juce::String ("Phase Flip sample '") + (on ? "On" : "Off") + "'",
+                                                           model::ids::sample::phaseFlip, on);
+                                     });
+    getReverseButton().addOnClick (subscriptions,
+                                   [this] (bool on)
+                                   {
+                                       writeToSelection ("Reverse sample audio", model::ids::sample::reverse, on);
+                                       reversed = on;
+                                       repaint();
+                                   });
 
     for (auto* sample : selection)
     {
@@ -287,15 +290,18 @@ void AdvancedSample_Playback::bindSelection()
             subscriptions, [this] (juce::var&) { showAnyOn (getFixedVelocityButton(), model::ids::sample::fixedVelocity); }, token);
         sample->phaseFlip.addCallback (
             subscriptions, [this] (juce::var&) { showAnyOn (getPhaseFlipButton(), model::ids::sample::phaseFlip); }, token);
-        sample->reverse.addCallback (subscriptions, [this] (juce::var&)
-        {
-            showAnyOn (getReverseButton(), model::ids::sample::reverse);
-            if (const auto any = anyOn (model::ids::sample::reverse); any != reversed)
+        sample->reverse.addCallback (
+            subscriptions,
+            [this] (juce::var&)
             {
-                reversed = any;
-                repaint();
-            }
-        }, token);
+                showAnyOn (getReverseButton(), model::ids::sample::reverse);
+                if (const auto any = anyOn (model::ids::sample::reverse); any != reversed)
+                {
+                    reversed = any;
+                    repaint();
+                }
+            },
+            token);
     }
 }
 

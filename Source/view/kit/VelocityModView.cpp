@@ -14,13 +14,12 @@ const juce::String pitchSnapTooltip ("Snap the modified pitch to nearest semiton
 
 VelocityModView::VelocityModView (data::UndoManager* undoManager) : ModulationColumn (undoManager, "Velocity Mod")
 {
-    addRow ("Gain", model::ids::sample::velocityModGain.toString(), "Velocity -> Gain mod", "%",
-            "Velocity -> Gain mod amount", 100.0);
+    addRow ("Gain", model::ids::sample::velocityModGain.toString(), "Velocity -> Gain mod", "%", "Velocity -> Gain mod amount",
+            100.0);
     fixedVelocityToggle = makeToggle (makePadIcon (PadIcon::fixedVelocity, false),
                                       "Ignore MIDI Velocity and always play sample at sample volume.");
     fixedVelocityToggle->setTitle ("Fixed Velocity");
-    addRow ("Pan", model::ids::sample::velocityModPan.toString(), "Velocity -> Pan mod", "%",
-            "Velocity -> Pan mod amount", 100.0);
+    addRow ("Pan", model::ids::sample::velocityModPan.toString(), "Velocity -> Pan mod", "%", "Velocity -> Pan mod amount", 100.0);
     addRow ("Shape", model::ids::sample::velocityModShape.toString(), "Velocity -> Shape mod", "%",
             "Velocity -> Shape mod amount", 100.0);
     addRow ("Filter", model::ids::sample::velocityModFilter.toString(), "Velocity -> Filter mod", "%",
@@ -37,12 +36,14 @@ void VelocityModView::bindSelection()
 {
     getRow (pitchRow).slider->setDragSensitivity (pitchDragStep);
 
-    bindToggle (*fixedVelocityToggle, model::ids::sample::fixedVelocity.toString(),
-                [] (bool on) { return juce::String ("Fixed Velocity: ") + (on ? "ON" : "OFF"); },
-                [this] (bool) { updateGainEnablement (getRow (velocityGainRow)); });
-    bindToggle (*pitchSnapToggle, model::ids::sample::velocityModPitchSnap.toString(),
-                [] (bool on) { return juce::String ("Velocity -> Pitch snap to note: ") + (on ? "ON" : "OFF"); },
-                [this] (bool on) { pitchSnapToggle->setTooltip (pitchSnapTooltip + " " + (on ? "[ON]" : "[OFF]")); });
+    bindToggle (
+        *fixedVelocityToggle, model::ids::sample::fixedVelocity.toString(),
+        [] (bool on) { return juce::String ("Fixed Velocity: ") + (on ? "ON" : "OFF"); },
+        [this] (bool) { updateGainEnablement (getRow (velocityGainRow)); });
+    bindToggle (
+        *pitchSnapToggle, model::ids::sample::velocityModPitchSnap.toString(),
+        [] (bool on) { return juce::String ("Velocity -> Pitch snap to note: ") + (on ? "ON" : "OFF"); },
+        [this] (bool on) { pitchSnapToggle->setTooltip (pitchSnapTooltip + " " + (on ? "[ON]" : "[OFF]")); });
 }
 
 void VelocityModView::disableToggles()
