@@ -53,15 +53,15 @@ bool RootKeyCommands::togglePlayback (const juce::KeyPress& key, model::ClipPlay
 {
     const void* const sender = &root;
     const auto state = static_cast<int> (clipPlayer.playState.getValue());
-    if (state == 1)
+    if (state == model::ClipPlayer::playing)
     {
-        clipPlayer.playState.setValue (0, sender);
+        clipPlayer.playState.setValue (model::ClipPlayer::stopped, sender);
     }
     else
     {
         if (! key.getModifiers().isShiftDown())
             clipPlayer.playheadBeats.setValue (0.0, sender);
-        clipPlayer.playState.setValue (1, sender);
+        clipPlayer.playState.setValue (model::ClipPlayer::playing, sender);
     }
     return true;
 }

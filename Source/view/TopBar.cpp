@@ -404,12 +404,15 @@ void TopBar::clipPlayerAdded (model::ClipPlayer* player)
     playStopButton->addOnClick (clipPlayerHandles,
                                 [player] (bool on)
                                 {
-                                    player->playState.setValue (on ? 1 : 0, nullptr);
+                                    player->playState.setValue (on ? model::ClipPlayer::playing : model::ClipPlayer::stopped,
+                                                                nullptr);
                                     if (! on)
                                         player->playheadBeats.setValue (0.0, nullptr);
                                 });
     player->playState.addCallback (
-        clipPlayerHandles, [this] (juce::var& value) { playStopButton->setToggleState (static_cast<int> (value) == 1, false, &ownerToken); },
+        clipPlayerHandles,
+        [this] (juce::var& value)
+        { playStopButton->setToggleState (static_cast<int> (value) == model::ClipPlayer::playing, false, &ownerToken); },
         &ownerToken);
 }
 

@@ -60,6 +60,13 @@ public:
         listMode = 2 ///< the list in place of the map display
     };
 
+    /** The mode a stored "map_mode" stands for; a value no mode has reads as the earth. */
+    static Mode modeOf (const juce::var& stored) noexcept
+    {
+        const auto mode = static_cast<int> (stored);
+        return mode >= earthMode && mode <= listMode ? static_cast<Mode> (mode) : earthMode;
+    }
+
     Map();
     ~Map() override;
 

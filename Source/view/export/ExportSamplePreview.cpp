@@ -9,7 +9,6 @@ namespace view::export_channel_preview
 namespace
 {
 constexpr float samplePreviewFontHeight = 19.2f;
-constexpr int soloStateSoloed = 1;
 } // namespace
 
 SamplePreview::SamplePreview() : font (style::fonts::main (samplePreviewFontHeight))
@@ -25,7 +24,7 @@ SamplePreview::SamplePreview (const model::Sample& pad) : SamplePreview()
         categoryName = juce::String (model::getCategoryDisplayName (pad.sampleCategory.getValue().toString().toStdString(), false));
     }
     muted = static_cast<bool> (pad.mute.getValue());
-    soloed = static_cast<int> (pad.soloState.getValue()) == soloStateSoloed;
+    soloed = static_cast<int> (pad.soloState.getValue()) == model::Sample::soloed;
 }
 
 void SamplePreview::setHovered (bool shouldBeHovered)

@@ -334,7 +334,8 @@ bool DrumComponent::hasContent() const
 
 void DrumComponent::updateDimming()
 {
-    const auto target = soloState == 2 ? 1.0f : (soloState == 1 ? 0.0f : (muted ? 1.0f : 0.0f));
+    const auto target =
+        soloState == model::Sample::silencedBySolo ? 1.0f : (soloState == model::Sample::soloed ? 0.0f : (muted ? 1.0f : 0.0f));
 
     if (constructing)
     {

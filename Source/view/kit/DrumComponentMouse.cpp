@@ -128,7 +128,7 @@ void DrumComponent::mouseDown (const juce::MouseEvent& event)
     else if (mods.isShiftDown())
     {
         model::SoloStateGroup solo { kit, model::ids::sample::soloState.toString() };
-        if (soloState == 1)
+        if (soloState == model::Sample::soloed)
         {
             data::ScopedTransaction transaction (undoManager, "Clear Solo");
             solo.clearSolo (kit->getSenderToken());

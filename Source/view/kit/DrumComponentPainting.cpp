@@ -205,7 +205,7 @@ void DrumComponent::paint (juce::Graphics& g)
         g.drawFittedText (labelText, labelArea, compact ? juce::Justification::centredTop : juce::Justification::centredBottom, 1, 0.0f);
     }
 
-    if (! compact && soloState == 1)
+    if (! compact && soloState == model::Sample::soloed)
     {
         g.setFont (style::fonts::panel (denseGrid ? 13.0f : 20.0f));
         g.setColour (juce::Colour (style::colours::accent::attention));

@@ -178,9 +178,11 @@ void DrumSampleDetailsView::onSelectedDrumsChanged (const juce::var& value)
                 sample->isLockedFromRandom.addCallback (sampleHandles, [this] (juce::var& v) { lockButton->setToggleState ((bool) v, false, false); },
                                                         &ownerToken);
                 sample->mute.addCallback (sampleHandles, [this] (juce::var& v) { muteButton->setToggleState ((bool) v, false, false); }, &ownerToken);
-                sample->soloState.addCallback (sampleHandles,
-                                               [this] (juce::var& v) { soloButton->setToggleState (data::getTriStateFromVar (v) == 1, false, false); },
-                                               &ownerToken);
+                sample->soloState.addCallback (
+                    sampleHandles,
+                    [this] (juce::var& v)
+                    { soloButton->setToggleState (data::getTriStateFromVar (v) == model::Sample::soloed, false, false); },
+                    &ownerToken);
                 sample->samplePath.addCallback (sampleHandles, [this] (juce::var&) { updateRelocateButton(); }, &ownerToken);
             }
         }
@@ -200,8 +202,9 @@ void DrumSampleDetailsView::onSelectedDrumsChanged (const juce::var& value)
     muteButton->setVisible (! selectedSamples.empty());
     muteButton->setToggleState (count ([] (model::Sample* s) { return (bool) s->mute.getValue(); }) > half, false, false);
     soloButton->setVisible (! selectedSamples.empty());
-    soloButton->setToggleState (count ([] (model::Sample* s) { return data::getTriStateFromVar (s->soloState.getValue()) == 1; }) > half, false,
-                                false);
+    soloButton->setToggleState (
+        count ([] (model::Sample* s) { return data::getTriStateFromVar (s->soloState.getValue()) == model::Sample::soloed; }) > half,
+        false, false);
 
     if (selectedSamples.empty())
         drumControls->clearSamples();

@@ -87,12 +87,14 @@ void DataView::subscribe()
         mapHandles, [this] (model::Sample* pad) { padAdded (pad); }, [this] (model::Sample* pad) { padRemoved (pad); },
         &ownerToken);
 
-    mapModel.mapMode.addCallback (mapHandles, [this] (juce::var& value)
-    {
-        const auto mode = static_cast<int> (value);
-        mapMode = mode >= 0 && mode <= 2 ? mode : 0;
-        markForLayout (true);
-    }, &ownerToken);
+    mapModel.mapMode.addCallback (
+        mapHandles,
+        [this] (juce::var& value)
+        {
+            mapMode = model::Map::modeOf (value);
+            markForLayout (true);
+        },
+        &ownerToken);
 
     // Another writer of the zoom (the zoom slider, a restored state) moves the view off its fit;
     // the stored zoom handed over as this subscribes does not.
@@ -155,9 +157,9 @@ void DataView::subscribe()
 void DataView::optionChanged()
 {
     frame.markDirty();
-    if (mapMode == 1)
+    if (mapMode == model::Map::galaxyMode)
         markForLayout (true);
-    else if (mapMode == 0)
+    else if (mapMode == model::Map::earthMode)
         repaint();
 }
 
@@ -204,7 +206,7 @@ void DataView::layoutForFrame()
         return;
 
     const auto& laidOut = frame.getLaidOut();
-    if (mapMode == 1 && ! needsFullRebuild && laidOut.zoom > 0.0f && zoom > 0.0f && zoom != laidOut.zoom
+    if (mapMode == model::Map::galaxyMode && ! needsFullRebuild && laidOut.zoom > 0.0f && zoom > 0.0f && zoom != laidOut.zoom
         && framing().hasGridOf (laidOut))
     {
         requestTileRedraw();
@@ -225,7 +227,7 @@ void DataView::updateLayoutIfNeeded()
     needsFullRebuild = false;
     // The samples a zoom's tiles are drawn from are taken with the layout that a change of them
     // brings, which draws every tile anyway, rather than on the zoom's first frame.
-    if (changed && mapMode == 1)
+    if (changed && mapMode == model::Map::galaxyMode)
         (void) getGalaxySamples();
     finishLayout();
 }
@@ -297,8 +299,8 @@ void DataView::requestTileRedraw()
 void DataView::installTiles (TileRedraw redraw)
 {
     const auto now = framing();
-    if (needsFullRebuild || mapMode != 1 || redraw.framing.zoom != now.zoom || ! redraw.framing.hasGridOf (now)
-        || redraw.framing.subPixel() != now.subPixel())
+    if (needsFullRebuild || mapMode != model::Map::galaxyMode || redraw.framing.zoom != now.zoom
+        || ! redraw.framing.hasGridOf (now) || redraw.framing.subPixel() != now.subPixel())
     {
         if (isShowingScaledTiles())
             markForLayout (false);

@@ -2,6 +2,7 @@
 
 #include "data/BackgroundJob.h"
 #include "data/CallbackList.h"
+#include "model/map/Map.h"
 #include "view/map/CloudMapDownloadButton.h"
 #include "view/map/MapFrame.h"
 #include "view/toolkit/HelpItem.h"
@@ -165,7 +166,7 @@ public:
     /** True while the frame shows Galaxy tiles drawn at another zoom, scaled to this one. */
     bool isShowingScaledTiles() const noexcept
     {
-        return mapMode == 1 && frame.getLaidOut().zoom > 0.0f && frame.getLaidOut().zoom != zoom;
+        return mapMode == model::Map::galaxyMode && frame.getLaidOut().zoom > 0.0f && frame.getLaidOut().zoom != zoom;
     }
     /** Makes the next paint lay out and draw the whole picture afresh, keeping nothing from
         earlier frames, as a change of data does: what a pan or zoom draws from what it kept
@@ -298,7 +299,7 @@ private:
     std::map<model::Sample*, PadRecord> padRecords;
 
     bool showCategoryColours = false;
-    int mapMode = 0;
+    int mapMode = model::Map::earthMode;
     float zoom = -1.0f;
     float fitZoom = -1.0f;
     int fitRightInset = 0;

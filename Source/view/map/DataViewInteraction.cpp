@@ -163,7 +163,7 @@ void DataView::selectMapSample (int index, bool hotSwap, bool load)
     selectedPoint = isExistingPoint (index) ? index : -1;
     repaintAroundPoint (selectedPoint);
 
-    if (mapMode == 0)
+    if (mapMode == model::Map::earthMode)
     {
         rebuildGrid (false, true);
         repaint();
@@ -294,8 +294,9 @@ void DataView::repaintAroundPoint (int point)
     if (! isExistingPoint (point))
         return;
     const auto centre = mapModel.getPoints()[(size_t) point];
-    const auto around = mapMode == 1 ? mapToScreen ({ centre.x, centre.y })
-                                     : cellOrigin ({ centre.x, centre.y }) + juce::Point<float> (cellSize / 2.0f, cellSize / 2.0f);
+    const auto around = mapMode == model::Map::galaxyMode
+                            ? mapToScreen ({ centre.x, centre.y })
+                            : cellOrigin ({ centre.x, centre.y }) + juce::Point<float> (cellSize / 2.0f, cellSize / 2.0f);
     repaint (juce::Rectangle<float> ((float) hoverRepaintSize, (float) hoverRepaintSize).withCentre (around).getSmallestIntegerContainer());
 }
 
@@ -316,7 +317,7 @@ void DataView::mouseMove (const juce::MouseEvent& event)
 
     layoutForFrame();
 
-    if (mapMode == 1)
+    if (mapMode == model::Map::galaxyMode)
     {
         const auto index = hitTestGalaxy (event.position);
         if (index == hoveredPoint)

@@ -179,7 +179,7 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     if (fullReset)
         cells.forgetOrigin();
 
-    const auto galaxy = mapMode == 1;
+    const auto galaxy = mapMode == model::Map::galaxyMode;
     const auto move = cells.follow (cellOf ({}), galaxy);
     const auto filterActive = isFilterActive();
     if ((move.anyDirty || force) && mapMode <= 1 && gridOverlapsMap())
@@ -218,7 +218,7 @@ void DataView::markCandidatesOf (const MapCells::Move& move)
         refreshPlaces();
     // A Galaxy dot reaches into the next cell from its own; an Earth sample stays in its cell.
     for (const auto& area : move.areas)
-        markCandidates (area, mapMode == 1 ? 2.0f : 1.0f);
+        markCandidates (area, mapMode == model::Map::galaxyMode ? 2.0f : 1.0f);
 }
 
 void DataView::drawGalaxyDots (bool filterActive)
@@ -315,7 +315,8 @@ void DataView::fillEarthCells (bool filterActive)
 void DataView::showSelectionInItsCell()
 {
     // In Earth the selection shows in its cell in place of the cell's own sample.
-    if (mapMode != 0 || ! isExistingPoint (selectedPoint) || ! mapModel.getPoints()[(size_t) selectedPoint].visible)
+    if (mapMode != model::Map::earthMode || ! isExistingPoint (selectedPoint)
+        || ! mapModel.getPoints()[(size_t) selectedPoint].visible)
         return;
     if (const auto cell = cellOf (pointPosition (selectedPoint)); isInGrid (cell))
         frame.getCells().displace (cell, selectedPoint);
@@ -457,9 +458,9 @@ void DataView::composeFrame()
         return;
     }
     prepareLabels();
-    if (mapMode != 1)
+    if (mapMode != model::Map::galaxyMode)
         takeDiscColours();
-    frame.compose (framing(), mapMode == 1, isShowingScaledTiles(), discColours);
+    frame.compose (framing(), mapMode == model::Map::galaxyMode, isShowingScaledTiles(), discColours);
 }
 
 void DataView::takeDiscColours()
@@ -514,7 +515,7 @@ bool DataView::labelsChangedSinceFrame() const
 
 void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea)
 {
-    if (mapMode == 1)
+    if (mapMode == model::Map::galaxyMode)
         return;
 
     if (const auto displacedCell = frame.getCells().getDisplacedCell(); isInGrid (displacedCell))
@@ -538,7 +539,7 @@ void DataView::paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selec
 
 void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea)
 {
-    const auto galaxy = mapMode == 1;
+    const auto galaxy = mapMode == model::Map::galaxyMode;
     const auto markColour = juce::Colour (style::colours::map::mark);
     const auto circleAt = [] (juce::Point<float> centre, float diameter)
     { return juce::Rectangle<float> (diameter, diameter).withCentre (centre); };
@@ -591,7 +592,7 @@ void DataView::paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCel
 //==============================================================================
 juce::Rectangle<int> DataView::markArea (int point, juce::Point<float> cached, float size) const
 {
-    if (mapMode == 1)
+    if (mapMode == model::Map::galaxyMode)
         return juce::Rectangle<float> (size, size).withCentre (mapToScreen (pointPosition (point))).getSmallestIntegerContainer();
     const auto centre = cached + juce::Point<float> (cellSize / 2.0f, cellSize / 2.0f);
     return juce::Rectangle<float> (size, size).withCentre (centre).getSmallestIntegerContainer();

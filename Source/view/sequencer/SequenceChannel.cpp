@@ -382,9 +382,9 @@ void SequenceChannel::bindTarget (int index)
         targetSample->soloState.addCallback (targetHandles, [this] (juce::var& v)
                                              {
                                                  const int state = (int) v;
-                                                 silencedBySolo = state == 2;
+                                                 silencedBySolo = state == model::Sample::silencedBySolo;
                                                  recomputeColour();
-                                                 soloButton.setToggleState (state == 1, false, &ownerTag);
+                                                 soloButton.setToggleState (state == model::Sample::soloed, false, &ownerTag);
                                              },
                                              &ownerTag);
         muteButton.setEnabled (true);

@@ -57,16 +57,19 @@ SequenceTransportControls::SequenceTransportControls (model::ClipPlayer& player,
     recordButton.setToggleable (true);
     recordButton.setFillColours (juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark), juce::Colour (style::colours::accent::alertDark));
 
-    stopButton.addOnClick (handles, [this] (bool)
+    stopButton.addOnClick (handles,
+                           [this] (bool)
                            {
-                               if ((int) clipPlayer.playState.getValue() == 1)
+                               if ((int) clipPlayer.playState.getValue() == model::ClipPlayer::playing)
                                {
-                                   clipPlayer.playState.setValue (0, &ownerTag);
+                                   clipPlayer.playState.setValue (model::ClipPlayer::stopped, &ownerTag);
                                    playButton.setToggleState (false, true, false, &ownerTag);
                                }
                                clipPlayer.playheadBeats.setValue (0.0, &ownerTag);
                            });
-    playButton.addOnClick (handles, [this] (bool on) { clipPlayer.playState.setValue (on ? 1 : 0, &ownerTag); });
+    playButton.addOnClick (
+        handles, [this] (bool on)
+        { clipPlayer.playState.setValue (on ? model::ClipPlayer::playing : model::ClipPlayer::stopped, &ownerTag); });
     recordButton.addOnClick (handles, [this] (bool on) { clip.record.setValue (on, &ownerTag); });
 
     clipPlayer.playState.addCallback (handles, [this] (juce::var& v)
@@ -98,7 +101,8 @@ void SequenceTransportControls::updateForHost()
     const bool hostPlaying = (int) clipPlayer.hostPlayState.getValue() == 1;
     const bool enabled = ! (hostSync && hostPlaying);
 
-    playButton.setToggleState (hostSync ? hostPlaying : (int) clipPlayer.playState.getValue() == 1, true, false, &ownerTag);
+    playButton.setToggleState (hostSync ? hostPlaying : (int) clipPlayer.playState.getValue() == model::ClipPlayer::playing, true,
+                               false, &ownerTag);
     playButton.setEnabled (enabled);
     stopButton.setEnabled (enabled);
     if (enabled)
