@@ -53,9 +53,11 @@ struct ControlledLoad
 
 struct Request
 {
-    std::unique_ptr<Loader::JobHandle> handle;
     std::vector<std::pair<bool, BufferPtr>> completions;
     std::vector<float> progress;
+    // Declared last so it goes first: dropping a running request calls its completion, which
+    // must still find the lists above alive.
+    std::unique_ptr<Loader::JobHandle> handle;
 
     Loader::CompletionCallback onCompletion()
     {
