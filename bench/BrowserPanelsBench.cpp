@@ -122,15 +122,15 @@ juce::MemoryBlock thumbnailPng (int index)
 double openInstalledPacks (Models& models)
 {
     auto& tree = models.browser->getContentTree();
-    auto root = tree.getChildWithName (model::content_ids::packsInstalledRootType);
+    auto root = tree.getChildWithName (model::ids::content::packsInstalledRootType);
     if (! root.isValid())
     {
-        root = juce::ValueTree (model::content_ids::packsInstalledRootType);
+        root = juce::ValueTree (model::ids::content::packsInstalledRootType);
         tree.appendChild (root, nullptr);
     }
     for (int i = 0; i < 200; ++i)
     {
-        juce::ValueTree pack (model::content_ids::expansionType,
+        juce::ValueTree pack (model::ids::content::expansionType,
                               { { "name", "Pack " + juce::String (i) }, { "id", "PACK_" + juce::String (i) } });
         juce::ValueTree image ("image", { { "key", "thumbnail" }, { "data", thumbnailPng (i) } });
         pack.appendChild (juce::ValueTree ("metadata", {}, { juce::ValueTree ("images", {}, { image }) }), nullptr);
@@ -147,7 +147,7 @@ double openInstalledPacks (Models& models)
     juce::TreeViewItem* packsItem = nullptr;
     for (int i = 0; i < explorer.getRootItem()->getNumSubItems(); ++i)
         if (auto* item = dynamic_cast<view::ExplorerTreeViewItemBase*> (explorer.getRootItem()->getSubItem (i)))
-            if (item->getNode().hasType (model::content_ids::packsInstalledRootType))
+            if (item->getNode().hasType (model::ids::content::packsInstalledRootType))
                 packsItem = item;
     if (packsItem == nullptr)
         return -1.0;
@@ -202,7 +202,7 @@ double randomLoopClick (Models& models, const juce::File& base)
     // 4,999 more rows of the same file: the pick walks and indexes them all, the load reads one.
     std::function<juce::ValueTree (const juce::ValueTree&)> findLoop = [&] (const juce::ValueTree& node) -> juce::ValueTree
     {
-        if (node.hasType (model::content_ids::loopType))
+        if (node.hasType (model::ids::content::loopType))
             return node;
         for (const auto& child : node)
             if (auto found = findLoop (child); found.isValid())

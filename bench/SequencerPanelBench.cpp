@@ -168,8 +168,8 @@ struct StoredSequences
     StoredSequences()
     {
         folder.createDirectory();
-        juce::ValueTree root (model::content_ids::rootType, { { model::content_ids::resourcePath, folder.getFullPathName() } });
-        juce::ValueTree sequences (model::content_ids::folderType, { { model::content_ids::name, "Sequences" } });
+        juce::ValueTree root (model::ids::content::rootType, { { model::ids::content::resourcePath, folder.getFullPathName() } });
+        juce::ValueTree sequences (model::ids::content::folderType, { { model::ids::content::name, "Sequences" } });
         folder.getChildFile ("Sequences").createDirectory();
 
         juce::Random random (57);
@@ -194,7 +194,7 @@ struct StoredSequences
             if (model::writeSequenceFile (clip, file, nullptr).isNotEmpty())
                 std::abort();
             auto node = model::makeSequenceContentNode (clip, false);
-            node.setProperty (model::content_ids::sourceFile, file.getFileName(), nullptr);
+            node.setProperty (model::ids::content::sourceFile, file.getFileName(), nullptr);
             sequences.appendChild (node, nullptr);
         }
         root.appendChild (sequences, nullptr);

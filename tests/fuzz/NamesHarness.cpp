@@ -122,8 +122,8 @@ int contentNames (const std::uint8_t* data, std::size_t size)
             out.write (static_cast<const char*> (kitFileBytes().getData()), static_cast<std::streamsize> (kitFileBytes().getSize()));
     }
 
-    juce::ValueTree root (model::content_ids::rootType, { { model::content_ids::resourcePath, content.getFullPathName() },
-                                                          { model::content_ids::modelVersion, model::contentModelVersion } });
+    juce::ValueTree root (model::ids::content::rootType, { { model::ids::content::resourcePath, content.getFullPathName() },
+                                                           { model::ids::content::modelVersion, model::contentModelVersion } });
     if (model::buildContentRoots (*registry, root, content, [] { return false; }, {}).isEmpty())
     {
         const auto database = content.getChildFile (model::getContentDatabaseName());

@@ -59,7 +59,7 @@ void AdditionalContentMountDetector::mountedVolumeListChanged()
 
 void AdditionalContentMountDetector::updateFolderNode (const juce::String& folderPath, juce::ValueTree& node, bool present)
 {
-    if (static_cast<bool> (node.getProperty (content_ids::exists, false)) == present)
+    if (static_cast<bool> (node.getProperty (ids::content::exists, false)) == present)
         return;
 
     if (present)
@@ -84,6 +84,6 @@ void AdditionalContentMountDetector::updateFolderNode (const juce::String& folde
         node.removeAllChildren (nullptr);
     }
 
-    node.setProperty (content_ids::exists, present, nullptr);
+    node.setProperty (ids::content::exists, present, nullptr);
 }
 } // namespace model

@@ -54,7 +54,7 @@ BrowserCreatePackModel* BrowserCreatePackModel::openFor (BrowserModel& browser, 
     auto form = std::make_unique<BrowserCreatePackModel>();
     form->folderNode = node;
     form->inputFolder.setValue (folder.getFullPathName(), nullptr);
-    form->packName.setValue (node[content_ids::name].toString(), nullptr);
+    form->packName.setValue (node[ids::content::name].toString(), nullptr);
     return browser.addChildGroup (std::move (form), nullptr);
 }
 

@@ -32,7 +32,7 @@ juce::File outermostGoneFolderOf (const juce::File& removed)
 /** A property that names where a node lies on disk: its change moved the node's file. */
 bool namesLocation (const juce::Identifier& property)
 {
-    return property == content_ids::name || property == content_ids::sourceFile || property == content_ids::resourcePath;
+    return property == ids::content::name || property == ids::content::sourceFile || property == ids::content::resourcePath;
 }
 } // namespace
 
@@ -379,7 +379,7 @@ void BrowserModel::attachListedContent (juce::ValueTree& delivered, ContentListi
 void BrowserModel::fillListedContent (juce::ValueTree& node, juce::ValueTree& delivered, ContentListing& listing)
 {
     // A node taken out of the tree, or whose volume went again, while it was read stays as it is.
-    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[content_ids::exists]))
+    if (! node.isAChildOf (contentTree) || ! static_cast<bool> (node[ids::content::exists]))
         return;
 
     {
@@ -462,9 +462,9 @@ void BrowserModel::saveDatabaseAtShutdown()
         writeContentDatabase (folder.getChildFile (getContentDatabaseName()), tree,
                               [] (const juce::ValueTree& parent, const juce::ValueTree& child)
                               {
-                                  return ! (parent.hasType (content_ids::rootType)
-                                            && child.hasType (content_ids::additionalFolderType))
-                                         && ! parent.hasType (content_ids::packsInstalledRootType);
+                                  return ! (parent.hasType (ids::content::rootType)
+                                            && child.hasType (ids::content::additionalFolderType))
+                                         && ! parent.hasType (ids::content::packsInstalledRootType);
                               });
         // Moved, so that no reference is left on this thread to free the tree here.
         juce::MessageManager::callAsync ([tree = std::move (tree)]() mutable { data::TreeRelease::getInstance()->release (std::move (tree)); });
@@ -518,7 +518,8 @@ void BrowserModel::valueTreePropertyChanged (juce::ValueTree& node, const juce::
     }
 
     // Only a channel's steps and category decide whether and for what it is picked.
-    if (node.hasType (content_ids::sequenceChannelType) && (property == content_ids::preview || property == content_ids::category))
+    if (node.hasType (ids::content::sequenceChannelType)
+        && (property == ids::content::preview || property == ids::content::category))
         markChannelsChangedIn (node.getParent());
 }
 
@@ -540,7 +541,7 @@ void BrowserModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree
         return;
 
     // A channel put among others moves their places; anything else brings its own channels.
-    if (child.hasType (content_ids::sequenceChannelType))
+    if (child.hasType (ids::content::sequenceChannelType))
         markChannelsChangedIn (parent);
     else
         collectPickableChannels (child, pickableChannels);
@@ -567,14 +568,14 @@ void BrowserModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTr
 
     // A removed sequence's channels go when a pick meets them; a removed channel moves the
     // places of those after it.
-    if (child.hasType (content_ids::sequenceChannelType))
+    if (child.hasType (ids::content::sequenceChannelType))
         markChannelsChangedIn (parent);
 }
 
 void BrowserModel::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
     contentTreeChanged();
-    if (pickableChannelsStale || parent.hasType (content_ids::sequenceType))
+    if (pickableChannelsStale || parent.hasType (ids::content::sequenceType))
         markChannelsChangedIn (parent);
 }
 

@@ -157,10 +157,11 @@ juce::Result BrowserModel::pasteContent (juce::ValueTree target)
 
 bool BrowserModel::canPasteInto (const juce::ValueTree& target) const
 {
-    if (! clipboard.isValid() || ! target.hasType (content_ids::folderType))
+    if (! clipboard.isValid() || ! target.hasType (ids::content::folderType))
         return false;
 
-    for (const auto& type : { content_ids::folderType, content_ids::loopType, content_ids::drumKitType, content_ids::sequenceType })
+    for (const auto& type :
+         { ids::content::folderType, ids::content::loopType, ids::content::drumKitType, ids::content::sequenceType })
         if (clipboard.hasType (type))
             return true;
 

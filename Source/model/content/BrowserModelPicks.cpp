@@ -32,13 +32,13 @@ int randomIndex (size_t count)
 
 ResourcePath BrowserModel::getRandomDrumKit() const
 {
-    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem (content_ids::drumKitType.toString()))
+    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem (ids::content::drumKitType.toString()))
                         : ResourcePath();
 }
 
 ResourcePath BrowserModel::getRandomSequence() const
 {
-    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem (content_ids::sequenceType.toString()))
+    return contentReady ? contentTypes.getDiskPath (contentIndex.getRandomItem (ids::content::sequenceType.toString()))
                         : ResourcePath();
 }
 
@@ -50,18 +50,18 @@ void BrowserModel::getRandomLoop (bool fromSameLoop, ResourcePath& drumKit, Reso
         return;
 
     std::vector<juce::ValueTree> loops;
-    collectNodesOfType (contentTree, content_ids::loopType, {}, loops);
+    collectNodesOfType (contentTree, ids::content::loopType, {}, loops);
     if (loops.empty())
         return;
 
     auto loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
-    if (const auto kit = loop.getChildWithName (content_ids::drumKitType); kit.isValid())
+    if (const auto kit = loop.getChildWithName (ids::content::drumKitType); kit.isValid())
         drumKit = contentTypes.getDiskPath (kit);
 
     if (! fromSameLoop)
         loop = loops[static_cast<size_t> (randomIndex (loops.size()))];
 
-    if (const auto found = loop.getChildWithName (content_ids::sequenceType); found.isValid())
+    if (const auto found = loop.getChildWithName (ids::content::sequenceType); found.isValid())
         sequence = contentTypes.getDiskPath (found);
 }
 
@@ -159,7 +159,7 @@ void BrowserModel::markChannelsChangedIn (const juce::ValueTree& sequence)
 
     // Past a few dozen sequences one walk of the tree costs less than finding each one's places.
     constexpr size_t mostRelisted = 64;
-    if (! sequence.hasType (content_ids::sequenceType) || staleSequences.size() >= mostRelisted)
+    if (! sequence.hasType (ids::content::sequenceType) || staleSequences.size() >= mostRelisted)
         return listChannelsAgain();
 
     if (std::find (staleSequences.begin(), staleSequences.end(), sequence) == staleSequences.end())

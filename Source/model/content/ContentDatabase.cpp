@@ -59,7 +59,7 @@ juce::String getPortableContentDatabaseName()
 
 const std::vector<juce::Identifier>& getDeferredContentTypes()
 {
-    static const std::vector<juce::Identifier> types { content_ids::drumKitType, content_ids::sequenceType };
+    static const std::vector<juce::Identifier> types { ids::content::drumKitType, ids::content::sequenceType };
     return types;
 }
 
@@ -87,10 +87,10 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
     auto read = data::compact_tree::hasHeader (bytes->getData(), bytes->getSize())
                     ? data::InputGuard::readCompactTree (bytes, limits, getDeferredContentTypes(), error)
                     : data::InputGuard::readValueTree (*bytes, limits, error);
-    if (! read.isValid() || ! read.hasProperty (content_ids::modelVersion))
+    if (! read.isValid() || ! read.hasProperty (ids::content::modelVersion))
         return "Content Database is corrupt.";
 
-    const auto stored = storedVersion (read.getProperty (content_ids::modelVersion));
+    const auto stored = storedVersion (read.getProperty (ids::content::modelVersion));
     if (! stored.has_value())
         return "Content Database is corrupt.";
 
@@ -98,7 +98,7 @@ juce::String readContentDatabase (const juce::File& databaseFile, juce::ValueTre
 
     if (version == contentModelVersion)
     {
-        read.setProperty (content_ids::resourcePath, databaseFile.getParentDirectory().getFullPathName(), nullptr);
+        read.setProperty (ids::content::resourcePath, databaseFile.getParentDirectory().getFullPathName(), nullptr);
         tree = read;
         return {};
     }

@@ -27,7 +27,7 @@ enum TaskKind
 
 juce::ValueTree makeExpansionManagerNode()
 {
-    return juce::ValueTree (content_ids::expansionManagerType, { { content_ids::name, "Expansion Manager" } });
+    return juce::ValueTree (ids::content::expansionManagerType, { { ids::content::name, "Expansion Manager" } });
 }
 
 int countEntries (const juce::File& folder, const juce::String& pattern, int whatToFind)
@@ -306,7 +306,7 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
     if (task.path.isEmpty() || ! juce::File::isAbsolutePath (task.path) || ! file.existsAsFile())
         return fail ("Database file does not exist", false);
 
-    juce::ValueTree tree (content_ids::rootType);
+    juce::ValueTree tree (ids::content::rootType);
     const auto error = readContentDatabase (file, tree);
     if (error == "RESCAN")
         return fail ("Database needs rescan", true);
@@ -325,7 +325,7 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
 
     // Files added, removed or changed while the program was closed are found by a new scan.
     // Databases without a fingerprint (older ones) are taken as they are.
-    auto read = takeContentFolderSnapshot (juce::File (tree[content_ids::resourcePath].toString()));
+    auto read = takeContentFolderSnapshot (juce::File (tree[ids::content::resourcePath].toString()));
     if (const auto stored = tree[getContentFingerprintKey()].toString(); stored.isNotEmpty())
         if (stored != read.getFingerprint())
             return fail ("Database needs rescan", true);
@@ -334,14 +334,14 @@ void ContentDatabaseBuilder::Worker::runLoadDatabase (Task_LoadDatabase& task)
     {
         for (auto child : node)
         {
-            if (child.hasType (content_ids::packsInstalledRootType))
+            if (child.hasType (ids::content::packsInstalledRootType))
                 refreshInstalledPacks (child);
             visit (child);
         }
     };
     visit (tree);
 
-    if (auto packsRoot = tree.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
+    if (auto packsRoot = tree.getChildWithName (ids::content::packsInstalledRootType); packsRoot.isValid())
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
     if (! shouldCancel())
@@ -365,7 +365,7 @@ void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& pac
     // one that does not convert is left out rather than shown wrongly.
     std::vector<juce::ValueTree> olderPacks;
     for (const auto& child : packsRoot)
-        if (child.hasType (content_ids::packType))
+        if (child.hasType (ids::content::packType))
             olderPacks.push_back (child);
 
     for (const auto& pack : olderPacks)
@@ -379,8 +379,8 @@ void ContentDatabaseBuilder::Worker::refreshInstalledPacks (juce::ValueTree& pac
 void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabase& task)
 {
     const juce::File contentFolder (task.contentFolder);
-    juce::ValueTree root (content_ids::rootType, { { content_ids::resourcePath, task.contentFolder },
-                                                   { content_ids::modelVersion, contentModelVersion } });
+    juce::ValueTree root (ids::content::rootType, { { ids::content::resourcePath, task.contentFolder },
+                                                    { ids::content::modelVersion, contentModelVersion } });
 
     const auto cancel = [this] { return shouldCancel(); };
     if (! juce::File::isAbsolutePath (task.contentFolder))
@@ -393,7 +393,7 @@ void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabas
     // The saved database never holds the installed packs: they are read from disk at every load.
     {
         juce::UndoManager undo;
-        if (auto packsRoot = root.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
+        if (auto packsRoot = root.getChildWithName (ids::content::packsInstalledRootType); packsRoot.isValid())
             packsRoot.removeAllChildren (&undo);
 
         const auto error = writeContentDatabase (contentFolder.getChildFile (getContentDatabaseName()), root);
@@ -425,7 +425,7 @@ void ContentDatabaseBuilder::Worker::runBuildFullDatabase (Task_BuildFullDatabas
             root.appendChild (node, nullptr);
     }
 
-    if (auto packsRoot = root.getChildWithName (content_ids::packsInstalledRootType); packsRoot.isValid())
+    if (auto packsRoot = root.getChildWithName (ids::content::packsInstalledRootType); packsRoot.isValid())
         packsRoot.addChild (makeExpansionManagerNode(), 0, nullptr);
 
     postTree (task.onBuilt, root, task.onSnapshot, std::move (read));
@@ -506,7 +506,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
     if (showLegacy)
     {
         auto shortcut = shortcuts->createNodeFromFile (legacy);
-        shortcut.setProperty (content_ids::name, "Quarn 1 Drum Kits", nullptr);
+        shortcut.setProperty (ids::content::name, "Quarn 1 Drum Kits", nullptr);
         result = shortcuts->scanFolder (shortcut, legacy, true, shouldCancel, progress);
         root.appendChild (shortcut, nullptr);
     }
@@ -530,7 +530,7 @@ juce::String buildContentRoots (const ContentTypeRegistry& registry, juce::Value
 
 const juce::Identifier& getContentFingerprintKey()
 {
-    return content_ids::contentFingerprint;
+    return ids::content::contentFingerprint;
 }
 
 juce::String ContentFolderSnapshot::getFingerprint() const

@@ -69,7 +69,7 @@ juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatTo
 }
 
 ContentObject_Folder::ContentObject_Folder (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::folderType)
+    : ContentObject_Base (registry, ids::content::folderType)
 {
 }
 
@@ -80,7 +80,7 @@ bool ContentObject_Folder::canHandleFile (const juce::File& fileOrFolder) const
 
 ResourcePath ContentObject_Folder::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_ids::name].toString());
+    return childLocation (parentLocation, node[ids::content::name].toString());
 }
 
 juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::String& newName)
@@ -106,7 +106,7 @@ juce::String ContentObject_Folder::rename (juce::ValueTree& node, const juce::St
     if (! folder->moveFileTo (target))
         return "Unable to rename the folder on disk";
 
-    node.setProperty (content_ids::name, newName, nullptr);
+    node.setProperty (ids::content::name, newName, nullptr);
     sortContentChildren (getRegistry(), parent);
     return {};
 }
@@ -121,7 +121,7 @@ juce::ValueTree ContentObject_Folder::createNodeFromFile (const juce::File& file
     if (! fileOrFolder.isDirectory() || isExtractionFolderOfFile (fileOrFolder))
         return {};
 
-    return juce::ValueTree (content_ids::folderType, { { content_ids::name, fileOrFolder.getFileName() } });
+    return juce::ValueTree (ids::content::folderType, { { ids::content::name, fileOrFolder.getFileName() } });
 }
 
 juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -158,7 +158,7 @@ juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce
 }
 
 ContentObject_ShortcutFolder::ContentObject_ShortcutFolder (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::shortcutFolderType)
+    : ContentObject_Base (registry, ids::content::shortcutFolderType)
 {
 }
 
@@ -169,7 +169,7 @@ bool ContentObject_ShortcutFolder::canHandleFile (const juce::File&) const
 
 ResourcePath ContentObject_ShortcutFolder::getResourcePath (const juce::File&, const juce::ValueTree& node) const
 {
-    const auto target = node[content_ids::target].toString();
+    const auto target = node[ids::content::target].toString();
     return platform::PathText::isAbsolute (target) ? ResourcePath (target) : ResourcePath();
 }
 
@@ -188,8 +188,8 @@ juce::ValueTree ContentObject_ShortcutFolder::createNodeFromFile (const juce::Fi
     if (! fileOrFolder.isDirectory())
         return {};
 
-    return juce::ValueTree (content_ids::shortcutFolderType, { { content_ids::name, fileOrFolder.getFileName() },
-                                                               { content_ids::target, fileOrFolder.getFullPathName() } });
+    return juce::ValueTree (ids::content::shortcutFolderType, { { ids::content::name, fileOrFolder.getFileName() },
+                                                                { ids::content::target, fileOrFolder.getFullPathName() } });
 }
 
 juce::String ContentObject_ShortcutFolder::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -200,7 +200,7 @@ juce::String ContentObject_ShortcutFolder::scanFolder (juce::ValueTree& node, co
 }
 
 ContentObject_AdditionalContentRoot::ContentObject_AdditionalContentRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::additionalFolderType)
+    : ContentObject_Base (registry, ids::content::additionalFolderType)
 {
 }
 
@@ -211,10 +211,10 @@ bool ContentObject_AdditionalContentRoot::canHandleFile (const juce::File& fileO
 
 ResourcePath ContentObject_AdditionalContentRoot::getResourcePath (const juce::File&, const juce::ValueTree& node) const
 {
-    if (! node.hasType (content_ids::additionalFolderType))
+    if (! node.hasType (ids::content::additionalFolderType))
         return {};
 
-    return ResourcePath (node[content_ids::resourcePath].toString());
+    return ResourcePath (node[ids::content::resourcePath].toString());
 }
 
 juce::String ContentObject_AdditionalContentRoot::rename (juce::ValueTree& node, const juce::String& newName)
@@ -222,7 +222,7 @@ juce::String ContentObject_AdditionalContentRoot::rename (juce::ValueTree& node,
     if (newName.isEmpty())
         return "Invalid name";
 
-    node.setProperty (content_ids::name, newName, nullptr);
+    node.setProperty (ids::content::name, newName, nullptr);
     return {};
 }
 
@@ -240,10 +240,10 @@ juce::ValueTree ContentObject_AdditionalContentRoot::createNodeFromFile (const j
     const auto name = driveRoot ? folder.getVolumeLabel() + " (" + folder.getFullPathName().toUpperCase() + ")"
                                 : folder.getFileName();
 
-    return juce::ValueTree (content_ids::additionalFolderType, { { content_ids::name, name },
-                                                                 { content_ids::resourcePath, folder.getFullPathName() },
-                                                                 { content_ids::exists, folder.isDirectory() },
-                                                                 { content_ids::modelVersion, 20221004 } });
+    return juce::ValueTree (ids::content::additionalFolderType, { { ids::content::name, name },
+                                                                  { ids::content::resourcePath, folder.getFullPathName() },
+                                                                  { ids::content::exists, folder.isDirectory() },
+                                                                  { ids::content::modelVersion, 20221004 } });
 }
 
 juce::String ContentObject_AdditionalContentRoot::scanFolder (juce::ValueTree& node, const juce::File& folder,

@@ -5,7 +5,7 @@
 /** The names of the content tree's nodes and properties, as the content database, the pack
     files and the installed expansions store them: a name changes the stored format, so every
     text stays exactly as it is, misspellings included. */
-namespace model::content_ids
+namespace model::ids::content
 {
 // Properties
 inline const juce::Identifier name { "name" };
@@ -71,4 +71,4 @@ inline const juce::Identifier itemType { "item" };
 inline const juce::Identifier imagesType { "images" };
 inline const juce::Identifier imageType { "image" };
 inline const juce::Identifier versionHistoryType { "version_history" };
-} // namespace model::content_ids
+} // namespace model::ids::content

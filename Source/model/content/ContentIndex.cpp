@@ -13,7 +13,8 @@ namespace
 
 const std::vector<juce::Identifier>& getIndexedIdentifiers()
 {
-    static const std::vector<juce::Identifier> types { content_ids::mapType, content_ids::drumKitType, content_ids::sequenceType };
+    static const std::vector<juce::Identifier> types { ids::content::mapType, ids::content::drumKitType,
+                                                       ids::content::sequenceType };
     return types;
 }
 
@@ -124,20 +125,20 @@ void collectPickableChannels (const juce::ValueTree& node, PickableChannels& cha
     data::compact_tree::forEachDeferredChild (node,
                                               [&] (const data::compact_tree::StoredNode& child)
                                               {
-                                                  if (child.getType() == content_ids::sequenceChannelType
-                                                      && hasSteps (child.getProperty (content_ids::preview)))
-                                                      add (index, child.getProperty (content_ids::category));
+                                                  if (child.getType() == ids::content::sequenceChannelType
+                                                      && hasSteps (child.getProperty (ids::content::preview)))
+                                                      add (index, child.getProperty (ids::content::category));
                                                   ++index;
                                               });
 
     for (const auto& child : node)
     {
-        if (child.hasType (content_ids::sequenceChannelType))
+        if (child.hasType (ids::content::sequenceChannelType))
         {
-            if (hasSteps (child.getPropertyPointer (content_ids::preview)))
-                add (index, child.getPropertyPointer (content_ids::category));
+            if (hasSteps (child.getPropertyPointer (ids::content::preview)))
+                add (index, child.getPropertyPointer (ids::content::category));
         }
-        else if (! child.hasType (content_ids::drumKitType) && ! child.hasType (content_ids::sampleType))
+        else if (! child.hasType (ids::content::drumKitType) && ! child.hasType (ids::content::sampleType))
         {
             collectPickableChannels (child, channels);
         }
@@ -185,9 +186,9 @@ bool PickableChannelsWalk::walkUntil (double endMilliseconds)
             data::compact_tree::forEachDeferredChild (frame.node,
                                                       [&] (const data::compact_tree::StoredNode& child)
                                                       {
-                                                          if (child.getType() == content_ids::sequenceChannelType
-                                                              && hasSteps (child.getProperty (content_ids::preview)))
-                                                              add (frame, frame.index, child.getProperty (content_ids::category));
+                                                          if (child.getType() == ids::content::sequenceChannelType
+                                                              && hasSteps (child.getProperty (ids::content::preview)))
+                                                              add (frame, frame.index, child.getProperty (ids::content::category));
                                                           ++frame.index;
                                                       });
             continue;
@@ -201,12 +202,12 @@ bool PickableChannelsWalk::walkUntil (double endMilliseconds)
 
         auto child = frame.node.getChild (frame.nextChild++);
         const auto index = frame.index++;
-        if (child.hasType (content_ids::sequenceChannelType))
+        if (child.hasType (ids::content::sequenceChannelType))
         {
-            if (hasSteps (child.getPropertyPointer (content_ids::preview)))
-                add (frame, index, child.getPropertyPointer (content_ids::category));
+            if (hasSteps (child.getPropertyPointer (ids::content::preview)))
+                add (frame, index, child.getPropertyPointer (ids::content::category));
         }
-        else if (! child.hasType (content_ids::drumKitType) && ! child.hasType (content_ids::sampleType))
+        else if (! child.hasType (ids::content::drumKitType) && ! child.hasType (ids::content::sampleType))
         {
             frames.push_back ({ std::move (child) });
         }

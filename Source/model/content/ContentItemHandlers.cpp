@@ -36,10 +36,11 @@ juce::String lowerExtension (const juce::File& file)
     or the parent's own stored relative "source_file". */
 ResourcePath packedOrSourceLocation (const juce::File& parentLocation, const juce::ValueTree& node)
 {
-    if (static_cast<bool> (node[content_ids::packed]))
-        return ResourcePath (ResourcePath::createPackPath (parentLocation.getFullPathName(), node[content_ids::packKey].toString()));
+    if (static_cast<bool> (node[ids::content::packed]))
+        return ResourcePath (
+            ResourcePath::createPackPath (parentLocation.getFullPathName(), node[ids::content::packKey].toString()));
 
-    const auto source = node[content_ids::sourceFile].toString();
+    const auto source = node[ids::content::sourceFile].toString();
     if (source.isEmpty())
         return {};
 
@@ -62,8 +63,8 @@ juce::String renameSingleFileItem (const ContentTypeRegistry& registry, juce::Va
     if (const auto error = renameContentFile (*file, newName, extension); error.isNotEmpty())
         return error;
 
-    node.setProperty (content_ids::name, newName, nullptr);
-    node.setProperty (content_ids::sourceFile, newName + "." + extension, nullptr);
+    node.setProperty (ids::content::name, newName, nullptr);
+    node.setProperty (ids::content::sourceFile, newName + "." + extension, nullptr);
 
     if (auto parent = node.getParent(); parent.isValid())
         sortContentChildren (registry, parent);
@@ -105,9 +106,9 @@ juce::String makePreview (const ChannelEntry& channel, double sequenceLength)
 juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const juce::String& kitFilePath,
                                  const std::vector<PadEntry>& pads)
 {
-    juce::ValueTree node (content_ids::drumKitType);
-    node.setProperty (content_ids::name, name, nullptr);
-    node.setProperty (content_ids::packed, packed, nullptr);
+    juce::ValueTree node (ids::content::drumKitType);
+    node.setProperty (ids::content::name, name, nullptr);
+    node.setProperty (ids::content::packed, packed, nullptr);
 
     const auto kitFolder = juce::File::isAbsolutePath (kitFilePath) ? juce::File (kitFilePath).getParentDirectory()
                                                                    : juce::File();
@@ -127,12 +128,12 @@ juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const ju
         if (sampleName.isEmpty())
             continue;
 
-        node.appendChild (
-            juce::ValueTree (content_ids::sampleType,
-                             { { content_ids::name, sampleName },
-                               { content_ids::category, juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
-                               { content_ids::colour, pad.colour } }),
-            nullptr);
+        node.appendChild (juce::ValueTree (ids::content::sampleType,
+                                           { { ids::content::name, sampleName },
+                                             { ids::content::category,
+                                               juce::String (getCategoryDisplayName (pad.category.toStdString(), false)) },
+                                             { ids::content::colour, pad.colour } }),
+                          nullptr);
     }
 
     return node;
@@ -141,20 +142,20 @@ juce::ValueTree makeDrumKitNode (const juce::String& name, bool packed, const ju
 juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double lengthBeats,
                                   const std::vector<ChannelEntry>& channels)
 {
-    juce::ValueTree node (content_ids::sequenceType);
-    node.setProperty (content_ids::name, name, nullptr);
-    node.setProperty (content_ids::packed, packed, nullptr);
+    juce::ValueTree node (ids::content::sequenceType);
+    node.setProperty (ids::content::name, name, nullptr);
+    node.setProperty (ids::content::packed, packed, nullptr);
 
     int index = 0;
     for (const auto& channel : channels)
     {
-        node.appendChild (
-            juce::ValueTree (content_ids::sequenceChannelType,
-                             { { content_ids::name, juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
-                               { content_ids::category, channel.category },
-                               { content_ids::index, index++ },
-                               { content_ids::preview, makePreview (channel, lengthBeats) } }),
-            nullptr);
+        node.appendChild (juce::ValueTree (ids::content::sequenceChannelType,
+                                           { { ids::content::name,
+                                               juce::String (getCategoryDisplayName (channel.category.toStdString(), false)) },
+                                             { ids::content::category, channel.category },
+                                             { ids::content::index, index++ },
+                                             { ids::content::preview, makePreview (channel, lengthBeats) } }),
+                          nullptr);
     }
 
     return node;
@@ -163,7 +164,7 @@ juce::ValueTree makeSequenceNode (const juce::String& name, bool packed, double 
 juce::ValueTree withSourceFile (juce::ValueTree node, const juce::String& sourceFile)
 {
     if (node.isValid())
-        node.setProperty (content_ids::sourceFile, sourceFile, nullptr);
+        node.setProperty (ids::content::sourceFile, sourceFile, nullptr);
 
     return node;
 }
@@ -171,7 +172,7 @@ juce::ValueTree withSourceFile (juce::ValueTree node, const juce::String& source
 juce::ValueTree withPackKey (juce::ValueTree node, const juce::String& keyPrefix, const juce::String& modelKey)
 {
     if (node.isValid() && keyPrefix.isNotEmpty())
-        node.setProperty (content_ids::packKey, keyPrefix + modelKey, nullptr);
+        node.setProperty (ids::content::packKey, keyPrefix + modelKey, nullptr);
 
     return node;
 }
@@ -183,7 +184,7 @@ juce::String legacyKitSourceFile (const juce::File& kitFile)
 
 juce::var makeDrag (const juce::ValueTree& node, const ContentTypeRegistry& registry, const char* type, const char* pathKey)
 {
-    const auto name = node[content_ids::name].toString();
+    const auto name = node[ids::content::name].toString();
     if (name.isEmpty())
         return {};
 
@@ -392,7 +393,7 @@ juce::File getLegacyLoopMetaFile (const juce::File& loopFolder)
 
 //==============================================================================
 ContentObject_DrumKit::ContentObject_DrumKit (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::drumKitType)
+    : ContentObject_Base (registry, ids::content::drumKitType)
 {
 }
 
@@ -417,7 +418,7 @@ ResourcePath ContentObject_DrumKit::getResourcePath (const juce::File& parentLoc
 
 std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (static_cast<bool> (node[content_ids::packed]))
+    if (static_cast<bool> (node[ids::content::packed]))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
@@ -444,7 +445,7 @@ std::vector<juce::File> ContentObject_DrumKit::collectDiskFiles (const juce::Val
 
 bool ContentObject_DrumKit::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_ids::sampleType);
+    return child.hasType (ids::content::sampleType);
 }
 
 juce::String ContentObject_DrumKit::rename (juce::ValueTree& node, const juce::String& newName)
@@ -502,7 +503,7 @@ juce::var ContentObject_DrumKit::makeDragDescription (const juce::ValueTree& nod
 
 //==============================================================================
 ContentObject_Sequence::ContentObject_Sequence (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::sequenceType)
+    : ContentObject_Base (registry, ids::content::sequenceType)
 {
 }
 
@@ -518,7 +519,7 @@ ResourcePath ContentObject_Sequence::getResourcePath (const juce::File& parentLo
 
 std::vector<juce::File> ContentObject_Sequence::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (static_cast<bool> (node[content_ids::packed]))
+    if (static_cast<bool> (node[ids::content::packed]))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
@@ -537,7 +538,7 @@ std::vector<juce::File> ContentObject_Sequence::collectDiskFiles (const juce::Va
 
 bool ContentObject_Sequence::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_ids::sequenceChannelType);
+    return child.hasType (ids::content::sequenceChannelType);
 }
 
 juce::String ContentObject_Sequence::rename (juce::ValueTree& node, const juce::String& newName)
@@ -576,7 +577,7 @@ juce::ValueTree ContentObject_Sequence::createNodeFromFile (const juce::File& fi
         return {};
 
     auto node = makeSequenceContentNode (*clip, false);
-    node.setProperty (content_ids::sourceFile, fileOrFolder.getFileName(), nullptr);
+    node.setProperty (ids::content::sourceFile, fileOrFolder.getFileName(), nullptr);
     return node;
 }
 
@@ -587,7 +588,7 @@ juce::var ContentObject_Sequence::makeDragDescription (const juce::ValueTree& no
 
 //==============================================================================
 ContentObject_Loop::ContentObject_Loop (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::loopType)
+    : ContentObject_Base (registry, ids::content::loopType)
 {
 }
 
@@ -604,11 +605,11 @@ bool ContentObject_Loop::canHandleFile (const juce::File& fileOrFolder) const
 
 ResourcePath ContentObject_Loop::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    const auto name = node[content_ids::name].toString();
+    const auto name = node[ids::content::name].toString();
     if (name.isEmpty())
         return {};
 
-    if (static_cast<bool> (node[content_ids::selfContained]))
+    if (static_cast<bool> (node[ids::content::selfContained]))
         return childLocation (parentLocation, name + ".flx");
 
     return childLocation (parentLocation, "Loop_" + name);
@@ -616,14 +617,14 @@ ResourcePath ContentObject_Loop::getResourcePath (const juce::File& parentLocati
 
 std::vector<juce::File> ContentObject_Loop::collectDiskFiles (const juce::ValueTree& node) const
 {
-    if (! node.hasType (content_ids::loopType))
+    if (! node.hasType (ids::content::loopType))
         return {};
 
     const auto location = getPlainFile (getRegistry().getDiskPath (node));
     if (! location.has_value())
         return {};
 
-    if (static_cast<bool> (node[content_ids::selfContained]))
+    if (static_cast<bool> (node[ids::content::selfContained]))
         return { *location };
 
     const auto meta = getLegacyLoopMetaFile (*location);
@@ -641,12 +642,12 @@ std::vector<juce::File> ContentObject_Loop::collectDiskFiles (const juce::ValueT
 
 bool ContentObject_Loop::isEmbeddedChild (const juce::ValueTree& child) const
 {
-    return child.hasType (content_ids::drumKitType) || child.hasType (content_ids::sequenceType);
+    return child.hasType (ids::content::drumKitType) || child.hasType (ids::content::sequenceType);
 }
 
 juce::String ContentObject_Loop::rename (juce::ValueTree& node, const juce::String& newName)
 {
-    if (! static_cast<bool> (node[content_ids::selfContained]))
+    if (! static_cast<bool> (node[ids::content::selfContained]))
         return "Only renaming FLX loops is supported.";
 
     const auto location = getRegistry().getDiskPath (node);
@@ -674,7 +675,7 @@ juce::String ContentObject_Loop::rename (juce::ValueTree& node, const juce::Stri
 
 juce::String ContentObject_Loop::deleteFromDisk (juce::ValueTree& node)
 {
-    if (! static_cast<bool> (node[content_ids::selfContained]))
+    if (! static_cast<bool> (node[ids::content::selfContained]))
         return "Not implemented for old folder-based Loops";
 
     const auto files = collectDiskFiles (node);
@@ -701,9 +702,9 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFile (const juce::File& fi
     if (PackFile::open (file, pack).failed() || pack == nullptr)
         return {};
 
-    juce::ValueTree node (content_ids::loopType);
-    node.setProperty (content_ids::name, file.getFileNameWithoutExtension(), nullptr);
-    node.setProperty (content_ids::selfContained, true, nullptr);
+    juce::ValueTree node (ids::content::loopType);
+    node.setProperty (ids::content::name, file.getFileNameWithoutExtension(), nullptr);
+    node.setProperty (ids::content::selfContained, true, nullptr);
 
     juce::String metadata;
     if (pack->getString ("meta_data", metadata).failed() || applyContentMetadata (metadata, node).isNotEmpty())
@@ -741,9 +742,9 @@ juce::ValueTree ContentObject_Loop::createNodeFromLoopFolder (const juce::File& 
             return {};
     }
 
-    juce::ValueTree node (content_ids::loopType);
-    node.setProperty (content_ids::name, name, nullptr);
-    node.setProperty (content_ids::selfContained, false, nullptr);
+    juce::ValueTree node (ids::content::loopType);
+    node.setProperty (ids::content::name, name, nullptr);
+    node.setProperty (ids::content::selfContained, false, nullptr);
 
     const auto meta = getLegacyLoopMetaFile (folder);
     if (meta != juce::File() && meta.existsAsFile())

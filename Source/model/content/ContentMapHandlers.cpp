@@ -96,7 +96,7 @@ ScopedMapFileReader::~ScopedMapFileReader()
 }
 
 ContentObject_MapsRoot::ContentObject_MapsRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::mapsRootType)
+    : ContentObject_Base (registry, ids::content::mapsRootType)
 {
 }
 
@@ -126,7 +126,7 @@ juce::ValueTree ContentObject_MapsRoot::createNodeFromFile (const juce::File& fi
     if (! fileOrFolder.isDirectory())
         return {};
 
-    return juce::ValueTree (content_ids::mapsRootType, { { content_ids::name, "Quarn Maps" } });
+    return juce::ValueTree (ids::content::mapsRootType, { { ids::content::name, "Quarn Maps" } });
 }
 
 juce::String ContentObject_MapsRoot::scanFolder (juce::ValueTree& node, const juce::File& folder, bool,
@@ -142,7 +142,7 @@ juce::String ContentObject_MapsRoot::scanFolder (juce::ValueTree& node, const ju
 }
 
 ContentObject_QuarnSampleMap::ContentObject_QuarnSampleMap (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::mapType)
+    : ContentObject_Base (registry, ids::content::mapType)
 {
 }
 
@@ -165,7 +165,7 @@ bool ContentObject_QuarnSampleMap::canHandleFile (const juce::File& fileOrFolder
 ResourcePath ContentObject_QuarnSampleMap::getResourcePath (const juce::File& parentLocation,
                                                             const juce::ValueTree& node) const
 {
-    const auto name = node[content_ids::name].toString();
+    const auto name = node[ids::content::name].toString();
     if (name.isEmpty())
         return {};
 
@@ -191,8 +191,8 @@ juce::ValueTree ContentObject_QuarnSampleMap::createNodeFromFile (const juce::Fi
     if (readMapFileUuid (fileOrFolder, uuid).isNotEmpty())
         return {};
 
-    return juce::ValueTree (content_ids::mapType, { { content_ids::name, fileOrFolder.getFileNameWithoutExtension() },
-                                                    { content_ids::uuid, uuid },
-                                                    { content_ids::fileName, fileOrFolder.getFileName() } });
+    return juce::ValueTree (ids::content::mapType, { { ids::content::name, fileOrFolder.getFileNameWithoutExtension() },
+                                                     { ids::content::uuid, uuid },
+                                                     { ids::content::fileName, fileOrFolder.getFileName() } });
 }
 } // namespace model

@@ -65,10 +65,10 @@ void ContentTypeRegistry::registerStandardTypes()
     registerType<ContentObject_ShortcutFolder>();
 
     std::vector<juce::String> order;
-    for (const auto* type : { &content_ids::folderType, &content_ids::expansionManagerType, &content_ids::expansionType,
-                              &content_ids::packType, &content_ids::loopType, &content_ids::drumKitType, &content_ids::sampleType,
-                              &content_ids::sequenceType, &content_ids::sequenceChannelType, &content_ids::mapsRootType,
-                              &content_ids::mapType, &content_ids::additionalFolderType })
+    for (const auto* type : { &ids::content::folderType, &ids::content::expansionManagerType, &ids::content::expansionType,
+                              &ids::content::packType, &ids::content::loopType, &ids::content::drumKitType,
+                              &ids::content::sampleType, &ids::content::sequenceType, &ids::content::sequenceChannelType,
+                              &ids::content::mapsRootType, &ids::content::mapType, &ids::content::additionalFolderType })
         order.push_back (type->toString());
     setContentTypeOrder (std::move (order));
 }
@@ -93,8 +93,8 @@ ResourcePath ContentTypeRegistry::getDiskPath (const juce::ValueTree& node) cons
     if (! node.isValid())
         return {};
 
-    if (node.hasType (content_ids::rootType))
-        return ResourcePath (node[content_ids::resourcePath].toString());
+    if (node.hasType (ids::content::rootType))
+        return ResourcePath (node[ids::content::resourcePath].toString());
 
     const auto parentLocation = getDiskPath (node.getParent());
     auto* handler = getContentObject (node.getType());
@@ -159,9 +159,9 @@ juce::String ContentTypeRegistry::deleteFolderFromDisk (juce::ValueTree& node) c
 
 int ContentNodeComparator::compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
 {
-    if (! a.hasProperty (content_ids::name))
+    if (! a.hasProperty (ids::content::name))
         return 0;
-    if (! b.hasProperty (content_ids::name))
+    if (! b.hasProperty (ids::content::name))
         return 1;
 
     if (a.getType() != b.getType())
@@ -178,7 +178,7 @@ int ContentNodeComparator::compareElements (const juce::ValueTree& a, const juce
         return static_cast<int> (positionA - positionB);
     }
 
-    return a[content_ids::name].toString().compareNatural (b[content_ids::name].toString(), false);
+    return a[ids::content::name].toString().compareNatural (b[ids::content::name].toString(), false);
 }
 
 void sortContentChildren (const ContentTypeRegistry& registry, juce::ValueTree& node)
@@ -195,9 +195,9 @@ void sortContentChildren (const ContentTypeRegistry& registry, juce::ValueTree& 
 int compareContentNodes (const juce::ValueTree& a, const juce::ValueTree& b)
 {
     if (a.getType() != b.getType())
-        return a.hasType (content_ids::folderType) ? -1 : 1;
+        return a.hasType (ids::content::folderType) ? -1 : 1;
 
-    return a[content_ids::name].toString().compareNatural (b[content_ids::name].toString(), false);
+    return a[ids::content::name].toString().compareNatural (b[ids::content::name].toString(), false);
 }
 
 juce::String renameContentFile (const juce::File& file, const juce::String& newName, const juce::String& extension)
@@ -308,7 +308,7 @@ const juce::String& getMapsFolderName()
 
 bool isContentRoot (const juce::ValueTree& node)
 {
-    return node.isValid() && node.getParent().hasType (content_ids::rootType);
+    return node.isValid() && node.getParent().hasType (ids::content::rootType);
 }
 
 bool isSinglePathComponent (const juce::String& name)

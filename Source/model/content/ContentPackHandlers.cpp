@@ -15,31 +15,31 @@ constexpr int packVersionCurrent = 20221004;
 
 juce::ValueTree item (std::initializer_list<juce::NamedValueSet::NamedValue> properties)
 {
-    return juce::ValueTree (content_ids::itemType, properties);
+    return juce::ValueTree (ids::content::itemType, properties);
 }
 
 /** First-generation packs stored whole paths as sample names; only the file's own name stays. */
 void repairSampleName (juce::ValueTree& sample)
 {
-    if (! sample.hasProperty (content_ids::name))
+    if (! sample.hasProperty (ids::content::name))
         return;
 
-    const ResourcePath location (sample[content_ids::name].toString());
-    juce::String name = sample[content_ids::name].toString();
+    const ResourcePath location (sample[ids::content::name].toString());
+    juce::String name = sample[ids::content::name].toString();
 
     if (location.getKind() == ResourcePath::filePath)
         name = name.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false);
     else if (location.getKind() == ResourcePath::packEntry)
         name = location.getNumFields() >= 3 ? location.getField (2) : juce::String();
 
-    sample.setProperty (content_ids::name, name, nullptr);
+    sample.setProperty (ids::content::name, name, nullptr);
 }
 
 void repairSampleNames (juce::ValueTree& node)
 {
     for (auto child : node)
     {
-        if (child.hasType (content_ids::sampleType))
+        if (child.hasType (ids::content::sampleType))
             repairSampleName (child);
         else
             repairSampleNames (child);
@@ -58,7 +58,7 @@ juce::ValueTree readTreeFile (const juce::File& file)
 } // namespace
 
 ContentObject_PackInstalledRoot::ContentObject_PackInstalledRoot (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::packsInstalledRootType)
+    : ContentObject_Base (registry, ids::content::packsInstalledRootType)
 {
 }
 
@@ -84,7 +84,7 @@ juce::String ContentObject_PackInstalledRoot::deleteFromDisk (juce::ValueTree&)
 
 juce::ValueTree ContentObject_PackInstalledRoot::createNodeFromFile (const juce::File&) const
 {
-    return juce::ValueTree (content_ids::packsInstalledRootType, { { content_ids::name, "Expansions" } });
+    return juce::ValueTree (ids::content::packsInstalledRootType, { { ids::content::name, "Expansions" } });
 }
 
 juce::String ContentObject_PackInstalledRoot::scanFolder (juce::ValueTree& node, const juce::File& folder, bool recursive,
@@ -95,7 +95,7 @@ juce::String ContentObject_PackInstalledRoot::scanFolder (juce::ValueTree& node,
 }
 
 ContentObject_Expansion::ContentObject_Expansion (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::expansionType)
+    : ContentObject_Base (registry, ids::content::expansionType)
 {
 }
 
@@ -108,7 +108,7 @@ bool ContentObject_Expansion::canHandleFile (const juce::File& folder) const
 
 ResourcePath ContentObject_Expansion::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_ids::folder].toString());
+    return childLocation (parentLocation, node[ids::content::folder].toString());
 }
 
 juce::String ContentObject_Expansion::rename (juce::ValueTree&, const juce::String&)
@@ -136,7 +136,7 @@ juce::ValueTree ContentObject_Expansion::createNodeFromFile (const juce::File& f
         if (! node.isValid())
             return {};
 
-        if (auto stale = node.getChildWithName (content_ids::metadataType); stale.isValid())
+        if (auto stale = node.getChildWithName (ids::content::metadataType); stale.isValid())
             node.removeChild (stale, nullptr);
 
         const auto metadata = readTreeFile (meta);
@@ -160,16 +160,16 @@ juce::ValueTree ContentObject_Expansion::createNodeFromFile (const juce::File& f
         }
     }
 
-    if (! node.hasType (content_ids::expansionType))
+    if (! node.hasType (ids::content::expansionType))
         return {};
 
-    node.setProperty (content_ids::folder, folder.getFileName(), nullptr);
+    node.setProperty (ids::content::folder, folder.getFileName(), nullptr);
     return node;
 }
 
 //==============================================================================
 ContentObject_Pack::ContentObject_Pack (const ContentTypeRegistry& registry)
-    : ContentObject_Base (registry, content_ids::packType)
+    : ContentObject_Base (registry, ids::content::packType)
 {
 }
 
@@ -180,7 +180,7 @@ bool ContentObject_Pack::canHandleFile (const juce::File& folder) const
 
 ResourcePath ContentObject_Pack::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
 {
-    return childLocation (parentLocation, node[content_ids::folder].toString());
+    return childLocation (parentLocation, node[ids::content::folder].toString());
 }
 
 juce::String ContentObject_Pack::rename (juce::ValueTree&, const juce::String&)
@@ -202,7 +202,7 @@ juce::ValueTree ContentObject_Pack::createNodeFromFile (const juce::File& folder
     if (! pack.isValid())
         return {};
 
-    pack.setProperty (content_ids::folder, folder.getFileName(), nullptr);
+    pack.setProperty (ids::content::folder, folder.getFileName(), nullptr);
     return upgradePackData (pack).isEmpty() ? pack : juce::ValueTree();
 }
 
@@ -211,12 +211,12 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
     if (! pack.isValid())
         return "Corrupt Pack data.";
 
-    if (! pack.hasType (content_ids::packType))
+    if (! pack.hasType (ids::content::packType))
         return "Data is not a Pack.";
 
-    pack.setProperty (content_ids::downloadable, false, nullptr);
+    pack.setProperty (ids::content::downloadable, false, nullptr);
 
-    if (const auto genres = pack[content_ids::genres]; genres.isString())
+    if (const auto genres = pack[ids::content::genres]; genres.isString())
     {
         auto parts = juce::StringArray::fromTokens (genres.toString(), ",", "");
         parts.trim();
@@ -225,36 +225,36 @@ juce::String ContentObject_Pack::upgradePackData (juce::ValueTree& pack) const
         juce::Array<juce::var> list;
         for (const auto& part : parts)
             list.add (part);
-        pack.setProperty (content_ids::genres, list, nullptr);
+        pack.setProperty (ids::content::genres, list, nullptr);
     }
 
-    auto version = data::InputGuard::storedInt (pack[content_ids::version], 0);
+    auto version = data::InputGuard::storedInt (pack[ids::content::version], 0);
     if (version > packVersionFirst)
         return "This Pack requires a newer version of Quarn to use it.";
 
     if (version == 0)
     {
         repairSampleNames (pack);
-        pack.setProperty (content_ids::version, packVersionFirst, nullptr);
+        pack.setProperty (ids::content::version, packVersionFirst, nullptr);
         version = packVersionFirst;
     }
 
     if (version != packVersionFirst)
         return {};
 
-    const auto size = static_cast<juce::int64> (pack[content_ids::size]);
-    pack.removeProperty (content_ids::size, nullptr);
-    pack.setProperty (content_ids::sizeMb, static_cast<int> (size / 1048576), nullptr);
-    pack.removeProperty (content_ids::imageDetails, nullptr);
+    const auto size = static_cast<juce::int64> (pack[ids::content::size]);
+    pack.removeProperty (ids::content::size, nullptr);
+    pack.setProperty (ids::content::sizeMb, static_cast<int> (size / 1048576), nullptr);
+    pack.removeProperty (ids::content::imageDetails, nullptr);
 
-    if (const auto* thumbnail = pack[content_ids::thumbnail].getBinaryData(); thumbnail != nullptr)
+    if (const auto* thumbnail = pack[ids::content::thumbnail].getBinaryData(); thumbnail != nullptr)
     {
-        pack.setProperty (content_ids::imageData, *thumbnail, nullptr);
-        pack.removeProperty (content_ids::thumbnail, nullptr);
+        pack.setProperty (ids::content::imageData, *thumbnail, nullptr);
+        pack.removeProperty (ids::content::thumbnail, nullptr);
     }
 
-    pack.setProperty (content_ids::imageId, pack[content_ids::uuid].toString(), nullptr);
-    pack.setProperty (content_ids::version, packVersionCurrent, nullptr);
+    pack.setProperty (ids::content::imageId, pack[ids::content::uuid].toString(), nullptr);
+    pack.setProperty (ids::content::version, packVersionCurrent, nullptr);
     return {};
 }
 
@@ -266,40 +266,40 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
     if (const auto error = ContentObject_Pack (ContentTypeRegistry()).upgradePackData (copy); error.isNotEmpty())
         return "Pack failed schema update: " + error;
 
-    juce::ValueTree metadata (content_ids::metadataType);
-    metadata.setProperty (content_ids::name, copy[content_ids::name].toString(), nullptr);
+    juce::ValueTree metadata (ids::content::metadataType);
+    metadata.setProperty (ids::content::name, copy[ids::content::name].toString(), nullptr);
 
-    const auto uuid = copy[content_ids::uuid].toString();
+    const auto uuid = copy[ids::content::uuid].toString();
     const auto builtIn = uuid.isNotEmpty() ? lookUpBuiltInPackId (uuid) : juce::String();
-    metadata.setProperty (content_ids::id, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
+    metadata.setProperty (ids::content::id, builtIn.isNotEmpty() ? builtIn : uuid, nullptr);
 
-    if (const auto author = copy[content_ids::author].toString(); author.isNotEmpty())
+    if (const auto author = copy[ids::content::author].toString(); author.isNotEmpty())
         metadata.appendChild (
-            juce::ValueTree (content_ids::author, {}, { item ({ { content_ids::name, author }, { content_ids::id, "" } }) }),
+            juce::ValueTree (ids::content::author, {}, { item ({ { ids::content::name, author }, { ids::content::id, "" } }) }),
             nullptr);
 
-    juce::ValueTree genres (content_ids::genres);
-    if (const auto* list = copy[content_ids::genres].getArray(); list != nullptr)
+    juce::ValueTree genres (ids::content::genres);
+    if (const auto* list = copy[ids::content::genres].getArray(); list != nullptr)
         for (const auto& genre : *list)
             if (genre.toString().isNotEmpty())
-                genres.appendChild (item ({ { content_ids::value, genre.toString() } }), nullptr);
+                genres.appendChild (item ({ { ids::content::value, genre.toString() } }), nullptr);
     metadata.appendChild (genres, nullptr);
 
-    metadata.setProperty (content_ids::version, 10000, nullptr);
+    metadata.setProperty (ids::content::version, 10000, nullptr);
 
-    if (const auto* image = copy[content_ids::imageData].getBinaryData(); image != nullptr)
-        metadata.appendChild (juce::ValueTree (content_ids::imagesType, {},
-                                               { juce::ValueTree (content_ids::imageType, { { content_ids::key, "thumbnail" },
-                                                                                            { content_ids::data, *image } }) }),
+    if (const auto* image = copy[ids::content::imageData].getBinaryData(); image != nullptr)
+        metadata.appendChild (juce::ValueTree (ids::content::imagesType, {},
+                                               { juce::ValueTree (ids::content::imageType, { { ids::content::key, "thumbnail" },
+                                                                                             { ids::content::data, *image } }) }),
                               nullptr);
 
-    metadata.appendChild (juce::ValueTree (content_ids::versionHistoryType, {},
-                                           { item ({ { content_ids::version, 10000 },
-                                                     { content_ids::timestamp, -1 },
-                                                     { content_ids::description, "Initial version." } }) }),
+    metadata.appendChild (juce::ValueTree (ids::content::versionHistoryType, {},
+                                           { item ({ { ids::content::version, 10000 },
+                                                     { ids::content::timestamp, -1 },
+                                                     { ids::content::description, "Initial version." } }) }),
                           nullptr);
 
-    juce::ValueTree node (content_ids::expansionType);
+    juce::ValueTree node (ids::content::expansionType);
     node.appendChild (metadata, nullptr);
     applyExpansionIdentity (metadata, node);
     expansion = node;
@@ -308,21 +308,21 @@ juce::String convertPackToExpansion (const juce::ValueTree& pack, juce::ValueTre
 
 juce::String applyExpansionIdentity (const juce::ValueTree& metadata, juce::ValueTree& expansion)
 {
-    const auto id = metadata[content_ids::id].toString();
+    const auto id = metadata[ids::content::id].toString();
     if (id.isEmpty())
         return "Expansion metadata is missing the ID property.";
 
-    expansion.setProperty (content_ids::id, id, nullptr);
-    expansion.setProperty (content_ids::name, metadata[content_ids::name].toString(), nullptr);
+    expansion.setProperty (ids::content::id, id, nullptr);
+    expansion.setProperty (ids::content::name, metadata[ids::content::name].toString(), nullptr);
     return {};
 }
 
 int getExpansionMetadataVersion (const juce::ValueTree& metadata)
 {
-    if (! metadata.hasType (content_ids::metadataType))
+    if (! metadata.hasType (ids::content::metadataType))
         return 0;
 
-    const auto version = data::InputGuard::storedInt (metadata[content_ids::version], -1);
+    const auto version = data::InputGuard::storedInt (metadata[ids::content::version], -1);
     return version == -1 ? 0 : version;
 }
 

@@ -225,7 +225,7 @@ juce::ValueTree makeModelTree (const DrumKit& kit, const std::vector<SampleRecor
     for (int i = 0; i < tree.getNumChildren();)
     {
         auto child = tree.getChild (i);
-        if (! child.hasType (content_ids::sampleType))
+        if (! child.hasType (ids::content::sampleType))
         {
             ++i;
             continue;
@@ -240,13 +240,13 @@ juce::ValueTree makeModelTree (const DrumKit& kit, const std::vector<SampleRecor
         ++kept;
         ++i;
 
-        const auto path = child[content_ids::samplePath].toString();
+        const auto path = child[ids::content::samplePath].toString();
         if (path.isNotEmpty())
         {
             const auto match = std::find_if (records.begin(), records.end(),
                                              [&] (const auto& record) { return record.locationText == path; });
             if (match != records.end())
-                child.setProperty (content_ids::samplePath, lastKeySegment (match->key), nullptr);
+                child.setProperty (ids::content::samplePath, lastKeySegment (match->key), nullptr);
         }
 
         for (const auto* property : unsavedSampleProperties)
@@ -359,7 +359,7 @@ juce::Result writeDrumKitModel (const juce::ValueTree& kitTree, PackFile& pack, 
     if (key.isEmpty())
         return juce::Result::fail ("Invalid key");
 
-    juce::ValueTree preset (content_ids::drumKitPresetType, { { data::DataGroup::schemaVersionKey, presetSchemaVersion } });
+    juce::ValueTree preset (ids::content::drumKitPresetType, { { data::DataGroup::schemaVersionKey, presetSchemaVersion } });
     preset.appendChild (kitTree.createCopy(), nullptr);
 
     juce::MemoryOutputStream stream;
@@ -395,10 +395,10 @@ juce::ValueTree decodeDrumKitModel (const juce::MemoryBlock& bytes, data::Stored
 
 juce::Result findStoredDrumKit (const juce::ValueTree& preset, juce::ValueTree& kit)
 {
-    if (! preset.isValid() || ! preset.hasType (content_ids::drumKitPresetType))
+    if (! preset.isValid() || ! preset.hasType (ids::content::drumKitPresetType))
         return juce::Result::fail (corruptKit);
 
-    const auto stored = preset.getChildWithName (content_ids::drumKitType);
+    const auto stored = preset.getChildWithName (ids::content::drumKitType);
     if (! stored.isValid())
         return juce::Result::fail (corruptKit);
 

@@ -328,16 +328,16 @@ juce::String processPackageMetadata (const juce::File& temporary)
         || readExpansionMetadata (jsonBytes.toString(), metadata).isNotEmpty())
         return "Could not read Expansion metadata.";
 
-    const auto images = metadata.getChildWithName (content_ids::imagesType);
+    const auto images = metadata.getChildWithName (ids::content::imagesType);
     if (! images.isValid())
         return "Expansion metadata is corrupt.";
 
-    auto thumbnail = images.getChildWithProperty (content_ids::key, "thumbnail");
+    auto thumbnail = images.getChildWithProperty (ids::content::key, "thumbnail");
     if (! thumbnail.isValid())
         return "Expansion metadata is corrupt, missing image data.";
 
     // The image's name comes from the package: it may only name a file the package unpacked.
-    const auto image = platform::PathText::resolveInside (temporary, thumbnail[content_ids::file].toString());
+    const auto image = platform::PathText::resolveInside (temporary, thumbnail[ids::content::file].toString());
     if (! image.has_value() || ! staysInside (temporary, *image) || image->isSymbolicLink() || ! image->existsAsFile())
         return "Expansion metadata is corrupt, missing image file.";
 
@@ -345,7 +345,7 @@ juce::String processPackageMetadata (const juce::File& temporary)
     if (! data::InputGuard::readFile (*image, data::inputLimits::packEntry, imageBytes, error))
         return "Could not read Expansion image file.";
 
-    thumbnail.setProperty (content_ids::data, imageBytes, nullptr);
+    thumbnail.setProperty (ids::content::data, imageBytes, nullptr);
     temporary.getChildFile ("images").deleteRecursively();
 
     const auto metaFile = temporary.getChildFile ("meta.tesx");
@@ -616,7 +616,7 @@ juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, 
         return "Installed Expansion folder does not exist: " + installedFolder.getFullPathName();
 
     const auto& tree = browser.getContentTree();
-    auto root = tree.isValid() ? tree.getChildWithName (content_ids::packsInstalledRootType) : juce::ValueTree();
+    auto root = tree.isValid() ? tree.getChildWithName (ids::content::packsInstalledRootType) : juce::ValueTree();
     const auto* handler = browser.getContentTypes().getContentObjectOfClass<ContentObject_Expansion>();
     if (! root.isValid() || handler == nullptr)
         return "Could not save to Browser";
@@ -626,13 +626,13 @@ juce::String addInstalledExpansionToBrowser (const juce::File& installedFolder, 
         return "Could not save to Browser";
 
     // The files on disk are the new ones now: every entry of the same id or folder goes.
-    const auto id = node[content_ids::id].toString();
-    const auto folder = node[content_ids::folder].toString();
+    const auto id = node[ids::content::id].toString();
+    const auto folder = node[ids::content::folder].toString();
     for (auto i = root.getNumChildren(); --i >= 0;)
     {
         const auto child = root.getChild (i);
-        if (child.hasType (content_ids::expansionType)
-            && ((id.isNotEmpty() && child[content_ids::id].toString() == id) || child[content_ids::folder].toString() == folder))
+        if (child.hasType (ids::content::expansionType)
+            && ((id.isNotEmpty() && child[ids::content::id].toString() == id) || child[ids::content::folder].toString() == folder))
             root.removeChild (i, nullptr);
     }
 

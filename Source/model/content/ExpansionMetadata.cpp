@@ -139,10 +139,10 @@ juce::String readExpansionMetadata (const juce::String& json, juce::ValueTree& m
 
 int getMetadataVersion (const juce::ValueTree& metadata)
 {
-    if (! metadata.isValid() || ! metadata.hasType (content_ids::metadataType))
+    if (! metadata.isValid() || ! metadata.hasType (ids::content::metadataType))
         return 0;
 
-    const auto version = static_cast<int> (metadata.getProperty (content_ids::version, -1));
+    const auto version = static_cast<int> (metadata.getProperty (ids::content::version, -1));
     return version == -1 ? 0 : version;
 }
 

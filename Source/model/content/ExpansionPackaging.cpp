@@ -40,12 +40,12 @@ juce::ValueTree makeIndexTree (const juce::ValueTree& folderNode)
     auto copy = folderNode.createCopy();
     data::compact_tree::readAllDeferredChildren (copy);
 
-    juce::ValueTree index (content_ids::expansionType);
+    juce::ValueTree index (ids::content::expansionType);
     index.copyPropertiesAndChildrenFrom (copy, nullptr);
-    index.setProperty (content_ids::name, "Expansion", nullptr);
-    index.setProperty (content_ids::version, 20210719, nullptr);
+    index.setProperty (ids::content::name, "Expansion", nullptr);
+    index.setProperty (ids::content::version, 20210719, nullptr);
 
-    if (auto metadata = index.getChildWithName (content_ids::metadataType); metadata.isValid())
+    if (auto metadata = index.getChildWithName (ids::content::metadataType); metadata.isValid())
         index.removeChild (metadata, nullptr);
 
     return index;
@@ -223,7 +223,7 @@ juce::String buildPackage (const juce::File& sourceFolder, const juce::ValueTree
 
     auto description = given;
     if (description.name.isEmpty())
-        description.name = folderNode[content_ids::name].toString();
+        description.name = folderNode[ids::content::name].toString();
     const auto& name = description.name;
     const auto archiveName =
         juce::File::createLegalFileName ("TESExpansion_" + name + "_" + juce::String (juce::Time::currentTimeMillis()) + ".exz");
@@ -309,10 +309,10 @@ juce::String createExpansionInstaller (const juce::File& sourceFolder, const juc
     if (! sourceFolder.isDirectory())
         return "Folder does not exist";
 
-    if (! folderNode.isValid() || ! folderNode.hasType (content_ids::folderType))
+    if (! folderNode.isValid() || ! folderNode.hasType (ids::content::folderType))
         return "Invalid content model.";
 
-    if (folderNode[content_ids::name].toString().isEmpty())
+    if (folderNode[ids::content::name].toString().isEmpty())
         return "Input Folder must have a name.";
 
     if (! outputFolder.isDirectory())

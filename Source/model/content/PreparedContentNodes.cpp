@@ -20,7 +20,7 @@ constexpr size_t maxHelperThreads = 7;
 
 bool isItemType (const juce::Identifier& type)
 {
-    return type == content_ids::drumKitType || type == content_ids::sequenceType || type == content_ids::loopType;
+    return type == ids::content::drumKitType || type == ids::content::sequenceType || type == ids::content::loopType;
 }
 
 /** The item files below the folders. Linked folders are left to the scan, which knows which

@@ -58,13 +58,13 @@ void sortChildren (juce::ValueTree tree)
 
 void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::CheckedFolders& result, int& unchecked)
 {
-    if (! static_cast<bool> (item.getProperty (folder_tree_ids::isChecked, false)))
+    if (! static_cast<bool> (item.getProperty (ids::folderTree::isChecked, false)))
     {
         ++unchecked;
         return;
     }
 
-    result.hashes.insert (static_cast<juce::uint64> (static_cast<juce::int64> (item.getProperty (folder_tree_ids::folderHash, 0))));
+    result.hashes.insert (static_cast<juce::uint64> (static_cast<juce::int64> (item.getProperty (ids::folderTree::folderHash, 0))));
 
     for (const auto& child : item)
         collectChecked (child, result, unchecked);
@@ -73,17 +73,17 @@ void collectChecked (const juce::ValueTree& item, FolderTreeModelBuilder::Checke
 
 juce::ValueTree FolderTreeModelBuilder::makeItem (const juce::String& path, bool isRoot)
 {
-    juce::ValueTree item (folder_tree_ids::itemType);
+    juce::ValueTree item (ids::folderTree::itemType);
 
     if (isRoot)
-        item.setProperty (folder_tree_ids::rootFolder, path, nullptr);
+        item.setProperty (ids::folderTree::rootFolder, path, nullptr);
 
-    item.setProperty (folder_tree_ids::subFolder, lastPartOf (path), nullptr);
-    item.setProperty (folder_tree_ids::folderHash, hashOfFolder (path), nullptr);
-    item.setProperty (folder_tree_ids::isChecked, true, nullptr);
-    item.setProperty (folder_tree_ids::allParentsChecked, true, nullptr);
-    item.setProperty (folder_tree_ids::mixedState, false, nullptr);
-    item.setProperty (folder_tree_ids::openState, false, nullptr);
+    item.setProperty (ids::folderTree::subFolder, lastPartOf (path), nullptr);
+    item.setProperty (ids::folderTree::folderHash, hashOfFolder (path), nullptr);
+    item.setProperty (ids::folderTree::isChecked, true, nullptr);
+    item.setProperty (ids::folderTree::allParentsChecked, true, nullptr);
+    item.setProperty (ids::folderTree::mixedState, false, nullptr);
+    item.setProperty (ids::folderTree::openState, false, nullptr);
     return item;
 }
 
@@ -113,7 +113,7 @@ juce::Result FolderTreeModelBuilder::copyMapFolders (Map& map, MapFolders& folde
 
 juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
 {
-    juce::ValueTree tree (folder_tree_ids::rootType);
+    juce::ValueTree tree (ids::folderTree::rootType);
     std::unordered_map<int, std::unique_ptr<FolderNode>> roots;
 
     for (const auto& [id, folder] : folders.roots)
@@ -149,7 +149,7 @@ juce::ValueTree FolderTreeModelBuilder::buildTree (const MapFolders& folders)
     }
 
     for (const auto& [id, node] : roots)
-        node->item.setProperty (folder_tree_ids::sampleCount, node->sampleCount, nullptr);
+        node->item.setProperty (ids::folderTree::sampleCount, node->sampleCount, nullptr);
 
     sortChildren (tree);
     return tree;
@@ -181,7 +181,7 @@ void FolderTreeModelBuilder::addSubFolders (FolderNode& node, const juce::String
 
     ++child->sampleCount;
     addSubFolders (*child, parts, first + 1);
-    child->item.setProperty (folder_tree_ids::sampleCount, child->sampleCount, nullptr);
+    child->item.setProperty (ids::folderTree::sampleCount, child->sampleCount, nullptr);
 }
 
 FolderTreeModelBuilder::CheckedFolders FolderTreeModelBuilder::getCheckedFolderHashes (const juce::ValueTree& root)
@@ -198,13 +198,13 @@ FolderTreeModelBuilder::CheckedFolders FolderTreeModelBuilder::getCheckedFolderH
 
 juce::File FolderTreeModelBuilder::getFolderOfItem (const juce::ValueTree& item)
 {
-    const auto rootFolder = item.getProperty (folder_tree_ids::rootFolder).toString();
+    const auto rootFolder = item.getProperty (ids::folderTree::rootFolder).toString();
 
     if (rootFolder.isNotEmpty())
         return juce::File::isAbsolutePath (rootFolder) ? juce::File (rootFolder) : juce::File();
 
     const auto parent = item.getParent();
-    const auto subFolder = item.getProperty (folder_tree_ids::subFolder).toString();
+    const auto subFolder = item.getProperty (ids::folderTree::subFolder).toString();
 
     if (! parent.isValid() || subFolder.isEmpty())
         return {};
@@ -215,8 +215,8 @@ juce::File FolderTreeModelBuilder::getFolderOfItem (const juce::ValueTree& item)
 
 int FolderTreeModelBuilder::compareFolderItems (const juce::ValueTree& a, const juce::ValueTree& b)
 {
-    return a.getProperty (folder_tree_ids::subFolder)
+    return a.getProperty (ids::folderTree::subFolder)
         .toString()
-        .compareNatural (b.getProperty (folder_tree_ids::subFolder).toString(), false);
+        .compareNatural (b.getProperty (ids::folderTree::subFolder).toString(), false);
 }
 } // namespace model

@@ -37,9 +37,9 @@ void FolderTreeTicks::tickAll (juce::ValueTree& root)
     forEachItem (root,
                  [] (juce::ValueTree& item)
                  {
-                     setIfDifferent (item, folder_tree_ids::isChecked, true);
-                     setIfDifferent (item, folder_tree_ids::allParentsChecked, true);
-                     setIfDifferent (item, folder_tree_ids::mixedState, false);
+                     setIfDifferent (item, ids::folderTree::isChecked, true);
+                     setIfDifferent (item, ids::folderTree::allParentsChecked, true);
+                     setIfDifferent (item, ids::folderTree::mixedState, false);
                  });
 }
 
@@ -48,16 +48,16 @@ void FolderTreeTicks::untickAll (juce::ValueTree& root)
     forEachItem (root,
                  [] (juce::ValueTree& item)
                  {
-                     setIfDifferent (item, folder_tree_ids::isChecked, false);
-                     setIfDifferent (item, folder_tree_ids::mixedState, false);
+                     setIfDifferent (item, ids::folderTree::isChecked, false);
+                     setIfDifferent (item, ids::folderTree::mixedState, false);
                  });
 }
 
 void FolderTreeTicks::setTicked (juce::ValueTree item, bool ticked)
 {
-    const auto value = static_cast<bool> (item.getProperty (folder_tree_ids::mixedState)) ? false : ticked;
-    setBelow (item, folder_tree_ids::isChecked, value, true);
-    setBelow (item, folder_tree_ids::mixedState, false, true);
+    const auto value = static_cast<bool> (item.getProperty (ids::folderTree::mixedState)) ? false : ticked;
+    setBelow (item, ids::folderTree::isChecked, value, true);
+    setBelow (item, ids::folderTree::mixedState, false, true);
     updateParentStates (item);
 }
 
@@ -69,24 +69,24 @@ void FolderTreeTicks::updateParentStates (juce::ValueTree item)
         auto anyMixed = false;
         for (const auto& child : parent)
         {
-            ticked += static_cast<bool> (child.getProperty (folder_tree_ids::isChecked)) ? 1 : 0;
-            anyMixed = anyMixed || static_cast<bool> (child.getProperty (folder_tree_ids::mixedState));
+            ticked += static_cast<bool> (child.getProperty (ids::folderTree::isChecked)) ? 1 : 0;
+            anyMixed = anyMixed || static_cast<bool> (child.getProperty (ids::folderTree::mixedState));
         }
 
         if (ticked == 0)
         {
-            if (static_cast<bool> (parent.getProperty (folder_tree_ids::isChecked)))
-                parent.setProperty (folder_tree_ids::isChecked, false, nullptr);
-            if (static_cast<bool> (parent.getProperty (folder_tree_ids::mixedState)))
-                parent.setProperty (folder_tree_ids::mixedState, false, nullptr);
+            if (static_cast<bool> (parent.getProperty (ids::folderTree::isChecked)))
+                parent.setProperty (ids::folderTree::isChecked, false, nullptr);
+            if (static_cast<bool> (parent.getProperty (ids::folderTree::mixedState)))
+                parent.setProperty (ids::folderTree::mixedState, false, nullptr);
             continue;
         }
 
-        if (! static_cast<bool> (parent.getProperty (folder_tree_ids::isChecked)))
-            parent.setProperty (folder_tree_ids::isChecked, true, nullptr);
+        if (! static_cast<bool> (parent.getProperty (ids::folderTree::isChecked)))
+            parent.setProperty (ids::folderTree::isChecked, true, nullptr);
         const auto mixed = anyMixed || ticked < parent.getNumChildren();
-        if (static_cast<bool> (parent.getProperty (folder_tree_ids::mixedState)) != mixed)
-            parent.setProperty (folder_tree_ids::mixedState, mixed, nullptr);
+        if (static_cast<bool> (parent.getProperty (ids::folderTree::mixedState)) != mixed)
+            parent.setProperty (ids::folderTree::mixedState, mixed, nullptr);
     }
 }
 } // namespace model

@@ -63,7 +63,7 @@ juce::ValueTree findNodeOfMap (const juce::ValueTree& root, const ContentTypeReg
             if (getLocalFileOfResource (types.getDiskPath (child)) == file)
                 return child;
         }
-        else if (child.getProperty (library_element_ids::uuid).toString() == uuid)
+        else if (child.getProperty (ids::libraryElement::uuid).toString() == uuid)
         {
             match = child;
             ++carriers;
@@ -78,7 +78,7 @@ juce::ValueTree getMapsRoot (BrowserModel* browser)
     if (browser == nullptr || ! browser->getContentTree().isValid())
         return {};
 
-    return browser->getContentTree().getChildWithName (content_ids::mapsRootType);
+    return browser->getContentTree().getChildWithName (ids::content::mapsRootType);
 }
 } // namespace
 
@@ -155,9 +155,9 @@ namespace
 //==============================================================================
 Library::Library()
     : DataGroup (typeName, firstSchemaVersion),
-      libraryFocus (library_ids::libraryFocus, -1, data::notUndoable),
-      libraryFocusScreenX (library_ids::libraryFocusScreenX, 0, data::notUndoable),
-      libraryFocusScreenY (library_ids::libraryFocusScreenY, 0, data::notUndoable),
+      libraryFocus (ids::library::libraryFocus, -1, data::notUndoable),
+      libraryFocusScreenX (ids::library::libraryFocusScreenX, 0, data::notUndoable),
+      libraryFocusScreenY (ids::library::libraryFocusScreenY, 0, data::notUndoable),
       abandonedAnalyses (std::make_unique<analysis::AbandonedAnalyses>())
 {
     for (auto* value : { &libraryFocus, &libraryFocusScreenX, &libraryFocusScreenY })
@@ -215,7 +215,7 @@ void Library::connectToBrowser (BrowserModel* browserToFollow)
         return;
 
     browser->addContentTypeListener (
-        nodeHandles, content_ids::mapType.toString(), [this] (juce::ValueTree& node) { mapNodeAdded (node); },
+        nodeHandles, ids::content::mapType.toString(), [this] (juce::ValueTree& node) { mapNodeAdded (node); },
         [this] (juce::ValueTree& node) { mapNodeRemoved (node); });
 }
 
@@ -269,7 +269,7 @@ void Library::mapNodeRemoved (juce::ValueTree& node)
     }
 
     // A node the library made no element for: only a uuid that one element alone carries names it.
-    const auto uuid = node.getProperty (library_element_ids::uuid).toString();
+    const auto uuid = node.getProperty (ids::libraryElement::uuid).toString();
 
     if (uuid.isEmpty())
         return;
@@ -506,10 +506,10 @@ juce::Result Library::addMapFileToBrowser (const juce::File& mapFile, BrowserMod
     if (! node.isValid())
         return juce::Result::fail ("Could not save to Browser");
 
-    const auto name = node.getProperty (library_element_ids::name).toString();
+    const auto name = node.getProperty (ids::libraryElement::name).toString();
 
     for (const auto& child : root)
-        if (child.getProperty (library_element_ids::name).toString() == name)
+        if (child.getProperty (ids::libraryElement::name).toString() == name)
             return juce::Result::ok();
 
     root.appendChild (node, nullptr);

@@ -98,9 +98,9 @@ private:
 };
 
 MapFilterModel::MapFilterModel (Map& owner)
-    : totalSampleCount (map_filter_ids::totalSampleCount, 0, 1),
-      filteredSampleCount (map_filter_ids::filteredSampleCount, 0, 1),
-      filterActive (map_filter_ids::filterActive, false, 1),
+    : totalSampleCount (ids::mapFilter::totalSampleCount, 0, 1),
+      filteredSampleCount (ids::mapFilter::filteredSampleCount, 0, 1),
+      filterActive (ids::mapFilter::filterActive, false, 1),
       map (owner)
 {
     if (const auto* data = getLoadedData (map))

@@ -6,10 +6,10 @@
     projects and map files store them, so the texts stay as they were first written,
     misspellings included ("has_performed_intial_zoom"). Read them only once static
     initialisation is over: no other static object is made from them. */
-namespace model
+namespace model::ids
 {
 /** The open map, model::Map. */
-namespace map_ids
+namespace map
 {
 inline const juce::Identifier dataViewX { "data_view_x" };
 inline const juce::Identifier dataViewY { "data_view_y" };
@@ -25,18 +25,18 @@ inline const juce::Identifier cloudDownloadProgress { "cloud_download_progress" 
 inline const juce::Identifier loadingState { "loading_state" };
 inline const juce::Identifier mapMode { "map_mode" };
 inline const juce::Identifier mapFiltersShowHide { "map_filters_show_hide" };
-} // namespace map_ids
+} // namespace map
 
 /** The map library, model::Library. */
-namespace library_ids
+namespace library
 {
 inline const juce::Identifier libraryFocus { "library_focus" };
 inline const juce::Identifier libraryFocusScreenX { "library_focus_screen_x" };
 inline const juce::Identifier libraryFocusScreenY { "library_focus_screen_y" };
-} // namespace library_ids
+} // namespace library
 
 /** One map of the library, model::LibraryElement: the model its map file stores. */
-namespace library_element_ids
+namespace libraryElement
 {
 inline const juce::Identifier colour1 { "colour_1" };
 inline const juce::Identifier colour2 { "colour_2" };
@@ -58,28 +58,28 @@ inline const juce::Identifier analyzeAllowAll { "analyze_allow_all" };
 inline const juce::Identifier analysisDate { "analysis_date" };
 inline const juce::Identifier fileFormats { "file_formats" };
 inline const juce::Identifier readOnly { "read_only" };
-} // namespace library_element_ids
+} // namespace libraryElement
 
 /** The open map's filters, model::MapFilterModel. */
-namespace map_filter_ids
+namespace mapFilter
 {
 inline const juce::Identifier totalSampleCount { "total_sample_count" };
 inline const juce::Identifier filteredSampleCount { "filtered_sample_count" };
 inline const juce::Identifier filterActive { "filter_active" };
-} // namespace map_filter_ids
+} // namespace mapFilter
 
 /** The map's list mode, model::MapListModel, and the description of rows dragged out of it. */
-namespace map_list_ids
+namespace mapList
 {
 inline const juce::Identifier selectedListIndex { "selected_list_index" };
 inline const juce::Identifier contentType { "content_type" };
 inline const juce::Identifier mapIndices { "map_indices" };
 /** The "content_type" of dragged map samples. */
 inline constexpr const char* mapSampleDrag = "MAP_SAMPLE_DRAG";
-} // namespace map_list_ids
+} // namespace mapList
 
 /** The tree of the map's sample folders that the folder filter shows and ticks. */
-namespace folder_tree_ids
+namespace folderTree
 {
 inline const juce::Identifier rootType { "FolderTreeRoot" };
 inline const juce::Identifier itemType { "FolderItem" };
@@ -91,11 +91,11 @@ inline const juce::Identifier sampleCount { "sample_count" };
 inline const juce::Identifier isChecked { "is_checked" };
 inline const juce::Identifier allParentsChecked { "all_parents_checked" };
 inline const juce::Identifier mixedState { "children_mixed_state" };
-} // namespace folder_tree_ids
+} // namespace folderTree
 
 /** The map convertor, model::SampleMapConvertor. */
-namespace map_convertor_ids
+namespace mapConvertor
 {
 inline const juce::Identifier state { "state" };
-} // namespace map_convertor_ids
-} // namespace model
+} // namespace mapConvertor
+} // namespace model::ids

@@ -15,7 +15,7 @@
 namespace model
 {
 MapListModel::MapListModel (Map& mapToShow, MapFilterModel& filters)
-    : selectedListIndex (map_list_ids::selectedListIndex, -1, 1), map (mapToShow), filterModel (filters)
+    : selectedListIndex (ids::mapList::selectedListIndex, -1, 1), map (mapToShow), filterModel (filters)
 {
     rows.resize (filterModel.getRecords().size());
     std::iota (rows.begin(), rows.end(), juce::uint64 { 0 });
@@ -264,8 +264,8 @@ juce::var MapListModel::getDragSourceDescription (const juce::SparseSet<int>& se
         return {};
 
     auto description = std::make_unique<juce::DynamicObject>();
-    description->setProperty (map_list_ids::contentType, map_list_ids::mapSampleDrag);
-    description->setProperty (map_list_ids::mapIndices, indices);
+    description->setProperty (ids::mapList::contentType, ids::mapList::mapSampleDrag);
+    description->setProperty (ids::mapList::mapIndices, indices);
     return juce::var (description.release());
 }
 

@@ -264,7 +264,7 @@ private:
 
 SampleMapConvertor::SampleMapConvertor (const juce::File& destination, BrowserModel* browser)
     : DataGroup (typeName, schemaVersion),
-      state (map_convertor_ids::state, (int) idle, data::notUndoable),
+      state (ids::mapConvertor::state, (int) idle, data::notUndoable),
       browserModel (browser),
       destinationFolder (destination),
       mailbox (std::make_shared<Mailbox>())

@@ -8,7 +8,7 @@ using Type = ExpansionManagerModel::ExpansionItem::Type;
 
 bool store::isPremium (const juce::ValueTree& metadata)
 {
-    return metadata.getChildWithName (content_ids::premium).isValid();
+    return metadata.getChildWithName (ids::content::premium).isValid();
 }
 
 bool Filter_Available::accepts (const ExpansionManagerModel::ExpansionItem& item) const

@@ -18,7 +18,7 @@ namespace
 {
 bool isMetadata (const juce::ValueTree& tree)
 {
-    return tree.isValid() && tree.hasType (content_ids::metadataType);
+    return tree.isValid() && tree.hasType (ids::content::metadataType);
 }
 
 /** Removes a download's private working folder whatever becomes of the job. */
@@ -173,12 +173,12 @@ void ExpansionManagerModel::onBrowserContentStateChanged (const juce::var& value
     }
 
     stopListeningToInstalledRoot();
-    installedRoot = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
+    installedRoot = browserModel->getContentTree().getChildWithName (ids::content::packsInstalledRootType);
     if (installedRoot.isValid())
     {
         installedRoot.addListener (this);
         for (const auto& child : installedRoot)
-            if (child.hasType (content_ids::expansionType))
+            if (child.hasType (ids::content::expansionType))
                 addInstalledExpansion (child);
     }
 
@@ -222,7 +222,7 @@ void ExpansionManagerModel::setAvailableExpansions (const juce::Array<juce::Valu
 
     for (const auto& tree : trees)
     {
-        const auto id = tree[content_ids::id].toString();
+        const auto id = tree[ids::content::id].toString();
         if (id.isEmpty())
             continue;
 
@@ -249,11 +249,11 @@ void ExpansionManagerModel::clearAvailableExpansions()
 
 void ExpansionManagerModel::addInstalledExpansion (const juce::ValueTree& node)
 {
-    const auto metadata = node.getChildWithName (content_ids::metadataType);
+    const auto metadata = node.getChildWithName (ids::content::metadataType);
     if (! metadata.isValid())
         return;
 
-    auto& item = items[metadata[content_ids::id].toString()];
+    auto& item = items[metadata[ids::content::id].toString()];
     if (item == nullptr)
         item = std::make_unique<ExpansionItem>();
     else if (item->getTree (ExpansionItem::Installed).isValid())
@@ -264,7 +264,7 @@ void ExpansionManagerModel::addInstalledExpansion (const juce::ValueTree& node)
 
 void ExpansionManagerModel::removeInstalledExpansion (const juce::ValueTree& node)
 {
-    const auto id = node[content_ids::id].toString();
+    const auto id = node[ids::content::id].toString();
     auto* item = id.isEmpty() ? nullptr : getItem (id);
     if (item == nullptr)
         return;
@@ -293,13 +293,13 @@ void ExpansionManagerModel::removeEmptyItems()
 
 void ExpansionManagerModel::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (parent.hasType (content_ids::packsInstalledRootType))
+    if (parent.hasType (ids::content::packsInstalledRootType))
         addInstalledExpansion (child);
 }
 
 void ExpansionManagerModel::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (parent.hasType (content_ids::packsInstalledRootType))
+    if (parent.hasType (ids::content::packsInstalledRootType))
         removeInstalledExpansion (child);
 }
 
@@ -531,7 +531,7 @@ juce::File ExpansionManagerModel::getInstalledPacksFolder (bool createIfMissing)
     if (browserModel == nullptr || ! browserModel->getContentTree().isValid())
         return {};
 
-    const auto root = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
+    const auto root = browserModel->getContentTree().getChildWithName (ids::content::packsInstalledRootType);
     if (! root.isValid())
         return {};
 
@@ -554,8 +554,8 @@ void ExpansionManagerModel::downloadAndInstall (ExpansionItem& item)
     if (! isMetadata (storeTree))
         return;
 
-    const auto id = storeTree[content_ids::id].toString();
-    const auto name = storeTree[content_ids::name].toString();
+    const auto id = storeTree[ids::content::id].toString();
+    const auto name = storeTree[ids::content::name].toString();
     // A second request for a pending download would only be cancelled: the first one goes on.
     if (id.isEmpty() || isDownloadPending (id) || userAccount == nullptr || browserModel == nullptr
         || static_cast<int> (installedListPopulating.getValue()) == listBeingMade)
@@ -565,7 +565,7 @@ void ExpansionManagerModel::downloadAndInstall (ExpansionItem& item)
     if (packsFolder == juce::File())
         return;
 
-    auto key = storeTree.getChildWithName (content_ids::contentData)[content_ids::key].toString();
+    auto key = storeTree.getChildWithName (ids::content::contentData)[ids::content::key].toString();
     if (key.isEmpty())
         return;
     if (! key.startsWith ("data/"))
@@ -661,7 +661,7 @@ juce::String ExpansionManagerModel::prepareLocalInstall (const juce::File& packa
         return "Internal Error: No Content Browser (1)";
     if (! browserModel->getContentTree().isValid())
         return "Internal Error: No Content Browser (2)";
-    if (! browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType).isValid())
+    if (! browserModel->getContentTree().getChildWithName (ids::content::packsInstalledRootType).isValid())
         return "Internal Error: No Content Browser install location (1)";
 
     const auto packsFolder = getInstalledPacksFolder (false);
@@ -746,13 +746,13 @@ void ExpansionManagerModel::uninstall (ExpansionItem& item)
     if (browserModel == nullptr || ! installed.isValid())
         return;
 
-    const auto id = installed[content_ids::id].toString();
-    const auto name = installed[content_ids::name].toString();
-    const auto root = browserModel->getContentTree().getChildWithName (content_ids::packsInstalledRootType);
+    const auto id = installed[ids::content::id].toString();
+    const auto name = installed[ids::content::name].toString();
+    const auto root = browserModel->getContentTree().getChildWithName (ids::content::packsInstalledRootType);
     if (id.isEmpty() || ! root.isValid())
         return;
 
-    const auto node = root.getChildWithProperty (content_ids::id, id);
+    const auto node = root.getChildWithProperty (ids::content::id, id);
     if (! node.isValid())
         return;
 

@@ -55,7 +55,7 @@ juce::var parseServerJson (const juce::String& text, juce::String& error)
 
 juce::ValueTree findThumbnailItem (const juce::ValueTree& metadata)
 {
-    return metadata.getChildWithName (content_ids::imagesType).getChildWithProperty (content_ids::key, "thumbnail");
+    return metadata.getChildWithName (ids::content::imagesType).getChildWithProperty (ids::content::key, "thumbnail");
 }
 
 /** The cache file of a thumbnail; nothing when id or file would lead outside the cache folder. */
@@ -158,7 +158,7 @@ network::HttpResponse fetchAvailableExpansions (const juce::String& accessToken,
     juce::Array<juce::ValueTree> trees;
     for (const auto& element : *parsed.getArray())
     {
-        auto tree = data::varToValueTree (content_ids::metadataType, element);
+        auto tree = data::varToValueTree (ids::content::metadataType, element);
         if (! tree.isValid())
             return network::HttpResponse::invalidResponse ("Could not convert expansion metadata to ValueTree.");
         trees.add (tree);
@@ -199,19 +199,19 @@ network::HttpResponse downloadThumbnails (juce::Array<juce::ValueTree>& expansio
 network::HttpResponse downloadThumbnail (juce::ValueTree& metadata, const juce::File& cacheFolder, const juce::String& accessToken,
                                          const network::ShouldCancelFunction& shouldCancel, const ProgressFunction&)
 {
-    const auto id = metadata[content_ids::id].toString();
+    const auto id = metadata[ids::content::id].toString();
     if (id.isEmpty())
         return network::HttpResponse::invalidRequest ("Missing ID");
 
     auto thumbnail = findThumbnailItem (metadata);
-    const auto file = thumbnail[content_ids::file].toString();
+    const auto file = thumbnail[ids::content::file].toString();
     const auto cacheFile = getThumbnailCacheFile (cacheFolder, id, file);
     if (! thumbnail.isValid() || ! cacheFile.has_value())
         return network::HttpResponse::invalidRequest ("Missing thumbnail file entry.");
 
     if (juce::MemoryBlock cached; readCachedImage (*cacheFile, cached))
     {
-        thumbnail.setProperty (content_ids::data, cached, nullptr);
+        thumbnail.setProperty (ids::content::data, cached, nullptr);
         return network::HttpResponse::ok();
     }
 
@@ -228,7 +228,7 @@ network::HttpResponse downloadThumbnail (juce::ValueTree& metadata, const juce::
         return response;
 
     const auto bytes = received.getMemoryBlock();
-    thumbnail.setProperty (content_ids::data, bytes, nullptr);
+    thumbnail.setProperty (ids::content::data, bytes, nullptr);
 
     if (const auto created = cacheFile->getParentDirectory().createDirectory(); created.failed())
         return network::HttpResponse::invalidRequest ("Could not create thumbnail cache folder. " + created.getErrorMessage());
@@ -411,7 +411,7 @@ network::HttpResponse downloadExpansionInstaller (const juce::String& expansionI
 
 juce::int64 getDeclaredInstallerBytes (const juce::ValueTree& metadata)
 {
-    const auto size = metadata.getChildWithName (content_ids::contentData)[content_ids::size];
+    const auto size = metadata.getChildWithName (ids::content::contentData)[ids::content::size];
     if (! size.isInt() && ! size.isInt64())
         return -1;
     const auto bytes = static_cast<juce::int64> (size);
@@ -420,12 +420,12 @@ juce::int64 getDeclaredInstallerBytes (const juce::ValueTree& metadata)
 
 bool hasInstallerHash (const juce::ValueTree& metadata)
 {
-    return metadata.getChildWithName (content_ids::contentData)[content_ids::sha256].toString().trim().isNotEmpty();
+    return metadata.getChildWithName (ids::content::contentData)[ids::content::sha256].toString().trim().isNotEmpty();
 }
 
 juce::String verifyInstaller (const juce::File& installer, const juce::ValueTree& metadata)
 {
-    const auto expected = metadata.getChildWithName (content_ids::contentData)[content_ids::sha256].toString().trim();
+    const auto expected = metadata.getChildWithName (ids::content::contentData)[ids::content::sha256].toString().trim();
     if (expected.isEmpty())
         return {};
 

@@ -22,8 +22,8 @@ constexpr float dimmedOpacity = 0.3f;
 FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    const auto name = node.getProperty (model::folder_tree_ids::subFolder).toString();
-    nameLabel.setText (name + " [" + juce::String (static_cast<int> (node.getProperty (model::folder_tree_ids::sampleCount))) + "]",
+    const auto name = node.getProperty (model::ids::folderTree::subFolder).toString();
+    nameLabel.setText (name + " [" + juce::String (static_cast<int> (node.getProperty (model::ids::folderTree::sampleCount))) + "]",
                        juce::dontSendNotification);
     nameLabel.setFont (style::fonts::panel (nameFontHeight));
     nameLabel.setMinimumHorizontalScale (1.0f);
@@ -40,9 +40,9 @@ FolderTreeItemComponent::FolderTreeItemComponent (const juce::ValueTree& nodeToS
         addChildComponent (*box);
     }
 
-    isCheckedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::isChecked, nullptr));
-    allParentsCheckedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::allParentsChecked, nullptr));
-    mixedValue.referTo (node.getPropertyAsValue (model::folder_tree_ids::mixedState, nullptr));
+    isCheckedValue.referTo (node.getPropertyAsValue (model::ids::folderTree::isChecked, nullptr));
+    allParentsCheckedValue.referTo (node.getPropertyAsValue (model::ids::folderTree::allParentsChecked, nullptr));
+    mixedValue.referTo (node.getPropertyAsValue (model::ids::folderTree::mixedState, nullptr));
     for (auto* value : { &isCheckedValue, &allParentsCheckedValue, &mixedValue })
         value->addListener (this);
 

@@ -15,7 +15,7 @@ constexpr int treeSelectionLeft = 50;
 } // namespace
 
 MapFilter_FolderTree::MapFilter_FolderTree (model::MapFilterModel* filterModel)
-    : model (filterModel), tree (model::folder_tree_ids::rootType)
+    : model (filterModel), tree (model::ids::folderTree::rootType)
 {
     data::assertMessageThread();
     setTitle ("Folder Tree");

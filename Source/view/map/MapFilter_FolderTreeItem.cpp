@@ -9,7 +9,7 @@ namespace view
 MapFilter_FolderTreeItem::MapFilter_FolderTreeItem (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    if (static_cast<bool> (node.getProperty (model::folder_tree_ids::openState)))
+    if (static_cast<bool> (node.getProperty (model::ids::folderTree::openState)))
         setOpen (true);
 }
 
@@ -20,7 +20,7 @@ bool MapFilter_FolderTreeItem::mightContainSubItems()
 
 juce::String MapFilter_FolderTreeItem::getUniqueName() const
 {
-    return node.getProperty (model::folder_tree_ids::subFolder).toString();
+    return node.getProperty (model::ids::folderTree::subFolder).toString();
 }
 
 void MapFilter_FolderTreeItem::itemOpennessChanged (bool isNowOpen)

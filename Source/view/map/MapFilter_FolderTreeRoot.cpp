@@ -8,7 +8,7 @@ namespace view
 MapFilter_FolderTreeRoot::MapFilter_FolderTreeRoot (const juce::ValueTree& nodeToShow, MapFilter_FolderTree* ownerView)
     : node (nodeToShow), owner (ownerView)
 {
-    if (static_cast<bool> (node.getProperty (model::folder_tree_ids::openState)))
+    if (static_cast<bool> (node.getProperty (model::ids::folderTree::openState)))
         setOpen (true);
 }
 
@@ -31,13 +31,13 @@ void MapFilter_FolderTreeRoot::followOpenness (juce::TreeViewItem& item, juce::V
 {
     if (isNowOpen)
     {
-        node.setProperty (model::folder_tree_ids::openState, true, nullptr);
+        node.setProperty (model::ids::folderTree::openState, true, nullptr);
         if (item.getNumSubItems() == 0)
             for (const auto& child : node)
                 item.addSubItem (new MapFilter_FolderTreeItem (child, owner));
         return;
     }
     item.clearSubItems();
-    node.setProperty (model::folder_tree_ids::openState, false, nullptr);
+    node.setProperty (model::ids::folderTree::openState, false, nullptr);
 }
 } // namespace view

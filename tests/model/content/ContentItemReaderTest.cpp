@@ -392,7 +392,7 @@ TEST_F (ContentItemReading, NamesThatAreNotUtf8AreLeftOutOfTheBuildSoItsStoredDa
         ASSERT_FALSE (path.empty());
 
     juce::ValueTree root ("BrowserContentModel", { { "resource_path", content.getFullPathName() },
-                                                   { model::content_ids::modelVersion, model::contentModelVersion } });
+                                                   { model::ids::content::modelVersion, model::contentModelVersion } });
     ASSERT_EQ (model::buildContentRoots (registry, root, content, [] { return false; }, {}), "");
     EXPECT_TRUE (holdsOnlyText (root));
 

@@ -7,7 +7,7 @@
 namespace folder_ticks_test
 {
 using Ticks = model::FolderTreeTicks;
-namespace ids = model::folder_tree_ids;
+namespace ids = model::ids::folderTree;
 
 /** root folder "R" holding A (with x and y) and B, every item ticked, as a new tree is built. */
 struct TickTree

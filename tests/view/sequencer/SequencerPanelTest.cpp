@@ -234,9 +234,9 @@ struct RandomPatternFixture : public SequencerPanelFixture
     {
         clip->generatePatternOption.setValue (1, nullptr);
         folder.getChildFile ("Sequences").createDirectory();
-        juce::ValueTree root (model::content_ids::rootType,
-                              { { model::content_ids::resourcePath, folder.get().getFullPathName() } });
-        sequences = juce::ValueTree (model::content_ids::folderType, { { model::content_ids::name, "Sequences" } });
+        juce::ValueTree root (model::ids::content::rootType,
+                              { { model::ids::content::resourcePath, folder.get().getFullPathName() } });
+        sequences = juce::ValueTree (model::ids::content::folderType, { { model::ids::content::name, "Sequences" } });
         root.appendChild (sequences, nullptr);
 
         store ("Rock", { { "kick", { 0, 4, 8, 12 } }, { "snare", { 4, 12 } } });
@@ -264,7 +264,7 @@ struct RandomPatternFixture : public SequencerPanelFixture
         const auto file = folder.getChildFile ("Sequences").getChildFile (name + ".qnd");
         EXPECT_TRUE (model::writeSequenceFile (stored, file, nullptr).isEmpty());
         auto node = model::makeSequenceContentNode (stored, false);
-        node.setProperty (model::content_ids::sourceFile, file.getFileName(), nullptr);
+        node.setProperty (model::ids::content::sourceFile, file.getFileName(), nullptr);
         sequences.appendChild (node, nullptr);
         return file;
     }
