@@ -393,7 +393,8 @@ void FingerprintContentFolder (benchmark::State& state)
     delivers it (a kit's samples and a sequence's channels left unmade, the nodes close together),
     and one made node by node in memory, as a rebuild delivers it after its scan, whose nodes lie
     apart. Beside the index, the channel listing the loader makes of the same tree. The aim of
-    50 ms holds for the index's share of each. The walk waits on memory, and where a tree's nodes
+    50 ms holds for the index's share of each. The walk waits on memory, and the loader shares it
+    with a thread per core it may use beyond its own (at most three). Where a tree's nodes
     lie and what the machine's other work does move one figure by half: each tree is made afresh
     several times, the one before let go first, as a reload or a rebuild lets go of the old tree,
     and the aim is judged on the median. */
@@ -455,10 +456,12 @@ void IndexLoadedContentTree (benchmark::State& state)
     };
     const auto items = folders * filesPerFolder;
     const auto loaded = median (loadedMs), built = median (builtMs);
-    std::printf ("index %d items on the loader thread, median of %d trees, aim 50 ms: the loaded tree %.1f ms, %s (%s); the rebuilt "
-                 "tree %.1f ms, %s (%s; taken into an index %.1f ms); the loaded tree's channels beside it %.1f ms; load average %.1f\n",
-                 items, trees, loaded, met (loaded), describe (loadedMs).toRawUTF8(), built, met (built), describe (builtMs).toRawUTF8(),
-                 median (builtIntoIndexMs), loadedChannelsMs, loadAverage());
+    std::printf (
+        "index %d items on the loader thread (usable cores %d), median of %d trees, aim 50 ms: the loaded tree %.1f ms, %s (%s); "
+        "the rebuilt tree %.1f ms, %s (%s; taken into an index, one thread, %.1f ms); the loaded tree's channels beside it "
+        "%.1f ms; load average %.1f\n",
+        items, platform::getNumUsableCores(), trees, loaded, met (loaded), describe (loadedMs).toRawUTF8(), built, met (built),
+        describe (builtMs).toRawUTF8(), median (builtIntoIndexMs), loadedChannelsMs, loadAverage());
 }
 
 /** A channel pick with no listing to go by, as the sequencer makes it: it waits for the

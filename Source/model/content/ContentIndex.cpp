@@ -2,8 +2,12 @@
 
 #include "data/CompactTree.h"
 #include "model/content/ContentObject.h"
+#include "platform/UsableCores.h"
 
+#include <atomic>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace model
@@ -51,7 +55,8 @@ int indexedTypeOf (const juce::ValueTree& node)
 class ChildPrefetch
 {
 public:
-    explicit ChildPrefetch (const juce::ValueTree& node) : numChildren (node.getNumChildren())
+    /** For a walk of the node's children from the first given on. */
+    ChildPrefetch (const juce::ValueTree& node, int first) : numChildren (node.getNumChildren())
     {
         using Iterator = juce::ValueTree::Iterator;
         static_assert (sizeof (Iterator) == sizeof (children) && std::is_trivially_copyable_v<Iterator>);
@@ -60,11 +65,9 @@ public:
         static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0, "check juce::ValueTree::Iterator's layout again");
         const auto begin = node.begin();
         std::memcpy (&children, &begin, sizeof (children));
-        for (int i = 0; i < std::min (distance, numChildren); ++i)
+        for (int i = first; i < std::min (first + distance, numChildren); ++i)
             fetch (children[i]);
     }
-
-    int size() const noexcept { return numChildren; }
 
     /** Call as the walk reaches the child. */
     void reached (int index) const noexcept
@@ -93,17 +96,155 @@ private:
     identifier and its list found by place, not looked up by name. Each child is referred to
     once, that reference handed on: a copy per step made each wait on a child longer. */
 template <typename Visit>
-void forEachIndexedNodeBelow (const juce::ValueTree& node, Visit& visit)
+void forEachIndexedNodeBelow (const juce::ValueTree& node, int firstChild, int endChild, Visit& visit)
 {
-    const ChildPrefetch prefetch (node);
-    for (int i = 0; i < prefetch.size(); ++i)
+    const ChildPrefetch prefetch (node, firstChild);
+    for (int i = firstChild; i < endChild; ++i)
     {
         prefetch.reached (i);
         auto child = node.getChild (i);
         if (const auto type = indexedTypeOf (child); type >= 0)
             visit (std::move (child), type);
         else
-            forEachIndexedNodeBelow (child, visit);
+            forEachIndexedNodeBelow (child, 0, child.getNumChildren(), visit);
+    }
+}
+
+template <typename Visit>
+void forEachIndexedNodeBelow (const juce::ValueTree& node, Visit& visit)
+{
+    forEachIndexedNodeBelow (node, 0, node.getNumChildren(), visit);
+}
+
+/** A run of a node's children, walked as forEachIndexedNodeBelow walks them. */
+struct ChildRun
+{
+    juce::ValueTree parent;
+    int first = 0, end = 0;
+
+    int size() const noexcept { return end - first; }
+};
+
+/** Runs of children that, walked one after the other, visit the indexed nodes below the node in
+    the order one walk of the node visits them, cut so that threads can share the walk. Items lie
+    below a handful of top folders (the user's, the packs', the maps'), so a short run is first
+    replaced by the runs of its children for a few levels; the runs are then cut into about as many
+    pieces as asked for. Only the nodes of the short runs opened at the top are looked at. */
+std::vector<ChildRun> cutIntoRuns (const juce::ValueTree& node, size_t wantedPieces, size_t& numChildren)
+{
+    constexpr int shortRun = 8, levelsOpened = 4;
+    std::vector<ChildRun> runs { { node, 0, node.getNumChildren() } };
+    for (int level = 0; level < levelsOpened; ++level)
+    {
+        std::vector<ChildRun> opened;
+        bool changed = false;
+        for (auto& run : runs)
+        {
+            if (run.size() > shortRun || (run.size() == 1 && indexedTypeOf (run.parent.getChild (run.first)) >= 0))
+            {
+                opened.push_back (std::move (run));
+                continue;
+            }
+
+            changed = true;
+            for (int i = run.first; i < run.end; ++i)
+            {
+                auto child = run.parent.getChild (i);
+                if (indexedTypeOf (child) >= 0)
+                    opened.push_back ({ run.parent, i, i + 1 });
+                else if (const auto count = child.getNumChildren(); count > 0)
+                    opened.push_back ({ std::move (child), 0, count });
+            }
+        }
+
+        runs = std::move (opened);
+        if (! changed)
+            break;
+    }
+
+    numChildren = 0;
+    for (const auto& run : runs)
+        numChildren += static_cast<size_t> (run.size());
+
+    const auto pieceSize = std::max<size_t> (16, (numChildren + wantedPieces - 1) / std::max<size_t> (1, wantedPieces));
+    std::vector<ChildRun> pieces;
+    for (const auto& run : runs)
+        for (auto first = run.first; first < run.end; first += static_cast<int> (pieceSize))
+            pieces.push_back ({ run.parent, first, std::min (run.end, first + static_cast<int> (pieceSize)) });
+
+    return pieces;
+}
+
+/** The walk is bound by waits on memory, one per item: a tree built in memory has its items
+    apart, and one thread walked 200,000 of them in 60-85 ms. Several threads wait at once. More
+    than this only crowd a machine the host's audio shares. */
+constexpr int maxListingHelpers = 3;
+
+/** Below this many children at the top, a walk is over before a thread would start. */
+constexpr size_t smallestSharedWalk = 1024;
+
+/** Lists the indexed nodes below the node, by type, in the order of one walk, with the walk shared
+    among the threads the process may use. */
+void listShared (const juce::ValueTree& node, const std::vector<std::vector<juce::ValueTree>*>& lists)
+{
+    auto listRun = [] (const ChildRun& run, std::vector<std::vector<juce::ValueTree>>& into)
+    {
+        auto visit = [&into] (juce::ValueTree&& found, int type)
+        { into[static_cast<size_t> (type)].push_back (std::move (found)); };
+        forEachIndexedNodeBelow (run.parent, run.first, run.end, visit);
+    };
+
+    const auto helpers = std::min (maxListingHelpers, platform::getNumUsableCores() - 1);
+    size_t numChildren = 0;
+    const auto runs =
+        helpers > 0 ? cutIntoRuns (node, static_cast<size_t> (helpers + 1) * 16, numChildren) : std::vector<ChildRun>();
+    if (helpers <= 0 || numChildren < smallestSharedWalk)
+    {
+        auto visit = [&lists] (juce::ValueTree&& found, int type)
+        { lists[static_cast<size_t> (type)]->push_back (std::move (found)); };
+        return forEachIndexedNodeBelow (node, visit);
+    }
+
+    // Each run is listed apart and the lists joined in the runs' order, which is the walk's.
+    std::vector<std::vector<std::vector<juce::ValueTree>>> found (runs.size(),
+                                                                  std::vector<std::vector<juce::ValueTree>> (lists.size()));
+    std::atomic<size_t> nextRun { 0 };
+    const auto listRuns = [&]
+    {
+        for (auto r = nextRun++; r < runs.size(); r = nextRun++)
+            listRun (runs[r], found[r]);
+    };
+
+    {
+        std::vector<std::thread> helperThreads;
+        for (int i = 0; i < helpers; ++i)
+        {
+            // Without a thread to spare, the runs left are listed by fewer threads.
+            try
+            {
+                helperThreads.emplace_back (listRuns);
+            }
+            catch (const std::system_error&)
+            {
+                break;
+            }
+        }
+
+        listRuns();
+        for (auto& thread : helperThreads)
+            thread.join();
+    }
+
+    for (size_t type = 0; type < lists.size(); ++type)
+    {
+        auto& list = *lists[type];
+        auto total = list.size();
+        for (const auto& run : found)
+            total += run[type].size();
+
+        list.reserve (total);
+        for (auto& run : found)
+            list.insert (list.end(), std::make_move_iterator (run[type].begin()), std::make_move_iterator (run[type].end()));
     }
 }
 } // namespace
@@ -387,8 +528,7 @@ void ContentIndex::listTree (const juce::ValueTree& node, std::unordered_map<juc
     for (const auto& type : getIndexedIdentifiers())
         lists.push_back (&nodes[type.toString()]);
 
-    auto visit = [&lists] (juce::ValueTree&& found, int type) { lists[static_cast<size_t> (type)]->push_back (std::move (found)); };
-    forEachIndexedNodeBelow (node, visit);
+    listShared (node, lists);
 }
 
 void ContentIndex::adopt (ContentListing& listing)

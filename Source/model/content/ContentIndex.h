@@ -124,7 +124,9 @@ public:
         in the shown tree by then is left out. Message thread. */
     bool addListing (ContentListing& listing, size_t maxNodes, const juce::ValueTree& shownTree);
 
-    /** The nodes of the indexed types below the node, as addTree lists them. Any thread. */
+    /** The nodes of the indexed types below the node, in the order addTree lists them. A large
+        tree's walk is shared with threads of its own, which it waits for. Any thread, for a tree
+        no other thread changes meanwhile. */
     static void listTree (const juce::ValueTree& node, std::unordered_map<juce::String, std::vector<juce::ValueTree>>& nodes);
 
     bool isIndexedType (const juce::String& type) const { return indexedTypes.count (type) > 0; }

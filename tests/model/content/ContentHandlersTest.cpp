@@ -251,6 +251,83 @@ TEST (ContentIndex, RandomChannelPicksSkipEmptyChannelsAndAlternate)
     EXPECT_EQ (browser.getRandomSequenceChannel ("snare").channelIndex, -1);
 }
 
+TEST (ContentIndex, AListingSharedAmongThreadsKeepsTheOrderOfOneWalk)
+{
+    using namespace model::ids::content;
+    const auto item = [] (int i) {
+        return juce::ValueTree (i % 3 == 0 ? sequenceType : (i % 7 == 0 ? mapType : drumKitType), { { "name", i } });
+    };
+
+    // Wide folders, short runs at the top to be opened, items directly in a long run, and a chain of
+    // folders deeper than the walk's split looks.
+    juce::ValueTree wide ("BrowserContentModel"), flat ("BrowserContentModel"), deep ("BrowserContentModel");
+    juce::ValueTree user ("Folder"), packs ("Folder");
+    for (int f = 0, i = 0; f < 1500; ++f)
+    {
+        juce::ValueTree folder ("Folder"), inner ("Folder");
+        folder.appendChild (item (i++), nullptr);
+        inner.appendChild (item (i++), nullptr);
+        folder.appendChild (inner, nullptr);
+        folder.appendChild (juce::ValueTree ("Folder"), nullptr);
+        folder.appendChild (item (i++), nullptr);
+        user.appendChild (folder, nullptr);
+    }
+    for (int p = 0; p < 3; ++p)
+    {
+        juce::ValueTree pack ("Folder");
+        for (int i = 0; i < 5; ++i)
+            pack.appendChild (item (p * 5 + i), nullptr);
+        packs.appendChild (pack, nullptr);
+    }
+    wide.appendChild (item (1), nullptr);
+    wide.appendChild (user, nullptr);
+    wide.appendChild (packs, nullptr);
+    wide.appendChild (item (3), nullptr);
+
+    for (int i = 0; i < 3000; ++i)
+        flat.appendChild (item (i), nullptr);
+
+    auto chain = deep;
+    for (int level = 0; level < 7; ++level)
+    {
+        juce::ValueTree folder ("Folder");
+        chain.appendChild (folder, nullptr);
+        chain = folder;
+    }
+    for (int i = 0; i < 2000; ++i)
+    {
+        juce::ValueTree folder ("Folder");
+        folder.appendChild (item (i), nullptr);
+        chain.appendChild (folder, nullptr);
+    }
+
+    std::function<void (const juce::ValueTree&, std::map<juce::String, std::vector<juce::ValueTree>>&)> walk;
+    walk = [&] (const juce::ValueTree& node, std::map<juce::String, std::vector<juce::ValueTree>>& into)
+    {
+        if (node.hasType (sequenceType) || node.hasType (drumKitType) || node.hasType (mapType))
+            return into[node.getType().toString()].push_back (node);
+        for (const auto& child : node)
+            walk (child, into);
+    };
+
+    for (const auto& [name, tree] :
+         std::vector<std::pair<const char*, juce::ValueTree>> { { "wide", wide }, { "flat", flat }, { "deep", deep } })
+    {
+        const juce::ValueTree listedBefore ("DrumKit");
+        std::map<juce::String, std::vector<juce::ValueTree>> expected { { "DrumKit", { listedBefore } } };
+        walk (tree, expected);
+
+        std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed { { "DrumKit", { listedBefore } } };
+        model::ContentIndex::listTree (tree, listed);
+        for (const auto& [type, nodes] : expected)
+        {
+            ASSERT_EQ (listed[type].size(), nodes.size()) << name << " " << type;
+            for (size_t i = 0; i < nodes.size(); ++i)
+                ASSERT_EQ (listed[type][i], nodes[i]) << name << " " << type << " at " << i;
+        }
+    }
+}
+
 TEST (ContentIndex, AWalkInStepsListsTheChannelsAsOneWalkDoes)
 {
     // Folders within folders, kits (never walked into), sequences with and without steps.
