@@ -2,6 +2,8 @@
 
 #include "CompactTreeFormat.h"
 
+#include "data/BackgroundJob.h"
+
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -168,6 +170,33 @@ struct Source
     InputLimits limits;
     Tables tables;
 };
+
+/** The stored bytes of a large content tree (40 MB at 200,000 items) go back to the system in
+    one free, with the tables' texts beside them, when the last node reading from them goes: a
+    dropped tree's last kit held the message thread for 25-70 ms there. They are plain data that
+    no node refers to any more, so a job thread frees them; a small source is freed at once. */
+void freeSource (Source* source)
+{
+    constexpr size_t largeSource = 1 << 20;
+    if (source->bytes != nullptr && source->bytes->getSize() >= largeSource)
+    {
+        if (auto* jobs = JobThreads::getInstanceWithoutCreating())
+        {
+            // Held by the job itself, so that a job never started at the quit still frees them.
+            jobs->run (
+                "Free a stored tree's bytes", [held = std::shared_ptr<Source> (source)]() mutable { held.reset(); },
+                JobLane::compute);
+            return;
+        }
+    }
+
+    delete source;
+}
+
+std::shared_ptr<Source> makeSource()
+{
+    return std::shared_ptr<Source> (new Source(), freeSource);
+}
 } // namespace
 
 const juce::Identifier deferredKey ("deferred_children");
@@ -649,7 +678,7 @@ juce::ValueTree readTree (const std::uint8_t* data, size_t numBytes, const Input
     }
 
     if (source == nullptr)
-        source = std::make_shared<Source>();
+        source = makeSource();
 
     auto& tables = source->tables;
     NodeReader reader (tables, limits);
@@ -701,7 +730,7 @@ juce::ValueTree readDeferring (std::shared_ptr<const juce::MemoryBlock> bytes, c
         return {};
     }
 
-    auto source = std::make_shared<Source>();
+    auto source = makeSource();
     source->bytes = bytes;
     source->limits = limits;
     return readTree (static_cast<const std::uint8_t*> (bytes->getData()), bytes->getSize(), source->limits, error, source,
