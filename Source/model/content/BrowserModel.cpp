@@ -225,7 +225,7 @@ void BrowserModel::rebuildContentDatabase()
     mountDetector.clearWatchList();
     // Followers keep what they made of the old nodes until the new tree arrives or the build fails.
     replacingContent = true;
-    contentIndex.clear();
+    letGoOfListedNodes();
     releaseChildrenOfContentTree();
 
     const auto weak = lifetimeGuard.getWeakPtr();
@@ -269,19 +269,29 @@ void BrowserModel::releaseChildrenOfContentTree()
     contentTree = empty;
     clipboard = {};
     // What still refers to the old nodes lets go first: a node held elsewhere is not freed in slices.
-    pickableChannels.clear();
-    staleSequences.clear();
+    letGoOfListedNodes();
     dropPendingListings();
     data::TreeRelease::getInstance()->release (std::move (old));
+}
+
+void BrowserModel::letGoOfListedNodes()
+{
+    // The lists refer to every item of the tree, each somewhere else in memory: letting go of
+    // 200,000 of them at once held the message thread for 40 ms as a rebuild started.
+    std::vector<std::vector<juce::ValueTree>> letGo;
+    contentIndex.clear (letGo);
+    letGo.push_back (std::exchange (pickableChannels.sequences, {}));
+    letGo.push_back (std::exchange (staleSequences, {}));
+    pickableChannels.clear();
+    for (auto& nodes : letGo)
+        data::TreeRelease::getInstance()->releaseReferences (std::move (nodes));
 }
 
 void BrowserModel::adoptTree (juce::ValueTree& delivered, ContentListing& listing)
 {
     data::assertMessageThread();
     replacingContent = true;
-    contentIndex.clear();
-    pickableChannels.clear();
-    staleSequences.clear();
+    letGoOfListedNodes();
     dropPendingListings();
     if (contentTree.isValid() && contentTree != delivered)
         data::TreeRelease::getInstance()->release (contentTree);

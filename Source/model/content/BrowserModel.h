@@ -156,6 +156,8 @@ private:
     void adoptTree (juce::ValueTree& delivered, ContentListing& listing);
     void adoptLoadedTree (juce::ValueTree& delivered, ContentListing& listing);
     void releaseChildrenOfContentTree();
+    /** Empties the index and the channel lists, their references to the nodes let go of in slices. */
+    void letGoOfListedNodes();
     void loadFailed (bool needsRescan);
     /** Appends a delivered folder node, or fills a watched one, with the listing the builder's
         thread made of it: the tree's own walk of each added node is left out, which for a
