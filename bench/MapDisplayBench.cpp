@@ -6,6 +6,7 @@
 // frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
 // in the same run laid out and drawn whole, as a change of data draws them; the rest print the
 // mean of several runs against each goal.
+#include "data/BackgroundJob.h"
 #include "model/analysis/LibraryData.h"
 #include "model/DrumKit.h"
 #include "model/Sample.h"
@@ -143,10 +144,12 @@ Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::func
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    // In the program the desktop (which asks the system for its dark mode, in a child process)
-    // and the framework's timer thread exist long before the first pan; here the first pan's
-    // mouse event and inertia timer would make them, and pay for it.
+    // In the program the desktop (which asks the system for its dark mode, in a child process),
+    // the framework's timer thread and the job threads (which the loader and the content
+    // database start on) exist long before the first pan or zoom; here the first pan's mouse
+    // event and inertia timer, and the first zoom's tile redraw, would make them, and pay for it.
     juce::Desktop::getInstance();
+    data::JobThreads::getInstance();
     struct Idle : juce::Timer
     {
         void timerCallback() override {}

@@ -1,5 +1,7 @@
 #include "MapScaledTiles.h"
 
+#include "view/map/PixelSpans.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -113,18 +115,50 @@ void MapScaledTiles::stamp (const juce::Image::BitmapData& target, const MapCell
     for (int y = 0; y < target.height; ++y)
         scaledRows[(size_t) y] = source (y, shift.y, kept.origin.y, kept.reached.getY(), kept.reached.getBottom());
 
+    if (firstColumn >= lastColumn)
+        return;
+
+    // A zoom in shows each kept line on several frame lines, and every frame line shows its
+    // kept line through the same columns: a kept line is read out once, into the frame's
+    // byte order with each pixel's alpha beside, and blended onto each frame line that shows it
+    // a register's width at a time, as a tile's packed runs are.
+    jassert (target.pixelStride == (int) sizeof (juce::PixelRGB));
     const auto* columnsShown = scaledColumns.data();
+    const auto bytes = 3 * (lastColumn - firstColumn);
+    // A block read from any byte of the span stays within the lists; four bytes are written
+    // for each pixel's three.
+    shownColours.resize ((size_t) bytes + 16);
+    shownAlphas.resize ((size_t) bytes + 16);
+    auto shownLine = -1;
     for (int y = 0; y < target.height; ++y)
     {
         const auto v = scaledRows[(size_t) y];
         if (v < 0)
             continue;
-        const auto* from = kept.pixels.get() + (size_t) v * (size_t) kept.stride;
-        auto* to = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
+        if (v != shownLine)
+        {
+            shownLine = v;
+            const auto* from = kept.pixels.get() + (size_t) v * (size_t) kept.stride;
+            auto* colours = shownColours.data();
+            auto* alphas = shownAlphas.data();
+            for (auto x = firstColumn; x < lastColumn; ++x)
+            {
+                // In memory a pixel's colour channels lie in the frame's order, its alpha after.
+                static_assert (sizeof (juce::PixelARGB) == 4 && sizeof (juce::PixelRGB) == 3, "the pixels lie packed");
+                const auto& pixel = from[columnsShown[x]];
+                juce::PixelRGB shade;
+                shade.set (pixel);
+                std::memcpy (colours, &shade, 3);
+                const auto alpha = static_cast<juce::uint32> (pixel.getAlpha()) * 0x010101u;
+                std::memcpy (alphas, &alpha, 4);
+                colours += 3;
+                alphas += 3;
+            }
+        }
         // Every pixel blended, the clear ones too, which leave the frame as it was: a test for
         // them would be guessed wrong on every other pixel of a dense map.
-        for (auto x = firstColumn; x < lastColumn; ++x)
-            to[x].blend (from[columnsShown[x]]);
+        pixel_spans::blendPremultiplied (target.getLinePointer (y) + 3 * firstColumn, shownColours.data(), shownAlphas.data(),
+                                         bytes, 3 * (target.width - firstColumn));
     }
 }
 } // namespace view

@@ -42,5 +42,8 @@ private:
     /** For each column and row of the frame, the column and row of the kept picture it shows;
         where it shows none, the clear column past each line and the row -1. */
     std::vector<int> scaledColumns, scaledRows;
+    /** The kept line the frame's last line showed, read out through the columns: its colour
+        channels in the frame's order and each channel's alpha. */
+    std::vector<juce::uint8> shownColours, shownAlphas;
 };
 } // namespace view
