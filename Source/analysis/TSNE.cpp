@@ -52,6 +52,17 @@ namespace
         return x * std::sqrt (-2.0 * std::log (s) / s);
     }
 
+    /** Asks for a cache line to be held for writing. */
+    inline void prefetchForWriting (const void* address) noexcept
+    {
+#if defined(__x86_64__)
+        // Every x86-64 processor takes the instruction; those without it treat it as a no-op.
+        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*> (address)));
+#else
+        __builtin_prefetch (address, 1);
+#endif
+    }
+
     int sign (double x) noexcept
     {
         return (x > 0.0) - (x < 0.0);
@@ -544,6 +555,14 @@ private:
     template <typename Gradient>
     void step (std::size_t b, std::size_t begin, std::size_t end, double momentum, Gradient&& gradientAt) noexcept
     {
+        // Other threads read these positions during the step before (the tree's sort, the
+        // edges of their rows): each line must be taken back from their caches before it is
+        // written, and asked for all at once the waits overlap instead of coming one by one.
+        for (auto line = 2 * begin; line < 2 * end; line += 64 / sizeof (double))
+            prefetchForWriting (Y + line);
+        for (auto line = 2 * begin; line < 2 * end; line += 64 / sizeof (float))
+            prefetchForWriting (edgePositions.data() + line);
+
         SPTree::Extent blockExtent;
         for (auto n = begin; n < end; ++n)
         {
