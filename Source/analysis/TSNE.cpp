@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace analysis
 {
@@ -117,10 +119,44 @@ namespace
             p[m] /= sumP;
     }
 
+    /** Leaves new elements uninitialised: the similarities' arrays are filled in full by the
+        threads, each its own rows, and zeroing them first was a pass over tens of megabytes on
+        one thread while the others waited. */
+    template <typename T>
+    struct UninitialisedAllocator : std::allocator<T>
+    {
+        template <typename U>
+        struct rebind
+        {
+            using other = UninitialisedAllocator<U>;
+        };
+
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator (const UninitialisedAllocator<U>&) noexcept
+        {
+        }
+
+        template <typename U>
+        void construct (U* place) noexcept
+        {
+            ::new (static_cast<void*> (place)) U;
+        }
+        template <typename U, typename... Args>
+        void construct (U* place, Args&&... args)
+        {
+            ::new (static_cast<void*> (place)) U (std::forward<Args> (args)...);
+        }
+    };
+
+    template <typename T>
+    using FilledByThreads = std::vector<T, UninitialisedAllocator<T>>;
+
     struct SparseMatrix
     {
-        std::vector<std::uint32_t> rowStarts, columns;
-        std::vector<double> values;
+        std::vector<std::uint32_t> rowStarts;
+        FilledByThreads<std::uint32_t> columns;
+        FilledByThreads<double> values;
     };
 }
 
@@ -186,6 +222,8 @@ private:
     std::vector<double> positions;
     double* Y = nullptr;
     std::vector<std::uint32_t> order;
+    /** The place in the run of input row n: the inverse of order. */
+    std::vector<std::uint32_t> workingIndex;
     const Parameters params;
     const std::size_t K;
     const bool exact;
@@ -295,13 +333,17 @@ private:
         return true;
     }
 
+    /** The K nearest neighbours of every row and their similarities, fitted to the perplexity.
+        Row i is input row order[i], and its columns are numbered in that order too: similar
+        rows lie close together, so the passes over the rows that follow, and the layout's
+        edges, read memory close to where they already are. */
     void computeSparseSimilarities()
     {
         sparseP.rowStarts.resize (N + 1);
-        for (std::size_t n = 0; n <= N; ++n)
-            sparseP.rowStarts[n] = (std::uint32_t) (n * K);
-        sparseP.columns.assign (N * K, 0);
-        sparseP.values.assign (N * K, 0.0);
+        for (std::size_t i = 0; i <= N; ++i)
+            sparseP.rowStarts[i] = (std::uint32_t) (i * K);
+        sparseP.columns.resize (N * K);
+        sparseP.values.resize (N * K);
 
         if (params.perplexity > (double) K)
             print ("Perplexity should be lower than K!\n");
@@ -311,6 +353,9 @@ private:
         vpTree.create (X, (int) N, (int) D);
         const auto& treeRows = vpTree.getRowsInTreeOrder();
         order.assign (treeRows.begin(), treeRows.end());
+        workingIndex.resize (N);
+        for (std::size_t i = 0; i < N; ++i)
+            workingIndex[order[i]] = (std::uint32_t) i;
         if (K == 0)
             return;
 
@@ -331,89 +376,83 @@ private:
 
                 for (std::size_t t = 0; t < count; ++t)
                 {
-                    const auto n = (std::size_t) order[first + t];
+                    const auto i = first + t;
                     // The first result is taken to be the point itself.
                     for (std::size_t m = 0; m < K; ++m)
                     {
                         const auto& neighbour = neighbours[t][m + 1];
                         squaredDistances[m] = neighbour.distance * neighbour.distance;
-                        sparseP.columns[n * K + m] = (std::uint32_t) neighbour.index;
+                        sparseP.columns[i * K + m] = workingIndex[(std::size_t) neighbour.index];
                     }
-                    fitRow (squaredDistances.data(), K, logPerplexity, sparseP.values.data() + n * K, K);
+                    fitRow (squaredDistances.data(), K, logPerplexity, sparseP.values.data() + i * K, K);
                 }
             }
         });
     }
 
-    /** P' = (P + Pᵀ) / 2 over the sparse rows, its rows and columns renumbered into the
-        working order. Row i of the result holds input row order[i]'s own entries, each with its
-        mirror added where there is one, then the entries of other rows that reach it without
-        a mirror, by their rows' order. Every pass but two short sums runs on the pool, and the
-        result does not depend on the number of threads. */
+    /** P' = (P + Pᵀ) / 2 over the sparse rows. Row i of the result holds row i's own entries,
+        each with its mirror added where there is one, then the entries of other rows that reach
+        it without a mirror, in the order of those rows' input rows. Every pass but two short
+        sums runs on the pool, and the result does not depend on the number of threads. */
     void symmetrise()
     {
         const auto& starts = sparseP.rowStarts;
         const auto& columns = sparseP.columns;
         const auto& values = sparseP.values;
+        if (K == 0)
+            return;
 
-        // Where entry (n, m) finds its mirror (m, n), or no mirror.
+        // Where entry (i, j) finds its mirror (j, i), or no mirror. A row's neighbours are
+        // mostly rows near it, so the counts of the threads' incoming entries seldom share a
+        // cache line with another thread's.
         constexpr auto none = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> mirror (columns.size(), none);
+        FilledByThreads<std::uint32_t> mirror (columns.size());
         std::vector<std::uint32_t> incomingCounts (N + 1, 0);
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            for (auto n = begin; n < end; ++n)
-                for (auto k = starts[n]; k < starts[n + 1]; ++k)
-                {
-                    const auto m = columns[k];
-                    for (auto j = starts[m]; j < starts[m + 1]; ++j)
-                        if (columns[j] == n)
-                        {
-                            mirror[k] = j;
-                            break;
-                        }
-                    if (mirror[k] == none)
-                        std::atomic_ref (incomingCounts[m]).fetch_add (1, std::memory_order_relaxed);
-                }
-        });
+        forEachPoint (
+            [&] (std::size_t begin, std::size_t end)
+            {
+                for (auto i = begin; i < end; ++i)
+                    for (auto k = starts[i]; k < starts[i + 1]; ++k)
+                    {
+                        const auto j = columns[k];
+                        mirror[k] = none;
+                        for (auto l = starts[j]; l < starts[j + 1]; ++l)
+                            if (columns[l] == i)
+                            {
+                                mirror[k] = l;
+                                break;
+                            }
+                        if (mirror[k] == none)
+                            std::atomic_ref (incomingCounts[j]).fetch_add (1, std::memory_order_relaxed);
+                    }
+            });
+
+        // Before symmetrising every row holds K entries, so an entry's row is its place over K,
+        // and the entry's place had its rows been stored in input order is the key that puts a
+        // row's incoming entries in their rows' input order.
+        const auto inputPlace = [&] (std::uint32_t k) { return (std::uint64_t) order[k / K] * K + k % K; };
 
         // The entries that reach each row without a mirror: placed as the threads come to them,
-        // then put in entry order, which is their rows' order.
+        // then put in order.
         std::vector<std::uint32_t> incomingStarts (N + 1, 0);
-        for (std::size_t n = 0; n < N; ++n)
-            incomingStarts[n + 1] = incomingStarts[n] + incomingCounts[n];
-        std::vector<std::uint32_t> incoming (incomingStarts[N]), incomingRows (incomingStarts[N]);
-        std::copy (incomingStarts.begin(), incomingStarts.end() - 1, incomingCounts.begin());
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            for (auto n = begin; n < end; ++n)
-                for (auto k = starts[n]; k < starts[n + 1]; ++k)
-                    if (mirror[k] == none)
-                        incoming[std::atomic_ref (incomingCounts[columns[k]]).fetch_add (1, std::memory_order_relaxed)] = k;
-        });
-        forEachPoint ([&] (std::size_t begin, std::size_t end) {
-            for (auto n = begin; n < end; ++n)
-            {
-                std::sort (incoming.begin() + incomingStarts[n], incoming.begin() + incomingStarts[n + 1]);
-                // Rows are taken in order, so each entry's row is found by one forward scan.
-                std::size_t from = 0;
-                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot)
-                {
-                    from = (std::size_t) (std::upper_bound (starts.begin() + (std::ptrdiff_t) from, starts.end(), incoming[slot]) - starts.begin()) - 1;
-                    incomingRows[slot] = (std::uint32_t) from;
-                }
-            }
-        });
-
-        std::vector<std::uint32_t> workingIndex (N);
         for (std::size_t i = 0; i < N; ++i)
-            workingIndex[order[i]] = (std::uint32_t) i;
+            incomingStarts[i + 1] = incomingStarts[i] + incomingCounts[i];
+        FilledByThreads<std::uint32_t> incoming (incomingStarts[N]);
+        std::copy (incomingStarts.begin(), incomingStarts.end() - 1, incomingCounts.begin());
+        forEachPoint (
+            [&] (std::size_t begin, std::size_t end)
+            {
+                for (auto i = begin; i < end; ++i)
+                    for (auto k = starts[i]; k < starts[i + 1]; ++k)
+                        if (mirror[k] == none)
+                            incoming[std::atomic_ref (incomingCounts[columns[k]]).fetch_add (1, std::memory_order_relaxed)] = k;
+            });
 
         SparseMatrix result;
         result.rowStarts.assign (N + 1, 0);
         for (std::size_t i = 0; i < N; ++i)
-        {
-            const auto n = order[i];
-            result.rowStarts[i + 1] = result.rowStarts[i] + (starts[n + 1] - starts[n]) + (incomingStarts[n + 1] - incomingStarts[n]);
-        }
+            result.rowStarts[i + 1] =
+                result.rowStarts[i] + (starts[i + 1] - starts[i]) + (incomingStarts[i + 1] - incomingStarts[i]);
         result.columns.resize (result.rowStarts[N]);
         result.values.resize (result.rowStarts[N]);
 
@@ -421,16 +460,18 @@ private:
         forEachPoint ([&] (std::size_t begin, std::size_t end) {
             for (auto i = begin; i < end; ++i)
             {
-                const auto n = order[i];
+                std::sort (incoming.begin() + incomingStarts[i], incoming.begin() + incomingStarts[i + 1],
+                           [&] (std::uint32_t a, std::uint32_t b) { return inputPlace (a) < inputPlace (b); });
+
                 auto fill = result.rowStarts[i];
-                for (auto k = starts[n]; k < starts[n + 1]; ++k, ++fill)
+                for (auto k = starts[i]; k < starts[i + 1]; ++k, ++fill)
                 {
-                    result.columns[fill] = workingIndex[columns[k]];
+                    result.columns[fill] = columns[k];
                     result.values[fill] = (mirror[k] != none ? values[k] + values[mirror[k]] : values[k]) * 0.5;
                 }
-                for (auto slot = incomingStarts[n]; slot < incomingStarts[n + 1]; ++slot, ++fill)
+                for (auto slot = incomingStarts[i]; slot < incomingStarts[i + 1]; ++slot, ++fill)
                 {
-                    result.columns[fill] = workingIndex[incomingRows[slot]];
+                    result.columns[fill] = incoming[slot] / (std::uint32_t) K;
                     result.values[fill] = values[incoming[slot]] * 0.5;
                 }
                 double sum = 0.0;
@@ -489,10 +530,25 @@ private:
 
     void scaleSimilarities (double factor)
     {
-        for (auto& value : exact ? denseP : sparseP.values)
-            value *= factor;
-        if (! exact)
-            edgeValues.assign (sparseP.values.begin(), sparseP.values.end());
+        if (exact)
+        {
+            for (auto& value : denseP)
+                value *= factor;
+            return;
+        }
+
+        auto& values = sparseP.values;
+        edgeValues.resize (values.size());
+        constexpr std::size_t valuesPerChunk = 4096;
+        pool.forEach ((values.size() + valuesPerChunk - 1) / valuesPerChunk,
+                      [&] (std::size_t firstChunk, std::size_t lastChunk)
+                      {
+                          for (auto k = firstChunk * valuesPerChunk; k < std::min (values.size(), lastChunk * valuesPerChunk); ++k)
+                          {
+                              values[k] *= factor;
+                              edgeValues[k] = (float) values[k];
+                          }
+                      });
     }
 
     bool iterate()
