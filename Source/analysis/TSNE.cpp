@@ -17,6 +17,10 @@
 #include <numeric>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace analysis
 {
 namespace
@@ -54,15 +58,29 @@ namespace
         return x * std::sqrt (-2.0 * std::log (s) / s);
     }
 
-    /** Asks for a cache line to be held for writing. */
+#if defined(__x86_64__)
+    /** Whether the processor has the instruction that fetches a line for writing; the build
+        targets every x86-64 processor, and not all of them do. */
+    bool processorPrefetchesForWriting() noexcept
+    {
+        unsigned int a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid (0x80000001u, &a, &b, &c, &d) != 0 && (c & bit_PRFCHW) != 0;
+    }
+
+    const bool canPrefetchForWriting = processorPrefetchesForWriting();
+#endif
+
+    /** Asks for a cache line to be held for writing, or at least to be read into the cache. */
     inline void prefetchForWriting (const void* address) noexcept
     {
 #if defined(__x86_64__)
-        // Every x86-64 processor takes the instruction; those without it treat it as a no-op.
-        asm volatile("prefetchw %0" : : "m"(*static_cast<const char*> (address)));
-#else
-        __builtin_prefetch (address, 1);
+        if (canPrefetchForWriting)
+        {
+            asm volatile("prefetchw %0" : : "m"(*static_cast<const char*> (address)));
+            return;
+        }
 #endif
+        __builtin_prefetch (address, 1);
     }
 
     int sign (double x) noexcept
