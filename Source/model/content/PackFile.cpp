@@ -127,6 +127,7 @@ public:
 
     ~Store()
     {
+        sqlite3_finalize (fetchStatement);
         if (connection == nullptr)
             return;
 
@@ -139,15 +140,33 @@ public:
     Fetch fetch (const juce::MemoryBlock& key, juce::MemoryBlock& value)
     {
         errorLog.clear();
-        Statement select (*this, "SELECT value FROM pack_entries WHERE key = ?1");
-        if (! select.prepared() || ! bindKey (select, key))
+        // Prepared once a connection: opening a kit fetches four entries, and preparing the
+        // query again each time cost as much as the reads.
+        if (fetchStatement == nullptr)
+        {
+            progressCalls = 0;
+            if (sqlite3_prepare_v2 (connection, "SELECT value FROM pack_entries WHERE key = ?1", -1, &fetchStatement, nullptr)
+                != SQLITE_OK)
+            {
+                recordFailure();
+                sqlite3_finalize (fetchStatement);
+                fetchStatement = nullptr;
+                return Fetch::failed;
+            }
+        }
+
+        // Reset after every use, whatever the outcome: a statement left on its row would hold
+        // the read open and keep a pending write from committing.
+        const ScopedReset reset { fetchStatement };
+        if (! bindKey (fetchStatement, key))
             return Fetch::failed;
 
-        switch (select.step())
+        progressCalls = 0;
+        switch (sqlite3_step (fetchStatement))
         {
             case SQLITE_ROW:
             {
-                const auto size = (size_t) sqlite3_column_bytes (select.statement, 0);
+                const auto size = (size_t) sqlite3_column_bytes (fetchStatement, 0);
                 if (const auto problem = data::InputGuard::checkSize (size, data::inputLimits::packEntry); problem.isNotEmpty())
                 {
                     errorLog = problem;
@@ -155,7 +174,7 @@ public:
                 }
                 value.setSize (size);
                 if (size > 0)
-                    std::memcpy (value.getData(), sqlite3_column_blob (select.statement, 0), size);
+                    std::memcpy (value.getData(), sqlite3_column_blob (fetchStatement, 0), size);
                 return Fetch::found;
             }
             case SQLITE_DONE:
@@ -173,7 +192,7 @@ public:
             return false;
 
         Statement insert (*this, "INSERT OR REPLACE INTO pack_entries (key, value) VALUES (?1, ?2)");
-        if (! insert.prepared() || ! bindKey (insert, key))
+        if (! insert.prepared() || ! bindKey (insert.statement, key))
             return false;
 
         // A non-null pointer keeps an empty value an empty blob rather than NULL.
@@ -185,6 +204,21 @@ public:
         }
 
         return true;
+    }
+
+    /** Opens a read transaction, so that the reads that follow take the file's lock and
+        look for a journal to roll back once, not each on its own. Never with a write pending. */
+    bool beginRead()
+    {
+        errorLog.clear();
+        return ! sqlite3_get_autocommit (connection) || execute ("BEGIN");
+    }
+
+    /** Ends the read transaction beginRead opened; nothing was written in it. */
+    void endRead()
+    {
+        if (! sqlite3_get_autocommit (connection))
+            sqlite3_exec (connection, "COMMIT", nullptr, nullptr, nullptr);
     }
 
     bool commit()
@@ -285,9 +319,21 @@ private:
         return text != nullptr ? textOfBytes (text, size).value_or (juce::String()) : juce::String();
     }
 
-    bool bindKey (Statement& statement, const juce::MemoryBlock& key)
+    /** Ends a statement's step and lets go of its bound key, which the caller owns. */
+    struct ScopedReset
     {
-        if (sqlite3_bind_blob64 (statement.statement, 1, key.getSize() > 0 ? key.getData() : "", key.getSize(), SQLITE_STATIC) == SQLITE_OK)
+        ~ScopedReset()
+        {
+            sqlite3_reset (statement);
+            sqlite3_clear_bindings (statement);
+        }
+
+        sqlite3_stmt* statement;
+    };
+
+    bool bindKey (sqlite3_stmt* statement, const juce::MemoryBlock& key)
+    {
+        if (sqlite3_bind_blob64 (statement, 1, key.getSize() > 0 ? key.getData() : "", key.getSize(), SQLITE_STATIC) == SQLITE_OK)
             return true;
 
         recordFailure();
@@ -312,6 +358,7 @@ private:
     }
 
     sqlite3* connection = nullptr;
+    sqlite3_stmt* fetchStatement = nullptr;
     juce::String errorLog;
     int progressCalls = 0;
 
@@ -374,32 +421,40 @@ juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& 
     if (store == nullptr)
         return juce::Result::fail ("Could not open pack file");
 
-    if (! store->hasOwnSchema())
-        return juce::Result::fail ("Invalid version : " + store->getErrorText());
+    // The checks read the file four times: in one read transaction.
+    if (! store->beginRead())
+        return juce::Result::fail ("Could not open pack file");
 
     std::unique_ptr<PackFile> opened (new PackFile (path, std::move (store)));
-
-    if (opened->getInt ("version", opened->version).failed())
-        return juce::Result::fail ("Invalid version : " + opened->getLastError());
-
-    if (opened->version > PackFileSettings::formatVersion)
-        return juce::Result::fail ("PackFile was saved with a NEWER version of the app.  You will have to upgrade the app to open this.");
-
-    if (opened->getString ("data_type", opened->dataType).failed())
-        return juce::Result::fail ("Invalid data type : " + opened->getLastError());
-
-    // Without its own key the file was written unscrambled and stays so.
-    juce::MemoryBlock fileKey;
-    switch (opened->store->fetch (fileKeyEntryName(), fileKey))
+    const auto checked = [&opened]
     {
-        case Store::Fetch::found:
-            opened->fileKey = std::move (fileKey);
-            break;
-        case Store::Fetch::notFound:
-            break;
-        case Store::Fetch::failed:
-            return juce::Result::fail (opened->store->getErrorText());
-    }
+        if (! opened->store->hasOwnSchema())
+            return juce::Result::fail ("Invalid version : " + opened->store->getErrorText());
+
+        if (opened->getInt ("version", opened->version).failed())
+            return juce::Result::fail ("Invalid version : " + opened->getLastError());
+
+        if (opened->version > PackFileSettings::formatVersion)
+            return juce::Result::fail (
+                "PackFile was saved with a NEWER version of the app.  You will have to upgrade the app to open this.");
+
+        if (opened->getString ("data_type", opened->dataType).failed())
+            return juce::Result::fail ("Invalid data type : " + opened->getLastError());
+
+        // Without its own key the file was written unscrambled and stays so.
+        juce::MemoryBlock fileKey;
+        switch (opened->store->fetch (fileKeyEntryName(), fileKey))
+        {
+            case Store::Fetch::found: opened->fileKey = std::move (fileKey); break;
+            case Store::Fetch::notFound: break;
+            case Store::Fetch::failed: return juce::Result::fail (opened->store->getErrorText());
+        }
+        return juce::Result::ok();
+    }();
+
+    opened->store->endRead();
+    if (checked.failed())
+        return checked;
 
     pack = std::move (opened);
     return juce::Result::ok();

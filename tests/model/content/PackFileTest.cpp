@@ -467,6 +467,24 @@ TEST_F (PackFileTest, FilesWhoseSchemaIsNotOursAreRefusedBeforeAnyQuery)
     }
 }
 
+TEST_F (PackFileTest, AnOpenPackHoldsNoLockBetweenItsReads)
+{
+    // A kit open in the browser must not keep the same kit from being saved.
+    auto writer = createPack ("kit.qdkp");
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->setData ("drumkit.model", juce::MemoryBlock ("one", 3)).wasOk());
+
+    std::unique_ptr<PackFile> reader;
+    ASSERT_TRUE (PackFile::open (folder.getChildFile ("kit.qdkp"), reader).wasOk());
+    juce::MemoryBlock value;
+    ASSERT_TRUE (reader->getData ("drumkit.model", value, true).wasOk());
+    EXPECT_TRUE (reader->getData ("no such entry", value, true).failed());
+
+    ASSERT_TRUE (writer->setData ("drumkit.model", juce::MemoryBlock ("two", 3)).wasOk());
+    ASSERT_TRUE (reader->getData ("drumkit.model", value, true).wasOk());
+    EXPECT_EQ (bytesOf (value), bytesOf ("two"));
+}
+
 TEST_F (PackFileTest, ReadingOpensTheFileReadOnly)
 {
     const auto file = folder.getChildFile ("kit.qdkp");
