@@ -2,12 +2,11 @@
 
 #include "data/CompactTree.h"
 #include "model/content/ContentObject.h"
+#include "model/content/HelperThreads.h"
 #include "platform/UsableCores.h"
 
 #include <atomic>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 
 namespace model
@@ -209,31 +208,13 @@ void listShared (const juce::ValueTree& node, const std::vector<std::vector<juce
     std::vector<std::vector<std::vector<juce::ValueTree>>> found (runs.size(),
                                                                   std::vector<std::vector<juce::ValueTree>> (lists.size()));
     std::atomic<size_t> nextRun { 0 };
-    const auto listRuns = [&]
+    const auto listRuns = [&] (bool)
     {
         for (auto r = nextRun++; r < runs.size(); r = nextRun++)
             listRun (runs[r], found[r]);
     };
 
-    {
-        std::vector<std::thread> helperThreads;
-        for (int i = 0; i < helpers; ++i)
-        {
-            // Without a thread to spare, the runs left are listed by fewer threads.
-            try
-            {
-                helperThreads.emplace_back (listRuns);
-            }
-            catch (const std::system_error&)
-            {
-                break;
-            }
-        }
-
-        listRuns();
-        for (auto& thread : helperThreads)
-            thread.join();
-    }
+    shareWithHelperThreads (static_cast<size_t> (helpers), listRuns);
 
     for (size_t type = 0; type < lists.size(); ++type)
     {

@@ -2,11 +2,10 @@
 
 #include "model/content/ContentFolderHandlers.h"
 #include "model/content/ContentItemHandlers.h"
+#include "model/content/HelperThreads.h"
 #include "platform/UsableCores.h"
 
 #include <atomic>
-#include <system_error>
-#include <thread>
 
 namespace model
 {
@@ -83,26 +82,7 @@ bool PreparedContentNodes::prepare (const ContentTypeRegistry& registry, const j
 
     const auto numHelpers = std::min (static_cast<size_t> (std::max (0, platform::getNumUsableCores() - 1)),
                                       std::min (total / 16, maxHelperThreads));
-    {
-        std::vector<std::thread> helpers;
-        for (size_t i = 0; i < numHelpers; ++i)
-        {
-            // Without a thread to spare, the files left are read by fewer threads.
-            try
-            {
-                helpers.emplace_back (readFiles, false);
-            }
-            catch (const std::system_error&)
-            {
-                break;
-            }
-        }
-
-        readFiles (true);
-
-        for (auto& helper : helpers)
-            helper.join();
-    }
+    shareWithHelperThreads (numHelpers, readFiles);
 
     if (cancelled)
         return false;
