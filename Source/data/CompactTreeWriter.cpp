@@ -2,7 +2,9 @@
 
 #include "CompactTreeFormat.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,131 +23,117 @@ void writeNumber (std::vector<std::uint8_t>& bytes, std::uint64_t value)
 }
 
 //==============================================================================
+/** Each text once, in the order first met. Texts are found by their bytes, hashed as they are:
+    the framework's hash of a text decodes it character by character. */
 class TextTable
 {
 public:
-    void add (const juce::String& text)
+    std::uint32_t indexOf (const juce::String& text)
     {
-        if (indices.emplace (text, static_cast<std::uint32_t> (texts.size())).second)
-            texts.push_back (text);
+        const auto next = static_cast<std::uint32_t> (texts.size());
+        const auto [place, isNew] = indices.try_emplace (bytesOf (text), next);
+        if (isNew)
+            texts.push_back (text); // the key's bytes are this copy's: the texts share them
+        return place->second;
     }
-
-    std::uint32_t indexOf (const juce::String& text) const { return indices.at (text); }
 
     void write (std::vector<std::uint8_t>& bytes) const
     {
         writeNumber (bytes, texts.size());
         for (const auto& text : texts)
         {
-            const auto length = text.getNumBytesAsUTF8();
-            writeNumber (bytes, length);
-            const auto* raw = reinterpret_cast<const std::uint8_t*> (text.toRawUTF8());
-            bytes.insert (bytes.end(), raw, raw + length);
+            const auto raw = bytesOf (text);
+            writeNumber (bytes, raw.size());
+            bytes.insert (bytes.end(), raw.begin(), raw.end());
         }
     }
 
 private:
-    std::unordered_map<juce::String, std::uint32_t> indices;
+    static std::string_view bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
+
+    std::unordered_map<std::string_view, std::uint32_t> indices;
     std::vector<juce::String> texts;
 };
 
-int getNumStoredProperties (const juce::ValueTree& node)
+/** The names of types and properties: few, and each an identifier, whose text is pooled, so
+    they are found by where that text lies before any text is compared. */
+class NameTable
 {
-    return node.getNumProperties() - (getDeferred (node) != nullptr ? 1 : 0);
-}
+public:
+    std::uint32_t indexOf (const juce::Identifier& name)
+    {
+        const auto* key = name.getCharPointer().getAddress();
+        if (const auto found = byAddress.find (key); found != byAddress.end())
+            return found->second;
 
+        const auto index = table.indexOf (name.toString());
+        byAddress.emplace (key, index);
+        return index;
+    }
+
+    void write (std::vector<std::uint8_t>& bytes) const { table.write (bytes); }
+
+private:
+    std::unordered_map<const char*, std::uint32_t> byAddress;
+    TextTable table;
+};
+
+/** Writes the nodes in one walk, numbering names and texts as it first meets them; the tables
+    go ahead of the nodes in the stored form, so the nodes are written apart and follow. */
 class Writer
 {
 public:
     explicit Writer (const ChildFilter& filter) : keepChild (filter) {}
 
-    void collect (const juce::ValueTree& node)
-    {
-        names.add (node.getType().toString());
-        forEachStoredProperty (node, [this] (const juce::Identifier& name, const juce::var& value)
-        {
-            names.add (name.toString());
-            collectValue (value);
-        });
-        forEachChild (node, [this] (const juce::ValueTree& child) { collect (child); });
-    }
-
     std::vector<std::uint8_t> write (const juce::ValueTree& root)
     {
+        std::vector<std::uint8_t> nodes;
+        writeNode (root, nodes);
+
         std::vector<std::uint8_t> bytes (std::begin (header), std::end (header));
         bytes.push_back (formatVersion);
         names.write (bytes);
         texts.write (bytes);
-        writeNode (root, bytes);
+        bytes.insert (bytes.end(), nodes.begin(), nodes.end());
         return bytes;
     }
 
 private:
-    void collectValue (const juce::var& value)
-    {
-        if (value.isString())
-            texts.add (value.toString());
-        else if (const auto* array = value.getArray())
-            for (const auto& element : *array)
-                collectValue (element);
-    }
-
     void writeNode (const juce::ValueTree& node, std::vector<std::uint8_t>& bytes)
     {
-        writeNumber (bytes, names.indexOf (node.getType().toString()));
-        writeNumber (bytes, static_cast<std::uint64_t> (getNumStoredProperties (node)));
-        forEachStoredProperty (node, [this, &bytes] (const juce::Identifier& name, const juce::var& value)
-        {
-            writeNumber (bytes, names.indexOf (name.toString()));
-            writeValue (value, bytes);
-        });
-        writeNumber (bytes, static_cast<std::uint64_t> (getNumChildren (node)));
-        forEachChild (node, [this, &bytes] (const juce::ValueTree& child) { writeNode (child, bytes); });
-    }
-
-    template <typename Visit>
-    static void forEachStoredProperty (const juce::ValueTree& node, Visit&& visit)
-    {
-        const auto deferred = getDeferred (node) != nullptr;
-        for (int i = 0; i < node.getNumProperties(); ++i)
-            if (const auto name = node.getPropertyName (i); ! deferred || name != deferredKey)
-                visit (name, node.getProperty (name));
-    }
-
-    /** Deferred children are made once, in the first pass, and kept for the second. */
-    const std::vector<juce::ValueTree>* getMadeChildren (const juce::ValueTree& node)
-    {
         const auto* deferred = getDeferred (node);
-        if (deferred == nullptr)
-            return nullptr;
+        writeNumber (bytes, names.indexOf (node.getType()));
 
-        auto [place, isNew] = madeChildren.try_emplace (deferred);
-        if (isNew)
-            place->second = makeDeferredChildren (*deferred);
-        return &place->second;
-    }
+        const auto numProperties = node.getNumProperties();
+        writeNumber (bytes, static_cast<std::uint64_t> (numProperties - (deferred != nullptr ? 1 : 0)));
+        for (int i = 0; i < numProperties; ++i)
+        {
+            const auto name = node.getPropertyName (i);
+            if (deferred != nullptr && name == deferredKey)
+                continue;
 
-    size_t getNumChildren (const juce::ValueTree& node)
-    {
-        size_t count = 0;
-        forEachChild (node, [&count] (const juce::ValueTree&) { ++count; });
-        return count;
-    }
+            writeNumber (bytes, names.indexOf (name));
+            writeValue (node.getProperty (name), bytes);
+        }
 
-    template <typename Visit>
-    void forEachChild (const juce::ValueTree& node, Visit&& visit)
-    {
-        const auto kept = [this, &node] (const juce::ValueTree& child) { return keepChild == nullptr || keepChild (node, child); };
-        if (const auto* made = getMadeChildren (node))
-            for (const auto& child : *made)
-                if (kept (child))
-                    visit (child);
+        // Deferred children are made for the length of this node's writing only.
+        std::vector<juce::ValueTree> kept;
+        if (deferred != nullptr)
+            kept = makeDeferredChildren (*deferred);
+        if (keepChild != nullptr)
+            kept.erase (std::remove_if (kept.begin(), kept.end(),
+                                        [&] (const juce::ValueTree& child) { return ! keepChild (node, child); }),
+                        kept.end());
         for (const auto& child : node)
-            if (kept (child))
-                visit (child);
+            if (keepChild == nullptr || keepChild (node, child))
+                kept.push_back (child);
+
+        writeNumber (bytes, kept.size());
+        for (const auto& child : kept)
+            writeNode (child, bytes);
     }
 
-    void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes) const
+    void writeValue (const juce::var& value, std::vector<std::uint8_t>& bytes)
     {
         if (value.isInt())
         {
@@ -196,15 +184,14 @@ private:
     }
 
     const ChildFilter& keepChild;
-    TextTable names, texts;
-    std::unordered_map<const DeferredChildren*, std::vector<juce::ValueTree>> madeChildren;
+    NameTable names;
+    TextTable texts;
 };
 } // namespace
 
 bool write (const juce::ValueTree& tree, juce::OutputStream& stream, const ChildFilter& keepChild)
 {
     Writer writer (keepChild);
-    writer.collect (tree);
     const auto bytes = writer.write (tree);
     return stream.write (bytes.data(), bytes.size());
 }
