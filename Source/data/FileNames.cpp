@@ -24,13 +24,42 @@ bool matchesAny (const juce::String& name, const juce::StringArray& wildcards)
     return false;
 }
 
+/** What the listing knows of an entry from the folder's own record: the type it names (for a
+    link, that of what the link leads to, which needs one status call) and whether it is a link. */
+struct EntryKind
+{
+    fs::file_type type = fs::file_type::not_found;
+    bool isLink = false;
+};
+
+EntryKind kindOf (const fs::directory_entry& entry)
+{
+    std::error_code error;
+    EntryKind kind;
+    kind.isLink = entry.is_symlink (error);
+    if (kind.isLink)
+    {
+        const auto status = entry.status (error);
+        kind.type = error ? fs::file_type::not_found : status.type();
+    }
+    else if (entry.is_regular_file (error))
+        kind.type = fs::file_type::regular;
+    else if (entry.is_directory (error))
+        kind.type = fs::file_type::directory;
+    else
+        kind.type = error ? fs::file_type::not_found : entry.status (error).type();
+    return kind;
+}
+
 struct Walk
 {
+    using Visit = std::function<bool (const juce::File&, const EntryKind&)>;
+
     int whatToFind = 0;
     bool recursive = false;
     bool entersLinks = true;
     juce::StringArray wildcards;
-    const std::function<bool (const juce::File&, bool)>& visit;
+    const Visit& visit;
     std::set<fs::path> visited;
     juce::StringArray leftOut;
 
@@ -60,14 +89,14 @@ struct Walk
                 continue;
             }
 
-            std::error_code typeError;
-            const auto isFolder = it->is_directory (typeError);
+            const auto kind = kindOf (*it);
+            const auto isFolder = kind.type == fs::file_type::directory;
             const auto wanted = isFolder ? (whatToFind & juce::File::findDirectories) != 0
                                          : (whatToFind & juce::File::findFiles) != 0;
             if (wanted && matchesAny (file->getFileName(), wildcards))
-                goOn = visit (*file, isFolder);
+                goOn = visit (*file, kind);
 
-            if (goOn && isFolder && recursive && (entersLinks || ! it->is_symlink (typeError)))
+            if (goOn && isFolder && recursive && (entersLinks || ! kind.isLink))
                 goOn = list (path);
         }
 
@@ -81,6 +110,21 @@ struct Walk
         return goOn;
     }
 };
+
+juce::StringArray walkFolder (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
+                              juce::File::FollowSymlinks follow, const Walk::Visit& visit)
+{
+    Walk walk { whatToFind, recursive, follow != juce::File::FollowSymlinks::no, {}, visit, {}, {} };
+    walk.wildcards.addTokens (pattern, ";", "");
+    walk.wildcards.trim();
+    walk.wildcards.removeEmptyStrings();
+    if (walk.wildcards.isEmpty())
+        walk.wildcards.add ("*");
+
+    if (folder.getFullPathName().isNotEmpty())
+        walk.list (fs::path (folder.getFullPathName().toStdString()));
+    return walk.leftOut;
+}
 } // namespace
 
 bool isUsable (std::string_view bytes)
@@ -116,16 +160,21 @@ std::optional<juce::File> toFile (const std::filesystem::path& path)
 juce::StringArray forEachEntry (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
                                 juce::File::FollowSymlinks follow, const std::function<bool (const juce::File&, bool)>& visit)
 {
-    Walk walk { whatToFind, recursive, follow != juce::File::FollowSymlinks::no, {}, visit, {}, {} };
-    walk.wildcards.addTokens (pattern, ";", "");
-    walk.wildcards.trim();
-    walk.wildcards.removeEmptyStrings();
-    if (walk.wildcards.isEmpty())
-        walk.wildcards.add ("*");
+    return walkFolder (folder, whatToFind, recursive, pattern, follow,
+                       [&visit] (const juce::File& file, const EntryKind& kind)
+                       { return visit (file, kind.type == fs::file_type::directory); });
+}
 
-    if (folder.getFullPathName().isNotEmpty())
-        walk.list (fs::path (folder.getFullPathName().toStdString()));
-    return walk.leftOut;
+std::vector<TypedEntry> listTyped (const juce::File& folder, int whatToFind, const juce::String& pattern)
+{
+    std::vector<TypedEntry> entries;
+    walkFolder (folder, whatToFind, false, pattern, juce::File::FollowSymlinks::noCycles,
+                [&entries] (const juce::File& file, const EntryKind& kind)
+                {
+                    entries.push_back ({ file, kind.type, kind.isLink });
+                    return true;
+                });
+    return entries;
 }
 
 Listing listFolder (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,

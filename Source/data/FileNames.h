@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace data
 {
@@ -38,6 +39,23 @@ namespace FileNames
         as describe() shows them. */
     juce::StringArray forEachEntry (const juce::File& folder, int whatToFind, bool recursive, const juce::String& pattern,
                                     juce::File::FollowSymlinks, const std::function<bool (const juce::File&, bool isFolder)>& visit);
+
+    /** An entry of a listing with what the folder's own record told of it, so that nobody
+        needs to ask the file system again: its type (for a link, the type of what the link
+        leads to; not_found for a broken one) and whether it is a link. */
+    struct TypedEntry
+    {
+        juce::File file;
+        std::filesystem::file_type type = std::filesystem::file_type::not_found;
+        bool isLink = false;
+
+        bool isFolder() const noexcept { return type == std::filesystem::file_type::directory; }
+        bool isRegularFile() const noexcept { return type == std::filesystem::file_type::regular; }
+    };
+
+    /** The usable entries of one folder, not its subfolders, as forEachEntry finds them, each
+        with its type. */
+    std::vector<TypedEntry> listTyped (const juce::File& folder, int whatToFind, const juce::String& pattern = "*");
 
     /** What a listing found and what it left out. */
     struct Listing

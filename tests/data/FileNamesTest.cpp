@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -111,5 +114,44 @@ TEST (FileNames, ListingsLeaveOutAndCountNamesThatAreNotUsableAndNeverEnterSuchF
     data::FileNames::forEachEntry (mixed.folder.get(), juce::File::findFilesAndDirectories, true, "*",
                                    juce::File::FollowSymlinks::no, [&visited] (const juce::File&, bool) { return ++visited < 2; });
     EXPECT_EQ (visited, 2) << "a walk ends when asked";
+}
+TEST (FileNames, ATypedListingTellsEachEntrysKindAsTheFileSystemWould)
+{
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    MixedFolder::write (folder.getChildFile ("kit.qdkp"));
+    folder.getChildFile ("Folder").createDirectory();
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("pipe.qnd").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (folder.getChildFile ("kit.qdkp").createSymbolicLink (folder.getChildFile ("to file.qdkp"), true));
+    ASSERT_TRUE (folder.getChildFile ("Folder").createSymbolicLink (folder.getChildFile ("to folder"), true));
+    ASSERT_TRUE (folder.getChildFile ("gone").createSymbolicLink (folder.getChildFile ("broken.qdkp"), true));
+
+    const struct
+    {
+        const char* name;
+        fs::file_type type;
+        bool isLink;
+    } expected[] {
+        { "Folder", fs::file_type::directory, false },    { "broken.qdkp", fs::file_type::not_found, true },
+        { "kit.qdkp", fs::file_type::regular, false },    { "pipe.qnd", fs::file_type::fifo, false },
+        { "to file.qdkp", fs::file_type::regular, true }, { "to folder", fs::file_type::directory, true },
+    };
+
+    auto listed = data::FileNames::listTyped (folder.get(), juce::File::findFilesAndDirectories);
+    std::sort (listed.begin(), listed.end(),
+               [] (const auto& a, const auto& b) { return a.file.getFileName() < b.file.getFileName(); });
+    ASSERT_EQ (listed.size(), std::size (expected));
+    for (size_t i = 0; i < listed.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (listed[i].file.getFileName(), expected[i].name);
+        EXPECT_EQ (listed[i].type, expected[i].type);
+        EXPECT_EQ (listed[i].isLink, expected[i].isLink);
+    }
+
+    const auto folders = data::FileNames::listTyped (folder.get(), juce::File::findDirectories);
+    ASSERT_EQ (folders.size(), 2u) << "a link counts as what it leads to";
+    EXPECT_TRUE (folders[0].isFolder() && folders[1].isFolder());
+    EXPECT_EQ (data::FileNames::listTyped (folder.get(), juce::File::findFiles, "*.qnd").size(), 1u);
 }
 } // namespace

@@ -1,10 +1,10 @@
 #include "ContentFolderHandlers.h"
 
 #include "data/FileNames.h"
-#include "data/RegularFile.h"
 #include "model/content/PreparedContentNodes.h"
 #include "platform/PathText.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace model
@@ -39,14 +39,14 @@ bool isExtractionFolderOfFile (const juce::File& folder)
 }
 /** A link to the folder being scanned or to one above it would make the scan endless. The
     comparison is of the real paths' bytes: a link's target may name what is no text. */
-bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
+bool leadsBackUp (const data::FileNames::TypedEntry& entry, const juce::File& scannedFolder)
 {
-    if (! entry.isSymbolicLink())
+    if (! entry.isLink)
         return false;
 
     namespace fs = std::filesystem;
     std::error_code error;
-    const auto target = fs::canonical (fs::path (entry.getFullPathName().toStdString()), error).native();
+    const auto target = fs::canonical (fs::path (entry.file.getFullPathName().toStdString()), error).native();
     if (error)
         return false;
     const auto scanned = fs::canonical (fs::path (scannedFolder.getFullPathName().toStdString()), error).native();
@@ -57,15 +57,25 @@ bool leadsBackUp (const juce::File& entry, const juce::File& scannedFolder)
 }
 } // namespace
 
+std::vector<data::FileNames::TypedEntry> listVisibleTypedEntries (const juce::File& folder, int whatToFind,
+                                                                  const juce::String& pattern)
+{
+    auto entries = data::FileNames::listTyped (folder, whatToFind | juce::File::ignoreHiddenFiles, pattern);
+    // A FIFO, socket or device is never content: opening one may wait for ever.
+    entries.erase (std::remove_if (entries.begin(), entries.end(),
+                                   [] (const data::FileNames::TypedEntry& entry)
+                                   { return ! entry.isRegularFile() && ! entry.isFolder(); }),
+                   entries.end());
+    return entries;
+}
+
 juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatToFind, const juce::String& pattern)
 {
-    juce::Array<juce::File> entries;
-    // A FIFO, socket or device is never content: opening one may wait for ever.
-    for (const auto& file : data::FileNames::listUsable (folder, whatToFind | juce::File::ignoreHiddenFiles, false, pattern))
-        if (data::isRegularFile (file) || data::isFolder (file))
-            entries.add (file);
+    juce::Array<juce::File> files;
+    for (const auto& entry : listVisibleTypedEntries (folder, whatToFind, pattern))
+        files.add (entry.file);
 
-    return entries;
+    return files;
 }
 
 ContentObject_Folder::ContentObject_Folder (const ContentTypeRegistry& registry)
@@ -132,21 +142,26 @@ juce::String ContentObject_Folder::scanFolder (juce::ValueTree& node, const juce
 
     const auto& registry = getRegistry();
 
-    for (const auto& entry : listVisibleEntries (folder, juce::File::findFilesAndDirectories))
+    for (const auto& entry : listVisibleTypedEntries (folder, juce::File::findFilesAndDirectories))
     {
-        if (leadsBackUp (entry, folder))
-            continue;
-
-        if (auto* handler = registry.findContentObjectForFile (entry))
+        // An item read ahead was a file, not a link, found by the same handlers a moment ago.
+        auto [handler, child] = PreparedContentNodes::takePrepared (entry.file);
+        if (handler == nullptr)
         {
-            auto child = PreparedContentNodes::takeOrCreate (*handler, entry);
-            if (child.isValid())
-            {
-                if (recursive)
-                    handler->scanFolder (child, entry, true, shouldCancel, progress);
+            if (leadsBackUp (entry, folder))
+                continue;
 
-                node.appendChild (child, nullptr);
-            }
+            handler = registry.findContentObjectForListedEntry (entry.file, entry.isFolder());
+            if (handler != nullptr)
+                child = handler->createNodeFromFile (entry.file);
+        }
+
+        if (handler != nullptr && child.isValid())
+        {
+            if (recursive)
+                handler->scanFolder (child, entry.file, true, shouldCancel, progress);
+
+            node.appendChild (child, nullptr);
         }
 
         if (shouldCancel != nullptr && shouldCancel())

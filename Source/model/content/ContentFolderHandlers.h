@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/FileNames.h"
 #include "model/content/ContentObject.h"
 
 namespace model
@@ -51,6 +52,11 @@ public:
                              const ScanShouldCancel& shouldCancel, const ScanProgress& progress) const override;
 };
 
-/** The folder's direct entries, hidden ones left out, in the file system's order. */
+/** The folder's direct entries that are files or folders (a link counts as what it leads to),
+    hidden ones left out, in the file system's order, with what the listing told of each. */
+std::vector<data::FileNames::TypedEntry> listVisibleTypedEntries (const juce::File& folder, int whatToFind,
+                                                                  const juce::String& pattern = "*");
+
+/** The files of listVisibleTypedEntries. */
 juce::Array<juce::File> listVisibleEntries (const juce::File& folder, int whatToFind, const juce::String& pattern = "*");
 } // namespace model

@@ -399,7 +399,12 @@ ContentObject_DrumKit::ContentObject_DrumKit (const ContentTypeRegistry& registr
 
 bool ContentObject_DrumKit::canHandleFile (const juce::File& fileOrFolder) const
 {
-    if (fileOrFolder.isDirectory())
+    return canHandleListedEntry (fileOrFolder, fileOrFolder.isDirectory());
+}
+
+bool ContentObject_DrumKit::canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const
+{
+    if (isFolder)
     {
         for (const auto& entry : data::FileNames::listUsable (fileOrFolder, juce::File::findFiles))
             if (lowerExtension (entry) == ".qkd")
@@ -509,7 +514,12 @@ ContentObject_Sequence::ContentObject_Sequence (const ContentTypeRegistry& regis
 
 bool ContentObject_Sequence::canHandleFile (const juce::File& fileOrFolder) const
 {
-    return ! fileOrFolder.isDirectory() && lowerExtension (fileOrFolder) == ".qnd";
+    return canHandleListedEntry (fileOrFolder, fileOrFolder.isDirectory());
+}
+
+bool ContentObject_Sequence::canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const
+{
+    return ! isFolder && lowerExtension (fileOrFolder) == ".qnd";
 }
 
 ResourcePath ContentObject_Sequence::getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const
@@ -594,7 +604,12 @@ ContentObject_Loop::ContentObject_Loop (const ContentTypeRegistry& registry)
 
 bool ContentObject_Loop::canHandleFile (const juce::File& fileOrFolder) const
 {
-    if (fileOrFolder.isDirectory())
+    return canHandleListedEntry (fileOrFolder, fileOrFolder.isDirectory());
+}
+
+bool ContentObject_Loop::canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const
+{
+    if (isFolder)
     {
         const auto meta = getLegacyLoopMetaFile (fileOrFolder);
         return meta != juce::File() && meta.existsAsFile();

@@ -17,6 +17,7 @@ public:
     explicit ContentObject_DrumKit (const ContentTypeRegistry& registry);
 
     bool canHandleFile (const juce::File& fileOrFolder) const override;
+    bool canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const override;
     ResourcePath getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const override;
     std::vector<juce::File> collectDiskFiles (const juce::ValueTree& node) const override;
     bool isEmbeddedChild (const juce::ValueTree& child) const override;
@@ -35,6 +36,7 @@ public:
     explicit ContentObject_Sequence (const ContentTypeRegistry& registry);
 
     bool canHandleFile (const juce::File& fileOrFolder) const override;
+    bool canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const override;
     ResourcePath getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const override;
     std::vector<juce::File> collectDiskFiles (const juce::ValueTree& node) const override;
     bool isEmbeddedChild (const juce::ValueTree& child) const override;
@@ -53,6 +55,7 @@ public:
     explicit ContentObject_Loop (const ContentTypeRegistry& registry);
 
     bool canHandleFile (const juce::File& fileOrFolder) const override;
+    bool canHandleListedEntry (const juce::File& fileOrFolder, bool isFolder) const override;
     ResourcePath getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const override;
     std::vector<juce::File> collectDiskFiles (const juce::ValueTree& node) const override;
     bool isEmbeddedChild (const juce::ValueTree& child) const override;

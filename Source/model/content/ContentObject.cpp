@@ -37,6 +37,11 @@ bool ContentObject_Base::isEmbeddedChild (const juce::ValueTree&) const
     return false;
 }
 
+bool ContentObject_Base::canHandleListedEntry (const juce::File& entry, bool) const
+{
+    return canHandleFile (entry);
+}
+
 juce::String ContentObject_Base::scanFolder (juce::ValueTree&, const juce::File&, bool, const ScanShouldCancel&,
                                              const ScanProgress&) const
 {
@@ -83,6 +88,15 @@ ContentObject_Base* ContentTypeRegistry::findContentObjectForFile (const juce::F
 {
     for (const auto& handler : handlers)
         if (handler->canHandleFile (fileOrFolder))
+            return handler.get();
+
+    return nullptr;
+}
+
+ContentObject_Base* ContentTypeRegistry::findContentObjectForListedEntry (const juce::File& entry, bool isFolder) const
+{
+    for (const auto& handler : handlers)
+        if (handler->canHandleListedEntry (entry, isFolder))
             return handler.get();
 
     return nullptr;

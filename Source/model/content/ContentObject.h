@@ -33,6 +33,10 @@ public:
 
     virtual bool canHandleFile (const juce::File& fileOrFolder) const = 0;
 
+    /** canHandleFile for an entry a folder listing just found, whose kind it told: a handler
+        that asks the file system whether its entry is a folder answers from that instead. */
+    virtual bool canHandleListedEntry (const juce::File& entry, bool isFolder) const;
+
     /** Where the node's data lives, given the plain path of its parent's location. */
     virtual ResourcePath getResourcePath (const juce::File& parentLocation, const juce::ValueTree& node) const = 0;
 
@@ -94,6 +98,10 @@ public:
     }
 
     ContentObject_Base* findContentObjectForFile (const juce::File& fileOrFolder) const;
+
+    /** findContentObjectForFile for an entry a folder listing just found (see canHandleListedEntry). */
+    ContentObject_Base* findContentObjectForListedEntry (const juce::File& entry, bool isFolder) const;
+
     const std::vector<std::shared_ptr<ContentObject_Base>>& getHandlers() const noexcept { return handlers; }
 
     /** The node's location, resolved from the root's "resource_path" down through its ancestors. */

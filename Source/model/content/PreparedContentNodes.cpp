@@ -34,14 +34,14 @@ std::vector<juce::File> collectItemFiles (const juce::Array<juce::File>& folders
             return {};
 
         const auto folder = pending.removeAndReturn (pending.size() - 1);
-        for (const auto& entry : listVisibleEntries (folder, juce::File::findFilesAndDirectories))
+        for (const auto& entry : listVisibleTypedEntries (folder, juce::File::findFilesAndDirectories))
         {
-            if (entry.isSymbolicLink())
+            if (entry.isLink)
                 continue;
-            if (entry.isDirectory())
-                pending.add (entry);
+            if (entry.isFolder())
+                pending.add (entry.file);
             else
-                files.push_back (entry);
+                files.push_back (entry.file);
         }
     }
     return files;
@@ -65,7 +65,8 @@ bool PreparedContentNodes::prepare (const ContentTypeRegistry& registry, const j
         for (auto index = nextFile++; index < total && ! cancelled; index = nextFile++)
         {
             const auto& file = files[index];
-            if (auto* handler = registry.findContentObjectForFile (file); handler != nullptr && isItemType (handler->getContentType()))
+            if (auto* handler = registry.findContentObjectForListedEntry (file, false);
+                handler != nullptr && isItemType (handler->getContentType()))
                 read[index] = { handler, reader.createNodeFromFile (*handler, file) };
 
             ++filesRead;
@@ -98,24 +99,20 @@ bool PreparedContentNodes::prepare (const ContentTypeRegistry& registry, const j
     return true;
 }
 
-juce::ValueTree PreparedContentNodes::take (const ContentObject_Base& handler, const juce::File& file)
+PreparedContentNodes::Prepared PreparedContentNodes::take (const juce::File& file)
 {
     const auto found = nodes.find (file.getFullPathName());
-    if (found == nodes.end() || found->second.handler != &handler)
+    if (found == nodes.end())
         return {};
 
-    auto node = std::move (found->second.node);
+    auto prepared = std::move (found->second);
     nodes.erase (found);
-    return node;
+    return prepared;
 }
 
-juce::ValueTree PreparedContentNodes::takeOrCreate (const ContentObject_Base& handler, const juce::File& file)
+PreparedContentNodes::Prepared PreparedContentNodes::takePrepared (const juce::File& file)
 {
-    if (currentNodes != nullptr)
-        if (auto node = currentNodes->take (handler, file); node.isValid())
-            return node;
-
-    return handler.createNodeFromFile (file);
+    return currentNodes != nullptr ? currentNodes->take (file) : Prepared {};
 }
 
 PreparedContentNodes::Scope::Scope (PreparedContentNodes& nodes) : previous (currentNodes)

@@ -14,8 +14,8 @@ namespace model
     with a ContentItemReader of its own, which makes no model objects and so takes the
     framework's global string-pool lock only for the names of the stored trees. The scan,
     which still walks and decides everything one folder after another, takes each file's node
-    from here while a Scope is alive on its thread; a file it finds that was not read ahead is
-    read then, as before. */
+    and the handler that read it from here while a Scope is alive on its thread; a file it
+    finds that was not read ahead is looked at and read then, as before. */
 class PreparedContentNodes
 {
 public:
@@ -25,12 +25,19 @@ public:
     bool prepare (const ContentTypeRegistry& registry, const juce::Array<juce::File>& folders,
                   const ScanShouldCancel& shouldCancel, const ScanProgress& progress);
 
-    /** The node made ahead for the file by that handler, removed from here; an invalid tree
-        when there is none. */
-    juce::ValueTree take (const ContentObject_Base& handler, const juce::File& file);
+    /** A node made ahead and the handler that made it. */
+    struct Prepared
+    {
+        const ContentObject_Base* handler = nullptr;
+        juce::ValueTree node;
+    };
 
-    /** The file's node: the one made ahead when a Scope on this thread has it, else a new one. */
-    static juce::ValueTree takeOrCreate (const ContentObject_Base& handler, const juce::File& file);
+    /** What was made ahead for the file, removed from here; no handler when nothing was. */
+    Prepared take (const juce::File& file);
+
+    /** What a Scope on this thread has made ahead for the file (see take); no handler when
+        there is no Scope or nothing was made for the file. */
+    static Prepared takePrepared (const juce::File& file);
 
     /** Lends the prepared nodes to the scans that run on this thread while it lives. */
     class Scope
@@ -47,12 +54,6 @@ public:
     };
 
 private:
-    struct Prepared
-    {
-        const ContentObject_Base* handler = nullptr;
-        juce::ValueTree node;
-    };
-
     std::unordered_map<juce::String, Prepared> nodes;
 };
 } // namespace model
