@@ -1,7 +1,8 @@
 // The content tree of a folder of 20,000 items in 500 folders: built from disk, saved, and
 // reloaded from the saved database; then the same tree ten times over (200,000 items), saved
 // and reloaded. Today's builder (one file after another) and today's reader (the framework's
-// stored form) are measured in the same run as the reference, and the ratios printed.
+// stored form) are measured in the same run as the reference, and the ratios printed; the 20k
+// reload and its reference in alternated pairs.
 // Aims: reload under 100 ms at 20,000 items and under 1 s at 200,000, build under 5 s, and the
 // loaded tree no larger than the reference's. Beside them: what a load adds on the loader
 // thread to find a changed folder, and what the browser does on the message thread.
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 namespace
 {
 constexpr int numFolders = 500;
@@ -107,6 +109,12 @@ double timeMilliseconds (Function&& function)
     const auto start = std::chrono::steady_clock::now();
     function();
     return millisecondsSince (start);
+}
+
+double medianOf (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 double loadAverage()
@@ -240,7 +248,12 @@ void BuildAndReloadContentTree (benchmark::State& state)
     const auto largeDatabase = content.folder.getChildFile ("large.db");
     const auto largeReferenceDatabase = content.folder.getChildFile ("large_reference.db");
 
+    // The host's speed moves between one second and the next by more than the 20k reload's
+    // margin over its reference (the same binary's reload took 28 to 43 ms within a minute):
+    // the two are timed in alternated pairs, and the aim judged on the medians.
+    constexpr int reloadPairs = 5;
     double buildMs = 0.0, referenceBuildMs = 0.0;
+    std::vector<double> smallMs, smallReferenceMs, smallRatios;
     Reload small, smallReference, large, largeReference;
     double unsettledSmallMs = 0.0;
     juce::String smallReferenceReader, largeReferenceReader;
@@ -274,8 +287,17 @@ void BuildAndReloadContentTree (benchmark::State& state)
         root = {};
         referenceUser = {};
 
-        smallReference = reloadReference (referenceDatabase, smallReferenceReader);
-        small = reload (database);
+        smallMs.clear();
+        smallReferenceMs.clear();
+        smallRatios.clear();
+        for (int pair = 0; pair < reloadPairs; ++pair)
+        {
+            smallReference = reloadReference (referenceDatabase, smallReferenceReader);
+            small = reload (database);
+            smallMs.push_back (small.milliseconds);
+            smallReferenceMs.push_back (smallReference.milliseconds);
+            smallRatios.push_back (smallReference.milliseconds / small.milliseconds);
+        }
         // The same reload timed as before, right after a dropped reference tree, its blocks
         // unmerged: what the settled heap takes out of the figure.
         reload (referenceDatabase);
@@ -289,9 +311,10 @@ void BuildAndReloadContentTree (benchmark::State& state)
     state.counters["build_ms"] = buildMs;
     state.counters["build_ms_reference"] = referenceBuildMs;
     state.counters["build_speedup"] = referenceBuildMs / buildMs;
-    state.counters["reload_ms"] = small.milliseconds;
-    state.counters["reload_ms_reference"] = smallReference.milliseconds;
-    state.counters["reload_speedup"] = smallReference.milliseconds / small.milliseconds;
+    const auto reloadMs = medianOf (smallMs), referenceReloadMs = medianOf (smallReferenceMs), reloadRatio = medianOf (smallRatios);
+    state.counters["reload_ms"] = reloadMs;
+    state.counters["reload_ms_reference"] = referenceReloadMs;
+    state.counters["reload_speedup"] = reloadRatio;
     state.counters["reload_200k_ms"] = large.milliseconds;
     state.counters["reload_200k_ms_reference"] = largeReference.milliseconds;
     state.counters["reload_200k_speedup"] = largeReference.milliseconds / large.milliseconds;
@@ -300,9 +323,10 @@ void BuildAndReloadContentTree (benchmark::State& state)
     state.counters["nodes_200k"] = large.nodes;
 
     const auto met = [] (bool goal) { return goal ? "met" : "NOT met"; };
-    std::printf ("reload 20k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 100 ms and 30x: %s\n", small.milliseconds, small.nodes,
-                 smallReference.milliseconds, smallReference.milliseconds / small.milliseconds, smallReferenceReader.toRawUTF8(),
-                 met (small.milliseconds <= 100.0 && smallReference.milliseconds >= 30.0 * small.milliseconds));
+    std::printf ("reload 20k, median of %d alternated pairs: %.1f ms, %d nodes (reference %.1f ms, %s; median ratio %.1fx), "
+                 "aim 100 ms and 30x: %s\n",
+                 reloadPairs, reloadMs, small.nodes, referenceReloadMs, smallReferenceReader.toRawUTF8(), reloadRatio,
+                 met (reloadMs <= 100.0 && reloadRatio >= 30.0));
     std::printf ("reload 20k right after the reference's tree was dropped, its blocks not yet merged: %.1f ms (not an aim)\n",
                  unsettledSmallMs);
     std::printf ("reload 200k: %.1f ms, %d nodes (reference %.1f ms, %.1fx, %s), aim 1000 ms: %s\n", large.milliseconds, large.nodes,
