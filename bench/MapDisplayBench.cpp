@@ -2,7 +2,8 @@
 // Earth and Galaxy: the frames of a zoom, of one-cell pans and of a 5-pixel drag (each sequence's
 // first frame included), the Galaxy frame that shows the tiles a worker drew for a zoom (the
 // message thread's time from the zoom frame on, its polling of the wait included), the hover
-// lookups, the worst arrow-key step, and the tile memory at 2560x1440. Frames print their worst and mean processor milliseconds against the aims (the worst
+// lookups, the worst arrow-key step, and the tile memory at 2560x1440. Frames print their worst and mean processor milliseconds,
+// each the median of five runs of the sequence, against the aims (the worst
 // frame against one frame's 8 ms, the mean against the goal of its kind), beside the same frames
 // in the same run laid out and drawn whole, as a change of data draws them; the rest print the
 // mean of several runs against each goal.
@@ -15,11 +16,13 @@
 #include "model/map/Map.h"
 #include "view/map/DataView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -94,7 +97,10 @@ struct Frames
 
 /** Times `frames` frames, each a change and the paint that shows it; the first frame after
     the change of sequence counts like any other. The reference draws every frame afresh, as
-    a change of data does. */
+    a change of data does. The host's speed moves from one moment to the next by more than a
+    frame's margin (the same binary's Galaxy pan mean took 2.8 to 4.0 ms on one machine within
+    a minute): the sequence runs five times, each from its start, and its worst and mean frames
+    are the medians of the five runs'. */
 Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::function<void()>& setUp,
                       const std::function<void (int)>& change, bool fullRedraw);
 
@@ -123,21 +129,33 @@ Frames measureFrames (view::DataView& view, juce::Image& canvas, const std::func
                       const std::function<void (int)>& change, bool fullRedraw)
 {
     constexpr int frames = 20;
-    Frames result;
-    setUp();
-    paintFrame (view, canvas);
-    for (int i = 0; i < frames; ++i)
+    constexpr int runsOfSequence = 5;
+    std::vector<double> worsts, means;
+    for (int run = 0; run < runsOfSequence; ++run)
     {
-        const auto start = threadMilliseconds();
-        change (i);
-        if (fullRedraw)
-            view.redrawEverything();
+        Frames result;
+        setUp();
         paintFrame (view, canvas);
-        const auto ms = threadMilliseconds() - start;
-        result.worst = std::max (result.worst, ms);
-        result.mean += ms / frames;
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto start = threadMilliseconds();
+            change (i);
+            if (fullRedraw)
+                view.redrawEverything();
+            paintFrame (view, canvas);
+            const auto ms = threadMilliseconds() - start;
+            result.worst = std::max (result.worst, ms);
+            result.mean += ms / frames;
+        }
+        worsts.push_back (result.worst);
+        means.push_back (result.mean);
     }
-    return result;
+    const auto median = [] (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return { median (worsts), median (means) };
 }
 } // namespace
 
