@@ -252,25 +252,47 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
     // Bytes after the tree are ignored, as the framework's reader ignores them.
     return {};
 }
-const juce::Identifier& StoredTreeNames::get (const juce::String& name)
+const juce::Identifier& StoredTreeNames::get (std::string_view utf8)
 {
-    if (const auto found = names.find (name); found != names.end())
+    if (const auto found = names.find (utf8); found != names.end())
         return found->second;
 
     if (names.size() >= maxNames)
         names.clear();
 
-    return names.emplace (name, juce::Identifier (name)).first->second;
+    const juce::String name (juce::CharPointer_UTF8 (utf8.data()), juce::CharPointer_UTF8 (utf8.data() + utf8.size()));
+    return names.emplace (std::string (utf8), juce::Identifier (name)).first->second;
+}
+
+const juce::Identifier& StoredTreeNames::get (const juce::String& name)
+{
+    return get (std::string_view (name.toRawUTF8(), name.getNumBytesAsUTF8()));
 }
 
 namespace
 {
+/** A name where it lies in the bytes. The check found it zero-terminated and valid UTF-8;
+    the framework's reader takes it a byte at a time, each through a call of the stream's. */
+std::string_view readName (juce::MemoryInputStream& input)
+{
+    const auto position = static_cast<size_t> (input.getPosition());
+    const auto* start = static_cast<const char*> (input.getData()) + position;
+    const auto* end = static_cast<const char*> (std::memchr (start, 0, input.getDataSize() - position));
+    if (end == nullptr)
+    {
+        input.setPosition (static_cast<juce::int64> (input.getDataSize()));
+        return {};
+    }
+    input.setPosition (static_cast<juce::int64> (position + static_cast<size_t> (end - start) + 1));
+    return { start, static_cast<size_t> (end - start) };
+}
+
 /** The framework's ValueTree::readFromStream step for step, names apart: the bytes were
     checked first, so the nesting is bounded and every count fits in what remains. */
-juce::ValueTree readNode (juce::InputStream& input, StoredTreeNames& names)
+juce::ValueTree readNode (juce::MemoryInputStream& input, StoredTreeNames& names)
 {
-    const auto type = input.readString();
-    if (type.isEmpty())
+    const auto type = readName (input);
+    if (type.empty())
         return {};
 
     juce::ValueTree node (names.get (type));
@@ -280,8 +302,8 @@ juce::ValueTree readNode (juce::InputStream& input, StoredTreeNames& names)
 
     for (int i = 0; i < numProperties; ++i)
     {
-        const auto name = input.readString();
-        if (name.isNotEmpty())
+        const auto name = readName (input);
+        if (! name.empty())
             node.setProperty (names.get (name), juce::var::readFromStream (input), nullptr);
     }
 

@@ -6,6 +6,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace data
@@ -31,13 +33,24 @@ juce::String checkStoredTreeBytes (const void* data, size_t numBytes, int maxDep
 class StoredTreeNames
 {
 public:
+    /** The name's identifier, from the name's bytes, which must be valid UTF-8: found by the
+        bytes as they are, so that a name met before costs neither a text nor the framework's
+        hash, which decodes it character by character. */
+    const juce::Identifier& get (std::string_view utf8);
     const juce::Identifier& get (const juce::String& name);
+    const juce::Identifier& get (const char* utf8) { return get (std::string_view (utf8)); }
 
 private:
     /** The names come from outside: past this many the cache starts again rather than grow. */
     static constexpr size_t maxNames = 4096;
 
-    std::unordered_map<juce::String, juce::Identifier> names;
+    struct BytesHash
+    {
+        using is_transparent = void;
+        size_t operator() (std::string_view bytes) const noexcept { return std::hash<std::string_view>() (bytes); }
+    };
+
+    std::unordered_map<std::string, juce::Identifier, BytesHash, std::equal_to<>> names;
 };
 
 /** The tree InputGuard::readValueTree reads from the bytes, under the same checks and with the
