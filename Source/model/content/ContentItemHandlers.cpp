@@ -270,8 +270,9 @@ juce::ValueTree ContentItemReader::readDrumKitFile (const juce::File& fileOrFold
 {
     if (lowerExtension (fileOrFolder) == ".qdkp" && ! fileOrFolder.isDirectory())
     {
+        // Closed as soon as the kit is read.
         std::unique_ptr<PackFile> pack;
-        if (PackFile::open (fileOrFolder, pack).failed() || pack == nullptr)
+        if (PackFile::open (fileOrFolder, pack, PackFile::Access::readOnlyHeld).failed() || pack == nullptr)
             return {};
 
         return withSourceFile (readDrumKitFromPack (*pack, {}), fileOrFolder.getFileName());

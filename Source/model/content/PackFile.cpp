@@ -207,11 +207,21 @@ public:
     }
 
     /** Opens a read transaction, so that the reads that follow take the file's lock and
-        look for a journal to roll back once, not each on its own. Never with a write pending. */
+        look for a journal to roll back once, not each on its own. Never with a write pending.
+        A transaction begun takes the lock only at its first read, and the first statement
+        of a connection reads the schema before that under a lock of its own: reading the
+        schema's version, which needs no schema, takes the transaction's lock first. A file
+        that is no database fails that read; the checks after it refuse the file, with their
+        own message. */
     bool beginRead()
     {
         errorLog.clear();
-        return ! sqlite3_get_autocommit (connection) || execute ("BEGIN");
+        if (! sqlite3_get_autocommit (connection))
+            return true;
+        if (! execute ("BEGIN"))
+            return false;
+        sqlite3_exec (connection, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+        return true;
     }
 
     /** Ends the read transaction beginRead opened; nothing was written in it. */
@@ -417,7 +427,7 @@ juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& 
     if (! data::isRegularFile (path))
         return juce::Result::fail ("Could not open pack file");
 
-    auto store = Store::open (path, access == Access::readOnly ? Store::Mode::read : Store::Mode::readWrite);
+    auto store = Store::open (path, access == Access::readWrite ? Store::Mode::readWrite : Store::Mode::read);
     if (store == nullptr)
         return juce::Result::fail ("Could not open pack file");
 
@@ -452,7 +462,8 @@ juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& 
         return juce::Result::ok();
     }();
 
-    opened->store->endRead();
+    if (checked.failed() || access != Access::readOnlyHeld)
+        opened->store->endRead();
     if (checked.failed())
         return checked;
 

@@ -27,6 +27,11 @@ public:
     enum class Access
     {
         readOnly,
+        /** Read-only, holding the file's read lock from the opening to the closing: for a
+            reader that takes a few entries and closes at once, which then takes the lock and
+            looks for a journal to roll back once rather than at every read. A write from
+            another connection fails while it is open. */
+        readOnlyHeld,
         readWrite
     };
 

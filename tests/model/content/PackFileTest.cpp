@@ -485,6 +485,28 @@ TEST_F (PackFileTest, AnOpenPackHoldsNoLockBetweenItsReads)
     EXPECT_EQ (bytesOf (value), bytesOf ("two"));
 }
 
+TEST_F (PackFileTest, APackHeldForReadingKeepsItsLockUntilClosed)
+{
+    auto writer = createPack ("kit.qdkp");
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->setData ("drumkit.model", juce::MemoryBlock ("one", 3)).wasOk());
+
+    std::unique_ptr<PackFile> reader;
+    ASSERT_TRUE (PackFile::open (folder.getChildFile ("kit.qdkp"), reader, PackFile::Access::readOnlyHeld).wasOk());
+    EXPECT_EQ (reader->getDataType(), "DrumKit");
+    juce::MemoryBlock value;
+    ASSERT_TRUE (reader->getData ("drumkit.model", value, true).wasOk());
+    EXPECT_EQ (bytesOf (value), bytesOf ("one"));
+    EXPECT_TRUE (reader->setInt ("count", 1).failed()) << "a held pack takes no writes";
+
+    EXPECT_TRUE (writer->setData ("drumkit.model", juce::MemoryBlock ("two", 3)).failed()) << "the reader's lock is held";
+    ASSERT_TRUE (reader->getData ("drumkit.model", value, true).wasOk());
+    EXPECT_EQ (bytesOf (value), bytesOf ("one")) << "a held pack reads one state of the file";
+
+    reader.reset();
+    ASSERT_TRUE (writer->setData ("drumkit.model", juce::MemoryBlock ("two", 3)).wasOk()) << "closing lets the lock go";
+}
+
 TEST_F (PackFileTest, ReadingOpensTheFileReadOnly)
 {
     const auto file = folder.getChildFile ("kit.qdkp");
