@@ -19,7 +19,9 @@ namespace
 constexpr int numRecords = 50000;
 constexpr int dnaSize = 41;
 constexpr int batchSize = 1000;
-constexpr int repeats = 3;
+/** The best of five writes: the best of three took 1.18 to 1.55 times the plain write from one
+    run to the next on a shared machine. */
+constexpr int repeats = 5;
 constexpr int readsPerWrite = 4;
 
 using Clock = std::chrono::steady_clock;
