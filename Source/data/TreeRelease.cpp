@@ -2,6 +2,8 @@
 
 #include "BackgroundJob.h"
 
+#include <cstdlib>
+
 namespace data
 {
 JUCE_IMPLEMENT_SINGLETON (TreeRelease)
@@ -82,6 +84,13 @@ bool TreeRelease::releaseSlice()
                 pending.push_back (std::move (child));
         }
     }
+
+    // The allocator keeps the small blocks freed here on quick lists and merges all of them at
+    // the next allocation of a kilobyte or more, whenever that comes: after a second of slices
+    // that one merge held the message thread for 300 ms. A block of that size taken and given
+    // back as each slice ends merges only what the slice freed.
+    void* volatile block = std::malloc (4096);
+    std::free (block);
 
     return isReleasing();
 }
