@@ -428,11 +428,6 @@ void IndexLoadedContentTree (benchmark::State& state)
     const auto folders = static_cast<int> (state.range (0));
     const auto folder = writeSyntheticDatabase ("quarn_content_index_", folders);
     constexpr int trees = 5;
-    const auto median = [] (std::vector<double> values)
-    {
-        std::sort (values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     const auto listingOf = [] (const juce::ValueTree& tree)
     {
         std::unordered_map<juce::String, std::vector<juce::ValueTree>> listed;
@@ -479,13 +474,13 @@ void IndexLoadedContentTree (benchmark::State& state)
         return text;
     };
     const auto items = folders * filesPerFolder;
-    const auto loaded = median (loadedMs), built = median (builtMs);
+    const auto loaded = medianOf (loadedMs), built = medianOf (builtMs);
     std::printf (
         "index %d items on the loader thread (usable cores %d), median of %d trees, aim 50 ms: the loaded tree %.1f ms, %s (%s); "
         "the rebuilt tree %.1f ms, %s (%s; taken into an index, one thread, %.1f ms); the loaded tree's channels beside it "
         "%.1f ms; load average %.1f\n",
         items, platform::getNumUsableCores(), trees, loaded, met (loaded), describe (loadedMs).toRawUTF8(), built, met (built),
-        describe (builtMs).toRawUTF8(), median (builtIntoIndexMs), loadedChannelsMs, loadAverage());
+        describe (builtMs).toRawUTF8(), medianOf (builtIntoIndexMs), loadedChannelsMs, loadAverage());
 }
 
 /** A channel pick with no listing to go by, as the sequencer makes it: it waits for the

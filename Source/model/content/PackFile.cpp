@@ -462,10 +462,11 @@ juce::Result PackFile::open (const juce::File& path, std::unique_ptr<PackFile>& 
         return juce::Result::ok();
     }();
 
-    if (checked.failed() || access != Access::readOnlyHeld)
-        opened->store->endRead();
+    // A refused file's transaction ends as its store closes.
     if (checked.failed())
         return checked;
+    if (access != Access::readOnlyHeld)
+        opened->store->endRead();
 
     pack = std::move (opened);
     return juce::Result::ok();
