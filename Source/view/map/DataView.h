@@ -255,8 +255,9 @@ private:
     bool isFilterActive() const;
     /** Whether the cells a layout refilled reach the map, which is drawn there. */
     bool gridOverlapsMap() const noexcept;
-    void markCandidatesOf (const MapCells::Move& move);
-    void drawGalaxyDots (bool filterActive);
+    /** Takes the points' places afresh where the move or the points ask for it. */
+    void takePlacesFor (const MapCells::Move& move);
+    void drawGalaxyDots (const MapCells::Move& move, bool filterActive);
     void fillEarthCells (bool filterActive);
     void showSelectionInItsCell();
     void shadeEarthCells (bool filterActive);
@@ -282,6 +283,9 @@ private:
     bool labelsChangedSinceFrame() const;
     void indexPoints();
     void refreshPlaces();
+    void takeBucketPlaces();
+    /** The buckets, as a rectangle of them, that hold every point within the margin of the cells. */
+    juce::Rectangle<int> bucketsAbout (juce::Rectangle<int> cells, float marginCells) const;
     void markCandidates (juce::Rectangle<int> cells, float marginCells);
     void paintEarthHover (juce::Graphics& g, juce::Rectangle<float>& selectedCellArea);
     void paintMarks (juce::Graphics& g, juce::Rectangle<float> selectedCellArea);
@@ -331,8 +335,10 @@ private:
         bool visible = false;
     };
     std::vector<Place> places;
-    /** One flag per point: near a dirty cell in this rebuild. Visited in point order, so that
-        overlapping dots and the cells' choice of sample come out as a walk of all points gives. */
+    /** The places again, in the order of bucketPoints. */
+    std::vector<Place> bucketPlaces;
+    /** One flag per point: near a dirty Earth cell in this rebuild. Visited in point order, so
+        that the cells' choice of sample comes out as a walk of all points gives. */
     std::vector<juce::uint8> candidates;
     std::unique_ptr<GalaxyTilePainter> galaxyPainter;
     /** Where the view stood when the running tile redraw was asked for. */

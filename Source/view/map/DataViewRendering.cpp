@@ -77,6 +77,15 @@ void DataView::refreshPlaces()
     }
     if (moved)
         indexPoints();
+    else
+        takeBucketPlaces();
+}
+
+void DataView::takeBucketPlaces()
+{
+    bucketPlaces.resize (bucketPoints.size());
+    for (size_t k = 0; k < bucketPoints.size(); ++k)
+        bucketPlaces[k] = places[(size_t) bucketPoints[k]];
 }
 
 void DataView::indexPoints()
@@ -121,12 +130,13 @@ void DataView::indexPoints()
     auto next = bucketStarts;
     for (size_t i = 0; i < points.size(); ++i)
         bucketPoints[(size_t) next[(size_t) bucketOfPoint[i]]++] = static_cast<int> (i);
+    takeBucketPlaces();
 }
 
-void DataView::markCandidates (juce::Rectangle<int> cells, float marginCells)
+juce::Rectangle<int> DataView::bucketsAbout (juce::Rectangle<int> cells, float marginCells) const
 {
     if (bucketsPerSide <= 0 || cells.isEmpty())
-        return;
+        return {};
 
     const auto a = screenToMap (gridToScreen ({ static_cast<float> (cells.getX()) - marginCells, static_cast<float> (cells.getY()) - marginCells }));
     const auto b = screenToMap (gridToScreen ({ static_cast<float> (cells.getRight()) + marginCells, static_cast<float> (cells.getBottom()) + marginCells }));
@@ -134,10 +144,16 @@ void DataView::markCandidates (juce::Rectangle<int> cells, float marginCells)
     { return juce::jlimit (0, bucketsPerSide - 1, static_cast<int> (std::floor ((v - origin) / bucketSize))); };
     const auto x0 = bucketOf (juce::jmin (a.x, b.x), bucketOrigin.x), x1 = bucketOf (juce::jmax (a.x, b.x), bucketOrigin.x);
     const auto y0 = bucketOf (juce::jmin (a.y, b.y), bucketOrigin.y), y1 = bucketOf (juce::jmax (a.y, b.y), bucketOrigin.y);
-    for (auto y = y0; y <= y1; ++y)
+    return juce::Rectangle<int>::leftTopRightBottom (x0, y0, x1 + 1, y1 + 1);
+}
+
+void DataView::markCandidates (juce::Rectangle<int> cells, float marginCells)
+{
+    const auto buckets = bucketsAbout (cells, marginCells);
+    for (auto y = buckets.getY(); y < buckets.getBottom(); ++y)
     {
         const auto row = (size_t) y * (size_t) bucketsPerSide;
-        for (auto i = bucketStarts[row + (size_t) x0]; i < bucketStarts[row + (size_t) x1 + 1]; ++i)
+        for (auto i = bucketStarts[row + (size_t) buckets.getX()]; i < bucketStarts[row + (size_t) buckets.getRight()]; ++i)
             candidates[(size_t) bucketPoints[(size_t) i]] = 1;
     }
 }
@@ -184,11 +200,17 @@ void DataView::rebuildGrid (bool fullReset, bool force)
     const auto filterActive = isFilterActive();
     if ((move.anyDirty || force) && mapMode <= 1 && gridOverlapsMap())
     {
-        markCandidatesOf (move);
+        takePlacesFor (move);
         if (galaxy)
-            drawGalaxyDots (filterActive);
+        {
+            drawGalaxyDots (move, filterActive);
+        }
         else
+        {
+            for (const auto& area : move.areas)
+                markCandidates (area, 1.0f);
             fillEarthCells (filterActive);
+        }
     }
     if (galaxy)
         return;
@@ -211,44 +233,56 @@ bool DataView::gridOverlapsMap() const noexcept
     return topLeft.x <= extentX && bottomRight.x >= -extentX && topLeft.y <= extentY && bottomRight.y >= -extentY;
 }
 
-void DataView::markCandidatesOf (const MapCells::Move& move)
+void DataView::takePlacesFor (const MapCells::Move& move)
 {
     const auto& points = mapModel.getPoints();
     if (move.unknownOrigin || indexedPoints != points.data() || indexedCount != points.size())
         refreshPlaces();
-    // A Galaxy dot reaches into the next cell from its own; an Earth sample stays in its cell.
-    for (const auto& area : move.areas)
-        markCandidates (area, mapMode == model::Map::galaxyMode ? 2.0f : 1.0f);
 }
 
-void DataView::drawGalaxyDots (bool filterActive)
+void DataView::drawGalaxyDots (const MapCells::Move& move, bool filterActive)
 {
     auto& cells = frame.getCells();
     const auto placement =
         GalaxyTilePainter::place (zoom, translation, gridOffset(), cells.getColumns(), cells.getRows(), getGalaxyDotSize());
     const auto showWeights = static_cast<bool> (mapModel.showWeightsOnMap.getValue());
-    const auto count = mapModel.getPoints().size();
-    for (size_t i = 0; i < count; ++i)
+    // The samples near the bands, bucket by bucket from the places kept in bucket order: a
+    // pan's few thousand are then read in runs, not one cache line each across the whole map.
+    // A dot is at most a cell wide, so it reaches no further than the next cell from its own.
+    // The painter blends each tile's dots in point order, whatever order they come in.
+    const auto queueBuckets = [&] (int y, int fromX, int untilX)
     {
-        if (noCandidateAmongEight (candidates, i))
+        const auto row = (size_t) y * (size_t) bucketsPerSide;
+        for (auto k = bucketStarts[row + (size_t) fromX]; k < bucketStarts[row + (size_t) untilX]; ++k)
         {
-            i += 7;
+            const auto& place = bucketPlaces[(size_t) k];
+            if (! place.visible)
+                continue;
+            const auto local = placement.localOf (place.x, place.y);
+            if (! placement.reaches (local))
+                continue;
+            const auto point = bucketPoints[(size_t) k];
+            const auto out = filterActive && isFilteredOut (point);
+            const auto colour = showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights)
+                                                                          : juce::Colour (place.colour);
+            galaxyPainter->queue (placement, local, colour.getPixelARGB(), static_cast<juce::uint32> (point), cells.getDirty());
+        }
+    };
+    // Each sample once, though the bands' buckets overlap where they cross.
+    const auto first = bucketsAbout (move.areas[0], 1.0f), second = bucketsAbout (move.areas[1], 1.0f);
+    for (auto y = first.getY(); y < first.getBottom(); ++y)
+        queueBuckets (y, first.getX(), first.getRight());
+    for (auto y = second.getY(); y < second.getBottom(); ++y)
+    {
+        if (y < first.getY() || y >= first.getBottom() || first.getX() >= second.getRight() || first.getRight() <= second.getX())
+        {
+            queueBuckets (y, second.getX(), second.getRight());
             continue;
         }
-        if (candidates[i] == 0)
-            continue;
-        candidates[i] = 0;
-        const auto& place = places[i];
-        if (! place.visible)
-            continue;
-        const auto point = static_cast<int> (i);
-        const auto local = placement.localOf (place.x, place.y);
-        if (! placement.reaches (local))
-            continue;
-        const auto out = filterActive && isFilteredOut (point);
-        const auto colour =
-            showCategoryColours || showWeights || out ? galaxyDotColour (point, out, showWeights) : juce::Colour (place.colour);
-        galaxyPainter->queue (placement, local, colour.getPixelARGB(), cells.getDirty());
+        if (second.getX() < first.getX())
+            queueBuckets (y, second.getX(), first.getX());
+        if (first.getRight() < second.getRight())
+            queueBuckets (y, first.getRight(), second.getRight());
     }
     galaxyPainter->draw (cells.getGrid(), placement);
 }

@@ -136,7 +136,8 @@ void GalaxyTilePainter::ensureTile (GridCell& cell)
     cell.stampBytes.clear();
 }
 
-void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB source, const std::vector<bool>& dirty)
+void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB source, juce::uint32 point,
+                               const std::vector<bool>& dirty)
 {
     const auto q = placement.diameter / cellSize;
     const juce::Point<int> home (static_cast<int> (std::floor (local.x)), static_cast<int> (std::floor (local.y)));
@@ -158,7 +159,7 @@ void GalaxyTilePainter::queue (const Placement& placement, juce::Point<float> lo
                 continue;
             const auto index = (size_t) k * (size_t) placement.rows + (size_t) j;
             if (dirty[index])
-                dots.push_back ({ static_cast<juce::uint32> (index), local, source });
+                dots.push_back ({ static_cast<juce::uint32> (index), point, local, source });
         }
     }
 }
@@ -183,7 +184,7 @@ void GalaxyTilePainter::drawAll (std::vector<GridCell>& grid, const Placement& p
             continue;
         const auto local = placement.localOf (sample.x, sample.y);
         if (placement.reaches (local))
-            queue (placement, local, sample.colour, allDirty);
+            queue (placement, local, sample.colour, static_cast<juce::uint32> (i), allDirty);
     }
     if (! cancelled.load (std::memory_order_relaxed))
         draw (grid, placement);
@@ -194,8 +195,9 @@ void GalaxyTilePainter::draw (std::vector<GridCell>& grid, const Placement& plac
     const auto wholeCells = placement.wholeCells;
     const auto diameter = placement.diameter;
     const auto rows = placement.rows;
-    // Sorted by cell, stably: each tile is then drawn while it is at hand, and its dots still
-    // blend in the order of the points, as one walk over the points would blend them.
+    // Sorted by cell: each tile is then drawn while it is at hand. Within a tile the dots
+    // blend in the order of the points, as one walk over the points would blend them; they
+    // mostly come in that order already, so each tile's few are put in order by insertion.
     dotCounts.assign (grid.size() + 1, 0);
     for (const auto& dot : dots)
         ++dotCounts[dot.cell + 1];
@@ -205,6 +207,16 @@ void GalaxyTilePainter::draw (std::vector<GridCell>& grid, const Placement& plac
     for (const auto& dot : dots)
         sortedDots[(size_t) dotCounts[dot.cell]++] = dot;
     dots.clear();
+    for (size_t d = 1; d < sortedDots.size(); ++d)
+    {
+        if (sortedDots[d].cell != sortedDots[d - 1].cell || sortedDots[d].point >= sortedDots[d - 1].point)
+            continue;
+        const auto moving = sortedDots[d];
+        auto to = d;
+        for (; to > 0 && sortedDots[to - 1].cell == moving.cell && sortedDots[to - 1].point > moving.point; --to)
+            sortedDots[to] = sortedDots[to - 1];
+        sortedDots[to] = moving;
+    }
 
     const auto q = diameter / cellSize;
     const auto square = diameter <= largestSquareDot;

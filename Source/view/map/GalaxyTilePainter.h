@@ -46,8 +46,10 @@ public:
     static Placement place (float zoom, juce::Point<float> translation, juce::Point<float> gridOffset, int columns, int rows,
                             float diameter) noexcept;
 
-    /** Queues a dot's share of every dirty cell it covers; dots blend in the order queued. */
-    void queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB colour, const std::vector<bool>& dirty);
+    /** Queues a dot's share of every dirty cell it covers; a tile's dots blend in the order of
+        their points, whatever order they were queued in. */
+    void queue (const Placement& placement, juce::Point<float> local, juce::PixelARGB colour, juce::uint32 point,
+                const std::vector<bool>& dirty);
     /** Draws the queued dots into their tiles. */
     void draw (std::vector<GridCell>& grid, const Placement& placement);
 
@@ -66,7 +68,7 @@ private:
     /** A dot's share of one dirty cell, queued in the order of the points. */
     struct Dot
     {
-        juce::uint32 cell = 0;
+        juce::uint32 cell = 0, point = 0;
         juce::Point<float> local;
         juce::PixelARGB source;
     };
