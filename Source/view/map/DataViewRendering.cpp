@@ -525,8 +525,11 @@ void DataView::prepareLabels()
             raster.letters.clear (juce::jmax (0, label.getHeight()));
             if (label.getWidth() > 0 && label.getHeight() > 0)
                 raster.letters.record (juce::EdgeTable (label.getLocalBounds(), label.getPath(), {}), 0);
+            raster.spansValid = false;
         }
         raster.bounds = label.getBounds();
+        if (raster.shown)
+            raster.takeSpans();
     }
 }
 

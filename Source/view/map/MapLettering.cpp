@@ -147,45 +147,85 @@ void MapBackground::paint (const juce::Image::BitmapData& target, int fromLine, 
 }
 
 //==============================================================================
+void LabelLettering::takeSpans()
+{
+    if (spansValid && spannedColour == colour)
+        return;
+    // A gap of this many clear pixels costs about a block's blend, what a span's start costs.
+    constexpr int widestGapWithin = 5;
+    const juce::PixelARGB full = colour.getPixelARGB();
+    const auto lines = juce::jmax (0, (int) letters.lineStarts.size() - 1);
+    spanStarts.assign ((size_t) lines + 1, 0);
+    spans.clear();
+    spanBytes.clear();
+    for (auto l = 0; l < lines; ++l)
+    {
+        for (auto r = letters.lineStarts[(size_t) l]; r < letters.lineStarts[(size_t) l + 1];)
+        {
+            // The runs of a line come in order along it, apart.
+            auto last = r;
+            while (last + 1 < letters.lineStarts[(size_t) l + 1]
+                   && letters.runs[(size_t) last + 1].x - (letters.runs[(size_t) last].x + letters.runs[(size_t) last].width)
+                          <= widestGapWithin)
+                ++last;
+            const auto x = letters.runs[(size_t) r].x;
+            const auto width = letters.runs[(size_t) last].x + letters.runs[(size_t) last].width - x;
+            const auto offset = spanBytes.size();
+            spans.push_back ({ x, width, static_cast<juce::uint32> (offset) });
+            // Clear pixels blend to nothing: a gap is colour 0 with alpha 0.
+            spanBytes.resize (offset + (size_t) width * 6, 0);
+            auto* colours = spanBytes.data() + offset;
+            auto* alphas = colours + 3 * width;
+            for (; r <= last; ++r)
+            {
+                const auto& run = letters.runs[(size_t) r];
+                auto shade = full;
+                if (run.alpha < 255)
+                    shade.multiplyAlpha (run.alpha);
+                juce::PixelRGB rgb;
+                rgb.set (shade);
+                for (auto p = run.x - x; p < run.x - x + run.width; ++p)
+                {
+                    std::memcpy (colours + 3 * p, &rgb, 3);
+                    std::memset (alphas + 3 * p, shade.getAlpha(), 3);
+                }
+            }
+        }
+        spanStarts[(size_t) l + 1] = (int) spans.size();
+    }
+    // A block read from any byte of a span stays within the list.
+    spanBytes.resize (spanBytes.size() + 16, 0);
+    spannedColour = colour;
+    spansValid = true;
+}
+
 void LabelLettering::stamp (const std::vector<LabelLettering>& labels, const juce::Image::BitmapData& target, int fromLine,
                             int untilLine)
 {
+    jassert (target.pixelStride == (int) sizeof (juce::PixelRGB));
     for (const auto& label : labels)
     {
         if (! label.shown)
             continue;
-        const juce::PixelARGB colour = label.colour.getPixelARGB();
-        pixel_spans::PreparedColour prepared (colour);
+        jassert (label.spansValid && label.spannedColour == label.colour);
         const auto at = label.bounds.getPosition();
-        const auto& lineStarts = label.letters.lineStarts;
-        const auto lines = (int) lineStarts.size() - 1;
+        const auto lines = (int) label.spanStarts.size() - 1;
         const auto first = juce::jmax (0, fromLine, at.y), last = juce::jmin (target.height, untilLine, at.y + lines);
         for (auto y = first; y < last; ++y)
         {
-            // The frame's pixels lie packed, line by line.
-            auto* line = reinterpret_cast<juce::PixelRGB*> (target.getLinePointer (y));
+            auto* line = target.getLinePointer (y);
             const auto l = (size_t) (y - at.y);
-            for (auto r = lineStarts[l]; r < lineStarts[l + 1]; ++r)
+            for (auto s = label.spanStarts[l]; s < label.spanStarts[l + 1]; ++s)
             {
-                const auto& run = label.letters.runs[(size_t) r];
-                const auto from = juce::jmax (0, run.x + at.x), until = juce::jmin (target.width, run.x + at.x + run.width);
+                const auto& span = label.spans[(size_t) s];
+                const auto x = span.x + at.x;
+                const auto from = juce::jmax (0, x), until = juce::jmin (target.width, x + span.width);
                 if (from >= until)
                     continue;
-                auto shade = colour;
-                if (run.alpha < 255)
-                    shade.multiplyAlpha (run.alpha);
-                // A faint label's faintest edges scale to nothing, which blends to the pixels as they are.
-                if (shade.getNativeARGB() == 0)
-                    continue;
-                if (! pixel_spans::isBlendedAsABlock (until - from, target.width - from))
-                {
-                    for (auto x = from; x < until; ++x)
-                        line[x].blend (shade);
-                    continue;
-                }
-                if (shade.getNativeARGB() != prepared.get().getNativeARGB())
-                    prepared.set (shade);
-                pixel_spans::blendColour (line + from, until - from, target.width - from, prepared);
+                const auto skipped = 3 * (from - x);
+                const auto* colours = label.spanBytes.data() + span.offset;
+                pixel_spans::blendPremultiplied (line + 3 * from, colours + skipped, colours + 3 * span.width + skipped,
+                                                 3 * (until - from), 3 * (target.width - from));
             }
         }
     }

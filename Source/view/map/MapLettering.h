@@ -76,6 +76,27 @@ struct LabelLettering
     juce::Colour colour;
     bool shown = false;
 
+    /** The letters in the label's colour, made ready as a Galaxy tile's dots are: per line,
+        spans from a run to the last one before a wide gap, each span's pixels premultiplied in
+        the frame's channel order, then their alphas once for each channel. A label's edges
+        are runs of a pixel or two, each its own shade: blended a register's width at a time
+        from bytes made once, rather than pixel by pixel every frame. */
+    struct Span
+    {
+        int x = 0, width = 0;
+        juce::uint32 offset = 0;
+    };
+    /** The spans of line y are spans[spanStarts[y]] until spans[spanStarts[y + 1]]. */
+    std::vector<int> spanStarts;
+    std::vector<Span> spans;
+    std::vector<juce::uint8> spanBytes;
+    /** The colour the spans were made in, and whether they were made from the present runs. */
+    juce::Colour spannedColour;
+    bool spansValid = false;
+
+    /** Makes the spans from the runs, in the label's colour, unless they are already. */
+    void takeSpans();
+
     /** Stamps the labels' letters on the frame's lines from one until another, in the order
         of the labels, each over the ones before it, as the labels' components lie. */
     static void stamp (const std::vector<LabelLettering>& labels, const juce::Image::BitmapData& target, int fromLine,
