@@ -46,6 +46,25 @@ inline void stampTile (const juce::Image::BitmapData& target, const GridCell& ce
     if (at.x + size <= 0 || at.y + size <= 0 || at.x >= target.width || at.y >= target.height)
         return;
     const auto* bytes = cell.stampBytes.data();
+#if defined(__SSE2__)
+    // Most tiles lie inside the frame with room for a block past any of their runs; there a
+    // run of a dot or two, as nearly all are, is one block blended in place.
+    if (at.x >= 0 && at.y >= 0 && at.x + size + 6 <= target.width && at.y + size <= target.height)
+    {
+        auto* corner = target.getPixelPointer (at.x, at.y);
+        for (const auto& run : cell.stampRuns)
+        {
+            auto* to = corner + (size_t) run.y * (size_t) target.lineStride + 3 * (size_t) run.x;
+            const auto* colours = bytes + run.offset;
+            const auto count = 3 * static_cast<int> (run.width);
+            if (count <= 16)
+                pixel_spans::blendPremultipliedPart (to, colours, colours + count, count);
+            else
+                pixel_spans::blendPremultiplied (to, colours, colours + count, count, count + 16);
+        }
+        return;
+    }
+#endif
     for (const auto& run : cell.stampRuns)
     {
         const auto y = at.y + run.y;

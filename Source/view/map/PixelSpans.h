@@ -116,6 +116,36 @@ inline void blendColour (juce::PixelRGB* pixels, int count, int room, juce::Pixe
     blendColour (pixels, count, room, PreparedColour (colour));
 }
 
+#if defined(__SSE2__)
+/** Sixteen bytes of packed pixels with sixteen of colour and alpha blended over them: each
+    byte d becomes c + d - (d * a + 255) / 256, held at 255. */
+inline __m128i blendPremultipliedBlock (__m128i d, __m128i c, __m128i a) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto roundUp = _mm_set1_epi16 (255);
+    const auto half = [&] (__m128i pixel, __m128i colour, __m128i alpha)
+    {
+        const auto taken = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (pixel, alpha), roundUp), 8);
+        return _mm_add_epi16 (_mm_sub_epi16 (pixel, taken), colour);
+    };
+    const auto low = half (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi8 (c, zero), _mm_unpacklo_epi8 (a, zero));
+    const auto high = half (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi8 (c, zero), _mm_unpackhi_epi8 (a, zero));
+    return _mm_packus_epi16 (low, high);
+}
+
+/** Blends as blendPremultipliedBlock does the first `count` of sixteen bytes, putting back the rest. */
+inline void blendPremultipliedPart (juce::uint8* bytes, const juce::uint8* colours, const juce::uint8* alphas, int count) noexcept
+{
+    const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes));
+    const auto blended = blendPremultipliedBlock (d, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours)),
+                                                  _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alphas)));
+    const auto inside = _mm_cmplt_epi8 (_mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                        _mm_set1_epi8 (static_cast<char> (count)));
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes),
+                      _mm_or_si128 (_mm_and_si128 (inside, blended), _mm_andnot_si128 (inside, d)));
+}
+#endif
+
 /** Blends bytes ready in the frame's order over as many bytes of packed pixels, giving what
     juce::PixelRGB::blend gives a premultiplied colour: each channel the colour's plus the
     pixel's scaled by what the colour's alpha leaves, truncated and held at 255. The pixel's
@@ -127,29 +157,14 @@ inline void blendPremultiplied (juce::uint8* bytes, const juce::uint8* colours, 
 {
     auto i = 0;
 #if defined(__SSE2__)
-    const auto zero = _mm_setzero_si128();
-    const auto roundUp = _mm_set1_epi16 (255);
-    const auto blendBlock = [&] (int at)
-    {
-        const auto d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + at));
-        const auto c = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours + at));
-        const auto a = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alphas + at));
-        const auto half = [&] (__m128i pixel, __m128i colour, __m128i alpha)
-        {
-            const auto taken = _mm_srli_epi16 (_mm_add_epi16 (_mm_mullo_epi16 (pixel, alpha), roundUp), 8);
-            return _mm_add_epi16 (_mm_sub_epi16 (pixel, taken), colour);
-        };
-        const auto low = half (_mm_unpacklo_epi8 (d, zero), _mm_unpacklo_epi8 (c, zero), _mm_unpacklo_epi8 (a, zero));
-        const auto high = half (_mm_unpackhi_epi8 (d, zero), _mm_unpackhi_epi8 (c, zero), _mm_unpackhi_epi8 (a, zero));
-        return std::pair (d, _mm_packus_epi16 (low, high));
-    };
     for (; i + 16 <= count; i += 16)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i), blendBlock (i).second);
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i),
+                          blendPremultipliedBlock (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i)),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (colours + i)),
+                                                   _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alphas + i))));
     if (i < count && room - i >= 16)
     {
-        const auto [d, blended] = blendBlock (i);
-        const auto inside = _mm_cmplt_epi8 (_mm_setr_epi8 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_set1_epi8 (static_cast<char> (count - i)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (bytes + i), _mm_or_si128 (_mm_and_si128 (inside, blended), _mm_andnot_si128 (inside, d)));
+        blendPremultipliedPart (bytes + i, colours + i, alphas + i, count - i);
         return;
     }
 #else
