@@ -68,16 +68,17 @@ void DataView::refreshPlaces()
         return;
     }
 
-    auto moved = false;
+    auto moved = false, changed = false;
     for (size_t i = 0; i < points.size(); ++i)
     {
         auto& place = places[i];
         moved = moved || place.x != points[i].x || place.y != points[i].y;
+        changed = changed || place.colour != points[i].colour || place.visible != points[i].visible;
         place = { points[i].x, points[i].y, points[i].colour, points[i].visible };
     }
     if (moved)
         indexPoints();
-    else
+    else if (changed)
         takeBucketPlaces();
 }
 

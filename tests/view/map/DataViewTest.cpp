@@ -425,6 +425,57 @@ TEST (DataViewGrid, WhatAPanOrZoomDrawsFromWhatItKeptIsThePictureDrawnAfresh)
     }
 }
 
+TEST (DataViewGrid, SamplesClearedFromTheMapAndPannedOverAreDrawnAsAMapWithoutThemFromTheStart)
+{
+    // The pans after the clearing draw their bands from what the display kept of the points.
+    const auto hide = [] (model::Map& map)
+    {
+        std::vector<juce::uint64> changed;
+        for (int i = 0; i < 3000; i += 7)
+        {
+            map.setPointVisible (i, false);
+            changed.push_back ((juce::uint64) i);
+        }
+        map.onSamplesChanged.call (changed, nullptr);
+    };
+    const auto panAround = [] (view::DataView& view)
+    {
+        juce::Point<float> mouse (300.0f, 200.0f);
+        for (const auto delta : { juce::Point<float> { 22, 22 }, { -70, 5 }, { 3, -90 } })
+        {
+            const auto down = mouse;
+            mouse += delta;
+            view.mouseDown (
+                eventAt (view, down, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+            view.mouseDrag (
+                eventAt (view, mouse, buttons (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), down));
+            view.mouseUp (eventAt (view, mouse, buttons (juce::ModifierKeys::altModifier), down));
+            view.updateLayoutIfNeeded();
+        }
+    };
+    for (const auto mode : { 0, 1 })
+    {
+        DisplayFixture cleared (spreadMap (3000, 40.0f));
+        cleared.map->mapMode.setValue (mode, nullptr);
+        auto& clearedView = cleared.show (600, 400);
+        cleared.place (exactZoom);
+        (void) paint (clearedView);
+        hide (*cleared.map);
+        clearedView.updateLayoutIfNeeded();
+        (void) paint (clearedView);
+        panAround (clearedView);
+
+        DisplayFixture without (spreadMap (3000, 40.0f));
+        without.map->mapMode.setValue (mode, nullptr);
+        hide (*without.map);
+        auto& withoutView = without.show (600, 400);
+        without.place (exactZoom);
+        panAround (withoutView);
+
+        EXPECT_EQ (differingPixels (paint (clearedView), paint (withoutView)), 0) << "mode " << mode;
+    }
+}
+
 TEST (DataViewGrid, AColourBlendedOverASpanAtOnceIsTheFrameworksBlendPixelByPixel)
 {
     // Spans shorter than a block, a block and over, with and without room for a whole block
