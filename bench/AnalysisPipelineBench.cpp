@@ -9,7 +9,7 @@
 // the other processes rather than the analysis. The kits are read once before each run, so that
 // the runs measure the analysis and not the disk: on a machine short of memory the files drop out
 // of the page cache between runs, and the threads then wait for the disk in turn. Beside each
-// run, the reads that still went to the disk. The scaling is measured in three pairs taken in
+// run, the reads that still went to the disk. The scaling is measured in five pairs taken in
 // turn and judged by the median of their ratios. Pass --scaling to run only that part.
 #include "RunOnCores.h"
 #include "model/analysis/LibraryAnalyzer.h"
@@ -125,9 +125,9 @@ MapRun makeMap()
 int measureScaling()
 {
     // A single pair is at the mercy of what else the machine runs for its few seconds (the same
-    // one-core run has taken 1.4 s and 2.3 s within a minute here): pairs taken in turn, and the
-    // median of their ratios judged.
-    constexpr int pairs = 3;
+    // one-core run has taken 1.4 s and 2.3 s within a minute here, and three pairs in a row gave
+    // 2.19x, 2.44x and 3.36x): pairs taken in turn, and the median of their ratios judged.
+    constexpr int pairs = 5;
     constexpr std::size_t analyse = 1;
     std::vector<double> speedUps;
 
