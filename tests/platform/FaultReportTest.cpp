@@ -4,6 +4,7 @@
 #include <juce_core/juce_core.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace
@@ -54,5 +55,18 @@ TEST_F (FaultReport, AnAssertionWritesItsMessageAndItsStack)
         },
         ::testing::ExitedWithCode (0),
         "JUCE Assertion failure in FaultReportTest\\.cpp:[0-9]+\n\\*\\*\\* stack of the assertion above:\n.*\\*\\*\\* end of stack");
+}
+
+// A case's program ends by a crash or _Exit, so it never removes a home of its own: it must
+// write into the home of the run that started it, which that run removes.
+TEST_F (FaultReport, ACaseRunAfreshSharesTheHomeOfTheRunThatStartedIt)
+{
+    const std::string home = std::getenv ("HOME");
+    EXPECT_EXIT (
+        {
+            std::fprintf (stderr, "home=[%s]\n", std::getenv ("HOME"));
+            std::_Exit (0);
+        },
+        ::testing::ExitedWithCode (0), "home=\\[" + home + "\\]");
 }
 } // namespace

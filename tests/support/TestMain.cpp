@@ -55,9 +55,22 @@ public:
         for (const auto& folder : watched)
             before[folder.string()] = describeFolder (folder);
 
-        std::string pattern = (fs::temp_directory_path() / "quarn-test-home-XXXXXX").string();
-        if (::mkdtemp (pattern.data()) != nullptr)
-            temporaryHome = pattern;
+        // A case run afresh in a program of its own (a crash's case) ends by its signal or _Exit
+        // and would never remove a home it made, so it writes into the home of the run that
+        // started it, which that run removes.
+        const auto* inherited = std::getenv (homeOfTheRunVariable);
+        if (inherited != nullptr && isTemporaryHome (inherited))
+        {
+            temporaryHome = inherited;
+        }
+        else
+        {
+            std::string pattern = (fs::temp_directory_path() / (homePrefix + "XXXXXX")).string();
+            if (::mkdtemp (pattern.data()) != nullptr)
+                temporaryHome = pattern;
+            ownsTemporaryHome = true;
+            ::setenv (homeOfTheRunVariable, temporaryHome.c_str(), 1);
+        }
         ::setenv ("HOME", temporaryHome.c_str(), 1);
         for (const auto* variable : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DESKTOP_DIR", "XDG_MUSIC_DIR" })
             ::unsetenv (variable);
@@ -78,10 +91,21 @@ public:
     }
 
 private:
+    static constexpr const char* homeOfTheRunVariable = "QUARN_TEST_HOME";
+    static inline const std::string homePrefix = "quarn-test-home-";
+
+    /** Only a folder of ours is taken over: the variable comes from the environment. */
+    static bool isTemporaryHome (const fs::path& folder)
+    {
+        std::error_code error;
+        return folder.filename().string().rfind (homePrefix, 0) == 0 && fs::is_directory (folder, error)
+               && fs::equivalent (folder.parent_path(), fs::temp_directory_path(), error);
+    }
+
     void removeTemporaryHome()
     {
         std::error_code ignored;
-        if (! temporaryHome.empty())
+        if (ownsTemporaryHome && ! temporaryHome.empty())
             fs::remove_all (temporaryHome, ignored);
         temporaryHome.clear();
     }
@@ -89,6 +113,7 @@ private:
     std::vector<fs::path> watched;
     std::map<std::string, decltype (describeFolder ({}))> before;
     std::string temporaryHome;
+    bool ownsTemporaryHome = false;
 };
 /** The exit status CTest counts as skipped (SKIP_RETURN_CODE of every test program's tests). */
 constexpr int skippedExitCode = 77;
