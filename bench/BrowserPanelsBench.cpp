@@ -3,6 +3,7 @@
 // content and 16 pads of real Hydrogen samples under 100 ms; and the longest stall of the
 // message thread while a loopback photo service takes 2 s to answer the pack form under
 // 50 ms. Each figure is printed beside its aim.
+#include "data/BackgroundJob.h"
 #include "data/DataID.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -23,6 +24,7 @@
 #include "view/browser/TreeItem_Pack.h"
 #include "model/content/UnsplashClient.h"
 #include "view/toolkit/RandomButton.h"
+#include "support/BenchFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -304,7 +306,7 @@ double photoRequestStall (Models& models)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quarn_browser_panels_bench_", "");
+    const auto base = quarn_bench::scratchFolder().getNonexistentChildFile ("browser_panels", "");
     base.createDirectory();
     {
         Models models (base);
@@ -315,6 +317,10 @@ int main()
         print ("random loop click, 5,000 loops, 16 real pads", randomLoopClick (models, base), 100);
         print ("message-thread stall, photo service taking 2 s", photoRequestStall (models), 50);
     }
+    // The content database is saved on a job thread as the models go: it would write the folder
+    // again after it was removed.
+    if (! pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 60000))
+        std::printf ("the content database was still being saved after 60 s\n");
     base.deleteRecursively();
     return 0;
 }

@@ -5,6 +5,7 @@
 // - a paint of the whole store at 1200 x 800 with a full grid (goal under 8 ms);
 // - the longest message-thread stall while a 50 MB package dropped on the store installs
 //   (goal under 100 ms: the package unpacks on a worker, only the outcome comes back).
+#include "support/BenchFolders.h"
 #include "support/GuiBenchMain.h"
 #include <benchmark/benchmark.h>
 
@@ -84,7 +85,7 @@ struct Store
         temp.deleteRecursively();
     }
 
-    juce::File temp = juce::File::createTempFile ("quarn-store-bench");
+    juce::File temp = quarn_bench::scratchFolder().getNonexistentChildFile ("store", "");
     platform::Folders::ScopedOverride folders { temp.getChildFile ("roaming"), temp.getChildFile ("common") };
     online::UserAccount account;
     model::ExpansionManagerModel manager;

@@ -6,6 +6,7 @@
 #include "audio/AudioFileReader.h"
 #include "data/InputGuard.h"
 #include "model/SequenceClip.h"
+#include "support/BenchFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +106,7 @@ juce::MemoryBlock midiOfHeldNotes()
 
 juce::File scratchFile (const juce::String& name, const juce::MemoryBlock& bytes)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarn_hostile_bench").getChildFile (name);
+    const auto file = quarn_bench::scratchFolder().getChildFile ("hostile").getChildFile (name);
     file.getParentDirectory().createDirectory();
     file.replaceWithData (bytes.getData(), bytes.getSize());
     return file;

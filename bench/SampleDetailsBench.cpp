@@ -3,6 +3,7 @@
 // under 2 s; Cancel to the walk's thread exit under 100 ms; and the time the message thread
 // spends cancelling a map's high-quality download (goal 50 ms). Each prints its time in
 // milliseconds beside its goal.
+#include "support/BenchFolders.h"
 #include "support/GuiBenchMain.h"
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -89,16 +90,12 @@ const juce::File& generatedTree()
 {
     static const juce::File folder = []
     {
-        const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quarn-relocation-bench");
-        if (! root.getChildFile ("f199/s19999.wav").existsAsFile())
+        const auto root = quarn_bench::scratchFolder().getChildFile ("relocation");
+        for (int i = 0; i < 20000; ++i)
         {
-            root.deleteRecursively();
-            for (int i = 0; i < 20000; ++i)
-            {
-                const auto file = root.getChildFile ("f" + juce::String (i / 100) + "/s" + juce::String (i) + ".wav");
-                file.getParentDirectory().createDirectory();
-                file.create();
-            }
+            const auto file = root.getChildFile ("f" + juce::String (i / 100) + "/s" + juce::String (i) + ".wav");
+            file.getParentDirectory().createDirectory();
+            file.create();
         }
         return root;
     }();

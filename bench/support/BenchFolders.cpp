@@ -1,3 +1,5 @@
+#include "BenchFolders.h"
+
 #include "platform/Folders.h"
 #include "platform/FaultReport.h"
 
@@ -47,3 +49,10 @@ struct BenchRunsInATemporaryHome
 
 const BenchRunsInATemporaryHome benchRunsInATemporaryHome;
 } // namespace
+
+juce::File quarn_bench::scratchFolder()
+{
+    const auto folder = juce::File (temporaryHome).getChildFile ("scratch");
+    folder.createDirectory();
+    return folder;
+}
