@@ -3,7 +3,6 @@
 // content and 16 pads of real Hydrogen samples under 100 ms; and the longest stall of the
 // message thread while a loopback photo service takes 2 s to answer the pack form under
 // 50 ms. Each figure is printed beside its aim.
-#include "data/BackgroundJob.h"
 #include "data/DataID.h"
 #include "model/Application.h"
 #include "model/ClipPlayer.h"
@@ -317,10 +316,7 @@ int main()
         print ("random loop click, 5,000 loops, 16 real pads", randomLoopClick (models, base), 100);
         print ("message-thread stall, photo service taking 2 s", photoRequestStall (models), 50);
     }
-    // The content database is saved on a job thread as the models go: it would write the folder
-    // again after it was removed.
-    if (! pumpUntil ([] { return data::JobThreads::getInstance()->getNumRunning() == 0; }, 60000))
-        std::printf ("the content database was still being saved after 60 s\n");
-    base.deleteRecursively();
+    // The content database is saved on a job thread as the models go, so the folder is left to
+    // go with the run's home, after the framework's shutdown has waited for that save.
     return 0;
 }
