@@ -718,6 +718,17 @@ private:
                 double blockSum = 0.0;
                 for (auto position = b * blockSize; position < std::min (N, (b + 1) * blockSize); ++position)
                 {
+                    // Walked in the map tree's order, a point's position and forces lie where
+                    // the step, on whichever thread took its block, last wrote them, and the walk
+                    // needs the position before anything else: asked for a few walks ahead, both
+                    // lines have arrived by the time it starts.
+                    constexpr std::size_t walksAhead = 8;
+                    if (position + walksAhead < N)
+                    {
+                        const auto later = treeOrder[position + walksAhead];
+                        __builtin_prefetch (Y + 2 * later);
+                        prefetchForWriting (negative.data() + 2 * later);
+                    }
                     const auto n = treeOrder[position];
                     negative[2 * n] = negative[2 * n + 1] = 0.0;
                     double pointSum = 0.0;
