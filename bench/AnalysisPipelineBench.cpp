@@ -10,7 +10,9 @@
 // the runs measure the analysis and not the disk: on a machine short of memory the files drop out
 // of the page cache between runs, and the threads then wait for the disk in turn. Beside each
 // run, the reads that still went to the disk. The scaling is measured in five pairs taken in
-// turn and judged by the median of their ratios. Pass --scaling to run only that part.
+// turn and judged by the median of their ratios; a pair in which the host of a virtual machine
+// took more than 2 % of the cores' time is taken again, up to five times in all. Pass --scaling
+// to run only that part.
 #include "RunOnCores.h"
 #include "model/analysis/LibraryAnalyzer.h"
 #include "analysis/SampleFeatures.h"
@@ -129,13 +131,21 @@ int measureScaling()
     // 2.19x, 2.44x and 3.36x): pairs taken in turn, and the median of their ratios judged.
     constexpr int pairs = 5;
     constexpr std::size_t analyse = 1;
+    // The host of a virtual machine may run something else on the cores a run holds: a pair in
+    // which it took more than a little of their time is taken again, a few times at most.
+    constexpr double mostHostShare = 0.02;
+    constexpr int mostRetakes = 5;
     std::vector<double> speedUps;
+    int retakes = 0, keptDisturbed = 0;
 
-    for (int pair = 0; pair < pairs; ++pair)
+    for (int pair = 0; pair < pairs;)
     {
         MapRun one, three;
+        double oneHostShare = 0.0, threeHostShare = 0.0;
 
-        if (! bench::runOnCores (1, [&] { one = makeMap(); }) || ! bench::runOnCores (3, [&] { three = makeMap(); }))
+        const auto makeOnOne = [&] { one = makeMap(); };
+        const auto makeOnThree = [&] { three = makeMap(); };
+        if (! bench::runOnCores (1, makeOnOne, &oneHostShare) || ! bench::runOnCores (3, makeOnThree, &threeHostShare))
         {
             std::printf ("scaling: needs 3 cores, the process may use %d\n", platform::getNumUsableCores());
             return 0;
@@ -148,21 +158,33 @@ int measureScaling()
         }
 
         const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
-        speedUps.push_back (speedUp);
+        const auto disturbed = std::max (oneHostShare, threeHostShare) > mostHostShare;
+        const auto retake = disturbed && retakes < mostRetakes;
         std::printf ("scaling, pair %d, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx; "
                      "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
                      "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n"
+                     "  the host took %.1f%% / %.1f%% of the cores' time%s\n"
                      "  blocks still read from the disk: %ld / %ld\n",
                      pair + 1, static_cast<int> (three.samples), one.stageSeconds[analyse], three.stageSeconds[analyse], speedUp,
-                     one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(),
-                     one.processor / one.total, three.processor / three.total, one.processor, three.processor, one.diskReads,
-                     three.diskReads);
+                     one.total, three.total, one.total / three.total, loadAverage().toRawUTF8(), one.processor / one.total,
+                     three.processor / three.total, one.processor, three.processor, 100.0 * oneHostShare, 100.0 * threeHostShare,
+                     retake ? ": taken again" : "", one.diskReads, three.diskReads);
+        if (retake)
+        {
+            ++retakes;
+            continue;
+        }
+        keptDisturbed += disturbed ? 1 : 0;
+        speedUps.push_back (speedUp);
+        ++pair;
     }
 
     std::sort (speedUps.begin(), speedUps.end());
     const auto median = speedUps[speedUps.size() / 2];
-    std::printf ("scaling: the analysis on 3 cores, median of %d pairs %.2fx the 1-core run (goal at least %.1fx: %s)\n", pairs,
-                 median, goalSpeedUpOnThreeCores, median >= goalSpeedUpOnThreeCores ? "met" : "missed");
+    std::printf ("scaling: the analysis on 3 cores, median of %d pairs %.2fx the 1-core run (goal at least %.1fx: %s); "
+                 "%d pairs taken again and %d kept in which the host took more than %.0f%% of the cores' time\n",
+                 pairs, median, goalSpeedUpOnThreeCores, median >= goalSpeedUpOnThreeCores ? "met" : "missed", retakes,
+                 keptDisturbed, 100.0 * mostHostShare);
     return 0;
 }
 } // namespace

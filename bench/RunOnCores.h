@@ -1,14 +1,46 @@
 #pragma once
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <sched.h>
+#include <unistd.h>
 
 namespace bench
 {
+/** The time, in seconds, that the host has run something else while these processors had work
+    for it: a virtual machine's steal time, as the kernel counts it in /proc/stat. 0 where the
+    kernel counts none. */
+inline double stolenSeconds (const cpu_set_t& processors)
+{
+    auto* stat = std::fopen ("/proc/stat", "r");
+    if (stat == nullptr)
+        return 0.0;
+
+    unsigned long long stolenTicks = 0;
+    char line[512];
+    while (std::fgets (line, sizeof (line), stat) != nullptr)
+    {
+        int cpu = -1;
+        unsigned long long user, nice, system, idle, ioWait, irq, softIrq, steal;
+        if (std::strncmp (line, "cpu", 3) == 0
+            && std::sscanf (line, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &user, &nice, &system, &idle, &ioWait,
+                            &irq, &softIrq, &steal)
+                   == 9
+            && cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET (cpu, &processors))
+            stolenTicks += steal;
+    }
+    std::fclose (stat);
+    return (double) stolenTicks / (double) sysconf (_SC_CLK_TCK);
+}
+
 /** Runs work with the calling thread, and every thread it starts meanwhile, held to the first
     `cores` processors it may use, as taskset would hold a whole program; the threads size their
-    pools by the same mask. False, without running it, when fewer cores are available. */
+    pools by the same mask. False, without running it, when fewer cores are available. When
+    hostShare is given, it is set to the share of those cores' time over the run that the host
+    took for something else: a run it took more than a little from did not measure the work. */
 template <typename Work>
-bool runOnCores (int cores, Work&& work)
+bool runOnCores (int cores, Work&& work, double* hostShare = nullptr)
 {
     cpu_set_t all;
     CPU_ZERO (&all);
@@ -27,7 +59,14 @@ bool runOnCores (int cores, Work&& work)
     if (sched_setaffinity (0, sizeof (some), &some) != 0)
         return false;
 
+    const auto stolenBefore = hostShare != nullptr ? stolenSeconds (some) : 0.0;
+    const auto start = std::chrono::steady_clock::now();
     work();
+    if (hostShare != nullptr)
+    {
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        *hostShare = seconds.count() > 0.0 ? (stolenSeconds (some) - stolenBefore) / (seconds.count() * cores) : 0.0;
+    }
     sched_setaffinity (0, sizeof (all), &all);
     return true;
 }

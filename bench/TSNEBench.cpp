@@ -3,8 +3,10 @@
 // 20,000 points laid out with one thread held to one core and with 4 threads held to 4 cores, in
 // turn, five pairs (aim: the median of the pairs' ratios at least 3.5, with the same positions;
 // a shared machine swings one run by a fifth, and the pairs alternate so that both sides of each
-// see the same stretch of it), then 100,000 points with 8 threads held to 8 cores (aim: at most
-// 150 seconds of processor time over all threads, as getrusage counts it for the process).
+// see the same stretch of it; a pair in which the host of a virtual machine took more than 2 % of
+// the cores' time is taken again, up to five times in all), then 100,000 points with 8 threads
+// held to 8 cores (aim: at most 150 seconds of processor time over all threads, as getrusage
+// counts it for the process).
 // Pass --quick to skip the run on 100,000 points; --run N THREADS to lay out N points once with
 // that many threads (0: one per core the process may use), for comparing two builds run in turn;
 // --similarities N THREADS to time only the input similarities of N points (the neighbour search,
@@ -165,25 +167,44 @@ int main (int argc, char* argv[])
     constexpr int scalingN = 20000;
     constexpr int scalingPairs = 5;
     constexpr double aimSpeedUpOnFourCores = 3.5;
+    // A virtual machine's host may run something else on the cores a run holds: a thread it
+    // stops holds up the others at the end of every loop, and the pair no longer measures the
+    // layout. Such a pair is taken again, a few times at most, so that the bench still ends.
+    constexpr double mostHostShare = 0.02;
+    constexpr int mostRetakes = 5;
     std::vector<double> ratios;
     bool allIdentical = true, measured = true;
-    for (int pair = 0; pair < scalingPairs && measured; ++pair)
+    int retakes = 0, keptDisturbed = 0;
+    for (int pair = 0; pair < scalingPairs && measured;)
     {
         Result one, four;
+        double oneHostShare = 0.0, fourHostShare = 0.0;
         const auto loadBefore = loadAverage();
-        measured = bench::runOnCores (1, [&] { one = layOut (scalingN, 1); })
-                   && bench::runOnCores (4, [&] { four = layOut (scalingN, 4); });
+        const auto layOutOnOne = [&] { one = layOut (scalingN, 1); };
+        const auto layOutOnFour = [&] { four = layOut (scalingN, 4); };
+        measured = bench::runOnCores (1, layOutOnOne, &oneHostShare) && bench::runOnCores (4, layOutOnFour, &fourHostShare);
         if (! measured)
             break;
-        ratios.push_back (one.seconds / four.seconds);
         allIdentical = allIdentical && one.checksum == four.checksum;
+        const auto disturbed = std::max (oneHostShare, fourHostShare) > mostHostShare;
+        const auto retake = disturbed && retakes < mostRetakes;
         // A loaded machine, or one that shares its processors out by session, gives the process
         // fewer cores than it may use: the cores' worth it got shows when the wall time says so.
         std::printf ("pair %d of %d: 1 thread %.3f s, 4 threads %.3f s: %.2fx; processor time %.2fx; cores' worth of "
-                     "processor time the 4-thread run got: %.2f of 4; load average %s before, %s after\n",
-                     pair + 1, scalingPairs, one.seconds, four.seconds, ratios.back(), four.cpuSeconds / one.cpuSeconds,
-                     four.cpuSeconds / four.seconds, loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
+                     "processor time the 4-thread run got: %.2f of 4; the host took %.1f%% / %.1f%% of the cores' time%s; "
+                     "load average %s before, %s after\n",
+                     pair + 1, scalingPairs, one.seconds, four.seconds, one.seconds / four.seconds,
+                     four.cpuSeconds / one.cpuSeconds, four.cpuSeconds / four.seconds, 100.0 * oneHostShare,
+                     100.0 * fourHostShare, retake ? ": taken again" : "", loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
         std::fflush (stdout);
+        if (retake)
+        {
+            ++retakes;
+            continue;
+        }
+        keptDisturbed += disturbed ? 1 : 0;
+        ratios.push_back (one.seconds / four.seconds);
+        ++pair;
     }
     if (measured)
     {
@@ -192,9 +213,11 @@ int main (int argc, char* argv[])
         std::sort (sortedRatios.begin(), sortedRatios.end());
         const auto median = sortedRatios[sortedRatios.size() / 2];
         std::printf ("N = %d, 4 threads held to 4 cores: median of %d pairs %.2fx the one-thread run held to one core "
-                     "(aim at least %.1fx: %s); positions %s\n",
+                     "(aim at least %.1fx: %s); positions %s; %d pairs taken again and %d kept in which the host took "
+                     "more than %.0f%% of the cores' time\n",
                      scalingN, (int) ratios.size(), median, aimSpeedUpOnFourCores,
-                     median >= aimSpeedUpOnFourCores ? "met" : "missed", allIdentical ? "identical" : "DIFFERENT");
+                     median >= aimSpeedUpOnFourCores ? "met" : "missed", allIdentical ? "identical" : "DIFFERENT", retakes,
+                     keptDisturbed, 100.0 * mostHostShare);
     }
     else
         std::printf ("4 cores: the process may use only %d; the 4-core aim was not measured\n", platform::getNumUsableCores());
