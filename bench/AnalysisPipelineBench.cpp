@@ -131,12 +131,8 @@ int measureScaling()
     // 2.19x, 2.44x and 3.36x): pairs taken in turn, and the median of their ratios judged.
     constexpr int pairs = 5;
     constexpr std::size_t analyse = 1;
-    // The host of a virtual machine may run something else on the cores a run holds: a pair in
-    // which it took more than a little of their time is taken again, a few times at most.
-    constexpr double mostHostShare = 0.02;
-    constexpr int mostRetakes = 5;
     std::vector<double> speedUps;
-    int retakes = 0, keptDisturbed = 0;
+    bench::PairsTheHostDisturbed disturbedPairs;
 
     for (int pair = 0; pair < pairs;)
     {
@@ -158,8 +154,7 @@ int measureScaling()
         }
 
         const auto speedUp = one.stageSeconds[analyse] / three.stageSeconds[analyse];
-        const auto disturbed = std::max (oneHostShare, threeHostShare) > mostHostShare;
-        const auto retake = disturbed && retakes < mostRetakes;
+        const auto retake = disturbedPairs.takeAgain (oneHostShare, threeHostShare);
         std::printf ("scaling, pair %d, %d samples: analyse %.3f s on 1 core, %.3f s on 3 cores: %.2fx; "
                      "whole map %.3f s / %.3f s: %.2fx; load average %s\n"
                      "  cores' worth of processor time the process got: %.2f of 1, %.2f of 3 (processor time %.3f s / %.3f s)\n"
@@ -170,11 +165,7 @@ int measureScaling()
                      three.processor / three.total, one.processor, three.processor, 100.0 * oneHostShare, 100.0 * threeHostShare,
                      retake ? ": taken again" : "", one.diskReads, three.diskReads);
         if (retake)
-        {
-            ++retakes;
             continue;
-        }
-        keptDisturbed += disturbed ? 1 : 0;
         speedUps.push_back (speedUp);
         ++pair;
     }
@@ -183,8 +174,8 @@ int measureScaling()
     const auto median = speedUps[speedUps.size() / 2];
     std::printf ("scaling: the analysis on 3 cores, median of %d pairs %.2fx the 1-core run (goal at least %.1fx: %s); "
                  "%d pairs taken again and %d kept in which the host took more than %.0f%% of the cores' time\n",
-                 pairs, median, goalSpeedUpOnThreeCores, median >= goalSpeedUpOnThreeCores ? "met" : "missed", retakes,
-                 keptDisturbed, 100.0 * mostHostShare);
+                 pairs, median, goalSpeedUpOnThreeCores, median >= goalSpeedUpOnThreeCores ? "met" : "missed",
+                 disturbedPairs.retakes, disturbedPairs.kept, 100.0 * disturbedPairs.mostHostShare);
     return 0;
 }
 } // namespace

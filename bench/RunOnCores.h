@@ -34,6 +34,31 @@ inline double stolenSeconds (const cpu_set_t& processors)
     return (double) stolenTicks / (double) sysconf (_SC_CLK_TCK);
 }
 
+/** The pairs of runs a scaling bench takes in turn, judged only from those the host left alone:
+    a thread the host stops holds up the others at the end of every loop, and the pair then
+    measures the host, not the work. Such a pair is taken again, a few times at most over the
+    bench, so that the bench still ends; one kept after that is counted. */
+struct PairsTheHostDisturbed
+{
+    static constexpr double mostHostShare = 0.02;
+    static constexpr int mostRetakes = 5;
+    int retakes = 0, kept = 0;
+
+    /** Whether the pair whose runs lost these shares of their cores' time to the host is taken again. */
+    bool takeAgain (double firstHostShare, double secondHostShare) noexcept
+    {
+        if (firstHostShare <= mostHostShare && secondHostShare <= mostHostShare)
+            return false;
+        if (retakes < mostRetakes)
+        {
+            ++retakes;
+            return true;
+        }
+        ++kept;
+        return false;
+    }
+};
+
 /** Runs work with the calling thread, and every thread it starts meanwhile, held to the first
     `cores` processors it may use, as taskset would hold a whole program; the threads size their
     pools by the same mask. False, without running it, when fewer cores are available. When

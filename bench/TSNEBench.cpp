@@ -167,14 +167,9 @@ int main (int argc, char* argv[])
     constexpr int scalingN = 20000;
     constexpr int scalingPairs = 5;
     constexpr double aimSpeedUpOnFourCores = 3.5;
-    // A virtual machine's host may run something else on the cores a run holds: a thread it
-    // stops holds up the others at the end of every loop, and the pair no longer measures the
-    // layout. Such a pair is taken again, a few times at most, so that the bench still ends.
-    constexpr double mostHostShare = 0.02;
-    constexpr int mostRetakes = 5;
     std::vector<double> ratios;
     bool allIdentical = true, measured = true;
-    int retakes = 0, keptDisturbed = 0;
+    bench::PairsTheHostDisturbed disturbedPairs;
     for (int pair = 0; pair < scalingPairs && measured;)
     {
         Result one, four;
@@ -186,8 +181,7 @@ int main (int argc, char* argv[])
         if (! measured)
             break;
         allIdentical = allIdentical && one.checksum == four.checksum;
-        const auto disturbed = std::max (oneHostShare, fourHostShare) > mostHostShare;
-        const auto retake = disturbed && retakes < mostRetakes;
+        const auto retake = disturbedPairs.takeAgain (oneHostShare, fourHostShare);
         // A loaded machine, or one that shares its processors out by session, gives the process
         // fewer cores than it may use: the cores' worth it got shows when the wall time says so.
         std::printf ("pair %d of %d: 1 thread %.3f s, 4 threads %.3f s: %.2fx; processor time %.2fx; cores' worth of "
@@ -198,11 +192,7 @@ int main (int argc, char* argv[])
                      100.0 * fourHostShare, retake ? ": taken again" : "", loadBefore.toRawUTF8(), loadAverage().toRawUTF8());
         std::fflush (stdout);
         if (retake)
-        {
-            ++retakes;
             continue;
-        }
-        keptDisturbed += disturbed ? 1 : 0;
         ratios.push_back (one.seconds / four.seconds);
         ++pair;
     }
@@ -216,8 +206,8 @@ int main (int argc, char* argv[])
                      "(aim at least %.1fx: %s); positions %s; %d pairs taken again and %d kept in which the host took "
                      "more than %.0f%% of the cores' time\n",
                      scalingN, (int) ratios.size(), median, aimSpeedUpOnFourCores,
-                     median >= aimSpeedUpOnFourCores ? "met" : "missed", allIdentical ? "identical" : "DIFFERENT", retakes,
-                     keptDisturbed, 100.0 * mostHostShare);
+                     median >= aimSpeedUpOnFourCores ? "met" : "missed", allIdentical ? "identical" : "DIFFERENT",
+                     disturbedPairs.retakes, disturbedPairs.kept, 100.0 * disturbedPairs.mostHostShare);
     }
     else
         std::printf ("4 cores: the process may use only %d; the 4-core aim was not measured\n", platform::getNumUsableCores());
